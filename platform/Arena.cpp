@@ -1,0 +1,291 @@
+#include "platform/Arena.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+const uintptr_t kPreferredBase = 0x10000000;   // 256 MiB: clear of a non-PIE program's image
+const uintptr_t kLimit = 0x7F800000;           // nothing at or above: NaN patterns as floats
+const size_t kPreferredSize = 0x60000000;      // 1.5 GiB of address space, committed on demand
+const size_t kPage = 4096;
+const size_t kSmallMax = 2048;                 // larger blocks take whole pages
+const size_t kSlabBytes = 64 * 1024;
+
+struct Arena {
+    std::mutex mutex;
+    uintptr_t base = 0;
+    size_t size = 0;
+    bool failed = false;
+    std::map<uintptr_t, size_t> freeRanges;            // start -> bytes, page-aligned
+    std::unordered_map<uintptr_t, size_t> largeBlocks; // start -> bytes
+    std::unordered_map<uintptr_t, int> smallBlocks;    // address -> size class
+    std::vector<uintptr_t> smallFree[8];               // size classes 16 .. 2048
+    size_t inUse = 0;
+
+    bool Reserve()
+    {
+        if (base || failed)
+            return base != 0;
+        int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
+        void* p = mmap(reinterpret_cast<void*>(kPreferredBase), kPreferredSize, PROT_NONE,
+                       flags | MAP_FIXED_NOREPLACE, -1, 0);
+        if (p != MAP_FAILED && uintptr_t(p) == kPreferredBase) {
+            base = kPreferredBase;
+            size = kPreferredSize;
+        } else {
+            if (p != MAP_FAILED)
+                munmap(p, kPreferredSize);
+            // Something occupies the preferred range: take what the kernel offers low.
+            for (size_t want = kPreferredSize / 2; want >= 64u * 1024 * 1024; want /= 2) {
+                p = mmap(nullptr, want, PROT_NONE, flags | MAP_32BIT, -1, 0);
+                if (p == MAP_FAILED)
+                    continue;
+                if (uintptr_t(p) + want <= kLimit) {
+                    base = uintptr_t(p);
+                    size = want;
+                    break;
+                }
+                munmap(p, want);
+            }
+        }
+        if (!base) {
+            failed = true;
+            return false;
+        }
+        freeRanges[base] = size;
+        return true;
+    }
+
+    // First fit over page ranges; answers 0 when nothing fits.
+    uintptr_t TakePages(size_t bytes, int prot)
+    {
+        if (!Reserve())
+            return 0;
+        bytes = (bytes + kPage - 1) & ~(kPage - 1);
+        for (auto it = freeRanges.begin(); it != freeRanges.end(); ++it) {
+            if (it->second < bytes)
+                continue;
+            uintptr_t start = it->first;
+            size_t left = it->second - bytes;
+            freeRanges.erase(it);
+            if (left)
+                freeRanges[start + bytes] = left;
+            if (mprotect(reinterpret_cast<void*>(start), bytes, prot) != 0) {
+                GivePages(start, bytes);
+                return 0;
+            }
+            largeBlocks[start] = bytes;
+            inUse += bytes;
+            return start;
+        }
+        return 0;
+    }
+
+    void GivePages(uintptr_t start, size_t bytes)
+    {
+        // Back to zero pages and no access: a stale pointer faults instead of reading reused data.
+        madvise(reinterpret_cast<void*>(start), bytes, MADV_DONTNEED);
+        mprotect(reinterpret_cast<void*>(start), bytes, PROT_NONE);
+        auto next = freeRanges.lower_bound(start);
+        if (next != freeRanges.end() && start + bytes == next->first) {
+            bytes += next->second;
+            freeRanges.erase(next);
+        }
+        auto prev = freeRanges.lower_bound(start);
+        if (prev != freeRanges.begin()) {
+            --prev;
+            if (prev->first + prev->second == start) {
+                prev->second += bytes;
+                return;
+            }
+        }
+        freeRanges[start] = bytes;
+    }
+
+    static int SizeClass(size_t bytes)
+    {
+        int c = 0;
+        for (size_t s = 16; s < bytes; s <<= 1)
+            ++c;
+        return c;
+    }
+
+    uintptr_t TakeSmall(size_t bytes)
+    {
+        int c = SizeClass(bytes == 0 ? 1 : bytes);
+        size_t classBytes = size_t(16) << c;
+        if (smallFree[c].empty()) {
+            uintptr_t slab = TakePages(kSlabBytes, PROT_READ | PROT_WRITE);
+            if (!slab)
+                return 0;
+            largeBlocks.erase(slab);  // slabs are never returned
+            for (size_t off = kSlabBytes; off >= classBytes; off -= classBytes)
+                smallFree[c].push_back(slab + off - classBytes);
+        }
+        uintptr_t p = smallFree[c].back();
+        smallFree[c].pop_back();
+        std::memset(reinterpret_cast<void*>(p), 0, classBytes);
+        smallBlocks[p] = c;
+        return p;
+    }
+};
+
+Arena& TheArena()
+{
+    static Arena* arena = new Arena;  // lives to the end: code may run during static destruction
+    return *arena;
+}
+
+}  // namespace
+
+void* ArenaAllocCode(size_t bytes)
+{
+    Arena& a = TheArena();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    uintptr_t p = a.TakePages(bytes, PROT_READ | PROT_WRITE | PROT_EXEC);
+    if (!p)
+        return nullptr;
+    size_t pages = a.largeBlocks[p];
+    std::memset(reinterpret_cast<void*>(p), 0xC3, pages);
+    return reinterpret_cast<void*>(p);
+}
+
+void* ArenaAllocData(size_t bytes)
+{
+    Arena& a = TheArena();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    uintptr_t p = bytes <= kSmallMax ? a.TakeSmall(bytes) : a.TakePages(bytes, PROT_READ | PROT_WRITE);
+    if (!p)
+        return nullptr;
+    if (bytes <= kSmallMax)
+        a.inUse += size_t(16) << a.smallBlocks[p];
+    return reinterpret_cast<void*>(p);
+}
+
+void ArenaFree(void* ptr)
+{
+    if (!ptr)
+        return;
+    Arena& a = TheArena();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    uintptr_t p = uintptr_t(ptr);
+    auto small = a.smallBlocks.find(p);
+    if (small != a.smallBlocks.end()) {
+        int c = small->second;
+        a.smallBlocks.erase(small);
+        a.smallFree[c].push_back(p);
+        a.inUse -= size_t(16) << c;
+        return;
+    }
+    auto large = a.largeBlocks.find(p);
+    if (large == a.largeBlocks.end())
+        return;  // not ours (or freed twice): leave it alone
+    size_t bytes = large->second;
+    a.largeBlocks.erase(large);
+    a.inUse -= bytes;
+    a.GivePages(p, bytes);
+}
+
+bool ArenaContains(const void* p)
+{
+    Arena& a = TheArena();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    a.Reserve();
+    return a.base && uintptr_t(p) >= a.base && uintptr_t(p) < a.base + a.size;
+}
+
+size_t ArenaBytesInUse()
+{
+    Arena& a = TheArena();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    return a.inUse;
+}
+
+// zv_call_routine(routine, data block, counter): the caller side of the generated-code
+// contract, written out so the compiler's red zone and register use cannot interfere.
+extern "C" void zv_call_routine(DWORD routine, DWORD dataBlock, DWORD counter);
+__asm__(R"(
+    .text
+    .globl zv_call_routine
+    .type zv_call_routine, @function
+zv_call_routine:
+    push %rbp
+    push %rbx
+    push %r12
+    mov %edi, %eax
+    mov %esi, %edi
+    mov %edx, %ecx
+    call *%rax
+    pop %r12
+    pop %rbx
+    pop %rbp
+    ret
+    .size zv_call_routine, .-zv_call_routine
+)");
+
+void CallRoutine(const void* routine, void* dataBlock, DWORD counter)
+{
+    zv_call_routine(Addr32(routine), Addr32(dataBlock), counter);
+}
+
+void* MakeCallThunk(ThunkTarget fn)
+{
+    // 64-bit code: the program side of a call from generated code.
+    static const BYTE prologue[] = {
+        0x55,                    // push rbp
+        0x48, 0x89, 0xE5,        // mov rbp,rsp
+        0x53,                    // push rbx
+        0x56,                    // push rsi
+        0x57,                    // push rdi
+        0x51,                    // push rcx
+        0x52,                    // push rdx
+        0x48, 0x83, 0xE4, 0xF0,  // and rsp,-16
+        0x89, 0xCF,              // mov edi,ecx        (handle, zero-extended)
+        0x48, 0x8B, 0x3F,        // mov rdi,[rdi]      (the object's address)
+        0x48, 0xB8,              // mov rax,imm64      (fn follows)
+    };
+    static const BYTE epilogue[] = {
+        0xFF, 0xD0,              // call rax
+        0x48, 0x8D, 0x65, 0xD8,  // lea rsp,[rbp-40]
+        0x5A,                    // pop rdx
+        0x59,                    // pop rcx
+        0x5F,                    // pop rdi
+        0x5E,                    // pop rsi
+        0x5B,                    // pop rbx
+        0x5D,                    // pop rbp
+        0xC3,                    // ret
+    };
+    BYTE* p = static_cast<BYTE*>(ArenaAllocCode(sizeof prologue + 8 + sizeof epilogue));
+    if (!p)
+        return nullptr;
+    BYTE* q = p;
+    std::memcpy(q, prologue, sizeof prologue);
+    q += sizeof prologue;
+    uint64_t target = uint64_t(uintptr_t(fn));
+    std::memcpy(q, &target, 8);
+    q += 8;
+    std::memcpy(q, epilogue, sizeof epilogue);
+    return p;
+}
+
+DWORD MakeObjectHandle(void* object)
+{
+    void** cell = static_cast<void**>(ArenaAllocData(sizeof(void*)));
+    if (!cell)
+        return 0;
+    *cell = object;
+    return Addr32(cell);
+}
+
+void FreeObjectHandle(DWORD handle)
+{
+    ArenaFree(FromAddr32(handle));
+}

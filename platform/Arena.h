@@ -1,0 +1,49 @@
+// The low-address arena: all memory that generated code addresses lives below 2 GiB, so
+// every address fits the 32-bit fields, immediates and "%d" texts of the x86-32 code model
+// that the assemblers emit. The arena stays below 0x7F800000: some generated code moves
+// addresses through x87 single-float loads and stores, which would alter bit patterns that
+// read as NaNs.
+//
+// Allocation happens on the GUI thread or worker threads, never on the audio thread; the
+// functions are thread-safe. Exhaustion answers null (callers report it), never a crash.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/Types.h"
+
+const size_t kRoutineBufferBytes = 50000;       // one routine buffer
+const size_t kSoundProcessDataBytes = 120000;   // default data block of a sound process
+
+// Executable routine buffer (read/write/execute), filled with the return instruction 0xC3.
+// It never moves while code refers to it.
+void* ArenaAllocCode(size_t bytes);
+// 16-byte-aligned block, zeroed, read/write: data blocks, tables, buffers handed to code.
+void* ArenaAllocData(size_t bytes);
+// Returns a block of either kind; null is ignored. The memory is zero when reused.
+void ArenaFree(void* p);
+
+bool ArenaContains(const void* p);
+// Bytes currently handed out (pages for large blocks, size classes for small ones).
+size_t ArenaBytesInUse();
+
+// The 32-bit address of arena memory (null gives 0).
+inline DWORD Addr32(const void* p) { return DWORD(uintptr_t(p)); }
+inline void* FromAddr32(DWORD a) { return reinterpret_cast<void*>(uintptr_t(a)); }
+
+// Runs a routine of generated code: EDI = data block, ECX = frame counter; EBP, ESI, EDI
+// and ECX are saved around the call, EBX must come back unchanged.
+// The calling thread must have called SetAudioThreadFpMode.
+void CallRoutine(const void* routine, void* dataBlock, DWORD counter);
+
+// Calls from generated code into the program. Generated code does
+//   mov ecx,<handle>; mov eax,<thunk>; call eax
+// The thunk (in the arena) saves EBX, ESI, EDI and EBP, aligns the stack, reads the object
+// pointer stored in the handle cell and calls fn(object); fn's result comes back in EAX.
+typedef DWORD (*ThunkTarget)(void* object);
+// Null when the arena is exhausted.
+void* MakeCallThunk(ThunkTarget fn);
+// A cell in the arena holding the object's 64-bit address; its address is the handle.
+DWORD MakeObjectHandle(void* object);
+void FreeObjectHandle(DWORD handle);

@@ -1,0 +1,85 @@
+#include "platform/MessageBox.h"
+
+#include <cstdio>
+
+#include "platform/Threads.h"
+
+namespace {
+
+std::mutex g_sinkMutex;
+MessageSink g_sink;
+CMessageRecorder* g_recorder = nullptr;
+bool (*g_mustNotBlock)() = nullptr;
+
+}  // namespace
+
+void SetMessageSink(MessageSink sink)
+{
+    std::lock_guard<std::mutex> lock(g_sinkMutex);
+    g_sink = std::move(sink);
+}
+
+void SetMustNotBlockCheck(bool (*check)())
+{
+    g_mustNotBlock = check;
+}
+
+int ShowMessageBox(const CString& text, UINT type, const CString& title)
+{
+    MessageSink sink;
+    {
+        std::lock_guard<std::mutex> lock(g_sinkMutex);
+        if (g_recorder) {
+            g_recorder->Record(text);
+            return g_recorder->m_answer;
+        }
+        sink = g_sink;
+    }
+    if (!sink) {
+        std::string utf8 = AnsiToUtf8(title.IsEmpty() ? text : title + ": " + text);
+        std::fprintf(stderr, "%s\n", utf8.c_str());
+        return (type & 0x0F) == MB_YESNO || (type & 0x0F) == MB_YESNOCANCEL ? IDYES : IDOK;
+    }
+    if (!IsGuiThread() || (g_mustNotBlock && g_mustNotBlock())) {
+        PostToGui([sink, text, title, type] { sink(text, title, type); });
+        return IDOK;
+    }
+    return sink(text, title, type);
+}
+
+CMessageRecorder::CMessageRecorder()
+{
+    std::lock_guard<std::mutex> lock(g_sinkMutex);
+    m_previous = g_recorder;
+    g_recorder = this;
+}
+
+CMessageRecorder::~CMessageRecorder()
+{
+    std::lock_guard<std::mutex> lock(g_sinkMutex);
+    g_recorder = m_previous;
+}
+
+std::vector<CString> CMessageRecorder::Texts() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_texts;
+}
+
+int CMessageRecorder::Count() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return int(m_texts.size());
+}
+
+void CMessageRecorder::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_texts.clear();
+}
+
+void CMessageRecorder::Record(const CString& text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_texts.push_back(text);
+}

@@ -1,0 +1,57 @@
+// The one message sink of the program. The GUI installs the modal box; before any GUI
+// exists and in headless runs the text goes to stderr; tests install a recorder.
+// A call off the GUI thread, or while the calling thread holds the engine lock, never
+// waits for the user: the text is queued to the GUI thread and the call answers IDOK.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/String.h"
+#include "platform/Types.h"
+
+enum : UINT {
+    MB_OK = 0x00,
+    MB_OKCANCEL = 0x01,
+    MB_YESNOCANCEL = 0x03,
+    MB_YESNO = 0x04,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONEXCLAMATION = 0x30,
+    MB_ICONINFORMATION = 0x40,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+int ShowMessageBox(const CString& text, UINT type = MB_OK, const CString& title = CString());
+
+// The modal presenter (installed by the GUI layer); it runs on the GUI thread only.
+typedef std::function<int(const CString& text, const CString& title, UINT type)> MessageSink;
+void SetMessageSink(MessageSink sink);
+
+// Whether the calling thread must not block (installed by the engine: it holds the lock).
+void SetMustNotBlockCheck(bool (*check)());
+
+// Records every text shown while it lives, in order, instead of showing it.
+class CMessageRecorder {
+public:
+    CMessageRecorder();
+    ~CMessageRecorder();
+    CMessageRecorder(const CMessageRecorder&) = delete;
+    CMessageRecorder& operator=(const CMessageRecorder&) = delete;
+
+    std::vector<CString> Texts() const;
+    int Count() const;
+    void Clear();
+    // Answer given to the callers (IDOK unless set).
+    void SetAnswer(int answer) { m_answer = answer; }
+
+private:
+    friend int ShowMessageBox(const CString&, UINT, const CString&);
+    void Record(const CString& text);
+
+    mutable std::mutex m_mutex;
+    std::vector<CString> m_texts;
+    int m_answer = IDOK;
+    CMessageRecorder* m_previous;
+};

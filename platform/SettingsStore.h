@@ -1,0 +1,39 @@
+// The settings store in place of the registry: typed values by key path and value name,
+// read from text files in the registry-export form:
+//
+//   [HKEY_CURRENT_USER\Software\Pelliqor\Zarvotune]
+//   "Default Zoom"=hex:00,00,00,00,00,00,20,40
+//   "Output Device"=dword:00000000
+//   "Plugins Folder"="/usr/lib/vst"
+//   "Search Path"=expand:"$HOME/zv"
+//
+// The user's file is $XDG_CONFIG_HOME/zarvotune/settings.reg (default ~/.config); machine-wide
+// keys may also come from /etc/zarvotune/settings.reg (the user's file wins). Key paths and
+// value names compare without regard to ASCII case. Strings are UTF-8 in the file and 8-bit
+// inside. The install folder "Install Folder" under
+// HKEY_LOCAL_MACHINE\Software\Pelliqor\zarvotune_0_9_5 defaults to $XDG_DATA_HOME/zarvotune
+// (~/.local/share/zarvotune) when no file sets it.
+#pragma once
+
+#include <vector>
+
+#include "platform/String.h"
+#include "platform/Types.h"
+
+typedef DWORD SettingsRoot;
+const SettingsRoot HKEY_CLASSES_ROOT = 0x80000000u;
+const SettingsRoot HKEY_CURRENT_USER = 0x80000001u;
+const SettingsRoot HKEY_LOCAL_MACHINE = 0x80000002u;
+const SettingsRoot HKEY_USERS = 0x80000003u;
+const SettingsRoot HKEY_CURRENT_CONFIG = 0x80000005u;
+
+enum : DWORD { REG_NONE = 0, REG_SZ = 1, REG_EXPAND_SZ = 2, REG_BINARY = 3, REG_DWORD = 4 };
+
+CString SettingsUserFile();
+bool SettingsKeyExists(SettingsRoot root, const CString& keyPath);
+// Answers false when the key or the value is missing. Strings come back as their 8-bit
+// bytes plus a terminating NUL, as the registry hands them out.
+bool SettingsQueryValue(SettingsRoot root, const CString& keyPath, const CString& name,
+                        DWORD* type, std::vector<BYTE>* data);
+// Adds the key to the user's file when no file has it; false when the file cannot be written.
+bool SettingsCreateKey(SettingsRoot root, const CString& keyPath);

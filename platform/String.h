@@ -1,0 +1,113 @@
+// CString: the system's 8-bit (Windows-1252) text with value semantics.
+// Copies are independent, so MIDI, audio and worker threads may copy strings freely.
+// Case folding is ASCII only and compares are byte-wise, whatever the process locale.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+#include "platform/Types.h"
+
+class CString {
+public:
+    CString() = default;
+    CString(const char* s) : m_s(s ? s : "") {}
+    CString(const char* s, int length) : m_s(s ? s : "", s && length > 0 ? size_t(length) : 0) {}
+    CString(const std::string& s) : m_s(s) {}
+    CString(std::string&& s) : m_s(std::move(s)) {}
+    explicit CString(char ch, int repeat = 1) : m_s(repeat > 0 ? size_t(repeat) : 0, ch) {}
+
+    int GetLength() const { return int(m_s.size()); }
+    bool IsEmpty() const { return m_s.empty(); }
+    void Empty() { m_s.clear(); }
+
+    // Index outside 0..length-1 throws CIndexException.
+    char GetAt(int i) const;
+    void SetAt(int i, char ch);
+    char operator[](int i) const { return GetAt(i); }
+
+    operator const char*() const { return m_s.c_str(); }
+    const char* c_str() const { return m_s.c_str(); }
+    const std::string& str() const { return m_s; }
+    std::string& str() { return m_s; }
+
+    CString& operator=(const char* s) { m_s = s ? s : ""; return *this; }
+    CString& operator=(char ch) { m_s.assign(1, ch); return *this; }
+    CString& operator+=(const CString& s) { m_s += s.m_s; return *this; }
+    CString& operator+=(const char* s) { if (s) m_s += s; return *this; }
+    CString& operator+=(char ch) { m_s += ch; return *this; }
+
+    int Compare(const char* s) const;          // byte-wise: <0, 0, >0
+    int CompareNoCase(const char* s) const;    // ASCII case folded
+    bool operator==(const CString& o) const { return m_s == o.m_s; }
+    bool operator!=(const CString& o) const { return m_s != o.m_s; }
+    bool operator<(const CString& o) const { return m_s < o.m_s; }
+
+    CString Left(int count) const;
+    CString Right(int count) const;
+    CString Mid(int first) const;
+    CString Mid(int first, int count) const;
+    CString SpanIncluding(const char* set) const;
+    CString SpanExcluding(const char* set) const;
+
+    // Position of the first match at or after start, or -1.
+    int Find(char ch, int start = 0) const;
+    int Find(const char* sub, int start = 0) const;
+    int FindOneOf(const char* set) const;
+    int ReverseFind(char ch) const;
+
+    CString& MakeUpper();
+    CString& MakeLower();
+    CString& MakeReverse();
+
+    // White space is ' ', '\t', '\n', '\v', '\f', '\r'.
+    CString& Trim();
+    CString& TrimLeft();
+    CString& TrimRight();
+    CString& Trim(char ch);
+    CString& TrimLeft(char ch);
+    CString& TrimRight(char ch);
+    CString& TrimLeft(const char* set);
+    CString& TrimRight(const char* set);
+
+    int Replace(char from, char to);                 // number replaced
+    int Replace(const char* from, const char* to);   // number replaced; empty "from" does nothing
+    int Remove(char ch);                             // number removed
+    int Insert(int index, char ch);                  // new length
+    int Insert(int index, const char* s);
+    int Delete(int index, int count = 1);            // new length
+
+    // printf with the original run time's texts in the "C" locale (see Format.h).
+    void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void FormatV(const char* format, va_list args);
+    void AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Raw access for code that fills a buffer; ReleaseBuffer cuts at the first NUL
+    // (or at newLength when given).
+    char* GetBuffer(int minLength);
+    void ReleaseBuffer(int newLength = -1);
+
+private:
+    std::string m_s;
+};
+
+inline CString operator+(const CString& a, const CString& b) { CString r(a); r += b; return r; }
+inline CString operator+(const CString& a, const char* b) { CString r(a); r += b; return r; }
+inline CString operator+(const char* a, const CString& b) { CString r(a); r += b; return r; }
+inline CString operator+(const CString& a, char b) { CString r(a); r += b; return r; }
+inline CString operator+(char a, const CString& b) { CString r(a); r += b; return r; }
+inline bool operator==(const CString& a, const char* b) { return a.Compare(b) == 0; }
+inline bool operator==(const char* a, const CString& b) { return b.Compare(a) == 0; }
+inline bool operator!=(const CString& a, const char* b) { return a.Compare(b) != 0; }
+inline bool operator!=(const char* a, const CString& b) { return b.Compare(a) != 0; }
+
+// printf-style text as a new string.
+CString FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Windows-1252 <-> UTF-8, for the GUI edge and text files from outside.
+// Bytes without a Windows-1252 meaning (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls;
+// characters outside Windows-1252 become '?'.
+std::string AnsiToUtf8(const CString& s);
+CString Utf8ToAnsi(const std::string& s);
+// UTF-16LE code units (from wide archive strings) to 8-bit text.
+CString Utf16ToAnsi(const char16_t* s, size_t count);

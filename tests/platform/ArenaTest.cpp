@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "platform/Arena.h"
+#include "platform/Threads.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+void Put32(std::vector<BYTE>& code, DWORD v)
+{
+    for (int i = 0; i < 4; ++i)
+        code.push_back(BYTE(v >> (8 * i)));
+}
+
+// push ebp; mov ebp,edi; movaps xmm0,[ebp+0x1040]; addps xmm0,[ebp+0x1050];
+// movaps [ebp+0x1060],xmm0; pop ebp; ret
+const std::vector<BYTE> kAddCells = {
+    0x55, 0x8B, 0xEF,
+    0x0F, 0x28, 0x85, 0x40, 0x10, 0x00, 0x00,
+    0x0F, 0x58, 0x85, 0x50, 0x10, 0x00, 0x00,
+    0x0F, 0x29, 0x85, 0x60, 0x10, 0x00, 0x00,
+    0x5D, 0xC3,
+};
+
+void* Install(const std::vector<BYTE>& code)
+{
+    void* routine = ArenaAllocCode(kRoutineBufferBytes);
+    EXPECT_NE(routine, nullptr);
+    std::memcpy(routine, code.data(), code.size());
+    return routine;
+}
+
+float* Cell(void* data, DWORD offset) { return reinterpret_cast<float*>(static_cast<BYTE*>(data) + offset); }
+
+struct Counter {
+    int calls = 0;
+    DWORD lastEcx = 0;
+};
+
+DWORD CountCall(void* object)
+{
+    Counter* c = static_cast<Counter*>(object);
+    ++c->calls;
+    return 1234u + DWORD(c->calls);
+}
+
+}  // namespace
+
+TEST(Arena, BlocksLieLowAlignedAndZeroed)
+{
+    void* code = ArenaAllocCode(kRoutineBufferBytes);
+    void* data = ArenaAllocData(kSoundProcessDataBytes);
+    void* small = ArenaAllocData(24);
+    ASSERT_NE(code, nullptr);
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(small, nullptr);
+    for (void* p : {code, data, small}) {
+        EXPECT_LT(uintptr_t(p) + 4096, 0x7F800000u);
+        EXPECT_EQ(uintptr_t(p) % 16, 0u);
+        EXPECT_TRUE(ArenaContains(p));
+    }
+    const BYTE* c = static_cast<const BYTE*>(code);
+    EXPECT_EQ(c[0], 0xC3);
+    EXPECT_EQ(c[kRoutineBufferBytes - 1], 0xC3);
+    const BYTE* d = static_cast<const BYTE*>(data);
+    for (size_t i = 0; i < kSoundProcessDataBytes; i += 997)
+        ASSERT_EQ(d[i], 0);
+
+    // Freed memory is reused and comes back zeroed.
+    std::memset(data, 0x5A, kSoundProcessDataBytes);
+    ArenaFree(data);
+    void* again = ArenaAllocData(kSoundProcessDataBytes);
+    EXPECT_EQ(again, data);
+    EXPECT_EQ(static_cast<BYTE*>(again)[100], 0);
+    std::memset(small, 0x77, 24);
+    ArenaFree(small);
+    void* small2 = ArenaAllocData(20);
+    EXPECT_EQ(small2, small);
+    EXPECT_EQ(static_cast<BYTE*>(small2)[3], 0);
+    ArenaFree(small2);
+    ArenaFree(again);
+    ArenaFree(code);
+}
+
+TEST(Arena, ExhaustionAnswersNull)
+{
+    EXPECT_EQ(ArenaAllocData(size_t(3) << 30), nullptr);
+    EXPECT_EQ(ArenaAllocCode(size_t(3) << 30), nullptr);
+    void* p = ArenaAllocData(64);
+    EXPECT_NE(p, nullptr);  // still usable afterwards
+    ArenaFree(p);
+}
+
+TEST(Arena, HandAssembledSseRoutineMatchesGnuAs)
+{
+    if (!zvtest::HaveBinutils())
+        GTEST_SKIP() << "binutils not installed";
+    std::vector<BYTE> gas = zvtest::GasAssemble(
+        "push ebp\n"
+        "{load} mov ebp,edi\n"
+        "movaps xmm0,XMMWORD PTR [ebp+0x1040]\n"
+        "addps xmm0,XMMWORD PTR [ebp+0x1050]\n"
+        "movaps XMMWORD PTR [ebp+0x1060],xmm0\n"
+        "pop ebp\n"
+        "ret\n");
+    EXPECT_EQ(zvtest::Hex(kAddCells), zvtest::Hex(gas));
+    std::vector<std::string> lines = zvtest::ObjdumpIntel(kAddCells);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[2], "3: movaps xmm0,XMMWORD PTR [ebp+0x1040]");
+    EXPECT_EQ(lines[3], "a: addps xmm0,XMMWORD PTR [ebp+0x1050]");
+}
+
+TEST(Arena, RoutineAddsTwoCells)
+{
+    SetAudioThreadFpMode();
+    void* routine = Install(kAddCells);
+    void* data = ArenaAllocData(kSoundProcessDataBytes);
+    const float a[4] = {1.5f, -2.0f, 1e-3f, 3e38f};
+    const float b[4] = {0.25f, 2.0f, 1e-7f, 3e38f};
+    std::memcpy(Cell(data, 0x1040), a, 16);
+    std::memcpy(Cell(data, 0x1050), b, 16);
+    CallRoutine(routine, data, 0);
+    for (int lane = 0; lane < 4; ++lane) {
+        volatile float sum = a[lane] + b[lane];
+        EXPECT_EQ(Cell(data, 0x1060)[lane], sum) << "lane " << lane;
+    }
+    ArenaFree(data);
+    ArenaFree(routine);
+}
+
+TEST(Arena, GeneratedCodeCallsBackThroughAThunk)
+{
+    Counter counter;
+    DWORD handle = MakeObjectHandle(&counter);
+    void* thunk = MakeCallThunk(&CountCall);
+    ASSERT_NE(handle, 0u);
+    ASSERT_NE(thunk, nullptr);
+    // push ebp; mov ebp,edi; push ebx; mov ebx,0x600DF00D;
+    // mov ecx,<handle>; mov eax,<thunk>; call eax; mov [ebp+0x1040],eax;
+    // mov [ebp+0x1044],ebx; mov [ebp+0x1048],ebp; pop ebx; pop ebp; ret
+    std::vector<BYTE> code = {0x55, 0x8B, 0xEF, 0x53, 0xBB};
+    Put32(code, 0x600DF00Du);
+    code.push_back(0xB9);
+    Put32(code, handle);
+    code.push_back(0xB8);
+    Put32(code, Addr32(thunk));
+    const BYTE tail[] = {0xFF, 0xD0, 0x89, 0x85, 0x40, 0x10, 0x00, 0x00, 0x89, 0x9D, 0x44, 0x10, 0x00, 0x00,
+                         0x89, 0xAD, 0x48, 0x10, 0x00, 0x00, 0x5B, 0x5D, 0xC3};
+    code.insert(code.end(), tail, tail + sizeof tail);
+    void* routine = Install(code);
+    void* data = ArenaAllocData(kSoundProcessDataBytes);
+    CallRoutine(routine, data, 0);
+    CallRoutine(routine, data, 1);
+    EXPECT_EQ(counter.calls, 2);
+    const DWORD* cells = reinterpret_cast<const DWORD*>(Cell(data, 0x1040));
+    EXPECT_EQ(cells[0], 1236u);         // the function's result in EAX
+    EXPECT_EQ(cells[1], 0x600DF00Du);   // EBX kept across the call
+    EXPECT_EQ(cells[2], Addr32(data));  // EBP kept across the call
+    ArenaFree(data);
+    ArenaFree(routine);
+    ArenaFree(thunk);
+    FreeObjectHandle(handle);
+}
+
+TEST(Arena, OneRoutineRunsOnTwoThreadsWithSeparateBlocks)
+{
+    void* routine = Install(kAddCells);
+    auto work = [routine](float base, bool* ok) {
+        SetAudioThreadFpMode();
+        void* data = ArenaAllocData(kSoundProcessDataBytes);
+        *ok = data != nullptr;
+        for (int frame = 0; frame < 20000 && *ok; ++frame) {
+            float a[4], b[4];
+            for (int lane = 0; lane < 4; ++lane) {
+                a[lane] = base + float(frame) + float(lane);
+                b[lane] = 0.5f * float(lane);
+            }
+            std::memcpy(Cell(data, 0x1040), a, 16);
+            std::memcpy(Cell(data, 0x1050), b, 16);
+            CallRoutine(routine, data, DWORD(frame));
+            for (int lane = 0; lane < 4; ++lane)
+                if (Cell(data, 0x1060)[lane] != a[lane] + b[lane])
+                    *ok = false;
+        }
+        ArenaFree(data);
+    };
+    bool ok1 = false, ok2 = false;
+    std::thread t1(work, 0.0f, &ok1);
+    std::thread t2(work, 100000.0f, &ok2);
+    t1.join();
+    t2.join();
+    EXPECT_TRUE(ok1);
+    EXPECT_TRUE(ok2);
+    ArenaFree(routine);
+}

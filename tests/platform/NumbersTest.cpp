@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/Numbers.h"
+#include "platform/String.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct AtofCase {
+    const char* text;
+    double expected;
+};
+
+const AtofCase kAtofCases[] = {
+    {"1.5", 1.5},
+    {"  -2.25xyz", -2.25},
+    {"\t+3", 3.0},
+    {".5", 0.5},
+    {"5.", 5.0},
+    {"1e3", 1000.0},
+    {"1E-2", 0.01},
+    {"2.5e", 2.5},       // exponent without digits is not part of the number
+    {"2.5e+", 2.5},
+    {"1,5", 1.0},        // ',' is never a decimal point
+    {"0x10", 0.0},       // no hex
+    {"inf", 0.0},
+    {"nan", 0.0},
+    {"-", 0.0},
+    {".", 0.0},
+    {"", 0.0},
+    {"1e400", HUGE_VAL},
+    {"3.4028235e38", 3.4028235e38},
+};
+
+void CheckAtofTable()
+{
+    for (const AtofCase& c : kAtofCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Atof(c.text), c.expected);
+    }
+    EXPECT_EQ(FormatString("%g", 0.5), "0.5");
+}
+
+}  // namespace
+
+TEST(Numbers, AtofAcceptsExactlyTheDecimalForm)
+{
+    CheckAtofTable();
+    EXPECT_EQ(Atof(nullptr), 0.0);
+}
+
+// Under a locale with a decimal comma, reading and printing numbers are unchanged.
+TEST(Numbers, AtofAndFormatIgnoreACommaLocale)
+{
+    zvtest::TempDir dir;
+    std::string command = "localedef -i de_DE -f UTF-8 " + dir.File("de_DE.UTF-8") + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "no locale sources to build de_DE";
+    const char* oldPath = std::getenv("LOCPATH");
+    std::string saved = oldPath ? oldPath : "";
+    setenv("LOCPATH", dir.Path().c_str(), 1);
+    const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    if (!set) {
+        oldPath ? setenv("LOCPATH", saved.c_str(), 1) : unsetenv("LOCPATH");
+        GTEST_SKIP() << "de_DE locale not loadable";
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", 1.5);
+    EXPECT_STREQ(buf, "1,5");  // the locale is really in effect
+    CheckAtofTable();
+    EXPECT_EQ(FormatString("%g|%f", 2.5e7, 0.25), "2.5e+007|0.250000");
+    std::setlocale(LC_ALL, "C");
+    oldPath ? setenv("LOCPATH", saved.c_str(), 1) : unsetenv("LOCPATH");
+}
+
+TEST(Numbers, Atoi)
+{
+    EXPECT_EQ(Atoi("  42abc"), 42);
+    EXPECT_EQ(Atoi("-17"), -17);
+    EXPECT_EQ(Atoi("+5"), 5);
+    EXPECT_EQ(Atoi("1e3"), 1);
+    EXPECT_EQ(Atoi("x1"), 0);
+    EXPECT_EQ(Atoi("99999999999"), 2147483647);
+    EXPECT_EQ(Atoi("-99999999999"), -2147483647 - 1);
+}
+
+TEST(Numbers, RandIsTheOriginalGenerator)
+{
+    CrtSrand(1);
+    const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
+    for (int e : expected)
+        EXPECT_EQ(CrtRand(), e);
+    CrtSrand(12345);
+    unsigned state = 12345;
+    for (int i = 0; i < 1000; ++i) {
+        state = state * 214013u + 2531011u;
+        int r = CrtRand();
+        ASSERT_EQ(r, int((state >> 16) & 0x7FFF));
+        ASSERT_LE(r, CRT_RAND_MAX);
+    }
+}

@@ -1,0 +1,183 @@
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace zvtest {
+
+namespace {
+
+std::string ShellQuote(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+// Runs a shell command; answers its stdout and sets status to its exit code.
+std::string Capture(const std::string& command, int* status)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) {
+        *status = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    int rc = pclose(p);
+    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+}  // namespace
+
+TempDir::TempDir()
+{
+    char tmpl[] = "/tmp/zvtest.XXXXXX";
+    const char* p = mkdtemp(tmpl);
+    m_path = p ? p : "/tmp";
+}
+
+TempDir::~TempDir()
+{
+    if (m_path.rfind("/tmp/zvtest.", 0) == 0) {
+        int status;
+        Capture("rm -rf " + ShellQuote(m_path), &status);
+    }
+}
+
+std::string RunPython(const std::string& script, const std::vector<std::string>& args)
+{
+    TempDir dir;
+    std::string file = dir.File("script.py");
+    {
+        std::ofstream out(file);
+        out << script;
+    }
+    std::string command = ShellQuote(ZV_PYTHON) + " " + ShellQuote(file);
+    for (const std::string& a : args)
+        command += " " + ShellQuote(a);
+    int status = 0;
+    std::string out = Capture(command, &status);
+    EXPECT_EQ(status, 0) << "python failed: " << command;
+    return out;
+}
+
+bool HavePythonModule(const char* module)
+{
+    int status = 0;
+    Capture(ShellQuote(ZV_PYTHON) + " -c " + ShellQuote(std::string("import ") + module) + " 2>/dev/null", &status);
+    return status == 0;
+}
+
+bool HaveBinutils()
+{
+    int s1 = 0, s2 = 0;
+    Capture("as --version >/dev/null 2>&1", &s1);
+    Capture("objdump --version >/dev/null 2>&1", &s2);
+    return s1 == 0 && s2 == 0;
+}
+
+std::vector<BYTE> GasAssemble(const std::string& intelLines, bool bits64)
+{
+    TempDir dir;
+    std::string src = dir.File("in.s");
+    std::string obj = dir.File("in.o");
+    std::string bin = dir.File("in.bin");
+    {
+        std::ofstream out(src);
+        out << ".intel_syntax noprefix\n" << (bits64 ? ".code64\n" : ".code32\n") << intelLines << "\n";
+    }
+    int status = 0;
+    std::string log = Capture(std::string("as ") + (bits64 ? "--64" : "--32") + " -o " + ShellQuote(obj) + " " +
+                                  ShellQuote(src) + " 2>&1 && objcopy -O binary -j .text " + ShellQuote(obj) +
+                                  " " + ShellQuote(bin) + " 2>&1",
+                              &status);
+    EXPECT_EQ(status, 0) << "as failed:\n" << log << "\nfor:\n" << intelLines;
+    return ReadAll(bin);
+}
+
+std::vector<std::string> ObjdumpIntel(const std::vector<BYTE>& bytes)
+{
+    TempDir dir;
+    std::string bin = dir.File("code.bin");
+    WriteAll(bin, bytes);
+    int status = 0;
+    std::string text =
+        Capture("objdump -D -b binary -m i386 -M intel " + ShellQuote(bin) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << text;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        // "   0:\t0f 28 85 40 10 00 00 \tmovaps xmm0,XMMWORD PTR [ebp+0x1040]"
+        size_t colon = line.find(':');
+        if (colon == std::string::npos || line.find('\t') == std::string::npos)
+            continue;
+        std::string offset = line.substr(0, colon);
+        size_t first = offset.find_first_not_of(' ');
+        if (first == std::string::npos)
+            continue;
+        offset = offset.substr(first);
+        if (offset.find_first_not_of("0123456789abcdef") != std::string::npos)
+            continue;
+        size_t tab2 = line.find('\t', line.find('\t') + 1);
+        if (tab2 == std::string::npos)
+            continue;  // continuation line of a long instruction's bytes
+        std::string text2 = line.substr(tab2 + 1);
+        std::string collapsed;
+        bool space = false;
+        for (char c : text2) {
+            if (c == ' ' || c == '\t') {
+                space = true;
+                continue;
+            }
+            if (space && !collapsed.empty())
+                collapsed += ' ';
+            space = false;
+            collapsed += c;
+        }
+        lines.push_back(offset + ": " + collapsed);
+    }
+    return lines;
+}
+
+std::vector<BYTE> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::vector<BYTE>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::string Hex(const std::vector<BYTE>& bytes)
+{
+    std::string out;
+    char buf[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", bytes[i]);
+        out += buf;
+    }
+    return out;
+}
+
+}  // namespace zvtest
