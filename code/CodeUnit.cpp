@@ -449,7 +449,6 @@ void CCodeUnit::Load(CArchive& ar, int version)
         if (version >= kVersionVarKinds) {
             BYTE kind;
             ar >> kind;
-            // A kind this program does not know makes no variable and reads nothing more.
             if (kind == kVarFloat)
                 var.reset(new CVarFloat("load", 0.0f));
             else if (kind == kVarArray)
@@ -457,7 +456,11 @@ void CCodeUnit::Load(CArchive& ar, int version)
             else if (kind == kVarInt)
                 var.reset(new CVarInt("load", 0));
             else
-                continue;
+                // No writer makes another kind, and its record's length is unknown: reading
+                // on would take the following bytes, the stage code among them, from the
+                // wrong place. The record is damaged; refuse it.
+                throw CArchiveException(CArchiveException::badClass,
+                                        "unknown code variable kind " + std::to_string(kind));
         } else {
             var.reset(new CVarFloat("load", 0.0f));
         }

@@ -186,7 +186,9 @@ public:
     // Reads a unit record written with document format version. Variables keep the data
     // offset of the record but the code is not patched: the owner allocates data and calls
     // PatchVar. Table addresses are written into the code as the engine holds them now.
-    // A short or damaged archive throws CArchiveException; what was read before stays.
+    // A short or damaged archive (a variable of unknown kind, a stage size beyond the bytes
+    // left, an array count beyond any data block) throws CArchiveException; what was read
+    // before stays. Table positions outside their stage's code are recorded but not written.
     void Load(CArchive& ar, int version);
     // The copy given to an instance by a component class whose code is compiled once for
     // the class: declarations, variables (arrays without their fill settings) and the four

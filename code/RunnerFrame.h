@@ -16,6 +16,7 @@
 
 #include <cstring>
 
+#include <boost/spirit/include/classic_chset.hpp>
 #include <boost/spirit/include/classic_core.hpp>
 
 #include "platform/String.h"
