@@ -371,16 +371,26 @@ void CCodeUnit::SendMidi(const CString& outputName, int status)
     // status byte of a system message.
 }
 
+namespace {
+
+std::recursive_mutex& EventRunLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+}  // namespace
+
 void CCodeUnit::RunTrigger(const CString& inputName)
 {
-    std::lock_guard<std::recursive_mutex> run(m_runLock);
+    std::lock_guard<std::recursive_mutex> run(EventRunLock());
     RunEventCode(FindSectionText(inputName, "trigger"), this);
 }
 
 void CCodeUnit::RunMidiEvent(const CString& inputName, int status, int channel, int data1,
                              int data2)
 {
-    std::lock_guard<std::recursive_mutex> run(m_runLock);
+    std::lock_guard<std::recursive_mutex> run(EventRunLock());
     m_midiStatus = BYTE(status);
     m_midiChannel = BYTE(channel);
     m_midiData1 = BYTE(data1);

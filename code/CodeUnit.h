@@ -10,9 +10,10 @@
 // Threads: units are made, filled, patched, saved, loaded and cloned on the GUI thread while
 // the engine recompiles; running code only reads the copies of the stage code in the output
 // routines. RunTrigger and RunMidiEvent run on the thread that delivers the event (the GUI
-// thread, or the MIDI input callback without the engine lock); runs on one unit are
-// serialised by the unit. Sections and named values may be read and written from both
-// threads: they are guarded by a lock of their own that is never held while code runs.
+// thread, or the MIDI input callback without the engine lock); all event-code runs of the
+// process are serialised by one recursive lock (see RunTrigger). Sections and named values
+// may be read and written from both threads: they are guarded by a lock of their own that is
+// never held while code runs.
 #pragma once
 
 #include <memory>
@@ -164,6 +165,11 @@ public:
     // kSendMidiChannel, data kSendMidiData1 and kSendMidiData2).
     void SendMidi(const CString& outputName, int status);
     // Runs the section (input name, "trigger"). A missing section does nothing.
+    // One event-code run at a time in the process, whatever the thread: the event language
+    // keeps one parse context, and a run's MIDI bytes must stay those of its own event. The
+    // lock is recursive, since event code that fires a trigger may reach event code again on
+    // the same thread. It is taken before the engine lock when event code reaches the signal
+    // path, so a thread that holds the engine lock must not deliver events to event code.
     void RunTrigger(const CString& inputName);
     // Stores the message's four bytes (event code reads the status), then runs the section
     // (input name, "midievent").
@@ -247,8 +253,4 @@ private:
     // while a MIDI-thread run reads them, and float requests read named values while event
     // code sets them. Held only for the list operation itself.
     mutable std::mutex m_listLock;
-    // One event-code run of this unit at a time, from whatever thread: a run's MIDI bytes stay
-    // those of its own event. Recursive, because event code that fires a trigger may reach
-    // this unit again on the same thread.
-    std::recursive_mutex m_runLock;
 };

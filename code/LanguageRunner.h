@@ -10,7 +10,8 @@
 //
 // Threads: one parse context per language, so runs of the same language must not overlap;
 // the entries take no lock. The compile, load and colouring entries run on the GUI thread;
-// RunEventCode runs on the thread that delivers the event (the unit serialises its own runs).
+// RunEventCode runs on the thread that delivers the event; CCodeUnit serialises every
+// event-code run of the process.
 #pragma once
 
 #include "platform/Collections.h"

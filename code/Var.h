@@ -38,7 +38,7 @@ public:
     // Writes the initial data of one lane: destination = data block + data offset + 4 * lane.
     // The destination lies in a sound process's data block (arena memory).
     virtual void InitData(BYTE* destination) const;
-    // The variable's part of the code unit record, after its kind byte.
+    // The variable's part of the code unit record, beginning with its kind byte.
     virtual void Store(CArchive& ar) const;
     // Reads the record written by Store with document format version; the kind byte was
     // read by the code unit, which made a variable of that kind.
