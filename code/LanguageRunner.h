@@ -1,0 +1,53 @@
+// The entry points of the code languages: one per language, through which the rest of the
+// system runs that language's grammar over a text. Every run follows the common frame of
+// code/RunnerFrame.h: the grammar's semantic actions do the work while the text is parsed
+// (emit machine code, build assembler text, fill a code unit, interpret event code, record
+// colour spans); the parse result is never reported. A text takes effect up to the first
+// statement that matches no form.
+//
+// Each language defines its entry beside its grammar. The text is taken by value: a run works
+// on its own copy, also when the caller hands over a text held by the unit the run fills.
+//
+// Threads: one parse context per language, so runs of the same language must not overlap;
+// the entries take no lock. The compile, load and colouring entries run on the GUI thread;
+// RunEventCode runs on the thread that delivers the event; CCodeUnit serialises every
+// event-code run of the process.
+#pragma once
+
+#include "platform/Collections.h"
+#include "platform/String.h"
+#include "platform/Types.h"
+
+class CCodeUnit;
+
+// Component assembler, pass 1: sizes of the four stages and the labels with their byte
+// positions within their stage. sizeInit, size2 and size3 are out; size1 is in (the starting
+// size) and out. Both arrays are appended to.
+void RunAssCodeSize(CString text, int* sizeInit, int* size1, int* size2, int* size3,
+                    CStringArray* labelNames, CWordArray* labelOffsets);
+// Component assembler, pass 2: fills the unit (code of the four stages, variables,
+// declarations, wave-table requests) using the labels of pass 1 over the same text.
+void RunAssCode(CString text, CCodeUnit* unit, CStringArray* labelNames, CWordArray* labelOffsets);
+
+// Glue assembler: assembles into buffer from *position and writes the new position back.
+// names[i] is the data cell at byte offset offsets[i] of the data block.
+void RunAssembler(CString text, CStringArray* names, CDWordArray* offsets, BYTE* buffer,
+                  int* position);
+// Glue assembler into a scratch area: answers the number of bytes the text assembles to.
+int RunAssemblerNew(CString text);
+
+// DSP code language: answers the assembler text for the source.
+CString RunEasyCode(CString text);
+
+// Event language: cuts the unit's source text into its common text and sections.
+void RunCodeSplitter(CCodeUnit* unit);
+// Event declarations: rebuilds the unit's declared inputs and outputs from the text.
+void RunEventGlobal(CString text, CCodeUnit* unit);
+// Event code: interprets a section's statements for the unit.
+void RunEventCode(CString text, CCodeUnit* unit);
+
+// Colouring of the code editors: each appends colour spans (CFormatSpan pointers, owned by
+// the caller) to spans. RunAsmFormats also takes the names the size pass found in the text.
+void RunAsmFormats(CString text, CPtrArray* spans, CStringArray* names, CWordArray* offsets);
+void RunEasyFormats(CString text, CPtrArray* spans);
+void RunEventFormats(CString text, CPtrArray* spans);
