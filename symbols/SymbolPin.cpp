@@ -1,0 +1,20 @@
+#include "symbols/SymbolPin.h"
+
+const CSymbolElement* CSymbolGlyph::GetElement(int i) const
+{
+    if (i < 0 || i >= GetElementCount())
+        return nullptr;
+    return m_elements[size_t(i)].get();
+}
+
+bool CSymbolPin::GetPinGlyph(int& alpha, int& red, int& green, int& blue) const
+{
+    if (!m_pGlyph)
+        return false;
+    const CSymbolColour& c = m_pGlyph->GetLinkColour();
+    alpha = c.a;
+    red = c.r;
+    green = c.g;
+    blue = c.b;
+    return true;
+}
