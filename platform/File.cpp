@@ -143,7 +143,7 @@ void CMemFile::Close()
 UINT CMemFile::Read(void* buffer, UINT count)
 {
     size_t size = Size();
-    if (m_pos >= size)
+    if (m_pos >= size || count == 0)
         return 0;
     size_t n = std::min<size_t>(count, size - m_pos);
     std::memcpy(buffer, Data() + m_pos, n);

@@ -45,10 +45,9 @@ struct CZipSource {
     size_t pos;
 };
 
-// A zip archive being written into memory; it may not grow beyond capacity bytes.
+// A zip archive being written into memory.
 struct CZipSink {
     std::vector<BYTE> data;
-    size_t capacity;
     size_t pos;
 };
 
@@ -116,8 +115,6 @@ uLong ZCALLBACK SinkRead(voidpf, voidpf, void*, uLong)
 uLong ZCALLBACK SinkWrite(voidpf, voidpf stream, const void* buffer, uLong count)
 {
     CZipSink* s = static_cast<CZipSink*>(stream);
-    if (s->pos > s->capacity || count > s->capacity - s->pos)
-        return 0;  // the archive would outgrow its room: minizip reports an error
     if (s->pos + count > s->data.size())
         s->data.resize(s->pos + count);
     std::memcpy(s->data.data() + s->pos, buffer, count);
@@ -208,11 +205,11 @@ void UnzipFirstEntry(const BYTE* data, size_t size, CMemFile* out)
 }
 
 // Zips data as the one deflated entry "schematic.pqm" into *zipped; false when the archive
-// does not fit in capacity bytes.
+// does not fit in capacity bytes. The archive is always completed and measured afterwards:
+// minizip leaks its entry header when a write fails while it opens an entry.
 bool ZipOneEntry(const BYTE* data, size_t size, size_t capacity, std::vector<BYTE>* zipped)
 {
     CZipSink sink;
-    sink.capacity = capacity;
     sink.pos = 0;
     zlib_filefunc64_def functions = SinkFunctions();
     zipFile zip = zipOpen2_64(&sink, APPEND_STATUS_CREATE, nullptr, &functions);
@@ -227,7 +224,7 @@ bool ZipOneEntry(const BYTE* data, size_t size, size_t capacity, std::vector<BYT
         ok = size == 0 || zipWriteInFileInZip(zip, data, unsigned(size)) == ZIP_OK;
         ok = zipCloseFileInZip(zip) == ZIP_OK && ok;
     }
-    ok = zipClose(zip, nullptr) == ZIP_OK && ok;
+    ok = zipClose(zip, nullptr) == ZIP_OK && ok && sink.data.size() <= capacity;
     if (ok)
         zipped->swap(sink.data);
     return ok;
