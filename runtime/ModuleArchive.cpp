@@ -38,6 +38,13 @@ bool ReadInt32At(CFile* file, long long position, LONG* value)
     return true;
 }
 
+const CArchiveEntry& EntryAt(const CArchiveEntry* entries, int count, int k)
+{
+    if (k < 0 || k >= count)
+        throw CIndexException(k, count);
+    return entries[k];
+}
+
 void WriteInt32(CFile* file, LONG value)
 {
     const DWORD v = DWORD(value);
@@ -53,6 +60,11 @@ void WriteInt32(CFile* file, LONG value)
 CEXEArchive::CEXEArchive() : m_nCount(0), m_bRead(false) {}
 
 CEXEArchive::~CEXEArchive() = default;
+
+const CArchiveEntry& CEXEArchive::GetEntry(int k) const
+{
+    return EntryAt(m_entries, m_nCount, k);
+}
 
 void CEXEArchive::Reset()
 {
@@ -197,6 +209,11 @@ int CEXEArchive::ExtractEntry(CFile* file, int k)
 // Writer
 
 CModuleArchiveWriter::CModuleArchiveWriter() : m_nCount(0) {}
+
+const CArchiveEntry& CModuleArchiveWriter::GetEntry(int k) const
+{
+    return EntryAt(m_entries, m_nCount, k);
+}
 
 void CModuleArchiveWriter::Reset()
 {

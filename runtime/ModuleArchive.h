@@ -77,8 +77,8 @@ public:
     void Reset();
 
     int GetCount() const { return m_nCount; }
-    // Entry k of the table, 0 <= k < GetCount().
-    const CArchiveEntry& GetEntry(int k) const { return m_entries[k]; }
+    // Entry k of the table; k outside 0 .. GetCount()-1 throws CIndexException.
+    const CArchiveEntry& GetEntry(int k) const;
     // The memory files extracted so far (not owned by the reader).
     const std::vector<CMemFile*>& GetModuleFiles() const { return m_moduleFiles; }
 
@@ -113,7 +113,8 @@ public:
     bool WriteArchive(CFile* target);
 
     int GetCount() const { return m_nCount; }
-    const CArchiveEntry& GetEntry(int k) const { return m_entries[k]; }
+    // Entry k; k outside 0 .. GetCount()-1 throws CIndexException.
+    const CArchiveEntry& GetEntry(int k) const;
 
 private:
     CArchiveEntry m_entries[kMaxArchiveEntries];

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -315,6 +316,17 @@ TEST_F(ModuleArchive, WriterLimitsAndFailures)
     ASSERT_EQ(writer.AddEntry(&source, "mod.zve"), 1);
     EXPECT_EQ(writer.ExportWithArchive(Path("no-template.dll"), Path("t.exe")), ARCHIVE_COPY_FAILED);
     EXPECT_EQ(writer.ExportWithArchive(templatePath, Path("no/such/folder/t.exe")), ARCHIVE_COPY_FAILED);
+
+    // A target whose bytes never reach the disk is not reported as written. The template is
+    // empty and has the device's own mode, so the copy (which passes the template's mode on)
+    // leaves /dev/full as it was.
+    struct stat device;
+    if (::stat("/dev/full", &device) == 0) {
+        CString emptyTemplate = WriteFile("empty.dll", "");
+        ASSERT_EQ(::chmod(emptyTemplate, device.st_mode & 07777), 0);
+        source.SeekToBegin();
+        EXPECT_EQ(writer.ExportWithArchive(emptyTemplate, "/dev/full"), ARCHIVE_TARGET_FAILED);
+    }
 
     // A target that fails part-way is not reported as written.
     class CFullFile : public CMemFile {
