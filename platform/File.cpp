@@ -1,5 +1,7 @@
 #include "platform/File.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -97,10 +99,16 @@ long long CFile::GetLength() const
     return (long long)length;
 }
 
+void CFile::SetLength(UINT length)
+{
+    if (!m_fp || std::fflush(m_fp) != 0 || ::ftruncate(::fileno(m_fp), off_t(length)) != 0)
+        throw CFileException(m_fp ? errno : EBADF, m_path.str(), "cannot set the length of " + m_path.str());
+}
+
 void CFile::Flush()
 {
-    if (m_fp)
-        std::fflush(m_fp);
+    if (m_fp && std::fflush(m_fp) != 0)
+        throw CFileException(errno, m_path.str(), "write failed: " + m_path.str());
 }
 
 void CMemFile::Attach(const BYTE* data, UINT size)
@@ -135,7 +143,7 @@ void CMemFile::Close()
 UINT CMemFile::Read(void* buffer, UINT count)
 {
     size_t size = Size();
-    if (m_pos >= size)
+    if (m_pos >= size || count == 0)
         return 0;
     size_t n = std::min<size_t>(count, size - m_pos);
     std::memcpy(buffer, Data() + m_pos, n);

@@ -44,6 +44,9 @@ public:
     long long SeekToEnd() { return Seek(0, end); }
     virtual long long GetPosition() const;
     virtual long long GetLength() const;
+    // Cuts or extends the file to length bytes; throws CFileException on failure.
+    virtual void SetLength(UINT length);
+    // Writes buffered bytes out; throws CFileException when they cannot be written (disk full).
     virtual void Flush();
 
     const CString& GetFilePath() const { return m_path; }
@@ -74,7 +77,7 @@ public:
     long long GetPosition() const override { return (long long)m_pos; }
     long long GetLength() const override { return (long long)Size(); }
     void Flush() override {}
-    void SetLength(UINT length);
+    void SetLength(UINT length) override;
 
     // The file's bytes (valid until the next write).
     const BYTE* Data() const { return m_attached ? m_attached : m_data.data(); }

@@ -58,3 +58,23 @@ TEST(File, PathsFoldersAndCopies)
     EXPECT_FALSE(CopyFileOver(from, dir.File("no/such/folder/x").c_str()));
     EXPECT_TRUE(FileExists(GetProgramPath()));
 }
+
+TEST(File, SetLengthAndFailedFlush)
+{
+    zvtest::TempDir dir;
+    CString path = dir.File("len.bin").c_str();
+    {
+        CFile f(path, CFile::modeCreate | CFile::modeReadWrite);
+        f.Write("0123456789", 10);
+        f.SetLength(4);
+        EXPECT_EQ(f.GetLength(), 4);
+    }
+    EXPECT_EQ(zvtest::ReadAll(path.str()), (std::vector<BYTE>{'0', '1', '2', '3'}));
+
+    // Bytes that never reach the disk are an error, not a silent success.
+    CFile full;
+    if (!full.Open("/dev/full", CFile::modeWrite))
+        GTEST_SKIP() << "no /dev/full";
+    full.Write("abc", 3);
+    EXPECT_THROW(full.Flush(), CFileException);
+}
