@@ -23,23 +23,23 @@
 namespace modeltest {
 
 // A symbol of the test's own making: pins are (type, x, y) in grid squares.
-struct PinSpec {
+struct PinDef {
     int type;
     float x;
     float y;
     const char* label = "";
 };
 
-inline std::unique_ptr<CSymbol> MakeSymbol(int id, const std::vector<PinSpec>& inputs,
-                                           const std::vector<PinSpec>& outputs,
+inline std::unique_ptr<CSymbol> MakeSymbol(int id, const std::vector<PinDef>& inputs,
+                                           const std::vector<PinDef>& outputs,
                                            const std::vector<const char*>& tags = {})
 {
     auto symbol = std::make_unique<CSymbol>(&SymbolLibrary());
     symbol->SetId(id);
     symbol->SetBounds(-1, 0, 6, 4);
-    for (const PinSpec& p : inputs)
+    for (const PinDef& p : inputs)
         symbol->AddInput(p.type, p.x, p.y, p.label);
-    for (const PinSpec& p : outputs)
+    for (const PinDef& p : outputs)
         symbol->AddOutput(p.type, p.x, p.y, p.label);
     for (const char* t : tags)
         symbol->AddTag(t);
