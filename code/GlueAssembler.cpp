@@ -20,6 +20,7 @@
 #include "code/GlueAssembler.h"
 
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "code/CodeUnit.h"
@@ -334,10 +335,13 @@ struct CAssemblerGrammar : public grammar<CAssemblerGrammar> {
 };
 
 // One run: binds the context, parses the whole text and answers the position after the last
-// byte written.
+// byte written. Runs are serialised: the parse context is one for the process, and so are
+// the grammar's cached definitions, so a run on another thread waits for the one under way.
 int Assemble(const CString& text, const CStringArray* names, const CDWordArray* offsets,
              BYTE* buffer, int position, int capacity)
 {
+    static std::mutex s_runLock;
+    std::lock_guard<std::mutex> lock(s_runLock);
     CGlueContext context;
     context.buffer = buffer;
     context.position = position;

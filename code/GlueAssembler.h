@@ -19,8 +19,9 @@
 // FF CB, which mean the same in both modes. Every other form keeps its x86-32 bytes, whose
 // meaning in 64-bit mode is the same for addresses in the arena.
 //
-// Threads: one parse context for the process; runs must not overlap. Assemblies happen on
-// the thread that compiles (the GUI thread, engine lock held during an engine rebuild).
+// Threads: assemblies happen on the thread that compiles (the GUI thread, engine lock held
+// during an engine rebuild). The parse context is one for the process; runs are serialised
+// by a lock of their own, so a run from another thread waits rather than corrupts.
 #pragma once
 
 #include "code/LanguageRunner.h"
