@@ -21,6 +21,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "code/CodeUnit.h"
@@ -228,6 +229,10 @@ struct CAssemblerGrammar : public grammar<CAssemblerGrammar> {
         {
             typedef CGlueEncoding E;
 
+            // Operands: X, Y an xmm register (first, second); N a name, Ni a name and a lane
+            // 0 to 3; K a signed 32-bit decimal; U an unsigned 32-bit decimal displacement and
+            // S a scale; P a predicate digit; T a table; B1, B2, I the register words of the
+            // scaled-index load. White space may stand before each of them.
             X = str_p("xmm") >> range_p('0', '7')[&OnXmmFirst];
             Y = str_p("xmm") >> range_p('0', '7')[&OnXmmSecond];
             N = lexeme_d[*NameChars()][&OnName];

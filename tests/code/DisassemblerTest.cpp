@@ -120,12 +120,9 @@ std::string Canonical(std::string text, DWORD offset, DWORD length)
     static const std::map<std::string, std::string> popping = {
         {"faddp", "fadd"}, {"fmulp", "fmul"}, {"fsubp", "fsub"}};
     static const char* const predicates[] = {"eq", "lt", "le", "unord", "neq", "nlt", "nle", "ord"};
-    bool jump = false;
     if (jumps.count(mnemonic))
         mnemonic = jumps.at(mnemonic);
-    if (mnemonic == "jz" || mnemonic == "jnz" || mnemonic == "jl" || mnemonic == "jnl" || mnemonic == "jng" ||
-        mnemonic == "jg")
-        jump = true;
+    const bool jump = mnemonic[0] == 'j';
     if (popping.count(mnemonic) && operands == "st(1),st") {
         mnemonic = popping.at(mnemonic);
         operands.clear();
@@ -154,7 +151,6 @@ std::string Canonical(std::string text, DWORD offset, DWORD length)
             DWORD value = Number(p);
             if (jump && p.compare(0, 2, "0x") == 0)
                 value -= offset + length;  // objdump's target
-
             if (imm8 && i + 1 == parts.size())
                 value &= 0xFF;
             p = HexNumber(value);
