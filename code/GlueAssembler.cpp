@@ -25,7 +25,13 @@
 #include <vector>
 
 #include "code/CodeUnit.h"
+// GCC with the sanitizers reports the optional values inside Spirit's match objects as used
+// uninitialised; they are read only after a successful match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include "code/RunnerFrame.h"
+#pragma GCC diagnostic pop
 
 namespace {
 
