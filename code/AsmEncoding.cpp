@@ -111,6 +111,10 @@ bool CAsmForm::CompileSyntax()
     // An instruction starts with its mnemonic and ends with ";".
     if (m_syntax.front().operand != EAsmOperand::none || m_syntax.back().text != ";")
         return false;
+    if (GetKeyword() == "push")
+        m_stackEffect = 1;
+    else if (GetKeyword() == "pop")
+        m_stackEffect = -1;
     int memoryCount = 0;
     for (const SAsmToken& token : m_syntax) {
         switch (token.operand) {

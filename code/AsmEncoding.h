@@ -108,6 +108,8 @@ public:
     const std::vector<SAsmToken>& GetSyntax() const { return m_syntax; }
     // The leading literal word of the syntax (every instruction has one).
     const std::string& GetKeyword() const { return m_syntax.front().text; }
+    // Stack slots the form takes (push 1) or gives back (pop -1).
+    int GetStackEffect() const { return m_stackEffect; }
 
     // Builds the statement's bytes from the operands. False, with nothing produced, for an
     // operand combination the form does not encode (a general register outside its list).
@@ -154,6 +156,7 @@ private:
     bool m_hasTable = false;
     bool m_generalUnencoded = false;              // a register the row lists but the bytes imply
     int m_generalCount = 0;                       // general registers in the syntax
+    int m_stackEffect = 0;
     std::vector<std::vector<int>> m_acceptedRegisters;
 };
 

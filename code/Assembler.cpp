@@ -168,9 +168,14 @@ public:
     // it stopped otherwise.
     const LabelKey* GetDuplicate() const { return m_hasDuplicate ? &m_duplicate : nullptr; }
 
-    // After a code pass that ended before the sizing pass did: cuts a stage's code before the
-    // first jump whose label lies beyond its end, until every jump stays in its stage's code.
-    void KeepJumpsInsideCode();
+    // Whether reading went on to the end of the text (else a statement stopped it).
+    bool ReachedEnd() const { return m_reachedEnd; }
+    void NoteEndOfText() { m_reachedEnd = true; }
+    // After a code pass that stopped before the end of the text: cuts each stage's code back
+    // so that it leaves the stack as it found it (a push whose pop was not read would make the
+    // routine return to a wrong address) and no jump goes beyond its end (to a label that was
+    // not written), repeating until both hold.
+    void CutToSafeEnd();
 
 private:
     bool CommitInstruction(const CAsmForm& form);
@@ -192,6 +197,10 @@ private:
     int m_position;
     int m_stageSize[kCodeStageCount];
     int m_statement = 0;
+    bool m_reachedEnd = false;
+    // Per stage: pushes not yet popped, and every position at which none were (ascending).
+    int m_stackDepth[kCodeStageCount] = {0, 0, 0, 0};
+    std::vector<int> m_balancedAt[kCodeStageCount];
     std::vector<SLabel> m_labels;
     std::set<LabelKey> m_labelKeys;
     bool m_hasDuplicate = false;
@@ -215,8 +224,10 @@ CAsmPass::CAsmPass(CCodeUnit* unit, const SReach* reach, const int storedSizes[4
                    const CCodeUnit* namesFrom)
     : m_pUnit(unit), m_checkJumps(reach != nullptr), m_position(position)
 {
-    for (int stage = 0; stage < kCodeStageCount; ++stage)
+    for (int stage = 0; stage < kCodeStageCount; ++stage) {
         m_stageSize[stage] = storedSizes[stage];
+        m_balancedAt[stage].push_back(stage == stage1 ? position : storedSizes[stage]);
+    }
     if (reach != nullptr) {
         for (const SLabel& label : reach->labels)
             m_reachable[LabelKey(label.stage, label.name.str())] = label.offset;
@@ -281,6 +292,11 @@ bool CAsmPass::CommitInstruction(const CAsmForm& form)
     if (code.labelAt >= 0)
         m_jumps.push_back({m_operands.label, m_stage, m_statement, m_position, target});
     m_position += code.length;
+    if (ValidStage()) {
+        m_stackDepth[m_stage] += form.GetStackEffect();
+        if (m_stackDepth[m_stage] == 0)
+            m_balancedAt[m_stage].push_back(m_position);
+    }
     return true;
 }
 
@@ -403,17 +419,24 @@ void CAsmPass::CommitStage()
         m_position = m_stageSize[m_stage];
 }
 
-void CAsmPass::KeepJumpsInsideCode()
+void CAsmPass::CutToSafeEnd()
 {
     for (int stage = 0; stage < kCodeStageCount; ++stage) {
+        const std::vector<int>& balanced = m_balancedAt[stage];
         int size = m_stageSize[stage];
         for (;;) {
-            int cut = INT_MAX;
+            int cut = size;
+            for (auto at = balanced.rbegin(); at != balanced.rend(); ++at) {
+                if (*at <= cut) {
+                    cut = *at;
+                    break;
+                }
+            }
             for (const SJump& jump : m_jumps) {
-                if (jump.stage == stage && jump.position < size && jump.target > size && jump.position < cut)
+                if (jump.stage == stage && jump.position < cut && jump.target > cut)
                     cut = jump.position;
             }
-            if (cut == INT_MAX)
+            if (cut == size)
                 break;
             size = cut;
         }
@@ -509,7 +532,11 @@ struct SStatementParser {
     template <typename ScannerT>
     std::ptrdiff_t operator()(const ScannerT& scan, result_t&) const
     {
-        scan.at_end();  // the skipper, before the statement's first token
+        // The skipper, before the statement's first token.
+        if (scan.at_end()) {
+            s_pPass->NoteEndOfText();
+            return -1;
+        }
         const char* start = scan.first;
         for (const SRow& row : *rows) {
             // A row whose leading word does not stand here fails at its first token, before
@@ -720,7 +747,8 @@ void RunAssCode(CString text, CCodeUnit* unit, CStringArray*, CWordArray*)
     SReach reach = SizeText(text, storedSizes, 0, unit, &sized);
     CAsmPass code(unit, &reach, storedSizes, 0, nullptr);
     code.Run(text);
-    code.KeepJumpsInsideCode();
+    if (!code.ReachedEnd())
+        code.CutToSafeEnd();
 }
 
 std::unique_ptr<CCodeUnit> AssembleUnit(const CString& text, CInstCustom* owner, int spareBytes)

@@ -407,6 +407,36 @@ TEST(Assembler, CodePassStopsWhereTheUnitCannotTakeAStatementAndKeepsJumpsInside
     EXPECT_EQ(StageHex(small, stage1), "D9 E8 0F 85 F8 FF FF FF D9 E8");
 }
 
+TEST(Assembler, CodeThatStopsEarlyLeavesTheStackAsItFoundIt)
+{
+    struct Case {
+        const char* text;
+        const char* stages[kCodeStageCount];
+    } cases[] = {
+        // A push whose pop was not read would make the routine return to a wrong address.
+        {"fsin; push eax; fld1; mov edx,eax; pop eax;", {"", "D9 FE", "", ""}},
+        // A loop cut inside its body goes as a whole; other stages keep their balanced code.
+        {"stage 0; push ebx; pop ebx; stage 1; fsin; push eax; mov eax,3; start: push eax; fld1;"
+         "pop eax; add eax,-1; cmp eax,0; jnz start; stage 2; fcos; push eax; push edx; pop eax;",
+         {"53 5B", "D9 FE", "D9 FF", ""}},
+        // Code read to the end of the text stays as written.
+        {"push eax; fld1;", {"", "50 D9 E8", "", ""}},
+        {"push eax; fld1; // the end\n", {"", "50 D9 E8", "", ""}},
+        // An unclosed comment stops reading.
+        {"push eax; fld1; /* open", {"", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SAssembled run = Assemble(c.text);
+        for (int stage = 0; stage < kCodeStageCount; ++stage)
+            EXPECT_EQ(StageHex(*run.unit, stage), c.stages[stage]) << "stage " << stage;
+    }
+    // Cutting at a jump whose label was not written keeps the stack balanced as well.
+    CCodeUnit unit(nullptr, 0, 9, 0, 0);
+    RunAssCode("fld1; push eax; jnz end; pop eax; end:", &unit, nullptr, nullptr);
+    EXPECT_EQ(StageHex(unit, stage1), "D9 E8");
+}
+
 TEST(Assembler, AssembleUnitAddsTheSpareBytes)
 {
     std::unique_ptr<CCodeUnit> unit = AssembleUnit("stage 0; fld1; stage 2; fsin; fcos;", nullptr, 20);
