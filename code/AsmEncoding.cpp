@@ -154,9 +154,17 @@ bool CAsmForm::CompileSyntax()
 bool CAsmForm::CompileEncoding()
 {
     bool hasDigit = false;
-    for (const SAsmToken& token : m_syntax)
+    bool hasXmm = false;
+    for (const SAsmToken& token : m_syntax) {
         hasDigit = hasDigit || token.operand == EAsmOperand::digit;
-    bool usesGeneral = false;
+        hasXmm = hasXmm || token.operand == EAsmOperand::xmm;
+    }
+    // Which operands the bytes take; every operand of the syntax must go somewhere, but for
+    // a general register that the opcode implies.
+    bool usesRegisters = false;
+    bool usesDigit = false;
+    bool usesInteger = false;
+    bool usesLabel = false;
     bool hasModRM = false;
     for (const std::string& word : SplitBlanks(m_row.encoding)) {
         SField field{EField::byte, 0};
@@ -172,28 +180,31 @@ bool CAsmForm::CompileEncoding()
             size_t wanted = m_memory != EAsmOperand::none ? 0 : 1;
             if (m_registerOperands.size() != wanted)
                 return false;
-        } else if (word == "+r" || word == "+d") {
-            if (m_fields.empty() || m_fields.back().kind != EField::byte)
+        } else if (word == "+r") {
+            field.kind = EField::plusReg;
+            if (m_registerOperands.size() != 1 || m_registerOperands[0].kind != EAsmOperand::reg)
                 return false;
-            field.kind = word == "+r" ? EField::plusReg : EField::plusDigit;
-            if (field.kind == EField::plusReg && (m_registerOperands.size() != 1 ||
-                                                  m_registerOperands[0].kind != EAsmOperand::reg))
+            usesRegisters = true;
+        } else if (word == "+d") {
+            field.kind = EField::plusDigit;
+            if (!hasDigit)
                 return false;
-            if (field.kind == EField::plusDigit && !hasDigit)
-                return false;
-            usesGeneral = usesGeneral || field.kind == EField::plusReg;
+            usesDigit = true;
         } else if (word == "ib") {
             field.kind = EField::imm8;
             if (!m_hasInteger && !hasDigit)
                 return false;
+            (m_hasInteger ? usesInteger : usesDigit) = true;
         } else if (word == "id") {
             field.kind = EField::imm32;
             if (!m_hasInteger)
                 return false;
+            usesInteger = true;
         } else if (word == "cd") {
             field.kind = EField::rel32;
             if (!m_hasLabel && !m_hasInteger)
                 return false;
+            (m_hasLabel ? usesLabel : usesInteger) = true;
         } else {
             char* end = nullptr;
             long value = std::strtol(word.c_str(), &end, 16);
@@ -201,22 +212,22 @@ bool CAsmForm::CompileEncoding()
                 return false;
             field.value = int(value);
         }
+        if ((field.kind == EField::plusReg || field.kind == EField::plusDigit) &&
+            (m_fields.empty() || m_fields.back().kind != EField::byte))
+            return false;
         if (field.kind == EField::modrm) {
             if (hasModRM)
                 return false;
             hasModRM = true;
-            for (const SOperandRef& ref : m_registerOperands)
-                usesGeneral = usesGeneral || ref.kind == EAsmOperand::reg;
-            usesGeneral = usesGeneral || m_memory == EAsmOperand::base;
+            usesRegisters = true;
         }
         m_fields.push_back(field);
     }
-    if (m_fields.empty() || (m_memory != EAsmOperand::none && !hasModRM))
-        return false;
-    if (m_hasTable && m_hasLabel)
+    if (m_fields.empty() || (m_memory != EAsmOperand::none && !hasModRM) || (hasXmm && !usesRegisters) ||
+        hasDigit != usesDigit || m_hasInteger != usesInteger || m_hasLabel != usesLabel)
         return false;
     // A general register that the bytes do not encode may only be the one register listed.
-    m_generalUnencoded = m_generalCount > 0 && !usesGeneral;
+    m_generalUnencoded = m_generalCount > 0 && !usesRegisters;
     return true;
 }
 

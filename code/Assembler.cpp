@@ -527,7 +527,10 @@ struct SStatementParser {
     };
     typedef nil_t result_t;
 
-    const std::vector<SRow>* rows;
+    // For each first character, the rows in order that can start with it: those whose leading
+    // word starts with it and those without a leading word. Every other row would fail at its
+    // first token, before any action.
+    const std::vector<const SRow*>* rowsByFirst;
 
     template <typename ScannerT>
     std::ptrdiff_t operator()(const ScannerT& scan, result_t&) const
@@ -538,22 +541,15 @@ struct SStatementParser {
             return -1;
         }
         const char* start = scan.first;
-        for (const SRow& row : *rows) {
-            // A row whose leading word does not stand here fails at its first token, before
-            // any action: skip it without parsing.
-            const SAsmToken& lead = row.row->syntax.front();
-            if (lead.operand == EAsmOperand::none &&
-                (size_t(scan.last - start) < lead.text.size() ||
-                 std::memcmp(start, lead.text.data(), lead.text.size()) != 0))
-                continue;
+        for (const SRow* row : rowsByFirst[BYTE(*start)]) {
             bool matched = true;
-            for (const RuleT* token : row.tokens) {
+            for (const RuleT* token : row->tokens) {
                 if (!token->parse(scan)) {
                     matched = false;
                     break;
                 }
             }
-            if (matched && s_pPass->Commit(*row.row))
+            if (matched && s_pPass->Commit(*row->row))
                 return scan.first - start;
             scan.first = start;
         }
@@ -589,13 +585,19 @@ struct CAsmGrammar : public grammar<CAsmGrammar> {
             tableOrInt = str_p("sine")[SetTable{kWaveTableSine}] | str_p("sawtooth")[SetTable{kWaveTableSaw}] |
                          str_p("triangle")[SetTable{kWaveTableTri}] | integer;
 
-            for (const SStatementRow& row : StatementRows()) {
-                typename statement_parser::SRow parsed{&row, {}};
-                for (const SAsmToken& token : row.syntax)
-                    parsed.tokens.push_back(&TokenRule(token));
-                rows.push_back(parsed);
+            const std::vector<SStatementRow>& statements = StatementRows();
+            rows.resize(statements.size());
+            for (size_t i = 0; i < statements.size(); ++i) {
+                rows[i].row = &statements[i];
+                for (const SAsmToken& token : statements[i].syntax)
+                    rows[i].tokens.push_back(&TokenRule(token));
+                const SAsmToken& lead = statements[i].syntax.front();
+                for (int first = 0; first < 256; ++first) {
+                    if (lead.operand != EAsmOperand::none || BYTE(lead.text[0]) == first)
+                        rowsByFirst[first].push_back(&rows[i]);
+                }
             }
-            program = *functor_parser<statement_parser>(statement_parser{&rows});
+            program = *functor_parser<statement_parser>(statement_parser{rowsByFirst});
         }
 
         const rule_t& TokenRule(const SAsmToken& token)
@@ -630,6 +632,7 @@ struct CAsmGrammar : public grammar<CAsmGrammar> {
         rule_t name, label, labelDefinition, elem, digit, integer, tableOrInt;
         std::map<std::string, rule_t> words;
         std::vector<typename statement_parser::SRow> rows;
+        std::vector<const typename statement_parser::SRow*> rowsByFirst[256];
         rule_t program;
         const rule_t& start() const { return program; }
     };
@@ -640,7 +643,11 @@ void CAsmPass::Run(const CString& text)
     {
         zvcode::CContextBinding<CAsmPass> bind(s_pPass, this);
         CAsmGrammar grammar;
-        zvcode::ParsePhrase(text, grammar, zvcode::skip_grammar());
+        // skip_grammar, with its first alternative (one white-space character) tried before
+        // the grammar is entered, and the grammar only where a comment may start: the same
+        // characters are skipped, without the grammar's cost before every token.
+        zvcode::skip_grammar comments;
+        zvcode::ParsePhrase(text, grammar, zvcode::SpaceChars() | (eps_p(ch_p('/')) >> comments));
     }
     StoreStageSize();
 }

@@ -13,18 +13,27 @@
 // Both passes read the text with the same grammar and size every statement with the same
 // encoder (code/AsmEncoding.h), so they accept the same statements and pass 1's sizes and
 // label offsets are exactly where pass 2 puts the code. A statement that matches no form ends
-// the text there, in both passes; that includes a general-register combination a form does
-// not encode ("mov edx,eax;", "push edx;"), an indexed variable ("w[eax]") that does not
-// exist yet, a second definition of a label in the same stage, and a jump to a label that is
-// not defined in the jump's own stage before that point of the text stops. Labels belong to
-// the stage they are defined in: a jump reaches only a label of its own stage.
+// the text there, in both passes; beyond the language's own forms that includes:
+//   - a general-register combination that a form does not encode ("mov edx,eax;",
+//     "push edx;");
+//   - an indexed variable ("w[eax]") that does not exist yet: it would address the start of
+//     the data block;
+//   - an array declared with a negative count or more than CVarArray::kMaxElements;
+//   - a second definition of a label in the same stage;
+//   - a jump to a label that its own stage does not define before the text stops, and a jump
+//     to a label defined twice that stands after the first definition (it could mean either).
+// Labels belong to the stage they are defined in: a jump reaches only a label of its stage.
+// Instructions under a stage number other than 0 to 3 are read and checked but have no effect.
 //
 // Pass 2 places the labels itself from the same text, within their stages (the label lists
 // of pass 1 carry no stage); it accepts the lists of pass 1 for the callers' sake and does not
 // need them. Pass 2 may end earlier than pass 1 where the unit cannot take a statement: the
 // stage buffer is full (a unit made smaller than pass 1 asked), the unit holds the most
 // variables, references, inputs, outputs or wave-table requests its record can carry, or a
-// wave table has no address. Code is then cut so that no jump leaves its stage's code.
+// wave table has no address. Whenever reading stops before the end of the text, pass 2 cuts
+// each stage's code back to the last point at which it had popped all it pushed and before any
+// jump to a label beyond its end: code that is cut short never returns to a wrong address or
+// jumps past its own code.
 //
 // Threads: GUI thread. One run of each pass at a time in the process (one parse context).
 #pragma once

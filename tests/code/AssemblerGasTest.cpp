@@ -305,6 +305,43 @@ TEST(AssemblerForms, TheTableCompilesAndNumbersEveryFormOnce)
     EXPECT_EQ(*numbers.rbegin(), 94);
 }
 
+TEST(AssemblerForms, RowsWhoseEncodingDoesNotFitTheirSyntaxAreRefused)
+{
+    const zvasm::SAsmFormRow bad[] = {
+        {0, "addps %x , %n ;", "0F 58 /0", ""},       // the register has no field left
+        {0, "addps %x , %x ;", "0F 58", ""},          // registers not encoded
+        {0, "fld %n [ %e ] ;", "D9 E8", ""},          // memory operand not encoded
+        {0, "mov %r , %r ;", "8B /r", ""},            // general registers without a list
+        {0, "add %r , %t ;", "05 id", "eax ebx"},     // a register the bytes imply, twice
+        {0, "push %r ;", "50 +r", "eax,ebx"},         // a tuple of the wrong length
+        {0, "fld st ( %d ) ;", "D9 C0 +r", ""},       // +r without a general register
+        {0, "jnz %l ;", "0F 85 id", ""},              // an immediate without integer
+        {0, "addps %x , %x ;", "0F 58 /r /r", ""},    // two ModRM bytes
+        {0, "addps %x , %x ;", "0F 5G /r", ""},       // not a byte
+        {0, "addps %q , %x ;", "0F 58 /r", ""},       // unknown placeholder
+        {0, "%x , %x ;", "0F 58 /r", ""},             // no mnemonic
+        {0, "addps %x , %x", "0F 58 /r", ""},         // no ";"
+    };
+    for (const zvasm::SAsmFormRow& row : bad) {
+        SCOPED_TRACE(std::string(row.syntax) + " | " + row.encoding + " | " + row.registers);
+        zvasm::CAsmForm form(row);
+        EXPECT_FALSE(form.IsValid());
+        zvasm::SAsmCode code;
+        EXPECT_FALSE(form.Encode(zvasm::SAsmOperands(), &code));
+    }
+    // A row may list a base register that cannot be encoded without a displacement; the
+    // encoder still refuses it (ebp there would mean RIP-relative in 64-bit mode).
+    zvasm::CAsmForm form({0, "fld [ %b ] ;", "D9 /0", "eax ebp"});
+    ASSERT_TRUE(form.IsValid());
+    zvasm::SAsmOperands operands;
+    zvasm::SAsmCode code;
+    operands.reg[0] = zvasm::kRegEax;
+    EXPECT_TRUE(form.Encode(operands, &code));
+    EXPECT_EQ(code.length, 2);
+    operands.reg[0] = zvasm::kRegEbp;
+    EXPECT_FALSE(form.Encode(operands, &code));
+}
+
 TEST(AssemblerForms, EveryVariantGivesTheBytesOfGnuAsIn32And64BitModeOrStopsBothPasses)
 {
     if (!zvtest::HaveBinutils())
