@@ -169,10 +169,10 @@ bool CAsmForm::CompileEncoding()
     for (const std::string& word : SplitBlanks(m_row.encoding)) {
         SField field{EField::byte, 0};
         if (word == "/r" || word == "/R") {
-            field = {EField::modrm, word == "/r" ? -1 : -2};
+            field = {EField::modrm, word == "/r" ? kRegisterField : kSwapped};
             // One register and the memory operand, or two registers.
             size_t wanted = m_memory != EAsmOperand::none ? 1 : 2;
-            if (m_registerOperands.size() != wanted || (field.value == -2 && wanted != 2))
+            if (m_registerOperands.size() != wanted || (field.value == kSwapped && wanted != 2))
                 return false;
         } else if (word.size() == 2 && word[0] == '/' && word[1] >= '0' && word[1] <= '7') {
             field = {EField::modrm, word[1] - '0'};
@@ -340,7 +340,7 @@ bool CAsmForm::Encode(const SAsmOperands& operands, SAsmCode* code) const
             } else if (m_memory != EAsmOperand::none) {
                 EmitModRM(RegisterNumber(m_registerOperands[0], operands), operands, code);
             } else {
-                bool swapped = field.value == -2;
+                bool swapped = field.value == kSwapped;
                 int reg = RegisterNumber(m_registerOperands[swapped ? 1 : 0], operands);
                 int rm = RegisterNumber(m_registerOperands[swapped ? 0 : 1], operands);
                 out[0] = BYTE(kModRegister | (reg << 3) | rm);

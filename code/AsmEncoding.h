@@ -127,8 +127,10 @@ private:
     };
     struct SField {
         EField kind;
-        int value;     // the byte; for modrm the /digit extension or -1 (/r), -2 (/R)
+        int value;     // the byte; for modrm the /digit extension, kRegisterField or kSwapped
     };
+    static const int kRegisterField = -1;  // /r
+    static const int kSwapped = -2;        // /R
     // Which operand the ModRM's register field and r/m field take.
     struct SOperandRef {
         EAsmOperand kind;
