@@ -8,6 +8,7 @@
 #include <wx/palette.h>
 #include <wx/quantize.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -43,9 +44,10 @@ uint32_t Le32(const BYTE* p) { return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 1
 
 // The format from the first bytes, and the picture size where the header says it:
 // 0 when the header is too short to tell (the decoder then fails on its own).
-wxBitmapType Sniff(const BYTE* d, size_t n, uint64_t* w, uint64_t* h)
+wxBitmapType Sniff(const BYTE* d, size_t n, uint64_t* w, uint64_t* h, bool* premultiplied)
 {
     *w = *h = 0;
+    *premultiplied = false;
     if (n >= 24 && std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) == 0) {
         *w = Be32(d + 16);
         *h = Be32(d + 20);
@@ -106,6 +108,8 @@ wxBitmapType Sniff(const BYTE* d, size_t n, uint64_t* w, uint64_t* h)
                     *w = value;
                 else if (tag == 257)
                     *h = value;
+                else if (tag == 338)
+                    *premultiplied = value == 1 || value == 2;
             }
         }
         return wxBITMAP_TYPE_TIFF;
@@ -119,7 +123,10 @@ std::shared_ptr<ImagePixels> DecodeImage(const BYTE* data, size_t size, PixelFor
 {
     *status = Ok;
     uint64_t w = 0, h = 0;
-    wxBitmapType type = Sniff(data, size, &w, &h);
+    // libtiff hands over colours premultiplied for a TIFF whose alpha is marked associated
+    // or unassociated; wx passes them on as they come.
+    bool premultiplied = false;
+    wxBitmapType type = Sniff(data, size, &w, &h, &premultiplied);
     if (type == wxBITMAP_TYPE_INVALID) {
         *status = UnknownImageFormat;
         return nullptr;
@@ -162,7 +169,11 @@ std::shared_ptr<ImagePixels> DecodeImage(const BYTE* data, size_t size, PixelFor
             BYTE a = alpha ? alpha[i] : 255;
             if (mask && p[0] == mr && p[1] == mg && p[2] == mb)
                 a = 0;
-            row[x] = Premultiply(Color::MakeARGB(a, p[0], p[1], p[2]));
+            if (premultiplied && alpha)
+                row[x] = uint32_t(a) << 24 | uint32_t(std::min(p[0], a)) << 16 | uint32_t(std::min(p[1], a)) << 8 |
+                         std::min(p[2], a);
+            else
+                row[x] = Premultiply(Color::MakeARGB(a, p[0], p[1], p[2]));
         }
     }
     cairo_surface_mark_dirty(pixels->surface);
@@ -224,6 +235,30 @@ bool PrepareGif(wxImage& img, const std::vector<ARGB>& straight)
     return true;
 }
 
+// wx writes the alpha of a TIFF as an "unspecified" extra sample, which readers take for
+// padding: it is straight alpha, and the file says so (ExtraSamples = 2, unassociated).
+void MarkTiffAlphaUnassociated(std::vector<BYTE>& t)
+{
+    if (t.size() < 8)
+        return;
+    const bool le = t[0] == 'I';
+    auto u16 = [&](size_t at) -> uint32_t { return le ? (t[at] | t[at + 1] << 8) : (t[at] << 8 | t[at + 1]); };
+    auto u32 = [&](size_t at) -> uint32_t { return le ? Le32(&t[at]) : Be32(&t[at]); };
+    uint64_t ifd = u32(4);
+    if (ifd + 2 > t.size())
+        return;
+    uint32_t count = u16(size_t(ifd));
+    for (uint32_t k = 0; k < count; k++) {
+        size_t e = size_t(ifd) + 2 + size_t(k) * 12;
+        if (e + 12 > t.size())
+            return;
+        if (u16(e) == 338 && u16(e + 2) == 3 && u32(e + 4) == 1 && u16(e + 8) == 0) {
+            t[le ? e + 8 : e + 9] = 2;
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 Status EncodeImage(const ImagePixels& pixels, int encoderIndex, std::vector<BYTE>* out)
@@ -271,6 +306,8 @@ Status EncodeImage(const ImagePixels& pixels, int encoderIndex, std::vector<BYTE
     out->resize(size_t(stream.GetSize()));
     if (!out->empty())
         stream.CopyTo(out->data(), out->size());
+    if (type == wxBITMAP_TYPE_TIFF && anyAlpha)
+        MarkTiffAlphaUnassociated(*out);
     return Ok;
 }
 

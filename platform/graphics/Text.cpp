@@ -23,7 +23,13 @@ namespace {
 // One pango context per thread (pango's default font map is per thread as well).
 struct ThreadPango {
     PangoContext* context;
-    ThreadPango() { context = pango_font_map_create_context(pango_cairo_font_map_get_default()); }
+    ThreadPango()
+    {
+        context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        // Advances as the font gives them, not rounded to whole pixels: text measures the
+        // same at every size and transform.
+        pango_context_set_round_glyph_positions(context, FALSE);
+    }
     ~ThreadPango() { g_object_unref(context); }
 };
 

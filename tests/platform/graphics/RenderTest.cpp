@@ -164,6 +164,13 @@ TEST(Render, Gradients)
              g.FillRectangle(&b, 0, 0, 100, 100);
          },
          {{10, 0, 0xFF000000, 3}, {10, 25, 0xFF808080, 3}, {10, 75, 0xFF808080, 3}, {10, 55, 0xFF1A1A1A, 3}}},
+        // Angle 270 runs upwards: colour 1 along the bottom edge, colour 2 along the top.
+        {"linear, angle 270",
+         [](Graphics& g) {
+             LinearGradientBrush b(RectF(0, 0, 100, 50), Color(0xFF000000), Color(0xFFFFFFFF), 270.0f);
+             g.FillRectangle(&b, 0, 0, 100, 50);
+         },
+         {{10, 1, 0xFFFAFAFA, 3}, {10, 49, 0xFF050505, 3}}},
         // Angle 45 over (0, 0, 100, 50): the value is the projection on (1, 1) between the
         // top-left and bottom-right corners, (x + y) / 150.
         {"linear, angle 45",
