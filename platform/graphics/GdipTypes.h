@@ -15,6 +15,7 @@ namespace gdip {
 typedef float REAL;
 typedef DWORD ARGB;
 typedef WORD LANGID;
+const LANGID LANG_NEUTRAL = 0;
 
 // Outcome of every call of the model. Failures are never thrown: each object keeps its
 // last failure for GetLastStatus.

@@ -442,7 +442,6 @@ Status MeasureText(Graphics::Impl& g, const char* text, int length, const Font* 
     Placement p;
     if (!Prepare(g, text, length, font, layout, atPoint, format, &p))
         return p.status;
-    const bool lineLimit = format && (format->GetFormatFlags() & StringFormatFlagsLineLimit);
     int shown = p.boundedH ? p.shownLines : p.lines;
     double x, w;
     if (p.lines == 0) {
@@ -453,7 +452,6 @@ Status MeasureText(Graphics::Impl& g, const char* text, int length, const Font* 
         w = p.textW + 2 * p.pad;
     }
     double y = p.layoutY, h = p.lineH * shown;
-    (void)lineLimit;
     // The box does not reach outside a bounded layout box.
     if (p.boundedW) {
         double l = std::max(x, p.boxX), r = std::min(x + w, p.boxX + p.boxW);

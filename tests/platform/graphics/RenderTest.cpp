@@ -378,3 +378,22 @@ TEST(Render, StateRoundTripsAndStatus)
     EXPECT_EQ(dead.GetLastStatus(), InvalidParameter);
     EXPECT_EQ(dead.FillRectangle(&b, 0, 0, 1, 1), InvalidParameter);
 }
+
+// ARGB (alpha on top) and the platform's colour references 0x00BBGGRR.
+TEST(Render, ColourConversions)
+{
+    Color c(0x80FF4020);
+    EXPECT_EQ(c.GetA(), 0x80);
+    EXPECT_EQ(c.GetR(), 0xFF);
+    EXPECT_EQ(c.GetG(), 0x40);
+    EXPECT_EQ(c.GetB(), 0x20);
+    EXPECT_EQ(c.ToCOLORREF(), 0x002040FFu);
+    EXPECT_EQ(ArgbToColorRef(0xFF123456), RGB(0x12, 0x34, 0x56));
+    EXPECT_EQ(ColorRefToArgb(RGB(1, 2, 3)), 0xFF010203u);
+    EXPECT_EQ(ColorRefToArgb(0x00FF0000, 0x40), 0x400000FFu);
+    Color from;
+    from.SetFromCOLORREF(0x00C08040);
+    EXPECT_EQ(from.GetValue(), 0xFF4080C0u);
+    EXPECT_EQ(GetRValue(0x00C08040), 0x40);
+    EXPECT_EQ(GetBValue(0x00C08040), 0xC0);
+}

@@ -196,6 +196,8 @@ TEST(Window, FrameWithMenuAndChildPaints)
     EXPECT_FALSE(child.IsWindowVisible());
     child.DestroyWindow();
     EXPECT_FALSE(child.IsWindow());
+    App::ProcessPendingEvents();
+    EXPECT_EQ(App::AssertionCount(), 0);
 }
 
 // Thread timers started from any thread tick on the GUI thread; window timers call
@@ -313,6 +315,15 @@ TEST(Window, CaptureInEveryOrder)
     EXPECT_EQ(Window::GetCapture(), nullptr);
     Window::ReleaseCapture();
     App::ProcessPendingEvents();
+
+    // The system takes the capture away when its window goes off the screen: the owner
+    // hears of it.
+    a.changes.clear();
+    a.SetCapture();
+    a.ShowWindow(false);
+    ASSERT_TRUE(App::RunUntil([&] { return !a.changes.empty(); }, 3000));
+    EXPECT_EQ(a.changes.back(), nullptr);
+    EXPECT_EQ(Window::GetCapture(), nullptr);
     EXPECT_EQ(App::AssertionCount(), assertsBefore);
 }
 
