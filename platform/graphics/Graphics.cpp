@@ -691,7 +691,9 @@ static Status StrokePath(Graphics::Impl& g, const GraphicsPath& worldPath, const
     };
     std::vector<CapAt> caps;
     if (startShape || endShape) {
-        FlattenPoints(path.Points(), path.Types(), 0.1f, &capPoints, &capTypes);
+        // A tenth of a device pixel, in the units of the path.
+        const REAL flatness = REAL(deviceSpace ? 0.1 : 0.1 / std::max(scale, 1e-6));
+        FlattenPoints(path.Points(), path.Types(), flatness, &capPoints, &capTypes);
         size_t start = 0;
         while (start < capPoints.size()) {
             size_t end = start + 1;
