@@ -24,6 +24,11 @@ const int kMinLinkRecordBytes = 7;
 // The first format version whose link count is an s16 (a u8 before).
 const int kWideLinkCountVersion = 78;
 
+// Schematics being read on this thread, outermost first: each sub-module's record reads its
+// schematic inside its parent's, so a damaged or hostile file could nest deep enough to
+// exhaust the stack. Designs nest a few dozen levels at most.
+thread_local int t_loadDepth = 0;
+
 // A component's rectangle at zoom 1.0, in grid squares.
 struct SGridRect {
     int x = 0;
@@ -463,7 +468,13 @@ void CSchematic::SaveBin(CArchive& ar)
 void CSchematic::LoadBin(CArchive& ar, int version)
 {
     DeleteContents();
+    struct DepthGuard {
+        DepthGuard() { ++t_loadDepth; }
+        ~DepthGuard() { --t_loadDepth; }
+    } depth;
     try {
+        if (t_loadDepth > kMaxSchematicDepth)
+            throw CArchiveException(CArchiveException::badSchema, "schematic records nested too deep");
         LoadContents(ar, version);
     } catch (...) {
         DeleteContents();

@@ -27,6 +27,9 @@ class CSchematicWnd;
 
 // The schematic record stores the component count in one byte.
 constexpr int kMaxSchematicComponents = 255;
+// Schematics nested inside one another (module in module) that a record may hold; deeper
+// nesting is refused as a damaged record rather than run the reader out of stack.
+constexpr int kMaxSchematicDepth = 500;
 
 class CSchematic {
 public:
@@ -129,7 +132,8 @@ public:
     // records; links resolve their slot numbers against the slots as stored, then empty slots
     // are removed and the components renumbered. A type id the factory refuses shows
     // "Schematic Load: Type not found" and raises CArchiveException: records carry no length,
-    // so nothing after it can be read in step. On any exception the schematic is left empty.
+    // so nothing after it can be read in step. Records nested deeper than kMaxSchematicDepth
+    // raise CArchiveException too. On any exception the schematic is left empty.
     void LoadBin(CArchive& ar, int version);
 
 private:

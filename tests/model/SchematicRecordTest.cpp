@@ -91,6 +91,37 @@ std::string List(const std::vector<std::string>& records)
     return s + "]";
 }
 
+// Holds a module of its own and reads that module's schematic inside its record, as a
+// sub-module's record does.
+class CNest : public CProbe {
+public:
+    CNest(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+        : CProbe(engine, parent, symbol, x, y), m_inner(new CInstModule(engine, this, nullptr, 0, 0))
+    {
+    }
+    ~CNest() override { delete m_inner; }
+    void SaveBinData(CArchive& ar) override { m_inner->GetSchematic()->SaveBin(ar); }
+    void LoadBinData(CArchive& ar, int version) override { m_inner->GetSchematic()->LoadBin(ar, version); }
+
+    CInstModule* m_inner;
+};
+
+// A record of schematics nested levels deep (levels + 1 schematics in all), one CNest of the
+// given type id in each but the innermost, which is empty.
+std::vector<BYTE> Nested(int levels, int typeId)
+{
+    const BYTE head[] = {1, BYTE(typeId), BYTE(typeId >> 8), 0, 0, 0};  // count, type, x, y, caption
+    std::vector<BYTE> bytes;
+    for (int k = 0; k < levels; ++k)
+        bytes.insert(bytes.end(), std::begin(head), std::end(head));
+    bytes.push_back(0);  // the innermost count
+    for (int k = 0; k <= levels; ++k) {
+        bytes.push_back(0);  // link count
+        bytes.push_back(0);
+    }
+    return bytes;
+}
+
 class SchematicRecordTest : public SchematicFixture {
 protected:
     // Start and end slot, output and input index of link k.
@@ -260,6 +291,23 @@ TEST_F(SchematicRecordTest, ADamagedRecordLeavesAnEmptySchematic)
         EXPECT_EQ(Schematic().GetLinkCount(), 0);
         EXPECT_EQ(CProbe::s_alive, 0);
     }
+}
+
+TEST_F(SchematicRecordTest, NestingIsBoundedSoAHostileRecordCannotExhaustTheStack)
+{
+    CMakerOverride nest(kMultId, MakePlain<CNest>);
+    // The deepest record accepted round-trips.
+    std::vector<BYTE> deepest = Nested(kMaxSchematicDepth - 1, kMultId);
+    EXPECT_EQ(LoadSchematic(deepest, 80), 0);
+    EXPECT_EQ(CProbe::s_alive, kMaxSchematicDepth - 1);
+    EXPECT_EQ(zvtest::Hex(SaveSchematic()), zvtest::Hex(deepest));
+
+    EXPECT_THROW(LoadSchematic(Nested(kMaxSchematicDepth, kMultId), 80), CArchiveException);
+    EXPECT_EQ(Schematic().GetComponentCount(), 0);
+    EXPECT_EQ(CProbe::s_alive, 0);
+    // The depth count unwinds with the exception: a shallow record reads again.
+    EXPECT_EQ(LoadSchematic(Nested(3, kMultId), 80), 0);
+    EXPECT_EQ(CProbe::s_alive, 3);
 }
 
 TEST_F(SchematicRecordTest, ExportLeavesOutAnExcludedModuleAndItsLinks)
