@@ -254,7 +254,10 @@ TEST_F(CreateInstTest, EveryBuiltClassIsMadeFromItsOwnSymbol)
 {
     int made = 0;
     for (int id = 1; id < kFactoryRows; ++id) {
-        std::unique_ptr<CInstCustom> c(module.CreateInst(&engine, &module, id, 7, 9));
+        // Each component goes where the factory's callers put it, into the schematic of the
+        // module it was made for, which deletes it as it would in a design.
+        CInstModule holder(&engine, nullptr, nullptr, 0, 0);
+        CInstCustom* c = holder.CreateInst(&engine, &holder, id, 7, 9);
         if (!c)
             continue;
         SCOPED_TRACE(id);
@@ -262,14 +265,15 @@ TEST_F(CreateInstTest, EveryBuiltClassIsMadeFromItsOwnSymbol)
         const int expectedId = id == 444 ? 137 : id;
         EXPECT_EQ(c->GetTypeId(), expectedId);
         EXPECT_EQ(c->GetTypeSymbol(), GetSymbol(expectedId));
-        EXPECT_EQ(c->GetParent(), &module);
+        EXPECT_EQ(c->GetParent(), &holder);
         EXPECT_EQ(c->GetTopLevel(), &engine);
         EXPECT_EQ(c->GetGridX(), 7);
         EXPECT_EQ(c->GetGridY(), 9);
-        EXPECT_EQ(c->GetSchematicIndex(), -1);
         EXPECT_NE(GetFactoryRow(expectedId)->make, nullptr);
+        // The factory adds nothing to a schematic itself.
+        EXPECT_EQ(holder.GetSchematic()->GetComponentCount(), 0);
+        EXPECT_TRUE(holder.GetSchematic()->AddComponent(c));
     }
     // The Module at least.
     EXPECT_GE(made, 1);
-    EXPECT_EQ(module.GetSchematic()->GetComponentCount(), 0);
 }
