@@ -7,7 +7,6 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 
 #include "code/CodeUnit.h"
 #include "model/Conversions.h"
@@ -48,7 +47,11 @@ std::string ReferenceG(double v)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%g", v);
-    return std::regex_replace(std::string(text), std::regex("e([+-])([0-9][0-9])$"), "e$010$2");
+    std::string s(text);
+    size_t e = s.find('e');
+    if (e != std::string::npos && s.size() - e == 4)  // "e+dd": widen to "e+0dd"
+        s.insert(e + 2, "0");
+    return s;
 }
 
 }  // namespace
