@@ -451,6 +451,10 @@ CString CConnOut::DumpValueTaps() const
     return CString();
 }
 
+void CConnOut::RemoveValueTaps(CSoundProcess*)
+{
+}
+
 // ----- senders -----
 
 void CConnOut::L2R_InOutTypeChanged(int callId)

@@ -156,6 +156,9 @@ public:
     int R2L_GetType() const { return GetTypeId(); }
     // Text of the output's value cells for the "Debug String" component; empty without cells.
     CString DumpValueTaps() const;
+    // Under the engine lock, drops the value cells this output writes into the process's
+    // data block (called by the process when it goes away or is reset).
+    void RemoveValueTaps(CSoundProcess* process);
 
     // ----- senders -----
 
