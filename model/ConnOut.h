@@ -185,7 +185,6 @@ public:
     // Text of the output's value cells for the "Debug String" component: "" without a tap,
     // else "**** Output ****\r\nn=<cells>\r\n" and "*(<address>)=<value>\r\n" per cell.
     CString DumpValueTaps() const;
-
     // ----- value tap -----
 
     // Makes the tap when it is missing (no cells, both pass guards -1, offset 0).
