@@ -1,5 +1,7 @@
 #include "runtime/Synth.h"
 
+#include "code/Assembler.h"
+
 #include <cpuid.h>
 
 #include <algorithm>
@@ -92,6 +94,8 @@ CSynth::CSynth()
 {
     g_hasSse2 = ProcessorHasSse2() ? 1 : 0;
     InitTables();
+    // A table word in assembler text asks the engine for its table when it is met.
+    SetAsmTableRequest(&CSynth::RequestTable);
     m_pOwnSoundProcess = new CSoundProcess(this);
     // Arena code buffers are read/write/execute and hold the return instruction until the
     // first build writes them.
