@@ -4,6 +4,7 @@
 
 #include "model/ConnIn.h"
 #include "model/Link.h"
+#include "runtime/Synth.h"
 #include "symbols/ConnType.h"
 #include "symbols/SymbolLibrary.h"
 #include "symbols/SymbolPin.h"
@@ -452,6 +453,23 @@ CString CConnOut::DumpValueTaps() const
 }
 
 // ----- senders -----
+
+void CConnOut::SendTrigger(int callId)
+{
+    CSynth* engine = m_pOwner ? m_pOwner->GetTopLevel() : nullptr;
+    if (engine && m_links.GetSize() > 1)
+        ++engine->m_fanOutDepth;
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_TriggerId(callId);
+    if (engine && m_links.GetSize() > 1 && engine->m_fanOutDepth > 0)
+        --engine->m_fanOutDepth;
+}
+
+void CConnOut::L2R_MidiEvent(int callId, int status, int channel, int data1, int data2)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_MidiEvent(callId, status, channel, data1, data2);
+}
 
 void CConnOut::L2R_InOutTypeChanged(int callId)
 {

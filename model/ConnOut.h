@@ -159,6 +159,13 @@ public:
 
     // ----- senders -----
 
+    // The push of a new value or event: L2R_TriggerId with the call id through every link in
+    // link order (the count read again before each step). While it fans out to more than one
+    // link the engine's fan-out depth is raised by one. (Writing the value into the output's
+    // value taps joins here with the value taps.)
+    void SendTrigger(int callId);
+    // A MIDI message through every link in link order to the inputs at their right ends.
+    void L2R_MidiEvent(int callId, int status, int channel, int data1, int data2);
     // Every link in link order.
     void L2R_InOutTypeChanged(int callId);
     // Only from outputs of type Poly, Mono, Mono4 or Stream; others drop it.
