@@ -63,7 +63,7 @@ struct CAssCodeSplitter : public grammar<CAssCodeSplitter> {
         explicit definition(const CAssCodeSplitter& self)
         {
             SSplitRun* run = self.m_pRun;
-            const name_parser name(ENameForm::lettersAndDigits);
+            const name_parser name(ENameForm::eventName);
             const name_parser identifier(ENameForm::identifier);
             // A statement's ";" is a literal, so that a block's text ends right after it and
             // not after the blanks that follow.

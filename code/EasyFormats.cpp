@@ -64,14 +64,16 @@ struct CAssEasyFormats : public grammar<CAssEasyFormats> {
                           !((op('=') >> keyword("rand") >> op('(') >> number >> op(',') >> number >> op(')')) |
                             (op('=') >> number))) |
                          newName;
-            inputDeclaration = Coloured(str_p("streamin") | "polyin" | "monoin" | "polyboolin", sink, kOperatorColour) >>
-                               newName >> op(';');
+            inputDeclaration =
+                Coloured(str_p("streamin") | "polyin" | "monoin" | "polyboolin", sink, kOperatorColour) >>
+                newName >> op(';');
             outputDeclaration =
                 Coloured(str_p("streamout") | "polyout" | "monoout" | "polyboolout", sink, kOperatorColour) >>
                 newName >> op(';');
 
-            stage = keyword("stage") >> op('(') >> Coloured(zvcode::CharToken(range_p('0', '3')), sink, kNumberColour) >> op(')') >>
-                    op('{') >> *(assignment | hop | loop) >> op('}');
+            stageDigit = Coloured(zvcode::CharToken(range_p('0', '3')), sink, kNumberColour);
+            stage = keyword("stage") >> op('(') >> stageDigit >> op(')') >> op('{') >> *(assignment | hop | loop) >>
+                    op('}');
             hop = keyword("hop") >> op('(') >> integer >> op(')') >> op('{') >> *assignment >> op('}');
             loop = keyword("loop") >> op('(') >> integer >> op(')') >> op('{') >> *assignment >> op('}');
             assignment = (knownName >> op('=') >> expression >> op(';')) |
@@ -104,7 +106,7 @@ struct CAssEasyFormats : public grammar<CAssEasyFormats> {
 
         rule<ScannerT> program, floatDeclaration, declarator, inputDeclaration, outputDeclaration;
         rule<ScannerT> stage, hop, loop, assignment, expression, term, factor, function;
-        rule<ScannerT> newName, knownName, number, integer;
+        rule<ScannerT> newName, knownName, number, integer, stageDigit;
         const rule<ScannerT>& start() const { return program; }
     };
 };

@@ -188,7 +188,7 @@ struct CAssEventCode : public grammar<CAssEventCode> {
         explicit definition(const CAssEventCode& self)
         {
             SEventRun* run = self.m_pRun;
-            const name_parser name(ENameForm::lettersAndDigits);
+            const name_parser name(ENameForm::eventName);
             const name_parser identifier(ENameForm::identifier);
 
             program = *(sleepStatement | valueStatement | expressionStatement | triggerStatement | midiStatement);
@@ -196,7 +196,8 @@ struct CAssEventCode : public grammar<CAssEventCode> {
             valueStatement = name[SetName{run}] >> '=' >> number[SetNumber{run}] >> ch_p(';')[SetValue{run}];
             // Accepted and without effect.
             expressionStatement = identifier >> '=' >> expression >> ';';
-            triggerStatement = name[SetOutputName{run}] >> '.' >> "trigger" >> '(' >> ')' >> ch_p(';')[FireTrigger{run}];
+            triggerStatement =
+                name[SetOutputName{run}] >> '.' >> "trigger" >> '(' >> ')' >> ch_p(';')[FireTrigger{run}];
             midiStatement = name[SetOutputName{run}] >> '.' >> "midievent" >> '(' >> noteWord[SetNote{run}] >> ')' >>
                             ch_p(';')[SendNote{run}];
             noteWord = str_p("noteon") | "noteoff";

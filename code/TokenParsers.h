@@ -31,7 +31,10 @@ inline bool IsLetterOrDigit(char ch) { return IsLetter(ch) || IsDigit(ch); }
 
 // The shapes of names in the languages.
 enum class ENameForm {
-    lettersAndDigits,  // zero or more letters and digits (names of the event language)
+    // Zero or more letters, digits or "_": the names of the event language's statements and
+    // section headers. "_" is taken so that every name a declaration gives a connector can be
+    // named there too (a declared "my_level" would otherwise be a statement that ends the text).
+    eventName,
     letterThenAlnum,   // a letter, then letters and digits (names of the assembler)
     identifier,        // a letter, then letters, digits or "_"
 };
@@ -48,7 +51,7 @@ struct SNameText {
 // A name read one character at a time with the skipper between the characters. Its attribute
 // is the name's SNameText; its match length counts the name's characters (what the skipper
 // passed over is not counted), which is what a difference with a table of names compares. A
-// name of zero characters matches (empty, where it stood) only in the form lettersAndDigits.
+// name of zero characters matches (empty, where it stood) only in the form eventName.
 class name_parser : public boost::spirit::classic::parser<name_parser> {
 public:
     typedef name_parser self_t;
@@ -75,7 +78,7 @@ public:
         }
         if (length == 0) {
             scan.first = save;
-            if (m_form != ENameForm::lettersAndDigits)
+            if (m_form != ENameForm::eventName)
                 return scan.no_match();
             name.first = name.last = save;
             return scan.create_match(0, name, save, save);
@@ -87,7 +90,7 @@ private:
     bool Fits(char ch, bool first) const
     {
         switch (m_form) {
-        case ENameForm::lettersAndDigits: return IsLetterOrDigit(ch);
+        case ENameForm::eventName: return IsLetterOrDigit(ch) || ch == '_';
         case ENameForm::letterThenAlnum: return first ? IsLetter(ch) : IsLetterOrDigit(ch);
         case ENameForm::identifier: return first ? IsLetter(ch) : IsLetterOrDigit(ch) || ch == '_';
         }

@@ -82,6 +82,8 @@ TEST(CodeSplitter, CommonTextAndSections)
         {"a.midievent(channel,status,data1,data2) { }", "", {}},
         // Blanks inside a name stay in it; after it they do not.
         {"ga te.trigger() {} gate .trigger() {}", "", {{"ga te", "trigger", ""}, {"gate", "trigger", ""}}},
+        {"floatin in_1; in_1.trigger() { out_2.trigger(); }", "floatin in_1;",
+         {{"in_1", "trigger", "out_2.trigger();"}}},
         {"", "", {}},
     };
     for (const Case& c : cases) {
@@ -109,7 +111,8 @@ TEST(CodeSplitter, ASecondSplitReplacesSectionsAndCommonText)
 TEST(CodeSplitter, SectionDumpAndLookup)
 {
     CCodeUnit unit(nullptr, 0, 0, 0, 0);
-    Split(unit, "floatin a;a.trigger() { T; } a.trigger() { x = 1; } a.midievent(status,channel,data1,data2) { y = 2; }");
+    Split(unit, "floatin a;a.trigger() { T; } a.trigger() { x = 1; } "
+                "a.midievent(status,channel,data1,data2) { y = 2; }");
     // "T;" is no statement: the first block's text is empty and the split ends there.
     EXPECT_EQ(unit.GetSectionCount(), 1);
     EXPECT_EQ(unit.DumpSections().str(), "floatin a;\r\n***** a.trigger *****\r\n");

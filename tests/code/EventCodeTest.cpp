@@ -49,7 +49,9 @@ TEST(EventGlobal, DeclaredInputsAndOutputs)
         Declared outputs;
     } cases[] = {
         {"floatin gate; floatout level;", {{"gate", CT_FLOAT}}, {{"level", CT_FLOAT}}},
-        {"polyin p; monoin m; polyout q; monoout r;", {{"p", CT_POLY}, {"m", CT_MONO}}, {{"q", CT_POLY}, {"r", CT_MONO}}},
+        {"polyin p; monoin m; polyout q; monoout r;",
+         {{"p", CT_POLY}, {"m", CT_MONO}},
+         {{"q", CT_POLY}, {"r", CT_MONO}}},
         // A second declaration of a name ends the text, as an input or as an output.
         {"floatin a; floatin a; floatin b;", {{"a", CT_FLOAT}}, {}},
         {"floatin a; floatout a; polyout b;", {{"a", CT_FLOAT}}, {}},
@@ -115,6 +117,8 @@ TEST(EventCode, NamedValues)
         {"out.trigger(); out.midievent(noteon); v = 1;", {{"v", 1.0f}}},
         {"out.midievent(noteup); v = 1;", {}},
         {"x = 1.5 ;", {{"x", 1.5f}}},
+        // Names take "_" as declared names do.
+        {"my_level = 0.5; _x = 1; out_1.trigger(); y = 2;", {{"my_level", 0.5f}, {"_x", 1.0f}, {"y", 2.0f}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
