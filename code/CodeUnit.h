@@ -146,7 +146,8 @@ public:
     // The event-code text, set by the owner before splitting.
     const CString& GetSourceText() const { return m_sourceText; }
     void SetSourceText(const CString& text) { m_sourceText = text; }
-    // The declarations that stand outside the sections; the splitter appends to it.
+    // The declarations that stand outside the sections; the splitter fills it (each split
+    // replaces what the last one gave).
     const CString& GetCommonText() const { return m_commonText; }
     void AppendCommonText(const CString& text) { m_commonText += text; }
     void ClearCommonText() { m_commonText.Empty(); }
@@ -173,7 +174,9 @@ public:
     // again on the same thread; such nested runs go at most kMaxEventRunDepth deep, deeper ones
     // do nothing (a loop of links through event code would otherwise recurse without end). The
     // lock is taken before the engine lock when event code reaches the signal path, so a thread
-    // that holds the engine lock must not deliver events to event code.
+    // that holds the engine lock must not deliver events to event code. The unit must outlive
+    // its runs: an owner whose text changes while its event code runs (a send that comes back
+    // to it) replaces the unit after the run, not during it.
     void RunTrigger(const CString& inputName);
     // Stores the message's four bytes (event code reads the status), then runs the section
     // (input name, "midievent"). Under the same lock and depth limit as RunTrigger.
