@@ -138,6 +138,31 @@ TEST(AsmFormats, PaintedColours)
     }
 }
 
+// The code editor's road: the size pass finds the labels of the text, the colouring paints the
+// jumps to them as declared.
+TEST(AsmFormats, JumpTargetsFromTheSizePass)
+{
+    const CString text = "push eax;\r\nback :\r\nadd eax,-1;\r\njnz back;\r\njnz gone;\r\npop eax;";
+    int sizes[4] = {0, 0, 0, 0};
+    CStringArray names;
+    CWordArray offsets;
+    RunAssCodeSize(text, &sizes[0], &sizes[1], &sizes[2], &sizes[3], &names, &offsets);
+    ASSERT_EQ(names.GetSize(), 1);
+    CPtrArray spans;
+    RunAsmFormats(text, &spans, &names, &offsets);
+    std::vector<DWORD> jumpColours;
+    for (void* p : spans) {
+        const CFormatSpan* span = static_cast<const CFormatSpan*>(p);
+        std::string token = text.Mid(span->GetStart(), span->GetEnd() - span->GetStart()).str();
+        if (token.rfind("back", 0) == 0 && token.find(':') == std::string::npos)
+            jumpColours.push_back(span->GetColour());
+        if (token.rfind("gone", 0) == 0)
+            jumpColours.push_back(span->GetColour());
+    }
+    EXPECT_EQ(jumpColours, (std::vector<DWORD>{SpanRgb(0, 0, 255), SpanRgb(255, 0, 0)}));
+    DeleteFormatSpans(&spans);
+}
+
 // Every instruction form of the assembler is a statement the colouring reads (the register
 // forms of maxps and minps as their name forms, the "fistp" forms by "fist"): the statement
 // after it is coloured too.
