@@ -4,6 +4,8 @@
 #include <string>
 
 #include "code/LanguageRunner.h"
+#include "model/ConnOut.h"
+#include "model/InstCustom.h"
 #include "platform/Arena.h"
 #include "platform/Exceptions.h"
 #include "runtime/Tables.h"
@@ -357,18 +359,24 @@ void CCodeUnit::SendTrigger(const CString& outputName)
 {
     if (m_pOwner == nullptr)
         return;
-    // The walk over the owner's output connectors (label compare, a new call id per
-    // matching connector, CConnOut::SendTrigger) joins here with the component base.
+    // The count is read again at every step: what a trigger sets off may change the owner.
+    for (int k = 0; k < m_pOwner->GetOutputCount(); ++k) {
+        CConnOut* output = m_pOwner->GetOutput(k);
+        if (output != nullptr && output->GetLabel() == outputName)
+            output->SendTrigger(m_pOwner->NewCallId());
+    }
 }
 
 void CCodeUnit::SendMidi(const CString& outputName, int status)
 {
     if (m_pOwner == nullptr)
         return;
-    // The same walk as SendTrigger, sending CConnOut::L2R_MidiEvent with a new call id,
-    // status, kSendMidiChannel, kSendMidiData1 and kSendMidiData2, joins here with the
-    // component base. Channel 1, not 0: the MIDI Out component turns channel 0 into the
-    // status byte of a system message.
+    for (int k = 0; k < m_pOwner->GetOutputCount(); ++k) {
+        CConnOut* output = m_pOwner->GetOutput(k);
+        if (output != nullptr && output->GetLabel() == outputName)
+            output->L2R_MidiEvent(m_pOwner->NewCallId(), status, kSendMidiChannel, kSendMidiData1,
+                                  kSendMidiData2);
+    }
 }
 
 namespace {
@@ -379,18 +387,41 @@ std::recursive_mutex& EventRunLock()
     return lock;
 }
 
+// Event-code runs nested on this thread: event code that fires a trigger reaching event code
+// runs the inner section before the outer one ends. Every send takes a new call id, so the
+// links' loop guard never stops a loop of links through event code; the depth does.
+thread_local int t_eventRunDepth = 0;
+
+// Holds the event-run lock and counts one nesting level for the length of a run; Admitted is
+// false (and the run must do nothing) beyond CCodeUnit::kMaxEventRunDepth.
+class CEventRunScope {
+public:
+    CEventRunScope() : m_lock(EventRunLock()) { ++t_eventRunDepth; }
+    ~CEventRunScope() { --t_eventRunDepth; }
+    CEventRunScope(const CEventRunScope&) = delete;
+    CEventRunScope& operator=(const CEventRunScope&) = delete;
+    bool Admitted() const { return t_eventRunDepth <= CCodeUnit::kMaxEventRunDepth; }
+
+private:
+    std::lock_guard<std::recursive_mutex> m_lock;
+};
+
 }  // namespace
 
 void CCodeUnit::RunTrigger(const CString& inputName)
 {
-    std::lock_guard<std::recursive_mutex> run(EventRunLock());
+    CEventRunScope run;
+    if (!run.Admitted())
+        return;
     RunEventCode(FindSectionText(inputName, "trigger"), this);
 }
 
 void CCodeUnit::RunMidiEvent(const CString& inputName, int status, int channel, int data1,
                              int data2)
 {
-    std::lock_guard<std::recursive_mutex> run(EventRunLock());
+    CEventRunScope run;
+    if (!run.Admitted())
+        return;
     m_midiStatus = BYTE(status);
     m_midiChannel = BYTE(channel);
     m_midiData1 = BYTE(data1);

@@ -146,9 +146,11 @@ public:
     // The event-code text, set by the owner before splitting.
     const CString& GetSourceText() const { return m_sourceText; }
     void SetSourceText(const CString& text) { m_sourceText = text; }
-    // The declarations that stand outside the sections; the splitter appends to it.
+    // The declarations that stand outside the sections; the splitter fills it (each split
+    // replaces what the last one gave).
     const CString& GetCommonText() const { return m_commonText; }
     void AppendCommonText(const CString& text) { m_commonText += text; }
+    void ClearCommonText() { m_commonText.Empty(); }
 
     // ----- named values of event code -----
     // Sets the first entry of that name, or appends a new one.
@@ -158,21 +160,26 @@ public:
     int GetNamedValueCount() const;
 
     // ----- event code -----
-    // Fires a trigger (each with a new call id) on every output connector of the owner whose
-    // label equals the name. Without an owner nothing happens.
+    // Fires a trigger on every output connector of the owner whose label equals the name, in
+    // index order, each with a new call id from the owner. Without an owner nothing happens.
     void SendTrigger(const CString& outputName);
-    // Sends a MIDI message with the status on every such output connector (channel
-    // kSendMidiChannel, data kSendMidiData1 and kSendMidiData2).
+    // Sends a MIDI message with the status on every such output connector, each with a new
+    // call id: channel kSendMidiChannel, data kSendMidiData1 and kSendMidiData2.
     void SendMidi(const CString& outputName, int status);
-    // Runs the section (input name, "trigger"). A missing section does nothing.
-    // One event-code run at a time in the process, whatever the thread: the event language
-    // keeps one parse context, and a run's MIDI bytes must stay those of its own event. The
-    // lock is recursive, since event code that fires a trigger may reach event code again on
-    // the same thread. It is taken before the engine lock when event code reaches the signal
-    // path, so a thread that holds the engine lock must not deliver events to event code.
+    // Runs the section (input name, "trigger") with RunEventCode. A missing section does
+    // nothing.
+    // One event-code run at a time in the process, whatever the thread, so that a run's MIDI
+    // bytes stay those of its own event and a sleep statement holds off the other threads'
+    // events. The lock is recursive, since event code that fires a trigger may reach event code
+    // again on the same thread; such nested runs go at most kMaxEventRunDepth deep, deeper ones
+    // do nothing (a loop of links through event code would otherwise recurse without end). The
+    // lock is taken before the engine lock when event code reaches the signal path, so a thread
+    // that holds the engine lock must not deliver events to event code. The unit must outlive
+    // its runs: an owner whose text changes while its event code runs (a send that comes back
+    // to it) replaces the unit after the run, not during it.
     void RunTrigger(const CString& inputName);
     // Stores the message's four bytes (event code reads the status), then runs the section
-    // (input name, "midievent").
+    // (input name, "midievent"). Under the same lock and depth limit as RunTrigger.
     void RunMidiEvent(const CString& inputName, int status, int channel, int data1, int data2);
     // The MIDI message being handled; 0 until the unit has handled one, so a note statement
     // in a trigger section of a fresh unit sends nothing.
@@ -181,9 +188,14 @@ public:
     BYTE GetMidiData1() const { return m_midiData1; }
     BYTE GetMidiData2() const { return m_midiData2; }
 
-    static const int kSendMidiChannel = 1;
-    static const int kSendMidiData1 = 64;
-    static const int kSendMidiData2 = 100;
+    // The message a note statement sends: its status, then channel 1 (the MIDI Out component
+    // turns channel 0 into the status byte of a system message), note 64, velocity 100.
+    static constexpr int kSendMidiChannel = 1;
+    static constexpr int kSendMidiData1 = 64;
+    static constexpr int kSendMidiData2 = 100;
+    // Event-code runs nested on one thread beyond this depth do nothing. A level takes about
+    // 1.3 KB of stack in the optimised build, a few times that unoptimised.
+    static constexpr int kMaxEventRunDepth = 256;
 
     // ----- persistence and copies -----
     // Writes the unit record. Throws CArchiveException (before writing anything) when the

@@ -8,10 +8,11 @@
 // Each language defines its entry beside its grammar. The text is taken by value: a run works
 // on its own copy, also when the caller hands over a text held by the unit the run fills.
 //
-// Threads: one parse context per language, so runs of the same language must not overlap;
-// the entries take no lock. The compile, load and colouring entries run on the GUI thread;
-// RunEventCode runs on the thread that delivers the event; CCodeUnit serialises every
-// event-code run of the process.
+// Threads: the compile and load languages keep one parse context each, so their runs must not
+// overlap; the entries take no lock. The event languages and the colouring keep their state in
+// an object of each run, so their runs may overlap and nest. The compile, load and colouring
+// entries run on the GUI thread; RunEventCode runs on the thread that delivers the event;
+// CCodeUnit serialises every event-code run of the process.
 #pragma once
 
 #include "platform/Collections.h"
@@ -39,15 +40,22 @@ int RunAssemblerNew(CString text);
 // DSP code language: answers the assembler text for the source.
 CString RunEasyCode(CString text);
 
-// Event language: cuts the unit's source text into its common text and sections.
+// Event language: cuts the unit's source text into its common text (the declarations) and its
+// sections, replacing what an earlier split of the unit gave.
 void RunCodeSplitter(CCodeUnit* unit);
-// Event declarations: rebuilds the unit's declared inputs and outputs from the text.
+// Event declarations: rebuilds the unit's declared inputs and outputs from the text (the
+// unit's common text).
 void RunEventGlobal(CString text, CCodeUnit* unit);
-// Event code: interprets a section's statements for the unit.
+// Event code: interprets a section's statements for the unit: named values, triggers and
+// notes sent through the owner's outputs, sleeps. Called by CCodeUnit::RunTrigger and
+// CCodeUnit::RunMidiEvent, which serialise the runs.
 void RunEventCode(CString text, CCodeUnit* unit);
 
-// Colouring of the code editors: each appends colour spans (CFormatSpan pointers, owned by
-// the caller) to spans. RunAsmFormats also takes the names the size pass found in the text.
+// Colouring of the code editors: each appends colour spans (CFormatSpan pointers of
+// code/FormatSpan.h, owned by the caller, who deletes them with DeleteFormatSpans) to spans,
+// in the order in which their tokens matched; spans may be null. The editor hands the text
+// over in lower case. RunAsmFormats takes the label names that the size pass (RunAssCodeSize)
+// found in the same text, or null; offsets is not used.
 void RunAsmFormats(CString text, CPtrArray* spans, CStringArray* names, CWordArray* offsets);
 void RunEasyFormats(CString text, CPtrArray* spans);
 void RunEventFormats(CString text, CPtrArray* spans);
