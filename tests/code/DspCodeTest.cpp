@@ -443,3 +443,12 @@ TEST(DspCodeMended, LoopLeftOpenByTooComplexStatementIsDropped)
     EXPECT_EQ(text.find("push eax;"), std::string::npos) << text;
     EXPECT_EQ(text.find("movaps y,"), std::string::npos) << text;
 }
+
+TEST(DspCodeMixed, ALongProgramIsReadAndAssembledWhole)
+{
+    SDspCompileInfo info;
+    std::string text = Compile(zvdsptest::MixedProgram(200), &info);
+    EXPECT_TRUE(info.readWhole);
+    EXPECT_NE(text.find("jnz end19;"), std::string::npos);
+    EXPECT_NE(text.find("jnz start19;"), std::string::npos);
+}

@@ -6,6 +6,7 @@
 
 #include "code/Assembler.h"
 #include "platform/Arena.h"
+#include "platform/Format.h"
 #include "platform/Threads.h"
 #include "runtime/CpuFeatures.h"
 #include "tests/code/AssemblerTestSupport.h"
@@ -45,6 +46,28 @@ std::string Compile(const std::string& source, SDspCompileInfo* info)
 {
     std::string text = CompileCodeToAssembler(source.c_str(), info).str();
     EXPECT_TRUE(AssemblesWhole(text)) << text;
+    return text;
+}
+
+std::string MixedProgram(int lines)
+{
+    static const char* const kForms[] = {
+        "s%d = a * b + c * d - s%d;",
+        "s%d = max(a, s%d) * min(b, 0.5) + 1.25;",
+        "s%d = (a < b) & c | (s%d >= 0.5) & d;",
+        "t[s%d * 3] = s%d + a;",
+        "s%d = t[a * 8] + u[s%d];",
+        "s%d = sin1(a * 0.01 + s%d);",
+        "s%d = c %% (b + 2) + rndint(s%d);",
+        "hop(4) { s%d = s%d + 1; }",
+        "loop(3) { s%d = s%d * 0.5 + a; }",
+        "s%d = log10(a * a + 1) + int(s%d);",
+    };
+    std::string text = "monoin a; monoin b; monoin c; monoin d; monoout y;\r\n"
+                       "float s0, s1, s2, s3, s4, s5, s6, s7, s8, s9, s10, s11, s12, s13, s14, s15;\r\n"
+                       "float t[16] = rand(-1, 1), u[8];\r\n";
+    for (int line = 3; line < lines; ++line)
+        text += FormatString(kForms[line % 10], line % 16, (line + 5) % 16).str() + "\r\n";
     return text;
 }
 

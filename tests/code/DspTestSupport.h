@@ -25,6 +25,11 @@ std::string Lines(std::initializer_list<const char*> lines);
 // Compiles the source and checks that the result assembles whole.
 std::string Compile(const std::string& source, SDspCompileInfo* info = nullptr);
 
+// A program of the given number of lines (at least 3): connector and float declarations, then
+// statements in the mix a Code component holds (arithmetic, comparisons, functions, arrays,
+// hop and loop blocks).
+std::string MixedProgram(int lines);
+
 // While it lives, compiles convert indices as on a processor without SSE2.
 class CWithoutSse2 {
 public:
@@ -46,6 +51,7 @@ public:
     CDspRoutine(const CDspRoutine&) = delete;
     CDspRoutine& operator=(const CDspRoutine&) = delete;
 
+    bool Has(const char* name) const { return m_unit->FindVar(name) != nullptr; }
     float* Floats(const char* name);
     void Set(const char* name, const float (&lanes)[4]);
     void RunInit();
