@@ -11,13 +11,19 @@
 
 #include "code/DspCodeGen.h"
 #include "code/LanguageRunner.h"
-#include "code/RunnerFrame.h"
 #include "platform/Numbers.h"
 #include "runtime/CpuFeatures.h"
+// GCC with the sanitizers reports the optional values inside Spirit's match objects as used
+// uninitialised; they are read only after a successful match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#include "code/RunnerFrame.h"
 
 #include <boost/spirit/include/classic_difference.hpp>
 #include <boost/spirit/include/classic_functor_parser.hpp>
 #include <boost/spirit/include/classic_symbols.hpp>
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -33,6 +39,8 @@ struct SParseContext {
     const char* nameFirst = nullptr;
     const char* nameLast = nullptr;
     const char* semicolon = nullptr;
+    // The declared name just read (trimmed).
+    CString declName;
     int stageDigit = 1;
     int blockCount = 0;
     // Where the assignment being read starts.
@@ -96,6 +104,18 @@ struct SNumber {
     }
 };
 
+// Matches the empty text when the declared name just read is one the assembler reads as a
+// variable of that name: a name with "_" would stop the assembler at its declaration, and a
+// name that reads as a register would be taken for the register.
+struct SUsableName {
+    typedef nil_t result_t;
+    template <typename ScannerT>
+    std::ptrdiff_t operator()(const ScannerT&, result_t&) const
+    {
+        return CDspCodeGen::AssemblerReadsName(s_context.declName) ? 0 : -1;
+    }
+};
+
 // Matches the empty text when the array size just read is one the assembler takes.
 struct SArraySizeFits {
     typedef nil_t result_t;
@@ -108,6 +128,9 @@ struct SArraySizeFits {
 
 // ----- semantic actions -----
 
+struct DeclName {
+    void operator()(const char* first, const char* last) const { s_context.declName = Trimmed(first, last); }
+};
 struct ConnectorName {
     name_table* scalars;
     void operator()(const char* first, const char* last) const
@@ -284,8 +307,9 @@ struct CAssEasyCode : public grammar<CAssEasyCode> {
             functor_parser<SSkipAfter> skipAfter;
             functor_parser<SNumber> number;
             functor_parser<SArraySizeFits> sizeFits;
+            functor_parser<SUsableName> usableName;
 
-            declName = letters >> *nameChars;
+            declName = (letters >> *nameChars)[DeclName()] >> usableName;
 
             inputDeclaration = ((str_p("streamin") | str_p("polyin") | str_p("monoin") | str_p("polyboolin")) >>
                                 declName[ConnectorName{&scalars}] >> str_p(";")[Semicolon()] >>

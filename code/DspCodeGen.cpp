@@ -1,6 +1,7 @@
 #include "code/DspCodeGen.h"
 
 #include <cstdarg>
+#include <cstring>
 
 #include "code/Var.h"
 #include "platform/Format.h"
@@ -31,6 +32,16 @@ std::string Text(const char* format, ...)
     return text;
 }
 
+// A name for a comment line: a name may hold a "//" comment and its line break, which in a
+// comment would end the comment and leave the rest of the name as a statement.
+CString OneLine(const CString& name)
+{
+    CString line = name;
+    line.Replace('\r', ' ');
+    line.Replace('\n', ' ');
+    return line;
+}
+
 bool IsPowerOfTwoHop(int count)
 {
     return count >= 2 && count <= 4096 && (count & (count - 1)) == 0;
@@ -55,6 +66,29 @@ CString CDspCodeGen::ConstantName(float value)
     name.Replace('-', 'M');
     name.Replace('+', 'A');
     return name;
+}
+
+bool CDspCodeGen::AssemblerReadsName(const CString& name)
+{
+    const std::string& text = name.str();
+    if (text.find('_') != std::string::npos)
+        return false;
+    // The name without what the assembler's skipper passes over inside a name.
+    std::string bare;
+    for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, 2, "/*") == 0) {
+            size_t end = text.find("*/", i + 2);
+            i = end == std::string::npos ? text.size() : end + 2;
+        } else if (text.compare(i, 2, "//") == 0) {
+            size_t end = text.find_first_of("\r\n", i);
+            i = end == std::string::npos ? text.size() : end;
+        } else if (std::strchr(" \t\n\v\f\r", text[i]) != nullptr) {
+            ++i;
+        } else {
+            bare += text[i++];
+        }
+    }
+    return !(bare.size() == 4 && bare.compare(0, 3, "xmm") == 0 && bare[3] >= '0' && bare[3] <= '7');
 }
 
 // ----- emitting -----
@@ -277,7 +311,7 @@ void CDspCodeGen::BeginStatement()
 void CDspCodeGen::ScalarAssignment()
 {
     SOperand value = Top();
-    Emit("//Assignment> sLeft=%s", value.text.c_str());
+    Emit("//Assignment> sLeft=%s", OneLine(value.text).c_str());
     if (value.reg >= 0) {
         Emit("movaps %s,%s;", m_sAssignVar.c_str(), value.text.c_str());
     } else {
@@ -314,10 +348,10 @@ std::string CDspCodeGen::IndexConversion(const SOperand& value, const CString& a
     if (!m_sse2)
         Scratch(scratchTemp);
     if (forAssignment) {
-        Emit("//ArrayIndex> sLeft=%s", value.text.c_str());
-        Emit("//ArrayIndex> m_sAssignVar=%s", m_sAssignVar.c_str());
+        Emit("//ArrayIndex> sLeft=%s", OneLine(value.text).c_str());
+        Emit("//ArrayIndex> m_sAssignVar=%s", OneLine(m_sAssignVar).c_str());
     } else {
-        Emit("//ArrayIndexFrom> sLeft=%s", value.text.c_str());
+        Emit("//ArrayIndexFrom> sLeft=%s", OneLine(value.text).c_str());
     }
     if (value.reg < 0)
         Emit("movaps xmm%d,%s;", reg, value.text.c_str());
@@ -365,7 +399,7 @@ void CDspCodeGen::ElementAssignment()
     const char* temp = Scratch(scratchTemp).c_str();
     const char* index = indexVar.c_str();
     const char* array = m_sAssignVar.c_str();
-    Emit("//AssignmentArray> sLeft=%s", value.text.c_str());
+    Emit("//AssignmentArray> sLeft=%s", OneLine(value.text).c_str());
     if (value.reg >= 0)
         Emit("movaps %s,%s;", temp, value.text.c_str());
     Emit("push eax;");

@@ -33,6 +33,10 @@ public:
     // The name of a literal constant: "F" and the value printed "%.10f", with "." written
     // "P", "-" written "M" and "+" written "A" (2.0 gives F2P0000000000).
     static CString ConstantName(float value);
+    // Whether the assembler reads a declared name as a variable of that name: not when it
+    // holds "_" (no character of the assembler's names) or reads as an SSE register
+    // ("xmm0" to "xmm7", also with white space or comments inside).
+    static bool AssemblerReadsName(const CString& name);
 
     // ----- declarations -----
     // A connector declaration, its text from the keyword to the next token; name is the

@@ -370,6 +370,18 @@ TEST(DspCodeMended, DeclarationsTheAssemblerReadsAsWritten)
         // A "//" comment at the very end does not swallow the declarations below it.
         {"monoin x; // the input", "monoin x; // the input\r\n"},
         {"monoin x; // the input\nmonoout y; float a = 2;", "monoin x; // the input\nmonoout y; float a=2.0000000000;\r\n"},
+        // Names the assembler would not read as the same variable do not fit: "_" is no
+        // character of its names, and "xmm0" to "xmm7" are its registers.
+        {"monoout y; float a, my_b = 1; y = a;", "monoout y; float a=0.0000000000;\r\n"},
+        {"monoout y; monoin in_1; y = 1;", "monoout y; "},
+        {"monoout y; float xmm 3; y = 1;", "monoout y; "},
+        {"monoout y; float xmm8, xmm1a; y = xmm8 + xmm1a;",
+         "monoout y; float xmm8=0.0000000000;\r\nfloat xmm1a=0.0000000000;\r\n" +
+             Lines({"movaps xmm0,xmm8;", "addps xmm0,xmm1a;", "//Assignment> sLeft=xmm0", "movaps y,xmm0;"})},
+        // A comment inside a name: the comment lines of the code stay one line each.
+        {"monoout y; float a// x\nb; y = a// x\nb;",
+         "monoout y; float a// x\nb=0.0000000000;\r\n" +
+             Lines({"//Assignment> sLeft=a// x b", "movaps xmm0,a// x\nb;", "movaps y,xmm0;"})},
         // An array has at least one element.
         {"float t[0], u[-3] = 1;",
          "float tmax=0.0000000000;\r\nfloat umax=0.0000000000;\r\nfloat t[1]=0.0000000000;\r\nfloat u[1]=1.0000000000;\r\n"},
