@@ -286,3 +286,99 @@ TEST(DspCodeRun, LoopAndStageBlocks)
         EXPECT_EQ(routine.Floats("first")[k], 20.0f);
     }
 }
+
+namespace {
+
+// Random programs of the whole language, from a fixed seed.
+class CProgramMaker {
+public:
+    explicit CProgramMaker(unsigned seed) : m_state(seed) {}
+
+    std::string Program()
+    {
+        std::string text = "monoin a; polyin b; monoout y; float s = 0.5, r, t[5] = rand(-2, 2), u[3] = 1.5;\n";
+        int statements = 1 + Next(6);
+        for (int i = 0; i < statements; ++i) {
+            switch (Next(8)) {
+            case 0: text += "stage(" + std::to_string(Next(4)) + ") { " + Assignment() + Assignment() + "}\n"; break;
+            case 1: text += "hop(" + std::to_string(Next(9)) + ") { " + Assignment() + "}\n"; break;
+            case 2: text += "loop(" + std::to_string(Next(4)) + ") { " + Assignment() + Assignment() + "}\n"; break;
+            default: text += Assignment() + "\n"; break;
+            }
+        }
+        return text;
+    }
+
+private:
+    int Next(int n)
+    {
+        m_state = m_state * 1103515245u + 12345u;
+        return int((m_state >> 16) % unsigned(n));
+    }
+
+    std::string Assignment()
+    {
+        static const char* const kTargets[] = {"y", "s", "r"};
+        if (Next(4) == 0)
+            return std::string(Next(2) ? "t[" : "u[") + Expression(2) + "] = " + Expression(3) + "; ";
+        return std::string(kTargets[Next(3)]) + " = " + Expression(3) + "; ";
+    }
+
+    std::string Expression(int depth)
+    {
+        static const char* const kOperators[] = {" + ", " - ", " * ", " / ", " % ", " & ", " | ", " < ",
+                                                  " <= ", " > ", " >= ", " == ", " != "};
+        std::string text = Factor(depth);
+        int more = Next(3);
+        for (int i = 0; i < more; ++i)
+            text += kOperators[Next(13)] + Factor(depth);
+        return text;
+    }
+
+    std::string Factor(int depth)
+    {
+        static const char* const kNames[] = {"a", "b", "s", "r", "y", "0.25", "-3", "1e2", "7"};
+        static const char* const kFunctions[] = {"sin1", "cos1", "tan1", "log10", "rndint", "int"};
+        if (depth <= 0)
+            return kNames[Next(9)];
+        switch (Next(6)) {
+        case 0: return std::string(kFunctions[Next(6)]) + "(" + Expression(depth - 1) + ")";
+        case 1: return std::string(Next(2) ? "max(" : "min(") + Expression(depth - 1) + ", " + Expression(depth - 1) + ")";
+        case 2: return std::string(Next(2) ? "t[" : "u[") + Expression(depth - 1) + "]";
+        case 3: return "(" + Expression(depth - 1) + ")";
+        default: return kNames[Next(9)];
+        }
+    }
+
+    unsigned m_state;
+};
+
+}  // namespace
+
+// Every text the compiler answers assembles to its end, and its code returns with the stack
+// balanced, with and without SSE2, whatever the program (nested functions and elements, blocks of every kind, values
+// that are NaN or infinite).
+TEST(DspCodeRun, RandomProgramsAssembleWholeAndRun)
+{
+    CProgramMaker maker(20261212);
+    int readWhole = 0;
+    for (int i = 0; i < 150; ++i) {
+        std::string source = maker.Program();
+        SCOPED_TRACE(source);
+        std::unique_ptr<zvdsptest::CWithoutSse2> without;
+        if (i % 2 != 0)
+            without = std::make_unique<zvdsptest::CWithoutSse2>();
+        SDspCompileInfo info;
+        std::string text = Compile(source, &info);
+        readWhole += info.readWhole ? 1 : 0;
+        CDspRoutine routine(text);
+        const float a[4] = {0.3f, -1.7f, 2.5f, 100.0f};
+        if (routine.Has("a"))
+            routine.Set("a", a);
+        routine.RunInit();
+        for (DWORD frame = 0; frame < 3; ++frame)
+            routine.Run(frame);
+    }
+    // Nearly every program fits in the registers.
+    EXPECT_GT(readWhole, 140) << readWhole;
+}
