@@ -404,6 +404,7 @@ CString CompileCodeToAssembler(const CString& text, SDspCompileInfo* info)
 
     CDspCodeGen gen(g_hasSse2 != 0);
     SDspCompileInfo read;
+    SDspTooComplex::EReason reason = SDspTooComplex::registers;
     {
         zvcode::CContextBinding<CDspCodeGen> bind(s_context.gen, &gen);
         s_context.statementStart = nullptr;
@@ -415,15 +416,16 @@ CString CompileCodeToAssembler(const CString& text, SDspCompileInfo* info)
         try {
             read.stopOffset =
                 zvcode::ParsePhrase(text, grammar, zvcode::SpaceChars() | (eps_p(ch_p('/')) >> comments));
-        } catch (const SDspTooComplex&) {
+        } catch (const SDspTooComplex& tooComplex) {
             // The statement is not compiled: reading stops where it begins.
             read.tooComplex = true;
+            reason = tooComplex.reason;
             read.stopOffset = s_context.statementStart != nullptr ? int(s_context.statementStart - text.c_str()) : 0;
             gen.DropStatement();
         }
         gen.DropOpenBlocks();
         if (read.tooComplex)
-            gen.NoteTooComplex();
+            gen.NoteTooComplex(reason);
     }
     read.readWhole = !read.tooComplex && read.stopOffset == int(std::strlen(text.c_str()));
     if (info != nullptr)

@@ -29,8 +29,9 @@ struct SDspCompileInfo {
     bool readWhole = false;
     // Character offset at which reading stopped (the text's length when read whole).
     int stopOffset = 0;
-    // Reading stopped at a statement that needs more than the eight SSE registers at once
-    // (a text of this kind also carries a comment saying so at the end of its code).
+    // Reading stopped at a statement that needs more than the eight SSE registers at once, or
+    // whose sine-table lookups (sin1 and cos1 one each, tan1 two) go past the 63 a code unit
+    // holds the table addresses of. The text carries a comment saying so at the end of its code.
     bool tooComplex = false;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "code/CodeUnit.h"
 #include "code/Var.h"
 #include "platform/Format.h"
 
@@ -229,7 +230,7 @@ int CDspCodeGen::FindFreeRegister(int keep)
         if (m_regFree[k])
             return k;
     }
-    throw SDspTooComplex();
+    throw SDspTooComplex{SDspTooComplex::registers};
 }
 
 void CDspCodeGen::FreeRegister(const SOperand& operand)
@@ -248,7 +249,7 @@ const CDspCodeGen::SOperand& CDspCodeGen::Top(int depth) const
     // The grammar never completes an operation with fewer operands than it takes; should
     // it ever, the statement is refused rather than read past the stack.
     if (int(m_operands.size()) <= depth)
-        throw SDspTooComplex();
+        throw SDspTooComplex{SDspTooComplex::registers};
     return m_operands[m_operands.size() - 1 - size_t(depth)];
 }
 
@@ -509,6 +510,11 @@ void CDspCodeGen::Remainder()
 // steps) rounded to the nearest integer and wrapped to 0..65535.
 void CDspCodeGen::SineLookups()
 {
+    // Each lane writes the table's address into the code, and a unit records at most
+    // kMaxWaveTableRequests of them: the assembler would stop at the next.
+    if (m_tableLookups + 4 > kMaxWaveTableRequests)
+        throw SDspTooComplex{SDspTooComplex::tableLookups};
+    m_tableLookups += 4;
     const char* temp = Scratch(scratchTemp).c_str();
     for (int k = 0; k < 4; ++k) {
         Emit("fld %s[%d];", temp, k);
@@ -747,9 +753,14 @@ void CDspCodeGen::DropOpenBlocks()
     }
 }
 
-void CDspCodeGen::NoteTooComplex()
+void CDspCodeGen::NoteTooComplex(SDspTooComplex::EReason reason)
 {
-    Emit("//Too complex: a statement needs more than eight registers at once; it and what follows are not compiled");
+    if (reason == SDspTooComplex::registers)
+        Emit("//Too complex: a statement needs more than eight registers at once; it and what follows are not compiled");
+    else
+        Emit("//Too complex: more than %d sine-table lookups; the statement that exceeds them and what follows are not "
+             "compiled",
+             kMaxWaveTableRequests / 4);
 }
 
 CString CDspCodeGen::Result() const

@@ -21,9 +21,13 @@
 
 #include "platform/String.h"
 
-// A statement that needs more values at once than the eight SSE registers hold. The
-// generator throws it; the compile stops before that statement.
-struct SDspTooComplex {};
+// A statement the code cannot hold: it needs more values at once than the eight SSE registers
+// hold, or more sine-table lookups than a code unit records table addresses. The generator
+// throws it; the compile stops before that statement.
+struct SDspTooComplex {
+    enum EReason { registers, tableLookups };
+    EReason reason;
+};
 
 class CDspCodeGen {
 public:
@@ -99,7 +103,7 @@ public:
     void DropOpenBlocks();
     // Reading stopped at a statement that is too complex: a comment at the end of the code
     // says so to whoever reads the assembler text.
-    void NoteTooComplex();
+    void NoteTooComplex(SDspTooComplex::EReason reason);
     CString Result() const;
 
 private:
@@ -137,6 +141,7 @@ private:
     void LanesThroughTemp(const SOperand& value, const char* const* laneLines, int lineCount);
 
     bool m_sse2;
+    int m_tableLookups = 0;  // lanes looked up in the sine table, each one table address
     std::string m_sCode;
     std::string m_sDeclarations;
     std::vector<SOperand> m_operands;  // back() is the top

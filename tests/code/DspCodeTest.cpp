@@ -446,6 +446,27 @@ TEST(DspCodeMended, RegisterExhaustionStopsBeforeTheStatement)
     EXPECT_EQ(text.find("xmm8"), std::string::npos);
 }
 
+TEST(DspCodeMended, SineTableLookupsStopAtWhatAUnitHolds)
+{
+    // 63 lookups fit (252 table addresses); the 64th statement is not compiled.
+    std::string source = "monoin a; monoout y; float s;";
+    for (int i = 0; i < 31; ++i)
+        source += " s = s + tan1(a);";
+    source += " y = sin1(s);";
+    SDspCompileInfo info;
+    std::string text = Compile(source, &info);
+    EXPECT_TRUE(info.readWhole);
+    size_t stop = source.size() + 1;
+    source += " y = cos1(s); y = 1;";
+    text = Compile(source, &info);
+    EXPECT_TRUE(info.tooComplex);
+    EXPECT_EQ(info.stopOffset, int(stop));
+    std::string end = "movaps y,xmm0;\r\n//Too complex: more than 63 sine-table lookups; the statement that exceeds "
+                      "them and what follows are not compiled\r\n";
+    ASSERT_GT(text.size(), end.size());
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
+}
+
 TEST(DspCodeMended, LoopLeftOpenByTooComplexStatementIsDropped)
 {
     SDspCompileInfo info;
