@@ -219,7 +219,10 @@ struct BeginStatement {
     }
 };
 struct SetAssignVar {
-    void operator()(const char* first, const char* last) const { Gen().SetAssignVar(CString(first, int(last - first))); }
+    void operator()(const char* first, const char* last) const
+    {
+        Gen().SetAssignVar(CString(first, int(last - first)));
+    }
 };
 struct ScalarAssignment {
     void operator()(const char*, const char*) const { Gen().ScalarAssignment(); }
@@ -323,9 +326,9 @@ struct CAssEasyCode : public grammar<CAssEasyCode> {
                           (ch_p('=') >> number[ValueInitialiser()]);
             arrayDeclarator = (declName[ArrayDeclaratorName{&arrays}] >> ch_p('[') >> int_p[ArraySize()] >>
                                sizeFits >> ch_p(']') >> !initialiser)[ArrayDeclaratorComplete()];
-            scalarDeclarator = ((declName[ScalarDeclaratorName{&scalars, &arrays}] >> ch_p('=') >>
-                                 number[SetNumber()]) |
-                                declName[ScalarDeclaratorName{&scalars, &arrays}][NoNumber()])[ScalarDeclaratorComplete()];
+            ScalarDeclaratorName enterScalar{&scalars, &arrays};
+            scalarDeclarator = ((declName[enterScalar] >> ch_p('=') >> number[SetNumber()]) |
+                                declName[enterScalar][NoNumber()])[ScalarDeclaratorComplete()];
             declarator = arrayDeclarator | scalarDeclarator;
             floatDeclaration = str_p("float") >> declarator >> *(ch_p(',') >> declarator) >> ch_p(';');
 

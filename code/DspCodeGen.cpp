@@ -756,7 +756,8 @@ void CDspCodeGen::DropOpenBlocks()
 void CDspCodeGen::NoteTooComplex(SDspTooComplex::EReason reason)
 {
     if (reason == SDspTooComplex::registers)
-        Emit("//Too complex: a statement needs more than eight registers at once; it and what follows are not compiled");
+        Emit("//Too complex: a statement needs more than eight registers at once; it and what follows are not "
+             "compiled");
     else
         Emit("//Too complex: more than %d sine-table lookups; the statement that exceeds them and what follows are not "
              "compiled",

@@ -93,7 +93,8 @@ void ExpectLanes(const float* got, const SReference& reference, double tolerance
 {
     for (int k = 0; k < 4; ++k) {
         if (tolerance < 0)
-            EXPECT_EQ(Bits(got[k]), reference.bits[k]) << "lane " << k << ": " << got[k] << " vs " << reference.values[k];
+            EXPECT_EQ(Bits(got[k]), reference.bits[k])
+                << "lane " << k << ": " << got[k] << " vs " << reference.values[k];
         else
             EXPECT_NEAR(got[k], reference.values[k], tolerance) << "lane " << k;
     }
@@ -343,7 +344,9 @@ private:
             return kNames[Next(9)];
         switch (Next(6)) {
         case 0: return std::string(kFunctions[Next(6)]) + "(" + Expression(depth - 1) + ")";
-        case 1: return std::string(Next(2) ? "max(" : "min(") + Expression(depth - 1) + ", " + Expression(depth - 1) + ")";
+        case 1:
+            return std::string(Next(2) ? "max(" : "min(") + Expression(depth - 1) + ", " + Expression(depth - 1) +
+                   ")";
         case 2: return std::string(Next(2) ? "t[" : "u[") + Expression(depth - 1) + "]";
         case 3: return "(" + Expression(depth - 1) + ")";
         default: return kNames[Next(9)];

@@ -73,7 +73,6 @@ std::string ElementLanes(const char* index, std::initializer_list<const char*> l
     return text;
 }
 
-const char* const kAssignXmm0[] = {"//Assignment> sLeft=xmm0", "movaps y,xmm0;"};
 
 }  // namespace
 
@@ -84,7 +83,8 @@ TEST(DspCodeSyntax, WorkedExample)
     EXPECT_EQ(Compile("monoin x; monoout y; y = x * 2;"),
               "monoin x; monoout y; float F2P0000000000=2.0000000000;\r\n" +
                   Lines({"movaps xmm0,x;", "mulps xmm0,F2P0000000000;", "//Assignment> sLeft=xmm0", "movaps y,xmm0;"}));
-    EXPECT_EQ(RunEasyCode("monoin x; monoout y; y = x * 2;"), CompileCodeToAssembler("monoin x; monoout y; y = x * 2;"));
+    EXPECT_EQ(RunEasyCode("monoin x; monoout y; y = x * 2;"),
+              CompileCodeToAssembler("monoin x; monoout y; y = x * 2;"));
 }
 
 TEST(DspCodeSyntax, ReadingAndItsStop)
@@ -114,13 +114,15 @@ TEST(DspCodeSyntax, ReadingAndItsStop)
              Lines({"movaps xmm0,x;", "mulps xmm0,FM3P0000000000;", "//Assignment> sLeft=xmm0", "movaps y,xmm0;"})},
         // A keyword needs no separator.
         {"monoout y; floatval = 1; y = val;",
-         "monoout y; float val=1.0000000000;\r\n" + Lines({"//Assignment> sLeft=val", "movaps xmm0,val;", "movaps y,xmm0;"})},
+         "monoout y; float val=1.0000000000;\r\n" +
+             Lines({"//Assignment> sLeft=val", "movaps xmm0,val;", "movaps y,xmm0;"})},
         // A statement ends the declarations: the next declaration stops reading.
         {"monoout y; float a = 1; y = a; float b = 2; y = b;",
          "monoout y; float a=1.0000000000;\r\n" + Lines({"//Assignment> sLeft=a", "movaps xmm0,a;", "movaps y,xmm0;"})},
         // White space inside a declared name belongs to it.
         {"monoout y; float a b; y = a b;",
-         "monoout y; float a b=0.0000000000;\r\n" + Lines({"//Assignment> sLeft=a b", "movaps xmm0,a b;", "movaps y,xmm0;"})},
+         "monoout y; float a b=0.0000000000;\r\n" +
+             Lines({"//Assignment> sLeft=a b", "movaps xmm0,a b;", "movaps y,xmm0;"})},
     });
 }
 
@@ -202,7 +204,8 @@ TEST(DspCodeGeneration, DeclarationsAndConstants)
     // Arrays with their bounds; every array has its initialiser written out.
     EXPECT_EQ(Compile("float t[4] = rand(0,1), u[8], v[2] = -1.5;"),
               "float tmax=3.0000000000;\r\nfloat umax=7.0000000000;\r\nfloat vmax=1.0000000000;\r\n"
-              "float t[4]=rand(0.0000000000,1.0000000000);\r\nfloat u[8]=0.0000000000;\r\nfloat v[2]=-1.5000000000;\r\n");
+              "float t[4]=rand(0.0000000000,1.0000000000);\r\nfloat u[8]=0.0000000000;\r\n"
+              "float v[2]=-1.5000000000;\r\n");
     // A text whose first statement fails keeps its declarations and constants.
     EXPECT_EQ(Compile("monoout y; float a = 3; y = ;"), "monoout y; float a=3.0000000000;\r\n");
 }
@@ -213,15 +216,15 @@ TEST(DspCodeGeneration, ElementsWithAndWithoutSse2)
     std::string read = Lines({"push eax;"}) + ElementLanes("arrayindex", {"fld t[eax];", "fstp temp[#];"}) +
                        Lines({"movaps xmm0,temp;", "pop eax;", "//Assignment> sLeft=xmm0", "movaps y,xmm0;"});
     EXPECT_EQ(Compile(source),
-              "monoin x; monoout y; float temp=0.0;\r\nint arrayindex=0;\r\nfloat smzero=0;\r\nfloat tmax=3.0000000000;\r\n"
-              "float t[4]=0.0000000000;\r\n" +
+              "monoin x; monoout y; float temp=0.0;\r\nint arrayindex=0;\r\nfloat smzero=0;\r\n"
+              "float tmax=3.0000000000;\r\nfloat t[4]=0.0000000000;\r\n" +
                   Lines({"//ArrayIndexFrom> sLeft=x", "movaps xmm0,x;", "maxps xmm0,smzero;", "minps xmm0,tmax;",
                          "cvtps2dq xmm0,xmm0;", "movaps arrayindex,xmm0;"}) +
                   read);
     zvdsptest::CWithoutSse2 noSse2;
     EXPECT_EQ(Compile(source),
-              "monoin x; monoout y; float temp=0.0;\r\nint arrayindex=0;\r\nfloat smzero=0;\r\nfloat tmax=3.0000000000;\r\n"
-              "float t[4]=0.0000000000;\r\n" +
+              "monoin x; monoout y; float temp=0.0;\r\nint arrayindex=0;\r\nfloat smzero=0;\r\n"
+              "float tmax=3.0000000000;\r\nfloat t[4]=0.0000000000;\r\n" +
                   Lines({"//ArrayIndexFrom> sLeft=x", "movaps xmm0,x;", "maxps xmm0,smzero;", "minps xmm0,tmax;",
                          "movaps temp,xmm0;"}) +
                   PerLane({"fld temp[#];", "fistp arrayindex[#];"}) + read);
@@ -249,7 +252,8 @@ TEST(DspCodeGeneration, ElementAssignment)
 
 TEST(DspCodeFunctions, SineAndCosineByTableLookup)
 {
-    std::string constants = "float F65536P0000000000=65536.0000000000;\r\nfloat F16384P0000000000=16384.0000000000;\r\n";
+    std::string constants =
+        "float F65536P0000000000=65536.0000000000;\r\nfloat F16384P0000000000=16384.0000000000;\r\n";
     ExpectTexts({
         {"monoin x; monoout y; y = sin1(x);",
          "monoin x; monoout y; float temp=0.0;\r\n" + constants +
@@ -325,11 +329,13 @@ TEST(DspCodeFunctions, RemainderCarriesItsOperandsInAFreeRegister)
 TEST(DspCodeBlocks, HopBlocks)
 {
     std::string head = "monoout y; float F1P0000000000=1.0000000000;\r\n";
-    std::string body = Lines({"movaps xmm0,y;", "addps xmm0,F1P0000000000;", "//Assignment> sLeft=xmm0", "movaps y,xmm0;"});
+    std::string body =
+        Lines({"movaps xmm0,y;", "addps xmm0,F1P0000000000;", "//Assignment> sLeft=xmm0", "movaps y,xmm0;"});
     ExpectTexts({
         {"monoout y; hop(4) { y = y + 1; }",
          head + Lines({"mov eax,ecx;", "and eax,4;", "cmp eax,0;", "jnz end;"}) + body + Lines({"end:"})},
-        {"monoout y; hop(3) { y = y + 1; }", head + Lines({"mov eax,ecx;", "cmp eax,0;", "jnz end;"}) + body + Lines({"end:"})},
+        {"monoout y; hop(3) { y = y + 1; }",
+         head + Lines({"mov eax,ecx;", "cmp eax,0;", "jnz end;"}) + body + Lines({"end:"})},
         {"monoout y; hop(1) { y = y + 1; }", head + body},
         {"monoout y; hop(0) { y = y + 1; }", head + body},
         // Each hop block has its own label.
@@ -343,7 +349,8 @@ TEST(DspCodeBlocks, HopBlocks)
 TEST(DspCodeBlocks, LoopAndStageBlocks)
 {
     std::string head = "monoout y; float F2P0000000000=2.0000000000;\r\n";
-    std::string body = Lines({"movaps xmm0,y;", "mulps xmm0,F2P0000000000;", "//Assignment> sLeft=xmm0", "movaps y,xmm0;"});
+    std::string body =
+        Lines({"movaps xmm0,y;", "mulps xmm0,F2P0000000000;", "//Assignment> sLeft=xmm0", "movaps y,xmm0;"});
     auto loop = [&](const char* count, const char* label) {
         return "push eax;\r\nmov eax," + std::string(count) + ";\r\n" + label + ":\r\npush eax;\r\n" + body +
                "pop eax;\r\nadd eax,-1;\r\ncmp eax,0;\r\njnz " + label + ";\r\npop eax;\r\n";
@@ -369,7 +376,8 @@ TEST(DspCodeMended, DeclarationsTheAssemblerReadsAsWritten)
          "monoin x; monoout /* out */ y; " + Lines({"//Assignment> sLeft=x", "movaps xmm0,x;", "movaps y,xmm0;"})},
         // A "//" comment at the very end does not swallow the declarations below it.
         {"monoin x; // the input", "monoin x; // the input\r\n"},
-        {"monoin x; // the input\nmonoout y; float a = 2;", "monoin x; // the input\nmonoout y; float a=2.0000000000;\r\n"},
+        {"monoin x; // the input\nmonoout y; float a = 2;",
+         "monoin x; // the input\nmonoout y; float a=2.0000000000;\r\n"},
         // Names the assembler would not read as the same variable do not fit: "_" is no
         // character of its names, and "xmm0" to "xmm7" are its registers.
         {"monoout y; float a, my_b = 1; y = a;", "monoout y; float a=0.0000000000;\r\n"},
@@ -384,7 +392,8 @@ TEST(DspCodeMended, DeclarationsTheAssemblerReadsAsWritten)
              Lines({"//Assignment> sLeft=a// x b", "movaps xmm0,a// x\nb;", "movaps y,xmm0;"})},
         // An array has at least one element.
         {"float t[0], u[-3] = 1;",
-         "float tmax=0.0000000000;\r\nfloat umax=0.0000000000;\r\nfloat t[1]=0.0000000000;\r\nfloat u[1]=1.0000000000;\r\n"},
+         "float tmax=0.0000000000;\r\nfloat umax=0.0000000000;\r\nfloat t[1]=0.0000000000;\r\n"
+         "float u[1]=1.0000000000;\r\n"},
         // A scalar and an array of one name: the first declaration stands.
         {"monoin c; float s, s[4], t[2], t = 5, c[8];",
          "monoin c; float s=0.0000000000;\r\nfloat tmax=1.0000000000;\r\nfloat t[2]=0.0000000000;\r\n"},
