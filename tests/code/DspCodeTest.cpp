@@ -73,7 +73,6 @@ std::string ElementLanes(const char* index, std::initializer_list<const char*> l
     return text;
 }
 
-
 }  // namespace
 
 // ----- the language's syntax -----
