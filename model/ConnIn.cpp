@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "model/Conversions.h"
 #include "model/Link.h"
+#include "model/MixRecord.h"
+#include "platform/MessageBox.h"
 #include "symbols/ConnType.h"
 #include "symbols/SymbolLibrary.h"
 #include "symbols/SymbolPin.h"
@@ -18,6 +21,24 @@ CConnIn::~CConnIn()
     m_links.RemoveAll();
     for (CLink* link : links)
         link->RemoveEverywhere(0);
+    delete m_pBusMix;
+    m_pBusMix = nullptr;
+    delete m_pStreamMix;
+    m_pStreamMix = nullptr;
+}
+
+CStreamMixRecord* CConnIn::StreamMix()
+{
+    if (!m_pStreamMix)
+        m_pStreamMix = new CStreamMixRecord;
+    return m_pStreamMix;
+}
+
+CBusMixRecord* CConnIn::BusMix()
+{
+    if (!m_pBusMix)
+        m_pBusMix = new CBusMixRecord;
+    return m_pBusMix;
 }
 
 // ----- type and geometry -----
@@ -396,10 +417,507 @@ bool CConnIn::L2R_AmIRunning(int callId)
     return m_pOwner && m_pOwner->L2R_AmIRunning(callId, short(m_index));
 }
 
+// ----- reading -----
+
+float CConnIn::GetFloat(int callId)
+{
+    float sum = 0.0f;
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        sum += m_links[k]->R2L_GetFloat(callId);
+    return sum;
+}
+
+int CConnIn::GetInt(int callId)
+{
+    // In double precision, Int sources exactly: a 32-bit float sum loses the low bits of
+    // integers from 2^24 up. Float, String and Boolean sources still arrive as floats, so
+    // 1.6 + 1.6 reads 3 and the text 1e3 reads 1000.
+    double sum = 0.0;
+    for (int k = 0; k < m_links.GetSize(); ++k) {
+        CLink* link = m_links[k];
+        if (link->R2L_GetType() == CT_INT)
+            sum += link->R2L_GetInt(callId);
+        else
+            sum += link->R2L_GetFloat(callId);
+    }
+    return TruncateToInt(sum);
+}
+
+bool CConnIn::GetBoolean(int callId)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k) {
+        if (m_links[k]->R2L_GetBoolean(callId))
+            return true;
+    }
+    return false;
+}
+
+CString CConnIn::GetString(int callId, CInstCustom*)
+{
+    CString text;
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        text += m_links[k]->R2L_GetString(callId);
+    return text;
+}
+
+std::vector<float>* CConnIn::R2L_GetFloatArray(int callId)
+{
+    const int count = m_links.GetSize();
+    if (count == 0)
+        return nullptr;
+    if (count == 1)
+        return m_links[0]->R2L_GetFloatArray(callId);
+    std::vector<float>& merged = StreamMix()->m_merged;
+    merged.clear();
+    for (int k = 0; k < m_links.GetSize(); ++k) {
+        const std::vector<float>* values = m_links[k]->R2L_GetFloatArray(callId);
+        if (!values || values == &merged)
+            continue;
+        if (values->size() > merged.size())
+            merged.resize(values->size(), 0.0f);
+        for (size_t e = 0; e < values->size(); ++e)
+            merged[e] += (*values)[e];
+    }
+    return &merged;
+}
+
+gdip::RectF* CConnIn::R2L_GetArea(int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetArea(callId) : nullptr;
+}
+
+DWORD* CConnIn::R2L_GetColor(int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetColor(callId) : nullptr;
+}
+
+gdip::Pen* CConnIn::R2L_GetPen(int callId, float scale)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetPen(callId, scale) : nullptr;
+}
+
+CHeapCellArray* CConnIn::R2L_GetPointArray(int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetPointArray(callId) : nullptr;
+}
+
+gdip::Font* CConnIn::R2L_GetFont(int callId, float scale)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetFont(callId, scale) : nullptr;
+}
+
+CZVBitmap* CConnIn::R2L_GetZVBitmap(int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetZVBitmap(callId) : nullptr;
+}
+
+gdip::StringFormat* CConnIn::R2L_GetStringFormat(int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetStringFormat(callId) : nullptr;
+}
+
+CValueArray* CConnIn::R2L_GetGraph(int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetGraph(callId) : nullptr;
+}
+
+CCodeUnit* CConnIn::R2L_GetCode(int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetCode(callId) : nullptr;
+}
+
+bool CConnIn::R2L_GetVstCanDo(int callId, CString text)
+{
+    return m_links.GetSize() > 0 && m_links[0]->R2L_GetVstCanDo(callId, text);
+}
+
+CVstParamInfo* CConnIn::R2L_GetParamInfo(int callId, int paramIndex)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetParamInfo(callId, paramIndex) : nullptr;
+}
+
+CInstCustom* CConnIn::R2L_GetInstCustom(int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetInstCustom(callId) : nullptr;
+}
+
+std::vector<gdip::Bitmap*>* CConnIn::R2L_GetBitmapArray(int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetBitmapArray(callId) : nullptr;
+}
+
+gdip::Bitmap* CConnIn::R2L_GetBitmap(int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetBitmap(callId) : nullptr;
+}
+
+std::vector<CString>* CConnIn::R2L_GetStringArray(int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetStringArray(callId) : nullptr;
+}
+
+std::vector<int>* CConnIn::R2L_GetIntArray(int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetIntArray(callId) : nullptr;
+}
+
+CMem* CConnIn::R2L_GetMem(int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetMem(callId) : nullptr;
+}
+
+std::vector<CMem*>* CConnIn::R2L_GetMemArray(int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetMemArray(callId) : nullptr;
+}
+
+CDatabase* CConnIn::R2L_GetDataBase(int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetDataBase(callId) : nullptr;
+}
+
+float* CConnIn::R2L_GetColourMatrix(int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_GetColourMatrix(callId) : nullptr;
+}
+
+float CConnIn::R2L_BusGetFloat(CString name, int callId)
+{
+    float sum = 0.0f;
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        sum += m_links[k]->R2L_BusGetFloat(name, callId);
+    return sum;
+}
+
+int CConnIn::R2L_BusGetInt(CString name, int callId)
+{
+    // Summed exactly (a 32-bit float sum loses the low bits of integers from 2^24 up).
+    double sum = 0.0;
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        sum += m_links[k]->R2L_BusGetInt(name, callId);
+    return TruncateToInt(sum);
+}
+
+CString CConnIn::R2L_BusGetString(CString name, int callId)
+{
+    CString text;
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        text += m_links[k]->R2L_BusGetString(name, callId);
+    return text;
+}
+
+gdip::RectF* CConnIn::R2L_BusGetArea(CString name, int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_BusGetArea(name, callId) : nullptr;
+}
+
+DWORD* CConnIn::R2L_BusGetColor(CString name, int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_BusGetColor(name, callId) : nullptr;
+}
+
+CValueArray* CConnIn::R2L_BusGetGraph(CString name, int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_BusGetGraph(name, callId) : nullptr;
+}
+
+gdip::Pen* CConnIn::R2L_BusGetPen(CString name, int callId, float scale)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_BusGetPen(name, callId, scale) : nullptr;
+}
+
+std::vector<float>* CConnIn::R2L_BusGetFloatArray(CString name, int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_BusGetFloatArray(name, callId) : nullptr;
+}
+
+std::vector<CString>* CConnIn::R2L_BusGetStringArray(CString name, int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_BusGetStringArray(name, callId) : nullptr;
+}
+
+float* CConnIn::R2L_BusGetColourMatrix(CString name, int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->R2L_BusGetColourMatrix(name, callId) : nullptr;
+}
+
+CString CConnIn::DumpSourceTaps()
+{
+    return m_links.GetSize() > 0 ? m_links[0]->DumpSourceTaps() : CString();
+}
+
 // ----- senders -----
+
+void CConnIn::R2L_Invalidate(int callId)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->R2L_Invalidate(callId);
+}
+
+void CConnIn::R2L_InvalidateRegion(int callId, gdip::Region* region)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->R2L_InvalidateRegion(callId, region);
+}
+
+void CConnIn::R2L_PresetChange(int callId, CInstCustom* preset)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->R2L_PresetChange(callId, preset);
+}
+
+void CConnIn::R2L_GetProcessInsts(int callId, CPtrArray* list)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->R2L_GetProcessInsts(callId, list);
+}
+
+void CConnIn::R2L_SetCapture(int callId)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->R2L_SetCapture(callId);
+}
+
+void CConnIn::R2L_ReleaseCapture(int callId)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->R2L_ReleaseCapture(callId);
+}
 
 void CConnIn::R2L_SetInOutType(int callId, int type)
 {
     for (int k = 0; k < m_links.GetSize(); ++k)
         m_links[k]->R2L_SetInOutType(callId, type);
+}
+
+// ----- code build -----
+
+bool CConnIn::IsStreamInput() const
+{
+    switch (GetTypeId()) {
+    case CT_NONE:
+    case CT_POLY:
+    case CT_MONO:
+    case CT_TEMPLATE:
+    case CT_POLYBOOLEAN:
+    case CT_POLYINT:
+    case CT_MONO4:
+    case CT_STREAM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CConnIn::R2L_AllocateOffsets(int callId, int* cursor)
+{
+    const int count = m_links.GetSize();
+    if (!IsStreamInput() || count == 0)
+        return;
+    if (count == 1) {
+        m_links[0]->R2L_AllocateOffsets(callId, cursor);
+        return;
+    }
+    CStreamMixRecord* mix = StreamMix();
+    if (!cursor || mix->m_allocCallId == callId)
+        return;
+    mix->m_allocCallId = callId;
+    mix->m_mixOffset = *cursor;
+    *cursor += 16;  // the mix cell comes before the sources' cells
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->R2L_AllocateOffsets(callId, cursor);
+}
+
+void CConnIn::R2L_InitData(int callId, CCompileInstList* record)
+{
+    const int count = m_links.GetSize();
+    if (!IsStreamInput() || count == 0)
+        return;
+    if (count == 1) {
+        m_links[0]->R2L_InitData(callId, record);
+        return;
+    }
+    CStreamMixRecord* mix = StreamMix();
+    if (mix->m_initCallId == callId)
+        return;
+    mix->m_initCallId = callId;
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->R2L_InitData(callId, record);
+}
+
+void CConnIn::R2L_InitLane(int callId, CSoundProcess* process, int lane)
+{
+    const int count = m_links.GetSize();
+    if (!IsStreamInput() || count == 0)
+        return;
+    if (count == 1) {
+        m_links[0]->R2L_InitLane(callId, process, lane);
+        return;
+    }
+    CStreamMixRecord* mix = StreamMix();
+    if (mix->m_initCallId == callId && mix->m_initLane == lane)
+        return;
+    mix->m_initCallId = callId;
+    mix->m_initLane = lane;
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->R2L_InitLane(callId, process, lane);
+}
+
+int CConnIn::R2L_GetOffset()
+{
+    const int count = m_links.GetSize();
+    if (!IsStreamInput() || count == 0)
+        return 0;
+    if (count == 1)
+        return m_links[0]->R2L_GetOffset();
+    return m_pStreamMix ? m_pStreamMix->m_mixOffset : 0;
+}
+
+int CConnIn::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos)
+{
+    if (!IsStreamInput() || m_links.GetSize() == 0)
+        return 0;
+    const int answer = m_links[0]->R2L_Compile(callId, dataBlock, stage, buffer, pos);
+    if (m_links.GetSize() < 2 || stage < 0 || stage >= kCompileStages)
+        return answer;
+    CStreamMixRecord* mix = StreamMix();
+    if (mix->m_compileCallIds[stage] == callId)
+        return answer;
+    mix->m_compileCallIds[stage] = callId;
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->R2L_Compile(callId, dataBlock, stage, buffer, pos);
+    if (stage != kMixStage)
+        return answer;
+    // Without a mix cell the sum would be stored at offset 0 of the data block, over
+    // whatever lives there: nothing is emitted and the build is told.
+    if (!mix->IsAllocated()) {
+        ShowMessageBox("CConnIn::R2L_Compile> no mix cell allocated");
+        return answer;
+    }
+    std::vector<int> sources;
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        sources.push_back(m_links[k]->R2L_GetOffset());
+    EmitMixCode(buffer, pos, sources, mix->m_mixOffset);
+    return answer;
+}
+
+int CConnIn::R2L_GetCodeSize(int callId, int stage)
+{
+    int size = 0;
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        size += m_links[k]->R2L_GetCodeSize(callId, stage);
+    if (stage == kMixStage && IsStreamInput() && m_links.GetSize() >= 2) {
+        CStreamMixRecord* mix = StreamMix();
+        if (mix->m_sizeCallId != callId) {
+            mix->m_sizeCallId = callId;
+            size += MixCodeBytes(m_links.GetSize());
+        }
+    }
+    return size;
+}
+
+void CConnIn::R2L_BusAllocateOffsets(CString name, int callId, int* cursor)
+{
+    const int count = m_links.GetSize();
+    if (count == 0)
+        return;
+    if (count == 1) {
+        m_links[0]->R2L_BusAllocateOffsets(name, callId, cursor);
+        return;
+    }
+    CBusMixRecord* mix = BusMix();
+    if (!cursor || (mix->m_allocCallId == callId && mix->m_allocName == name))
+        return;
+    mix->m_allocCallId = callId;
+    mix->m_allocName = name;
+    int k = mix->Find(name);
+    if (k >= 0) {
+        mix->m_offsets[k] = *cursor;
+    } else {
+        mix->m_names.Add(name);
+        mix->m_offsets.Add(*cursor);
+    }
+    *cursor += 16;
+    for (int l = 0; l < m_links.GetSize(); ++l)
+        m_links[l]->R2L_BusAllocateOffsets(name, callId, cursor);
+}
+
+int CConnIn::R2L_BusGetOffset(CString name)
+{
+    const int count = m_links.GetSize();
+    if (count == 0)
+        return 0;
+    if (count == 1)
+        return m_links[0]->R2L_BusGetOffset(name);
+    if (!m_pBusMix)
+        return 0;
+    int k = m_pBusMix->Find(name);
+    return k >= 0 ? m_pBusMix->m_offsets[k] : 0;
+}
+
+int CConnIn::R2L_BusCompile(CString name, int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos)
+{
+    if (m_links.GetSize() == 0)
+        return 0;
+    const int answer = m_links[0]->R2L_BusCompile(name, callId, dataBlock, stage, buffer, pos);
+    if (m_links.GetSize() < 2 || stage < 0 || stage >= kCompileStages)
+        return answer;
+    CBusMixRecord* mix = BusMix();
+    if (mix->m_compileCallIds[stage] == callId && mix->m_compileNames[stage] == name)
+        return answer;
+    mix->m_compileCallIds[stage] = callId;
+    mix->m_compileNames[stage] = name;
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->R2L_BusCompile(name, callId, dataBlock, stage, buffer, pos);
+    // An element without a mix cell would have its sum stored at offset 0 of the data block.
+    const int entry = mix->Find(name);
+    if (entry < 0) {
+        ShowMessageBox(FormatString("CConnIn::R2L_BusCompile> no mix cell for element=%s", name.c_str()));
+        return answer;
+    }
+    std::vector<int> sources;
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        sources.push_back(m_links[k]->R2L_BusGetOffset(name));
+    EmitMixCode(buffer, pos, sources, mix->m_offsets[entry]);
+    return answer;
+}
+
+void CConnIn::R2L_BusInitLane(CString name, int callId, CSoundProcess* process, int lane)
+{
+    const int count = m_links.GetSize();
+    if (count == 0)
+        return;
+    if (count == 1) {
+        m_links[0]->R2L_BusInitLane(name, callId, process, lane);
+        return;
+    }
+    // The lane is part of the guard: otherwise lanes 1 to 3 of one pass never reach the
+    // sources.
+    CBusMixRecord* mix = BusMix();
+    if (mix->m_laneCallId == callId && mix->m_laneName == name && mix->m_lane == lane)
+        return;
+    mix->m_laneCallId = callId;
+    mix->m_laneName = name;
+    mix->m_lane = lane;
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->R2L_BusInitLane(name, callId, process, lane);
+}
+
+void CConnIn::R2L_InitSound(CString name, int callId, CCompileInstList* record)
+{
+    const int count = m_links.GetSize();
+    if (count == 0)
+        return;
+    if (count == 1) {
+        m_links[0]->R2L_InitSound(name, callId, record);
+        return;
+    }
+    CBusMixRecord* mix = BusMix();
+    if (mix->m_laneCallId == callId && mix->m_laneName == name && mix->m_lane == CBusMixRecord::kNoLane)
+        return;
+    mix->m_laneCallId = callId;
+    mix->m_laneName = name;
+    mix->m_lane = CBusMixRecord::kNoLane;
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->R2L_InitSound(name, callId, record);
 }

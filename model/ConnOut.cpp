@@ -2,8 +2,17 @@
 
 #include <algorithm>
 
+#include "code/CodeUnit.h"
+#include "components/stream/CompileInstList.h"
 #include "model/ConnIn.h"
+#include "model/Conversions.h"
 #include "model/Link.h"
+#include "model/ValueTap.h"
+#include "platform/Numbers.h"
+#include "runtime/EngineLock.h"
+#include "runtime/SoundProcess.h"
+#include "runtime/Synth.h"
+#include "schematic_window/MouseMsg.h"
 #include "symbols/ConnType.h"
 #include "symbols/SymbolLibrary.h"
 #include "symbols/SymbolPin.h"
@@ -19,6 +28,24 @@ CConnOut::~CConnOut()
     m_links.RemoveAll();
     for (CLink* link : links)
         link->RemoveAtInput(0);
+
+    CValueTap* tap = m_pValueTap.exchange(nullptr);
+    if (!tap)
+        return;
+    std::vector<CValueTapCell*> cells = tap->TakeAllCells();
+    if (!cells.empty()) {
+        // A process that goes away on the audio thread walks its output list under this lock.
+        CEngineLockGuard lock;
+        for (CValueTapCell* cell : cells) {
+            if (cell->m_pProcess) {
+                auto& outputs = cell->m_pProcess->m_outputs.Vector();
+                outputs.erase(std::remove(outputs.begin(), outputs.end(), static_cast<void*>(this)),
+                              outputs.end());
+            }
+            delete cell;
+        }
+    }
+    delete tap;
 }
 
 // ----- type and geometry -----
@@ -168,10 +195,25 @@ void CConnOut::L2R_ViewAreaChanged(int callId)
         m_links[k]->L2R_ViewAreaChanged(callId);
 }
 
+bool CConnOut::IsTapType() const
+{
+    int type = GetTypeId();
+    return type == CT_FLOAT || type == CT_INT || type == CT_BOOLEAN;
+}
+
 void CConnOut::R2L_AllocateOffsets(int callId, int* cursor)
 {
-    if (m_pOwner)
-        m_pOwner->R2L_AllocateOffsets(callId, cursor, short(m_index));
+    if (!IsTapType()) {
+        if (m_pOwner)
+            m_pOwner->R2L_AllocateOffsets(callId, cursor, short(m_index));
+        return;
+    }
+    CValueTap* tap = CreateValueTap();
+    if (!cursor || tap->m_allocCallId == callId)
+        return;
+    tap->m_allocCallId = callId;
+    tap->m_offset = *cursor;
+    *cursor += 16;  // one 16-byte cell, one float per lane
 }
 
 int CConnOut::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos)
@@ -181,18 +223,49 @@ int CConnOut::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, 
 
 void CConnOut::R2L_InitData(int callId, CCompileInstList* record)
 {
-    if (m_pOwner)
-        m_pOwner->R2L_InitData(callId, record, short(m_index));
+    if (!IsTapType()) {
+        if (m_pOwner)
+            m_pOwner->R2L_InitData(callId, record, short(m_index));
+        return;
+    }
+    CValueTap* tap = CreateValueTap();
+    if (tap->m_initCallId == callId)
+        return;
+    tap->m_initCallId = callId;
+    if (record)
+        record->m_taps.Add(this);
 }
 
 void CConnOut::R2L_InitLane(int callId, CSoundProcess* process, int lane)
 {
-    if (m_pOwner)
-        m_pOwner->R2L_InitLane(callId, process, lane, short(m_index));
+    if (!IsTapType()) {
+        if (m_pOwner)
+            m_pOwner->R2L_InitLane(callId, process, lane, short(m_index));
+        return;
+    }
+    CValueTap* tap = CreateValueTap();
+    if (tap->m_initCallId == callId && tap->m_initLane == lane)
+        return;
+    tap->m_initCallId = callId;
+    tap->m_initLane = lane;
+    if (!process)
+        return;
+    process->AddOutput(this);
+    // Guards the stores into the data block: a lane outside 0..3, or a cell beyond the block
+    // (a layout larger than the process's block), would write into other memory.
+    if (lane < 0 || lane > 3 || !process->m_pData || tap->m_offset < 0 ||
+        tap->m_offset > process->m_dataSize - 16)
+        return;
+    float* address = reinterpret_cast<float*>(process->m_pData + tap->m_offset + 4 * lane);
+    AddValueTapCell(new CValueTapCell(address, process, lane));
+    float value = R2L_GetFloat(callId);
+    __atomic_store(address, &value, __ATOMIC_RELAXED);
 }
 
 int CConnOut::R2L_GetOffset()
 {
+    if (IsTapType())
+        return GetValueTapCell();
     return m_pOwner ? m_pOwner->R2L_GetOffset(short(m_index)) : 0;
 }
 
@@ -226,22 +299,84 @@ int CConnOut::R2L_BusGetOffset(CString name)
 
 float CConnOut::R2L_GetFloat(int callId)
 {
-    return m_pOwner ? m_pOwner->R2L_GetFloat(callId, short(m_index)) : 0.0f;
+    if (!m_pOwner)
+        return 0.0f;
+    const short i = short(m_index);
+    switch (GetTypeId()) {
+    case CT_STRING:
+        return float(Atof(m_pOwner->R2L_GetString(callId, i, nullptr)));
+    case CT_INT:
+        return float(m_pOwner->R2L_GetInt(callId, i));
+    case CT_TRIGGER:
+        return 0.0f;
+    case CT_BOOLEAN:
+        return m_pOwner->R2L_GetBoolean(callId, i) ? 1.0f : 0.0f;
+    default:
+        return m_pOwner->R2L_GetFloat(callId, i);
+    }
 }
 
 int CConnOut::R2L_GetInt(int callId)
 {
-    return m_pOwner ? m_pOwner->R2L_GetInt(callId, short(m_index)) : 0;
+    if (!m_pOwner)
+        return 0;
+    const short i = short(m_index);
+    switch (GetTypeId()) {
+    case CT_STRING:
+        return Atoi(m_pOwner->R2L_GetString(callId, i, nullptr));
+    case CT_FLOAT:
+        return FloatToInt(m_pOwner->R2L_GetFloat(callId, i));
+    case CT_TRIGGER:
+        return 0;
+    case CT_BOOLEAN:
+        return m_pOwner->R2L_GetBoolean(callId, i) ? 1 : 0;
+    default:
+        return m_pOwner->R2L_GetInt(callId, i);
+    }
 }
 
 bool CConnOut::R2L_GetBoolean(int callId)
 {
-    return m_pOwner && m_pOwner->R2L_GetBoolean(callId, short(m_index));
+    if (!m_pOwner)
+        return false;
+    const short i = short(m_index);
+    switch (GetTypeId()) {
+    case CT_INT:
+        return m_pOwner->R2L_GetInt(callId, i) != 0;
+    case CT_FLOAT:
+        return m_pOwner->R2L_GetFloat(callId, i) != 0.0f;  // a NaN counts as true
+    case CT_STRING:
+        return StringToBoolean(m_pOwner->R2L_GetString(callId, i, nullptr));
+    case CT_TRIGGER:
+        return false;
+    default:
+        return m_pOwner->R2L_GetBoolean(callId, i);
+    }
 }
 
 CString CConnOut::R2L_GetString(int callId, CInstCustom* context)
 {
-    return m_pOwner ? m_pOwner->R2L_GetString(callId, short(m_index), context) : CString();
+    if (!m_pOwner)
+        return CString();
+    const short i = short(m_index);
+    switch (GetTypeId()) {
+    case CT_BOOLEAN:
+        return m_pOwner->R2L_GetBoolean(callId, i) ? "True" : "False";
+    case CT_INT:
+        return FormatString("%d", m_pOwner->R2L_GetInt(callId, i));
+    case CT_FLOAT:
+        return FloatToString(m_pOwner->R2L_GetFloat(callId, i));
+    case CT_CODE: {
+        CCodeUnit* unit = m_pOwner->R2L_GetCode(callId, i);
+        return unit ? unit->Dump() : CString();
+    }
+    case CT_TRIGGER:
+        return CString();
+    case CT_FLOATARRAY:
+        return FloatArrayToString(m_pOwner->R2L_GetFloatArray(callId, i));
+    default:
+        return m_pOwner->R2L_GetString(callId, i, context);
+    }
 }
 
 gdip::RectF* CConnOut::R2L_GetArea(int callId)
@@ -448,10 +583,203 @@ void CConnOut::R2L_ReleaseCapture(int callId)
 
 CString CConnOut::DumpValueTaps() const
 {
-    return CString();
+    CValueTap* tap = GetValueTap();
+    return tap ? tap->Dump() : CString();
+}
+
+// ----- value tap -----
+
+CValueTap* CConnOut::CreateValueTap()
+{
+    CValueTap* tap = GetValueTap();
+    if (tap)
+        return tap;
+    CValueTap* made = new CValueTap;
+    // Made on the build thread; a racing maker (none in practice) keeps the first.
+    if (m_pValueTap.compare_exchange_strong(tap, made, std::memory_order_acq_rel))
+        return made;
+    delete made;
+    return tap;
+}
+
+int CConnOut::GetValueTapCell() const
+{
+    CValueTap* tap = GetValueTap();
+    return tap ? tap->m_offset : 0;
+}
+
+bool CConnOut::AddValueTapCell(CValueTapCell* cell)
+{
+    if (!cell)
+        return false;
+    return CreateValueTap()->AddCell(cell);
+}
+
+void CConnOut::RemoveValueTaps(CSoundProcess* process)
+{
+    CValueTap* tap = GetValueTap();
+    if (!tap)
+        return;
+    std::vector<CValueTapCell*> removed;
+    if (m_pOwner && m_pOwner->GetTopLevel()) {
+        CEngineLockGuard lock;
+        removed = tap->TakeCellsOf(process);
+    } else {
+        removed = tap->TakeCellsOf(process);
+    }
+    for (CValueTapCell* cell : removed)
+        delete cell;
 }
 
 // ----- senders -----
+
+void CConnOut::SendTrigger(int callId)
+{
+    CSynth* engine = m_pOwner ? m_pOwner->GetTopLevel() : nullptr;
+    // Lowered exactly when raised here, whatever the deliveries do to the link list.
+    const bool fanOut = engine && m_links.GetSize() > 1;
+    if (fanOut)
+        engine->m_fanOutDepth.fetch_add(1);
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_TriggerId(callId);
+    if (fanOut)
+        engine->m_fanOutDepth.fetch_sub(1);
+
+    if (!engine || engine->m_closing || !IsTapType())
+        return;
+    CValueTap* tap = GetValueTap();
+    if (!tap || tap->GetCellCount() == 0)
+        return;
+    // Read once, outside the cell lock (the owner computes it), then stored into every cell.
+    tap->StoreAll(R2L_GetFloat(callId));
+}
+
+void CConnOut::L2R_BusTriggerId(CString name, int callId)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_BusTriggerId(name, callId);
+}
+
+void CConnOut::L2R_MidiEvent(int callId, int status, int channel, int data1, int data2)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_MidiEvent(callId, status, channel, data1, data2);
+}
+
+void CConnOut::L2R_MidiAllNotesOff(int callId)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_MidiAllNotesOff(callId);
+}
+
+void CConnOut::L2R_VoiceOn(int callId, CVoiceEvent* voice)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_VoiceOn(callId, voice);
+}
+
+void CConnOut::L2R_GetCompileInsts(int callId, CPtrArray* list)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_GetCompileInsts(callId, list);
+}
+
+void CConnOut::L2R_BusGetCompileInsts(CString name, int callId, CPtrArray* list)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_BusGetCompileInsts(name, callId, list);
+}
+
+void CConnOut::L2R_GetGuiInsts(int callId, CPtrArray* list)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_GetGuiInsts(callId, list);
+}
+
+void CConnOut::L2R_GetPresetInsts(CPtrArray* list)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_GetPresetInsts(list);
+}
+
+void CConnOut::L2R_GetWirelessOuts(int callId, CPtrArray* list)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_GetWirelessOuts(callId, list);
+}
+
+void CConnOut::L2R_SetNProgs(int count)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_SetNProgs(count);
+}
+
+void CConnOut::L2R_SetCurrentProg(int program)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_SetCurrentProg(program);
+}
+
+void CConnOut::L2R_SavePresets(CPresetWriter* writer)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_SavePresets(writer);
+}
+
+void CConnOut::L2R_SaveCurrentProg()
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_SaveCurrentProg();
+}
+
+void CConnOut::L2R_SetLock(int lock)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_SetLock(lock);
+}
+
+void CConnOut::L2R_SetVstParameter(int callId, int index, float value)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_SetVstParameter(callId, index, value);
+}
+
+void CConnOut::L2R_ReLink(int callId)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_ReLink(callId);
+}
+
+void CConnOut::L2R_BusReLink(CString name, int callId)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_BusReLink(name, callId);
+}
+
+void CConnOut::L2R_OffsetChange(CInstCustom* changed)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_OffsetChange(changed);
+}
+
+void CConnOut::L2R_BusOffsetChange(CInstCustom* changed, CString name)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_BusOffsetChange(changed, name);
+}
+
+void CConnOut::L2R_RecordSet(int callId, CRecordset* recordSet)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_RecordSet(callId, recordSet);
+}
+
+void CConnOut::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale,
+                        CInstCustom* context, gdip::RectF* clip)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        m_links[k]->L2R_Draw(callId, graphics, offsetX, offsetY, scale, context, clip);
+}
 
 void CConnOut::L2R_InOutTypeChanged(int callId)
 {
@@ -466,4 +794,47 @@ void CConnOut::L2R_RelinkInLinksChanged(int callId)
         return;
     for (int k = 0; k < m_links.GetSize(); ++k)
         m_links[k]->L2R_RelinkInLinksChanged(callId);
+}
+
+void CConnOut::L2R_MouseEvent(int callId, CMouseMsg* msg)
+{
+    if (!msg)
+        return;
+    // A receiver may change the list: the index is checked against the count at each step.
+    for (int k = m_links.GetSize() - 1; k >= 0 && !msg->m_bHandled; --k) {
+        if (k < m_links.GetSize())
+            m_links[k]->L2R_MouseEvent(callId, msg);
+    }
+}
+
+bool CConnOut::L2R_HitTest(int flag, int callId, float x, float y)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k) {
+        if (m_links[k]->L2R_HitTest(flag, callId, x, y))
+            return true;
+    }
+    return false;
+}
+
+int CConnOut::L2R_GetInputType(int callId)
+{
+    for (int k = 0; k < m_links.GetSize(); ++k) {
+        int type = m_links[k]->L2R_GetInputType(callId);
+        if (type != CT_NONE && type != CT_TEMPLATE)
+            return type;
+    }
+    return CT_NONE;
+}
+
+CParserRule* CConnOut::L2R_GetRule(int callId)
+{
+    return m_links.GetSize() > 0 ? m_links[0]->L2R_GetRule(callId) : nullptr;
+}
+
+bool CConnOut::L2R_AmIRunning(int callId)
+{
+    bool running = false;
+    for (int k = 0; k < m_links.GetSize(); ++k)
+        running = m_links[k]->L2R_AmIRunning(callId) || running;
+    return running;
 }

@@ -4,16 +4,26 @@
 // and typed by the symbol pin (or, after a change of type, the output pin prototype) it is
 // bound to. It keeps the links that start here in link order, answers the requests that
 // arrive through a link by asking its owner's operation with its own output index, and sends
-// notifications from its owner to every linked input.
+// notifications from its owner to every linked input. Float, Int, Boolean and String requests
+// of another value type than the output's are converted (see Conversions.h).
+//
+// Value tap: a Float, Int or Boolean output that stream code reads answers the code-build
+// requests R2L_AllocateOffsets, R2L_InitData, R2L_InitLane and R2L_GetOffset itself: it takes
+// one 16-byte cell that the generated code reads, and keeps one lane cell per (sound process,
+// lane) into which SendTrigger stores every new value (ValueTap.h). Other outputs pass these
+// requests to their owner.
 //
 // Link order: each link carries its position in this list (CLink::GetStartPos); after every
 // renumbering it equals the link's index. It is the order in which senders serve the links and
 // what the link record stores, in one byte: a connector holds at most kMaxConnectorLinks links.
 //
 // Threads: the link list changes on the GUI thread only. Handlers and senders run on the thread
-// that asks or sends (GUI, MIDI input callback, worker threads) without the engine lock.
+// that asks or sends (GUI, MIDI input callback, worker threads) without the engine lock; the
+// code-build requests run with the engine lock held. The tap's cell list has a lock of its own
+// (ValueTap.h); the tap itself is made once and published atomically.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "model/InstCustom.h"
@@ -23,6 +33,8 @@
 #include "platform/Types.h"
 
 class CSymbolOutPin;
+class CValueTap;
+class CValueTapCell;
 
 // Positions in a connector's link list are stored in one byte.
 constexpr int kMaxConnectorLinks = 256;
@@ -32,7 +44,8 @@ public:
     // No links, no pin (no type), empty label, index 0; offsets in grid squares from the owner.
     CConnOut(CInstCustom* owner, BYTE offsetX, BYTE offsetY);
     // Every link is taken out of its input connector (unless detached there) and of its
-    // schematic, and deleted.
+    // schematic, and deleted; then the value tap's cells are deleted, this output leaving the
+    // output list of each cell's sound process (under the engine lock).
     ~CConnOut() override;
     CConnOut(const CConnOut&) = delete;
     CConnOut& operator=(const CConnOut&) = delete;
@@ -95,6 +108,12 @@ public:
 
     // ----- protocol handlers: the owner's operation with this output's index -----
 
+    // Code-build requests (engine lock held). Float, Int and Boolean outputs answer the first
+    // four from their value tap: R2L_AllocateOffsets takes one 16-byte cell at the cursor
+    // once per call id; R2L_InitData enters the output in the record's m_taps once per call
+    // id; R2L_InitLane once per call id and lane registers the output with the process, adds
+    // the lane cell (data block + offset + 4 x lane) and stores the current value there;
+    // R2L_GetOffset answers the cell's offset (0 before any allocation).
     void R2L_AllocateOffsets(int callId, int* cursor);
     int R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos);
     void R2L_InitData(int callId, CCompileInstList* record);
@@ -106,6 +125,15 @@ public:
     void R2L_InitSound(CString name, int callId, CCompileInstList* record);
     int R2L_BusGetOffset(CString name);
 
+    // Value requests, converted by the output's type:
+    // to Float: String by Atof, Int as float, Boolean 1.0/0.0, Trigger 0.0;
+    // to Int: String by Atoi, Float by FloatToInt, Boolean 1/0, Trigger 0;
+    // to Boolean: Int and Float when not 0 (a NaN is true), String by StringToBoolean,
+    //   Trigger false;
+    // to String: Boolean "True"/"False", Int "%d", Float "%g", Code the unit's dump,
+    //   FloatArray one "%f\r\n" line per element, Trigger "".
+    // The conversions ask the owner with a null context; only the owner's own String answer
+    // gets the caller's context.
     float R2L_GetFloat(int callId);
     int R2L_GetInt(int callId);
     bool R2L_GetBoolean(int callId);
@@ -154,22 +182,81 @@ public:
     void R2L_ReleaseCapture(int callId);
     // Answered by the connector itself: its type id.
     int R2L_GetType() const { return GetTypeId(); }
-    // Text of the output's value cells for the "Debug String" component; empty without cells.
+    // Text of the output's value cells for the "Debug String" component: "" without a tap,
+    // else "**** Output ****\r\nn=<cells>\r\n" and "*(<address>)=<value>\r\n" per cell.
     CString DumpValueTaps() const;
+    // ----- value tap -----
+
+    // Makes the tap when it is missing (no cells, both pass guards -1, offset 0).
+    CValueTap* CreateValueTap();
+    // The tap, or null (read by any thread).
+    CValueTap* GetValueTap() const { return m_pValueTap.load(std::memory_order_acquire); }
+    // The byte offset of the tap's cell in a data block; 0 without a tap. A poly section
+    // builds the lane cell of a new voice from it.
+    int GetValueTapCell() const;
+    // Appends a lane cell (the tap, made when missing, owns it). A cell at an address of the
+    // same process that is listed already is deleted instead and false answered.
+    bool AddValueTapCell(CValueTapCell* cell);
+    // Removes and deletes every cell of the process (engine lock taken when the owner has an
+    // engine); the others keep their order. The process calls it when it is deleted or reset.
+    void RemoveValueTaps(CSoundProcess* process);
 
     // ----- senders -----
 
+    // The push of a new value or event: L2R_TriggerId to every link in link order (the count
+    // read again before each step). While a trigger fans out to more than one link the
+    // engine's fan-out depth is one higher (lowered exactly when this call raised it). Then a
+    // Float, Int or Boolean output with tap cells reads its value once (R2L_GetFloat) and
+    // stores it into every cell, unless the engine is closing.
+    void SendTrigger(int callId);
     // Every link in link order.
+    void L2R_BusTriggerId(CString name, int callId);
+    void L2R_MidiEvent(int callId, int status, int channel, int data1, int data2);
+    void L2R_MidiAllNotesOff(int callId);
+    void L2R_VoiceOn(int callId, CVoiceEvent* voice);
+    void L2R_GetCompileInsts(int callId, CPtrArray* list);
+    void L2R_BusGetCompileInsts(CString name, int callId, CPtrArray* list);
+    void L2R_GetGuiInsts(int callId, CPtrArray* list);
+    void L2R_GetPresetInsts(CPtrArray* list);
+    void L2R_GetWirelessOuts(int callId, CPtrArray* list);
+    void L2R_SetNProgs(int count);
+    void L2R_SetCurrentProg(int program);
+    void L2R_SavePresets(CPresetWriter* writer);
+    void L2R_SaveCurrentProg();
+    void L2R_SetLock(int lock);
+    void L2R_SetVstParameter(int callId, int index, float value);
+    void L2R_ReLink(int callId);
+    void L2R_BusReLink(CString name, int callId);
+    void L2R_OffsetChange(CInstCustom* changed);
+    void L2R_BusOffsetChange(CInstCustom* changed, CString name);
+    void L2R_RecordSet(int callId, CRecordset* recordSet);
+    void L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale,
+                  CInstCustom* context, gdip::RectF* clip);
     void L2R_InOutTypeChanged(int callId);
     // Only from outputs of type Poly, Mono, Mono4 or Stream; others drop it.
     void L2R_RelinkInLinksChanged(int callId);
+    // From the last link to the first; stops as soon as the message is handled.
+    void L2R_MouseEvent(int callId, CMouseMsg* msg);
+    // Each link in order until one answers true.
+    bool L2R_HitTest(int flag, int callId, float x, float y);
+    // Each link in order until one answers a type other than 0 and Template (20); else 0.
+    int L2R_GetInputType(int callId);
+    // The first link only; null without links.
+    CParserRule* L2R_GetRule(int callId);
+    // Every link is asked; true when any answered true.
+    bool L2R_AmIRunning(int callId);
 
 private:
     void Renumber();
     std::vector<CLink*> LinksSnapshot() const { return m_links.Vector(); }
+    // Whether the output's type keeps a value tap: Float, Int or Boolean.
+    bool IsTapType() const;
 
     CArrayT<CLink*> m_links;           // not owned: links belong to the schematic
     CInstCustom* m_pOwner;             // never changes
+    // Owned; made on the first code-build request of a Float, Int or Boolean output and kept
+    // until the connector goes. Read by triggering threads, so published atomically.
+    std::atomic<CValueTap*> m_pValueTap{nullptr};
     CString m_label;
     const CSymbolOutPin* m_pPin;       // shared, not owned; null = no type
     BYTE m_offsetX;                    // grid squares right of the owner

@@ -334,7 +334,10 @@ CInstCustom* CInstCustom::Clone(CInstModule* target)
         throw;
     }
     clone->m_caption = m_caption;
-    schematic->AddComponent(clone);
+    if (!schematic->AddComponent(clone)) {
+        delete clone;
+        return nullptr;
+    }
     return clone;
 }
 

@@ -10,6 +10,7 @@
 
 #include "model/InstCustom.h"
 
+class CInstPresetManager;
 class CSchematic;
 
 class CInstModule : public CInstCustom {
@@ -45,9 +46,16 @@ public:
     void SetModuleFlags(BYTE flags) { m_moduleFlags = flags; }
     bool IsExcludedFromExport() const { return (m_moduleFlags & kFlagExcludeFromExport) != 0; }
 
+    // The Preset Manager field: the manager serving this module, set by a Preset Manager made
+    // inside it (or stored by the preset-list build); null when the module keeps none. The
+    // schematic's preset walks descend only into sub-modules that keep none.
+    CInstPresetManager* GetOwnPresetManager() const { return m_pPresetManager; }
+    void SetPresetManager(CInstPresetManager* manager) { m_pPresetManager = manager; }
+
 private:
     CSynth* m_pSynth;          // the engine of the tree; not owned
     CSchematic* m_pSchematic;  // owned; made by the constructor
     short m_recordVersion;
     BYTE m_moduleFlags = 0;
+    CInstPresetManager* m_pPresetManager = nullptr;  // not owned (the schematic owns it)
 };

@@ -645,6 +645,13 @@ CString CLink::R2L_GetString(int callId)
     return m_pStart->R2L_GetString(callId, nullptr);
 }
 
+int CLink::R2L_GetInt(int callId)
+{
+    if (!m_pStart || !PassRequest(callId))
+        return 0;
+    return m_pStart->R2L_GetInt(callId);
+}
+
 void CLink::R2L_SetCapture(int callId)
 {
     m_flags |= kCaptureRoute;

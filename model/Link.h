@@ -198,10 +198,13 @@ public:
     gdip::Pen* R2L_BusGetPen(CString name, int callId, float scale);
     float* R2L_BusGetColourMatrix(CString name, int callId);
     bool R2L_GetVstCanDo(int callId, CString text);
-    // Through the request guard (shared by the three).
+    // Through the request guard (shared by the four).
     float R2L_GetFloat(int callId);
     bool R2L_GetBoolean(int callId);
     CString R2L_GetString(int callId);
+    // Asked by an input that reads an Int from a source of type Int, so that the integer
+    // arrives exactly instead of through a 32-bit float.
+    int R2L_GetInt(int callId);
     // Sets the capture-route flag, then asks the start connector with this link as requester.
     void R2L_SetCapture(int callId);
     // Clears the capture-route flag, then asks the start connector.

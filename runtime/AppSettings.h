@@ -36,3 +36,13 @@ public:
 
 // The settings record, built on the first call.
 CAppSettings& GetAppSettings();
+
+// The install folder: the string value "Install Folder" under HKEY_LOCAL_MACHINE
+// "Software\Pelliqor\zarvotune_0_9_5". Without that key the message "The install folder could
+// not be found. Try re-installing the software" is shown (once per call) and the answer is
+// empty; a key without the value, or a value that is no string or longer than 254
+// characters, also answers empty, silently. Callers append "\name" to it. Any thread.
+// Two identical operations: ReadInstallFolder for the export path, GetInstallFolder for the
+// table and plug-in loaders.
+CString ReadInstallFolder();
+CString GetInstallFolder();

@@ -1,43 +1,89 @@
-// CSynth: the engine, one per document, and the format version of stored records.
+// CSynth: the engine, one per document, and the process-wide audio-device state.
 //
 // Every component below a top module reaches its engine through CInstCustom::GetTopLevel.
-// The engine keeps the call-id counter of the link protocol, the counters and flags through
-// which components and the window coordinate evaluation and redraws, the registries through
-// which components of particular kinds are found, and the slots of the single-per-engine
-// device components.
+// The engine owns the root module of the design (and through it the whole design), its own
+// sound process (the data block of mono code while no output device with a process of its
+// own is active), its two routine buffers and the document's bitmap store. It keeps the
+// call-id counter of the link protocol, the counters and flags through which components and
+// the window coordinate evaluation, compiles and redraws, the registries through which
+// components of particular kinds are found, the slots of the single-per-engine device
+// components and the list of active sound processes.
 //
-// This is the part of the engine that the component model relies on. The engine's
-// construction of its root module and own sound process, its routine buffers, the remaining
-// registries, the audio-device switching, code builds, redraw requests and wireless relinking
-// belong to the engine's own code and are added there.
+// Registries hold pointers they do not own: a component adds itself when it is created or
+// connected and removes itself when it is disconnected or destroyed. "Unless present" adds
+// append only a pointer the registry does not hold yet; removes take every occurrence and
+// ignore an absent pointer, unless they say otherwise.
 //
-// Threads: the call-id counter and the fan-out depth are taken and changed by the GUI
-// thread, the MIDI input callback and worker threads ("Trigger Thread") without the engine
-// lock, so both are atomic. The closing flag is written once by the destructor and read by
-// every thread that sends triggers. Every other member is read and written on the GUI thread.
+// Threads: the GUI thread constructs and destroys the engine and changes the registries
+// without the engine lock, except where an operation says it takes it (the lists that the
+// audio path or running code reads). The call-id counter and the fan-out depth are taken and
+// changed by the GUI thread, the MIDI input callback and worker threads without the lock, so
+// both are atomic. The closing flag is written once by the destructor and read by every
+// thread that sends triggers. The CPU meter is written by the audio thread and read by the
+// window's timer.
 #pragma once
 
 #include <atomic>
+#include <vector>
 
 #include "platform/Collections.h"
 #include "platform/Object.h"
 #include "platform/String.h"
 #include "platform/Types.h"
 
+class CDocument;
+class CInstASIOSoundIn;
+class CInstASIOSoundOut;
 class CInstCustom;
+class CInstDirectSoundOut;
+class CInstMidiIn;
+class CInstMidiOut;
 class CInstModule;
 class CInstWirelessOut;
 class CSchematicWnd;
+class CSoundProcess;
+namespace gui {
+class Window;
+}
 
 // The format version in which every document, module, schematic, component and link record
 // is written, and which readers are handed when they read a stream of this program.
 short GetFileVersion();
 
+// ----- process-wide audio-device state -----
+
+// Which audio device drives the engines. Changed only by the engine's device switching and
+// stop operations (GUI thread); a switch always passes through AUDIO_NONE.
+enum { AUDIO_NONE = 0, AUDIO_DIRECTSOUND = 1, AUDIO_ASIO = 2 };
+extern int g_audioDevice;
+// The ASIO Out and ASIO In components that the ASIO entry processes (null when none).
+extern CInstASIOSoundOut* g_asioOut;
+extern CInstASIOSoundIn* g_asioIn;
+// 1 when the processor reports SSE2 (CPUID function 1, EDX bit 26); set by every engine.
+extern BYTE g_hasSse2;
+
+class CSynth;
+// Every engine, in order of construction (GUI thread only).
+extern CArrayT<CSynth*> g_engines;
+
+// The sample rate in Hz that components compute with: the ASIO host's rate while
+// g_audioDevice is AUDIO_ASIO, else 44100.0. Any thread.
+double GetSampleRate();
+// The ASIO host's current, minimum and maximum buffer size and granularity in frames while
+// g_audioDevice is AUDIO_ASIO, else 0. Any thread.
+int GetAsioBufferSize();
+int GetAsioMinBufferSize();
+int GetAsioMaxBufferSize();
+int GetAsioBufferGranularity();
+
 class CSynth : public CObject {
 public:
+    // Builds the note, sine and cosine tables (once per process), the engine's own sound
+    // process, its two routine buffers and the root module; then joins g_engines.
     CSynth();
-    // Sets the closing flag first, so that no trigger sent while the design goes down stores
-    // new values into cells that running code reads.
+    // Sets the closing flag early, so that no trigger sent while the design goes down stores
+    // new values into cells that running code reads; frees the poly sources' processes, then
+    // under the engine lock the own process, the routine buffers and the whole design.
     ~CSynth() override;
     CSynth(const CSynth&) = delete;
     CSynth& operator=(const CSynth&) = delete;
@@ -46,57 +92,211 @@ public:
     // ids taken on different threads never repeat).
     int NewCallId() { return m_callId.fetch_add(1); }
 
-    // Tracked components: components that a Module must tell to unregister when it is taken
-    // out of its schematic. Add appends (duplicates allowed); Remove removes every occurrence.
-    // Both answer false and do nothing for a null pointer.
+    // ----- registries (GUI thread; "lock" marks those that take the engine lock) -----
+
+    // Poly sources (MIDI to Poly, Voices to Poly, Impulse): unless present / every occurrence.
+    void AddPolySource(CInstCustom* component);
+    void RemovePolySource(CInstCustom* component);
+    // Poly sinks (Poly to Mono) append themselves to m_polySinks; every occurrence.
+    void RemovePolySink(CInstCustom* component);
+    // Key Down and Key Up components: unless present / every occurrence.
+    void AddKeyDownComponent(CInstCustom* component);
+    void RemoveKeyDownComponent(CInstCustom* component);
+    void AddKeyUpComponent(CInstCustom* component);
+    void RemoveKeyUpComponent(CInstCustom* component);
+    // Stream monitors compiled into the output routines: unless present / every occurrence.
+    void AddMonoToFloat(CInstCustom* component);
+    void RemoveMonoToFloat(CInstCustom* component);
+    void AddMonoToGraph(CInstCustom* component);
+    void RemoveMonoToGraph(CInstCustom* component);
+    // Debug components: unless present, then the debug-present byte is 1 / every occurrence,
+    // then the byte is 0 once the array is empty.
+    void AddDebugComponent(CInstCustom* component);
+    void RemoveDebugComponent(CInstCustom* component);
+    // Active sound processes (lock): append without a presence test / every occurrence.
+    void AddSoundProcess(CSoundProcess* process);
+    void RemoveSoundProcess(CSoundProcess* process);
+    // Poly Display components (lock): every occurrence.
+    void RemovePolyDisplay(CInstCustom* component);
+    // VST plug-in components (lock): append / every occurrence.
+    void AddVstPlugin(CInstCustom* component);
+    void RemoveVstPlugin(CInstCustom* component);
+    // VST input and Mono Out components: append / (lock) the first occurrence, answering
+    // whether one was removed.
+    void AddVstInput(CInstCustom* component);
+    bool RemoveVstInput(CInstCustom* component);
+    void AddMonoOut(CInstCustom* component);
+    bool RemoveMonoOut(CInstCustom* component);
+    // Tracked components (those a Module must tell to unregister when it is taken out of its
+    // schematic), Sample Position components, sample-rate listeners and Preset Managers:
+    // append / every occurrence; both answer false and do nothing for a null pointer.
     bool AddTrackedComponent(CInstCustom* component);
     bool RemoveTrackedComponent(CInstCustom* component);
+    bool AddSamplePosition(CInstCustom* component);
+    bool RemoveSamplePosition(CInstCustom* component);
+    bool AddSampleRateListener(CInstCustom* component);
+    bool RemoveSampleRateListener(CInstCustom* component);
+    bool AddPresetManager(CInstCustom* component);
+    bool RemovePresetManager(CInstCustom* component);
 
+    // ----- sound processes -----
+
+    // The process whose data block holds the mono code: the active output device
+    // component's process while one is active, else the engine's own.
+    CSoundProcess* GetMainSoundProcess();
+    // Audio thread, after each block has run (engine lock taken here): advances every listed
+    // process once, in list order, then deletes those whose four lanes are all free. The
+    // walk runs over a copy without duplicates, so a process listed several times is
+    // advanced once and deleted once, and a deletion never makes the walk skip a process.
+    // Allocates nothing: the copy's room is reserved when processes are listed.
+    void AdvanceSoundProcesses(int frames);
+    // Every poly source frees the sound processes it made (FreeProcesses), in registry order.
+    void ResetPolySources();
+
+    // ----- tables (process-wide; GUI thread and the wave-table workers) -----
+
+    // The note, sine and cosine tables, built once per process; every later call returns at
+    // once. Callers on other threads wait until the first build has finished.
+    static void InitTables();
+    // Starts filling the sawtooth or triangle wave-table set on a worker thread, once per
+    // process; the call returns at once. Until the worker is done the set reads as silence.
+    static void RequestSawTable();
+    static void RequestTriTable();
+    // The table request of the code languages: kind is kWaveTableSine, kWaveTableSaw or
+    // kWaveTableTri (code/CodeUnit.h); other kinds are ignored.
+    static void RequestTable(int kind);
+    // At exit, under the engine lock: waits for the wave-table workers, then frees the sine,
+    // cosine, sawtooth and triangle blocks and clears their pointers.
+    static void FreeTables();
+
+    // ----- fields, in the order of the engine record -----
+
+    // Preset Managers (re-evaluated after recompiles).
+    CArrayT<CInstCustom*> m_presetManagers;
+    // Pass id of the last build of the engine's own routines; -1 before the first.
+    int m_lastMainCodePass = -1;
+    // Wireless transmitters in the order they registered (they add and remove themselves),
+    // and the tracked components. Not owned.
+    CArrayT<CInstWirelessOut*> m_wirelessOuts;
+    CArrayT<CInstCustom*> m_trackedComponents;
+    // The modal dialog of a "Custom Dialog" component while it is open; every redraw request
+    // invalidates it.
+    gui::Window* m_pDialogWindow = nullptr;
+    // Closing: set by the destructor; the audio entries then produce silence and output
+    // connectors store nothing into value cells.
+    std::atomic<bool> m_closing{false};
+    // Debug components and whether any is registered (the player consults neither).
+    CArrayT<CInstCustom*> m_debugComponents;
+    BYTE m_debugPresent = 0;
+    // After Load components: they add themselves unless present and remove themselves.
+    CArrayT<CInstCustom*> m_afterLoadComponents;
+    // Mono to Float and Mono to Graph components, compiled into the output routines.
+    CArrayT<CInstCustom*> m_monoToFloats;
+    CArrayT<CInstCustom*> m_monoToGraphs;
+    // Loaded: cleared while a document is read and wired, set again once the top module has
+    // been evaluated; GUI components and tickers skip their automatic work while it is clear.
+    BYTE m_loaded = 1;
+    CArrayT<CInstCustom*> m_keyUpComponents;
+    CArrayT<CInstCustom*> m_keyDownComponents;
+    // The document's device components; each sets and clears its own slot.
+    CInstASIOSoundIn* m_pAsioIn = nullptr;
+    CInstASIOSoundOut* m_pAsioOut = nullptr;
+    CInstDirectSoundOut* m_pDirectSoundOut = nullptr;
+    // The MIDI In component that opened input device i, the MIDI Out component that uses
+    // output device i.
+    static const int kMidiDeviceSlots = 100;
+    CInstMidiIn* m_pMidiInByDevice[kMidiDeviceSlots] = {};
+    CInstMidiOut* m_pMidiOutByDevice[kMidiDeviceSlots] = {};
+    // Poly Display components; nothing adds to it in the player.
+    CArrayT<CInstCustom*> m_polyDisplays;
+    // VST plug-in components, walked by the per-block plug-in pass.
+    CArrayT<CInstCustom*> m_vstPlugins;
+    CArrayT<CInstCustom*> m_polySources;
+    CArrayT<CInstCustom*> m_polySinks;
+    CArrayT<CInstCustom*> m_samplePositions;
+    CArrayT<CInstCustom*> m_sampleRateListeners;
+    // Owned; never started, never listed.
+    CSoundProcess* m_pOwnSoundProcess = nullptr;
+    // One byte per virtual-key code: 1 from the key's first key-down message until its key-up.
+    BYTE m_pcKeyState[256] = {};
+    // Active sound processes (engine lock); a process may stand in it more than once.
+    CArrayT<CSoundProcess*> m_soundProcesses;
     // Call-id counter: 0 at start; taken by CInstCustom::NewCallId and by the engine's own
     // triggers and code builds (which use the current value as the pass id).
     std::atomic<int> m_callId{0};
-    // Fan-out depth: raised by an output connector while it delivers one trigger to more than
-    // one link, lowered afterwards; CInstCustom::IsRunning is true while it is above 0.
-    std::atomic<int> m_fanOutDepth{0};
-    // Redraw freeze: while above 0 redraw requests are dropped; raised around batch
-    // evaluations (CInstCustom::Reevaluate, module cloning, document load).
-    int m_redrawFreeze = 0;
-    // Closing: set by the destructor; output connectors then store nothing into value cells.
-    std::atomic<bool> m_closing{false};
-    // Loaded: cleared while a document is read and wired, set again once the top module has
-    // been evaluated; GUI components send view-area notifications only while it is set.
-    BYTE m_loaded = 1;
+    std::vector<CInstCustom*> m_vstInputs;
+    std::vector<CInstCustom*> m_monoOuts;
 
-    // The design's root module (root of link-id searches), the module the window shows and
-    // the module that last handled a mouse-down or double-click message.
+    // Single-per-engine components: null until the constructor of that component fills its
+    // slot. The PC-keyboard MIDI In is the MIDI In component whose "PC Keyboard" row is on.
+    CInstCustom* m_pXMidiIn = nullptr;
+    CInstMidiIn* m_pPcKeyboardMidiIn = nullptr;
+    CInstCustom* m_pXLeftOut = nullptr;
+    CInstCustom* m_pXRightOut = nullptr;
+
+    // The engine's own sample routine (stages 1 to 3) and init routine (stage 0): arena
+    // code buffers of m_routineBufferSize bytes, read/write/execute, owned.
+    BYTE* m_pSampleRoutine = nullptr;
+    BYTE* m_pInitRoutine = nullptr;
+    int m_routineBufferSize = 50000;
+
+    // The design's root module (owned; root of link-id searches), the module the window
+    // shows and the module that last handled a mouse-down or double-click message.
     CInstModule* m_pRootModule = nullptr;
     CInstModule* m_pCurrentModule = nullptr;
     CInstModule* m_pModuleUnderMouse = nullptr;
-    // The schematic window; null when there is none.
-    CSchematicWnd* m_pSchematicWnd = nullptr;
     // The Ref component through which the current module was entered, and its base index.
     CInstCustom* m_pEnteredRef = nullptr;
     int m_refBaseIndex = -1;
+    // The schematic window; null when there is none.
+    CSchematicWnd* m_pSchematicWnd = nullptr;
     // The component that holds the mouse during a drag.
     CInstCustom* m_pMouseCapture = nullptr;
-
-    // Export state: 1 while a module writes itself into an export stream; the module last
-    // written by the plug-in export (cleared by that module's destructor) and its name.
-    BYTE m_exporting = 0;
+    // When set, edits' modified flag is passed to this document; the player never sets it.
+    CDocument* m_pModifiedDocument = nullptr;
+    // While set, compiles (resp. recompiles) do nothing: document load, preset changes.
+    BYTE m_compileSuppressed = 0;
+    BYTE m_recompileSuppressed = 0;
+    // Redraw freeze: while above 0 redraw requests are dropped; raised around batch
+    // evaluations (CInstCustom::Reevaluate, module cloning, document load).
+    int m_redrawFreeze = 0;
+    // Export state: the module last written by the plug-in export (cleared by that module's
+    // destructor) and its name.
     CInstModule* m_pLastExportedModule = nullptr;
     CString m_lastExportName;
+    // Fan-out depth: raised by an output connector while it delivers one trigger to more than
+    // one link, lowered afterwards; CInstCustom::IsRunning is true while it is above 0.
+    std::atomic<int> m_fanOutDepth{0};
+
+    // CPU meter: running average of the load percentages of the current window, seconds of
+    // audio in it, blocks in it, and the published load (-1.0: no audio is running).
+    // Written by the audio thread, read by the window's timer.
+    std::atomic<float> m_cpuAverage{0.0f};
+    std::atomic<float> m_cpuAccumulated{0.0f};
+    std::atomic<int> m_cpuBlockCount{0};
+    std::atomic<float> m_cpuLoad{-1.0f};
+
+    // >>> The document's bitmap store (CBitmapStore, held by value) belongs here, after the
+    // CPU meter: constructed empty with the engine, its entries deleted when the engine goes.
+    // It arrives with the drawing layer. <<<
+
+    // 1 while a module writes itself into an export stream.
+    BYTE m_exporting = 0;
+    // Module ids: the next id to hand out (1, 2, ... 32767, -32768, ... -2) and whether the
+    // 16-bit space has run out.
+    short m_nextModuleId = 1;
+    BYTE m_moduleIdWrapped = 0;
+
     // While set a module draws only its panel.
     BYTE m_previewDrawing = 0;
     // While set cached panel bitmaps are neither re-rendered nor released.
     BYTE m_panelHold = 0;
 
-    // Wireless transmitters in the order they registered (they add and remove themselves),
-    // and the tracked components above. Not owned.
-    CArrayT<CInstWirelessOut*> m_wirelessOuts;
-    CArrayT<CInstCustom*> m_trackedComponents;
+private:
+    // Makes the root module (no parent, no symbol, at 10, 10) and makes it current.
+    void CreateRootModule();
 
-    // Single-per-engine components: null until the constructor of that component fills its slot.
-    CInstCustom* m_pXMidiIn = nullptr;
-    CInstCustom* m_pXLeftOut = nullptr;
-    CInstCustom* m_pXRightOut = nullptr;
+    // Room for AdvanceSoundProcesses' copy of the active list; its capacity follows the
+    // list's, so the audio thread never allocates (engine lock).
+    std::vector<CSoundProcess*> m_advanceWalk;
 };

@@ -57,10 +57,10 @@ TEST_F(ModuleFixture, RequestGuardFlagsFeedbackAndStopsARunawayId)
     EXPECT_FALSE(link->R2L_GetBoolean(77));
     EXPECT_EQ(link->R2L_GetString(77), "");
     EXPECT_EQ(source->m_floatRequests + source->m_boolRequests + source->m_stringRequests, 1102);
-    // A new id clears the flag and passes.
+    // A new id clears the flag and passes (the Float output converts: 2.5 is true, "2.5").
     EXPECT_TRUE(link->R2L_GetBoolean(78));
     EXPECT_FALSE(link->IsFeedback());
-    EXPECT_EQ(link->R2L_GetString(78), "x");
+    EXPECT_EQ(link->R2L_GetString(78), "2.5");
 }
 
 TEST_F(ModuleFixture, TriggerGuardCountsSeparatelyFromRequests)

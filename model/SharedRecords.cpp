@@ -1,0 +1,51 @@
+#include "model/SharedRecords.h"
+
+#include <cstdlib>
+
+COwnedItemList::~COwnedItemList()
+{
+    for (int k = 0; k < m_items.GetSize(); ++k)
+        delete m_items[k];
+    m_items.RemoveAll();
+}
+
+void COwnedItemList::Add(int rule, int target)
+{
+    m_items.Add(new CItem{rule, target});
+}
+
+bool CHeapCellArray::Alloc(int count)
+{
+    Free();
+    if (count < 0)
+        return false;
+    // calloc refuses, instead of throwing, a block that cannot be had.
+    m_pCells = static_cast<float*>(std::calloc(size_t(count) + (count == 0 ? 1 : 0), 8));
+    if (!m_pCells)
+        return false;
+    m_count = count;
+    return true;
+}
+
+void CHeapCellArray::Free()
+{
+    std::free(m_pCells);
+    m_pCells = nullptr;
+    m_count = 0;
+}
+
+void SplitCommaList(CString text, CStringArray& items, char separator)
+{
+    text.Replace(",\r\n", ",");
+    text.Replace("\r\n", ",");
+    while (!text.IsEmpty()) {
+        text.Trim();
+        int p = text.Find(separator);
+        if (p < 0) {
+            items.Add(text);
+            return;
+        }
+        items.Add(text.Left(p));
+        text = text.Mid(p + 1);
+    }
+}

@@ -1,0 +1,307 @@
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
+#include <wx/init.h>
+#include <wx/uiaction.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/Locale.h"
+#include "platform/MessageBox.h"
+#include "platform/Threads.h"
+#include "platform/window/App.h"
+#include "platform/window/WindowInternal.h"
+
+namespace gui {
+
+namespace {
+
+// The wx application: no command-line handling of its own, no other start-up work.
+class ToolkitApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+// Posting to the GUI goes through this gate, so that no thread queues work on an
+// application that is being taken down.
+struct DispatchGate {
+    std::mutex mutex;
+    bool open = false;
+};
+
+std::shared_ptr<DispatchGate> g_gate;
+bool g_started = false;
+CString g_appName;
+std::weak_ptr<Window*> g_mainWindow;
+int g_exitCode = 0;
+wxGenericMessageDialog* g_messageBox = nullptr;
+std::atomic<int> g_assertions{0};
+
+// A toolkit assertion must not stop the program with a dialog: it is reported on stderr.
+void ReportAssertion(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+{
+    g_assertions++;
+    std::fprintf(stderr, "toolkit assertion %s:%d %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
+                 static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
+                 static_cast<const char*>(msg.utf8_str()));
+}
+
+wxEventLoopBase* ActiveLoop(std::unique_ptr<wxGUIEventLoop>& own, std::unique_ptr<wxEventLoopActivator>& activator)
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!loop) {
+        own.reset(new wxGUIEventLoop);
+        activator.reset(new wxEventLoopActivator(own.get()));
+        loop = own.get();
+    }
+    return loop;
+}
+
+wxWindow* BoxParent()
+{
+    if (auto main = g_mainWindow.lock()) {
+        if (*main && (*main)->Impl()->Native())
+            return (*main)->Impl()->Native();
+    }
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+}  // namespace
+
+void NoteWindowGone(Window* w)
+{
+    if (auto main = g_mainWindow.lock()) {
+        if (*main == w) {
+            g_mainWindow.reset();
+            App::Quit(0);
+        }
+    }
+}
+
+int PresentMessageBox(const CString& text, const CString& title, UINT type)
+{
+    if (!wxTheApp)
+        return IDOK;
+    long style = 0;
+    switch (type & 0x0F) {
+    case MB_OKCANCEL: style = wxOK | wxCANCEL; break;
+    case MB_YESNOCANCEL: style = wxYES_NO | wxCANCEL; break;
+    case MB_YESNO: style = wxYES_NO; break;
+    default: style = wxOK; break;
+    }
+    switch (type & 0xF0) {
+    case MB_ICONERROR: style |= wxICON_ERROR; break;
+    case MB_ICONQUESTION: style |= wxICON_QUESTION; break;
+    case MB_ICONEXCLAMATION: style |= wxICON_WARNING; break;
+    case MB_ICONINFORMATION: style |= wxICON_INFORMATION; break;
+    default: break;
+    }
+    CString body(text);
+    body.Replace("\r\n", "\n");
+    wxGenericMessageDialog box(BoxParent(), ToWx(body), ToWx(title.IsEmpty() ? g_appName : title), style);
+    wxGenericMessageDialog* outer = g_messageBox;
+    g_messageBox = &box;
+    int answer = box.ShowModal();
+    g_messageBox = outer;
+    switch (answer) {
+    case wxID_YES: return IDYES;
+    case wxID_NO: return IDNO;
+    case wxID_CANCEL: return IDCANCEL;
+    default: return IDOK;
+    }
+}
+
+bool App::Start(int argc, char** argv, const CString& appName)
+{
+    if (g_started)
+        return true;
+    static char program[] = "zvplayer";
+    static char* defaultArgv[] = {program, nullptr};
+    if (argc <= 0 || !argv) {
+        argc = 1;
+        argv = defaultArgv;
+    }
+    wxSetAssertHandler(ReportAssertion);
+    wxApp::SetInstance(new ToolkitApp);
+    if (!wxEntryStart(argc, argv))
+        return false;
+    if (!wxTheApp || !wxTheApp->CallOnInit()) {
+        wxEntryCleanup();
+        return false;
+    }
+    g_appName = appName;
+    wxTheApp->SetAppName(ToWx(appName));
+    wxTheApp->SetAppDisplayName(ToWx(appName));
+    // Keys held when the program loses the keyboard would stay down for ever.
+    wxTheApp->Bind(wxEVT_ACTIVATE_APP, [](wxActivateEvent& e) {
+        if (!e.GetActive())
+            ClearKeyState();
+        e.Skip();
+    });
+    MarkGuiThread();
+    // The toolkit sets the user's locale on start-up; numbers stay in "C".
+    PinCLocale();
+
+    g_gate = std::make_shared<DispatchGate>();
+    g_gate->open = true;
+    std::shared_ptr<DispatchGate> gate = g_gate;
+    SetGuiDispatcher([gate](std::function<void()> work) {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        if (gate->open && wxTheApp)
+            wxTheApp->CallAfter([w = std::move(work)] { w(); });
+    });
+    SetMessageSink(PresentMessageBox);
+    g_exitCode = 0;
+    g_started = true;
+    return true;
+}
+
+void App::Stop()
+{
+    if (!g_started)
+        return;
+    SetMessageSink(nullptr);
+    ProcessPendingEvents();
+    {
+        std::lock_guard<std::mutex> lock(g_gate->mutex);
+        g_gate->open = false;
+    }
+    SetGuiDispatcher(nullptr);
+    StopThreadTimers();
+    g_mainWindow.reset();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    g_started = false;
+}
+
+bool App::IsStarted()
+{
+    return g_started;
+}
+
+CString App::GetAppName()
+{
+    return g_appName;
+}
+
+int App::Run()
+{
+    if (!g_started)
+        return -1;
+    wxTheApp->SetExitOnFrameDelete(false);
+    wxTheApp->OnRun();
+    return g_exitCode;
+}
+
+void App::Quit(int exitCode)
+{
+    g_exitCode = exitCode;
+    if (wxTheApp)
+        wxTheApp->ExitMainLoop();
+}
+
+bool App::RunUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    if (!g_started)
+        return done();
+    std::unique_ptr<wxGUIEventLoop> own;
+    std::unique_ptr<wxEventLoopActivator> activator;
+    wxEventLoopBase* loop = ActiveLoop(own, activator);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        wxTheApp->ProcessPendingEvents();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        loop->DispatchTimeout(10);
+        loop->ProcessIdle();
+    }
+}
+
+void App::ProcessPendingEvents()
+{
+    if (!g_started)
+        return;
+    std::unique_ptr<wxGUIEventLoop> own;
+    std::unique_ptr<wxEventLoopActivator> activator;
+    wxEventLoopBase* loop = ActiveLoop(own, activator);
+    for (int i = 0; i < 1000 && loop->Pending(); i++)
+        loop->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+    loop->ProcessIdle();
+}
+
+void App::SetMainWindow(Window* window)
+{
+    g_mainWindow = window ? std::weak_ptr<Window*>(window->Impl()->self) : std::weak_ptr<Window*>();
+    if (window && window->Impl()->Native() && wxTheApp)
+        wxTheApp->SetTopWindow(window->Impl()->Native());
+}
+
+Window* App::GetMainWindow()
+{
+    auto main = g_mainWindow.lock();
+    return main ? *main : nullptr;
+}
+
+bool App::EndMessageBox(int answer)
+{
+    if (!g_messageBox)
+        return false;
+    int code = answer == IDYES ? wxID_YES : answer == IDNO ? wxID_NO : answer == IDCANCEL ? wxID_CANCEL : wxID_OK;
+    g_messageBox->EndModal(code);
+    return true;
+}
+
+bool App::IsMessageBoxShown()
+{
+    return g_messageBox != nullptr;
+}
+
+int App::AssertionCount()
+{
+    return g_assertions.load();
+}
+
+namespace simulate {
+
+bool MouseMove(int x, int y)
+{
+    wxUIActionSimulator sim;
+    return sim.MouseMove(x, y);
+}
+
+bool MouseDown(int button)
+{
+    wxUIActionSimulator sim;
+    return sim.MouseDown(button);
+}
+
+bool MouseUp(int button)
+{
+    wxUIActionSimulator sim;
+    return sim.MouseUp(button);
+}
+
+bool KeyDown(int vk)
+{
+    int key = WxKeyOf(vk);
+    wxUIActionSimulator sim;
+    return key != 0 && sim.KeyDown(key);
+}
+
+bool KeyUp(int vk)
+{
+    int key = WxKeyOf(vk);
+    wxUIActionSimulator sim;
+    return key != 0 && sim.KeyUp(key);
+}
+
+}  // namespace simulate
+
+}  // namespace gui

@@ -1,0 +1,59 @@
+// The application object of the window layer: starts the toolkit, runs the message loop
+// and wires the platform's shared services to the GUI (GUI thread only):
+//  - the GUI thread is the thread that called Start (MarkGuiThread);
+//  - work posted with PostToGui from any thread runs on the GUI thread's loop;
+//  - ShowMessageBox presents a modal box (MessageBox.h);
+//  - the "C" locale is pinned after the toolkit has started.
+#pragma once
+
+#include <functional>
+
+#include "platform/String.h"
+
+namespace gui {
+
+class Window;
+
+class App {
+public:
+    // Starts the toolkit (GTK on X11). False when it cannot start (no display).
+    static bool Start(int argc, char** argv, const CString& appName = "Zarvotune");
+    // Closes the toolkit: destroy the windows first. Work still queued for the GUI runs
+    // before the dispatcher is removed.
+    static void Stop();
+    static bool IsStarted();
+    static CString GetAppName();
+
+    // The message loop, until Quit or the main window closes; answers the exit code.
+    static int Run();
+    static void Quit(int exitCode = 0);
+    // Runs the loop until done() is true (checked after every event and at least every
+    // 10 ms) or timeoutMs passes; answers done(). For waits that must keep the GUI alive.
+    static bool RunUntil(const std::function<bool()>& done, int timeoutMs);
+    // Handles what is queued without waiting.
+    static void ProcessPendingEvents();
+
+    // The window whose closing ends Run, and the parent of message boxes.
+    static void SetMainWindow(Window* window);
+    static Window* GetMainWindow();
+
+    // Ends the modal message box on show with the given answer (IDOK, IDYES...): for
+    // automation and tests. False when none is shown.
+    static bool EndMessageBox(int answer);
+    static bool IsMessageBoxShown();
+
+    // Failed toolkit assertions: written to stderr (never a dialog) and counted here.
+    static int AssertionCount();
+};
+
+// Synthetic input through the display server (the XTest extension), as a user would
+// give it: for tests of the window layer. Screen coordinates.
+namespace simulate {
+bool MouseMove(int x, int y);
+bool MouseDown(int button = 1);  // 1 left, 2 middle, 3 right
+bool MouseUp(int button = 1);
+bool KeyDown(int vk);
+bool KeyUp(int vk);
+}  // namespace simulate
+
+}  // namespace gui

@@ -1,0 +1,1061 @@
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/graphics.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
+
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/MessageBox.h"
+#include "platform/Threads.h"
+#include "platform/graphics/CairoInternal.h"
+#include "platform/window/MenuInternal.h"
+#include "platform/window/WindowInternal.h"
+
+namespace gui {
+
+namespace {
+
+// The capture: the window that owns it, and the window whose canvas holds the toolkit's
+// pointer grab. Passing the capture between windows leaves the grab where it is (the
+// canvas that holds it hands the mouse on), because dropping a grab and taking another
+// makes the toolkit report the first one broken later, when it may own the capture again.
+Window* g_capture = nullptr;
+Window* g_grabHolder = nullptr;
+// When the grab was last taken: the toolkit may report a grab broken that our own drop of
+// an earlier grab caused, just after a new one was taken. Such a report is answered by
+// taking the grab again, not by telling the owner.
+std::chrono::steady_clock::time_point g_grabTaken;
+const std::chrono::milliseconds kStaleLossWindow(500);
+
+void DropGrab()
+{
+    Window* holder = g_grabHolder;
+    g_grabHolder = nullptr;
+    if (holder) {
+        wxWindow* c = holder->Impl()->canvas;
+        if (c && wxWindow::GetCapture() == c)
+            c->ReleaseMouse();
+    }
+}
+
+void TakeGrab(Window* w)
+{
+    wxWindow* c = w->Impl()->canvas;
+    if (!c)
+        return;
+    g_grabHolder = w;
+    if (wxWindow::GetCapture() != c)
+        c->CaptureMouse();
+    g_grabTaken = std::chrono::steady_clock::now();
+}
+
+// A window timer: OnTimer(id) of its window, if the window still lives.
+class WindowTimer : public wxTimer {
+public:
+    WindowTimer(std::shared_ptr<Window*> self, UINT_PTR id) : m_self(std::move(self)), m_id(id) {}
+    void Notify() override
+    {
+        if (Window* w = *m_self)
+            w->OnTimer(m_id);
+    }
+
+private:
+    std::shared_ptr<Window*> m_self;
+    UINT_PTR m_id;
+};
+
+// A timer may be killed inside its own Notify: it stops at once and goes at the next
+// turn of the loop.
+void DisposeTimer(wxTimer* t)
+{
+    t->Stop();
+    if (wxTheApp)
+        wxTheApp->CallAfter([t] { delete t; });
+    else
+        delete t;
+}
+
+long FrameStyle(DWORD style)
+{
+    long s = 0;
+    if ((style & WS_CAPTION) || (style & WS_DLGFRAME))
+        s |= wxCAPTION;
+    if (style & WS_SYSMENU)
+        s |= wxSYSTEM_MENU | wxCLOSE_BOX;
+    if (style & WS_THICKFRAME)
+        s |= wxRESIZE_BORDER;
+    if (style & WS_MINIMIZEBOX)
+        s |= wxMINIMIZE_BOX;
+    if (style & WS_MAXIMIZEBOX)
+        s |= wxMAXIMIZE_BOX;
+    return s;
+}
+
+// Behaviour shared by the two top-level kinds: closing, sizing the client area.
+template <class Base>
+class TopLevel : public Base {
+public:
+    WindowImpl* impl;
+    explicit TopLevel(WindowImpl* d) : impl(d) {}
+    ~TopLevel() override
+    {
+        if (impl)
+            impl->NativeGone();
+    }
+
+    void BindCommon()
+    {
+        this->Bind(wxEVT_CLOSE_WINDOW, &TopLevel::OnCloseEvent, this);
+        this->Bind(wxEVT_SIZE, &TopLevel::OnSizeEvent, this);
+    }
+
+    void OnCloseEvent(wxCloseEvent& e)
+    {
+        if (!impl) {
+            this->Destroy();
+            return;
+        }
+        Window* w = impl->owner;
+        std::shared_ptr<Window*> self = impl->self;
+        if (!w->OnClose() && e.CanVeto()) {
+            e.Veto();
+            return;
+        }
+        if (!*self)
+            return;
+        if (impl && impl->isDialog) {
+            impl->modalResult = IDCANCEL;
+            if (static_cast<wxDialog*>(static_cast<wxWindow*>(this))->IsModal()) {
+                static_cast<wxDialog*>(static_cast<wxWindow*>(this))->EndModal(IDCANCEL);
+                return;
+            }
+        }
+        w->DestroyWindow();
+    }
+
+    void OnSizeEvent(wxSizeEvent& e)
+    {
+        if (impl && impl->canvas)
+            impl->canvas->SetSize(this->GetClientSize());
+        e.Skip();
+    }
+};
+
+class TopFrame : public TopLevel<wxFrame> {
+public:
+    TopFrame(WindowImpl* d, wxWindow* parent, const wxString& title, const wxPoint& pos, const wxSize& size,
+             long style)
+        : TopLevel<wxFrame>(d)
+    {
+        Create(parent, wxID_ANY, title, pos, size, style);
+        BindCommon();
+        Bind(wxEVT_MENU, &TopFrame::OnMenu, this);
+        Bind(wxEVT_MENU_OPEN, &TopFrame::OnMenuOpen, this);
+    }
+
+    void OnMenu(wxCommandEvent& e)
+    {
+        if (!impl)
+            return;
+        Menu* menu = static_cast<FrameWindow*>(impl->owner)->GetMenu();
+        if (!menu)
+            return;
+        auto found = menu->GetData()->commandOf.find(e.GetId());
+        if (found == menu->GetData()->commandOf.end())
+            return;
+        UINT id = found->second;
+        std::shared_ptr<Window*> self = impl->self;
+        if (impl->owner->OnCommand(id) || !*self)
+            return;
+        // Commands the frame does not take go on to the window with the focus.
+        Window* focus = Window::GetFocus();
+        if (focus && focus != impl->owner)
+            focus->OnCommand(id);
+    }
+
+    void OnMenuOpen(wxMenuEvent& e)
+    {
+        if (!impl)
+            return;
+        auto* frame = static_cast<FrameWindow*>(impl->owner);
+        if (Menu* menu = frame->GetMenu())
+            UpdateMenuState(*menu, *impl->owner);
+        e.Skip();
+    }
+};
+
+class TopDialog : public TopLevel<wxDialog> {
+public:
+    TopDialog(WindowImpl* d, wxWindow* parent, const wxString& title, const wxPoint& pos, const wxSize& size)
+        : TopLevel<wxDialog>(d)
+    {
+        Create(parent, wxID_ANY, title, pos, size, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+        BindCommon();
+    }
+};
+
+}  // namespace
+
+// ---- helpers -------------------------------------------------------------------------
+
+wxString ToWx(const CString& s)
+{
+    return wxString::FromUTF8(AnsiToUtf8(s));
+}
+
+CString FromWx(const wxString& s)
+{
+    return Utf8ToAnsi(std::string(s.utf8_str()));
+}
+
+Window* OwnerOf(wxWindow* w)
+{
+    if (!w)
+        return nullptr;
+    if (auto* c = dynamic_cast<Canvas*>(w))
+        return c->impl ? c->impl->owner : nullptr;
+    if (auto* f = dynamic_cast<TopFrame*>(w))
+        return f->impl ? f->impl->owner : nullptr;
+    if (auto* d = dynamic_cast<TopDialog*>(w))
+        return d->impl ? d->impl->owner : nullptr;
+    return nullptr;
+}
+
+// ---- WindowImpl ----------------------------------------------------------------------
+
+wxWindow* WindowImpl::Native() const
+{
+    return top ? top : static_cast<wxWindow*>(canvas);
+}
+
+bool WindowImpl::EnsureBuffer()
+{
+    if (!canvas)
+        return false;
+    int w = 0, h = 0;
+    canvas->GetClientSize(&w, &h);
+    if (w <= 0 || h <= 0) {
+        buffer.reset();
+        return false;
+    }
+    if (!buffer || int(buffer->GetWidth()) != w || int(buffer->GetHeight()) != h) {
+        buffer.reset(new gdip::Bitmap(w, h, gdip::PixelFormat32bppPARGB));
+        gdip::Graphics g(buffer.get());
+        g.Clear(gdip::Color(0xFFFFFFFF));
+        dirty = CRect(0, 0, w, h);
+    }
+    return true;
+}
+
+void WindowImpl::RenderDirty()
+{
+    if (!buffer || dirty.IsRectEmpty())
+        return;
+    CRect area(0, 0, int(buffer->GetWidth()), int(buffer->GetHeight()));
+    CRect r;
+    if (!r.IntersectRect(dirty, area)) {
+        dirty.SetRectEmpty();
+        return;
+    }
+    dirty.SetRectEmpty();
+    std::unique_ptr<gdip::Graphics> g = gdip::CreateGraphicsOnSurface(buffer->Pixels()->surface);
+    g->SetClip(gdip::Rect(r.left, r.top, r.Width(), r.Height()));
+    owner->OnPaint(*g, r);
+}
+
+void WindowImpl::Blit(wxDC& dc, const wxRect& rect)
+{
+    if (!buffer)
+        return;
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    std::unique_ptr<wxGraphicsContext> own;
+    if (!gc) {
+        if (auto* wdc = dynamic_cast<wxWindowDC*>(&dc)) {
+            own.reset(wxGraphicsContext::Create(*wdc));
+            gc = own.get();
+        }
+    }
+    if (!gc)
+        return;
+    auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
+    if (!cr)
+        return;
+    cairo_surface_flush(buffer->Pixels()->surface);
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, buffer->Pixels()->surface, 0, 0);
+    cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void WindowImpl::StopTimers()
+{
+    for (auto& t : timers)
+        DisposeTimer(t.second);
+    timers.clear();
+}
+
+void WindowImpl::NativeGone()
+{
+    if (!canvas && !top)
+        return;
+    if (canvas)
+        canvas->impl = nullptr;
+    if (auto* f = dynamic_cast<TopFrame*>(top))
+        f->impl = nullptr;
+    if (auto* d = dynamic_cast<TopDialog*>(top))
+        d->impl = nullptr;
+    canvas = nullptr;
+    top = nullptr;
+    StopTimers();
+    if (g_capture == owner)
+        g_capture = nullptr;
+    if (g_grabHolder == owner) {
+        // Its canvas is going with the grab: the capture's owner takes the grab over.
+        g_grabHolder = nullptr;
+        if (g_capture)
+            TakeGrab(g_capture);
+    }
+    ForgetWindow(owner);
+    buffer.reset();
+    owner->OnDestroy();
+    NoteWindowGone(owner);
+}
+
+// ---- Canvas --------------------------------------------------------------------------
+
+Canvas::Canvas(wxWindow* parent, WindowImpl* d, const wxPoint& pos, const wxSize& size) : impl(d)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Create(parent, wxID_ANY, pos, size, wxWANTS_CHARS | wxBORDER_NONE);
+    Bind(wxEVT_PAINT, &Canvas::OnPaintEvent, this);
+    Bind(wxEVT_LEFT_DOWN, &Canvas::OnMouse, this);
+    Bind(wxEVT_LEFT_UP, &Canvas::OnMouse, this);
+    Bind(wxEVT_LEFT_DCLICK, &Canvas::OnMouse, this);
+    Bind(wxEVT_RIGHT_DOWN, &Canvas::OnMouse, this);
+    Bind(wxEVT_RIGHT_UP, &Canvas::OnMouse, this);
+    Bind(wxEVT_RIGHT_DCLICK, &Canvas::OnMouse, this);
+    Bind(wxEVT_MIDDLE_DOWN, &Canvas::OnMouse, this);
+    Bind(wxEVT_MIDDLE_UP, &Canvas::OnMouse, this);
+    Bind(wxEVT_MIDDLE_DCLICK, &Canvas::OnMouse, this);
+    Bind(wxEVT_MOTION, &Canvas::OnMouse, this);
+    Bind(wxEVT_MOUSEWHEEL, &Canvas::OnMouse, this);
+    Bind(wxEVT_KEY_DOWN, &Canvas::OnKeyDownEvent, this);
+    Bind(wxEVT_KEY_UP, &Canvas::OnKeyUpEvent, this);
+    Bind(wxEVT_CHAR, &Canvas::OnCharEvent, this);
+    Bind(wxEVT_SET_FOCUS, &Canvas::OnFocus, this);
+    Bind(wxEVT_KILL_FOCUS, &Canvas::OnFocus, this);
+    Bind(wxEVT_SIZE, &Canvas::OnSizeEvent, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &Canvas::OnCaptureLost, this);
+}
+
+Canvas::~Canvas()
+{
+    if (impl)
+        impl->NativeGone();
+}
+
+void Canvas::OnPaintEvent(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    if (!impl || !impl->EnsureBuffer())
+        return;
+    std::shared_ptr<Window*> self = impl->self;
+    impl->RenderDirty();
+    if (!*self || !impl)
+        return;
+    impl->Blit(dc, GetUpdateRegion().GetBox());
+}
+
+namespace {
+
+UINT MouseFlags(const wxMouseEvent& e)
+{
+    UINT f = 0;
+    if (e.LeftIsDown())
+        f |= MK_LBUTTON;
+    if (e.RightIsDown())
+        f |= MK_RBUTTON;
+    if (e.MiddleIsDown())
+        f |= MK_MBUTTON;
+    if (e.ShiftDown())
+        f |= MK_SHIFT;
+    if (e.RawControlDown())
+        f |= MK_CONTROL;
+    return f;
+}
+
+UINT MouseMessage(wxEventType t)
+{
+    if (t == wxEVT_LEFT_DOWN) return WM_LBUTTONDOWN;
+    if (t == wxEVT_LEFT_UP) return WM_LBUTTONUP;
+    if (t == wxEVT_LEFT_DCLICK) return WM_LBUTTONDBLCLK;
+    if (t == wxEVT_RIGHT_DOWN) return WM_RBUTTONDOWN;
+    if (t == wxEVT_RIGHT_UP) return WM_RBUTTONUP;
+    if (t == wxEVT_RIGHT_DCLICK) return WM_RBUTTONDBLCLK;
+    if (t == wxEVT_MIDDLE_DOWN) return WM_MBUTTONDOWN;
+    if (t == wxEVT_MIDDLE_UP) return WM_MBUTTONUP;
+    if (t == wxEVT_MIDDLE_DCLICK) return WM_MBUTTONDBLCLK;
+    if (t == wxEVT_MOUSEWHEEL) return WM_MOUSEWHEEL;
+    return WM_MOUSEMOVE;
+}
+
+UINT KeyFlags(const wxKeyEvent& e, bool wasDown, bool up)
+{
+    UINT f = (e.GetRawKeyFlags() & 0xFF);
+    if (wasDown)
+        f |= KF_REPEAT;
+    if (e.AltDown())
+        f |= KF_ALTDOWN;
+    if (up)
+        f |= KF_UP;
+    return f;
+}
+
+}  // namespace
+
+void Canvas::OnMouse(wxMouseEvent& e)
+{
+    if (!impl)
+        return;
+    Window* w = impl->owner;
+    const UINT msg = MouseMessage(e.GetEventType());
+    CPoint pt(e.GetX(), e.GetY());
+    // While another window owns the capture, the mouse is its own (in its coordinates).
+    if (g_capture && g_capture != w && g_capture->Impl()->canvas && msg != WM_MOUSEWHEEL) {
+        wxPoint screen = ClientToScreen(wxPoint(pt.x, pt.y));
+        wxPoint there = g_capture->Impl()->canvas->ScreenToClient(screen);
+        w = g_capture;
+        pt = CPoint(there.x, there.y);
+    }
+    Canvas* canvas = w->Impl()->canvas;
+    std::shared_ptr<Window*> self = w->Impl()->self;
+    NoteButtons(e.LeftIsDown(), e.MiddleIsDown(), e.RightIsDown());
+    NoteModifiers(e.ShiftDown(), e.RawControlDown(), e.AltDown());
+    NoteMouseWindow(w);
+    const UINT flags = MouseFlags(e);
+
+    if (msg == WM_MOUSEWHEEL) {
+        int delta = e.GetWheelDelta() ? e.GetWheelRotation() * WHEEL_DELTA / e.GetWheelDelta() : 0;
+        if (e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL)
+            return;
+        CPoint screen = pt;
+        w->ClientToScreen(&screen);
+        for (Window* target = w; target && *self; target = target->GetParent()) {
+            if (target->OnMouseWheel(flags, SHORT(delta), screen))
+                break;
+        }
+        return;
+    }
+    if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) {
+        if (!canvas->HasFocus())
+            canvas->SetFocus();
+        if (!*self)
+            return;
+    }
+    if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) {
+        if (!w->OnSetCursor(HTCLIENT, msg) && *self)
+            ApplyCursor(w, w->Impl()->classCursor);
+        if (!*self)
+            return;
+    }
+    switch (msg) {
+    case WM_MOUSEMOVE: w->OnMouseMove(flags, pt); break;
+    case WM_LBUTTONDOWN: w->OnLButtonDown(flags, pt); break;
+    case WM_LBUTTONUP: w->OnLButtonUp(flags, pt); break;
+    case WM_LBUTTONDBLCLK: w->OnLButtonDblClk(flags, pt); break;
+    case WM_RBUTTONDOWN: w->OnRButtonDown(flags, pt); break;
+    case WM_RBUTTONUP: w->OnRButtonUp(flags, pt); break;
+    case WM_RBUTTONDBLCLK: w->OnRButtonDblClk(flags, pt); break;
+    case WM_MBUTTONDOWN: w->OnMButtonDown(flags, pt); break;
+    case WM_MBUTTONUP: w->OnMButtonUp(flags, pt); break;
+    default: break;
+    }
+}
+
+void Canvas::OnKeyDownEvent(wxKeyEvent& e)
+{
+    e.Skip();  // so that the character message follows
+    if (!impl)
+        return;
+    int vk = VirtualKeyOf(e);
+    NoteModifiers(e.ShiftDown(), e.RawControlDown(), e.AltDown());
+    if (vk == 0)
+        return;
+    bool wasDown = KeyIsDown(vk);
+    NoteKey(vk, true);
+    impl->owner->OnKeyDown(UINT(vk), 1, KeyFlags(e, wasDown, false));
+}
+
+void Canvas::OnKeyUpEvent(wxKeyEvent& e)
+{
+    e.Skip();
+    if (!impl)
+        return;
+    int vk = VirtualKeyOf(e);
+    if (vk == 0)
+        return;
+    NoteKey(vk, false);
+    NoteModifiers(e.ShiftDown() && vk != VK_SHIFT, e.RawControlDown() && vk != VK_CONTROL,
+                  e.AltDown() && vk != VK_MENU);
+    impl->owner->OnKeyUp(UINT(vk), 1, KeyFlags(e, true, true));
+}
+
+void Canvas::OnCharEvent(wxKeyEvent& e)
+{
+    if (!impl)
+        return;
+    wxChar uc = e.GetUnicodeKey();
+    UINT ch;
+    if (uc != WXK_NONE) {
+        wxString s(uc);
+        CString ansi = FromWx(s);
+        if (ansi.GetLength() != 1)
+            return;
+        ch = BYTE(ansi[0]);
+    } else {
+        int code = e.GetKeyCode();
+        if (code <= 0 || code > 0x1F)
+            return;
+        ch = UINT(code);
+    }
+    impl->owner->OnChar(ch, 1, KeyFlags(e, false, false));
+}
+
+void Canvas::OnFocus(wxFocusEvent& e)
+{
+    e.Skip();
+    if (!impl)
+        return;
+    Window* other = OwnerOf(e.GetWindow());
+    if (e.GetEventType() == wxEVT_SET_FOCUS)
+        impl->owner->OnSetFocus(other);
+    else
+        impl->owner->OnKillFocus(other);
+}
+
+void Canvas::OnSizeEvent(wxSizeEvent& e)
+{
+    if (!impl)
+        return;
+    int w = 0, h = 0;
+    GetClientSize(&w, &h);
+    impl->owner->OnSize(SIZE_RESTORED, w, h);
+    Refresh(false);
+}
+
+void Canvas::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
+    // The toolkit has already dropped the grab.
+    if (!impl || g_grabHolder != impl->owner)
+        return;
+    g_grabHolder = nullptr;
+    if (g_capture && std::chrono::steady_clock::now() - g_grabTaken < kStaleLossWindow && IsShownOnScreen() &&
+        wxTheApp) {
+        // The toolkit is still unwinding this grab: it is taken again right after.
+        std::weak_ptr<Window*> owner = g_capture->Impl()->self;
+        wxTheApp->CallAfter([owner] {
+            auto held = owner.lock();
+            if (held && *held && g_capture == *held && !g_grabHolder)
+                TakeGrab(*held);
+        });
+        return;
+    }
+    if (Window* owner = g_capture) {
+        g_capture = nullptr;
+        owner->OnCaptureChanged(nullptr);
+    }
+}
+
+// ---- Window --------------------------------------------------------------------------
+
+Window::Window() : m_impl(new WindowImpl)
+{
+    m_impl->owner = this;
+    *m_impl->self = this;
+}
+
+Window::~Window()
+{
+    *m_impl->self = nullptr;
+    DestroyWindow();
+}
+
+bool Window::Create(Window* parent, const CRect& rect, DWORD style, UINT id)
+{
+    if (IsWindow() || !parent || !parent->m_impl->canvas)
+        return false;
+    WindowImpl& d = *m_impl;
+    d.parent = parent;
+    d.id = id;
+    d.canvas = new Canvas(parent->m_impl->canvas, &d, wxPoint(rect.left, rect.top),
+                          wxSize(std::max(0, rect.Width()), std::max(0, rect.Height())));
+    if (!(style & WS_VISIBLE))
+        d.canvas->Hide();
+    if (OnCreate() == -1) {
+        DestroyWindow();
+        return false;
+    }
+    return IsWindow();
+}
+
+void Window::DestroyWindow()
+{
+    WindowImpl& d = *m_impl;
+    wxWindow* native = d.Native();
+    if (!native)
+        return;
+    if (g_capture == this)
+        ReleaseCapture();
+    if (g_grabHolder == this) {
+        DropGrab();
+        if (g_capture)
+            TakeGrab(g_capture);
+    }
+    d.NativeGone();
+    // The native may be inside one of its own event handlers: it goes at the next turn
+    // of the loop (top-level windows always do).
+    if (native->IsTopLevel()) {
+        native->Destroy();
+    } else if (wxTheApp) {
+        native->Hide();
+        wxTheApp->ScheduleForDestruction(native);
+    } else {
+        delete native;
+    }
+}
+
+bool Window::IsWindow() const
+{
+    return m_impl->canvas != nullptr;
+}
+
+Window* Window::GetParent() const
+{
+    return m_impl->parent;
+}
+
+UINT Window::GetDlgCtrlID() const
+{
+    return m_impl->id;
+}
+
+void Window::ShowWindow(bool show)
+{
+    if (wxWindow* n = m_impl->Native())
+        n->Show(show);
+}
+
+bool Window::IsWindowVisible() const
+{
+    wxWindow* n = m_impl->Native();
+    return n && n->IsShownOnScreen();
+}
+
+void Window::MoveWindow(const CRect& rect, bool repaint)
+{
+    wxWindow* n = m_impl->Native();
+    if (!n)
+        return;
+    n->SetSize(rect.left, rect.top, std::max(0, rect.Width()), std::max(0, rect.Height()));
+    if (repaint)
+        Invalidate();
+}
+
+CRect Window::GetClientRect() const
+{
+    if (!m_impl->canvas)
+        return CRect();
+    int w = 0, h = 0;
+    m_impl->canvas->GetClientSize(&w, &h);
+    return CRect(0, 0, w, h);
+}
+
+CRect Window::GetWindowRect() const
+{
+    wxWindow* n = m_impl->Native();
+    if (!n)
+        return CRect();
+    wxRect r = n->GetScreenRect();
+    return CRect(r.x, r.y, r.x + r.width, r.y + r.height);
+}
+
+void Window::ClientToScreen(CPoint* p) const
+{
+    if (!m_impl->canvas || !p)
+        return;
+    wxPoint s = m_impl->canvas->ClientToScreen(wxPoint(p->x, p->y));
+    *p = CPoint(s.x, s.y);
+}
+
+void Window::ScreenToClient(CPoint* p) const
+{
+    if (!m_impl->canvas || !p)
+        return;
+    wxPoint c = m_impl->canvas->ScreenToClient(wxPoint(p->x, p->y));
+    *p = CPoint(c.x, c.y);
+}
+
+void Window::ClientToScreen(CRect* r) const
+{
+    if (!r)
+        return;
+    CPoint a = r->TopLeft(), b = r->BottomRight();
+    ClientToScreen(&a);
+    ClientToScreen(&b);
+    *r = CRect(a.x, a.y, b.x, b.y);
+}
+
+void Window::ScreenToClient(CRect* r) const
+{
+    if (!r)
+        return;
+    CPoint a = r->TopLeft(), b = r->BottomRight();
+    ScreenToClient(&a);
+    ScreenToClient(&b);
+    *r = CRect(a.x, a.y, b.x, b.y);
+}
+
+void Window::SetWindowText(const CString& text)
+{
+    if (wxWindow* n = m_impl->Native())
+        n->SetLabel(ToWx(text));
+}
+
+CString Window::GetWindowText() const
+{
+    wxWindow* n = m_impl->Native();
+    return n ? FromWx(n->GetLabel()) : CString();
+}
+
+void Window::Invalidate()
+{
+    InvalidateRect(nullptr);
+}
+
+void Window::InvalidateRect(const CRect* rect)
+{
+    WindowImpl& d = *m_impl;
+    if (!d.canvas)
+        return;
+    CRect all = GetClientRect();
+    CRect r;
+    if (!rect)
+        r = all;
+    else if (!r.IntersectRect(*rect, all))
+        return;
+    d.dirty.UnionRect(d.dirty, r);
+    d.canvas->RefreshRect(wxRect(r.left, r.top, r.Width(), r.Height()), false);
+}
+
+void Window::UpdateWindow()
+{
+    if (m_impl->canvas)
+        m_impl->canvas->Update();
+}
+
+void Window::RedrawRect(const CRect* rect)
+{
+    WindowImpl& d = *m_impl;
+    if (!d.canvas)
+        return;
+    InvalidateRect(rect);
+    if (!d.EnsureBuffer())
+        return;
+    d.RenderDirty();
+    if (d.canvas)
+        d.canvas->Update();
+}
+
+void Window::PostRedraw(const CRect* rect)
+{
+    std::shared_ptr<Window*> self = m_impl->self;
+    const bool all = rect == nullptr;
+    const CRect r = rect ? *rect : CRect();
+    PostToGui([self, all, r] {
+        if (Window* w = *self)
+            w->RedrawRect(all ? nullptr : &r);
+    });
+}
+
+void Window::SetFocus()
+{
+    if (m_impl->canvas)
+        m_impl->canvas->SetFocus();
+}
+
+bool Window::HasFocus() const
+{
+    return m_impl->canvas && m_impl->canvas->HasFocus();
+}
+
+Window* Window::GetFocus()
+{
+    return OwnerOf(wxWindow::FindFocus());
+}
+
+Window* Window::SetCapture()
+{
+    Window* previous = g_capture;
+    if (previous == this || !m_impl->canvas)
+        return previous;
+    g_capture = this;
+    if (!g_grabHolder)
+        TakeGrab(this);
+    if (previous)
+        previous->OnCaptureChanged(this);
+    return previous;
+}
+
+Window* Window::GetCapture()
+{
+    return g_capture;
+}
+
+bool Window::ReleaseCapture()
+{
+    Window* owner = g_capture;
+    if (!owner)
+        return true;
+    g_capture = nullptr;
+    DropGrab();
+    owner->OnCaptureChanged(nullptr);
+    return true;
+}
+
+UINT_PTR Window::SetTimer(UINT_PTR id, UINT elapseMs)
+{
+    WindowImpl& d = *m_impl;
+    if (!d.canvas)
+        return 0;
+    wxTimer*& t = d.timers[id];
+    if (!t)
+        t = new WindowTimer(d.self, id);
+    t->Start(int(std::max<UINT>(1, elapseMs)), wxTIMER_CONTINUOUS);
+    return id;
+}
+
+bool Window::KillTimer(UINT_PTR id)
+{
+    auto it = m_impl->timers.find(id);
+    if (it == m_impl->timers.end())
+        return false;
+    DisposeTimer(it->second);
+    m_impl->timers.erase(it);
+    return true;
+}
+
+void Window::SetClassCursor(int idc)
+{
+    m_impl->classCursor = idc;
+}
+
+LRESULT Window::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!IsGuiThread()) {
+        PostMessage(message, wParam, lParam);
+        return 0;
+    }
+    switch (message) {
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam));
+        return 0;
+    case WM_TIMER:
+        OnTimer(UINT_PTR(wParam));
+        return 0;
+    case WM_PAINT:
+        UpdateWindow();
+        return 0;
+    case WM_CLOSE:
+        if (m_impl->top)
+            m_impl->top->Close();
+        return 0;
+    default:
+        return OnMessage(message, wParam, lParam);
+    }
+}
+
+bool Window::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::shared_ptr<Window*> self = m_impl->self;
+    PostToGui([self, message, wParam, lParam] {
+        if (Window* w = *self)
+            w->SendMessage(message, wParam, lParam);
+    });
+    return true;
+}
+
+UINT Window::TrackPopupMenu(Menu& menu, CPoint screenPoint)
+{
+    if (!m_impl->canvas)
+        return 0;
+    UpdateMenuState(menu, *this);
+    std::map<int, UINT> commandOf;
+    std::unique_ptr<wxMenu> native(BuildNativeMenu(menu, false, &commandOf));
+    wxPoint at = m_impl->canvas->ScreenToClient(wxPoint(screenPoint.x, screenPoint.y));
+    int id = m_impl->canvas->GetPopupMenuSelectionFromUser(*native, at);
+    auto found = commandOf.find(id);
+    return found == commandOf.end() ? 0 : found->second;
+}
+
+std::unique_ptr<gdip::Bitmap> Window::GrabScreenPixels() const
+{
+    Canvas* c = m_impl->canvas;
+    if (!c || !c->IsShownOnScreen())
+        return nullptr;
+    int w = 0, h = 0;
+    c->GetClientSize(&w, &h);
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    wxPoint origin = c->ClientToScreen(wxPoint(0, 0));
+    std::vector<uint32_t> argb;
+    if (!GrabScreenArea(origin.x, origin.y, w, h, &argb))
+        return nullptr;
+    std::unique_ptr<gdip::Bitmap> out(new gdip::Bitmap(w, h));
+    gdip::ImagePixels& dst = *out->Pixels();
+    for (int y = 0; y < h; y++)
+        std::copy(argb.begin() + long(y) * w, argb.begin() + long(y + 1) * w, dst.Row(y));
+    cairo_surface_mark_dirty(dst.surface);
+    return out;
+}
+
+// ---- FrameWindow ---------------------------------------------------------------------
+
+FrameWindow::FrameWindow() = default;
+
+FrameWindow::~FrameWindow()
+{
+    DestroyWindow();
+}
+
+bool FrameWindow::Create(const CString& title, const CRect& rect, DWORD style, Window* parent)
+{
+    if (IsWindow())
+        return false;
+    WindowImpl& d = *m_impl;
+    d.parent = parent;
+    wxWindow* parentNative = parent ? parent->Impl()->Native() : nullptr;
+    auto* frame = new TopFrame(&d, parentNative, ToWx(title), wxPoint(rect.left, rect.top),
+                               wxSize(std::max(1, rect.Width()), std::max(1, rect.Height())), FrameStyle(style));
+    d.top = frame;
+    d.canvas = new Canvas(frame, &d, wxPoint(0, 0), frame->GetClientSize());
+    if (m_menu) {
+        m_menu->GetData()->frame = this;
+        frame->SetMenuBar(BuildNativeMenuBar(*m_menu));
+        d.canvas->SetSize(frame->GetClientSize());
+    }
+    if (style & WS_VISIBLE)
+        frame->Show();
+    if (OnCreate() == -1) {
+        DestroyWindow();
+        return false;
+    }
+    return IsWindow();
+}
+
+void FrameWindow::SetMenu(Menu* menu)
+{
+    m_menu.reset(menu);
+    DrawMenuBar();
+}
+
+Menu* FrameWindow::GetMenu() const
+{
+    return m_menu.get();
+}
+
+void FrameWindow::DrawMenuBar()
+{
+    auto* frame = dynamic_cast<wxFrame*>(m_impl->top);
+    if (m_menu)
+        m_menu->GetData()->frame = this;
+    if (!frame)
+        return;
+    frame->SetMenuBar(m_menu ? BuildNativeMenuBar(*m_menu) : nullptr);
+    if (m_impl->canvas)
+        m_impl->canvas->SetSize(frame->GetClientSize());
+}
+
+void FrameWindow::SetClientSize(int cx, int cy)
+{
+    if (m_impl->top)
+        m_impl->top->SetClientSize(cx, cy);
+}
+
+void FrameWindow::ModifyStyle(DWORD remove, DWORD add)
+{
+    if (!m_impl->top)
+        return;
+    long s = m_impl->top->GetWindowStyleFlag();
+    s &= ~FrameStyle(remove);
+    s |= FrameStyle(add);
+    m_impl->top->SetWindowStyleFlag(s);
+}
+
+DWORD FrameWindow::GetStyle() const
+{
+    if (!m_impl->top)
+        return 0;
+    long s = m_impl->top->GetWindowStyleFlag();
+    DWORD style = m_impl->top->IsShown() ? DWORD(WS_VISIBLE) : 0;
+    if (s & wxCAPTION)
+        style |= WS_CAPTION;
+    if (s & wxSYSTEM_MENU)
+        style |= WS_SYSMENU;
+    if (s & wxRESIZE_BORDER)
+        style |= WS_THICKFRAME;
+    if (s & wxMINIMIZE_BOX)
+        style |= WS_MINIMIZEBOX;
+    if (s & wxMAXIMIZE_BOX)
+        style |= WS_MAXIMIZEBOX;
+    return style;
+}
+
+// ---- DialogWindow --------------------------------------------------------------------
+
+int DialogWindow::DoModal(Window* parent, const CString& title, const CRect& rect)
+{
+    if (IsWindow())
+        return -1;
+    WindowImpl& d = *m_impl;
+    d.parent = parent;
+    d.isDialog = true;
+    d.modalResult = IDCANCEL;
+    wxWindow* parentNative = parent ? parent->Impl()->Native() : nullptr;
+    wxPoint pos = rect.left == 0 && rect.top == 0 ? wxDefaultPosition : wxPoint(rect.left, rect.top);
+    auto* dialog = new TopDialog(&d, parentNative, ToWx(title), pos, wxDefaultSize);
+    dialog->SetClientSize(std::max(1, rect.Width()), std::max(1, rect.Height()));
+    if (pos == wxDefaultPosition)
+        dialog->CentreOnParent();
+    d.top = dialog;
+    d.canvas = new Canvas(dialog, &d, wxPoint(0, 0), dialog->GetClientSize());
+    std::shared_ptr<Window*> self = d.self;
+    if (OnCreate() == -1 || !*self || !OnInitDialog()) {
+        if (*self)
+            DestroyWindow();
+        return -1;
+    }
+    if (!*self || !IsWindow())
+        return -1;
+    int result = dialog->ShowModal();
+    if (*self)
+        DestroyWindow();
+    return result;
+}
+
+void DialogWindow::EndDialog(int result)
+{
+    m_impl->modalResult = result;
+    if (auto* dialog = dynamic_cast<wxDialog*>(m_impl->top)) {
+        if (dialog->IsModal())
+            dialog->EndModal(result);
+    }
+}
+
+}  // namespace gui

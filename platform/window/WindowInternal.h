@@ -1,0 +1,104 @@
+// Inside of the window layer: the wx classes behind Window, and shared helpers.
+// Only the window layer's sources include this header.
+#pragma once
+
+#include <wx/cursor.h>
+#include <wx/event.h>
+#include <wx/window.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Image.h"
+#include "platform/window/Window.h"
+
+class wxTimer;
+class wxDC;
+
+namespace gui {
+
+class Canvas;
+
+struct WindowImpl {
+    Window* owner = nullptr;
+    Window* parent = nullptr;
+    wxWindow* top = nullptr;   // the frame or dialog of a top-level window
+    Canvas* canvas = nullptr;  // the client area: paint, mouse and keys
+    UINT id = 0;
+    std::unique_ptr<gdip::Bitmap> buffer;  // the window's picture
+    CRect dirty;                           // part of the picture to paint again
+    std::map<UINT_PTR, wxTimer*> timers;
+    int classCursor = 32512;  // IDC_ARROW
+    // Points at the owner while it lives: posted work and handlers that may delete
+    // their own window check it before touching the window again.
+    std::shared_ptr<Window*> self = std::make_shared<Window*>(nullptr);
+    bool isDialog = false;
+    int modalResult = 0;
+
+    wxWindow* Native() const;
+    // Buffer of the canvas's size (a new one is white and wholly dirty); false when the
+    // window has no area.
+    bool EnsureBuffer();
+    // Paints the dirty part into the buffer through OnPaint.
+    void RenderDirty();
+    // Puts the buffer's rect onto the paint device.
+    void Blit(wxDC& dc, const wxRect& rect);
+    void StopTimers();
+    // The natives are going (wx destroys them): forget them and tell the owner.
+    void NativeGone();
+};
+
+// The client area of every window: a plain wx window that hands paint, mouse, key,
+// focus, size and capture events to the owner's handlers.
+class Canvas : public wxWindow {
+public:
+    Canvas(wxWindow* parent, WindowImpl* impl, const wxPoint& pos, const wxSize& size);
+    ~Canvas() override;
+    WindowImpl* impl;  // null once the owner let go
+
+private:
+    void OnPaintEvent(wxPaintEvent& e);
+    void OnMouse(wxMouseEvent& e);
+    void OnKeyDownEvent(wxKeyEvent& e);
+    void OnKeyUpEvent(wxKeyEvent& e);
+    void OnCharEvent(wxKeyEvent& e);
+    void OnFocus(wxFocusEvent& e);
+    void OnSizeEvent(wxSizeEvent& e);
+    void OnCaptureLost(wxMouseCaptureLostEvent& e);
+};
+
+// Our window of a native one (a canvas or a top-level window), or null.
+Window* OwnerOf(wxWindow* w);
+
+wxString ToWx(const CString& s);
+CString FromWx(const wxString& s);
+
+// Input state (Input.cpp).
+int VirtualKeyOf(const wxKeyEvent& e);
+int WxKeyOf(int vk);
+void NoteKey(int vk, bool down);
+void NoteModifiers(bool shift, bool control, bool alt);
+void NoteButtons(bool left, bool middle, bool right);
+bool KeyIsDown(int vk);
+void ClearKeyState();
+wxCursor CursorFor(int idc);
+// The window under the pointer (last to receive a mouse message) and the cursor
+// chosen there.
+void NoteMouseWindow(Window* w);
+void ApplyCursor(Window* w, int idc);
+// Forgets a window that goes: capture, mouse window, focus.
+void ForgetWindow(Window* w);
+
+// Opaque pixels (0xFFRRGGBB) of a screen area, read from the display server itself on a
+// connection of its own: what the screen shows, whoever drew it (ScreenGrab.cpp).
+bool GrabScreenArea(int x, int y, int w, int h, std::vector<uint32_t>* argb);
+
+// Application (App.cpp): the modal message box; a window that went (the main window
+// ends the loop); the thread timers at shutdown (Input.cpp).
+int PresentMessageBox(const CString& text, const CString& title, UINT type);
+void NoteWindowGone(Window* w);
+void StopThreadTimers();
+
+}  // namespace gui

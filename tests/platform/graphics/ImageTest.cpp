@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "tests/platform/graphics/Canvas.h"
+#include "tests/support/TestSupport.h"
+
+using namespace gdip;
+using zvtest::Canvas;
+
+namespace {
+
+const char* const kMimes[] = {"image/bmp", "image/jpeg", "image/gif", "image/tiff", "image/png"};
+
+// A 16 x 8 picture of 128 colours; opaque unless a pixel is set otherwise.
+ARGB Sample(int x, int y)
+{
+    return Color::MakeARGB(255, BYTE(x * 16 + 7), BYTE(y * 32 + 3), BYTE((x + y) * 8));
+}
+
+void FillSample(Bitmap& b)
+{
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 16; x++)
+            b.SetPixel(x, y, Color(Sample(x, y)));
+    }
+}
+
+// Pillow's decode of a file: one straight RGBA word per pixel, row by row.
+std::vector<ARGB> PillowPixels(const std::string& path, int* w, int* h)
+{
+    const char* script = R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+im = im.convert('RGBA')
+print(im.size[0], im.size[1])
+print(' '.join('%02x%02x%02x%02x' % (a, r, g, b) for (r, g, b, a) in im.getdata()))
+)";
+    std::istringstream in(zvtest::RunPython(script, {path}));
+    in >> *w >> *h;
+    std::vector<ARGB> pixels;
+    std::string word;
+    while (in >> word)
+        pixels.push_back(ARGB(std::strtoul(word.c_str(), nullptr, 16)));
+    return pixels;
+}
+
+}  // namespace
+
+TEST(Images, EncodersByMimeType)
+{
+    UINT count = 0, size = 0;
+    ASSERT_EQ(GetImageEncodersSize(&count, &size), Ok);
+    ASSERT_EQ(count, 5u);
+    std::vector<ImageCodecInfo> codecs(count);
+    ASSERT_EQ(GetImageEncoders(count, size, codecs.data()), Ok);
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(kMimes[i]);
+        EXPECT_EQ(codecs[size_t(i)].MimeType, kMimes[i]);
+        CLSID id;
+        EXPECT_EQ(FindImageEncoder(kMimes[i], &id), i);
+        EXPECT_EQ(id, codecs[size_t(i)].Clsid);
+    }
+    CLSID untouched;
+    untouched.Data1 = 42;
+    EXPECT_EQ(FindImageEncoder("image/jpg", &untouched), -1);
+    EXPECT_EQ(FindImageEncoder("IMAGE/PNG", &untouched), -1);
+    EXPECT_EQ(untouched.Data1, 42u);
+}
+
+// Straight ARGB in and out over premultiplied storage: opaque colours exactly, others to
+// the precision their alpha leaves; sizes of 0 make an image without pixels.
+TEST(Images, BitmapsPixelsAndClones)
+{
+    Bitmap b(4, 3);
+    EXPECT_EQ(b.GetLastStatus(), Ok);
+    EXPECT_EQ(b.GetPixelFormat(), PixelFormat32bppARGB);
+    Color c;
+    ASSERT_EQ(b.GetPixel(0, 0, &c), Ok);
+    EXPECT_EQ(c.GetValue(), 0u);
+    const ARGB values[] = {0xFF123456, 0x80FF0000, 0x80123456, 0x01FFFFFF, 0x00ABCDEF};
+    const int tolerance[] = {0, 0, 1, 255, 255};
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(i);
+        b.SetPixel(1, 1, Color(values[i]));
+        b.GetPixel(1, 1, &c);
+        EXPECT_EQ(c.GetA(), values[i] >> 24);
+        EXPECT_TRUE(zvtest::ColourNear(c.GetValue(), values[i], tolerance[i]));
+    }
+    EXPECT_EQ(b.GetPixel(4, 0, &c), InvalidParameter);
+    EXPECT_EQ(b.SetPixel(-1, 0, Color(0xFF000000)), InvalidParameter);
+
+    Bitmap rgb(2, 2, PixelFormat24bppRGB);
+    rgb.GetPixel(0, 0, &c);
+    EXPECT_EQ(c.GetValue(), 0xFF000000u);
+    rgb.SetPixel(0, 0, Color(0x10FF0000));
+    rgb.GetPixel(0, 0, &c);
+    EXPECT_EQ(c.GetA(), 255);
+
+    for (int w : {0, -3}) {
+        Bitmap none(w, 5);
+        EXPECT_EQ(none.GetLastStatus(), InvalidParameter);
+        EXPECT_EQ(none.GetWidth(), 0u);
+        EXPECT_EQ(none.GetHeight(), 0u);
+        EXPECT_EQ(none.GetPixel(0, 0, &c), InvalidParameter);
+    }
+
+    Bitmap src(16, 8);
+    FillSample(src);
+    std::unique_ptr<Bitmap> part(src.Clone(Rect(3, 2, 5, 4), PixelFormat32bppPARGB));
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->GetWidth(), 5u);
+    EXPECT_EQ(part->GetPixelFormat(), PixelFormat32bppPARGB);
+    part->GetPixel(0, 0, &c);
+    EXPECT_EQ(c.GetValue(), Sample(3, 2));
+    EXPECT_EQ(src.Clone(Rect(12, 0, 5, 4), PixelFormat32bppARGB), nullptr);
+    EXPECT_EQ(src.GetLastStatus(), InvalidParameter);
+}
+
+// Each encoder's output read back by an independent decoder (Pillow): equal pixels for
+// the lossless formats (a GIF of up to 256 colours is lossless), near ones for JPEG;
+// transparency kept where the format has it.
+TEST(Images, SavedFilesReadBackByPillow)
+{
+    if (!zvtest::HavePythonModule("PIL"))
+        GTEST_SKIP() << "Pillow is not installed";
+    zvtest::TempDir dir;
+    Bitmap opaque(16, 8);
+    FillSample(opaque);
+    Bitmap clear(16, 8);
+    FillSample(clear);
+    clear.SetPixel(0, 0, Color(0x00000000));
+    clear.SetPixel(1, 0, Color(0x80FF0000));
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(kMimes[i]);
+        CLSID id;
+        FindImageEncoder(kMimes[i], &id);
+        const bool lossy = i == 1;
+        const bool alpha = i == 3 || i == 4;  // TIFF and PNG keep partial alpha
+        const bool mask = i == 2;             // GIF keeps full transparency
+        Bitmap& picture = (alpha || mask) ? clear : opaque;
+        std::string path = dir.File(std::string("picture.") + (kMimes[i] + 6));
+        ASSERT_EQ(picture.Save(path.c_str(), &id), Ok);
+        int w = 0, h = 0;
+        std::vector<ARGB> got = PillowPixels(path, &w, &h);
+        ASSERT_EQ(w, 16);
+        ASSERT_EQ(h, 8);
+        ASSERT_EQ(got.size(), 128u);
+        long error = 0;
+        for (int y = 0; y < 8; y++) {
+            for (int x = 0; x < 16; x++) {
+                ARGB want = Sample(x, y);
+                if ((alpha || mask) && y == 0 && x == 0)
+                    want = 0;
+                if (alpha && y == 0 && x == 1)
+                    want = 0x80FF0000;
+                if (mask && y == 0 && x == 1)
+                    continue;  // half alpha has no GIF form
+                ARGB p = got[size_t(y * 16 + x)];
+                if (want == 0) {
+                    EXPECT_EQ(p >> 24, 0u) << x << "," << y;
+                    continue;
+                }
+                if (lossy) {
+                    for (int s = 0; s < 24; s += 8)
+                        error += std::abs(int((p >> s) & 0xFF) - int((want >> s) & 0xFF));
+                } else {
+                    EXPECT_EQ(p, want) << x << "," << y;
+                }
+            }
+        }
+        if (lossy) {
+            EXPECT_LT(double(error) / (128 * 3), 8.0);
+        }
+
+        // The memory-stream form gives the same bytes.
+        std::vector<BYTE> bytes;
+        ASSERT_EQ(picture.Save(&bytes, &id), Ok);
+        EXPECT_EQ(bytes, zvtest::ReadAll(path));
+    }
+}
+
+// What Pillow writes in the five formats decodes to Pillow's own reading of it (colours of
+// translucent pixels to the precision premultiplied storage keeps: 255 / alpha).
+TEST(Images, DecodesWhatPillowWrites)
+{
+    if (!zvtest::HavePythonModule("PIL"))
+        GTEST_SKIP() << "Pillow is not installed";
+    zvtest::TempDir dir;
+    const char* script = R"(
+import sys
+from PIL import Image
+folder = sys.argv[1]
+rgba = Image.new('RGBA', (9, 5))
+rgba.putdata([((x * 29) % 256, (y * 50) % 256, (x * y * 7) % 256, 255 if (x + y) % 3 else 90)
+              for y in range(5) for x in range(9)])
+rgba.save(folder + '/a.png')
+rgba.save(folder + '/a.tiff')
+rgb = rgba.convert('RGB')
+rgb.save(folder + '/a.bmp')
+rgb.save(folder + '/a.jpg', quality=90)
+rgb.convert('P').save(folder + '/a.gif')
+)";
+    zvtest::RunPython(script, {dir.Path()});
+    struct Case {
+        const char* file;
+        PixelFormat format;
+        int tolerance;
+    } cases[] = {
+        {"a.png", PixelFormat32bppARGB, 2},
+        {"a.tiff", PixelFormat32bppARGB, 2},
+        {"a.bmp", PixelFormat24bppRGB, 0},
+        {"a.jpg", PixelFormat24bppRGB, 3},
+        {"a.gif", PixelFormat24bppRGB, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = dir.File(c.file);
+        Bitmap ours(path.c_str());
+        ASSERT_EQ(ours.GetLastStatus(), Ok);
+        EXPECT_EQ(ours.GetPixelFormat(), c.format);
+        int w = 0, h = 0;
+        std::vector<ARGB> theirs = PillowPixels(path, &w, &h);
+        ASSERT_EQ(int(ours.GetWidth()), w);
+        ASSERT_EQ(int(ours.GetHeight()), h);
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++) {
+                Color p;
+                ours.GetPixel(x, y, &p);
+                EXPECT_TRUE(zvtest::ColourNear(p.GetValue(), theirs[size_t(y * w + x)], c.tolerance))
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
+// Damaged input is refused with a status and an image of size 0; a header that asks for
+// an enormous picture is refused before anything is allocated for it.
+TEST(Images, DamagedAndMissingFiles)
+{
+    zvtest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::vector<BYTE> bytes;
+        Status status;
+    } cases[] = {
+        {"not an image", {'h', 'e', 'l', 'l', 'o', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, UnknownImageFormat},
+        {"empty", {}, UnknownImageFormat},
+        {"png signature only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13}, UnknownImageFormat},
+        {"png of 100000 x 100000",
+         {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 1, 0x86, 0xA0, 0, 1,
+          0x86, 0xA0, 8, 6, 0, 0, 0, 0, 0, 0, 0},
+         OutOfMemory},
+        {"truncated gif", {'G', 'I', 'F', '8', '9', 'a', 10, 0, 10, 0, 0x80, 0, 0}, UnknownImageFormat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap fromBytes(c.bytes.data() ? c.bytes.data() : reinterpret_cast<const BYTE*>(""), c.bytes.size());
+        EXPECT_EQ(fromBytes.GetLastStatus(), c.status);
+        EXPECT_EQ(fromBytes.GetWidth(), 0u);
+        std::string path = dir.File("damaged");
+        zvtest::WriteAll(path, c.bytes);
+        Bitmap fromFile(path.c_str());
+        EXPECT_EQ(fromFile.GetLastStatus(), c.status);
+    }
+    Bitmap missing(dir.File("no such file.png").c_str());
+    EXPECT_EQ(missing.GetLastStatus(), FileNotFound);
+    EXPECT_EQ(missing.GetWidth(), 0u);
+}
+
+TEST(Images, DrawnOneToOneScaledAndInParts)
+{
+    Bitmap src(16, 8);
+    FillSample(src);
+    Canvas canvas(80, 60);
+    ASSERT_EQ(canvas.g.DrawImage(&src, 3, 4), Ok);
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 16; x++)
+            ASSERT_EQ(canvas.At(x + 3, y + 4), Sample(x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(canvas.At(2, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(canvas.At(19, 4), 0xFFFFFFFFu);
+
+    canvas.g.SetInterpolationMode(InterpolationModeNearestNeighbor);
+    ASSERT_EQ(canvas.g.DrawImage(&src, RectF(0, 20, 32, 16)), Ok);
+    EXPECT_EQ(canvas.At(0, 20), Sample(0, 0));
+    EXPECT_EQ(canvas.At(3, 23), Sample(1, 1));
+    EXPECT_EQ(canvas.At(31, 35), Sample(15, 7));
+
+    // A source rectangle: pixels (4, 2) to (7, 5) drawn 1:1 at (40, 40).
+    ASSERT_EQ(canvas.g.DrawImage(&src, RectF(40, 40, 4, 4), 4, 2, 4, 4, UnitPixel), Ok);
+    EXPECT_EQ(canvas.At(40, 40), Sample(4, 2));
+    EXPECT_EQ(canvas.At(43, 43), Sample(7, 5));
+    EXPECT_EQ(canvas.At(44, 40), 0xFFFFFFFFu);
+
+    CachedBitmap cached(&src, &canvas.g);
+    canvas.g.TranslateTransform(50, 0);
+    ASSERT_EQ(canvas.g.DrawCachedBitmap(&cached, 10, 2), Ok);
+    EXPECT_EQ(canvas.At(60, 2), Sample(0, 0));
+    canvas.g.RotateTransform(10);
+    EXPECT_EQ(canvas.g.DrawCachedBitmap(&cached, 10, 2), WrongState);
+
+    // Encoded bytes decode to the same picture (the memory-stream form).
+    CLSID png;
+    FindImageEncoder("image/png", &png);
+    std::vector<BYTE> bytes;
+    ASSERT_EQ(src.Save(&bytes, &png), Ok);
+    Bitmap back(bytes.data(), bytes.size());
+    ASSERT_EQ(back.GetWidth(), 16u);
+    Color c;
+    back.GetPixel(5, 5, &c);
+    EXPECT_EQ(c.GetValue(), Sample(5, 5));
+}
