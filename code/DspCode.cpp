@@ -12,7 +12,7 @@
 #include "code/DspCodeGen.h"
 #include "code/LanguageRunner.h"
 #include "platform/Numbers.h"
-#include "runtime/CpuFeatures.h"
+#include "runtime/Synth.h"
 // GCC with the sanitizers reports the optional values inside Spirit's match objects as used
 // uninitialised; they are read only after a successful match.
 #pragma GCC diagnostic push

@@ -25,6 +25,7 @@ void SetPerLine(benchmark::State& state)
 
 void BM_CompileDsp200Lines(benchmark::State& state)
 {
+    zvdsptest::CSse2Flag sse2(1);
     CString source = zvdsptest::MixedProgram(kLines).c_str();
     SDspCompileInfo info;
     CompileCodeToAssembler(source, &info);
@@ -41,6 +42,7 @@ BENCHMARK(BM_CompileDsp200Lines)->Unit(benchmark::kMicrosecond);
 // The DSP compile and both assembler passes into a unit.
 void BM_CompileAndAssembleDsp200Lines(benchmark::State& state)
 {
+    zvdsptest::CSse2Flag sse2(1);
     zvasmtest::EnsureTables();
     CString source = zvdsptest::MixedProgram(kLines).c_str();
     for (auto _ : state) {

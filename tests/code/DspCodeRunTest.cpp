@@ -195,9 +195,9 @@ out(u[clampindex(j * 2, 3), lanes])
     ASSERT_EQ(references.size(), 3u);
     for (bool sse2 : {true, false}) {
         SCOPED_TRACE(sse2 ? "SSE2" : "x87");
-        std::unique_ptr<zvdsptest::CWithoutSse2> without;
+        std::unique_ptr<zvdsptest::CSse2Flag> without;
         if (!sse2)
-            without = std::make_unique<zvdsptest::CWithoutSse2>();
+            without = std::make_unique<zvdsptest::CSse2Flag>(0);
         CDspRoutine routine(Compile(source));
         routine.Set("i", i);
         routine.Set("j", j);
@@ -368,9 +368,9 @@ TEST(DspCodeRun, RandomProgramsAssembleWholeAndRun)
     for (int i = 0; i < 150; ++i) {
         std::string source = maker.Program();
         SCOPED_TRACE(source);
-        std::unique_ptr<zvdsptest::CWithoutSse2> without;
+        std::unique_ptr<zvdsptest::CSse2Flag> without;
         if (i % 2 != 0)
-            without = std::make_unique<zvdsptest::CWithoutSse2>();
+            without = std::make_unique<zvdsptest::CSse2Flag>(0);
         SDspCompileInfo info;
         std::string text = Compile(source, &info);
         readWhole += info.readWhole ? 1 : 0;

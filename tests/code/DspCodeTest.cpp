@@ -220,7 +220,7 @@ TEST(DspCodeGeneration, ElementsWithAndWithoutSse2)
                   Lines({"//ArrayIndexFrom> sLeft=x", "movaps xmm0,x;", "maxps xmm0,smzero;", "minps xmm0,tmax;",
                          "cvtps2dq xmm0,xmm0;", "movaps arrayindex,xmm0;"}) +
                   read);
-    zvdsptest::CWithoutSse2 noSse2;
+    zvdsptest::CSse2Flag noSse2(0);
     EXPECT_EQ(Compile(source),
               "monoin x; monoout y; float temp=0.0;\r\nint arrayindex=0;\r\nfloat smzero=0;\r\n"
               "float tmax=3.0000000000;\r\nfloat t[4]=0.0000000000;\r\n" +

@@ -8,7 +8,7 @@
 #include "platform/Arena.h"
 #include "platform/Format.h"
 #include "platform/Threads.h"
-#include "runtime/CpuFeatures.h"
+#include "runtime/Synth.h"
 #include "tests/code/AssemblerTestSupport.h"
 
 namespace zvdsptest {
@@ -17,6 +17,12 @@ namespace {
 
 const int kFirstCell = 0x1040;
 const size_t kDataBytes = 0x40000;
+
+class CSse2Environment : public ::testing::Environment {
+public:
+    void SetUp() override { g_hasSse2 = 1; }
+};
+::testing::Environment* const s_sse2Environment = ::testing::AddGlobalTestEnvironment(new CSse2Environment);
 
 }  // namespace
 
@@ -71,8 +77,8 @@ std::string MixedProgram(int lines)
     return text;
 }
 
-CWithoutSse2::CWithoutSse2() : m_saved(g_hasSse2) { g_hasSse2 = 0; }
-CWithoutSse2::~CWithoutSse2() { g_hasSse2 = m_saved; }
+CSse2Flag::CSse2Flag(BYTE hasSse2) : m_saved(g_hasSse2) { g_hasSse2 = hasSse2; }
+CSse2Flag::~CSse2Flag() { g_hasSse2 = m_saved; }
 
 CDspRoutine::CDspRoutine(const std::string& assemblerText)
 {

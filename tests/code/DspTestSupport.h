@@ -30,11 +30,13 @@ std::string Compile(const std::string& source, SDspCompileInfo* info = nullptr);
 // hop and loop blocks).
 std::string MixedProgram(int lines);
 
-// While it lives, compiles convert indices as on a processor without SSE2.
-class CWithoutSse2 {
+// While it lives, compiles convert indices as on a processor with (1) or without (0) SSE2.
+// (The tests make no engine, which sets g_hasSse2 when it is made: the test program starts
+// with it set, as every x86-64 processor has SSE2.)
+class CSse2Flag {
 public:
-    CWithoutSse2();
-    ~CWithoutSse2();
+    explicit CSse2Flag(BYTE hasSse2);
+    ~CSse2Flag();
 
 private:
     BYTE m_saved;
