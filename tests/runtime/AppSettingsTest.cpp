@@ -2,6 +2,7 @@
 // the install folder and folder creation.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
