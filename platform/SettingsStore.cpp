@@ -177,9 +177,23 @@ void ReadFile(const CString& path, std::vector<Key>* keys)
         return;
     std::string line;
     Key* current = nullptr;
+    auto trimRight = [](std::string& s) {
+        while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
+            s.pop_back();
+    };
     while (std::getline(in, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        trimRight(line);
+        // A long hex value goes on over lines that end in "\", as registry exports wrap it.
+        const size_t lead = line.find_first_not_of(" \t");
+        const bool isValue = lead != std::string::npos && line[lead] == '"';
+        std::string next;
+        while (isValue && line.back() == '\\' && std::getline(in, next)) {
             line.pop_back();
+            trimRight(next);
+            size_t first = next.find_first_not_of(" \t");
+            if (first != std::string::npos)
+                line += next.substr(first);
+        }
         size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line[start] == ';' || line[start] == '#') {
             continue;

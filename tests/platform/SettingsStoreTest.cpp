@@ -74,3 +74,18 @@ TEST_F(SettingsStoreTest, InstallFolderHasAMachineDefault)
     EXPECT_TRUE(SettingsCreateKey(HKEY_CURRENT_USER, kKey));
     EXPECT_TRUE(SettingsKeyExists(HKEY_CURRENT_USER, kKey));
 }
+
+TEST_F(SettingsStoreTest, HexValuesGoOnOverWrappedLines)
+{
+    Write("[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n"
+          "\"Window Position\"=hex:2c,00,00,00,\\\n"
+          "  02,00,\\\r\n"
+          "  00,00\n"
+          "; a comment ending in \\\n"
+          "\"Next\"=dword:00000001\n");
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    ASSERT_TRUE(SettingsQueryValue(HKEY_CURRENT_USER, kKey, "Window Position", &type, &data));
+    EXPECT_EQ(zvtest::Hex(data), "2C 00 00 00 02 00 00 00");
+    EXPECT_TRUE(SettingsQueryValue(HKEY_CURRENT_USER, kKey, "Next", &type, &data));
+}

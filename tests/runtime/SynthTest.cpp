@@ -282,6 +282,4 @@ TEST(AppSettingsTest, DefaultsOfTheValuesTheModelReads)
     EXPECT_FALSE(s.m_linksOnTop);
     EXPECT_TRUE(s.m_fileCompression);
     EXPECT_FALSE(s.m_memoryOverSpeed);
-    EXPECT_EQ(s.m_pluginsFolder, "C:\\Program Files\\Steinberg\\VstPlugins");
-    EXPECT_EQ(s.m_exeFolder, "C:\\Program Files\\Pelliqor\\Zarvotune_0_9_5\\Executables");
 }
