@@ -30,6 +30,7 @@
 #include "platform/Object.h"
 #include "platform/String.h"
 #include "platform/Types.h"
+#include "runtime/BitmapStore.h"
 
 class CDocument;
 class CInstASIOSoundIn;
@@ -276,9 +277,11 @@ public:
     std::atomic<int> m_cpuBlockCount{0};
     std::atomic<float> m_cpuLoad{-1.0f};
 
-    // >>> The document's bitmap store (CBitmapStore, held by value) belongs here, after the
-    // CPU meter: constructed empty with the engine, its entries deleted when the engine goes.
-    // It arrives with the drawing layer. <<<
+    // The document's shared bitmaps. The root module is deleted in the destructor's body, so
+    // the store outlives every bitmap component that releases its entries.
+    CBitmapStore m_bitmapStore;
+    // 1: bitmap components keep their pictures in the store (set when the engine is built).
+    BYTE m_storeBitmaps = 1;
 
     // 1 while a module writes itself into an export stream.
     BYTE m_exporting = 0;
@@ -300,3 +303,9 @@ private:
     // list's, so the audio thread never allocates (engine lock).
     std::vector<CSoundProcess*> m_advanceWalk;
 };
+
+// The store of a component's engine, or the process-wide store without one.
+inline CBitmapStore& BitmapStoreOf(CSynth* engine)
+{
+    return engine ? engine->m_bitmapStore : g_bitmapStore;
+}
