@@ -1,6 +1,7 @@
 #include "symbols/Symbol.h"
 
 #include "platform/MessageBox.h"
+#include "platform/graphics/Graphics.h"
 #include "symbols/SymbolLibrary.h"
 
 void CSymbol::SetBounds(float x, float y, float width, float height)
@@ -137,4 +138,43 @@ bool CSymbol::HasPinOfType(int index) const
             return true;
     }
     return false;
+}
+
+void CSymbol::Draw(gdip::Graphics* graphics, float zoom, int x, int y, const CString&, float) const
+{
+    if (!graphics)
+        return;
+    for (const CSymbolElementPtr& element : m_elements)
+        element->Draw(graphics, zoom, float(x), float(y));
+}
+
+void CSymbol::DrawShadow(gdip::Graphics* graphics, float zoom, int x, int y) const
+{
+    if (!graphics)
+        return;
+    for (const CSymbolElementPtr& element : m_elements)
+        element->DrawShadow(graphics, zoom, x, y);
+}
+
+void CSymbol::DrawBoundsGdi(gdip::Graphics* graphics, float zoom, int x, int y) const
+{
+    if (!graphics)
+        return;
+    const CGridRect& b = m_bounds;
+    const float left = float(int(zoom * x + zoom * b.x));
+    const float top = float(int(zoom * b.y + zoom * y));
+    const float right = float(int(zoom * x + zoom * (b.x + b.width)));
+    const float bottom = float(int(zoom * y + zoom * (b.y + b.height)));
+    const gdip::PointF corners[5] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}};
+
+    // The frame is the window system's kind of line whatever quality the caller draws with:
+    // aliased, pixel centres on whole coordinates.
+    gdip::GraphicsState state = graphics->Save();
+    graphics->SetSmoothingMode(gdip::SmoothingModeNone);
+    graphics->SetPixelOffsetMode(gdip::PixelOffsetModeNone);
+    gdip::Pen pen(gdip::Color(255, 0, 255, 0), 3);
+    pen.SetLineCap(gdip::LineCapRound, gdip::LineCapRound, gdip::DashCapFlat);
+    pen.SetLineJoin(gdip::LineJoinRound);
+    graphics->DrawLines(&pen, corners, 5);
+    graphics->Restore(state);
 }

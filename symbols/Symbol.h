@@ -13,13 +13,9 @@
 //   }
 // and likewise with GetOutputCount / GetOutput. The list order is the connector index.
 //
-// Drawing (added with the drawing layer):
-//   Draw(graphics, float zoom, int x, int y, text, value): each element's Draw in list order
-//       at the component's grid position; text and value have no effect; pins are not drawn;
-//   DrawShadow(graphics, float zoom, int x, int y): each element's DrawShadow;
-//   DrawBoundsGdi(dc, zoom, x, y): the bounds as a 3-pixel pure green frame, corners
-//       trunc(zoom * x + zoom * bx), trunc(zoom * by + zoom * y),
-//       trunc(zoom * x + zoom * (bx + bw)), trunc(zoom * y + zoom * (by + bh)).
+// Drawing: the body and its shadow at the component's grid position, zoom in pixels per grid
+// square, on the caller's graphics. Pins are not drawn here: each connector draws its own
+// (CSymbolPin::Draw).
 #pragma once
 
 #include <memory>
@@ -97,6 +93,20 @@ public:
 
     int GetElementCount() const { return int(m_elements.size()); }
     const CSymbolElement* GetElement(int i) const;
+
+    // Each element's Draw in list order (later ones on top) at the grid position. The caption
+    // and value the component base passes have no effect on the drawing.
+    void Draw(gdip::Graphics* graphics, float zoom, int x, int y, const CString& text = CString(),
+              float value = 0) const;
+    // Each element's DrawShadow in list order: grey, 0.4 squares right of and below the body.
+    void DrawShadow(gdip::Graphics* graphics, float zoom, int x, int y) const;
+    // The selection frame: the bounds as a closed rectangle drawn with a 3-pixel pure green
+    // pen (0xFF00FF00), aliased, with round caps and joins as the window system's wide pens
+    // have; corners in whole pixels, truncated toward zero:
+    //   left trunc(zoom * x + zoom * bx), top trunc(zoom * by + zoom * y),
+    //   right trunc(zoom * x + zoom * (bx + bw)), bottom trunc(zoom * y + zoom * (by + bh)).
+    // Drawn in the graphics' world coordinates (pixels for the schematic window's paint).
+    void DrawBoundsGdi(gdip::Graphics* graphics, float zoom, int x, int y) const;
 
     // Takes a name-table index, not a type id: true when an input's glyph key equals it, or
     // else an output's glyph key equals it with 5 read as 6. So 5 finds Poly pins on either

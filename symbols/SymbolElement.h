@@ -6,12 +6,16 @@
 // afterwards, so any thread may read or draw them without a lock.
 //
 // Drawing is done by three operations each element class overrides, all on the caller's
-// graphics object, creating and freeing its pens, brushes, paths and fonts per call:
+// graphics object (never null), creating and freeing its pens, brushes, paths and fonts per
+// call; what the drawing layer reports is ignored:
 //   Draw(graphics, float zoom, float x, float y)         at a component position
 //   DrawScaled(graphics, double scale, double cx, double cy)  fitted around a centre (glyphs)
 //   DrawShadow(graphics, float zoom, int x, int y)       grey drop shadow 0.4 squares off
-// The placement rules and shadow colours they use are the functions below, so that the
-// drawing code only turns their results into fills and strokes.
+// zoom and scale are pixels per grid square, x and y grid squares, the centre pixels. The
+// base versions draw nothing: rounded rectangles and text boxes have no scaled form (glyphs
+// are made of the other kinds), and lines and arcs cast no shadow. The placement rules and
+// shadow colours they use are the functions below, so that the drawing code only turns
+// their results into fills and strokes. Shapes are drawn with the caller's smoothing mode.
 #pragma once
 
 #include <memory>
@@ -19,6 +23,10 @@
 #include "platform/Object.h"
 #include "platform/String.h"
 #include "platform/Types.h"
+
+namespace gdip {
+class Graphics;
+}
 
 // Colour of the symbol library: A, R, G, B, each 0 to 255.
 struct CSymbolColour {
@@ -85,6 +93,9 @@ enum class ESymbolElementKind {
 class CSymbolElement : public CObject {
 public:
     virtual ESymbolElementKind GetKind() const = 0;
+    virtual void Draw(gdip::Graphics* graphics, float zoom, float x, float y) const {}
+    virtual void DrawScaled(gdip::Graphics* graphics, double scale, double centreX, double centreY) const {}
+    virtual void DrawShadow(gdip::Graphics* graphics, float zoom, int x, int y) const {}
     // The colour of the element's shadow: grey (128, 128, 128) with half the element's alpha
     // (integer division); false when the element casts none (lines and arcs).
     virtual bool GetShadowColour(CSymbolColour& shadow) const = 0;
@@ -95,6 +106,8 @@ class CSymbolRoundRect : public CSymbolElement {
 public:
     CSymbolRoundRect(const CGridRect& rect, const CSymbolColour& fill) : m_rect(rect), m_fill(fill) {}
     ESymbolElementKind GetKind() const override { return ESymbolElementKind::RoundRect; }
+    void Draw(gdip::Graphics* graphics, float zoom, float x, float y) const override;
+    void DrawShadow(gdip::Graphics* graphics, float zoom, int x, int y) const override;
     bool GetShadowColour(CSymbolColour& shadow) const override;
     const CGridRect& GetRect() const { return m_rect; }
     const CSymbolColour& GetFill() const { return m_fill; }
@@ -108,6 +121,9 @@ class CSymbolRect : public CSymbolElement {
 public:
     CSymbolRect(const CGridRect& rect, const CSymbolColour& fill) : m_rect(rect), m_fill(fill) {}
     ESymbolElementKind GetKind() const override { return ESymbolElementKind::Rect; }
+    void Draw(gdip::Graphics* graphics, float zoom, float x, float y) const override;
+    void DrawScaled(gdip::Graphics* graphics, double scale, double centreX, double centreY) const override;
+    void DrawShadow(gdip::Graphics* graphics, float zoom, int x, int y) const override;
     bool GetShadowColour(CSymbolColour& shadow) const override;
     const CGridRect& GetRect() const { return m_rect; }
     const CSymbolColour& GetFill() const { return m_fill; }
@@ -122,6 +138,9 @@ class CSymbolDisc : public CSymbolElement {
 public:
     CSymbolDisc(const CGridRect& rect, const CSymbolColour& fill) : m_rect(rect), m_fill(fill) {}
     ESymbolElementKind GetKind() const override { return ESymbolElementKind::Disc; }
+    void Draw(gdip::Graphics* graphics, float zoom, float x, float y) const override;
+    void DrawScaled(gdip::Graphics* graphics, double scale, double centreX, double centreY) const override;
+    void DrawShadow(gdip::Graphics* graphics, float zoom, int x, int y) const override;
     bool GetShadowColour(CSymbolColour& shadow) const override;
     const CGridRect& GetRect() const { return m_rect; }
     const CSymbolColour& GetFill() const { return m_fill; }
@@ -137,6 +156,8 @@ public:
     CSymbolLine(double x, double y, double dx, double dy, double penWidth, const CSymbolColour& colour)
         : m_x(x), m_y(y), m_dx(dx), m_dy(dy), m_penWidth(penWidth), m_colour(colour) {}
     ESymbolElementKind GetKind() const override { return ESymbolElementKind::Line; }
+    void Draw(gdip::Graphics* graphics, float zoom, float x, float y) const override;
+    void DrawScaled(gdip::Graphics* graphics, double scale, double centreX, double centreY) const override;
     bool GetShadowColour(CSymbolColour&) const override { return false; }
     double GetX() const { return m_x; }
     double GetY() const { return m_y; }
@@ -161,6 +182,8 @@ public:
         : m_text(text), m_fontName(fontName), m_fontSize(fontSize), m_rect(rect),
           m_background(background), m_textColour(textColour) {}
     ESymbolElementKind GetKind() const override { return ESymbolElementKind::Text; }
+    void Draw(gdip::Graphics* graphics, float zoom, float x, float y) const override;
+    void DrawShadow(gdip::Graphics* graphics, float zoom, int x, int y) const override;
     // The shadow of a text tab is opaque grey whatever the background's alpha.
     bool GetShadowColour(CSymbolColour& shadow) const override;
     const CString& GetText() const { return m_text; }
@@ -187,6 +210,8 @@ public:
         : m_startAngle(startAngle), m_sweepAngle(sweepAngle), m_rect(rect), m_penWidth(penWidth),
           m_colour(colour) {}
     ESymbolElementKind GetKind() const override { return ESymbolElementKind::Arc; }
+    void Draw(gdip::Graphics* graphics, float zoom, float x, float y) const override;
+    void DrawScaled(gdip::Graphics* graphics, double scale, double centreX, double centreY) const override;
     bool GetShadowColour(CSymbolColour&) const override { return false; }
     double GetStartAngle() const { return m_startAngle; }
     double GetSweepAngle() const { return m_sweepAngle; }
@@ -203,13 +228,16 @@ private:
 };
 
 // Ellipse outline; the pen's dash style is chosen by name (DashStyleFromName) in Draw and is
-// always solid in DrawScaled.
+// always solid in DrawScaled and in the shadow.
 class CSymbolEllipse : public CSymbolElement {
 public:
     CSymbolEllipse(const CGridRect& rect, double penWidth, const CSymbolColour& colour,
                    const CString& dashStyle)
         : m_rect(rect), m_penWidth(penWidth), m_colour(colour), m_dashStyle(dashStyle) {}
     ESymbolElementKind GetKind() const override { return ESymbolElementKind::Ellipse; }
+    void Draw(gdip::Graphics* graphics, float zoom, float x, float y) const override;
+    void DrawScaled(gdip::Graphics* graphics, double scale, double centreX, double centreY) const override;
+    void DrawShadow(gdip::Graphics* graphics, float zoom, int x, int y) const override;
     bool GetShadowColour(CSymbolColour& shadow) const override;
     const CGridRect& GetRect() const { return m_rect; }
     double GetPenWidth() const { return m_penWidth; }

@@ -161,6 +161,17 @@ bool FitTypeGlyph(float x, float y, float width, float height, double& scale, do
     return scale > 0;
 }
 
+void CSymbolLibrary::DrawTypeGlyph(gdip::Graphics* graphics, int key, float x, float y, float width,
+                                   float height) const
+{
+    const CSymbolGlyph* glyph = FindTypeGlyph(key);
+    double scale, centreX, centreY;
+    if (!glyph || !graphics || !FitTypeGlyph(x, y, width, height, scale, centreX, centreY))
+        return;
+    for (int i = 0; i < glyph->GetElementCount(); ++i)
+        glyph->GetElement(i)->DrawScaled(graphics, scale, centreX, centreY);
+}
+
 void CSymbolLibrary::BuildPins()
 {
     for (int type = 1; type <= kLastConnType; ++type) {

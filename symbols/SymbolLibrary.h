@@ -56,6 +56,8 @@ public:
     // The glyph DrawTypeGlyph draws for a key: the first glyph whose key equals it; null for
     // keys without a glyph (0, 45, ...).
     const CSymbolGlyph* FindTypeGlyph(int key) const;
+    // See the free DrawTypeGlyph below.
+    void DrawTypeGlyph(gdip::Graphics* graphics, int key, float x, float y, float width, float height) const;
 
     // Builders of the recurring shapes. Positions in grid squares; "text" is Arial.
     // Converter: bounds (-1, 0, 6, 2), input at (0, 1), output at (4, 1), grey body.
@@ -125,9 +127,15 @@ inline const CSymbol* GetModuleOutSymbol(int index) { return SymbolLibrary().Get
 inline const CSymbolInPin* GetInputPrototype(int type) { return SymbolLibrary().GetInputPrototype(type); }
 inline const CSymbolOutPin* GetOutputPrototype(int type) { return SymbolLibrary().GetOutputPrototype(type); }
 
-// DrawTypeGlyph(graphics, key, x, y, width, height) fits the glyph of the key into a box in
-// pixels: centre (x + width / 2, y + height / 2), scale half the smaller side, each element's
-// DrawScaled at (scale, centre). This is that fit; false (draw nothing) when the scale is not
-// above 0. The drawing itself is added with the drawing layer.
+// The fit of a type glyph into a box in pixels: centre (x + width / 2, y + height / 2), scale
+// half the smaller side; false (draw nothing) when the scale is not above 0.
 bool FitTypeGlyph(float x, float y, float width, float height, double& scale, double& centreX,
                   double& centreY);
+
+// Draws the glyph of a name-table index (FindTypeGlyph) fitted into the box (x, y, width,
+// height in pixels): each element's DrawScaled at the fit's scale and centre. Nothing for a
+// key without a glyph (0, 45, ...) or an empty box. For the connector-type chooser.
+inline void DrawTypeGlyph(gdip::Graphics* graphics, int key, float x, float y, float width, float height)
+{
+    SymbolLibrary().DrawTypeGlyph(graphics, key, x, y, width, height);
+}

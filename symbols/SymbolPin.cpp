@@ -18,3 +18,19 @@ bool CSymbolPin::GetPinGlyph(int& alpha, int& red, int& green, int& blue) const
     blue = c.b;
     return true;
 }
+
+void CSymbolPin::Draw(gdip::Graphics* graphics, float zoom, float x, float y) const
+{
+    if (!m_pGlyph || !graphics)
+        return;
+    for (int i = 0; i < m_pGlyph->GetElementCount(); ++i)
+        m_pGlyph->GetElement(i)->Draw(graphics, zoom, x, y);
+}
+
+void CSymbolPin::DrawShadow(gdip::Graphics* graphics, float zoom, int x, int y) const
+{
+    if (!m_pGlyph || !graphics)
+        return;
+    for (int i = 0; i < m_pGlyph->GetElementCount(); ++i)
+        m_pGlyph->GetElement(i)->DrawShadow(graphics, zoom, x, y);
+}

@@ -39,13 +39,16 @@ private:
 };
 
 // What input and output pins share. Position in grid squares relative to the component origin.
-//
-// Drawing (added with the drawing layer) goes in CSymbolInPin/CSymbolOutPin as
-//   Draw(graphics, float zoom, float x, float y): each glyph element's Draw at the connector's
-//       absolute position; nothing without a glyph;
-//   DrawShadow(graphics, float zoom, int x, int y): each glyph element's DrawShadow.
 class CSymbolPin : public CObject {
 public:
+    // The pin's glyph, each element's Draw in list order at the connector's absolute position
+    // (x, y in grid squares; the pin's own position is not added: the connector has done
+    // that); zoom is pixels per grid square. Nothing without a glyph or a graphics.
+    void Draw(gdip::Graphics* graphics, float zoom, float x, float y) const;
+    // The same with each element's DrawShadow; x, y are the connector's position in whole
+    // grid squares.
+    void DrawShadow(gdip::Graphics* graphics, float zoom, int x, int y) const;
+
     EConnType GetType() const { return m_type; }
     double GetX() const { return m_x; }
     double GetY() const { return m_y; }
