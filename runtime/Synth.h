@@ -154,8 +154,9 @@ public:
     // Every poly source frees the sound processes it made (FreeProcesses), in registry order.
     void ResetPolySources();
 
-    // ----- code build (GUI thread; each build takes the engine lock) -----
+    // ----- code build -----
     //
+    // GUI thread, or the thread that delivers a relink; every build takes the engine lock.
     // Every build uses the call-id counter's current value as its pass id, so that each
     // component answers each compile request once, and advances the counter by one when it
     // ends. The active output device component (ASIO Out while g_audioDevice is AUDIO_ASIO,

@@ -86,8 +86,10 @@ TEST_F(OutputCompileTest, AnOutputWithoutLinksGetsTheFrameAloneAndItsReservedCel
 
 TEST_F(OutputCompileTest, FullCompileLaysOutFromTheFirstCellAndRunsTheInitRoutineOnceWithFrameZero)
 {
-    // Stage 0 keeps the frame index it was entered with and counts its runs.
+    // Stage 0 keeps the frame index it was entered with and counts its runs; stage 1 keeps
+    // the frame index of the sample routine.
     CCodeComponent* probe = Add(new CCodeComponent(&engine, Root(), sourceSymbol.get(),
+        "int frame=-1; mov eax,ecx; mov frame[0],eax;"
         "int seen=-5; int runs=0;"
         "stage 0; mov eax,ecx; mov seen[0],eax; mov eax,runs[0]; add eax,1; mov runs[0],eax;"));
     CTestOutput* output = AddOutput();
@@ -96,18 +98,26 @@ TEST_F(OutputCompileTest, FullCompileLaysOutFromTheFirstCellAndRunsTheInitRoutin
 
     EXPECT_EQ(output->m_pOutValue.size(), 2u);
     EXPECT_EQ(probe->R2L_GetOffset(0), 0x1040);  // the first cell of the layout
-    EXPECT_EQ(probe->Offset("seen"), 0x1050);
-    EXPECT_EQ(probe->Offset("runs"), 0x1060);
-    EXPECT_EQ(output->m_nDataSize, 0x1070);
+    EXPECT_EQ(probe->Offset("frame"), 0x1050);
+    EXPECT_EQ(probe->Offset("seen"), 0x1060);
+    EXPECT_EQ(probe->Offset("runs"), 0x1070);
+    EXPECT_EQ(output->m_nDataSize, 0x1080);
     const BYTE* data = output->GetSoundProcess()->GetData();
-    const int32_t* seen = reinterpret_cast<const int32_t*>(data + 0x1050);
-    const int32_t* runs = reinterpret_cast<const int32_t*>(data + 0x1060);
+    const int32_t* frame = reinterpret_cast<const int32_t*>(data + 0x1050);
+    const int32_t* seen = reinterpret_cast<const int32_t*>(data + 0x1060);
+    const int32_t* runs = reinterpret_cast<const int32_t*>(data + 0x1070);
     EXPECT_EQ(seen[0], 0);
     EXPECT_EQ(runs[0], 1);
+    EXPECT_EQ(frame[0], -1);  // the init routine has no stage-1 code
     // Lanes 1 to 3 hold the initial values the lanes were given.
     EXPECT_EQ(seen[1], -5);
     EXPECT_EQ(runs[3], 0);
     EXPECT_EQ(output->GetOutValue(0), reinterpret_cast<const float*>(data + 0x1040));
+    for (int f : {0, 1, 255, 0}) {
+        output->RunSampleRoutine(f);
+        EXPECT_EQ(frame[0], f);
+    }
+    EXPECT_EQ(runs[0], 1);
 }
 
 TEST_F(OutputCompileTest, RelinkKeepsTheDataBlockAndAFullCompileRenewsIt)
@@ -220,6 +230,30 @@ TEST_F(OutputCompileTest, AChainOfTwoComponentsRunsFrameByFrameAndDisassembles)
         "35: ret",
     };
     EXPECT_EQ(lines, expected);
+}
+
+TEST_F(OutputCompileTest, AComponentReachedByTwoPathsIsEmittedOncePerRoutine)
+{
+    // source -> left -> input 0 and source -> right -> input 1, and source -> input 1 too.
+    CCodeComponent* source = Add(new CCodeComponent(&engine, Root(), sourceSymbol.get(),
+                                                    "fld1; fstp st(0); stage 0; fld1; fstp st(0);"));
+    CCodeComponent* left = AddCode("movaps xmm0,in0; movaps out0,xmm0;");
+    CCodeComponent* right = AddCode("movaps xmm1,in0; movaps out0,xmm1;");
+    CTestOutput* output = AddOutput();
+    Connect(source, 0, left, 0);
+    Connect(source, 0, right, 0);
+    Connect(left, 0, output, 0);
+    Connect(right, 0, output, 1);
+    Connect(source, 0, output, 1);
+    FullCompile(output);
+    // Once each, plus the mix of input 1's two links; the init routine has the source's once.
+    EXPECT_EQ(output->GetSampleCodeLength(), 3 + 4 + 14 + 14 + 3 * 7 + 2);
+    EXPECT_EQ(output->GetInitCodeLength(), 3 + 4 + 2);
+    // Input 1 reads its mix cell, laid out before its sources.
+    EXPECT_EQ(left->R2L_GetOffset(0), 0x1040);
+    EXPECT_EQ(source->R2L_GetOffset(0), 0x1050);
+    EXPECT_EQ(output->GetInput(1)->R2L_GetOffset(), 0x1060);
+    EXPECT_EQ(right->R2L_GetOffset(0), 0x1070);
 }
 
 TEST_F(OutputCompileTest, TheDumpListsDataSizeOffsetsAndBothRoutines)
