@@ -113,6 +113,7 @@ void CSynth::CreateRootModule()
 {
     m_pRootModule = new CInstModule(this, nullptr, nullptr, 10, 10);
     m_pCurrentModule = m_pRootModule;
+    Compile(true);  // nothing while no output device is active
 }
 
 CSynth::~CSynth()

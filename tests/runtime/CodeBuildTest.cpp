@@ -49,6 +49,9 @@ private:
 
 class CodeBuildTest : public CodeBuildFixture {
 protected:
+    // The engine, which goes after the log, would have its poly sources log their freeing.
+    ~CodeBuildTest() override { engine.m_polySources.RemoveAll(); }
+
     CBuildProbe* Probe(const char* name) { return Add(new CBuildProbe(&engine, Root(), sourceSymbol.get(), &log, name)); }
 
     std::vector<std::string> log;
