@@ -117,8 +117,8 @@ public:
     int m_nCodeBufferSize = 50000;
 
 private:
-    // Both routines with the pass id over the current layout and data block; answers false
-    // when a routine did not fit (it then holds return instructions only).
+    // Both routines with the pass id over the current layout and data block, each checked
+    // and reported; one that did not fit holds return instructions only.
     void BuildRoutines(int passId);
     void SetValuePointers();
     void ClearValuePointers();
