@@ -5,6 +5,7 @@
 #include "model/FactoryTable.h"
 
 #include "model/InstModule.h"
+#include "runtime/InstChannelIO.h"
 #include "symbols/ConnType.h"
 
 namespace {
@@ -19,8 +20,8 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {6, "CInstXMidiIn", nullptr, 0},                      // runtime, "XMidi"
     {7, "CInstFloatToString", nullptr, 0},                // data, "String"
     {8, "CInstPolyToMono", nullptr, 0},                   // stream, "poly"
-    {9, "CInstLeftOut", nullptr, 0},                      // runtime, "LeftOut"
-    {10, "CInstRightOut", nullptr, 0},                    // runtime, "RightOut"
+    {9, "CInstLeftOut", MakePlain<CInstLeftOut>, 0},      // runtime, "LeftOut"
+    {10, "CInstRightOut", MakePlain<CInstRightOut>, 0},   // runtime, "RightOut"
     {11, "CInstFloat", nullptr, 0},                       // data, "Float", plain form
     {12, "CInstMonoTestOsc", nullptr, 0},                 // stream, "MonoTest"
     {13, "CInstMidiToPoly", nullptr, 0},                  // stream, "M to P"
@@ -217,7 +218,7 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {204, "CInstCrash", nullptr, 0},                      // data, "Crash"
     {205, "CInstPack", nullptr, 0},                       // stream, "Pack"
     {206, "CInstUnpack", nullptr, 0},                     // stream, "Unpack"
-    {207, "CInstVstInput", nullptr, 0},                   // runtime, "VstIn"
+    {207, "CInstVstInput", MakePlain<CInstVstInput>, 0},  // runtime, "VstIn"
     {208, "CInstFloatLess", nullptr, 0},                  // data, "Less"
     {209, "CInstMouseRDown", nullptr, 0},                 // graphics, "RDown"
     {210, "CInstKeyDown", nullptr, 0},                    // runtime, "KeyDown"
@@ -342,7 +343,7 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {329, "CInstShowCursor", nullptr, 0},                 // graphics, "ShowCur"
     {330, "CInstMidiOut", nullptr, 0},                    // runtime, "MIDI Out"
     {331, "CInstXMidiOut", nullptr, 0},                   // stream, "XMidi"
-    {332, "CInstMonoOut", nullptr, 0},                    // runtime, "XMono"
+    {332, "CInstMonoOut", MakePlain<CInstMonoOut>, 0},    // runtime, "XMono"
     {333, "CInstMouseRUp", nullptr, 0},                   // graphics, "RUp"
     {334, "CInstMouseLDblClick", nullptr, 0},             // graphics, "LDbl"
     {335, "CInstMouseRDblClick", nullptr, 0},             // graphics, "RDbl"

@@ -10,6 +10,7 @@
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
 #include "runtime/EngineLock.h"
+#include "runtime/OutputCompile.h"
 #include "runtime/SoundProcess.h"
 
 int g_audioDevice = AUDIO_NONE;
@@ -112,6 +113,7 @@ void CSynth::CreateRootModule()
 {
     m_pRootModule = new CInstModule(this, nullptr, nullptr, 10, 10);
     m_pCurrentModule = m_pRootModule;
+    Compile(true);  // nothing while no output device is active
 }
 
 CSynth::~CSynth()
@@ -244,8 +246,12 @@ bool CSynth::RemovePresetManager(CInstCustom* component) { return RemoveNonNull(
 CSoundProcess* CSynth::GetMainSoundProcess()
 {
     // The active output device component's process comes first (ASIO Out while AUDIO_ASIO,
-    // Direct Sound Out while AUDIO_DIRECTSOUND, each only with a selected row) once those
-    // components take their slots; otherwise the engine's own process carries the mono code.
+    // Direct Sound Out while AUDIO_DIRECTSOUND, each only with a selected row); otherwise the
+    // engine's own process carries the mono code.
+    if (COutputDeviceCode* output = GetActiveOutput()) {
+        if (output->GetSoundProcess())
+            return output->GetSoundProcess();
+    }
     return m_pOwnSoundProcess;
 }
 

@@ -41,6 +41,7 @@ class CInstMidiIn;
 class CInstMidiOut;
 class CInstModule;
 class CInstWirelessOut;
+class COutputDeviceCode;
 class CSchematicWnd;
 class CSoundProcess;
 namespace gui {
@@ -154,6 +155,48 @@ public:
     // Every poly source frees the sound processes it made (FreeProcesses), in registry order.
     void ResetPolySources();
 
+    // ----- code build -----
+    //
+    // GUI thread, or the thread that delivers a relink; every build takes the engine lock.
+    // Every build uses the call-id counter's current value as its pass id, so that each
+    // component answers each compile request once, and advances the counter by one when it
+    // ends. The active output device component (ASIO Out while g_audioDevice is AUDIO_ASIO,
+    // Direct Sound Out while it is AUDIO_DIRECTSOUND, each only with a device row selected)
+    // builds the routines the audio path runs; without one there is no code.
+
+    // Builds when an output device component is active and compiling is not suppressed.
+    void Compile(bool resetSources);
+    // The build (only through Compile): resets the main sound process, with resetSources has
+    // the poly sources free their processes, lays out the poly sections, has the active
+    // output compile its routines and the poly sources compile their voice code.
+    void RebuildCode(bool resetSources);
+    // After edits: nothing while recompiling is suppressed; otherwise under the engine lock a
+    // compile (with compile, while an audio device runs) and, with reevaluate, AfterCompile
+    // of every non-module component of the current module and Evaluate of every Preset
+    // Manager inside one raised redraw freeze. relinkWireless asks for the wireless links
+    // to be relinked first.
+    void Recompile(bool compile, bool relinkWireless, bool reevaluate);
+    // The engine's own routines (buffers m_pSampleRoutine and m_pInitRoutine) from input 0 of
+    // every Mono Out and the stream monitors, once per pass id; the player never runs them.
+    void BuildMainCode(int passId);
+    // The stream monitors (Mono to Float, Mono to Graph) take part in the output compile:
+    // each walks its registry in order and sends the request with output index 0.
+    void AllocateMonoToFloat(int passId, int* cursor);
+    void InitLaneMonoToFloat(int passId, CSoundProcess* process, int lane);
+    void CompileMonoToFloat(int passId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos);
+    void AllocateMonoToGraph(int passId, int* cursor);
+    void InitLaneMonoToGraph(int passId, CSoundProcess* process, int lane);
+    void CompileMonoToGraph(int passId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos);
+    // Every After Load component, in registry order, fires its output 0 with a new call id.
+    // Called once by the document load after its final build.
+    void FireAfterLoad();
+    // The output device component that is active now (see above), or null.
+    COutputDeviceCode* GetActiveOutput();
+    // The ASIO Out and Direct Sound Out components keep the engine's slot for them and the
+    // registration of their compile side together through these (null clears both).
+    void SetAsioOut(CInstASIOSoundOut* component, COutputDeviceCode* code);
+    void SetDirectSoundOut(CInstDirectSoundOut* component, COutputDeviceCode* code);
+
     // ----- tables (process-wide; GUI thread and the wave-table workers) -----
 
     // The note, sine and cosine tables, built once per process; every later call returns at
@@ -234,6 +277,11 @@ public:
     CInstMidiIn* m_pPcKeyboardMidiIn = nullptr;
     CInstCustom* m_pXLeftOut = nullptr;
     CInstCustom* m_pXRightOut = nullptr;
+
+    // The compile side of the ASIO Out and Direct Sound Out components, set and cleared
+    // with m_pAsioOut and m_pDirectSoundOut (SetAsioOut, SetDirectSoundOut).
+    COutputDeviceCode* m_pAsioOutCode = nullptr;
+    COutputDeviceCode* m_pDirectSoundOutCode = nullptr;
 
     // The engine's own sample routine (stages 1 to 3) and init routine (stage 0): arena
     // code buffers of m_routineBufferSize bytes, read/write/execute, owned.

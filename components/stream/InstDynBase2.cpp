@@ -1,0 +1,179 @@
+#include "components/stream/InstDynBase2.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "code/Assembler.h"
+#include "code/CodeUnit.h"
+#include "components/stream/RoutineBuild.h"
+#include "model/ConnIn.h"
+#include "platform/MessageBox.h"
+#include "runtime/SoundProcess.h"
+
+namespace {
+
+// Bytes of one output cell: four single floats, one per lane.
+const int kCellBytes = 16;
+// Spare bytes per stage of a unit compiled for one instance.
+const int kUnitSpareBytes = 20;
+
+bool BeginsWith(const CString& name, const char* prefix)
+{
+    return std::strncmp(name.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+// Adds bytes to the layout cursor. A layout of huge arrays saturates instead of wrapping
+// round to small offsets that would overlay cells already handed out; the root then fails to
+// get a data block of that size and builds nothing.
+void Advance(int* cursor, int bytes)
+{
+    const int64_t next = int64_t(*cursor) + bytes;
+    *cursor = next > INT_MAX ? INT_MAX : int(next);
+}
+
+}  // namespace
+
+CInstDynBase2::CInstDynBase2(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstCustom(engine, parent, symbol, x, y)
+{
+}
+
+CInstDynBase2::~CInstDynBase2()
+{
+    delete m_pCodeUnit;
+    m_pCodeUnit = nullptr;
+}
+
+// ----- compiling the code text -----
+
+void CInstDynBase2::CompileCode()
+{
+    if (!GetTopLevel())
+        return;
+    delete m_pCodeUnit;
+    m_pCodeUnit = AssembleUnit(m_codeText, this, kUnitSpareBytes).release();
+}
+
+void CInstDynBase2::CompileCodeShared(CCodeUnit** classUnit)
+{
+    if (!classUnit || !GetTopLevel())
+        return;
+    if (!*classUnit) {
+        *classUnit = AssembleUnit(m_codeText, this, 0).release();
+        // The class unit outlives the instance that made it; it is only ever cloned, and a
+        // unit's owner is asked only by event code, so it keeps no owner to dangle.
+        if (*classUnit)
+            (*classUnit)->SetOwner(nullptr);
+    }
+    delete m_pCodeUnit;
+    m_pCodeUnit = *classUnit ? (*classUnit)->Clone(this) : nullptr;
+}
+
+void CInstDynBase2::FreeClassUnit(CCodeUnit** classUnit)
+{
+    if (!classUnit)
+        return;
+    delete *classUnit;
+    *classUnit = nullptr;
+}
+
+void CInstDynBase2::OnLaneInit(int, CSoundProcess*, int, short) {}
+
+// ----- compile requests -----
+
+void CInstDynBase2::R2L_AllocateOffsets(int callId, int* cursor, short)
+{
+    if (!cursor || callId == m_allocPass)
+        return;
+    m_allocPass = callId;
+    m_outOffsets.RemoveAll();
+    // Output cells first, so the sources are laid out after them.
+    for (int k = 0; k < m_outputs.GetSize(); ++k) {
+        if (m_pCodeUnit)
+            m_pCodeUnit->PatchVar(FormatString("out%d", k), *cursor);
+        m_outOffsets.Add(*cursor);
+        Advance(cursor, kCellBytes);
+    }
+    for (int k = 0; k < m_inputs.GetSize(); ++k)
+        m_inputs[k]->R2L_AllocateOffsets(callId, cursor);
+    if (m_pCodeUnit) {
+        for (int v = 0; v < m_pCodeUnit->GetVarCount(); ++v) {
+            CVar* var = m_pCodeUnit->GetVar(v);
+            const CString& name = var->GetName();
+            if (BeginsWith(name, "in") || BeginsWith(name, "out"))
+                continue;
+            // A second variable of a name has no references (code reaches the first); it
+            // still takes a cell of its own, so that its initial data lands in the layout.
+            if (m_pCodeUnit->FindVar(name) == var)
+                m_pCodeUnit->PatchVar(name, *cursor);
+            else
+                var->SetDataOffset(*cursor);
+            Advance(cursor, var->GetSize());
+        }
+    }
+    for (int k = 0; k < m_inputs.GetSize(); ++k) {
+        const int offset = m_inputs[k]->R2L_GetOffset();
+        if (m_pCodeUnit)
+            m_pCodeUnit->PatchVar(FormatString("in%d", k), offset);
+    }
+}
+
+int CInstDynBase2::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos, short)
+{
+    if (stage < stageInit || stage > stage3 || !buffer || !pos)
+        return 0;
+    if (callId == m_stagePass[stage])
+        return 0;
+    m_stagePass[stage] = callId;
+    // A component never laid out has every cell at offset 0, the zero cell that unlinked
+    // inputs read: its code would overwrite it.
+    if (m_allocPass == -1 || CRoutineBuild::Stopped(buffer))
+        return 0;
+    for (int k = 0; k < m_inputs.GetSize(); ++k)
+        CRoutineBuild::CompileInputCode(m_inputs[k], callId, dataBlock, stage, buffer, pos);
+    if (!m_pCodeUnit)
+        return 0;
+    const int size = m_pCodeUnit->GetStageSize(stage);
+    if (size <= 0 || !CRoutineBuild::Claim(buffer, *pos, size))
+        return 0;
+    std::memcpy(buffer + *pos, m_pCodeUnit->GetStageCode(stage), size_t(size));
+    *pos += size;
+    return 0;
+}
+
+void CInstDynBase2::R2L_InitLane(int callId, CSoundProcess* process, int lane, short i)
+{
+    if (callId == m_initLanePass && lane == m_initLane)
+        return;
+    m_initLanePass = callId;
+    m_initLane = lane;
+    for (int k = 0; k < m_inputs.GetSize(); ++k)
+        m_inputs[k]->R2L_InitLane(callId, process, lane);
+    BYTE* data = process ? process->GetData() : nullptr;
+    if (m_pCodeUnit && data && lane >= 0 && lane < CSoundProcess::kLaneCount) {
+        for (int v = 0; v < m_pCodeUnit->GetVarCount(); ++v) {
+            CVar* var = m_pCodeUnit->GetVar(v);
+            if (BeginsWith(var->GetName(), "in"))
+                continue;
+            // Only variables with a cell of the current layout inside this block: an "out"
+            // name of no output stays at offset 0, and a layout made for a larger block
+            // would reach past this one.
+            const int64_t offset = var->GetDataOffset();
+            if (offset < CSoundProcess::kFirstDataOffset || offset + var->GetSize() > process->GetDataSize())
+                continue;
+            var->InitData(data + offset + 4 * lane);
+        }
+    }
+    OnLaneInit(callId, process, lane, i);
+}
+
+int CInstDynBase2::R2L_GetOffset(short i)
+{
+    if (i < 0 || i >= m_outOffsets.GetSize()) {
+        ShowMessageBox(FormatString("CInstDynBase2::R2L_GetOffset> error: outIndex>=m_outOffsets.GetSize()\r\ncaption=%s",
+                                    GetCaption().c_str()));
+        return 0;
+    }
+    return m_outOffsets[i];
+}

@@ -1,0 +1,91 @@
+// CRoutineBuild: one routine of generated code being written into its buffer, and the room
+// that every writer of stage code stays within.
+//
+// A routine is written into a buffer of fixed capacity: the frame "push ebp;" "mov ebp,edi;"
+// ... "pop ebp;" "ret;" assembled by the glue assembler, and between prologue and epilogue
+// the stage code that the components reached append through R2L_Compile, each at the
+// position handed along. Those requests carry no capacity, so a build registers its buffer
+// here for as long as it writes it, and every writer asks Claim before it writes. A writer
+// whose code does not fit writes nothing and leaves the position where it is; the build is
+// then stopped: later writers skip, and Finish cuts the routine back to the return
+// instruction alone. A finished routine is therefore either whole or empty, never partial.
+//
+// Mix code: an input connector with several stream links appends its summing code after its
+// sources' code without asking. CompileInput (and CompileInputCode for the components) keeps
+// that code's room back while the sources write, so every sender of R2L_Compile to an input
+// connector goes through one of them. The room also keeps back the mix code of one input of
+// the most links, for senders that do not.
+//
+// Threads: a build and its writers run on one thread (the GUI thread, or the thread that
+// delivers a relink), engine lock held. Builds on one thread may nest. A buffer that is not
+// registered on the calling thread has no known room: writers into it are not bounded here.
+#pragma once
+
+#include "platform/Collections.h"
+#include "platform/String.h"
+#include "platform/Types.h"
+
+class CConnIn;
+class CInstCustom;
+
+class CRoutineBuild {
+public:
+    // Starts a routine in buffer (capacity bytes; null makes a build that is stopped from the
+    // start): byte 0 becomes the return instruction, the prologue is assembled at position 0
+    // with the label lists (kept by the caller for the whole routine) and the buffer is
+    // registered on the calling thread.
+    CRoutineBuild(BYTE* buffer, int capacity, CStringArray* labelNames, CDWordArray* labelOffsets);
+    // Unregisters the buffer.
+    ~CRoutineBuild();
+    CRoutineBuild(const CRoutineBuild&) = delete;
+    CRoutineBuild& operator=(const CRoutineBuild&) = delete;
+
+    BYTE* GetBuffer() const { return m_buffer; }
+    // The write position that the stage requests advance.
+    int* Position() { return &m_position; }
+    // Set once some code did not fit; no stage code is written after it.
+    bool IsStopped() const { return m_stopped; }
+
+    // R2L_Compile of one stage through an input connector (see CompileInputCode).
+    int CompileInput(CConnIn* input, int passId, BYTE* dataBlock, int stage);
+
+    // Assembles the epilogue and fills the rest of the buffer with return instructions.
+    // Answers the routine's length in bytes; -1 when some code did not fit, and the whole
+    // buffer then holds return instructions. Call once.
+    int Finish();
+
+    // ----- for the writers of stage code, which know only the buffer and the position -----
+
+    // Whether bytes more fit at position of the buffer's routine. False (and the build stopped)
+    // when they do not or the build is stopped already. True for a buffer with no build.
+    static bool Claim(const BYTE* buffer, int position, int bytes);
+    // Whether the build writing the buffer is stopped (false for a buffer with no build).
+    static bool Stopped(const BYTE* buffer);
+    // Sends R2L_Compile through the input connector, keeping back the room of the mix code it
+    // appends after its sources when it has several stream links. Without room for that code
+    // nothing is sent and the build stops; a stopped build sends nothing. Answers the
+    // connector's answer (0 when nothing was sent).
+    static int CompileInputCode(CConnIn* input, int passId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos);
+
+    // Bytes of the frame the build assembles around the stage code.
+    static int PrologueBytes();
+    static int EpilogueBytes();
+    // Room kept back at the end of every buffer for the mix code of one input connector of
+    // the most links whose sender does not keep room for it.
+    static int UnclaimedMixBytes();
+
+private:
+    static CRoutineBuild* Find(const BYTE* buffer);
+
+    BYTE* m_buffer;
+    int m_capacity;
+    // Bytes that stage code may reach: the capacity less the epilogue and the mix room kept
+    // back; lowered while an input's mix code is held back.
+    int m_room;
+    int m_position = 0;
+    bool m_stopped = false;
+    bool m_finished = false;
+    CStringArray* m_labelNames;
+    CDWordArray* m_labelOffsets;
+    CRoutineBuild* m_previous;  // the build registered before this one on the thread
+};

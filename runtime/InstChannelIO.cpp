@@ -1,0 +1,196 @@
+#include "runtime/InstChannelIO.h"
+
+#include "model/ConnIn.h"
+#include "platform/Arena.h"
+#include "runtime/EngineLock.h"
+#include "runtime/Synth.h"
+#include "symbols/ConnType.h"
+
+// ----- Left Out and Right Out -----
+
+CInstChannelOut::CInstChannelOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
+                                 CInstCustom* CSynth::*slot)
+    : CInstCustom(engine, parent, symbol, x, y), m_pSynth(engine), m_slot(slot)
+{
+    if (m_pSynth)
+        m_pSynth->*m_slot = this;
+}
+
+CInstChannelOut::~CInstChannelOut()
+{
+    LeaveSlot();
+}
+
+void CInstChannelOut::LeaveSlot()
+{
+    if (!m_pSynth)
+        return;
+    CEngineLockGuard lock;
+    if (m_pSynth->*m_slot == this)
+        m_pSynth->*m_slot = nullptr;
+}
+
+void CInstChannelOut::Disconnect()
+{
+    CInstCustom::Disconnect();
+    LeaveSlot();
+}
+
+void CInstChannelOut::Reconnect()
+{
+    CInstCustom::Reconnect();
+    if (m_pSynth)
+        m_pSynth->*m_slot = this;
+}
+
+CInstLeftOut::CInstLeftOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstChannelOut(engine, parent, symbol, x, y, &CSynth::m_pXLeftOut)
+{
+}
+
+CString CInstLeftOut::GetName()
+{
+    return "XLeft Out";
+}
+
+CString CInstLeftOut::GetDescription()
+{
+    return "Sends a mono signal to your soundcard's left audio channel";
+}
+
+CInstRightOut::CInstRightOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstChannelOut(engine, parent, symbol, x, y, &CSynth::m_pXRightOut)
+{
+}
+
+CString CInstRightOut::GetName()
+{
+    return "XRight Out";
+}
+
+CString CInstRightOut::GetDescription()
+{
+    return "Sends a mono signal to your soundcard's right audio channel";
+}
+
+// ----- Mono Out -----
+
+CInstMonoOut::CInstMonoOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstCustom(engine, parent, symbol, x, y), m_pSynth(engine)
+{
+    if (m_pSynth)
+        m_pSynth->AddMonoOut(this);
+}
+
+CInstMonoOut::~CInstMonoOut()
+{
+    if (m_pSynth)
+        m_pSynth->RemoveMonoOut(this);
+}
+
+void CInstMonoOut::Disconnect()
+{
+    CInstCustom::Disconnect();
+    if (m_pSynth)
+        m_pSynth->RemoveMonoOut(this);
+}
+
+void CInstMonoOut::Reconnect()
+{
+    if (m_pSynth)
+        m_pSynth->AddMonoOut(this);
+    CInstCustom::Reconnect();
+}
+
+CString CInstMonoOut::GetName()
+{
+    return "Mono Out";
+}
+
+CString CInstMonoOut::GetDescription()
+{
+    return "Sends a mono signal to the host when Zarvotune is running as a VST plugin";
+}
+
+void CInstMonoOut::L2R_ReLink(int callId, short)
+{
+    if (m_pSynth)
+        m_pSynth->BuildMainCode(callId);
+}
+
+void CInstMonoOut::L2R_InOutTypeChanged(int, short)
+{
+    const int callId = NewCallId();
+    if (CConnIn* input = GetInput(0))
+        input->R2L_SetInOutType(callId, CT_POLY);
+}
+
+bool CInstMonoOut::L2R_AmIRunning(int, short)
+{
+    return true;
+}
+
+// ----- VST input -----
+
+CInstVstInput::CInstVstInput(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstDynBase2(engine, parent, symbol, x, y), m_pSynth(engine)
+{
+    if (m_pSynth)
+        m_pSynth->AddVstInput(this);
+    // Arena blocks come zeroed: the ring starts silent and the read position at 0.
+    m_ring = static_cast<float*>(ArenaAllocData(kRingReserved * sizeof(float)));
+    m_pRingIndex = static_cast<int*>(ArenaAllocData(sizeof(int)));
+    m_codeText.Empty();
+    // Without the two blocks the code would read and write through address 0: it stays
+    // uncompiled and the output reads as silence.
+    if (!m_ring || !m_pRingIndex)
+        return;
+    const int ringIndex = int(Addr32(m_pRingIndex));
+    const int ring = int(Addr32(m_ring));
+    m_codeText += FormatString("mov eax,%d;\r\n", ringIndex);
+    m_codeText += "mov eax,[eax];\r\n";
+    m_codeText += FormatString("and eax,%d;\r\n", kRingUsed - 1);
+    m_codeText += "shl eax,2;\r\n";
+    m_codeText += "push eax;\r\n";
+    m_codeText += FormatString("add eax,%d;\r\n", ring);
+    m_codeText += "fld [eax];\r\n";
+    m_codeText += FormatString("fstp out%d[0];\r\n", 0);
+    m_codeText += "pop eax;\r\n";
+    m_codeText += FormatString("mov eax,%d;\r\n", ringIndex);
+    m_codeText += "inc [eax];\r\n";
+    CompileCode();
+}
+
+CInstVstInput::~CInstVstInput()
+{
+    if (m_pSynth)
+        m_pSynth->RemoveVstInput(this);
+    // Routines that still hold the code run only under the engine lock.
+    CEngineLockGuard lock;
+    ArenaFree(m_ring);
+    ArenaFree(m_pRingIndex);
+}
+
+void CInstVstInput::Disconnect()
+{
+    CInstCustom::Disconnect();
+    if (m_pSynth)
+        m_pSynth->RemoveVstInput(this);
+}
+
+void CInstVstInput::Reconnect()
+{
+    if (m_pSynth)
+        m_pSynth->AddVstInput(this);
+    CInstCustom::Reconnect();
+}
+
+CString CInstVstInput::GetName()
+{
+    return "VST input";
+}
+
+CString CInstVstInput::GetDescription()
+{
+    return "receives a mono signal from the host when Zarvotune is running as a VST plugin";
+}
