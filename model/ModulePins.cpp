@@ -185,6 +185,11 @@ void CInstAllIn::R2L_SetInOutType(int callId, int type, short i)
 {
     if (m_inIndex == -1)
         ShowMessageBox("CInstAllIn::R2L_SetInOutType> m_inIndex==-1");
+    // Once per call id, as every component answers the wave: a module whose input pin feeds
+    // its output pin inside, linked output to input outside, would pass it round for ever.
+    if (callId == m_lastCallId)
+        return;
+    m_lastCallId = callId;
     CConnOut* out = GetOutput(i);
     if (!out || (out->GetTypeId() != CT_STREAM && !(m_typeFlags & kFollowsStream)))
         return;
@@ -684,6 +689,9 @@ void CInstAllOut::RetypeInput(short k, int type, bool userChoice)
 
 void CInstAllOut::R2L_SetInOutType(int callId, int type, short i)
 {
+    if (callId == m_lastCallId)
+        return;
+    m_lastCallId = callId;
     CConnIn* in = GetInput(i);
     if (!in || (in->GetTypeId() != CT_STREAM && !(m_typeFlags & kFollowsStream)))
         return;
@@ -705,6 +713,10 @@ void CInstAllOut::L2R_InOutTypeChanged(int callId, short)
             in->R2L_SetInOutType(NewCallId(), in->GetTypeId());
         return;
     }
+    // Once per call id, as every component passes the wave on (see R2L_SetInOutType).
+    if (callId == m_lastCallId)
+        return;
+    m_lastCallId = callId;
     if (CConnOut* out = OuterOutput("L2R_InOutTypeChanged"))
         out->L2R_InOutTypeChanged(callId);
 }
@@ -924,6 +936,10 @@ void CInstAllOut::L2R_ViewAreaChanged(int callId, short)
 
 void CInstAllOut::L2R_RelinkInLinksChanged(int callId, short)
 {
+    // Once per call id, as every component passes the wave on (see R2L_SetInOutType).
+    if (callId == m_lastCallId)
+        return;
+    m_lastCallId = callId;
     if (CConnOut* out = OuterOutput("L2R_RelinkInLinksChanged"))
         out->L2R_RelinkInLinksChanged(callId);
 }

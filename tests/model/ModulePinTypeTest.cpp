@@ -302,3 +302,24 @@ TEST_F(ModulePinTypeTest, NamesFollowTheTypeId)
     CInstAllIn bare(&engine, sub, nullptr, 0, 0);
     EXPECT_EQ(bare.GetName(), "");
 }
+
+TEST_F(ModulePinTypeTest, TypeWavesRoundAModuleFedByItsOwnOutputEnd)
+{
+    // Inside, the input pin feeds the output pin; outside, the output feeds the input.
+    CInstAllIn* in = AddIn(kModuleInputTypeId);
+    CInstAllOut* out = AddOut(kModuleOutputTypeId);
+    in->SetOutputType(0, CT_STREAM);
+    out->SetInputType(0, CT_STREAM);
+    Wire(sub, in, 0, out, 0);
+    Wire(top, sub, 0, sub, 0);
+    CTypeProbe* listener = Place<CTypeProbe>(top, streamSymbol.get());
+    Wire(top, sub, 0, listener, 0);
+
+    sub->R2L_SetInOutType(engine.NewCallId(), CT_MONO, 0);
+    EXPECT_EQ(OuterIn(0), CT_MONO);
+    EXPECT_EQ(OuterOut(0), CT_MONO);
+    sub->L2R_InOutTypeChanged(engine.NewCallId(), 0);
+    EXPECT_EQ(listener->m_typeWaves, 1);
+    sub->L2R_RelinkInLinksChanged(engine.NewCallId(), 0);
+    EXPECT_EQ(listener->m_log.back().rfind("relink", 0), 0u);
+}
