@@ -5,18 +5,31 @@
 #include "model/FactoryTable.h"
 
 #include "model/InstModule.h"
+#include "model/ModulePins.h"
 #include "runtime/InstChannelIO.h"
 #include "symbols/ConnType.h"
 
 namespace {
 
+// The module pins: the module CreateInst was invoked on makes the pin and its outer connector
+// of the row's connector type.
+CInstCustom* MakeInputPin(const SFactoryArgs& a)
+{
+    return a.module ? a.module->AddInputPin(a.param, a.symbol, a.x, a.y) : nullptr;
+}
+
+CInstCustom* MakeOutputPin(const SFactoryArgs& a)
+{
+    return a.module ? a.module->AddOutputPin(a.param, a.symbol, a.x, a.y) : nullptr;
+}
+
 const SFactoryRow kFactoryTable[kFactoryRows] = {
     {0, nullptr, nullptr, 0},
     {1, "CInstModule", MakePlain<CInstModule>, 0},        // model, "Module"
-    {2, "CInstAllIn", nullptr, CT_STRING},                // model, "String", input pin
-    {3, "CInstAllIn", nullptr, CT_FLOAT},                 // model, "Float", input pin
-    {4, "CInstAllOut", nullptr, CT_STRING},               // model, "String", output pin
-    {5, "CInstAllOut", nullptr, CT_FLOAT},                // model, "Float", output pin
+    {2, "CInstAllIn", MakeInputPin, CT_STRING},           // model, "String", input pin
+    {3, "CInstAllIn", MakeInputPin, CT_FLOAT},            // model, "Float", input pin
+    {4, "CInstAllOut", MakeOutputPin, CT_STRING},         // model, "String", output pin
+    {5, "CInstAllOut", MakeOutputPin, CT_FLOAT},          // model, "Float", output pin
     {6, "CInstXMidiIn", nullptr, 0},                      // runtime, "XMidi"
     {7, "CInstFloatToString", nullptr, 0},                // data, "String"
     {8, "CInstPolyToMono", nullptr, 0},                   // stream, "poly"
@@ -34,8 +47,8 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {20, "CInstStreamMultiply", nullptr, 0},              // stream, "Mult"
     {21, "CInstPolyDisplay", nullptr, 0},                 // graphics, "Display"
     {22, "CInstCode", nullptr, 0},                        // stream, "Assembler", source mode
-    {23, "CInstAllIn", nullptr, CT_POLY},                 // model, "Poly", input pin
-    {24, "CInstAllOut", nullptr, CT_POLY},                // model, "Poly", output pin
+    {23, "CInstAllIn", MakeInputPin, CT_POLY},            // model, "Poly", input pin
+    {24, "CInstAllOut", MakeOutputPin, CT_POLY},          // model, "Poly", output pin
     {25, "CInstEditML", nullptr, 0},                      // graphics, "EditML"
     {26, "CInstFFTDisplay", nullptr, 0},                  // graphics, "FFT"
     {27, "CInstSawtooth", nullptr, 0},                    // stream, "Sawtooth"
@@ -71,8 +84,8 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {57, "CInstFloatMin", nullptr, 0},                    // data, ""
     {58, "CInstFloatMax", nullptr, 0},                    // data, ""
     {59, "CInstFloatAdd", nullptr, 0},                    // data, ""
-    {60, "CInstAllIn", nullptr, CT_VIEW},                 // model, "View", input pin
-    {61, "CInstAllOut", nullptr, CT_VIEW},                // model, "View", output pin
+    {60, "CInstAllIn", MakeInputPin, CT_VIEW},            // model, "View", input pin
+    {61, "CInstAllOut", MakeOutputPin, CT_VIEW},          // model, "View", output pin
     {62, "CInstLine", nullptr, 0},                        // graphics, "Line"
     {63, "CInstFloatSubtract", nullptr, 0},               // data, "Sub"
     {64, "CInstIntToColour", nullptr, 0},                 // graphics, "I2C"
@@ -84,17 +97,17 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {70, "CInstGuiTest", nullptr, 0},                     // graphics, "GTest"
     {71, "CInstSlider", nullptr, 0},                      // graphics, "SliderH"
     {72, "CInstSawtoothNI", nullptr, 0},                  // stream, "SawNI"
-    {73, "CInstAllIn", nullptr, CT_MIDI},                 // model, "MIDI", input pin
-    {74, "CInstAllOut", nullptr, CT_MIDI},                // model, "MIDI", output pin
-    {75, "CInstAllIn", nullptr, CT_MONO},                 // model, "Mono", input pin
-    {76, "CInstAllOut", nullptr, CT_MONO},                // model, "Mono", output pin
+    {73, "CInstAllIn", MakeInputPin, CT_MIDI},            // model, "MIDI", input pin
+    {74, "CInstAllOut", MakeOutputPin, CT_MIDI},          // model, "MIDI", output pin
+    {75, "CInstAllIn", MakeInputPin, CT_MONO},            // model, "Mono", input pin
+    {76, "CInstAllOut", MakeOutputPin, CT_MONO},          // model, "Mono", output pin
     {77, "CInstDelay", nullptr, 0},                       // stream, "Delay"
     {78, "CInstStreamMultiply", nullptr, 0},              // stream, ""
     {79, "CInstLowPassFilter", nullptr, 0},               // stream, "LowPass"
-    {80, "CInstAllIn", nullptr, CT_COLOUR},               // model, "Colour", input pin
-    {81, "CInstAllOut", nullptr, CT_COLOUR},              // model, "Colour", output pin
-    {82, "CInstAllIn", nullptr, CT_AREA},                 // model, "Area", input pin
-    {83, "CInstAllOut", nullptr, CT_AREA},                // model, "Area", output pin
+    {80, "CInstAllIn", MakeInputPin, CT_COLOUR},          // model, "Colour", input pin
+    {81, "CInstAllOut", MakeOutputPin, CT_COLOUR},        // model, "Colour", output pin
+    {82, "CInstAllIn", MakeInputPin, CT_AREA},            // model, "Area", input pin
+    {83, "CInstAllOut", MakeOutputPin, CT_AREA},          // model, "Area", output pin
     {84, "CInstTranslate", nullptr, 0},                   // graphics, "Translate"
     {85, "CInstStreamMax", nullptr, 0},                   // stream, "Max"
     {86, "CInstStreamMin", nullptr, 0},                   // stream, "Min"
@@ -102,8 +115,8 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {88, "CInstString", nullptr, 0},                      // data, "String", plain form
     {89, "CInstMouseLDown", nullptr, 0},                  // graphics, "LDown"
     {90, "CInstIntSampleAndHold", nullptr, 0},            // data, "TSwitch"
-    {91, "CInstAllIn", nullptr, CT_INT},                  // model, "Int", input pin
-    {92, "CInstAllOut", nullptr, CT_INT},                 // model, "Int", output pin
+    {91, "CInstAllIn", MakeInputPin, CT_INT},             // model, "Int", input pin
+    {92, "CInstAllOut", MakeOutputPin, CT_INT},           // model, "Int", output pin
     {93, "CInstIntSwitch", nullptr, 0},                   // data, "LSwitch"
     {94, "CInstStringSelect", nullptr, 0},                // data, "BSel"
     {95, "CInstIntEquals", nullptr, 0},                   // data, "CompInt"
@@ -123,18 +136,18 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {109, "CInstArc", nullptr, 0},                        // graphics, "Arc"
     {110, "CInstXDragAccumulate", nullptr, 0},            // graphics, "DragX"
     {111, "CInstXYDragAccumulate", nullptr, 0},           // graphics, "DrgXY"
-    {112, "CInstAllIn", nullptr, CT_TRIGGER},             // model, "Trigger", input pin
-    {113, "CInstAllOut", nullptr, CT_TRIGGER},            // model, "Trigger", output pin
-    {114, "CInstAllIn", nullptr, CT_BITMAP},              // model, "Bitmap", input pin
-    {115, "CInstAllOut", nullptr, CT_BITMAP},             // model, "Bitmap", output pin
+    {112, "CInstAllIn", MakeInputPin, CT_TRIGGER},        // model, "Trigger", input pin
+    {113, "CInstAllOut", MakeOutputPin, CT_TRIGGER},      // model, "Trigger", output pin
+    {114, "CInstAllIn", MakeInputPin, CT_BITMAP},         // model, "Bitmap", input pin
+    {115, "CInstAllOut", MakeOutputPin, CT_BITMAP},       // model, "Bitmap", output pin
     {116, "CInstLoop", nullptr, 0},                       // graphics, "Loop"
     {117, "CInstString", nullptr, 1},                     // data, "StringVar", Var form
     {118, "CInstFloat", nullptr, 1},                      // data, "FloatVar", Var form
     {119, "CInstInt", nullptr, 1},                        // data, "IntVar", Var form
     {120, "CInstRef", nullptr, 0},                        // data, "Ref"
     {121, "CInstPointer", nullptr, 0},                    // data, "Pointer"
-    {122, "CInstAllIn", nullptr, CT_POINTER},             // model, "Pointer", input pin
-    {123, "CInstAllOut", nullptr, CT_POINTER},            // model, "Pointer", output pin
+    {122, "CInstAllIn", MakeInputPin, CT_POINTER},        // model, "Pointer", input pin
+    {123, "CInstAllOut", MakeOutputPin, CT_POINTER},      // model, "Pointer", output pin
     {124, "CInstChild", nullptr, 0},                      // data, "Child"
     {125, "CInstStringSwitch", nullptr, 0},               // data, "LSwitch"
     {126, "CInstSync", nullptr, 0},                       // data, "Sync"
@@ -146,11 +159,11 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {132, "CInstRedraw", nullptr, 0},                     // graphics, "Redraw"
     {133, "CInstAreaUnion", nullptr, 0},                  // graphics, ""
     {134, "CInstBusCreate", nullptr, 0},                  // data, "Bus"
-    {135, "CInstAllIn", nullptr, CT_BUS},                 // model, "Bus", input pin
-    {136, "CInstAllOut", nullptr, CT_BUS},                // model, "Bus", output pin
+    {135, "CInstAllIn", MakeInputPin, CT_BUS},            // model, "Bus", input pin
+    {136, "CInstAllOut", MakeOutputPin, CT_BUS},          // model, "Bus", output pin
     {137, "CInstSelector", nullptr, 0},                   // data, "Select"
-    {138, "CInstAllIn", nullptr, CT_TEMPLATE},            // model, "In", input pin
-    {139, "CInstAllOut", nullptr, CT_TEMPLATE},           // model, "Out", output pin
+    {138, "CInstAllIn", MakeInputPin, CT_TEMPLATE},       // model, "In", input pin
+    {139, "CInstAllOut", MakeOutputPin, CT_TEMPLATE},     // model, "Out", output pin
     {140, "CInstVstPlugin", nullptr, 0},                  // stream, "VST Plugin"
     {141, "CInstVstCanDo", nullptr, 0},                   // stream, "CanDo"
     {142, "CInstVstParameterInfo", nullptr, 0},           // stream, "VSTparam"

@@ -2,14 +2,39 @@
 // schematic that holds the components and links inside it, and answers GetTopLevel with the
 // engine it was made with, so every component below it reaches the same engine.
 //
-// This is the part of the module that components, links and the factory rely on: its engine,
-// its schematic, the format version its links were stored with and its flags.
+// The boundary. The module input pins (CInstAllIn) and module output pins (CInstAllOut) of its
+// schematic are its own input and output connectors: input pin i stands for input connector i
+// and output pin i for output connector i (pin index = connector index byte = position in both
+// arrays; ArrangeConnectors keeps both arrays without holes, sorted by the pins' positions).
+// The module answers nothing itself at its connectors: a request asked of output i is passed to
+// output pin i, whose input 0 asks the links inside (the reading rules of several links apply)
+// and the answer goes back unchanged; a notification arriving at input i is sent on from input
+// pin i's output 0 to every link inside (a trigger through CConnOut::SendTrigger, so the value
+// cells running code reads are refreshed too). A negative index, one at or past the pin count,
+// or a missing pin or pin connector gives the neutral answer (0, 0.0, false, null, "", -1 for
+// the mouse cursor). The pins cross the other way (ModulePins.h).
 //
-// Threads: GUI thread, like every component.
+// Generic pins ("Module Input", "Module Output") take the type of what is linked to them on
+// either side; the module resolves its boundary types (ResolveInputTypes/ResolveOutputTypes)
+// after links change on either side and after loading, so that the outer connector and the
+// pin's inner connector always end with the same type.
+//
+// Layout: positions and sizes in grid squares. The body lies at (x - 1, y) from the module's
+// grid position (body offset -1, 0): inputs in the column x - 1 at rows 2k + 2, outputs at
+// column width - 1, rows 2k + 2. Width and height are the body's when no panel GUI is shown.
+//
+// Threads: GUI thread for structure, types and layout (the pin arrays change only there, under
+// the engine lock held by the editing and compile paths). Boundary forwarding also runs on the
+// MIDI input callback and "Trigger Thread" workers without a lock: it only reads the pin arrays
+// and the connectors' link lists. The module takes no lock itself.
 #pragma once
 
 #include "model/InstCustom.h"
 
+class CInstAllIn;
+class CInstAllInBase;
+class CInstAllOut;
+class CInstAllOutBase;
 class CInstPresetManager;
 class CSchematic;
 
@@ -20,9 +45,16 @@ public:
         kFlagPanelPinned = 1,       // properties panel pinned open
         kFlagExcludeFromExport = 2, // left out of exports
     };
+    // Body size without a panel GUI, in grid squares, at construction.
+    static constexpr int kDefaultWidth = 6;
+    static constexpr int kDefaultHeight = 3;
+    // Offset of the body rectangle from the grid position (the column of the inputs).
+    static constexpr int kBodyOffsetX = -1;
+    static constexpr int kBodyOffsetY = 0;
 
     CInstModule(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    // Deletes the schematic and with it every component and link inside.
+    // Clears the engine's last-exported module when it is this one, then deletes the
+    // schematic and with it every component (the pins included) and link inside.
     ~CInstModule() override;
 
     CSynth* GetTopLevel() override { return m_pSynth; }
@@ -35,8 +67,223 @@ public:
 
     // The factory: a new component of the type id at grid (x, y), made with the engine and
     // parent given (callers pass this module and its engine); null for an id that makes no
-    // component. The caller adds it to the schematic.
+    // component. The caller adds it to the schematic. For the pin ids the pin is made by
+    // AddInputPin / AddOutputPin of this module (whatever parent is passed).
     CInstCustom* CreateInst(CSynth* engine, CInstModule* parent, int typeId, int x, int y);
+
+    // ----- pins (the factory and the pin bases) -----
+
+    // Makes the module input (output) pin with this module's engine, this module as parent, the
+    // symbol and position, and the matching outer connector of the connector type: input at
+    // (-1, 2n + 2), output at (5, 2n + 2), n the current pin count; the pin learns its index n.
+    // A type without a pin prototype gives a pin without connector, in no pin list (index -1).
+    // Null only when the allocation fails. The caller adds the pin to the schematic.
+    CInstAllIn* AddInputPin(int connType, const CSymbol* symbol, int x, int y);
+    CInstAllOut* AddOutputPin(int connType, const CSymbol* symbol, int x, int y);
+    int GetInputPinCount() const { return m_inPins.GetSize(); }
+    int GetOutputPinCount() const { return m_outPins.GetSize(); }
+    // Null for an index outside the list.
+    CInstAllIn* GetInputPin(int i) const;
+    CInstAllOut* GetOutputPin(int i) const;
+    // The outer connector at the pin's position in the pin list; null when the pin is not
+    // listed.
+    CConnIn* FindInputConnectorOfPin(const CInstAllInBase* pin) const;
+    CConnOut* FindOutputConnectorOfPin(const CInstAllOutBase* pin) const;
+    // Takes pin i and connector i out of both arrays (nothing is deleted; the caller keeps the
+    // connector). False for an index outside the arrays.
+    bool RemoveInputPinAt(int i);
+    bool RemoveOutputPinAt(int i);
+    // Puts a pin and its connector back at i, or at the end when i lies past it.
+    void InsertInputPinAt(int i, CInstAllIn* pin, CConnIn* connector);
+    void InsertOutputPinAt(int i, CInstAllOut* pin, CConnOut* connector);
+    // A pin that is being destroyed while listed: it leaves the list and its outer connector is
+    // destroyed (with its outside links); the rest are renumbered in place. Nothing when the
+    // pin is not listed.
+    void ForgetInputPin(const CInstAllIn* pin);
+    void ForgetOutputPin(const CInstAllOut* pin);
+
+    // Pairs whose pin or connector is missing are dropped; then both arrays are sorted by the
+    // pins' rectangles at zoom 1.0 (y, then x; equal places keep their order), renumbered
+    // and placed, and the height raised to what the connectors need.
+    void ArrangeConnectors();
+    // Resize (w counts the two connector columns; floats in grid squares): width trunc(w - 2)
+    // at least 2, height trunc(h) with a panel GUI, else 3, at least what the connectors need.
+    void SetEditWidth(float width, float height) override;
+
+    // ----- boundary types -----
+
+    void ResolveInputTypes();
+    void ResolveOutputTypes();
+    // The links of outer input (output) i changed.
+    void InputLinksChanged(short i) override;
+    void OutputLinksChanged(short i) override;
+    // Input pin i asked about its output 0; output pin i about its input 0. No pin: false.
+    bool IsInputTemplate(short k) override;
+    bool IsOutputTemplate(short k) override;
+    bool IsInputStream(short k) override;
+    bool IsOutputStream(short k) override;
+    // At input i: a stream pin turns the wave back upstream once per call id; any other pin
+    // sends it on inside.
+    void L2R_InOutTypeChanged(int callId, short i) override;
+    // At output i: passed to output pin i with the same arguments.
+    void R2L_SetInOutType(int callId, int type, short i) override;
+
+    // ----- boundary forwarding: requests at output i -----
+
+    void R2L_AllocateOffsets(int callId, int* cursor, short i) override;
+    void R2L_BusAllocateOffsets(CString name, int callId, int* cursor, short i) override;
+    int R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos, short i) override;
+    int R2L_BusCompile(CString name, int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos,
+                       short i) override;
+    void R2L_InitData(int callId, CCompileInstList* record, short i) override;
+    void R2L_InitLane(int callId, CSoundProcess* process, int lane, short i) override;
+    void R2L_BusInitLane(CString name, int callId, CSoundProcess* process, int lane, short i) override;
+    void R2L_InitSound(CString name, int callId, CCompileInstList* record, short i) override;
+    int R2L_GetOffset(short i) override;
+    int R2L_BusGetOffset(CString name, short i) override;
+    void R2L_SetCapture(int callId, CLink* link, short i) override;
+    void R2L_ReleaseCapture(int callId, short i) override;
+    float R2L_GetFloat(int callId, short i) override;
+    int R2L_GetInt(int callId, short i) override;
+    CString R2L_GetString(int callId, short i, CInstCustom* context) override;
+    gdip::RectF* R2L_GetArea(int callId, short i) override;
+    DWORD* R2L_GetColor(int callId, short i) override;
+    gdip::Pen* R2L_GetPen(int callId, float scale, short i) override;
+    bool R2L_GetBoolean(int callId, short i) override;
+    gdip::Font* R2L_GetFont(int callId, float scale, short i) override;
+    CZVBitmap* R2L_GetZVBitmap(int callId, short i) override;
+    gdip::StringFormat* R2L_GetStringFormat(int callId, short i) override;
+    CValueArray* R2L_GetGraph(int callId, short i) override;
+    float R2L_BusGetFloat(CString name, int callId, short i) override;
+    int R2L_BusGetInt(CString name, int callId, short i) override;
+    CString R2L_BusGetString(CString name, int callId, short i) override;
+    gdip::RectF* R2L_BusGetArea(CString name, int callId, short i) override;
+    DWORD* R2L_BusGetColor(CString name, int callId, short i) override;
+    CValueArray* R2L_BusGetGraph(CString name, int callId, short i) override;
+    gdip::Pen* R2L_BusGetPen(CString name, int callId, float scale, short i) override;
+    bool R2L_GetVstCanDo(int callId, CString text, short i) override;
+    CInstCustom* R2L_GetInstCustom(int callId, short i) override;
+    void R2L_Invalidate(int callId, short i) override;
+    void R2L_InvalidateRegion(int callId, gdip::Region* region, short i) override;
+    void R2L_PresetChange(int callId, CInstCustom* preset, short i) override;
+    bool R2L_GetWndArea(int callId, float* x, float* y, float* width, float* height, short i) override;
+    std::vector<gdip::Bitmap*>* R2L_GetBitmapArray(int callId, short i) override;
+    gdip::Bitmap* R2L_GetBitmap(int callId, short i) override;
+    std::vector<CString>* R2L_GetStringArray(int callId, short i) override;
+    std::vector<int>* R2L_GetIntArray(int callId, short i) override;
+    CMem* R2L_GetMem(int callId, short i) override;
+    std::vector<CMem*>* R2L_GetMemArray(int callId, short i) override;
+    std::vector<float>* R2L_GetFloatArray(int callId, short i) override;
+    gdip::RectF* R2L_GetViewArea(int callId, short i) override;
+    CDatabase* R2L_GetDataBase(int callId, short i) override;
+    std::vector<float>* R2L_BusGetFloatArray(CString name, int callId, short i) override;
+    std::vector<CString>* R2L_BusGetStringArray(CString name, int callId, short i) override;
+    float* R2L_GetColourMatrix(int callId, short i) override;
+    float* R2L_BusGetColourMatrix(CString name, int callId, short i) override;
+
+    // ----- boundary forwarding: notifications at input i -----
+
+    void L2R_TriggerId(int callId, short i) override;
+    void L2R_BusTriggerId(CString name, int callId, short i) override;
+    void L2R_MidiEvent(int callId, int status, int channel, int data1, int data2, short i) override;
+    void L2R_MidiAllNotesOff(int callId, short i) override;
+    void L2R_GetCompileInsts(int callId, CPtrArray* list, short i) override;
+    void L2R_BusGetCompileInsts(CString name, int callId, CPtrArray* list, short i) override;
+    void L2R_GetGuiInsts(int callId, CPtrArray* list, short i) override;
+    void L2R_GetPresetInsts(CPtrArray* list, short i) override;
+    void L2R_MouseEvent(int callId, CMouseMsg* msg, short i) override;
+    void L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale, short i,
+                  CInstCustom* context, gdip::RectF* clip) override;
+    bool L2R_HitTest(int flag, int callId, float x, float y, short i) override;
+    void L2R_SetVstParameter(int callId, int index, float value, short i) override;
+    void L2R_SetNProgs(int count, short i) override;
+    void L2R_SetCurrentProg(int program, short i) override;
+    void L2R_SavePresets(CPresetWriter* writer, short i) override;
+    void L2R_SaveCurrentProg(short i) override;
+    void L2R_SetLock(int lock, short i) override;
+    CParserRule* L2R_GetRule(int callId, short i) override;
+    void L2R_ReLink(int callId, short i) override;
+    void L2R_OffsetChange(CInstCustom* changed, short i) override;
+    // Accepted at the inputs; nothing is passed inside.
+    void L2R_DataChange(int arg, short i) override;
+    void L2R_BusReLink(CString name, int callId, short i) override;
+    void L2R_BusOffsetChange(CInstCustom* changed, CString name, short i) override;
+    void L2R_GetWirelessOuts(int callId, CPtrArray* list, short i) override;
+    int L2R_GetMouseCursor(int callId, short i, float x, float y) override;
+    void L2R_ViewAreaChanged(int callId, short i) override;
+    void L2R_RelinkInLinksChanged(int callId, short i) override;
+    bool L2R_AmIRunning(int callId, short i) override;
+
+    // ----- building inside -----
+
+    // A component of the type made by the factory at grid (pixel / zoom, rounded to nearest)
+    // and appended to the schematic; null for a negative pixel position, a zoom that is not a
+    // positive number, a type the factory refuses or a full schematic.
+    CInstCustom* AddComponentAt(int typeId, int px, int py, float zoom);
+    // A link owned by this module from output outIndex of source to input inIndex of target,
+    // appended to the schematic; nothing (null) when an index lies outside the connectors or
+    // a connector cannot take another link. No link-change notification is sent.
+    CLink* AddLink(CInstCustom* source, CInstCustom* target, int outIndex, int inIndex);
+
+    // ----- lookups over the inside, schematic order, first match -----
+
+    CInstCustom* FindComponentByType(int typeId) const;
+    // The "Tooltip Help" component (type 170).
+    CInstCustom* FindTooltipHelp() const;
+    // The GUI list: the Module GUI and Module Properties GUI components of the inside in the
+    // order they registered (not owned). The registration itself (AddGui/RemoveGui, with the
+    // auto-link switching) belongs to the GUI components; these are the list's primitives.
+    int GetGuiCount() const { return m_guis.GetSize(); }
+    CInstCustom* GetGui(int k) const { return k >= 0 && k < m_guis.GetSize() ? m_guis[k] : nullptr; }
+    void AppendGui(CInstCustom* gui);
+    void RemoveGuiEntry(CInstCustom* gui);
+    // First GUI of the list that is (is not) a Module Properties GUI (type 400).
+    CInstCustom* FindPropertiesGui() const;
+    CInstCustom* FindModuleGui() const;
+    int CountModuleGuis() const;
+    bool HasPropertiesGui() const { return FindPropertiesGui() != nullptr; }
+    // The panel GUI the body shows (Module GUI or Module Properties GUI), and the Module GUI in
+    // use as front panel (shown, or remembered while the properties panel is shown).
+    CInstCustom* GetShownGui() const { return m_pShownGui; }
+    void SetShownGui(CInstCustom* gui) { m_pShownGui = gui; }
+    CInstCustom* GetKeptModuleGui() const { return m_pKeptModuleGui; }
+    void SetKeptModuleGui(CInstCustom* gui) { m_pKeptModuleGui = gui; }
+
+    // ----- tests of the whole module -----
+
+    // At least one input and one output, and every connector Mono or Midi.
+    bool AreAllPinsMidiOrMono() const;
+    // index is a name-table index (above 5: type id + 1): any input of that type, or any
+    // output of it (outputs are compared with Mono where the index names Poly).
+    bool HasConnectorType(int index) override;
+    // False when the inside holds a "Developer" component, else the base's test.
+    bool IsInCategory() override;
+
+    // ----- Var items of a Ref -----
+
+    // Numbers the inside's Var items: each inside component gets the running count as its
+    // list index, and adds its own count; the total is stored as list count and answered.
+    int IsFlagged() override;
+    void SetListIndex(int index) override { m_listBase = index; }
+    void CollectItems(CPtrArray* items) override;
+    int GetListBase() const { return m_listBase; }
+    int GetListCount() const { return m_listCount; }
+
+    // ----- state kept for the record, the panel and the window -----
+
+    // Body size in grid squares (without a shown panel GUI).
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    void SetSize(int width, int height) { m_width = width; m_height = height; }
+    float GetZoom() const { return m_zoom; }
+    // Values above 1.0 are stored, anything else (a NaN too) gives 1.0.
+    void SetZoom(float zoom) { m_zoom = zoom > 1.0f ? zoom : 1.0f; }
+    void GetScrollOrigin(float& x, float& y) const { x = m_scrollX; y = m_scrollY; }
+    void SetScrollOrigin(float x, float y) { m_scrollX = x; m_scrollY = y; }
+    short GetLinkId() const { return m_linkId; }
+    void SetLinkId(short id) { m_linkId = id; }
+    BYTE GetPanelState(int k) const { return k == 0 || k == 1 ? m_panelState[k] : 0; }
+    void SetPanelState(BYTE left, BYTE up) { m_panelState[0] = left; m_panelState[1] = up; }
 
     // Format version the links inside were stored with: the current version at construction,
     // the stored value for records of version 1.
@@ -53,9 +300,37 @@ public:
     void SetPresetManager(CInstPresetManager* manager) { m_pPresetManager = manager; }
 
 private:
-    CSynth* m_pSynth;          // the engine of the tree; not owned
-    CSchematic* m_pSchematic;  // owned; made by the constructor
-    short m_recordVersion;
-    BYTE m_moduleFlags = 0;
+    // Output pin i's input 0 and input pin i's output 0; null for a bad index or missing pin.
+    CConnIn* PinInput(short i) const;
+    CConnOut* PinOutput(short i) const;
+    // Renumbers and places the connectors of both arrays as they stand.
+    void PlaceConnectors();
+    // What the connectors need: 2 x max(inputs, outputs) + 2 grid squares.
+    int NeededHeight() const;
+    // The body size the connectors are placed against: the shown panel GUI's when one is shown
+    // (the panel components provide it), else the module's.
+    int BodyWidth() const;
+    int BodyHeight() const;
+    void SetBodySize(int width, int height);
+
+    CArrayT<CInstCustom*> m_guis;     // not owned
+    int m_width = kDefaultWidth;      // grid squares
+    int m_height = kDefaultHeight;
+    CSynth* m_pSynth;                 // the engine of the tree; not owned
+    int m_lastTypeChangeId = -1;      // call id of the last type wave turned back upstream
+    CArrayT<CInstAllOut*> m_outPins;  // entry i stands for output connector i; not owned
+    CArrayT<CInstAllIn*> m_inPins;    // entry i stands for input connector i; not owned
+    float m_scrollX = 0.0f;           // origin of the inside view, grid squares
+    float m_scrollY = 0.0f;
     CInstPresetManager* m_pPresetManager = nullptr;  // not owned (the schematic owns it)
+    CInstCustom* m_pShownGui = nullptr;              // not owned
+    CInstCustom* m_pKeptModuleGui = nullptr;         // not owned
+    CSchematic* m_pSchematic;         // owned; made by the constructor
+    float m_zoom;                     // pixels per grid square of the inside view
+    int m_listBase = -1;
+    int m_listCount = 0;
+    short m_recordVersion;
+    BYTE m_panelState[2] = {0, 0};    // grid squares moved left and up for the properties panel
+    BYTE m_moduleFlags = 0;
+    short m_linkId = 0;               // 0 = none
 };
