@@ -346,9 +346,16 @@ void WavFileDriver::RenderThread()
             if (kept)
                 ++m_blocksKept;
             finished = --m_blocksAsked == 0;
-        } else if (autoLeft > 0) {
+        } else if (autoLeft > 0 && kept) {
             m_autoFramesLeft -= keep;
             finished = m_autoFramesLeft == 0;
+        }
+        if (!asked && !kept) {
+            // The host is not running yet (it starts the driver before it runs) or the file
+            // refuses the block: try again a little later instead of spinning.
+            lock.unlock();
+            SleepMs(1);
+            lock.lock();
         }
         if (finished) {
             // The file is valid WAV whenever the asker learns that its blocks are done.

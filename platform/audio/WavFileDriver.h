@@ -9,8 +9,9 @@
 // file's channel c; silence past the file's channels or its end); after the host has
 // processed the half (OutputReady), the output half is appended to the output file, one file
 // channel per output channel the host opened, in channel order. A block the host does not
-// process (it is not running) is not written. The output file is valid WAV after every
-// Render and after Stop.
+// process (it is not running) is not written; an automatic run counts only the frames kept.
+// The output file is valid WAV after every Render, at the end of a bounded run and after
+// Stop.
 //
 // The buffers and the output file hold samples of `sampleType`: kInt16LSB, kInt24LSB and
 // kInt32LSB give 16-, 24- and 32-bit PCM files, kFloat32LSB a 32-bit float file. One buffer
