@@ -669,3 +669,19 @@ int AsioMessage(int selector, int value, void*, double*)
         return 0;
     }
 }
+
+namespace {
+
+// At exit a driver still running is stopped and released as by a shutdown, so that a JACK
+// client leaves its server cleanly and an output file gets its final header; the audio thread
+// ends before the state it uses goes (this object goes before the state).
+struct ExitTeardown {
+    ~ExitTeardown()
+    {
+        g.running = false;
+        AsioStop();
+        EndAudioThread();
+    }
+} g_exitTeardown;
+
+}  // namespace

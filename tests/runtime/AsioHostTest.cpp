@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
@@ -14,6 +16,7 @@
 #include "runtime/EngineLock.h"
 #include "runtime/Synth.h"
 #include "tests/runtime/AsioTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 using namespace asiotest;
 
@@ -128,6 +131,30 @@ TEST_F(AsioHostTest, DriverListNamesCutsAndRefusals)
     list.ReleaseDriver(0);
     EXPECT_EQ(m_probe->deleted, 1);
     EXPECT_EQ(list.OpenDriver(0, &driver), 0);
+}
+
+TEST_F(AsioHostTest, OutputDeviceSettingOrdersOurDrivers)
+{
+    zvtest::TempDir dir;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    EXPECT_EQ(ReadOutputDeviceSetting(), audio::kOutputAutomatic);
+    std::system(("mkdir -p " + dir.Path() + "/zarvotune").c_str());
+    std::ofstream(dir.Path() + "/zarvotune/settings.reg")
+        << "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n\"Output Device\"=dword:00000002\n";
+    EXPECT_EQ(ReadOutputDeviceSetting(), audio::kOutputWavFile);
+    CAsioDriverList list;
+    char name[128];
+    ASSERT_EQ(list.Count(), 2);
+    list.GetDriverName(0, name, sizeof name);
+    EXPECT_STREQ(name, "WAV File");
+    list.GetDriverName(1, name, sizeof name);
+    EXPECT_STREQ(name, "JACK");
+    if (old)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(AsioHostTest, ChannelRequestsOpenAtMost31OfEachDirection)

@@ -1,6 +1,7 @@
 // The JACK driver under the host, on the server the test script starts with the dummy
 // backend (skipped when no server runs): a client opens with named ports, processes for a
-// second at the server's buffer size and rate, connects only when asked, and closes cleanly.
+// second at the server's buffer size and rate, connects only when asked, closes cleanly, and
+// is reopened at the new size when the server changes its block size.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -63,7 +64,7 @@ int EnvInt(const char* name)
     return v ? std::atoi(v) : 0;
 }
 
-TEST(AsioJackTest, ClientProcessesAtTheServersSizeAndRateAndClosesCleanly)
+TEST(AsioJackTest, ClientProcessesAtTheServersSizeAndRateClosesCleanlyAndFollowsSizeChanges)
 {
     if (!audio::JackServerRunning())
         GTEST_SKIP() << "no JACK server runs";
@@ -141,7 +142,38 @@ TEST(AsioJackTest, ClientProcessesAtTheServersSizeAndRateAndClosesCleanly)
         EXPECT_NE(connected.find(client + ":out_1\n   system:playback_1"), std::string::npos) << connected;
         EXPECT_NE(connected.find(client + ":in_1\n   system:capture_1"), std::string::npos) << connected;
     }
+
+    // The server changes its block size (only the script's own server is changed): the
+    // driver asks for a reset, the GUI thread reopens it and blocks come at the new size.
+    const int serverFrames = EnvInt("ZV_JACK_BUFFER_SIZE");
+    if (serverFrames > 0 && std::system("jack_bufsize 512 >/dev/null 2>&1") == 0) {
+        for (int i = 0; i < 500 && AsioGetBufferSize() != 512; ++i) {
+            SleepMs(10);
+            RunPostedWork();
+        }
+        EXPECT_EQ(AsioGetBufferSize(), 512);
+        {
+            std::lock_guard<std::mutex> lock(g_jack.mutex);
+            g_jack.expectedFrames = 512;
+            g_jack.blocks = g_jack.badFrames = g_jack.badPositions = 0;
+        }
+        AsioSetProcessCallback(&CountBlock);   // (the reopened host keeps it; set again to be plain)
+        SleepMs(200);
+        {
+            std::lock_guard<std::mutex> lock(g_jack.mutex);
+            EXPECT_GT(g_jack.blocks, 0);
+            EXPECT_EQ(g_jack.badFrames, 0);
+            EXPECT_EQ(g_jack.badPositions, 0);
+        }
+        EXPECT_EQ(std::system(("jack_bufsize " + std::to_string(serverFrames) + " >/dev/null 2>&1").c_str()), 0);
+        for (int i = 0; i < 500 && AsioGetBufferSize() != serverFrames; ++i) {
+            SleepMs(10);
+            RunPostedWork();
+        }
+        EXPECT_EQ(AsioGetBufferSize(), serverFrames);
+    }
     AsioInstallDrivers({});
+    RunPostedWork();
 }
 
 }  // namespace

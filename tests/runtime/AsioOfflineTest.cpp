@@ -3,7 +3,10 @@
 // host's audio thread.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/MessageBox.h"
+#include "platform/Threads.h"
 #include "platform/audio/WavFileDriver.h"
 #include "runtime/AsioHost.h"
 #include "tests/support/TestSupport.h"
@@ -163,6 +166,31 @@ print(w.getnchannels(), w.getnframes(), set(struct.unpack('<%dh' % (len(frames) 
     EXPECT_EQ(driver->Render(5), 5);
     EXPECT_EQ(driver->FramesWritten(), 0);
     AsioInstallDrivers({});
+}
+
+TEST(AsioOfflineTest, ExitWithoutShutdownLeavesACompleteFile)
+{
+    zvtest::TempDir dir;
+    const std::string path = dir.File("out.wav");
+    // (The child is forked before any audio thread exists.)
+    EXPECT_EXIT(
+        {
+            audio::WavFileConfig config;
+            config.outputPath = path.c_str();
+            config.bufferSize = 64;
+            config.renderFrames = -1;
+            StartWav(config);
+            SleepMs(50);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    // The header counts every frame in the file.
+    EXPECT_EQ(zvtest::RunPython(R"(
+import os, sys, wave
+w = wave.open(sys.argv[1])
+print(w.getnframes() > 0 and 44 + w.getnframes() * 4 == os.path.getsize(sys.argv[1]))
+)", {path}),
+              "True\n");
 }
 
 TEST(AsioOfflineTest, UnreadableInputOrOutputIsReported)
