@@ -297,8 +297,10 @@ void CSynth::ResetPolySources()
 
 int CSynth::AsioComponentRow(bool input)
 {
-    // The ASIO In and ASIO Out components answer their selected rows here; the program has
-    // no such component yet, so no engine holds a selected driver row.
+    if (input ? !m_pAsioIn : !m_pAsioOut)
+        return -1;
+    // (The component's selected row, CInstDeviceList::GetSelected, is read here once the
+    // ASIO In and ASIO Out components exist; until then no engine holds one.)
     return -1;
 }
 
