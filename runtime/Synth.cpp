@@ -9,6 +9,7 @@
 #include "model/InstModule.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
+#include "runtime/AsioHost.h"
 #include "runtime/EngineLock.h"
 #include "runtime/OutputCompile.h"
 #include "runtime/SoundProcess.h"
@@ -24,17 +25,21 @@ short GetFileVersion()
     return 80;
 }
 
-// Until the ASIO host drives the engines g_audioDevice is never AUDIO_ASIO; the host answers
-// its driver's rate and buffer sizes here while it does.
 double GetSampleRate()
 {
+    if (g_audioDevice == AUDIO_ASIO) {
+        // A host started without a driver has no rate yet (0.0).
+        const double rate = AsioGetSampleRate();
+        if (rate > 0.0)
+            return rate;
+    }
     return 44100.0;
 }
 
-int GetAsioBufferSize() { return 0; }
-int GetAsioMinBufferSize() { return 0; }
-int GetAsioMaxBufferSize() { return 0; }
-int GetAsioBufferGranularity() { return 0; }
+int GetAsioBufferSize() { return g_audioDevice == AUDIO_ASIO ? AsioGetBufferSize() : 0; }
+int GetAsioMinBufferSize() { return g_audioDevice == AUDIO_ASIO ? AsioGetMinBufferSize() : 0; }
+int GetAsioMaxBufferSize() { return g_audioDevice == AUDIO_ASIO ? AsioGetMaxBufferSize() : 0; }
+int GetAsioBufferGranularity() { return g_audioDevice == AUDIO_ASIO ? AsioGetBufferGranularity() : 0; }
 
 namespace {
 
@@ -138,8 +143,9 @@ CSynth::~CSynth()
         m_pRootModule->FreeSharedData();  // the last engine frees the code classes share
 
     EngineLock();
-    // (The ASIO host and the DirectSound stream stop their device here when this engine
-    // owns it.)
+    // The ASIO host stops its driver when this engine owns it. (The DirectSound stream does
+    // the same here.)
+    AsioReleaseEngine(this);
     if (m_pOwnSoundProcess) {
         m_pOwnSoundProcess->Delete(nullptr);
         m_pOwnSoundProcess = nullptr;
@@ -291,4 +297,95 @@ void CSynth::ResetPolySources()
         if (m_polySources.Find(source) >= 0)
             source->FreeProcesses();
     }
+}
+
+// ----- the ASIO audio device -----
+
+int CSynth::AsioComponentRow(bool input)
+{
+    if (input ? !m_pAsioIn : !m_pAsioOut)
+        return -1;
+    // (The component's selected row, CInstDeviceList::GetSelected, is read here once the
+    // ASIO In and ASIO Out components exist; until then no engine holds one.)
+    return -1;
+}
+
+bool CSynth::HasAsioComponent()
+{
+    return AsioComponentRow(false) >= 0 || AsioComponentRow(true) >= 0;
+}
+
+int CSynth::GetAsioDriver()
+{
+    const int row = AsioComponentRow(false);
+    return row >= 0 ? row : AsioComponentRow(true);
+}
+
+void CSynth::UseAsio(bool fromInput)
+{
+    if (!m_pAsioIn && !m_pAsioOut)
+        return;
+    // (A running DirectSound stream is stopped here, and its component deselected, once the
+    // DirectSound device exists.)
+    CEngineLockGuard lock;
+    if (g_audioDevice == AUDIO_ASIO) {
+        g_asioIn = nullptr;
+        g_asioOut = nullptr;
+        AsioShutdown();
+        g_audioDevice = AUDIO_NONE;
+    }
+    if (g_audioDevice != AUDIO_NONE)
+        return;
+    const int row = AsioComponentRow(fromInput && m_pAsioIn);
+    if (row < 0)
+        return;
+    StartAsioDriver(row);
+    // (The other ASIO component is told the driver here: SetDriver of the ASIO Out when the
+    // ASIO In started it, the ASIO In's selection otherwise.)
+}
+
+void CSynth::StartAsioDriver(int driverIndex)
+{
+    if (driverIndex < 0)
+        return;
+    CEngineLockGuard lock;
+    if (g_audioDevice == AUDIO_ASIO) {
+        g_asioIn = nullptr;
+        g_asioOut = nullptr;
+        AsioShutdown();
+        g_audioDevice = AUDIO_NONE;
+    }
+    if (g_audioDevice != AUDIO_NONE)
+        return;
+    g_asioIn = m_pAsioIn;
+    g_asioOut = m_pAsioOut;
+    AsioStartEngine(driverIndex, 2, 32, nullptr);
+    g_audioDevice = AUDIO_ASIO;
+}
+
+void CSynth::StopAsioOutput(bool deselect)
+{
+    if (g_audioDevice != AUDIO_ASIO)
+        return;
+    CEngineLockGuard lock;
+    g_asioIn = nullptr;
+    g_asioOut = nullptr;
+    AsioShutdown();
+    g_audioDevice = AUDIO_NONE;
+    // (With deselect the ASIO In and ASIO Out components clear their selections here.)
+}
+
+int CSynth::ProcessAsio(float** inputs, float** outputs, int inputCount, int outputCount, int frames,
+                        int samplePosition)
+{
+    if (!g_asioOut)
+        return 0;
+    // (The ASIO In component copies the input blocks, the ASIO Out component processes the
+    // block and the CPU meter is fed here. Without them the host's output floats stay silent.)
+    return 0;
+}
+
+void CSynth::AllSampleRateChanged(double sampleRate)
+{
+    ShowMessageBox(FormatString("CSynth::AllSampleRateChanged> sampleRate=%f", sampleRate));
 }

@@ -69,7 +69,8 @@ class CSynth;
 extern CArrayT<CSynth*> g_engines;
 
 // The sample rate in Hz that components compute with: the ASIO host's rate while
-// g_audioDevice is AUDIO_ASIO, else 44100.0. Any thread.
+// g_audioDevice is AUDIO_ASIO (44100.0 too while the host has read no rate from a driver:
+// components divide by it), else 44100.0. Any thread.
 double GetSampleRate();
 // The ASIO host's current, minimum and maximum buffer size and granularity in frames while
 // g_audioDevice is AUDIO_ASIO, else 0. Any thread.
@@ -196,6 +197,35 @@ public:
     // registration of their compile side together through these (null clears both).
     void SetAsioOut(CInstASIOSoundOut* component, COutputDeviceCode* code);
     void SetDirectSoundOut(CInstDirectSoundOut* component, COutputDeviceCode* code);
+
+    // ----- the ASIO audio device (GUI thread) -----
+
+    // Switches the audio to the ASIO host for this engine's ASIO components: a running ASIO
+    // host is shut down first (AUDIO_NONE), then the driver of the ASIO In's selected row
+    // (fromInput, when there is an ASIO In) or else of the ASIO Out's row is started. Nothing
+    // without an ASIO component; a component without a selected row ends in AUDIO_NONE.
+    void UseAsio(bool fromInput);
+    // The engine's part of a switch to ASIO once the driver row is known (also the entry of
+    // headless runs): under the engine lock, a running ASIO host is shut down, g_asioIn and
+    // g_asioOut become this engine's components, the host starts driver `driverIndex` with
+    // 2 inputs and 32 outputs, and g_audioDevice becomes AUDIO_ASIO whatever the host
+    // reported. Nothing for a negative index.
+    void StartAsioDriver(int driverIndex);
+    // When ASIO runs: under the engine lock g_asioIn and g_asioOut are cleared, the host is
+    // shut down (the block in progress finishes first), AUDIO_NONE. With deselect the ASIO
+    // components also give up their selected rows.
+    void StopAsioOutput(bool deselect);
+    // Whether the ASIO Out or the ASIO In component has a selected row.
+    bool HasAsioComponent();
+    // The ASIO Out's selected row, else the ASIO In's, else -1.
+    int GetAsioDriver();
+    // The ASIO host's engine callback (driver thread or the host's audio thread): hands the
+    // block to the ASIO In and ASIO Out components; returns at once without an ASIO Out.
+    static int ProcessAsio(float** inputs, float** outputs, int inputCount, int outputCount, int frames,
+                           int samplePosition);
+    // The driver reports a new sample rate (driver thread): the message
+    // "CSynth::AllSampleRateChanged> sampleRate=%f", nothing else.
+    static void AllSampleRateChanged(double sampleRate);
 
     // ----- tables (process-wide; GUI thread and the wave-table workers) -----
 
@@ -346,6 +376,9 @@ public:
 private:
     // Makes the root module (no parent, no symbol, at 10, 10) and makes it current.
     void CreateRootModule();
+    // The selected driver row of the ASIO In (input) or ASIO Out component; -1 without the
+    // component or a selection.
+    int AsioComponentRow(bool input);
 
     // Room for AdvanceSoundProcesses' copy of the active list; its capacity follows the
     // list's, so the audio thread never allocates (engine lock).

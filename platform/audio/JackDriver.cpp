@@ -1,0 +1,383 @@
+#include "platform/audio/JackDriver.h"
+
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/Threads.h"
+#include "platform/audio/DriverSettings.h"
+
+namespace audio {
+
+namespace {
+
+// libjack prints every failed connection attempt on stderr; the driver reports failures
+// through its results, so the library's own texts are dropped.
+void DropJackText(const char*) {}
+
+void QuietJack()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        jack_set_error_function(&DropJackText);
+        jack_set_info_function(&DropJackText);
+    });
+}
+
+jack_client_t* OpenClient(const CString& clientName, const CString& serverName)
+{
+    QuietJack();
+    jack_status_t status;
+    if (serverName.IsEmpty())
+        return jack_client_open(clientName, JackNoStartServer, &status);
+    return jack_client_open(clientName, jack_options_t(JackNoStartServer | JackServerName), &status,
+                            serverName.c_str());
+}
+
+void ChannelName(bool isInput, int channel, char* name, size_t size)
+{
+    std::snprintf(name, size, isInput ? "in_%d" : "out_%d", channel + 1);
+}
+
+}  // namespace
+
+JackConfig ReadJackSettings()
+{
+    const char* driver = "JACK";
+    JackConfig c;
+    c.clientName = ReadDriverString(driver, "Client Name", c.clientName);
+    if (c.clientName.IsEmpty())
+        c.clientName = "Zarvotune";
+    c.serverName = ReadDriverString(driver, "Server Name", c.serverName);
+    const int inputs = ReadDriverInt(driver, "Inputs", c.inputs);
+    if (inputs >= 0 && inputs <= 32)
+        c.inputs = inputs;
+    const int outputs = ReadDriverInt(driver, "Outputs", c.outputs);
+    if (outputs >= 1 && outputs <= 32)
+        c.outputs = outputs;
+    c.autoConnect = ReadDriverInt(driver, "Auto Connect", 0) != 0;
+    return c;
+}
+
+bool JackServerRunning(const CString& serverName)
+{
+    jack_client_t* client = OpenClient("zarvotune-probe", serverName);
+    if (!client)
+        return false;
+    jack_client_close(client);
+    return true;
+}
+
+JackDriver::JackDriver(const JackConfig& config) : m_config(config)
+{
+    m_config.inputs = std::clamp(m_config.inputs, 0, 32);
+    m_config.outputs = std::clamp(m_config.outputs, 1, 32);
+}
+
+JackDriver::~JackDriver()
+{
+    Stop();
+    DisposeBuffers();
+    if (m_client)
+        jack_client_close(m_client);
+}
+
+bool JackDriver::Init(void*)
+{
+    if (m_client)
+        return true;
+    m_client = OpenClient(m_config.clientName, m_config.serverName);
+    if (!m_client)
+        return false;
+    m_serverBufferSize = jack_get_buffer_size(m_client);
+    m_sampleRate = double(jack_get_sample_rate(m_client));
+    // Callbacks are installed while the client is inactive, as JACK requires.
+    jack_set_process_callback(m_client, &JackDriver::Process, this);
+    jack_set_thread_init_callback(m_client, &JackDriver::ThreadInit, this);
+    jack_set_buffer_size_callback(m_client, &JackDriver::BufferSizeChanged, this);
+    jack_set_sample_rate_callback(m_client, &JackDriver::SampleRateChanged, this);
+    jack_on_shutdown(m_client, &JackDriver::ServerGone, this);
+    return true;
+}
+
+CString JackDriver::ClientName() const
+{
+    return m_client ? CString(jack_get_client_name(m_client)) : CString();
+}
+
+int JackDriver::GetChannels(int* inputs, int* outputs)
+{
+    if (!m_client)
+        return kNotPresent;
+    *inputs = m_config.inputs;
+    *outputs = m_config.outputs;
+    return kOk;
+}
+
+int JackDriver::GetBufferSize(int* minSize, int* maxSize, int* preferredSize, int* granularity)
+{
+    if (!m_client)
+        return kNotPresent;
+    const int size = int(m_serverBufferSize.load());
+    *minSize = *maxSize = *preferredSize = size;
+    *granularity = 0;
+    return kOk;
+}
+
+int JackDriver::GetSampleRate(double* sampleRate)
+{
+    if (!m_client)
+        return kNotPresent;
+    *sampleRate = m_sampleRate.load();
+    return kOk;
+}
+
+int JackDriver::SetSampleRate(double sampleRate)
+{
+    // The server owns the rate: only the rate it runs at is accepted.
+    if (!m_client)
+        return kNotPresent;
+    return sampleRate == m_sampleRate.load() ? kOk : kNoClock;
+}
+
+int JackDriver::GetChannelInfo(ChannelInfo* info)
+{
+    if (!m_client)
+        return kNotPresent;
+    const int count = info->isInput ? m_config.inputs : m_config.outputs;
+    if (info->channel < 0 || info->channel >= count)
+        return kInvalidParameter;
+    info->isActive = 0;
+    for (const Channel& c : m_channels)
+        if (c.isInput == (info->isInput != 0) && c.channel == info->channel)
+            info->isActive = 1;
+    info->channelGroup = 0;
+    info->type = kFloat32LSB;
+    ChannelName(info->isInput != 0, info->channel, info->name, sizeof info->name);
+    return kOk;
+}
+
+int JackDriver::CreateBuffers(BufferInfo* infos, int count, int bufferSize, const HostCallbacks* callbacks)
+{
+    if (!m_client)
+        return kNotPresent;
+    if (m_active || !m_channels.empty())
+        return kInvalidMode;
+    if (count <= 0 || !infos || !callbacks || bufferSize != int(m_serverBufferSize.load()))
+        return kInvalidParameter;
+    for (int i = 0; i < count; ++i) {
+        const int limit = infos[i].isInput ? m_config.inputs : m_config.outputs;
+        if (infos[i].channel < 0 || infos[i].channel >= limit)
+            return kInvalidParameter;
+        for (int k = 0; k < i; ++k)
+            if (infos[k].isInput == infos[i].isInput && infos[k].channel == infos[i].channel)
+                return kInvalidParameter;
+    }
+
+    m_storage.assign(size_t(count) * 2 * size_t(bufferSize), 0.0f);
+    m_channels.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const bool isInput = infos[i].isInput != 0;
+        char name[32];
+        ChannelName(isInput, infos[i].channel, name, sizeof name);
+        // Our input channel is a JACK input port (it receives), our output a JACK output port.
+        jack_port_t* port = jack_port_register(m_client, name, JACK_DEFAULT_AUDIO_TYPE,
+                                               isInput ? JackPortIsInput : JackPortIsOutput, 0);
+        if (!port) {
+            DisposeBuffers();
+            return kHardwareMalfunction;
+        }
+        float* base = m_storage.data() + size_t(i) * 2 * size_t(bufferSize);
+        m_channels.push_back(Channel{isInput, infos[i].channel, port, {base, base + bufferSize}});
+        infos[i].buffers[0] = base;
+        infos[i].buffers[1] = base + bufferSize;
+    }
+    m_useTimeInfo = callbacks->message && callbacks->bufferSwitchTimeInfo &&
+                    callbacks->message(kSupportsTimeInfo, 0, nullptr, nullptr) == 1;
+    m_half = 0;
+    m_samplePosition = 0.0;
+    m_bufferSize = bufferSize;
+    m_callbacks = callbacks;
+    return kOk;
+}
+
+int JackDriver::DisposeBuffers()
+{
+    if (m_active)
+        return kInvalidMode;
+    for (Channel& c : m_channels)
+        if (m_client && !m_serverGone)
+            jack_port_unregister(m_client, c.port);
+    m_channels.clear();
+    m_storage.clear();
+    m_storage.shrink_to_fit();
+    m_callbacks = nullptr;
+    m_bufferSize = 0;
+    return kOk;
+}
+
+int JackDriver::Start()
+{
+    if (!m_client)
+        return kNotPresent;
+    if (m_channels.empty())
+        return kInvalidMode;
+    if (m_active)
+        return kOk;
+    m_stopping = false;
+    m_inProcess = 0;
+    m_resetAsked = false;
+    if (jack_activate(m_client) != 0)
+        return kHardwareMalfunction;
+    m_active = true;
+
+    if (m_config.autoConnect) {
+        // Our outputs feed the physical playback ports, the physical capture ports feed our
+        // inputs, channel i to the i-th port; a missing port leaves the channel unconnected.
+        for (const bool isInput : {false, true}) {
+            const unsigned long flags = JackPortIsPhysical | (isInput ? JackPortIsOutput : JackPortIsInput);
+            const char** ports = jack_get_ports(m_client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags);
+            if (!ports)
+                continue;
+            int available = 0;
+            while (ports[available])
+                ++available;
+            for (const Channel& c : m_channels) {
+                if (c.isInput != isInput || c.channel >= available)
+                    continue;
+                const char* ours = jack_port_name(c.port);
+                if (isInput)
+                    jack_connect(m_client, ports[c.channel], ours);
+                else
+                    jack_connect(m_client, ours, ports[c.channel]);
+            }
+            jack_free(ports);
+        }
+    }
+    return kOk;
+}
+
+int JackDriver::Stop()
+{
+    if (!m_active)
+        return kOk;
+    // The process callback must not be inside the host when JACK ends its thread: wait for
+    // the callback in progress (the host has released the engine lock it may wait for);
+    // later callbacks see m_stopping and only write silence.
+    m_stopping = true;
+    while (m_inProcess.load() != 0)
+        SleepMs(1);
+    if (!m_serverGone)
+        jack_deactivate(m_client);
+    m_active = false;
+    return kOk;
+}
+
+int JackDriver::ControlPanel()
+{
+    return kOk;
+}
+
+int JackDriver::OutputReady()
+{
+    // The host processes in the callback: its outputs are ready when the switch returns.
+    return kOk;
+}
+
+// ----- JACK's threads -----
+
+void JackDriver::ThreadInit(void*)
+{
+    SetAudioThreadFpMode();
+}
+
+void JackDriver::SilenceOutputs(unsigned frames)
+{
+    for (const Channel& c : m_channels)
+        if (!c.isInput)
+            std::memset(jack_port_get_buffer(c.port, frames), 0, sizeof(float) * frames);
+}
+
+// Process thread: one block. Allocates nothing, locks nothing; the host's switch runs the
+// engine's block (which takes the engine lock) before this returns.
+int JackDriver::Process(unsigned frames, void* selfPointer)
+{
+    JackDriver* self = static_cast<JackDriver*>(selfPointer);
+    self->m_inProcess.fetch_add(1);
+    const HostCallbacks* callbacks = self->m_callbacks.load();
+    if (self->m_stopping.load() || !callbacks || int(frames) != self->m_bufferSize.load()) {
+        self->SilenceOutputs(frames);
+        self->m_inProcess.fetch_sub(1);
+        return 0;
+    }
+    const int half = self->m_half;
+    for (const Channel& c : self->m_channels)
+        if (c.isInput)
+            std::memcpy(c.halves[half], jack_port_get_buffer(c.port, frames), sizeof(float) * frames);
+
+    if (self->m_useTimeInfo) {
+        TimeInfo& t = self->m_timeInfo;
+        t.samplePosition = self->m_samplePosition;
+        t.systemTimeNs = double(HighResCounter()) * (1e9 / double(HighResFrequency()));
+        t.sampleRate = self->m_sampleRate.load(std::memory_order_relaxed);
+        callbacks->bufferSwitchTimeInfo(&t, half, true);
+    } else {
+        callbacks->bufferSwitch(half, true);
+    }
+
+    for (const Channel& c : self->m_channels)
+        if (!c.isInput)
+            std::memcpy(jack_port_get_buffer(c.port, frames), c.halves[half], sizeof(float) * frames);
+    self->m_half = half ^ 1;
+    self->m_samplePosition += frames;
+    self->m_inProcess.fetch_sub(1);
+    return 0;
+}
+
+void JackDriver::AskForReset()
+{
+    // One request per start: the host reopens the driver, which makes a new client.
+    const HostCallbacks* callbacks = m_callbacks;
+    if (!callbacks || !callbacks->message || m_resetAsked.exchange(true))
+        return;
+    callbacks->message(kResetRequest, 0, nullptr, nullptr);
+}
+
+// JACK's notification thread: the next blocks will have another size. Until the host resets
+// the driver, the process callback writes silence.
+int JackDriver::BufferSizeChanged(unsigned frames, void* selfPointer)
+{
+    JackDriver* self = static_cast<JackDriver*>(selfPointer);
+    self->m_serverBufferSize = frames;
+    const HostCallbacks* callbacks = self->m_callbacks;
+    if (!callbacks || int(frames) == self->m_bufferSize)
+        return 0;
+    if (!callbacks->message || callbacks->message(kBufferSizeChange, int(frames), nullptr, nullptr) != 1)
+        self->AskForReset();
+    return 0;
+}
+
+// JACK's notification thread (also once when the callback is installed).
+int JackDriver::SampleRateChanged(unsigned rate, void* selfPointer)
+{
+    JackDriver* self = static_cast<JackDriver*>(selfPointer);
+    if (double(rate) == self->m_sampleRate.exchange(double(rate)))
+        return 0;
+    const HostCallbacks* callbacks = self->m_callbacks;
+    if (callbacks && callbacks->sampleRateDidChange)
+        callbacks->sampleRateDidChange(double(rate));
+    return 0;
+}
+
+// A JACK thread: the server has gone; no process callback follows.
+void JackDriver::ServerGone(void* selfPointer)
+{
+    JackDriver* self = static_cast<JackDriver*>(selfPointer);
+    self->m_serverGone = true;
+    self->AskForReset();
+}
+
+}  // namespace audio

@@ -1,0 +1,107 @@
+// The JACK driver: one JACK client whose ports are the driver's channels, 32-bit float
+// samples, the host's block processed directly in JACK's process callback.
+//
+// The client offers `inputs` input and `outputs` output channels named "in_1", "out_1", ...;
+// a port is registered for each channel the host asks buffers for, under the channel's name.
+// The buffer size and sample rate are the server's (one size: minimum = maximum = preferred,
+// granularity 0). Ports are connected to the machine's physical ports only when
+// `autoConnect` is set; otherwise the user's patchbay connects them.
+//
+// The driver never starts a server. When the server changes its buffer size, or goes away,
+// the driver asks the host for a reset; until then its process callback writes silence.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "platform/String.h"
+#include "platform/audio/AudioDriver.h"
+
+typedef struct _jack_client jack_client_t;
+typedef struct _jack_port jack_port_t;
+
+namespace audio {
+
+struct JackConfig {
+    CString clientName = "Zarvotune";
+    CString serverName;      // empty: the default server
+    int inputs = 2;          // channels offered, 0 to 32
+    int outputs = 2;         // 1 to 32
+    bool autoConnect = false;
+};
+
+// The JACK driver's settings from the settings store (HKEY_CURRENT_USER
+// "Software\Pelliqor\Zarvotune\Drivers\JACK": "Client Name", "Server Name", "Inputs",
+// "Outputs", "Auto Connect"), each missing or out-of-range value at its default.
+JackConfig ReadJackSettings();
+
+// Whether a JACK server answers (a client opens and closes again; no server is started).
+bool JackServerRunning(const CString& serverName = CString());
+
+class JackDriver : public Driver {
+public:
+    explicit JackDriver(const JackConfig& config);
+    ~JackDriver() override;
+
+    bool Init(void* window) override;
+    int Start() override;
+    int Stop() override;
+    int GetChannels(int* inputs, int* outputs) override;
+    int GetBufferSize(int* minSize, int* maxSize, int* preferredSize, int* granularity) override;
+    int GetSampleRate(double* sampleRate) override;
+    int SetSampleRate(double sampleRate) override;
+    int GetChannelInfo(ChannelInfo* info) override;
+    int CreateBuffers(BufferInfo* infos, int count, int bufferSize, const HostCallbacks* callbacks) override;
+    int DisposeBuffers() override;
+    int ControlPanel() override;
+    int OutputReady() override;
+
+    // The client's name as the server knows it (it may add a suffix to make it unique);
+    // empty before Init.
+    CString ClientName() const;
+
+private:
+    struct Channel {
+        bool isInput;
+        int channel;
+        jack_port_t* port;
+        float* halves[2];
+    };
+
+    // JACK's callbacks (on JACK's threads).
+    static int Process(unsigned frames, void* self);
+    static void ThreadInit(void* self);
+    static int BufferSizeChanged(unsigned frames, void* self);
+    static int SampleRateChanged(unsigned rate, void* self);
+    static void ServerGone(void* self);
+
+    void SilenceOutputs(unsigned frames);
+    void AskForReset();
+
+    JackConfig m_config;
+    jack_client_t* m_client = nullptr;
+    // Written by the controlling thread while the client is inactive; read by Process.
+    std::vector<Channel> m_channels;
+    std::vector<float> m_storage;
+    bool m_useTimeInfo = false;
+    bool m_active = false;
+    // Set while buffers exist; JACK's notification threads read them too.
+    std::atomic<const HostCallbacks*> m_callbacks{nullptr};
+    std::atomic<int> m_bufferSize{0};  // frames, the size the buffers were made for
+
+    // Process thread state: the half the host gets next, the position of the next block.
+    int m_half = 0;
+    double m_samplePosition = 0.0;
+    TimeInfo m_timeInfo{};
+
+    std::atomic<unsigned> m_serverBufferSize{0};
+    std::atomic<double> m_sampleRate{0.0};
+    // Stop raises m_stopping, then waits until m_inProcess is 0: a process callback that
+    // starts later sees the flag and only writes silence.
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_inProcess{0};
+    std::atomic<bool> m_serverGone{false};
+    std::atomic<bool> m_resetAsked{false};
+};
+
+}  // namespace audio

@@ -1,0 +1,286 @@
+#include "platform/audio/WavFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace audio {
+
+namespace {
+
+const WORD kFormatPcm = 1;
+const WORD kFormatFloat = 3;
+const WORD kFormatExtensible = 0xFFFE;
+// A WAV file counts its bytes in 32 bits.
+const long long kMaxRiffBytes = 0xFFFFFFFFLL;
+
+DWORD Le32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
+WORD Le16(const BYTE* p) { return WORD(p[0] | p[1] << 8); }
+
+void Put32(BYTE* p, DWORD v)
+{
+    p[0] = BYTE(v);
+    p[1] = BYTE(v >> 8);
+    p[2] = BYTE(v >> 16);
+    p[3] = BYTE(v >> 24);
+}
+
+void Put16(BYTE* p, WORD v)
+{
+    p[0] = BYTE(v);
+    p[1] = BYTE(v >> 8);
+}
+
+bool WriteAt(FILE* f, long offset, DWORD value)
+{
+    BYTE b[4];
+    Put32(b, value);
+    return std::fseek(f, offset, SEEK_SET) == 0 && std::fwrite(b, 1, 4, f) == 4;
+}
+
+}  // namespace
+
+// ----- reader -----
+
+WavReader::~WavReader()
+{
+    Close();
+}
+
+void WavReader::Close()
+{
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+    m_frames = m_framesLeft = 0;
+}
+
+bool WavReader::Open(const CString& path, CString* error)
+{
+    Close();
+    m_file = std::fopen(path, "rb");
+    if (!m_file) {
+        *error = FormatString("The file \"%s\" cannot be opened", path.c_str());
+        return false;
+    }
+    auto fail = [&](const char* why) {
+        *error = FormatString("The file \"%s\" %s", path.c_str(), why);
+        Close();
+        return false;
+    };
+    if (std::fseek(m_file, 0, SEEK_END) != 0)
+        return fail("cannot be read");
+    const long long fileBytes = std::ftell(m_file);
+    std::rewind(m_file);
+
+    BYTE header[12];
+    if (std::fread(header, 1, 12, m_file) != 12 || std::memcmp(header, "RIFF", 4) != 0 ||
+        std::memcmp(header + 8, "WAVE", 4) != 0)
+        return fail("is not a WAV file");
+
+    bool haveFormat = false;
+    WORD tag = 0, channels = 0, blockAlign = 0, bits = 0;
+    DWORD rate = 0;
+    long long position = 12;
+    long long dataStart = -1, dataBytes = 0;
+    while (position + 8 <= fileBytes) {
+        BYTE chunk[8];
+        if (std::fseek(m_file, long(position), SEEK_SET) != 0 || std::fread(chunk, 1, 8, m_file) != 8)
+            break;
+        const long long size = Le32(chunk + 4);
+        const long long body = position + 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (size < 16 || body + size > fileBytes)
+                return fail("has a damaged format chunk");
+            BYTE fmt[40] = {};
+            const size_t want = size_t(std::min<long long>(size, 40));
+            if (std::fread(fmt, 1, want, m_file) != want)
+                return fail("has a damaged format chunk");
+            tag = Le16(fmt);
+            channels = Le16(fmt + 2);
+            rate = Le32(fmt + 4);
+            blockAlign = Le16(fmt + 12);
+            bits = Le16(fmt + 14);
+            // The extensible form names the real format in the first two bytes of its GUID.
+            if (tag == kFormatExtensible) {
+                if (size < 40)
+                    return fail("has a damaged format chunk");
+                tag = Le16(fmt + 24);
+            }
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            dataStart = body;
+            // A header written before the data was complete may claim more than is there.
+            dataBytes = std::min(size, fileBytes - body);
+            break;
+        }
+        position = body + size + (size & 1);
+    }
+    if (!haveFormat)
+        return fail("has no format chunk before its data");
+    if (dataStart < 0)
+        return fail("has no data chunk");
+    const bool pcm = tag == kFormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    const bool flt = tag == kFormatFloat && (bits == 32 || bits == 64);
+    if (!pcm && !flt)
+        return fail("holds a sample format other than PCM or float");
+    // Channel and rate bounds keep the driver's scratch room small.
+    if (channels < 1 || channels > 64 || rate < 1 || rate > 1000000 || blockAlign != channels * (bits / 8))
+        return fail("has a damaged format chunk");
+
+    m_channels = channels;
+    m_sampleRate = int(rate);
+    m_bits = bits;
+    m_float = flt;
+    m_blockAlign = blockAlign;
+    m_frames = m_framesLeft = dataBytes / blockAlign;
+    if (std::fseek(m_file, long(dataStart), SEEK_SET) != 0)
+        return fail("cannot be read");
+    return true;
+}
+
+int WavReader::Read(double* out, int frames)
+{
+    if (!m_file || frames <= 0)
+        return 0;
+    const int count = int(std::min<long long>(frames, m_framesLeft));
+    m_raw.resize(size_t(count) * size_t(m_blockAlign));
+    const size_t got = std::fread(m_raw.data(), 1, m_raw.size(), m_file) / size_t(m_blockAlign);
+    m_framesLeft = got < size_t(count) ? 0 : m_framesLeft - count;
+
+    const size_t samples = got * size_t(m_channels);
+    const BYTE* p = m_raw.data();
+    for (size_t i = 0; i < samples; ++i) {
+        double v;
+        if (m_float) {
+            if (m_bits == 32) {
+                float f;
+                std::memcpy(&f, p, 4);
+                v = f;
+            } else {
+                std::memcpy(&v, p, 8);
+            }
+        } else {
+            switch (m_bits) {
+            case 8: v = (int(p[0]) - 128) / 128.0; break;
+            case 16: v = int16_t(Le16(p)) / 32768.0; break;
+            case 24: v = int32_t(DWORD(p[0]) << 8 | DWORD(p[1]) << 16 | DWORD(p[2]) << 24) / 2147483648.0; break;
+            default: v = int32_t(Le32(p)) / 2147483648.0; break;
+            }
+        }
+        out[i] = v;
+        p += m_bits / 8;
+    }
+    return int(got);
+}
+
+// ----- writer -----
+
+WavWriter::~WavWriter()
+{
+    Close();
+}
+
+bool WavWriter::Create(const CString& path, int channels, int sampleRate, int bitsPerSample, bool isFloat,
+                       CString* error)
+{
+    Close();
+    m_failed = false;
+    m_frames = 0;
+    if (channels < 1 || channels > 64 || sampleRate < 1 ||
+        (isFloat ? bitsPerSample != 32 : (bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32))) {
+        *error = "Unsupported WAV format";
+        return false;
+    }
+    m_file = std::fopen(path, "wb");
+    if (!m_file) {
+        *error = FormatString("The file \"%s\" cannot be written", path.c_str());
+        return false;
+    }
+    m_float = isFloat;
+    m_blockAlign = channels * bitsPerSample / 8;
+
+    // Float files carry the extension size and a fact chunk, as the format asks of them.
+    BYTE h[58] = {};
+    size_t n = 0;
+    std::memcpy(h, "RIFF", 4);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    Put32(h + 16, isFloat ? 18 : 16);
+    Put16(h + 20, isFloat ? kFormatFloat : kFormatPcm);
+    Put16(h + 22, WORD(channels));
+    Put32(h + 24, DWORD(sampleRate));
+    Put32(h + 28, DWORD(sampleRate) * DWORD(m_blockAlign));
+    Put16(h + 32, WORD(m_blockAlign));
+    Put16(h + 34, WORD(bitsPerSample));
+    n = 36;
+    if (isFloat) {
+        Put16(h + 36, 0);
+        std::memcpy(h + 38, "fact", 4);
+        Put32(h + 42, 4);
+        m_factOffset = 46;
+        n = 50;
+    }
+    std::memcpy(h + n, "data", 4);
+    m_dataSizeOffset = long(n + 4);
+    n += 8;
+    m_dataStart = long(n);
+    if (std::fwrite(h, 1, n, m_file) != n || !Flush()) {
+        *error = FormatString("The file \"%s\" cannot be written", path.c_str());
+        std::fclose(m_file);
+        m_file = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool WavWriter::Write(const void* interleaved, int frames)
+{
+    if (!m_file || frames < 0)
+        return false;
+    const long long bytes = (long long)frames * m_blockAlign;
+    const long long dataBytes = m_frames * m_blockAlign;
+    // Room for the data, its pad byte and the header within the 32-bit RIFF size.
+    if (m_dataStart - 8 + dataBytes + bytes + 1 > kMaxRiffBytes)
+        return false;
+    if (std::fseek(m_file, long(m_dataStart + dataBytes), SEEK_SET) != 0 ||
+        std::fwrite(interleaved, 1, size_t(bytes), m_file) != size_t(bytes)) {
+        m_failed = true;
+        return false;
+    }
+    m_frames += frames;
+    return true;
+}
+
+bool WavWriter::Flush()
+{
+    if (!m_file)
+        return false;
+    const long long dataBytes = m_frames * m_blockAlign;
+    const long long pad = dataBytes & 1;
+    bool ok = true;
+    if (pad) {
+        const BYTE zero = 0;
+        ok = std::fseek(m_file, long(m_dataStart + dataBytes), SEEK_SET) == 0 && std::fwrite(&zero, 1, 1, m_file) == 1;
+    }
+    ok = ok && WriteAt(m_file, 4, DWORD(m_dataStart - 8 + dataBytes + pad));
+    ok = ok && WriteAt(m_file, m_dataSizeOffset, DWORD(dataBytes));
+    if (m_float)
+        ok = ok && WriteAt(m_file, m_factOffset, DWORD(std::min<long long>(m_frames, UINT_MAX)));
+    ok = ok && std::fflush(m_file) == 0;
+    if (!ok)
+        m_failed = true;
+    return ok;
+}
+
+bool WavWriter::Close()
+{
+    if (!m_file)
+        return !m_failed;
+    Flush();
+    if (std::fclose(m_file) != 0)
+        m_failed = true;
+    m_file = nullptr;
+    return !m_failed;
+}
+
+}  // namespace audio

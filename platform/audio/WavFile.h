@@ -1,0 +1,89 @@
+// WAV files for the offline driver: a reader of PCM (8, 16, 24, 32 bits) and IEEE float
+// (32, 64 bits) files, plain or WAVE_FORMAT_EXTENSIBLE, and a writer of 16-, 24- and 32-bit
+// PCM and 32-bit float files.
+//
+// The reader streams: it keeps the file open and reads blocks of frames. Every chunk size is
+// checked against the bytes the file holds, so a damaged or truncated file gives an error or
+// fewer frames, never a read past the end or a huge allocation. A data chunk that claims
+// more than the file holds (a file still being written) ends at the end of the file.
+//
+// The writer keeps the header's sizes up to date on Flush and Close: the file is a valid WAV
+// file after either. It refuses blocks that would grow the data past the format's 4 GiB.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/String.h"
+#include "platform/Types.h"
+
+namespace audio {
+
+class WavReader {
+public:
+    WavReader() = default;
+    ~WavReader();
+    WavReader(const WavReader&) = delete;
+    WavReader& operator=(const WavReader&) = delete;
+
+    // False with a reason in *error when the file cannot be read as a WAV file.
+    bool Open(const CString& path, CString* error);
+    void Close();
+
+    int Channels() const { return m_channels; }
+    int SampleRate() const { return m_sampleRate; }
+    int BitsPerSample() const { return m_bits; }
+    bool IsFloat() const { return m_float; }
+    long long Frames() const { return m_frames; }
+
+    // Reads up to `frames` frames as interleaved values in [-1, 1): an integer sample is
+    // value / 2^(bits - 1) (8-bit samples are unsigned around 128), a float sample as stored.
+    // Answers the number of frames read; 0 at the end of the data.
+    int Read(double* interleaved, int frames);
+
+private:
+    FILE* m_file = nullptr;
+    int m_channels = 0;
+    int m_sampleRate = 0;
+    int m_bits = 0;
+    bool m_float = false;
+    int m_blockAlign = 0;
+    long long m_frames = 0;
+    long long m_framesLeft = 0;
+    std::vector<BYTE> m_raw;
+};
+
+class WavWriter {
+public:
+    WavWriter() = default;
+    ~WavWriter();
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+
+    // Creates (or truncates) the file and writes a header for `channels` channels of
+    // bitsPerSample-bit PCM (16, 24, 32) or, with isFloat, 32-bit float samples.
+    bool Create(const CString& path, int channels, int sampleRate, int bitsPerSample, bool isFloat,
+                CString* error);
+    // Appends frames given as interleaved samples in the file's format (little-endian).
+    // False when the disk refuses them or the data would pass 4 GiB; nothing is written then.
+    bool Write(const void* interleaved, int frames);
+    // Brings the header's sizes up to date (and the pad byte after odd-sized data).
+    bool Flush();
+    // Flush, then close. Answers whether every write and the header update succeeded.
+    bool Close();
+
+    bool IsOpen() const { return m_file != nullptr; }
+    long long FramesWritten() const { return m_frames; }
+
+private:
+    FILE* m_file = nullptr;
+    int m_blockAlign = 0;
+    bool m_float = false;
+    long m_dataSizeOffset = 0;   // where the data chunk's size is stored
+    long m_factOffset = 0;       // where the fact chunk's frame count is stored (float files)
+    long m_dataStart = 0;
+    long long m_frames = 0;
+    bool m_failed = false;
+};
+
+}  // namespace audio

@@ -1,0 +1,441 @@
+#include "platform/audio/WavFileDriver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/MessageBox.h"
+#include "platform/audio/DriverSettings.h"
+
+namespace audio {
+
+namespace {
+
+const char kSettingsName[] = "WAV File";
+const int kMinBufferSize = 16;
+const int kMaxBufferSize = 32768;
+const int kMinSampleRate = 8000;
+const int kMaxSampleRate = 384000;
+// How long a block processed by the host's audio thread may take before the driver moves on.
+const int kOutputReadyTimeoutMs = 2000;
+
+bool IsSupportedType(int type)
+{
+    return type == kInt16LSB || type == kInt24LSB || type == kInt32LSB || type == kFloat32LSB;
+}
+
+// A value in [-1, 1) of the input file as one sample of the driver's type: integers keep the
+// file's top bits (so a file of the driver's width passes unchanged), out-of-range values
+// saturate.
+void StoreSample(double v, int type, BYTE* p)
+{
+    if (type == kFloat32LSB) {
+        const float f = float(v);
+        std::memcpy(p, &f, 4);
+        return;
+    }
+    const int bits = type == kInt16LSB ? 16 : type == kInt24LSB ? 24 : 32;
+    const double scale = std::ldexp(1.0, bits - 1);
+    double s = std::floor(v * scale);
+    if (!(s >= -scale))   // also NaN
+        s = std::isnan(v) ? 0.0 : -scale;
+    if (s > scale - 1)
+        s = scale - 1;
+    const int32_t i = int32_t(s);
+    for (int b = 0; b < bits / 8; ++b)
+        p[b] = BYTE(uint32_t(i) >> (8 * b));
+}
+
+}  // namespace
+
+WavFileConfig ReadWavFileSettings()
+{
+    WavFileConfig c;
+    c.inputPath = ReadDriverString(kSettingsName, "Input File", c.inputPath);
+    c.outputPath = ReadDriverString(kSettingsName, "Output File", c.outputPath);
+    const int rate = ReadDriverInt(kSettingsName, "Sample Rate", c.sampleRate);
+    if (rate >= kMinSampleRate && rate <= kMaxSampleRate)
+        c.sampleRate = rate;
+    const int size = ReadDriverInt(kSettingsName, "Buffer Size", c.bufferSize);
+    if (size >= kMinBufferSize && size <= kMaxBufferSize)
+        c.bufferSize = size;
+    const int inputs = ReadDriverInt(kSettingsName, "Inputs", c.inputs);
+    if (inputs >= 0 && inputs <= 32)
+        c.inputs = inputs;
+    const int outputs = ReadDriverInt(kSettingsName, "Outputs", c.outputs);
+    if (outputs >= 1 && outputs <= 32)
+        c.outputs = outputs;
+    const CString format = ReadDriverString(kSettingsName, "Sample Format", "int16");
+    if (format.CompareNoCase("int24") == 0)
+        c.sampleType = kInt24LSB;
+    else if (format.CompareNoCase("int32") == 0)
+        c.sampleType = kInt32LSB;
+    else if (format.CompareNoCase("float32") == 0)
+        c.sampleType = kFloat32LSB;
+    c.directProcess = ReadDriverInt(kSettingsName, "Direct Process", 1) != 0;
+    c.renderFrames = std::max(0, ReadDriverInt(kSettingsName, "Render Frames", 0));
+    return c;
+}
+
+WavFileDriver::WavFileDriver(const WavFileConfig& config) : m_config(config)
+{
+    m_config.bufferSize = std::clamp(m_config.bufferSize, kMinBufferSize, kMaxBufferSize);
+    m_config.sampleRate = std::clamp(m_config.sampleRate, kMinSampleRate, kMaxSampleRate);
+    m_config.inputs = std::clamp(m_config.inputs, 0, 32);
+    m_config.outputs = std::clamp(m_config.outputs, 1, 32);
+    if (!IsSupportedType(m_config.sampleType))
+        m_config.sampleType = kInt16LSB;
+    m_sampleBytes = SampleTypeBytes(m_config.sampleType);
+}
+
+WavFileDriver::~WavFileDriver()
+{
+    Stop();
+    DisposeBuffers();
+}
+
+void WavFileDriver::SetError(const CString& text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_error = text;
+}
+
+CString WavFileDriver::ErrorText() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_error;
+}
+
+bool WavFileDriver::Init(void*)
+{
+    if (m_initialised)
+        return true;
+    if (!m_config.inputPath.IsEmpty()) {
+        CString error;
+        if (!m_reader.Open(m_config.inputPath, &error)) {
+            SetError(error);
+            ShowMessageBox(error, MB_OK, "WAV File");
+            return false;
+        }
+    }
+    m_initialised = true;
+    return true;
+}
+
+int WavFileDriver::GetChannels(int* inputs, int* outputs)
+{
+    if (!m_initialised)
+        return kNotPresent;
+    *inputs = m_config.inputs;
+    *outputs = m_config.outputs;
+    return kOk;
+}
+
+int WavFileDriver::GetBufferSize(int* minSize, int* maxSize, int* preferredSize, int* granularity)
+{
+    if (!m_initialised)
+        return kNotPresent;
+    *minSize = *maxSize = *preferredSize = m_config.bufferSize;
+    *granularity = 0;
+    return kOk;
+}
+
+int WavFileDriver::GetSampleRate(double* sampleRate)
+{
+    if (!m_initialised)
+        return kNotPresent;
+    *sampleRate = m_config.sampleRate;
+    return kOk;
+}
+
+int WavFileDriver::SetSampleRate(double sampleRate)
+{
+    if (!m_initialised)
+        return kNotPresent;
+    if (!(sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate) || sampleRate != std::floor(sampleRate))
+        return kNoClock;
+    // The output file's header is written at Start: the rate is fixed from then on.
+    if (m_started)
+        return sampleRate == m_config.sampleRate ? kOk : kInvalidMode;
+    m_config.sampleRate = int(sampleRate);
+    return kOk;
+}
+
+int WavFileDriver::GetChannelInfo(ChannelInfo* info)
+{
+    if (!m_initialised)
+        return kNotPresent;
+    const int count = info->isInput ? m_config.inputs : m_config.outputs;
+    if (info->channel < 0 || info->channel >= count)
+        return kInvalidParameter;
+    info->isActive = 0;
+    for (const Channel& c : m_channels)
+        if (c.isInput == (info->isInput != 0) && c.channel == info->channel)
+            info->isActive = 1;
+    info->channelGroup = 0;
+    info->type = m_config.sampleType;
+    std::snprintf(info->name, sizeof info->name, info->isInput ? "In %d" : "Out %d", info->channel + 1);
+    return kOk;
+}
+
+int WavFileDriver::CreateBuffers(BufferInfo* infos, int count, int bufferSize, const HostCallbacks* callbacks)
+{
+    if (!m_initialised)
+        return kNotPresent;
+    if (m_started || !m_channels.empty())
+        return kInvalidMode;
+    if (count <= 0 || !infos || !callbacks || !callbacks->bufferSwitch || bufferSize != m_config.bufferSize)
+        return kInvalidParameter;
+    for (int i = 0; i < count; ++i) {
+        const int limit = infos[i].isInput ? m_config.inputs : m_config.outputs;
+        if (infos[i].channel < 0 || infos[i].channel >= limit)
+            return kInvalidParameter;
+        for (int k = 0; k < i; ++k)
+            if (infos[k].isInput == infos[i].isInput && infos[k].channel == infos[i].channel)
+                return kInvalidParameter;
+    }
+
+    const size_t halfBytes = size_t(bufferSize) * size_t(m_sampleBytes);
+    m_storage.assign(size_t(count) * 2 * halfBytes, 0);
+    m_outputChannels = 0;
+    for (int i = 0; i < count; ++i) {
+        BYTE* base = m_storage.data() + size_t(i) * 2 * halfBytes;
+        infos[i].buffers[0] = base;
+        infos[i].buffers[1] = base + halfBytes;
+        m_channels.push_back(Channel{infos[i].isInput != 0, infos[i].channel, {base, base + halfBytes}});
+    }
+    // The output file takes the output channels in channel order.
+    std::stable_sort(m_channels.begin(), m_channels.end(), [](const Channel& a, const Channel& b) {
+        return a.isInput != b.isInput ? a.isInput : a.channel < b.channel;
+    });
+    for (const Channel& c : m_channels)
+        if (!c.isInput)
+            ++m_outputChannels;
+    m_inputScratch.assign(size_t(bufferSize) * size_t(std::max(1, m_reader.Channels())), 0.0);
+    m_outputScratch.assign(halfBytes * size_t(std::max(1, m_outputChannels)), 0);
+    m_bufferSize = bufferSize;
+    m_callbacks = callbacks;
+    m_useTimeInfo = callbacks->message && callbacks->bufferSwitchTimeInfo &&
+                    callbacks->message(kSupportsTimeInfo, 0, nullptr, nullptr) == 1;
+    return kOk;
+}
+
+int WavFileDriver::DisposeBuffers()
+{
+    if (m_started)
+        return kInvalidMode;
+    m_channels.clear();
+    m_storage = std::vector<BYTE>();
+    m_inputScratch = std::vector<double>();
+    m_outputScratch = std::vector<BYTE>();
+    m_outputChannels = 0;
+    m_callbacks = nullptr;
+    m_bufferSize = 0;
+    return kOk;
+}
+
+int WavFileDriver::Start()
+{
+    if (!m_initialised)
+        return kNotPresent;
+    if (m_channels.empty())
+        return kInvalidMode;
+    if (m_started)
+        return kOk;
+    if (!m_config.outputPath.IsEmpty() && m_outputChannels > 0) {
+        CString error;
+        const int bits = m_sampleBytes * 8;
+        if (!m_writer.Create(m_config.outputPath, m_outputChannels, m_config.sampleRate, bits,
+                             m_config.sampleType == kFloat32LSB, &error)) {
+            SetError(error);
+            ShowMessageBox(error, MB_OK, "WAV File");
+            return kHardwareMalfunction;
+        }
+    }
+    m_framesWritten = 0;
+    m_half = 0;
+    m_samplePosition = 0.0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = false;
+        m_blocksAsked = 0;
+        m_blocksKept = 0;
+        m_autoFramesLeft = m_config.renderFrames;
+    }
+    m_started = true;
+    m_thread = std::thread(&WavFileDriver::RenderThread, this);
+    return kOk;
+}
+
+int WavFileDriver::Stop()
+{
+    if (!m_started)
+        return kOk;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_done.notify_all();
+    m_outputReadyEvent.Set();
+    // The render thread ends after its block: the switch in progress has returned then.
+    m_thread.join();
+    m_started = false;
+    if (m_writer.IsOpen() && !m_writer.Close())
+        SetError(FormatString("The file \"%s\" could not be written completely", m_config.outputPath.c_str()));
+    return kOk;
+}
+
+int WavFileDriver::ControlPanel()
+{
+    return kOk;
+}
+
+int WavFileDriver::OutputReady()
+{
+    m_outputReady = true;
+    if (!m_config.directProcess)
+        m_outputReadyEvent.Set();
+    return kOk;
+}
+
+int WavFileDriver::Render(int blocks)
+{
+    if (!m_started || blocks <= 0)
+        return 0;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_blocksKept = 0;
+    m_blocksAsked = blocks;
+    m_wake.notify_all();
+    m_done.wait(lock, [this] { return m_stop || m_blocksAsked == 0; });
+    return m_blocksKept;
+}
+
+bool WavFileDriver::WaitRendered(int timeoutMs)
+{
+    if (!m_started)
+        return false;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto finished = [this] { return m_stop || (m_blocksAsked == 0 && m_autoFramesLeft == 0); };
+    if (timeoutMs < 0) {
+        m_done.wait(lock, finished);
+        return !m_stop;
+    }
+    return m_done.wait_for(lock, std::chrono::milliseconds(timeoutMs), finished) && !m_stop;
+}
+
+// ----- the render thread -----
+
+void WavFileDriver::RenderThread()
+{
+    SetAudioThreadFpMode();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || m_blocksAsked > 0 || m_autoFramesLeft != 0; });
+        if (m_stop)
+            break;
+        // Requests come first; a bounded automatic run keeps only the frames it asked for.
+        const bool asked = m_blocksAsked > 0;
+        const long long autoLeft = m_autoFramesLeft;
+        const int keep = asked || autoLeft < 0 ? m_bufferSize : int(std::min<long long>(autoLeft, m_bufferSize));
+        lock.unlock();
+        const bool kept = RenderBlock(keep);
+        lock.lock();
+        bool finished = false;
+        if (asked) {
+            if (kept)
+                ++m_blocksKept;
+            finished = --m_blocksAsked == 0;
+        } else if (autoLeft > 0 && kept) {
+            m_autoFramesLeft -= keep;
+            finished = m_autoFramesLeft == 0;
+        }
+        if (!asked && !kept) {
+            // The host is not running yet (it starts the driver before it runs) or the file
+            // refuses the block: try again a little later instead of spinning.
+            lock.unlock();
+            SleepMs(1);
+            lock.lock();
+        }
+        if (finished) {
+            // The file is valid WAV whenever the asker learns that its blocks are done.
+            if (m_writer.IsOpen())
+                m_writer.Flush();
+            m_done.notify_all();
+        }
+    }
+}
+
+void WavFileDriver::FillInputs(int half)
+{
+    const int fileChannels = m_reader.Channels();
+    int got = 0;
+    if (fileChannels > 0)
+        got = m_reader.Read(m_inputScratch.data(), m_bufferSize);
+    for (const Channel& c : m_channels) {
+        if (!c.isInput)
+            continue;
+        BYTE* p = c.halves[half];
+        for (int f = 0; f < m_bufferSize; ++f, p += m_sampleBytes) {
+            const double v = c.channel < fileChannels && f < got
+                                 ? m_inputScratch[size_t(f) * size_t(fileChannels) + size_t(c.channel)]
+                                 : 0.0;
+            StoreSample(v, m_config.sampleType, p);
+        }
+    }
+}
+
+bool WavFileDriver::RenderBlock(int framesToKeep)
+{
+    const int half = m_half;
+    FillInputs(half);
+
+    m_outputReady = false;
+    const bool direct = m_config.directProcess;
+    if (m_useTimeInfo) {
+        m_timeInfo.samplePosition = m_samplePosition;
+        m_timeInfo.systemTimeNs = double(HighResCounter()) * (1e9 / double(HighResFrequency()));
+        m_timeInfo.sampleRate = m_config.sampleRate;
+        m_callbacks->bufferSwitchTimeInfo(&m_timeInfo, half, direct);
+    } else {
+        m_callbacks->bufferSwitch(half, direct);
+    }
+    if (!direct) {
+        // The host's audio thread processes the half and says OutputReady.
+        while (!m_outputReady.load()) {
+            if (!m_outputReadyEvent.Wait(kOutputReadyTimeoutMs))
+                break;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stop)
+                break;
+        }
+    }
+    const bool processed = m_outputReady.load();
+    m_half = half ^ 1;
+    m_samplePosition += m_bufferSize;
+    if (!processed)
+        return false;
+    if (!m_writer.IsOpen())
+        return true;
+
+    // Interleave the output halves, channel k of the file from the k-th output channel.
+    const size_t frameBytes = size_t(m_outputChannels) * size_t(m_sampleBytes);
+    size_t k = 0;
+    for (const Channel& c : m_channels) {
+        if (c.isInput)
+            continue;
+        const BYTE* from = c.halves[half];
+        BYTE* to = m_outputScratch.data() + k * size_t(m_sampleBytes);
+        for (int f = 0; f < framesToKeep; ++f, from += m_sampleBytes, to += frameBytes)
+            std::memcpy(to, from, size_t(m_sampleBytes));
+        ++k;
+    }
+    if (!m_writer.Write(m_outputScratch.data(), framesToKeep)) {
+        SetError(FormatString("The file \"%s\" could not be written completely", m_config.outputPath.c_str()));
+        return false;
+    }
+    m_framesWritten += framesToKeep;
+    return true;
+}
+
+}  // namespace audio

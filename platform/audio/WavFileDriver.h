@@ -1,0 +1,136 @@
+// The offline WAV-file driver: renders blocks as fast as they are asked for, feeding the
+// host's inputs from a WAV file and keeping the host's outputs in another. It is the driver
+// of headless runs and of the tests.
+//
+// A render thread of the driver calls the host's buffer switch, one block after the other,
+// without waiting for any clock: Render(n) asks for n blocks and returns when they are done;
+// `renderFrames` > 0 renders that many frames by itself after Start, < 0 renders until Stop.
+// Before each switch the thread fills the input half from the input file (channel c from the
+// file's channel c; silence past the file's channels or its end); after the host has
+// processed the half (OutputReady), the output half is appended to the output file, one file
+// channel per output channel the host opened, in channel order. A block the host does not
+// process (it is not running) is not written; an automatic run counts only the frames kept.
+// The output file is valid WAV after every Render, at the end of a bounded run and after
+// Stop.
+//
+// The buffers and the output file hold samples of `sampleType`: kInt16LSB, kInt24LSB and
+// kInt32LSB give 16-, 24- and 32-bit PCM files, kFloat32LSB a 32-bit float file. One buffer
+// size (minimum = maximum = preferred, granularity 0) and any sample rate from 8000 to 384000
+// Hz set before Start; the input file is not resampled.
+//
+// With `directProcess` the host processes each block inside the switch; without it the
+// thread waits (up to two seconds) for OutputReady from the host's audio thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/String.h"
+#include "platform/Threads.h"
+#include "platform/audio/AudioDriver.h"
+#include "platform/audio/WavFile.h"
+
+namespace audio {
+
+struct WavFileConfig {
+    CString inputPath;            // empty: the inputs are silent
+    CString outputPath;           // empty: rendered blocks are not kept
+    int sampleRate = 44100;       // Hz
+    int bufferSize = 512;         // frames per block, 16 to 32768
+    int inputs = 2;               // channels offered, 0 to 32
+    int outputs = 2;              // 1 to 32
+    int sampleType = kInt16LSB;   // kInt16LSB, kInt24LSB, kInt32LSB or kFloat32LSB
+    bool directProcess = true;
+    long long renderFrames = 0;   // 0: only on request; > 0: that many after Start; < 0: until Stop
+};
+
+// The WAV-file driver's settings from the settings store (HKEY_CURRENT_USER
+// "Software\Pelliqor\Zarvotune\Drivers\WAV File": "Input File", "Output File", "Sample Rate",
+// "Buffer Size", "Inputs", "Outputs", "Sample Format" ("int16", "int24", "int32" or
+// "float32"), "Direct Process" and "Render Frames" (0 or more)), each missing or
+// out-of-range value at its default.
+WavFileConfig ReadWavFileSettings();
+
+class WavFileDriver : public Driver {
+public:
+    explicit WavFileDriver(const WavFileConfig& config);
+    ~WavFileDriver() override;
+
+    bool Init(void* window) override;
+    int Start() override;
+    int Stop() override;
+    int GetChannels(int* inputs, int* outputs) override;
+    int GetBufferSize(int* minSize, int* maxSize, int* preferredSize, int* granularity) override;
+    int GetSampleRate(double* sampleRate) override;
+    int SetSampleRate(double sampleRate) override;
+    int GetChannelInfo(ChannelInfo* info) override;
+    int CreateBuffers(BufferInfo* infos, int count, int bufferSize, const HostCallbacks* callbacks) override;
+    int DisposeBuffers() override;
+    int ControlPanel() override;
+    int OutputReady() override;
+
+    // Controlling thread, while started: renders `blocks` blocks and waits for them. Answers
+    // how many the host processed and the output file (if any) took; 0 when not started.
+    int Render(int blocks);
+    // Waits until every block asked for (Render, renderFrames > 0) is done; false after
+    // timeoutMs (< 0: no limit) or when not started.
+    bool WaitRendered(int timeoutMs = -1);
+    // Frames kept in the output file so far.
+    long long FramesWritten() const { return m_framesWritten.load(); }
+    // Why the last Init, Start or file write failed; empty when none did.
+    CString ErrorText() const;
+
+private:
+    struct Channel {
+        bool isInput;
+        int channel;
+        BYTE* halves[2];
+    };
+
+    void RenderThread();
+    // Render thread: one block; answers whether the host processed it and the file kept it.
+    bool RenderBlock(int framesToKeep);
+    void FillInputs(int half);
+    void SetError(const CString& text);
+
+    WavFileConfig m_config;
+    int m_sampleBytes = 2;
+    bool m_initialised = false;
+    WavReader m_reader;
+    WavWriter m_writer;
+
+    std::vector<Channel> m_channels;
+    std::vector<BYTE> m_storage;
+    std::vector<double> m_inputScratch;   // one block of the input file, interleaved
+    std::vector<BYTE> m_outputScratch;    // one block for the output file, interleaved
+    int m_outputChannels = 0;
+    const HostCallbacks* m_callbacks = nullptr;
+    bool m_useTimeInfo = false;
+    int m_bufferSize = 0;
+
+    // Render thread state.
+    int m_half = 0;
+    double m_samplePosition = 0.0;
+    TimeInfo m_timeInfo{};
+
+    std::thread m_thread;
+    bool m_started = false;
+    // Guarded by m_mutex: requests, the stop flag and the error text.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;   // the render thread waits for work
+    std::condition_variable m_done;   // Render and WaitRendered wait for it
+    bool m_stop = false;
+    int m_blocksAsked = 0;
+    int m_blocksKept = 0;
+    long long m_autoFramesLeft = 0;
+    CString m_error;
+
+    std::atomic<bool> m_outputReady{false};
+    CAutoResetEvent m_outputReadyEvent;
+    std::atomic<long long> m_framesWritten{0};
+};
+
+}  // namespace audio
