@@ -136,8 +136,18 @@ void VirtualMidi::Deliver(const SFed& message)
 std::vector<DWORD> VirtualMidi::Sent(int index) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_sent.find(index);
-    return it == m_sent.end() ? std::vector<DWORD>() : it->second;
+    std::vector<DWORD> sent;
+    for (const auto& entry : m_sent) {
+        if (entry.first == index)
+            sent.push_back(entry.second);
+    }
+    return sent;
+}
+
+std::vector<std::pair<int, DWORD>> VirtualMidi::SentLog() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sent;
 }
 
 void VirtualMidi::ClearSent()
@@ -319,7 +329,7 @@ int VirtualMidi::SendShort(OutPort* port, DWORD packed)
             return code;
         if (ShortMessageLength(BYTE(packed)) == 0)
             return kMidiErrBadMessage;
-        m_sent[p->index].push_back(packed);
+        m_sent.emplace_back(p->index, packed);
         if (m_loopback)
             index = p->index;
     }

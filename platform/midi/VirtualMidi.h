@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/midi/MidiPorts.h"
@@ -55,8 +56,10 @@ public:
 
     // ----- observers -----
 
-    // Messages output device index has sent, oldest first.
+    // Messages output device index has sent, oldest first; every send of every output as
+    // (index, message) in the order they were sent.
     std::vector<DWORD> Sent(int index) const;
+    std::vector<std::pair<int, DWORD>> SentLog() const;
     void ClearSent();
     // Successful opens of a device so far, and whether it is open (started) now.
     int InputOpenCount(int index) const;
@@ -104,7 +107,7 @@ private:
     bool m_loopback = false;
     std::vector<SIn*> m_inPorts;
     std::vector<SOut*> m_outPorts;
-    std::map<int, std::vector<DWORD>> m_sent;
+    std::vector<std::pair<int, DWORD>> m_sent;
     std::map<int, int> m_inputOpens, m_outputOpens;
 
     // The feed queue of the MIDI thread.
