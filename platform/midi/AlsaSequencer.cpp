@@ -52,6 +52,8 @@ const char kClientName[] = "Zarvotune";
 // Longest port name the sequencer keeps (its field holds 64 bytes).
 const int kMaxPortName = 63;
 
+void IgnoreLibraryError(const char*, int, const char*, int, const char*, ...) {}
+
 struct SDevice {
     snd_seq_addr_t addr;
     CString name;  // Windows-1252
@@ -127,7 +129,12 @@ bool CAlsaSequencer::EnsureOpen()
     if (m_seq)
         return true;
     snd_seq_t* seq = nullptr;
-    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0)
+    // Without a sequencer the library would print its failure on every device count; the
+    // answer (no devices) says it all, so its messages are held back while it opens.
+    snd_lib_error_set_handler(&IgnoreLibraryError);
+    int opened = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0);
+    snd_lib_error_set_handler(nullptr);
+    if (opened < 0)
         return false;  // no sequencer on this machine; asked again at the next count
     if (pipe(m_wakePipe) < 0) {
         snd_seq_close(seq);
