@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <sstream>
 
 #include "model/DeviceList.h"
 #include "platform/Exceptions.h"
@@ -180,10 +181,20 @@ TEST_F(DeviceListTest, ALeftPressTogglesTheRowUnderThePoint)
     EXPECT_EQ(list->HasSelection(), 0);
 }
 
-// The list record as a Python struct encoder writes it.
-std::vector<BYTE> PyRecord(const std::string& fields)
+// List records as a Python struct encoder writes them, one per argument list of struct.pack.
+std::vector<std::vector<BYTE>> PyRecords(const std::vector<std::string>& fields)
 {
-    return FromHex(zvtest::RunPython("import struct, sys\nsys.stdout.write(struct.pack(" + fields + ").hex())\n"));
+    std::string script = "import struct\n";
+    for (const std::string& f : fields)
+        script += "print(struct.pack(" + f + ").hex())\n";
+    std::vector<std::vector<BYTE>> records;
+    std::istringstream lines(zvtest::RunPython(script));
+    std::string line;
+    while (std::getline(lines, line))
+        records.push_back(FromHex(line));
+    EXPECT_EQ(records.size(), fields.size());
+    records.resize(fields.size());
+    return records;
 }
 
 TEST_F(DeviceListTest, TheStoredSelectionMatchesAnIndependentEncoderAndReadsBack)
@@ -191,11 +202,12 @@ TEST_F(DeviceListTest, TheStoredSelectionMatchesAnIndependentEncoderAndReadsBack
     auto list = List(false, 4);
     list->ToggleRow(3);
     list->ToggleRow(0);
-    EXPECT_EQ(Store([&](CArchive& ar) { list->SaveBinData(ar); }), PyRecord("'<ffiii', 12.0, 8.0, 2, 0, 3"));
     auto single = List(true, 4);
     single->ToggleRow(2);
     single->SetEditWidth(9.5f, 3.0f);
-    EXPECT_EQ(Store([&](CArchive& ar) { single->SaveBinData(ar); }), PyRecord("'<ffi', 7.5, 8.0, 2"));
+    std::vector<std::vector<BYTE>> expected = PyRecords({"'<ffiii', 12.0, 8.0, 2, 0, 3", "'<ffi', 7.5, 8.0, 2"});
+    EXPECT_EQ(Store([&](CArchive& ar) { list->SaveBinData(ar); }), expected[0]);
+    EXPECT_EQ(Store([&](CArchive& ar) { single->SaveBinData(ar); }), expected[1]);
 
     auto copy = List(false, 4);
     copy->m_blocked = {3};
@@ -227,10 +239,15 @@ TEST_F(DeviceListTest, StoredRowsTheListDoesNotHoldAreSkipped)
         {"'<ffi', float('nan'), 8.0, 0", true, {0}, 6.0f},
         {"'<ffi', 1e30, 8.0, 0", true, {0}, 256.0f},
     };
-    for (const Case& c : cases) {
+    std::vector<std::string> fields;
+    for (const Case& c : cases)
+        fields.push_back(c.record);
+    std::vector<std::vector<BYTE>> records = PyRecords(fields);
+    for (size_t k = 0; k < records.size(); ++k) {
+        const Case& c = cases[k];
         SCOPED_TRACE(c.record);
         auto list = List(c.single, 3);
-        std::vector<BYTE> bytes = PyRecord(c.record);
+        const std::vector<BYTE>& bytes = records[k];
         EXPECT_EQ(Load(bytes, [&](CArchive& ar) { list->LoadBinData(ar, 80); }), 0);
         std::vector<int> selected;
         for (int row = 0; row < 3; ++row) {
@@ -244,11 +261,13 @@ TEST_F(DeviceListTest, StoredRowsTheListDoesNotHoldAreSkipped)
 
 TEST_F(DeviceListTest, ACountBeyondTheRecordIsRefused)
 {
-    for (const char* record : {"'<ffii', 12.0, 8.0, 2, 0", "'<ffii', 12.0, 8.0, -2, 0",
-                               "'<ffi', 12.0, 8.0, 1000000000"}) {
-        SCOPED_TRACE(record);
+    std::vector<std::string> fields = {"'<ffii', 12.0, 8.0, 2, 0", "'<ffii', 12.0, 8.0, -2, 0",
+                                       "'<ffi', 12.0, 8.0, 1000000000"};
+    std::vector<std::vector<BYTE>> records = PyRecords(fields);
+    for (size_t k = 0; k < records.size(); ++k) {
+        SCOPED_TRACE(fields[k]);
         auto list = List(false, 3);
-        std::vector<BYTE> bytes = PyRecord(record);
+        const std::vector<BYTE>& bytes = records[k];
         EXPECT_THROW(Load(bytes, [&](CArchive& ar) { list->LoadBinData(ar, 80); }), CArchiveException);
         EXPECT_EQ(list->HasSelection(), 0);
     }
