@@ -7,6 +7,7 @@
 #include "model/InstModule.h"
 #include "model/ModulePins.h"
 #include "runtime/InstChannelIO.h"
+#include "runtime/MidiInOut.h"
 #include "symbols/ConnType.h"
 
 namespace {
@@ -168,7 +169,7 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {141, "CInstVstCanDo", nullptr, 0},                   // stream, "CanDo"
     {142, "CInstVstParameterInfo", nullptr, 0},           // stream, "VSTparam"
     {143, "CInstVstParameterChange", nullptr, 0},         // stream, "PChange"
-    {144, "CInstMidiIn", nullptr, 0},                     // runtime, "MIDI In"
+    {144, "CInstMidiIn", MakePlain<CInstMidiIn>, 0},      // runtime, "MIDI In"
     {145, "CInstRunOnce", nullptr, 0},                    // stream, "Analyser"
     {146, "CInstGuiObject", nullptr, 0},                  // model, "GUI"
     {147, "CInstGraphSort", nullptr, 0},                  // stream, "sort"
@@ -354,7 +355,7 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {327, "CInstTimer", nullptr, 0},                      // data, "Timer"
     {328, "CInstSlide", nullptr, 0},                      // data, "Slide"
     {329, "CInstShowCursor", nullptr, 0},                 // graphics, "ShowCur"
-    {330, "CInstMidiOut", nullptr, 0},                    // runtime, "MIDI Out"
+    {330, "CInstMidiOut", MakePlain<CInstMidiOut>, 0},    // runtime, "MIDI Out"
     {331, "CInstXMidiOut", nullptr, 0},                   // stream, "XMidi"
     {332, "CInstMonoOut", MakePlain<CInstMonoOut>, 0},    // runtime, "XMono"
     {333, "CInstMouseRUp", nullptr, 0},                   // graphics, "RUp"

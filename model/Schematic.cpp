@@ -7,6 +7,7 @@
 
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
+#include "model/DeviceList.h"
 #include "model/InstCustom.h"
 #include "model/InstModule.h"
 #include "model/Link.h"
@@ -372,6 +373,27 @@ CInstPresetManager* CSchematic::FindFirstPresetManager() const
         }
     }
     return nullptr;
+}
+
+bool CSchematic::EnableFirstMidiIn()
+{
+    const int kMidiInTypeId = 144;
+    for (int k = 0; k < m_components.GetSize(); ++k) {
+        CInstCustom* component = m_components[k];
+        if (!component)
+            continue;
+        if (component->GetTypeId() == kMidiInTypeId) {
+            CInstDeviceList* list = dynamic_cast<CInstDeviceList*>(component);
+            if (list && !list->IsSelected(0)) {
+                list->ToggleRow(0);
+                return true;
+            }
+        }
+        CInstModule* module = AsModule(component);
+        if (module && module->GetSchematic() && module->GetSchematic()->EnableFirstMidiIn())
+            return true;
+    }
+    return false;
 }
 
 void CSchematic::CountStatistics(int& components, int& links) const

@@ -105,6 +105,11 @@ public:
     // In slot order, depth first: the Preset Manager of the first sub-module that keeps one;
     // null when none does.
     CInstPresetManager* FindFirstPresetManager() const;
+    // The PC keyboard's way in: the first MIDI In component of the tree (slot order, depth
+    // first) whose "PC Keyboard" row (row 0) is not selected gets that row toggled on. True
+    // when one was found (its row may still be refused, for example while an XMIDI In holds
+    // the keyboard).
+    bool EnableFirstMidiIn();
     // Totals over this schematic and, recursively, every sub-module's: components (sub-modules
     // included) and links. Properties panels belong to no schematic and are not counted.
     void CountStatistics(int& components, int& links) const;

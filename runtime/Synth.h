@@ -243,6 +243,29 @@ public:
     // cosine, sawtooth and triangle blocks and clears their pointers.
     static void FreeTables();
 
+    // ----- top-level services: redraw requests, MIDI input and the PC keyboard -----
+
+    // A component asks for its area (withRect false) or a rectangle of the window (pixels) to
+    // be painted now; without a component the rectangle, or the whole window. A registered
+    // dialog window is invalidated first; nothing is painted without a schematic window or
+    // while the redraw freeze is raised. On the thread that asks.
+    void RequestRedraw(CInstCustom* component, bool withRect, int left, int top, int right, int bottom,
+                       bool navigator);
+    // One message of input device `device` (channel 0 to 15): the MIDI In component holding
+    // the device gets it with the channel 1 to 16; nothing when none holds it. GUI thread
+    // (the device layer hands the messages over from the MIDI thread).
+    void DispatchMidiIn(short device, int status, int channel, int data1, int data2);
+    // Key messages of the schematic window (virtual-key code and the message's two further
+    // values). The 25 keys of two piano rows play notes 48 to 72: a key's first key-down
+    // sends a note on with velocity 127 to the XMIDI In (with a new call id) and to the MIDI
+    // In holding "PC Keyboard", its key-up the note off; repeats send nothing. GUI thread.
+    void OnKeyDown(int key, int a, int b);
+    void OnKeyUp(int key, int a, int b);
+    // The window's PC-keyboard command: toggles "PC Keyboard" of the MIDI In holding it, or
+    // gives it to the first MIDI In of the design that does not have it selected.
+    void TogglePcKeyboard();
+    bool HasPcKeyboardInput() const { return m_pPcKeyboardMidiIn != nullptr; }
+
     // ----- fields, in the order of the engine record -----
 
     // Preset Managers (re-evaluated after recompiles).
