@@ -6,6 +6,7 @@
 #include "platform/window/Window.h"
 #include "runtime/MidiInOut.h"
 #include "runtime/Synth.h"
+#include "runtime/AppSettings.h"
 
 namespace {
 
@@ -32,10 +33,11 @@ int NoteOfKey(int key)
 }
 
 // The MIDI channel (1 to 16) of PC-keyboard notes: the "PC Kekbd MIDI Channel" setting, whose
-// default is 1. (The settings record does not carry the value yet.)
+// default is 1; a stored value outside the channels is brought into them.
 int PcKeyboardChannel()
 {
-    return 1;
+    int channel = GetAppSettings().m_pcKeyboardMidiChannel;
+    return channel < 1 ? 1 : (channel > 16 ? 16 : channel);
 }
 
 }  // namespace
