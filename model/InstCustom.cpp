@@ -160,7 +160,8 @@ CConnIn* CInstCustom::FindInputAt(int px, int py, float zoom) const
 
 bool CInstCustom::HitTest(int px, int py, float zoom)
 {
-    int x = 0, y = 0, w = 0, h = 0;
+    // A negative size hits nothing: a component without symbol has no rectangle.
+    int x = 0, y = 0, w = -1, h = -1;
     GetRect(x, y, w, h, zoom);
     return x <= px && px <= x + w && y <= py && py <= y + h;
 }

@@ -91,7 +91,7 @@ public:
     virtual void DrawBodyAt(float x, float y, gdip::Graphics* graphics, float scale);
     // Every output pin, then every input pin, at the grid position; nothing else.
     virtual void DrawConnectors(gdip::Graphics* graphics, float zoom);
-    // Point (pixels) inside GetRect, both edges included.
+    // Point (pixels) inside GetRect, both edges included; false without a rectangle.
     virtual bool HitTest(int px, int py, float zoom);
     // The selection frame: the symbol's bounds placed at grid (gridX, gridY), outlined with a
     // 3-pixel green pen (CSymbol::DrawBoundsGdi).
