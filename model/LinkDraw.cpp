@@ -6,6 +6,7 @@
 // joins its links). A link with bend points is a cardinal curve through them with the tension
 // of the "Link Curvature" setting. All lengths are multiples of the zoom (pixels per grid
 // square); points are in pixels.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -64,6 +65,84 @@ gdip::ARGB AlternateColour(gdip::ARGB colour)
     }
 }
 
+// Where the segment p + t (q - p), 0 <= t <= 1, lies inside the circle: [t0, t1], or false.
+bool InsideCircle(const gdip::PointF& p, const gdip::PointF& q, const gdip::PointF& centre, float radius,
+                  float& t0, float& t1)
+{
+    const float dx = q.X - p.X, dy = q.Y - p.Y, fx = p.X - centre.X, fy = p.Y - centre.Y;
+    const float a = dx * dx + dy * dy;
+    const float c = fx * fx + fy * fy - radius * radius;
+    if (a == 0.0f) {
+        t0 = 0.0f;
+        t1 = 1.0f;
+        return c < 0.0f;
+    }
+    const float b = 2.0f * (fx * dx + fy * dy);
+    const float discriminant = b * b - 4.0f * a * c;
+    if (discriminant <= 0.0f)
+        return false;
+    const float root = std::sqrt(discriminant);
+    t0 = std::max((-b - root) / (2.0f * a), 0.0f);
+    t1 = std::min((-b + root) / (2.0f * a), 1.0f);
+    return t0 < t1;
+}
+
+// A visible piece of the line: its points and how far along the whole line it begins.
+struct SStretch {
+    std::vector<gdip::PointF> points;
+    float start = 0.0f;
+};
+
+// The parts of the polyline outside both circles. Drawing these instead of clipping the
+// circles out of the graphics' clip gives the same picture (only the stroke's ends are cut
+// square instead of round, by less than a pixel) without making the drawing layer build a
+// mask of the whole target for every link.
+std::vector<SStretch> OutsideCircles(const std::vector<gdip::PointF>& line, const gdip::PointF& c1, float r1,
+                                     const gdip::PointF& c2, float r2)
+{
+    std::vector<SStretch> stretches;
+    bool open = false;  // the last stretch runs on to the current segment's start
+    float travelled = 0.0f;
+    for (size_t k = 0; k + 1 < line.size(); ++k) {
+        const gdip::PointF& p = line[k];
+        const gdip::PointF& q = line[k + 1];
+        const float length = std::hypot(q.X - p.X, q.Y - p.Y);
+        // [0, 1] less the parts inside either circle.
+        std::vector<std::pair<float, float>> visible{{0.0f, 1.0f}};
+        for (int circle = 0; circle < 2; ++circle) {
+            float t0 = 0.0f, t1 = 0.0f;
+            if (!InsideCircle(p, q, circle ? c2 : c1, circle ? r2 : r1, t0, t1))
+                continue;
+            std::vector<std::pair<float, float>> rest;
+            for (const auto& v : visible) {
+                if (t0 > v.first)
+                    rest.emplace_back(v.first, std::min(t0, v.second));
+                if (t1 < v.second)
+                    rest.emplace_back(std::max(t1, v.first), v.second);
+            }
+            visible.clear();
+            for (const auto& v : rest) {
+                if (v.first < v.second)
+                    visible.push_back(v);
+            }
+        }
+        for (const auto& v : visible) {
+            const gdip::PointF a(p.X + (q.X - p.X) * v.first, p.Y + (q.Y - p.Y) * v.first);
+            const gdip::PointF b(p.X + (q.X - p.X) * v.second, p.Y + (q.Y - p.Y) * v.second);
+            if (open && v.first == 0.0f) {
+                stretches.back().points.push_back(b);
+            } else {
+                stretches.push_back(SStretch{{a, b}, travelled + length * v.first});
+            }
+            open = v.second == 1.0f;
+        }
+        if (visible.empty())
+            open = false;
+        travelled += length;
+    }
+    return stretches;
+}
+
 // count dashes across the line from point p in direction (dx, dy), the first starting gap
 // squares out.
 void DrawOrderDashes(gdip::Graphics* graphics, const gdip::Pen& pen, const gdip::PointF& p, float dx, float dy,
@@ -95,11 +174,12 @@ void CLink::Draw(gdip::Graphics* graphics, float zoom, bool dragging, int endX, 
     if (m_pStart->GetPinGlyph(a, r, g, b))
         colour = gdip::ARGB(a & 0xFF) << 24 | gdip::ARGB(r & 0xFF) << 16 | gdip::ARGB(g & 0xFF) << 8 | gdip::ARGB(b & 0xFF);
 
-    // The curve through the bend points, in pixels for drawing; the points next to the ends
-    // give the directions in which the line leaves the output (towards leaving) and arrives at
-    // the input (from arriving); they are taken from the curve flattened in grid squares.
+    // The line in pixels: straight, or the curve through the bend points flattened finely. The
+    // points next to the ends give the directions in which the line leaves the output
+    // (towards leaving) and arrives at the input (from arriving); they are taken from the
+    // curve flattened in grid squares.
     const float tension = GetAppSettings().m_linkCurvature;
-    std::vector<gdip::PointF> curve;
+    std::vector<gdip::PointF> line{start, end};
     gdip::PointF leaving = end;
     gdip::PointF arriving = start;
     if (m_pPoints) {
@@ -117,11 +197,17 @@ void CLink::Draw(gdip::Graphics* graphics, float zoom, bool dragging, int endX, 
             leaving = gdip::PointF(flat[1].X * zoom, flat[1].Y * zoom);
             arriving = gdip::PointF(flat[flat.size() - 2].X * zoom, flat[flat.size() - 2].Y * zoom);
         }
+        std::vector<gdip::PointF> curve;
         curve.reserve(grid.size());
         curve.push_back(start);
         for (int k = 0; k < m_pPoints->GetCount(); ++k)
             curve.emplace_back(float(m_pPoints->GetX(k)) * zoom, float(m_pPoints->GetY(k)) * zoom);
         curve.push_back(end);
+        gdip::GraphicsPath pixels;
+        pixels.AddCurve(curve.data(), int(curve.size()), tension);
+        pixels.Flatten();
+        if (pixels.GetPointCount() > 1)
+            line = pixels.Points();
     }
 
     // u: the arrow's length along the last stretch of the line.
@@ -134,31 +220,25 @@ void CLink::Draw(gdip::Graphics* graphics, float zoom, bool dragging, int endX, 
     if (engine && engine->m_pSchematicWnd && engine->m_pSchematicWnd->m_alternateColours)
         colour = AlternateColour(colour);
 
-    gdip::Pen line(gdip::Color(colour), 0.3f * zoom);
+    gdip::Pen pen(gdip::Color(colour), 0.3f * zoom);
     if (dragging) {
-        line.SetColor(gdip::Color(kDraggingColour));
-        line.SetWidth(0.25f * zoom);
-        line.SetDashStyle(gdip::DashStyleDash);
+        pen.SetColor(gdip::Color(kDraggingColour));
+        pen.SetWidth(0.25f * zoom);
+        pen.SetDashStyle(gdip::DashStyleDash);
     } else if (m_flags & kFeedback) {
         colour = kFeedbackColour;
-        line.SetColor(gdip::Color(colour));
-        line.SetDashStyle(gdip::DashStyleDash);
+        pen.SetColor(gdip::Color(colour));
+        pen.SetDashStyle(gdip::DashStyleDash);
     }
 
-    // The line leaves out a circle round each pin point.
-    gdip::Region previousClip;
-    graphics->GetClip(&previousClip);
-    gdip::GraphicsPath around;
-    const float startGap = kStartGap * zoom, endGap = kEndGap * zoom;
-    around.AddEllipse(start.X - startGap, start.Y - startGap, 2.0f * startGap, 2.0f * startGap);
-    around.AddEllipse(end.X - endGap, end.Y - endGap, 2.0f * endGap, 2.0f * endGap);
-    gdip::Region excluded(&around);
-    graphics->ExcludeClip(&excluded);
-    if (curve.empty())
-        graphics->DrawLine(&line, start, end);
-    else
-        graphics->DrawCurve(&line, curve.data(), int(curve.size()), tension);
-    graphics->SetClip(&previousClip);
+    // The line leaves out a circle round each pin point. A dashed line keeps the phase it
+    // would have had from the start point on.
+    const float lineWidth = pen.GetWidth();
+    for (const SStretch& s : OutsideCircles(line, start, kStartGap * zoom, end, kEndGap * zoom)) {
+        if (lineWidth > 0.0f)
+            pen.SetDashOffset(s.start / lineWidth);
+        graphics->DrawLines(&pen, s.points.data(), int(s.points.size()));
+    }
 
     gdip::Pen arrow(gdip::Color(dragging ? kDraggingColour : colour), 0.5f * zoom);
     arrow.SetEndCap(gdip::LineCapArrowAnchor);
