@@ -160,7 +160,8 @@ void DrawOrderDashes(gdip::Graphics* graphics, const gdip::Pen& pen, const gdip:
 
 void CLink::Draw(gdip::Graphics* graphics, float zoom, bool dragging, int endX, int endY)
 {
-    if (!graphics || !m_pStart || !m_pEnd)
+    // A zoom that is not positive puts every point at the origin (and bend points nowhere).
+    if (!graphics || !m_pStart || !m_pEnd || !(zoom > 0.0f))
         return;
     const gdip::PointF start(float(m_pStart->GetGridX()) * zoom, float(m_pStart->GetGridY()) * zoom);
     gdip::PointF end(float(m_pEnd->GetGridX()) * zoom, float(m_pEnd->GetGridY()) * zoom);
