@@ -327,8 +327,11 @@ void CInstModule::ArrangeConnectors()
 void CInstModule::SetEditWidth(float width, float height)
 {
     // Saturating truncation: the sizes come from mouse arithmetic and must not overflow.
-    int w = TruncateToInt(double(width) - 2.0);
-    int h = m_pShownGui ? TruncateToInt(double(height)) : kDefaultHeight;
+    ResizeBody(TruncateToInt(double(width) - 2.0), m_pShownGui ? TruncateToInt(double(height)) : kDefaultHeight);
+}
+
+void CInstModule::ResizeBody(int w, int h)
+{
     w = std::max(w, 2);
     h = std::max(h, NeededHeight());
     SetBodySize(w, h);

@@ -470,6 +470,9 @@ private:
     int BodyWidth() const;
     int BodyHeight() const;
     void SetBodySize(int width, int height);
+    // SetEditWidth after the truncation: width at least 2, height at least what the
+    // connectors need, then the connectors are arranged.
+    void ResizeBody(int width, int height);
 
     CArrayT<CInstCustom*> m_guis;     // not owned
     int m_width = kDefaultWidth;      // grid squares

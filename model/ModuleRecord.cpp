@@ -257,9 +257,10 @@ void CInstModule::LoadBin(CArchive& ar, int version)
     ArrangeConnectors();
     ResolveInputTypes();
     ResolveOutputTypes();
-    // Keeps the width (at least 2); without a shown panel the height becomes what the
-    // connectors need. Floats: a stored size near the int range must not overflow here.
-    SetEditWidth(float(BodyWidth()) + 2.0f, float(BodyHeight()));
+    // The resize of SetEditWidth(width + 2, height) in whole squares (a stored size near the
+    // int range must neither overflow nor lose precision): the width stays (at least 2);
+    // without a shown panel the height becomes what the connectors need.
+    ResizeBody(BodyWidth(), m_pShownGui ? BodyHeight() : kDefaultHeight);
 }
 
 // ----- prefab panel modules -----
