@@ -348,8 +348,8 @@ public:
     // A copy through the record (current version) in the next slot of the target's schematic,
     // with the same symbol, grid position and caption, evaluated, showing the same kind of
     // panel; inside one raised redraw freeze of the target's engine. Without a target: a
-    // module without engine, parent or symbol at (0, 0), in no schematic. Null when the
-    // target's schematic is full.
+    // module without engine, parent or symbol, in no schematic. Null when the target's
+    // schematic is full.
     CInstCustom* Clone(CInstModule* target) override;
 
     // ----- tree walks, in schematic slot order, depth first -----

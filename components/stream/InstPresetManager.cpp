@@ -14,9 +14,15 @@ CInstPresetManager::CInstPresetManager(CSynth* engine, CInstCustom* parent, cons
 
 CInstPresetManager::~CInstPresetManager()
 {
-    CInstModule* module = ParentModule();
-    if (module && module->GetOwnPresetManager() == this)
-        module->SetPresetManager(nullptr);
+    // The preset-list build stores a sub-module's manager in an enclosing module too: every
+    // module above that names this one forgets it, so none is left pointing at a dead one.
+    for (CInstCustom* p = m_pParent; p; p = p->GetParent()) {
+        if (!p->IsModule())
+            continue;
+        CInstModule* module = static_cast<CInstModule*>(p);
+        if (module->GetOwnPresetManager() == this)
+            module->SetPresetManager(nullptr);
+    }
     if (CSynth* synth = GetTopLevel())
         synth->RemovePresetManager(this);
 }

@@ -15,7 +15,8 @@ class CInstPresetManager : public CInstCustom {
 public:
     // Becomes its parent module's Preset Manager and joins the engine's list of managers.
     CInstPresetManager(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    // Clears the module's Preset Manager when it names this one and leaves the engine's list.
+    // Every module above that names it as its Preset Manager forgets it (the module's own, and
+    // an enclosing one that the preset-list build stored it in); it leaves the engine's list.
     ~CInstPresetManager() override;
 
     // Taken out of the schematic: the base, then the module and the engine forget it.
