@@ -31,7 +31,7 @@ const int kPropertiesGuiTypeId = 400;
 // Version gates of the record.
 const int kRecordVersionOnly = 1;        // an s16 record version in place of zoom and origin
 const int kLinkIdVersion = 3;            // link id
-const int kOldViewFirstVersion = 12;     // old view rectangle, up to kPanelModeVersion
+const int kOldViewFirstVersion = 12;     // old view rectangle, 12 to 54
 const int kOldSizeVersion = 53;          // below: the size read is the shown GUI's
 const int kPanelModeVersion = 54;        // panel mode
 const int kNoOldViewVersion = 55;        // from here no old view rectangle
