@@ -370,6 +370,10 @@ public:
     // Stores GetPresetManager as the module's own when it has none, then the manager builds
     // its parameter table. The document load calls it once after loading.
     void BuildPresetList();
+    // For a "To Parent Manager": from this module upwards, the "To Child Presets" component of
+    // the first module whose own Preset Manager reaches it through output-0 links; null when
+    // no module qualifies.
+    CInstCustom* FindPresetManager();
     // Link id. With an engine and a link id of 1 or more: another module of the engine's tree
     // (its root included, this module's subtree skipped) has the same id.
     bool IsLinkIdShared();

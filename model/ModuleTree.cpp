@@ -322,6 +322,16 @@ void CInstModule::BuildPresetList()
         m_pPresetManager->BuildParameterTable();
 }
 
+CInstCustom* CInstModule::FindPresetManager()
+{
+    for (CInstModule* module = this; module; module = AsModule(module->GetParent())) {
+        CInstCustom* toChild = module->m_pToChildPresets;
+        if (toChild && ReachedFromOutput0(module->m_pPresetManager, toChild))
+            return toChild;
+    }
+    return nullptr;
+}
+
 bool FindModuleWithLinkId(short linkId, CInstModule* root, const CInstModule* skip)
 {
     if (linkId < 1 || !root || root == skip)

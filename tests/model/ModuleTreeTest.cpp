@@ -523,6 +523,20 @@ TEST_F(ModuleTreeTest, ThePresetManagerIsFoundAndBuiltOnce)
     EXPECT_EQ(sub->GetOwnPresetManager(), manager);
     EXPECT_EQ(manager->m_builds, 1);
 
+    // The "To Child Presets" that the manager feeds serves the modules inside and the module
+    // itself; without the link, or without the component, nothing does.
+    CInstModule* inner = SubModule(holder);
+    CRecorder* toChild = Place<CRecorder>(holder, GetSymbol(202));
+    holder->SetChildPresets(toChild);
+    EXPECT_EQ(inner->FindPresetManager(), nullptr);
+    CLink* link = Wire(holder, manager, 0, toChild, 0);
+    EXPECT_EQ(inner->FindPresetManager(), toChild);
+    EXPECT_EQ(holder->FindPresetManager(), toChild);
+    EXPECT_EQ(sub->FindPresetManager(), nullptr);
+    holder->SetChildPresets(nullptr);
+    EXPECT_EQ(inner->FindPresetManager(), nullptr);
+    Unlink(link);
+
     // Taken out and put back, it leaves and rejoins its module and the engine.
     holder->GetSchematic()->RemoveComponent(manager);
     EXPECT_EQ(holder->GetOwnPresetManager(), nullptr);
