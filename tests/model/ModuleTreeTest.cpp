@@ -157,6 +157,41 @@ protected:
     CMakerOverride m_propertiesGui;
 };
 
+TEST_F(ModuleTreeTest, AShownPanelCarriesTheBodySize)
+{
+    for (int k = 0; k < 5; ++k)
+        AddIn(3, 0, 2 * k);
+    AddOut(5, 8, 0);
+    AddOut(5, 8, 2);
+    sub->SetSize(6, 3);
+    CPanelDouble* panel = Gui(sub);
+    ASSERT_EQ(sub->GetShownGui(), panel);
+    panel->SetViewArea(1.0f, 2.0f, 3.0f, 4.0f, false);
+
+    sub->SetEditWidth(10.0f, 1.0f);
+    EXPECT_EQ(panel->m_bodyWidth, 8);
+    EXPECT_EQ(panel->m_bodyHeight, 12);
+    EXPECT_GE(panel->m_recomputes, 1);
+    EXPECT_EQ(sub->GetWidth(), 6);  // the module's own size waits until no panel is shown
+    EXPECT_EQ(sub->GetHeight(), 3);
+    // The outputs stand at the panel's right edge.
+    EXPECT_EQ(sub->GetOutput(1)->GetOffsetX(), 8 + CInstModule::kBodyOffsetX);
+    EXPECT_EQ(sub->GetViewLeft(), 1.0f);
+    EXPECT_EQ(sub->GetViewTop(), 2.0f);
+    EXPECT_EQ(sub->GetViewWidth(), 3.0f);
+    EXPECT_EQ(sub->GetViewHeight(), 4.0f);
+    const int recomputes = panel->m_recomputes;
+    sub->Relayout();
+    EXPECT_EQ(panel->m_recomputes, recomputes + 1);
+
+    // Without a shown panel the module's own size serves and the view is empty.
+    sub->SetShownGui(nullptr);
+    sub->SetEditWidth(10.0f, 1.0f);
+    EXPECT_EQ(sub->GetWidth(), 8);
+    EXPECT_EQ(sub->GetHeight(), 12);
+    EXPECT_EQ(sub->GetViewWidth(), 0.0f);
+}
+
 TEST_F(ModuleTreeTest, EvaluateWalksTheInsideThenSendsTheStreamPinWaves)
 {
     Probe(sub, "p1");
