@@ -128,6 +128,9 @@ public:
     bool IsOutputStream(short k) override;
     // Added after the operations of CInstCustom: the property pins answer true.
     virtual bool IsPropertyPin() { return false; }
+    // The helper of a property pin, through which a properties panel reaches the component it
+    // edits; null for every other pin.
+    virtual CPropertiesHelper* GetPropertiesHelper() { return nullptr; }
 
     // The pin's chosen type is a fixed stream type: chosen, not following, output 0 Poly,
     // Mono or Mono4.
