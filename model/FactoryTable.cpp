@@ -4,6 +4,7 @@
 // components/data as stream, graphics, data) and the name of the id's symbol.
 #include "model/FactoryTable.h"
 
+#include "components/stream/InstVstPluginInfo.h"
 #include "model/InstModule.h"
 #include "model/ModulePins.h"
 #include "runtime/InstChannelIO.h"
@@ -452,7 +453,7 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {424, "CInstPixelToGridFloat", nullptr, 0},           // graphics, "Grid"
     {425, "CInstPixelToGridArea", nullptr, 0},            // graphics, "Grid"
     {426, "CInstMouseCapture", nullptr, 0},               // graphics, "Capture"
-    {427, "CInstVstPluginInfo", nullptr, 0},              // stream, "VST"
+    {427, "CInstVstPluginInfo", MakePlain<CInstVstPluginInfo>, 0},  // stream, "VST"
     {428, "CInstClip", nullptr, 0},                       // graphics, "Clip"
     {429, nullptr, nullptr, 0},                           // "LMouse", makes nothing
     {430, nullptr, nullptr, 0},                           // "RMouse", makes nothing

@@ -10,6 +10,8 @@
 #include "model/Conversions.h"
 #include "model/Developer.h"
 #include "model/Link.h"
+#include "model/ModuleAutoLink.h"
+#include "model/ModulePanel.h"
 #include "model/ModulePins.h"
 #include "model/Schematic.h"
 #include "runtime/AppSettings.h"
@@ -98,6 +100,11 @@ CInstModule::~CInstModule()
 {
     if (m_pSynth && m_pSynth->m_pLastExportedModule == this)
         m_pSynth->m_pLastExportedModule = nullptr;
+    // The auto-links first: their hidden GUIs may still leave the GUI list.
+    delete m_pGuiAutoLink;
+    m_pGuiAutoLink = nullptr;
+    delete m_pPropertiesAutoLink;
+    m_pPropertiesAutoLink = nullptr;
     // The pins go with the schematic; the connectors they stand for go with the base. Emptied
     // first so that no dying pin looks for itself here.
     m_inPins.RemoveAll();
@@ -254,21 +261,35 @@ int CInstModule::NeededHeight() const
     return 2 * std::max(m_inputs.GetSize(), m_outputs.GetSize()) + 2;
 }
 
-// >>> A shown panel GUI (Module GUI or Module Properties GUI) carries the body size while it is
-// shown, and recomputes its automatic view area when that size changes. These three hooks are
-// where the module asks it; until the panel components arrive the module's own size serves. <<<
+CModulePanel* PanelOf(CInstCustom* gui)
+{
+    return dynamic_cast<CModulePanel*>(gui);
+}
+
+CModulePanel* CInstModule::ShownPanel() const
+{
+    return PanelOf(m_pShownGui);
+}
+
+// A shown panel GUI carries the body size while it is shown.
 int CInstModule::BodyWidth() const
 {
-    return m_width;
+    CModulePanel* panel = ShownPanel();
+    return panel ? panel->GetBodyWidth() : m_width;
 }
 
 int CInstModule::BodyHeight() const
 {
-    return m_height;
+    CModulePanel* panel = ShownPanel();
+    return panel ? panel->GetBodyHeight() : m_height;
 }
 
 void CInstModule::SetBodySize(int width, int height)
 {
+    if (CModulePanel* panel = ShownPanel()) {
+        panel->SetBodySize(width, height);
+        return;
+    }
     m_width = width;
     m_height = height;
 }
@@ -296,19 +317,39 @@ void CInstModule::ArrangeConnectors()
     SortedPairs(m_outPins, m_outputs, [](CInstAllOut* pin, int index) { pin->SetOutIndex(index); });
     PlaceConnectors();
     const int height = std::max(BodyHeight(), NeededHeight());
-    if (height != BodyHeight())
+    if (height != BodyHeight()) {
         SetBodySize(BodyWidth(), height);
+        if (CModulePanel* panel = ShownPanel())
+            panel->RecomputeViewArea();
+    }
 }
 
 void CInstModule::SetEditWidth(float width, float height)
 {
     // Saturating truncation: the sizes come from mouse arithmetic and must not overflow.
-    int w = TruncateToInt(double(width) - 2.0);
-    int h = m_pShownGui ? TruncateToInt(double(height)) : kDefaultHeight;
+    ResizeBody(TruncateToInt(double(width) - 2.0), m_pShownGui ? TruncateToInt(double(height)) : kDefaultHeight);
+}
+
+void CInstModule::ResizeBody(int w, int h)
+{
     w = std::max(w, 2);
     h = std::max(h, NeededHeight());
     SetBodySize(w, h);
+    if (CModulePanel* panel = ShownPanel())
+        panel->RecomputeViewArea();
     ArrangeConnectors();
+}
+
+void CInstModule::Relayout()
+{
+    if (CModulePanel* panel = ShownPanel())
+        panel->RecomputeViewArea();
+    ArrangeConnectors();
+}
+
+void CInstModule::SetZoom(float zoom)
+{
+    m_zoom = std::isfinite(zoom) && zoom > 1.0f ? zoom : 1.0f;
 }
 
 // ----- boundary types -----
@@ -965,6 +1006,19 @@ CInstCustom* CInstModule::AddComponentAt(int typeId, int px, int py, float zoom)
     return component;
 }
 
+CInstCustom* CInstModule::DropComponent(int px, int py, const CSymbol* symbol, float zoom, float scrollX,
+                                        float scrollY)
+{
+    CInstCustom* component = symbol ? AddComponentAt(symbol->GetId(), px, py, zoom) : nullptr;
+    if (!component)
+        return nullptr;
+    CSynth* engine = GetTopLevel();
+    if (engine)
+        engine->Recompile(true, true, true);
+    component->CreateControls(engine ? engine->m_pSchematicWnd : nullptr, zoom, scrollX, scrollY);
+    return component;
+}
+
 CLink* CInstModule::AddLink(CInstCustom* source, CInstCustom* target, int outIndex, int inIndex)
 {
     if (!source || !target || outIndex < 0 || outIndex >= source->GetOutputCount() || inIndex < 0 ||
@@ -1029,6 +1083,55 @@ CInstCustom* CInstModule::FindModuleGui() const
             return m_guis[k];
     }
     return nullptr;
+}
+
+bool CInstModule::IsPropertiesShown() const
+{
+    return IsPropertiesGui(m_pShownGui);
+}
+
+float CInstModule::GetViewLeft() const
+{
+    float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+    if (CModulePanel* panel = ShownPanel())
+        panel->GetViewArea(x, y, w, h);
+    return x;
+}
+
+float CInstModule::GetViewTop() const
+{
+    float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+    if (CModulePanel* panel = ShownPanel())
+        panel->GetViewArea(x, y, w, h);
+    return y;
+}
+
+float CInstModule::GetViewWidth() const
+{
+    float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+    if (CModulePanel* panel = ShownPanel())
+        panel->GetViewArea(x, y, w, h);
+    return w;
+}
+
+float CInstModule::GetViewHeight() const
+{
+    float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+    if (CModulePanel* panel = ShownPanel())
+        panel->GetViewArea(x, y, w, h);
+    return h;
+}
+
+void CInstModule::ClearToChildMguis(CInstCustom* component)
+{
+    if (m_pToChildMguis == component)
+        m_pToChildMguis = nullptr;
+}
+
+void CInstModule::ClearChildPresets(CInstCustom* component)
+{
+    if (m_pToChildPresets == component)
+        m_pToChildPresets = nullptr;
 }
 
 int CInstModule::CountModuleGuis() const

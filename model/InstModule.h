@@ -23,6 +23,14 @@
 // grid position (body offset -1, 0): inputs in the column x - 1 at rows 2k + 2, outputs at
 // column width - 1, rows 2k + 2. Width and height are the body's when no panel GUI is shown.
 //
+// Panels: a Module GUI (front panel) or Module Properties GUI (properties panel) of the inside
+// registers with the module; the one the body shows carries the body size while it is shown
+// (CModulePanel). A module without a Module GUI of its own may have a GUI auto-link and a
+// properties auto-link (CModuleAutoLink), which it owns.
+//
+// The record (LoadBin/SaveBin, ModuleRecord.cpp), the tree walks, evaluation and cloning
+// (ModuleTree.cpp) and the export streams (ModuleExport.cpp) are in their own sources.
+//
 // Threads: GUI thread for structure, types and layout (the pin arrays change only there, under
 // the engine lock held by the editing and compile paths). Boundary forwarding also runs on the
 // MIDI input callback and "Trigger Thread" workers without a lock: it only reads the pin arrays
@@ -36,6 +44,8 @@ class CInstAllInBase;
 class CInstAllOut;
 class CInstAllOutBase;
 class CInstPresetManager;
+class CModuleAutoLink;
+class CModulePanel;
 class CSchematic;
 
 class CInstModule : public CInstCustom {
@@ -53,8 +63,9 @@ public:
     static constexpr int kBodyOffsetY = 0;
 
     CInstModule(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    // Clears the engine's last-exported module when it is this one, then deletes the
-    // schematic and with it every component (the pins included) and link inside.
+    // Clears the engine's last-exported module when it is this one, deletes the GUI
+    // auto-link and the properties auto-link, then the schematic and with it every component
+    // (the pins included) and link inside.
     ~CInstModule() override;
 
     CSynth* GetTopLevel() override { return m_pSynth; }
@@ -220,6 +231,11 @@ public:
     // and appended to the schematic; null for a negative pixel position, a zoom that is not a
     // positive number, a type the factory refuses or a full schematic.
     CInstCustom* AddComponentAt(int typeId, int px, int py, float zoom);
+    // AddComponentAt with the symbol's type id; then the engine recompiles, relinks and
+    // re-evaluates (CSynth::Recompile with three true flags) and the new component creates
+    // its controls in the engine's window with the zoom and the two values (the window's
+    // scroll origin). Null (nothing made) as for AddComponentAt and for a null symbol.
+    CInstCustom* DropComponent(int px, int py, const CSymbol* symbol, float zoom, float scrollX, float scrollY);
     // A link owned by this module from output outIndex of source to input inIndex of target,
     // appended to the schematic; nothing (null) when an index lies outside the connectors or
     // a connector cannot take another link. No link-change notification is sent.
@@ -248,6 +264,46 @@ public:
     void SetShownGui(CInstCustom* gui) { m_pShownGui = gui; }
     CInstCustom* GetKeptModuleGui() const { return m_pKeptModuleGui; }
     void SetKeptModuleGui(CInstCustom* gui) { m_pKeptModuleGui = gui; }
+    // The shown GUI is a Module Properties GUI.
+    bool IsPropertiesShown() const;
+    // The shown GUI's view rectangle in grid squares; 0.0 without a shown panel.
+    float GetViewLeft() const;
+    float GetViewTop() const;
+    float GetViewWidth() const;
+    float GetViewHeight() const;
+    // The shown panel recomputes its automatic view area, then the connectors are arranged.
+    void Relayout();
+
+    // ----- auto-links -----
+
+    // The auto-link objects (owned; null until first made).
+    CModuleAutoLink* GetGuiAutoLink() const { return m_pGuiAutoLink; }
+    CModuleAutoLink* GetPropertiesAutoLink() const { return m_pPropertiesAutoLink; }
+    // Only when the module has no Module GUI (Module Properties GUI): the existing auto-link
+    // is switched on, or one is made switched on.
+    void EnableGuiAutoLink();
+    void EnablePropertiesAutoLink();
+    // The auto-link exists and is on.
+    bool IsGuiAutoLinkOn() const;
+    bool IsPropertiesAutoLinkOn() const;
+    // The hidden GUI of each auto-link (null without one), and whether c is it.
+    CInstCustom* GetGuiAutoLinkGui() const;
+    CInstCustom* GetPropertiesAutoLinkGui() const;
+    bool IsGuiAutoLinkGui(const CInstCustom* c) const { return c && c == GetGuiAutoLinkGui(); }
+    bool IsPropertiesAutoLinkGui(const CInstCustom* c) const { return c && c == GetPropertiesAutoLinkGui(); }
+
+    // ----- special components of the inside (set and cleared by those components) -----
+
+    // The "To Child MGUIs" component. The module calls its AfterCompile after every compile,
+    // which empties the component's collection of child panels.
+    CInstCustom* GetToChildMguis() const { return m_pToChildMguis; }
+    void SetToChildMguis(CInstCustom* component) { m_pToChildMguis = component; }
+    // Clears the pointer when it names the component.
+    void ClearToChildMguis(CInstCustom* component);
+    // The "To Child Presets" component.
+    CInstCustom* GetChildPresets() const { return m_pToChildPresets; }
+    void SetChildPresets(CInstCustom* component) { m_pToChildPresets = component; }
+    void ClearChildPresets(CInstCustom* component);
 
     // ----- tests of the whole module -----
 
@@ -273,6 +329,98 @@ public:
     int GetListBase() const { return m_listBase; }
     int GetListCount() const { return m_listCount; }
 
+    // ----- evaluation, structure and copies (ModuleTree.cpp) -----
+
+    // Every inside component's Evaluate in schematic order; then, with an engine, a type wave
+    // (new call id) into every input whose pin is a stream pin; then, while the properties
+    // panel is shown, every properties panel of the inside is written.
+    void Evaluate() override;
+    // Inside one raised redraw freeze of the engine: every inside component's Reevaluate, then
+    // the type waves of the stream-pin inputs.
+    void Reevaluate() override;
+    // The "To Child MGUIs" component's AfterCompile (it empties its collection), then every
+    // sub-module's AfterCompile.
+    void AfterCompile() override;
+    // Every inside component's FreeSharedData.
+    void FreeSharedData() override;
+    // Taking the module out of its schematic (undoable): the timers of the tree disconnect,
+    // every engine-tracked component inside (any depth) is unregistered and remembered, then
+    // the base Disconnect. Reconnect: the base, the timers reconnect, the remembered
+    // components register again.
+    void Disconnect() override;
+    void Reconnect() override;
+    // A copy through the record (current version) in the next slot of the target's schematic,
+    // with the same symbol, grid position and caption, evaluated, showing the same kind of
+    // panel; inside one raised redraw freeze of the target's engine. Without a target: a
+    // module without engine, parent or symbol, in no schematic. Null when the target's
+    // schematic is full.
+    CInstCustom* Clone(CInstModule* target) override;
+
+    // ----- tree walks, in schematic slot order, depth first -----
+
+    // Every inside component that has a properties panel (GetFlag) creates, writes or deletes
+    // it; sub-modules are descended into.
+    void CreatePropertiesPanels();
+    void WritePropertiesPanels();
+    void DeletePropertiesPanels();
+    // Appends every inside component whose IsTimer is true, descending into every sub-module;
+    // answers whether the array is not empty.
+    bool CollectTimers(CArrayT<CInstCustom*>& timers);
+    // Appends every inside "To Parent Manager", descending into sub-modules without a Preset
+    // Manager of their own.
+    void CollectToParentManagers(CArrayT<CInstCustom*>& list);
+    // The module's own Preset Manager, else the first found depth-first in its sub-modules.
+    CInstPresetManager* GetPresetManager() const;
+    // Stores GetPresetManager as the module's own when it has none, then the manager builds
+    // its parameter table. The document load calls it once after loading.
+    void BuildPresetList();
+    // For a "To Parent Manager": from this module upwards, the "To Child Presets" component of
+    // the first module whose own Preset Manager reaches it through output-0 links; null when
+    // no module qualifies.
+    CInstCustom* FindPresetManager();
+    // Link id. With an engine and a link id of 1 or more: another module of the engine's tree
+    // (its root included, this module's subtree skipped) has the same id.
+    bool IsLinkIdShared();
+    // 0 for a link id below 1; else 1 plus, with an engine, every other module of the tree
+    // (this module's subtree skipped) with the same id.
+    int CountLinkIdUses();
+    // The "To Parent MGUI" components that feed the Module GUIs of the sub-modules (and of
+    // the properties panels of inside components), for "To Child MGUIs": each sub-module M
+    // whose Module GUI's input 0 is fed by one gives it; the walk goes on into M unless M's
+    // own "To Child MGUIs" is reached from its Module GUI.
+    void CollectToParentMguis(CArrayT<CInstCustom*>& list);
+    // For a "To Parent MGUI": from this module upwards, the "To Child MGUIs" component of the
+    // first module whose Module GUI reaches it; a properties panel module continues at the
+    // module of the component that owns the panel; null at the engine's root (or without one).
+    CInstCustom* FindGuiSource();
+
+    // ----- the record (ModuleRecord.cpp) -----
+
+    // The Module record: s16 type id 1, zoom, scroll origin, caption, x, y, the schematic
+    // record, width, height, link id, panel mode, the two auto-links, module flags and, while
+    // the properties panel is shown, the two panel state bytes. Always the newest layout.
+    void SaveBin(CArchive& ar) override;
+    // Reads the record after its type id with the gates of the format version; afterwards
+    // the connectors are arranged, the generic pins typed and the size brought to what the
+    // connectors need. Damaged data raises CArchiveException (as the schematic does).
+    void LoadBin(CArchive& ar, int version) override;
+
+    // ----- export streams (ModuleExport.cpp) -----
+
+    // Exactly one input, of type Midi, and exactly two outputs, both Mono.
+    bool HasInstrumentPins() const;
+    // Run the export dialog with the module's proposals; unless it is cancelled, write the
+    // plug-in stream (application stream) into the archive and set name to the name chosen.
+    // Cancelled, or no dialog: name is empty and nothing is written.
+    void WritePluginStream(CString& name, CArchive& ar);
+    void WriteExeStream(CString& name, CArchive& ar);
+    // Write the stream into memory (zipped and scrambled with "File Compression" on), then,
+    // unless cancelled, append it as "mod.vst" ("mod.zve") to a copy of the install folder's
+    // "vst.dll" ("exe.dll") named after the chosen name in "Plugins Folder" ("Exe Folder").
+    // Failures are reported by message boxes.
+    void ExportPlugin();
+    void ExportExe();
+
     // ----- state kept for the record, the panel and the window -----
 
     // Body size in grid squares (without a shown panel GUI).
@@ -280,8 +428,8 @@ public:
     int GetHeight() const { return m_height; }
     void SetSize(int width, int height) { m_width = width; m_height = height; }
     float GetZoom() const { return m_zoom; }
-    // Values above 1.0 are stored, anything else (a NaN too) gives 1.0.
-    void SetZoom(float zoom) { m_zoom = zoom > 1.0f ? zoom : 1.0f; }
+    // Finite values above 1.0 are stored, anything else (NaN and infinity too) gives 1.0.
+    void SetZoom(float zoom);
     void GetScrollOrigin(float& x, float& y) const { x = m_scrollX; y = m_scrollY; }
     void SetScrollOrigin(float x, float y) { m_scrollX = x; m_scrollY = y; }
     short GetLinkId() const { return m_linkId; }
@@ -307,6 +455,20 @@ private:
     // Output pin i's input 0 and input pin i's output 0; null for a bad index or missing pin.
     CConnIn* PinInput(short i) const;
     CConnOut* PinOutput(short i) const;
+    // The panel face of the shown GUI; null without one.
+    CModulePanel* ShownPanel() const;
+    // The type wave into every input whose pin is a stream pin, each with a new call id.
+    void SendStreamPinWaves();
+    // Reads an auto-link's record for the record's "on" byte: the auto-link is switched on
+    // (made when missing) unless the module has a GUI of its own, in which case one is made
+    // switched off so that its record is still consumed.
+    void LoadGuiAutoLink(CArchive& ar, int version);
+    void LoadPropertiesAutoLink(CArchive& ar, int version);
+    // Writes the export stream of the kind into the archive; the chosen name, or empty.
+    void WriteExportStream(bool plugin, CString& name, CArchive& ar);
+    void Export(bool plugin);
+    // The zoom the export streams record: the parent's (the view the module is placed in).
+    float ExportZoom() const;
     // Renumbers and places the connectors of both arrays as they stand.
     void PlaceConnectors();
     // What the connectors need: 2 x max(inputs, outputs) + 2 grid squares.
@@ -316,16 +478,25 @@ private:
     int BodyWidth() const;
     int BodyHeight() const;
     void SetBodySize(int width, int height);
+    // SetEditWidth after the truncation: width at least 2, height at least what the
+    // connectors need, then the connectors are arranged.
+    void ResizeBody(int width, int height);
 
     CArrayT<CInstCustom*> m_guis;     // not owned
     int m_width = kDefaultWidth;      // grid squares
     int m_height = kDefaultHeight;
+    CModuleAutoLink* m_pGuiAutoLink = nullptr;         // owned
+    CModuleAutoLink* m_pPropertiesAutoLink = nullptr;  // owned
     CSynth* m_pSynth;                 // the engine of the tree; not owned
     int m_lastTypeChangeId = -1;      // call id of the last type wave turned back upstream
     CArrayT<CInstAllOut*> m_outPins;  // entry i stands for output connector i; not owned
     CArrayT<CInstAllIn*> m_inPins;    // entry i stands for input connector i; not owned
+    // Engine-tracked components of the inside unregistered by Disconnect; not owned.
+    CArrayT<CInstCustom*> m_detached;
     float m_scrollX = 0.0f;           // origin of the inside view, grid squares
     float m_scrollY = 0.0f;
+    CInstCustom* m_pToChildMguis = nullptr;    // not owned
+    CInstCustom* m_pToChildPresets = nullptr;  // not owned
     CInstPresetManager* m_pPresetManager = nullptr;  // not owned (the schematic owns it)
     CInstCustom* m_pShownGui = nullptr;              // not owned
     CInstCustom* m_pKeptModuleGui = nullptr;         // not owned
@@ -338,3 +509,19 @@ private:
     BYTE m_moduleFlags = 0;
     short m_linkId = 0;               // 0 = none
 };
+
+// A prefab panel module from the program's "MODULE" resource of that id (ProgramResources.h):
+// a module without parent with the engine, the Module symbol and grid position (0, 0), read
+// from the resource's record with the version its header gives, link id 0, evaluated. The
+// caller owns it. Null when the program has no such resource or its header does not fit it;
+// a record that does not read raises CArchiveException (nothing is left behind).
+CInstModule* CreateModuleFromResource(int resourceId, CSynth* engine);
+
+// Whether a module of the tree below root (root included, skip and its subtree left out) has
+// the link id; ids below 1 never match.
+bool FindModuleWithLinkId(short linkId, CInstModule* root, const CInstModule* skip);
+
+// The messages of an export's archive writer result: 1003 the target is in use, 1004 nothing
+// to do, 1005 the target could not be written (named); nothing for the others. name is the
+// name chosen in the dialog, target the path of the exported file.
+void ReportExportResult(int result, bool plugin, const CString& name, const CString& target);

@@ -2,6 +2,8 @@
 // message between modules pays: a Float read through nested modules (in through each module's
 // output pin, out through each input pin) and a trigger sent through them, with and without a
 // value cell to refresh at each pin; and arranging the connectors of a module with many pins.
+// Also the record and clone of a module holding a tree of sub-modules, which loading a
+// document, copying and exporting pay once per module.
 #include <benchmark/benchmark.h>
 
 #include "tests/model/ModuleTestSupport.h"
@@ -112,5 +114,58 @@ void BM_ArrangeManyPins(benchmark::State& state)
         m->ArrangeConnectors();
 }
 BENCHMARK(BM_ArrangeManyPins);
+
+// A module holding count sub-modules, each with a Float In and a Float Out pin linked inside,
+// the sub-modules chained outside.
+struct Tree {
+    CSynth engine;
+    CInstModule top{&engine, nullptr, nullptr, 10, 10};
+    CInstModule* holder;
+
+    explicit Tree(int count)
+    {
+        holder = static_cast<CInstModule*>(top.CreateInst(&engine, &top, 1, 10, 0));
+        top.GetSchematic()->AddComponent(holder);
+        CInstModule* previous = nullptr;
+        for (int k = 0; k < count; ++k) {
+            auto* m = static_cast<CInstModule*>(holder->CreateInst(&engine, holder, 1, BYTE(k), 0));
+            holder->GetSchematic()->AddComponent(m);
+            CInstCustom* in = m->CreateInst(&engine, m, 3, 0, 0);
+            CInstCustom* out = m->CreateInst(&engine, m, 5, 20, 0);
+            m->GetSchematic()->AddComponent(in);
+            m->GetSchematic()->AddComponent(out);
+            Nest::Wire(m, in, 0, out, 0);
+            if (previous)
+                Nest::Wire(holder, previous, 0, m, 0);
+            previous = m;
+        }
+    }
+};
+
+void BM_ModuleRecordRoundTrip(benchmark::State& state)
+{
+    Tree tree(int(state.range(0)));
+    for (auto _ : state) {
+        std::vector<BYTE> bytes = Store([&](CArchive& ar) { tree.holder->SaveBin(ar); });
+        CInstModule copy(&tree.engine, &tree.top, GetSymbol(1), 0, 0);
+        Load(bytes, [&](CArchive& ar) {
+            short typeId = 0;
+            ar >> typeId;
+            copy.LoadBin(ar, GetFileVersion());
+        });
+        benchmark::DoNotOptimize(copy.GetSchematic()->GetComponentCount());
+    }
+}
+BENCHMARK(BM_ModuleRecordRoundTrip)->Arg(10)->Arg(200);
+
+void BM_CloneModuleTree(benchmark::State& state)
+{
+    Tree tree(int(state.range(0)));
+    for (auto _ : state) {
+        std::unique_ptr<CInstCustom> copy(tree.holder->Clone(nullptr));
+        benchmark::DoNotOptimize(copy.get());
+    }
+}
+BENCHMARK(BM_CloneModuleTree)->Arg(10)->Arg(200);
 
 }  // namespace

@@ -1,0 +1,35 @@
+// CInstVstPluginInfo: the "VST Plugin Info" component (type id 427). It has only inputs and
+// holds the identity that an export of its module writes into the exported file; the export
+// finds it in the module and reads it through the getters below, each of which reads its
+// input with a new call id. An empty answer means "not provided": the export keeps its own
+// proposal then.
+//
+// Inputs: 0 Int "Type" (0 effect, 1 instrument), 1 String "Name", 2 String "Vendor",
+// 3 Int version number, 4 String "Folder", 5 String "ID" (four characters). No own data.
+//
+// Threads: GUI thread (the export).
+#pragma once
+
+#include "model/InstCustom.h"
+
+class CInstVstPluginInfo : public CInstCustom {
+public:
+    using CInstCustom::CInstCustom;
+
+    CString GetName() override;
+    CString GetDescription() override;
+
+    // Input 0 has a link.
+    bool HasTypeInput();
+    // The Int of input 0 is 0.
+    bool IsEffectType();
+    CString GetPluginName();
+    CString GetVendorName();
+    // The Int of input 3 as "%d"; empty when input 3 has no link.
+    CString GetVersionNumber();
+    CString GetTargetFolder();
+    CString GetFourCharId();
+
+private:
+    CString InputString(int k);
+};
