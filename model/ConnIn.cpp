@@ -87,6 +87,18 @@ bool CConnIn::GetPinGlyph(int& alpha, int& red, int& green, int& blue) const
     return m_pPin && m_pPin->GetPinGlyph(alpha, red, green, blue);
 }
 
+void CConnIn::Draw(gdip::Graphics* graphics, float zoom, float x, float y) const
+{
+    if (m_pPin)
+        m_pPin->Draw(graphics, zoom, x + float(m_offsetX), y + float(m_offsetY));
+}
+
+void CConnIn::DrawShadow(gdip::Graphics* graphics, float zoom, float x, float y) const
+{
+    if (m_pPin)
+        m_pPin->DrawShadow(graphics, zoom, int(m_offsetX) + int(x + 0.5f), int(m_offsetY) + int(y + 0.5f));
+}
+
 // ----- link list -----
 
 void CConnIn::Renumber()

@@ -79,6 +79,12 @@ public:
     void SetOffset(BYTE x, BYTE y) { m_offsetX = x; m_offsetY = y; }
     // The link colour of the pin's glyph; false without a glyph.
     bool GetPinGlyph(int& alpha, int& red, int& green, int& blue) const;
+    // The pin's glyph at (x + offset, y + offset) in grid squares, zoom in pixels per grid
+    // square; x, y are the owner's position as the component's drawing passes it (fractional
+    // while a component is dragged). Nothing without a pin.
+    void Draw(gdip::Graphics* graphics, float zoom, float x, float y) const;
+    // The glyph's shadow at the whole square (offset + trunc(x + 0.5), offset + trunc(y + 0.5)).
+    void DrawShadow(gdip::Graphics* graphics, float zoom, float x, float y) const;
     CInstCustom* GetOwner() const { return m_pOwner; }
     BYTE GetIndex() const { return m_index; }
     void SetIndex(BYTE index) { m_index = index; }

@@ -306,7 +306,7 @@ CString CInstDeviceList::ShortenToFit(const CString& text, float available,
     return text.Left(last - 1) + "...";
 }
 
-void CInstDeviceList::Draw(gdip::Graphics* graphics, float zoom, int, int)
+void CInstDeviceList::Draw(gdip::Graphics* graphics, float zoom, CInstCustom*, gdip::RectF*)
 {
     if (!graphics || !(zoom > 0))
         return;

@@ -37,7 +37,7 @@ public:
     // ----- operations of the component base -----
 
     // DrawSnapped at (m_x, m_y) x zoom, then the caption label above the list.
-    void Draw(gdip::Graphics* graphics, float zoom, int arg1, int arg2) override;
+    void Draw(gdip::Graphics* graphics, float zoom, CInstCustom* positionSource, gdip::RectF* clip) override;
     // Shadow and body, the rows (or the empty text), the pins, the title bar with the
     // symbol's name; (px, py) is the component's position in pixels. Nothing at zoom 0.
     void DrawSnapped(gdip::Graphics* graphics, int px, int py, float zoom) override;

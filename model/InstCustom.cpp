@@ -10,6 +10,7 @@
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "runtime/Synth.h"
+#include "schematic_window/GdipHelpers.h"
 #include "symbols/ConnType.h"
 #include "symbols/Symbol.h"
 
@@ -20,6 +21,9 @@ std::atomic<int> g_callIdWithoutEngine{0};
 
 // Type id of the Module, which builds its connectors from its inner pin components.
 const int kModuleTypeId = 1;
+
+// ARGB of the caption label above a component (the label helper draws its own box colours).
+const gdip::ARGB kCaptionColour = 0x80FFFFFF;
 
 }  // namespace
 
@@ -60,19 +64,114 @@ CInstCustom::~CInstCustom()
 
 // ----- drawing and geometry -----
 
-void CInstCustom::Draw(gdip::Graphics*, float, int, int) {}
-void CInstCustom::DrawSnapped(gdip::Graphics*, int, int, float) {}
+void CInstCustom::Draw(gdip::Graphics* graphics, float zoom, CInstCustom*, gdip::RectF*)
+{
+    if (!m_pSymbol)
+        return;
+    DrawShadow(graphics, zoom);
+    m_pSymbol->Draw(graphics, zoom, m_x, m_y, m_caption, 0.0f);
+    DrawPins(graphics, zoom, float(m_x), float(m_y));
+    DrawCaptionLabel(graphics, float(m_x) * zoom, float(m_y) * zoom, zoom);
+}
+
+void CInstCustom::DrawSnapped(gdip::Graphics* graphics, int px, int py, float zoom)
+{
+    if (!m_pSymbol || zoom == 0.0f)
+        return;
+    const float gx = float(px) / zoom;
+    const float gy = float(py) / zoom;
+    DrawShadow(graphics, zoom);
+    m_pSymbol->Draw(graphics, zoom, int(gx), int(gy), m_caption, 0.0f);
+    DrawPins(graphics, zoom, gx, gy);
+    DrawCaptionLabel(graphics, float(px), float(py), zoom);
+}
+
 void CInstCustom::DrawBodyAt(float, float, gdip::Graphics*, float) {}
-void CInstCustom::DrawConnectors(gdip::Graphics*, float) {}
+
+void CInstCustom::DrawConnectors(gdip::Graphics* graphics, float zoom)
+{
+    DrawPins(graphics, zoom, float(m_x), float(m_y));
+}
+
+void CInstCustom::DrawPins(gdip::Graphics* graphics, float zoom, float x, float y) const
+{
+    for (int k = 0; k < m_outputs.GetSize(); ++k) {
+        if (m_outputs[k])
+            m_outputs[k]->Draw(graphics, zoom, x, y);
+    }
+    for (int k = 0; k < m_inputs.GetSize(); ++k) {
+        if (m_inputs[k])
+            m_inputs[k]->Draw(graphics, zoom, x, y);
+    }
+}
+
+void CInstCustom::DrawCaptionLabel(gdip::Graphics* graphics, float px, float py, float zoom) const
+{
+    const gdip::ARGB colour = kCaptionColour;
+    GdipTextLabel(graphics, &colour, m_caption, px, py - 1.5f * zoom, 1.1f * zoom,
+                  int(zoom * float(m_pSymbol->GetBounds().width)));
+}
+
+void CInstCustom::DrawShadow(gdip::Graphics* graphics, float zoom)
+{
+    if (m_pSymbol)
+        m_pSymbol->DrawShadow(graphics, zoom, m_x, m_y);
+    for (int k = 0; k < m_outputs.GetSize(); ++k) {
+        if (m_outputs[k])
+            m_outputs[k]->DrawShadow(graphics, zoom, float(m_x), float(m_y));
+    }
+    for (int k = 0; k < m_inputs.GetSize(); ++k) {
+        if (m_inputs[k])
+            m_inputs[k]->DrawShadow(graphics, zoom, float(m_x), float(m_y));
+    }
+}
+
+namespace {
+
+// The pixel lies strictly inside the two-square box centred on the grid point.
+bool NearPin(int gx, int gy, int px, int py, float zoom)
+{
+    const float x = float(px), y = float(py);
+    return float(gx - 1) * zoom < x && x < float(gx + 1) * zoom && float(gy - 1) * zoom < y &&
+           y < float(gy + 1) * zoom;
+}
+
+}  // namespace
+
+CConnOut* CInstCustom::FindOutputAt(int px, int py, float zoom) const
+{
+    for (int k = 0; k < m_outputs.GetSize(); ++k) {
+        CConnOut* out = m_outputs[k];
+        if (out && NearPin(out->GetGridX(), out->GetGridY(), px, py, zoom))
+            return out;
+    }
+    return nullptr;
+}
+
+CConnIn* CInstCustom::FindInputAt(int px, int py, float zoom) const
+{
+    for (int k = 0; k < m_inputs.GetSize(); ++k) {
+        CConnIn* in = m_inputs[k];
+        if (in && NearPin(in->GetGridX(), in->GetGridY(), px, py, zoom))
+            return in;
+    }
+    return nullptr;
+}
 
 bool CInstCustom::HitTest(int px, int py, float zoom)
 {
-    int x = 0, y = 0, w = 0, h = 0;
+    // A negative size hits nothing: a component without symbol has no rectangle.
+    int x = 0, y = 0, w = -1, h = -1;
     GetRect(x, y, w, h, zoom);
     return x <= px && px <= x + w && y <= py && py <= y + h;
 }
 
-void CInstCustom::DrawHighlight(CDC*, float, int, int) {}
+void CInstCustom::DrawHighlight(gdip::Graphics* graphics, float zoom, int gridX, int gridY)
+{
+    if (m_pSymbol)
+        m_pSymbol->DrawBoundsGdi(graphics, zoom, gridX, gridY);
+}
+
 int CInstCustom::Reserved1() { return 2; }
 
 int CInstCustom::Reserved2(int value)

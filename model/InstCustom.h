@@ -44,7 +44,6 @@ class CCompileInstList;   // voice-init record passed along R2L_InitData
 class CConnIn;
 class CConnOut;
 class CDatabase;          // the connection a DataBase link carries
-class CDC;                // the platform's device context (selection frame)
 class CHeapCellArray;     // PointArray value
 class CInstModule;
 class CLink;
@@ -77,14 +76,26 @@ public:
 
     // ----- the operation table, in its order -----
 
-    // Drawing and hit testing in the schematic; zoom is pixels per grid square.
-    virtual void Draw(gdip::Graphics* graphics, float zoom, int arg1, int arg2);
+    // Drawing and hit testing in the schematic, on the window's graphics in pixels; zoom is
+    // pixels per grid square. Nothing is drawn without a symbol.
+    //
+    // Draw: the shadows (DrawShadow), the symbol at the grid position, every output pin and
+    // then every input pin, and the caption label above (drawn also for an empty caption).
+    // positionSource and clip are read by the Module only (its panel drawn at another
+    // component's position, the part of the window being painted); the base ignores them.
+    virtual void Draw(gdip::Graphics* graphics, float zoom, CInstCustom* positionSource, gdip::RectF* clip);
+    // The component at pixel (px, py) while it is dragged: the shadow stays at the stored
+    // position, the symbol snaps to the whole squares (trunc(px / zoom), trunc(py / zoom)), the
+    // pins follow the exact position. Nothing at zoom 0.
     virtual void DrawSnapped(gdip::Graphics* graphics, int px, int py, float zoom);
     virtual void DrawBodyAt(float x, float y, gdip::Graphics* graphics, float scale);
+    // Every output pin, then every input pin, at the grid position; nothing else.
     virtual void DrawConnectors(gdip::Graphics* graphics, float zoom);
-    // Point (pixels) inside GetRect, both edges included.
+    // Point (pixels) inside GetRect, both edges included; false without a rectangle.
     virtual bool HitTest(int px, int py, float zoom);
-    virtual void DrawHighlight(CDC* dc, float zoom, int gridX, int gridY);
+    // The selection frame: the symbol's bounds placed at grid (gridX, gridY), outlined with a
+    // 3-pixel green pen (CSymbol::DrawBoundsGdi).
+    virtual void DrawHighlight(gdip::Graphics* graphics, float zoom, int gridX, int gridY);
     virtual int Reserved1();
     virtual int Reserved2(int value);
     virtual void SetOutIndex(int index);
@@ -339,6 +350,15 @@ public:
     // A fresh call id from the engine's counter, or from one process-wide counter for a
     // component without engine. Any thread; each id is handed out once.
     int NewCallId();
+    // The symbol's shadow at the grid position (when there is a symbol), then the shadow of
+    // every output pin and every input pin.
+    void DrawShadow(gdip::Graphics* graphics, float zoom);
+    // The first connector in array order whose grid point (gx, gy) has the pixel strictly
+    // inside the square (gx - 1) x zoom < px < (gx + 1) x zoom, the same for y: two squares
+    // wide, centred on the pin, edges excluded. Null when none matches.
+    CConnOut* FindOutputAt(int px, int py, float zoom) const;
+    CConnIn* FindInputAt(int px, int py, float zoom) const;
+
     // True when the given component is an ancestor of this one (the component itself is not).
     bool IsInside(const CInstCustom* component) const;
     // True without engine, otherwise while the engine fans a trigger out to several links.
@@ -364,6 +384,12 @@ public:
     CConnOut* GetOutput(int k) const;
 
 protected:
+    // Every output pin, then every input pin, at grid (x, y).
+    void DrawPins(gdip::Graphics* graphics, float zoom, float x, float y) const;
+    // The caption label whose left edge is at pixel px, 1.5 squares above pixel py, as wide as
+    // the symbol. Needs a symbol.
+    void DrawCaptionLabel(gdip::Graphics* graphics, float px, float py, float zoom) const;
+
     CArrayT<CConnIn*> m_inputs;    // owned; position = input index
     CArrayT<CConnOut*> m_outputs;  // owned; position = output index
     CInstCustom* m_pParent;        // the module holding the component; not owned

@@ -1185,6 +1185,14 @@ bool CInstModule::IsInCategory()
     return CInstCustom::IsInCategory();
 }
 
+bool CInstModule::IsPanelVisible() const
+{
+    // Only a shown panel GUI drawn without border answers false. That flag belongs to the
+    // panel GUI components, which answer it here once they exist; until then every body
+    // counts as framed.
+    return true;
+}
+
 // ----- Var items of a Ref -----
 
 int CInstModule::IsFlagged()

@@ -314,6 +314,10 @@ public:
     bool HasConnectorType(int index) override;
     // False when the inside holds a "Developer" component, else the base's test.
     bool IsInCategory() override;
+    // Whether the body shows its panel framed (the schematic then draws a module listed as
+    // panel-only as its connectors): the shown panel GUI's border flag, true without a shown
+    // GUI.
+    bool IsPanelVisible() const;
 
     // ----- Var items of a Ref -----
 

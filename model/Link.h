@@ -146,6 +146,18 @@ public:
     // connectors. An empty or out-of-range slot is reported by the system's messages.
     void LoadBin(CArchive& ar, int version);
 
+    // ----- drawing (LinkDraw.cpp) -----
+
+    // The link on the schematic at zoom pixels per grid square, from the output pin's point to
+    // the input pin's point, in the output glyph's link colour (0x80000000 without a glyph):
+    // the line (a cardinal curve through the bend points, tension "Link Curvature") leaves
+    // out 1.2 squares round the output and 2.05 round the input, an arrow sits before the
+    // input, and dashes by each end count the links before this one at that connector.
+    // Feedback links are dashed 0x60FF4040. With dragging the link is being pulled to the
+    // mouse: dashed 0x64000000, ending at pixel (endX, endY) when both are above 0. Nothing
+    // without both connectors or when both ends meet. The graphics' clip is left as it was.
+    void Draw(gdip::Graphics* graphics, float zoom, bool dragging, int endX, int endY);
+
     // ----- relays -----
 
     // Requests to the start connector; neutral answers without one.

@@ -221,6 +221,8 @@ public:
     void R2L_SetInOutType(int callId, int type, short i) override;
     bool IsInputStream(short k) override;
     virtual bool IsPropertyPin() { return false; }
+    // The helper of a property pin; null for every other pin.
+    virtual CPropertiesHelper* GetPropertiesHelper() { return nullptr; }
 
     // The retyping steps of SetInputType; with userChoice false the flags are left alone
     // (the module's own type resolution retypes a pin this way).

@@ -444,6 +444,39 @@ void CSchematic::SelectDrawItems(const CArrayT<CInstCustom*>& only, const CArray
     }
 }
 
+// ----- drawing -----
+
+void CSchematic::Draw(gdip::Graphics* graphics, float zoom, const CArrayT<CInstCustom*>& only,
+                      const CArrayT<CInstCustom*>& except, bool filterLinks, CInstCustom* positionSource,
+                      gdip::RectF* clip, bool panelsAsConnectors, bool componentsFirst, bool noLinks) const
+{
+    CArrayT<CInstCustom*> components;
+    CArrayT<CLink*> links;
+    SelectDrawItems(only, except, filterLinks, noLinks, components, links);
+    auto drawComponents = [&] {
+        for (int k = 0; k < components.GetSize(); ++k) {
+            CInstCustom* c = components[k];
+            if (!c)
+                continue;
+            if (panelsAsConnectors && c->IsModule() && static_cast<CInstModule*>(c)->IsPanelVisible())
+                c->DrawConnectors(graphics, zoom);
+            else
+                c->Draw(graphics, zoom, positionSource, clip);
+        }
+    };
+    auto drawLinks = [&] {
+        for (int k = 0; k < links.GetSize(); ++k)
+            links[k]->Draw(graphics, zoom, false, 0, 0);
+    };
+    if (componentsFirst) {
+        drawComponents();
+        drawLinks();
+    } else {
+        drawLinks();
+        drawComponents();
+    }
+}
+
 // ----- the schematic record -----
 
 void CSchematic::SaveBin(CArchive& ar)

@@ -18,6 +18,10 @@
 
 #include "platform/Collections.h"
 
+namespace gdip {
+class Graphics;
+struct RectF;
+}  // namespace gdip
 class CArchive;
 class CInstCustom;
 class CInstModule;
@@ -122,6 +126,17 @@ public:
     void SelectDrawItems(const CArrayT<CInstCustom*>& only, const CArrayT<CInstCustom*>& except,
                          bool filterLinks, bool noLinks, CArrayT<CInstCustom*>& components,
                          CArrayT<CLink*>& links) const;
+
+    // ----- drawing -----
+
+    // Paints what SelectDrawItems chooses at zoom pixels per grid square; the caller has moved
+    // the graphics by the module's scroll origin. A component is drawn with its Draw (given
+    // positionSource and clip), except that with panelsAsConnectors a sub-module whose panel
+    // is shown framed draws only its connectors; a link with CLink::Draw (not dragging). With
+    // componentsFirst the links are painted over the components, else under them.
+    void Draw(gdip::Graphics* graphics, float zoom, const CArrayT<CInstCustom*>& only,
+              const CArrayT<CInstCustom*>& except, bool filterLinks, CInstCustom* positionSource,
+              gdip::RectF* clip, bool panelsAsConnectors, bool componentsFirst, bool noLinks) const;
 
     // ----- the schematic record -----
 

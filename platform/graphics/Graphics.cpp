@@ -769,7 +769,27 @@ static Status StrokePath(Graphics::Impl& g, const GraphicsPath& worldPath, const
         } else {
             cairo_set_dash(cr, nullptr, 0, 0);
         }
+        auto appendLine = [&] {
+            cairo_new_path(cr);
+            if (caps.empty()) {
+                AppendPath(cr, path);
+            } else {
+                GraphicsPath flat(capPoints.data(), capTypes.data(), int(capPoints.size()));
+                AppendPath(cr, flat);
+            }
+        };
         if (group) {
+            // A group is as large as the clip: it is bounded by what is drawn (the stroke and
+            // the caps, which reach at most two widths beyond it), so that a short translucent
+            // line does not make a layer the size of the whole target.
+            appendLine();
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+            const double grow = 2.0 * width + 1.0;
+            cairo_save(cr);
+            cairo_new_path(cr);
+            cairo_rectangle(cr, x0 - grow, y0 - grow, x1 - x0 + 2.0 * grow, y1 - y0 + 2.0 * grow);
+            cairo_clip(cr);
             cairo_push_group(cr);
             cairo_pattern_t* opaque = OpaqueCopy(pen->GetBrush());
             cairo_set_source(cr, opaque);
@@ -777,13 +797,7 @@ static Status StrokePath(Graphics::Impl& g, const GraphicsPath& worldPath, const
         } else {
             cairo_set_source(cr, source);
         }
-        cairo_new_path(cr);
-        if (caps.empty()) {
-            AppendPath(cr, path);
-        } else {
-            GraphicsPath flat(capPoints.data(), capTypes.data(), int(capPoints.size()));
-            AppendPath(cr, flat);
-        }
+        appendLine();
         cairo_stroke(cr);
         if (!caps.empty()) {
             cairo_set_dash(cr, nullptr, 0, 0);
@@ -795,6 +809,7 @@ static Status StrokePath(Graphics::Impl& g, const GraphicsPath& worldPath, const
         if (group) {
             cairo_pop_group_to_source(cr);
             cairo_paint_with_alpha(cr, (argb >> 24) / 255.0);
+            cairo_restore(cr);
         }
     });
     cairo_pattern_destroy(source);

@@ -338,7 +338,7 @@ TEST_F(DeviceListDrawTest, BodyRowsAndTitleInTheirColours)
         {119, 43, 0xFF606060, "row 0's rounded end"},
         {25, 43, 0xFF808080, "row 0's square end"},
         {30, 30, 0xFFFFFFFF, "title bar"},
-        {142, 60, 0xFFBFBFBF, "shadow over white"},
+        {142, 100, 0xFFBFBFBF, "shadow over white, below the pins"},
         {170, 60, 0xFFFFFFFF, "outside"},
     };
     for (const Probe& p : probes) {
@@ -373,9 +373,9 @@ TEST_F(DeviceListDrawTest, SingleSelectDrawsTheLineToTheEdge)
     list->ToggleRow(1);
     zvtest::Canvas canvas(200, 150);
     list->DrawSnapped(&canvas.g, 20, 20, kZoom);
-    // From (117, 70) to (140, 50), four pixels wide.
+    // From (117, 70) to (140, 50), four pixels wide; the output pin's glyph covers its end.
     EXPECT_TRUE(zvtest::ColourNear(canvas.At(128, 60), 0xFFFF8080, 2));
-    EXPECT_TRUE(zvtest::ColourNear(canvas.At(136, 54), 0xFFFF8080, 2));
+    EXPECT_TRUE(zvtest::ColourNear(canvas.At(123, 65), 0xFFFF8080, 2));
 
     list->SetLinkSelected(false);
     zvtest::Canvas plain(200, 150);
