@@ -92,6 +92,12 @@ TEST_F(WirelessMixTest, TwoTransmittersAreSummedInStageOneIntoOneCellPerAllocati
     ASSERT_EQ(pos, 3 + 21);
     EXPECT_EQ(zvtest::Hex(Emitted(3, pos)),
               zvtest::Hex(Cat({Instr(0x28, 0x1050), Instr(0x58, 0x1060), Instr(0x29, 0x1040)})));
+    if (zvtest::HaveBinutils()) {
+        EXPECT_EQ(zvtest::ObjdumpIntel(Emitted(3, pos)),
+                  std::vector<std::string>({"0: movaps xmm0,XMMWORD PTR [ebp+0x1050]",
+                                            "7: addps xmm0,XMMWORD PTR [ebp+0x1060]",
+                                            "e: movaps XMMWORD PTR [ebp+0x1040],xmm0"}));
+    }
     in->R2L_Compile(2, nullptr, 1, buffer, &pos);  // the same pass and stage: nothing more
     EXPECT_EQ(pos, 24);
     // The first transmitter is asked first in every request, then every transmitter once.

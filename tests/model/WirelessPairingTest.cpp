@@ -5,6 +5,9 @@
 // that nothing keeps a pointer to a component that has gone).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "tests/model/WirelessTestSupport.h"
 
 using namespace modeltest;
@@ -406,6 +409,42 @@ TEST_F(WirelessPairingTest, DestroyingEitherSideLeavesNoPointerToIt)
     engine.RelinkWireless();
     delete t1;
     delete t2;
+}
+
+// Triggers and reads cross the pairings on another thread (as MIDI input sends them) while
+// the GUI thread relinks: under AddressSanitizer a list moved under a reader shows.
+TEST_F(WirelessPairingTest, MessagesCrossPairingsWhileTheGuiThreadRelinks)
+{
+    CInstModule* a = AddModule();
+    CInstWirelessOut* t1 = FloatTransmitter(a, "x", 1.5f);
+    FloatTransmitter(a, "x", 2.0f);
+    std::vector<CInstWirelessIn*> receivers;
+    for (int k = 0; k < 8; ++k) {
+        CInstModule* holder = AddModule(a);
+        receivers.push_back(AddIn(holder, "x"));
+        Wire(holder, receivers.back(), 0, Place<CInstCustom>(holder, valueSinkSymbol.get()), 0);
+    }
+    engine.RelinkWireless();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    float unexpected = 0.0f;
+    std::thread worker([&] {
+        while (!stop) {
+            t1->L2R_TriggerId(engine.NewCallId(), 0);
+            const float v = receivers[3]->R2L_GetFloat(engine.NewCallId(), 0);
+            if (v != 0.0f && v != 1.5f && v != 2.0f && v != 3.5f)
+                unexpected = v;
+            ++rounds;
+        }
+    });
+    for (int k = 0; k < 200000 && (k < 2000 || rounds < 2000); ++k)
+        engine.RelinkWireless();
+    stop = true;
+    worker.join();
+    EXPECT_EQ(unexpected, 0.0f);
+    EXPECT_GE(rounds, 2000);
+    EXPECT_FLOAT_EQ(receivers[3]->R2L_GetFloat(engine.NewCallId(), 0), 3.5f);
 }
 
 TEST(WirelessEngineTest, AnEngineGoesDownWithItsPairingsAndATransmitterOutsideItsDesign)
