@@ -170,8 +170,8 @@ void CInstWirelessOut::JoinEngine(CSynth* engine)
 {
     if (m_pEngine && m_pEngine != engine)
         LeaveEngine(m_pEngine);
-    // Listed once: a transmitter listed twice would relink twice, no harm, but the lists
-    // would keep a second entry after it leaves once.
+    // Listed once, however often it registers: a Module's Disconnect walks the tracked list
+    // and would take a component listed twice out, and put it back, twice.
     if (engine->m_wirelessOuts.Find(this) < 0)
         engine->m_wirelessOuts.Add(this);
     if (engine->m_trackedComponents.Find(this) < 0)

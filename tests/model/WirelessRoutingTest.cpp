@@ -251,7 +251,8 @@ TEST_F(WirelessRoutingTest, RequestsGoToEveryTransmitterOrToTheFirst)
         bool answer;
         float value;
     };
-    const Case cases[] = {{true, false, false, 9}, {false, true, true, 2}, {true, true, true, 2}, {false, false, false, 9}};
+    const Case cases[] = {
+        {true, false, false, 9}, {false, true, true, 2}, {true, true, true, 2}, {false, false, false, 9}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.first) + std::to_string(c.last));
         source[0]->m_wndAnswer = c.first;
