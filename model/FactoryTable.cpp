@@ -6,6 +6,7 @@
 
 #include "components/stream/InstVstPluginInfo.h"
 #include "model/InstModule.h"
+#include "model/InstWireless.h"
 #include "model/ModulePins.h"
 #include "runtime/InstChannelIO.h"
 #include "runtime/MidiInOut.h"
@@ -427,8 +428,8 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {398, nullptr, nullptr, 0},                           // no symbol, makes nothing
     {399, nullptr, nullptr, 0},                           // no symbol, makes nothing
     {400, "CInstModulePropertiesGui", nullptr, 0},        // model, "Props"
-    {401, "CInstWirelessOut", nullptr, 0},                // model, "Link"
-    {402, "CInstWirelessIn", nullptr, 0},                 // model, "Link"
+    {401, "CInstWirelessOut", MakePlain<CInstWirelessOut>, 0},  // model, "Link"
+    {402, "CInstWirelessIn", MakePlain<CInstWirelessIn>, 0},    // model, "Link"
     {403, "CInstColour", nullptr, 0},                     // graphics, "Colour"
     {404, "CInstColourSwitch", nullptr, 0},               // graphics, "LSwitch"
     {405, "CInstDeveloper", nullptr, 0},                  // model, "Developer"
@@ -445,7 +446,7 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {416, "CInstTrig", nullptr, 0},                       // data, "sinh"
     {417, "CInstTrig", nullptr, 0},                       // data, "cosh"
     {418, "CInstTrig", nullptr, 0},                       // data, "tanh"
-    {419, "CInstWirelessOut", nullptr, 0},                // model, "Out"
+    {419, "CInstWirelessOut", MakePlain<CInstWirelessOut>, 0},  // model, "Out", module mode
     {420, "CInstViewArea", nullptr, 0},                   // graphics, "Area"
     {421, "CInstViewSize", nullptr, 0},                   // graphics, "Size"
     {422, "CInstGridToPixelFloat", nullptr, 0},           // graphics, "Pixel"

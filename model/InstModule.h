@@ -44,6 +44,8 @@ class CInstAllInBase;
 class CInstAllOut;
 class CInstAllOutBase;
 class CInstPresetManager;
+class CInstWirelessIn;
+class CInstWirelessOut;
 class CModuleAutoLink;
 class CModulePanel;
 class CSchematic;
@@ -291,6 +293,11 @@ public:
     CInstCustom* GetPropertiesAutoLinkGui() const;
     bool IsGuiAutoLinkGui(const CInstCustom* c) const { return c && c == GetGuiAutoLinkGui(); }
     bool IsPropertiesAutoLinkGui(const CInstCustom* c) const { return c && c == GetPropertiesAutoLinkGui(); }
+    // The hidden wireless components of the auto-links while each is on; null otherwise
+    // (ModuleWireless.cpp).
+    CInstWirelessIn* GetGuiAutoLinkReceiver() const;
+    CInstWirelessOut* GetGuiAutoLinkTransmitter() const;
+    CInstWirelessOut* GetPropertiesAutoLinkTransmitter() const;
 
     // ----- special components of the inside (set and cleared by those components) -----
 
@@ -393,6 +400,30 @@ public:
     // first module whose Module GUI reaches it; a properties panel module continues at the
     // module of the component that owns the panel; null at the engine's root (or without one).
     CInstCustom* FindGuiSource();
+
+    // ----- wireless links (ModuleWireless.cpp) -----
+
+    // The scope walk of a transmitter's relink, run on its scope module (the transmitter's
+    // module; for a Module Wireless Output its module's parent, whose walk never enters the
+    // transmitter's own module). Receivers directly inside the scope module are never
+    // offered; every other module reached offers its own receivers to the transmitter
+    // (AddReceiver) and is descended into, modules and properties panels alike, unless it
+    // holds a transmitter matching this one, or its GUI auto-link receiver was taken (then it
+    // is not descended into), or one of its sub-modules holds a matching Module Wireless
+    // Output (then only such sub-modules are descended into).
+    void CollectWirelessInputs(CInstWirelessOut* transmitter);
+    // An inside transmitter, or the hidden transmitter of an auto-link that is on, has the
+    // transmitter's input type and caption.
+    bool HasMatchingTransmitter(CInstWirelessOut* transmitter);
+    // An inside Module Wireless Output has the transmitter's input type and caption.
+    bool HasMatchingModuleTransmitter(CInstWirelessOut* transmitter);
+    // A direct sub-module HasMatchingModuleTransmitter.
+    bool SubModuleHasModuleTransmitter(CInstWirelessOut* transmitter);
+    // An inside component is a Module Wireless Output.
+    bool HasModuleTransmitter();
+    // After a paste: every transmitter of the tree relinks (sub-modules depth first), then
+    // the hidden transmitters of the auto-links that are on; nothing is cleared first.
+    void RelinkWireless();
 
     // ----- the record (ModuleRecord.cpp) -----
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "model/InstModule.h"
+#include "model/InstWireless.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
 #include "runtime/AsioHost.h"
@@ -123,7 +124,8 @@ void CSynth::CreateRootModule()
 
 CSynth::~CSynth()
 {
-    // (The wireless transmitters forget their receivers here, before anything goes down.)
+    // The pairings go first, before anything goes down.
+    UnlinkWireless();
     m_closing = true;
     ResetPolySources();
     {
@@ -158,6 +160,11 @@ CSynth::~CSynth()
     m_pRootModule = nullptr;
     m_pCurrentModule = nullptr;
     m_pModuleUnderMouse = nullptr;
+    // Transmitters outside the design (a panel module its caller still holds) are still
+    // listed: they must not reach back into this engine when they go.
+    for (CInstWirelessOut* transmitter : m_wirelessOuts.Vector())
+        transmitter->ForgetEngine();
+    m_wirelessOuts.RemoveAll();
     EngineUnlock();
 }
 

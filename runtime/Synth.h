@@ -266,14 +266,25 @@ public:
     void TogglePcKeyboard();
     bool HasPcKeyboardInput() const { return m_pPcKeyboardMidiIn != nullptr; }
 
+    // ----- wireless links (GUI thread) -----
+
+    // Rebuilds every wireless pairing under the engine lock: every transmitter of the wireless
+    // list forgets its receivers, then every transmitter relinks, both in list order. Called
+    // after the document is loaded, by Recompile with relink, and when a module switches
+    // between its panel and its properties.
+    void RelinkWireless();
+    // Every transmitter of the wireless list forgets its receivers, without the lock (the
+    // module's panel switch, before it deletes the properties panels).
+    void UnlinkWireless();
+
     // ----- fields, in the order of the engine record -----
 
     // Preset Managers (re-evaluated after recompiles).
     CArrayT<CInstCustom*> m_presetManagers;
     // Pass id of the last build of the engine's own routines; -1 before the first.
     int m_lastMainCodePass = -1;
-    // Wireless transmitters in the order they registered (they add and remove themselves),
-    // and the tracked components. Not owned.
+    // Wireless transmitters in the order they registered (they add and remove themselves,
+    // each listed once), and the tracked components. Not owned.
     CArrayT<CInstWirelessOut*> m_wirelessOuts;
     CArrayT<CInstCustom*> m_trackedComponents;
     // The modal dialog of a "Custom Dialog" component while it is open; every redraw request

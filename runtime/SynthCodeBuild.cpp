@@ -86,9 +86,8 @@ void CSynth::Recompile(bool compile, bool relinkWireless, bool reevaluate)
     if (m_recompileSuppressed)
         return;
     CEngineLockGuard lock;
-    // (With relinkWireless the wireless transmitters are relinked here, CSynth::RelinkWireless,
-    // once the wireless links arrive.)
-    (void)relinkWireless;
+    if (relinkWireless)
+        RelinkWireless();
     if (compile && g_audioDevice != AUDIO_NONE)
         Compile(true);
     if (!reevaluate)

@@ -1,12 +1,14 @@
 // The engine's top-level services to the window and the components: redraw requests, the
-// delivery of MIDI input and the PC keyboard as a note source.
+// delivery of MIDI input, the PC keyboard as a note source and wireless relinking.
 #include "model/ConnOut.h"
 #include "model/InstModule.h"
+#include "model/InstWireless.h"
 #include "model/Schematic.h"
 #include "platform/window/Window.h"
 #include "runtime/MidiInOut.h"
 #include "runtime/Synth.h"
 #include "runtime/AppSettings.h"
+#include "runtime/EngineLock.h"
 
 namespace {
 
@@ -101,4 +103,24 @@ void CSynth::TogglePcKeyboard()
         m_pPcKeyboardMidiIn->ToggleRow(0);
     else if (m_pRootModule && m_pRootModule->GetSchematic())
         m_pRootModule->GetSchematic()->EnableFirstMidiIn();
+}
+
+// ----- wireless links -----
+
+void CSynth::RelinkWireless()
+{
+    CEngineLockGuard lock;
+    // Relinking changes no list, but a copy keeps the walk safe whatever a relink does.
+    const std::vector<CInstWirelessOut*> transmitters = m_wirelessOuts.Vector();
+    for (CInstWirelessOut* transmitter : transmitters)
+        transmitter->ClearReceivers();
+    for (CInstWirelessOut* transmitter : transmitters)
+        transmitter->Relink();
+}
+
+void CSynth::UnlinkWireless()
+{
+    const std::vector<CInstWirelessOut*> transmitters = m_wirelessOuts.Vector();
+    for (CInstWirelessOut* transmitter : transmitters)
+        transmitter->ClearReceivers();
 }
