@@ -4,6 +4,7 @@
 
 #include "model/Conversions.h"
 #include "model/Link.h"
+#include "model/LinkList.h"
 #include "model/MixRecord.h"
 #include "platform/MessageBox.h"
 #include "symbols/ConnType.h"
@@ -103,62 +104,27 @@ void CConnIn::DrawShadow(gdip::Graphics* graphics, float zoom, float x, float y)
 
 void CConnIn::Renumber()
 {
-    for (int k = 0; k < m_links.GetSize(); ++k)
-        m_links[k]->SetEndPos(BYTE(k));
+    RenumberLinks(m_links, ELinkEnd::End);
 }
 
 bool CConnIn::AddLink(CLink* link, bool renumber, bool sort)
 {
-    if (IsFull())
-        return false;
-    int k = m_links.Add(link);
-    if (renumber)
-        Renumber();
-    else if (sort)
-        SortLinks();
-    else
-        link->SetEndPos(BYTE(k));
-    return true;
+    return AppendLink(m_links, link, ELinkEnd::End, renumber, sort);
 }
 
 void CConnIn::SortLinks()
 {
-    int n = m_links.GetSize();
-    if (n < 2)
-        return;
-    auto& v = m_links.Vector();
-    if (n == 2) {
-        if (v[1]->GetEndPos() < v[0]->GetEndPos())
-            std::swap(v[0], v[1]);
-        return;
-    }
-    std::stable_sort(v.begin(), v.end(),
-                     [](const CLink* a, const CLink* b) { return a->GetEndPos() < b->GetEndPos(); });
+    SortLinksByPosition(m_links, ELinkEnd::End);
 }
 
 void CConnIn::RemoveLink(CLink* link)
 {
-    int k = m_links.Find(link);
-    if (k >= 0)
-        m_links.RemoveAt(k);
-    Renumber();
+    RemoveListedLink(m_links, link, ELinkEnd::End);
 }
 
 bool CConnIn::InsertLink(CLink* link)
 {
-    // A link is never listed twice: one already here is moved to its stored position.
-    int present = m_links.Find(link);
-    if (present >= 0)
-        m_links.RemoveAt(present);
-    else if (IsFull())
-        return false;
-    int p = link->GetEndPos();
-    if (p > m_links.GetSize() - 1)
-        m_links.Add(link);
-    else
-        m_links.InsertAt(p, link);
-    Renumber();
-    return true;
+    return InsertLinkAtPosition(m_links, link, ELinkEnd::End);
 }
 
 bool CConnIn::MoveLink(int from, int to)

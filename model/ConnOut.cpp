@@ -7,6 +7,7 @@
 #include "model/ConnIn.h"
 #include "model/Conversions.h"
 #include "model/Link.h"
+#include "model/LinkList.h"
 #include "model/ValueTap.h"
 #include "platform/Numbers.h"
 #include "runtime/EngineLock.h"
@@ -105,62 +106,27 @@ void CConnOut::DrawShadow(gdip::Graphics* graphics, float zoom, float x, float y
 
 void CConnOut::Renumber()
 {
-    for (int k = 0; k < m_links.GetSize(); ++k)
-        m_links[k]->SetStartPos(BYTE(k));
+    RenumberLinks(m_links, ELinkEnd::Start);
 }
 
 bool CConnOut::AddLink(CLink* link, bool renumber, bool sort)
 {
-    if (IsFull())
-        return false;
-    int k = m_links.Add(link);
-    if (renumber)
-        Renumber();
-    else if (sort)
-        SortLinks();
-    else
-        link->SetStartPos(BYTE(k));
-    return true;
+    return AppendLink(m_links, link, ELinkEnd::Start, renumber, sort);
 }
 
 void CConnOut::SortLinks()
 {
-    int n = m_links.GetSize();
-    if (n < 2)
-        return;
-    auto& v = m_links.Vector();
-    if (n == 2) {
-        if (v[1]->GetStartPos() < v[0]->GetStartPos())
-            std::swap(v[0], v[1]);
-        return;
-    }
-    std::stable_sort(v.begin(), v.end(),
-                     [](const CLink* a, const CLink* b) { return a->GetStartPos() < b->GetStartPos(); });
+    SortLinksByPosition(m_links, ELinkEnd::Start);
 }
 
 void CConnOut::RemoveLink(CLink* link)
 {
-    int k = m_links.Find(link);
-    if (k >= 0)
-        m_links.RemoveAt(k);
-    Renumber();
+    RemoveListedLink(m_links, link, ELinkEnd::Start);
 }
 
 bool CConnOut::InsertLink(CLink* link)
 {
-    // A link is never listed twice: one already here is moved to its stored position.
-    int present = m_links.Find(link);
-    if (present >= 0)
-        m_links.RemoveAt(present);
-    else if (IsFull())
-        return false;
-    int p = link->GetStartPos();
-    if (p > m_links.GetSize() - 1)
-        m_links.Add(link);
-    else
-        m_links.InsertAt(p, link);
-    Renumber();
-    return true;
+    return InsertLinkAtPosition(m_links, link, ELinkEnd::Start);
 }
 
 void CConnOut::DisconnectLinks()

@@ -1,0 +1,75 @@
+#include "model/LinkList.h"
+
+#include <algorithm>
+
+#include "model/ConnOut.h"
+#include "model/Link.h"
+
+namespace {
+
+BYTE PositionOf(const CLink* link, ELinkEnd end)
+{
+    return end == ELinkEnd::Start ? link->GetStartPos() : link->GetEndPos();
+}
+
+void SetPosition(CLink* link, ELinkEnd end, BYTE position)
+{
+    if (end == ELinkEnd::Start)
+        link->SetStartPos(position);
+    else
+        link->SetEndPos(position);
+}
+
+}  // namespace
+
+void RenumberLinks(CArrayT<CLink*>& links, ELinkEnd end)
+{
+    for (int k = 0; k < links.GetSize(); ++k)
+        SetPosition(links[k], end, BYTE(k));
+}
+
+bool AppendLink(CArrayT<CLink*>& links, CLink* link, ELinkEnd end, bool renumber, bool sort)
+{
+    if (links.GetSize() >= kMaxConnectorLinks)
+        return false;
+    int k = links.Add(link);
+    if (renumber)
+        RenumberLinks(links, end);
+    else if (sort)
+        SortLinksByPosition(links, end);
+    else
+        SetPosition(link, end, BYTE(k));
+    return true;
+}
+
+void SortLinksByPosition(CArrayT<CLink*>& links, ELinkEnd end)
+{
+    auto& v = links.Vector();
+    std::stable_sort(v.begin(), v.end(), [end](const CLink* a, const CLink* b) {
+        return PositionOf(a, end) < PositionOf(b, end);
+    });
+}
+
+void RemoveListedLink(CArrayT<CLink*>& links, CLink* link, ELinkEnd end)
+{
+    int k = links.Find(link);
+    if (k >= 0)
+        links.RemoveAt(k);
+    RenumberLinks(links, end);
+}
+
+bool InsertLinkAtPosition(CArrayT<CLink*>& links, CLink* link, ELinkEnd end)
+{
+    int present = links.Find(link);
+    if (present >= 0)
+        links.RemoveAt(present);
+    else if (links.GetSize() >= kMaxConnectorLinks)
+        return false;
+    int p = PositionOf(link, end);
+    if (p > links.GetSize() - 1)
+        links.Add(link);
+    else
+        links.InsertAt(p, link);
+    RenumberLinks(links, end);
+    return true;
+}
