@@ -4,12 +4,21 @@
 // While a panel GUI is shown, the body of the module takes the panel's size instead of its
 // own: the connectors are placed against it, resizing changes it, and the record and the
 // export streams read it. The view rectangle is the part of the body the panel draws into.
-// Everything is in grid squares.
+// Everything is in grid squares unless said otherwise.
 //
 // Threads: GUI thread only, like the module's layout.
 #pragma once
 
+#include "platform/Collections.h"
+#include "platform/Types.h"
+
+namespace gdip {
+class Graphics;
+struct RectF;
+}
 class CInstCustom;
+class CInstWirelessOut;
+class CMouseMsg;
 
 class CModulePanel {
 public:
@@ -26,6 +35,36 @@ public:
     virtual void SetViewArea(float x, float y, float width, float height, bool recompute) = 0;
     // Works out the automatic parts of the view rectangle from the body size.
     virtual void RecomputeViewArea() = 0;
+
+    // A properties panel (Module Properties GUI) rather than a front panel.
+    virtual bool IsPropertiesGui() const = 0;
+    // The body frames the panel (the GUI's border switch).
+    virtual bool HasBorder() = 0;
+    // The panel's View output exists and nothing is linked to it.
+    virtual bool IsPanelEmpty() const = 0;
+    // Automatic parts of the view rectangle: bit 0 left edge, 1 top edge, 2 width, 3 height;
+    // 0x10 the panel was saved without a border.
+    virtual BYTE GetAutoFlags() const = 0;
+    // The visibility flag of the GUI; a hidden GUI draws nothing and takes no mouse.
+    virtual bool IsVisible() const = 0;
+    virtual void ToggleVisible() = 0;
+
+    // Draws the panel with its view's top left corner at (x, y) grid squares, scale pixels per
+    // square; p is handed down the View chain as the draw context, clip is in the graphics'
+    // pixels (null: no clip); cached draws through the panel's bitmap cache.
+    virtual void DrawPanel(float x, float y, gdip::Graphics* graphics, float scale, CInstCustom* p,
+                           gdip::RectF* clip, bool cached) = 0;
+    // A mouse message on the module body (coordinates relative to the module's grid position).
+    virtual void OnPanelMouse(CMouseMsg* msg) = 0;
+    // Hit test and mouse cursor of the panel's chain at (x, y), relative to the view's corner;
+    // the cursor is -1 where no component asks for one.
+    virtual bool HitTestPanel(float x, float y) = 0;
+    virtual int GetPanelCursor(float x, float y) = 0;
+    // Collects the GUI components the panel's chain reaches; true when there is one.
+    virtual bool HasGuiComponents(CPtrArray& components) = 0;
+    // The receivers of the one wireless transmitter fed by the panel's output, and that
+    // transmitter; false when there is none.
+    virtual bool CollectPanelReceivers(CPtrArray& receivers, CInstWirelessOut*& transmitter) = 0;
 };
 
 // The panel face of a GUI component; null for null and for any other component.

@@ -85,6 +85,18 @@ public:
         m_lastRecompute = recompute;
     }
     void RecomputeViewArea() override { ++m_recomputes; }
+    bool IsPropertiesGui() const override { return IsProperties(); }
+    bool HasBorder() override { return true; }
+    bool IsPanelEmpty() const override { return false; }
+    BYTE GetAutoFlags() const override { return 15; }
+    bool IsVisible() const override { return m_visible; }
+    void ToggleVisible() override { m_visible = !m_visible; }
+    void DrawPanel(float, float, gdip::Graphics*, float, CInstCustom*, gdip::RectF*, bool) override {}
+    void OnPanelMouse(CMouseMsg*) override {}
+    bool HitTestPanel(float, float) override { return false; }
+    int GetPanelCursor(float, float) override { return -1; }
+    bool HasGuiComponents(CPtrArray&) override { return false; }
+    bool CollectPanelReceivers(CPtrArray&, CInstWirelessOut*&) override { return false; }
 
     int m_bodyWidth = 6;
     int m_bodyHeight = 3;
@@ -92,6 +104,7 @@ public:
     int m_setViews = 0;
     bool m_lastRecompute = false;
     int m_recomputes = 0;
+    bool m_visible = true;
 };
 
 // An auto-link whose record is an s32 (the hidden GUI's) and, for the GUI kind from version
