@@ -207,6 +207,14 @@ TEST_F(ModuleDrawTest, AShownPanelGivesTheBodyItsSize)
     EXPECT_FALSE(sub->HitTest(80 + 161, 40, 8.0f));
     EXPECT_EQ(sub->GetPanelGuiWidth(), 20);
     EXPECT_EQ(sub->GetPanelGuiHeight(), 10);
+
+    // The highlight outlines that body placed at grid (3, 2), zoom 2: (4, 4, 40, 20).
+    Canvas canvas(60, 40);
+    sub->DrawHighlight(&canvas.g, 2.0f, 3, 2);
+    EXPECT_EQ(canvas.At(4, 10), 0xFF00FF00u);
+    EXPECT_EQ(canvas.At(44, 10), 0xFF00FF00u);
+    EXPECT_EQ(canvas.At(20, 14), kWhite);
+    EXPECT_EQ(canvas.At(48, 10), kWhite);
 }
 
 // ----- drawing -----
