@@ -1187,10 +1187,8 @@ bool CInstModule::IsInCategory()
 
 bool CInstModule::IsPanelVisible() const
 {
-    // Only a shown panel GUI drawn without border answers false. That flag belongs to the
-    // panel GUI components, which answer it here once they exist; until then every body
-    // counts as framed.
-    return true;
+    CModulePanel* panel = ShownPanel();
+    return !panel || panel->HasBorder();
 }
 
 // ----- Var items of a Ref -----

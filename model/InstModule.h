@@ -482,7 +482,101 @@ public:
     CInstPresetManager* GetOwnPresetManager() const { return m_pPresetManager; }
     void SetPresetManager(CInstPresetManager* manager) { m_pPresetManager = manager; }
 
+    // ===== the body on the parent's schematic: geometry, drawing, hit tests, panel forwards
+    // and the switch between panels (ModuleDraw.cpp) =====
+    //
+    // The body is the module's box, or the panel of its shown GUI, W x H grid squares (the
+    // shown GUI's body size, else the module's own), drawn at grid (x - 1, y). Pixels are grid
+    // squares times the zoom of the view the module is drawn in (its parent's); a zoom that is
+    // not a positive number draws nothing and hits nothing. GUI thread only.
+
+    // (trunc((x - 2) z), trunc(y z), trunc((W + 2) z), trunc(H z)): the connector columns
+    // included.
+    void GetRect(int& x, int& y, int& width, int& height, float zoom) override;
+    // With dx, dy the pixel relative to the grid position (truncated): -2z <= dx <= W z and
+    // 0 <= dy <= H z, both edges included.
+    bool HitTest(int px, int py, float zoom) override;
+    // The body rectangle placed at grid (gridX, gridY), outlined with a 3-pixel green pen.
+    void DrawHighlight(gdip::Graphics* graphics, float zoom, int gridX, int gridY) override;
+    // Without positionSource the body (box, labels, panel frame, export-exclusion border,
+    // shared-link-id symbol, caption); then the shown panel (at positionSource's grid
+    // position when one is given; clip in the graphics' pixels); unless the engine draws a
+    // preview: the wireless icon, the properties button and the connectors.
+    void Draw(gdip::Graphics* graphics, float zoom, CInstCustom* positionSource, gdip::RectF* clip) override;
+    // The inside for the window: the debug line of a module entered through a Ref, then the
+    // schematic's components and links (CSchematic::Draw with these arguments) with the
+    // graphics moved by minus the origin (pixels) for the time of the drawing.
+    void DrawInside(gdip::Graphics* graphics, float zoom, float originX, float originY,
+                    const CArrayT<CInstCustom*>& only, const CArrayT<CInstCustom*>& except, bool filterLinks,
+                    CInstCustom* positionSource, gdip::RectF* clip, bool panelsAsConnectors, bool componentsFirst,
+                    bool noLinks);
+    // DrawInside at the module's own zoom and scroll origin; the Full form with nothing
+    // selected or left out, links over the components as "Links on top" says.
+    void DrawInsideAt(gdip::Graphics* graphics, const CArrayT<CInstCustom*>& only,
+                      const CArrayT<CInstCustom*>& except, bool filterLinks, CInstCustom* positionSource,
+                      gdip::RectF* clip, bool panelsAsConnectors, bool componentsFirst, bool noLinks);
+    void DrawInsideFull(gdip::Graphics* graphics);
+
+    // Panel forwards; each gives the neutral answer without a shown GUI. x, y in grid squares
+    // relative to the module's grid position.
+    // A click on the body: the shown panel takes it; for a button-down or double-click the
+    // engine's module under the mouse is this module meanwhile.
+    void OnMouse(CMouseMsg* msg) override;
+    bool HitTestView(float x, float y) override;
+    // The item is one of the GUI components the shown panel's chain reaches.
+    bool PanelContains(CInstCustom* item);
+    // Inside the shown panel's view rectangle, the panel's hit test (HitEditArea) and mouse
+    // cursor (HitDragHandle: 0 where the panel asks for none) at the point relative to the
+    // view's corner; HitDragHandle takes pixels of the parent's view.
+    bool HitEditArea(float x, float y) override;
+    int HitDragHandle(int px, int py) override;
+    // The shown panel's view rectangle, its automatic parts recomputed.
+    void SetViewArea(float x, float y, float width, float height);
+    // Bit k (0 left, 1 top, 2 width, 3 height) of the shown panel's automatic view parts.
+    bool IsViewAuto(int k) const;
+    // The body size: the shown GUI's, else the module's own.
+    int GetPanelGuiWidth() const { return BodyWidth(); }
+    int GetPanelGuiHeight() const { return BodyHeight(); }
+    // The receivers of the one transmitter the shown panel's output feeds.
+    bool CollectPanelReceivers(CPtrArray& receivers, CInstWirelessOut*& transmitter);
+
+    // The panel switch. ToggleProperties opens the properties panel (its components' panels
+    // made, wireless relinked, values written) or closes it back to the kept front panel (or
+    // none); ToggleFrontPanel shows or hides the front panel (closing an open properties
+    // panel). With "Animate modules" on, an engine and a window, the body grows or shrinks in
+    // steps, width first, each step repainted at once; an opening properties panel pushes
+    // the module left and up to stay in the window (the panel state bytes), a closing one
+    // gives that back.
+    void ToggleProperties();
+    void ToggleFrontPanel();
+    // The Module GUI's visibility flag (false without one), and flipping it.
+    bool IsModuleGuiVisible() const;
+    void ToggleModuleGuiVisible();
+    // Whether the auto-link option is offered: (on, or the module has no GUI of that kind)
+    // and ("Advanced Mode", or every inside component is in the category). Toggle: enables
+    // a missing or off auto-link, else switches it off and lays the body out again.
+    bool NeedsGuiAutoLink() const;
+    bool NeedsPropertiesAutoLink() const;
+    void ToggleGuiAutoLink();
+    void TogglePropertiesAutoLink();
+    // The inside "Tooltip Help" text with every backslash-n pair turned into a line feed;
+    // empty without one.
+    CString GetTooltipText();
+
 private:
+    // Pixels per grid square of the view the module is drawn in: the parent module's zoom (the
+    // module's own without a parent); 1.0 for a zoom that is not a positive number, so that
+    // the pixel forms never divide by zero.
+    float ParentZoom() const;
+    void DrawBody(gdip::Graphics* graphics, float zoom);
+    void DrawInputLabels(gdip::Graphics* graphics, float zoom, float x, float y, float width);
+    void DrawDecorations(gdip::Graphics* graphics, float zoom);
+    // Makes the target (a GUI of the list, or null for the plain box) the shown GUI, in width
+    // then height steps repainted through the window when animating; moveModule for the
+    // properties panel switch. Then the body is laid out again.
+    void SwitchPanel(CInstCustom* target, bool moveModule);
+    // ===== end of the body block =====
+
     // Output pin i's input 0 and input pin i's output 0; null for a bad index or missing pin.
     CConnIn* PinInput(short i) const;
     CConnOut* PinOutput(short i) const;
