@@ -126,6 +126,14 @@ public:
     int GetBodyHeightValue() const { return m_bodyHeight; }
     void SetBodySizeValue(int width, int height) { m_bodyWidth = width; m_bodyHeight = height; }
     void GetView(float& x, float& y, float& width, float& height) const;
+    // The view rectangle as given, nothing clamped or recomputed (layouts restored as stored).
+    void SetView(float x, float y, float width, float height)
+    {
+        m_viewX = x;
+        m_viewY = y;
+        m_viewWidth = width;
+        m_viewHeight = height;
+    }
     BYTE GetAutoFlagsValue() const { return m_autoFlags; }
     void SetAutoFlags(BYTE flags) { m_autoFlags = flags; }
     bool IsShown() const { return m_bVisible != 0; }
