@@ -39,6 +39,8 @@ public:
     void AfterCompile() override { ClearCollection(); }
 
     void ClearCollection() { m_toParentMguis.RemoveAll(); }
+    // How many are collected now (nothing is collected by asking).
+    int GetCollectedCount() const { return m_toParentMguis.GetSize(); }
     // The collected "To Parent MGUI" components (collected first when empty).
     const CArrayT<CInstCustom*>& GetToParentMguis();
 
