@@ -284,3 +284,11 @@ protected:
 // The GUI component's face of the GUI Object (null for any other component).
 CInstGuiObject* GuiObjectOf(CInstCustom* component);
 CInstModuleGui* ModuleGuiOf(CInstCustom* component);
+
+class CPanelLayoutAccess;
+// The panel layout access of the GUI and wireless components (PropertiesHelper.h): the
+// "Properties" receivers of a panel are those a temporary View transmitter labelled
+// "Properties" would take there, its GUIs those that those receivers feed, and the layout of
+// a GUI its position, body size and view size. The program's start-up installs it
+// (SetPanelLayoutAccess); it keeps no state.
+CPanelLayoutAccess* GetGuiPanelLayoutAccess();

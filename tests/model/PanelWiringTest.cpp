@@ -9,6 +9,7 @@
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/Link.h"
+#include "model/PropertiesHelper.h"
 #include "platform/Archive.h"
 #include "tests/model/ModuleGuiTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -266,6 +267,43 @@ TEST_F(PanelWiringTest, ToChildMguisReachesThePanelsFedByToParentMgui)
     EXPECT_EQ(p->GetToChildMguis(), nullptr);
     toChild->Reconnect();
     EXPECT_EQ(p->GetToChildMguis(), toChild);
+}
+
+// The layout access the properties helper uses: the panel's "Properties" receivers, the GUIs
+// they feed, and each GUI's layout read and written back.
+TEST_F(PanelWiringTest, ThePanelLayoutAccessFindsTheReceiversAndTheirGuis)
+{
+    CInstModule panel(&engine, nullptr, GetSymbol(1), 0, 0);
+    CInstWirelessIn* receiver = AddIn(&panel, "Properties", CT_VIEW);
+    CInstWirelessIn* other = AddIn(&panel, "Other", CT_VIEW);
+    CInstModuleGui* gui = AddGui(&panel);
+    Wire(&panel, receiver, 0, gui, 0);
+    Wire(&panel, other, 0, AddGui(&panel), 0);
+    CPanelLayoutAccess* access = GetGuiPanelLayoutAccess();
+    CArrayT<CInstCustom*> receivers, guis;
+    access->FindReceivers(&panel, receivers);
+    access->FindGuis(&panel, engine.NewCallId(), guis);
+    ASSERT_EQ(receivers.GetSize(), 1);
+    EXPECT_EQ(receivers[0], receiver);
+    ASSERT_EQ(guis.GetSize(), 1);
+    EXPECT_EQ(guis[0], gui);
+    EXPECT_EQ(receiver->GetTransmitterCount(), 0);  // the temporary transmitter is gone
+
+    SPanelGuiLayout layout;
+    layout.x = 3;
+    layout.y = 4;
+    layout.bodyWidth = 12;
+    layout.bodyHeight = 9;
+    layout.viewWidth = 5;
+    layout.viewHeight = 2;
+    access->SetLayout(gui, layout);
+    const SPanelGuiLayout back = access->GetLayout(gui);
+    EXPECT_EQ(back.x, 3.0f);
+    EXPECT_EQ(back.bodyWidth, 12);
+    EXPECT_EQ(back.viewWidth, 5.0f);
+    EXPECT_EQ(back.viewHeight, 2.0f);
+    access->SetOrder(receiver, 7);
+    EXPECT_EQ(access->GetOrder(receiver), 7);
 }
 
 }  // namespace
