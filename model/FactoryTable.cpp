@@ -4,8 +4,11 @@
 // components/data as stream, graphics, data) and the name of the id's symbol.
 #include "model/FactoryTable.h"
 
+#include "components/graphics/InstToParentMGUI.h"
 #include "components/stream/InstVstPluginInfo.h"
+#include "model/InstGuiObject.h"
 #include "model/InstModule.h"
+#include "model/InstToChildMguis.h"
 #include "model/InstWireless.h"
 #include "model/ModulePins.h"
 #include "runtime/InstChannelIO.h"
@@ -43,7 +46,7 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {13, "CInstMidiToPoly", nullptr, 0},                  // stream, "M to P"
     {14, nullptr, nullptr, 0},                            // "Test", makes nothing
     {15, "CInstStreamAdd", nullptr, 0},                   // stream, "Add"
-    {16, "CInstModuleGui", nullptr, 1},                   // model, "MGUI", registers with its module
+    {16, "CInstModuleGui", MakeRegistered<CInstModuleGui>, 1},  // model, "MGUI", registers with its module
     {17, "CInstTriggerButton", nullptr, 0},               // graphics, "Trigger"
     {18, "CInstMessageBox", nullptr, 0},                  // data, "MsgBox"
     {19, "CInstFloatToPoly", nullptr, 0},                 // stream, "poly"
@@ -173,7 +176,7 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {143, "CInstVstParameterChange", nullptr, 0},         // stream, "PChange"
     {144, "CInstMidiIn", MakePlain<CInstMidiIn>, 0},      // runtime, "MIDI In"
     {145, "CInstRunOnce", nullptr, 0},                    // stream, "Analyser"
-    {146, "CInstGuiObject", nullptr, 0},                  // model, "GUI"
+    {146, "CInstGuiObject", MakePlain<CInstGuiObject>, 0},  // model, "GUI"
     {147, "CInstGraphSort", nullptr, 0},                  // stream, "sort"
     {148, "CInstGraphSum", nullptr, 0},                   // stream, "sum"
     {149, "CInstMultiplexer", nullptr, 0},                // data, "Multiplexer"
@@ -214,8 +217,8 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {184, "CInstGraphToPoly", nullptr, 0},                // stream, "GtoP"
     {185, "CInstPolyToPolyInt", nullptr, 0},              // stream, "P2PI"
     {186, "CInstPolyIntToPoly", nullptr, 0},              // stream, "PI2P"
-    {187, "CInstToChildMguis", nullptr, 0},               // model, "ToChild"
-    {188, "CInstToParentMGUI", nullptr, 0},               // graphics, "ToParent"
+    {187, "CInstToChildMguis", MakePlain<CInstToChildMguis>, 0},  // model, "ToChild"
+    {188, "CInstToParentMGUI", MakePlain<CInstToParentMGUI>, 0},  // graphics, "ToParent"
     {189, "CInstVstParameter", nullptr, 0},               // stream, "VSTParam"
     {190, "CInstPresetManager", nullptr, 0},              // stream, "Manager"
     {191, "CInstPresetSave", nullptr, 0},                 // stream, "PSave"
@@ -427,7 +430,7 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {397, nullptr, nullptr, 0},                           // no symbol, makes nothing
     {398, nullptr, nullptr, 0},                           // no symbol, makes nothing
     {399, nullptr, nullptr, 0},                           // no symbol, makes nothing
-    {400, "CInstModulePropertiesGui", nullptr, 0},        // model, "Props"
+    {400, "CInstModulePropertiesGui", MakePlain<CInstModulePropertiesGui>, 0},  // model, "Props"
     {401, "CInstWirelessOut", MakePlain<CInstWirelessOut>, 0},  // model, "Link"
     {402, "CInstWirelessIn", MakePlain<CInstWirelessIn>, 0},    // model, "Link"
     {403, "CInstColour", nullptr, 0},                     // graphics, "Colour"

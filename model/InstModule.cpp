@@ -100,11 +100,15 @@ CInstModule::~CInstModule()
 {
     if (m_pSynth && m_pSynth->m_pLastExportedModule == this)
         m_pSynth->m_pLastExportedModule = nullptr;
-    // The auto-links first: their hidden GUIs may still leave the GUI list.
-    delete m_pGuiAutoLink;
+    // The auto-links first: their hidden GUIs leave the GUI list as they go. Each is taken
+    // out of its field before it is deleted, so that no GUI leaving meanwhile asks it to
+    // switch on again.
+    CModuleAutoLink* autoLink = m_pGuiAutoLink;
     m_pGuiAutoLink = nullptr;
-    delete m_pPropertiesAutoLink;
+    delete autoLink;
+    autoLink = m_pPropertiesAutoLink;
     m_pPropertiesAutoLink = nullptr;
+    delete autoLink;
     // The pins go with the schematic; the connectors they stand for go with the base. Emptied
     // first so that no dying pin looks for itself here.
     m_inPins.RemoveAll();
@@ -1065,6 +1069,48 @@ void CInstModule::RemoveGuiEntry(CInstCustom* gui)
     int k = m_guis.Find(gui);
     if (k >= 0)
         m_guis.RemoveAt(k);
+}
+
+void CInstModule::AddGui(CInstCustom* gui)
+{
+    if (!gui) {
+        m_pShownGui = nullptr;
+        m_pKeptModuleGui = nullptr;
+        ArrangeConnectors();
+        return;
+    }
+    const bool properties = IsPropertiesGui(gui);
+    CModuleAutoLink* autoLink = properties ? m_pPropertiesAutoLink : m_pGuiAutoLink;
+    if (autoLink && autoLink->IsOn() && gui != autoLink->GetHiddenGui())
+        autoLink->DisableIfOn();
+    // A GUI put back that never left is listed once.
+    if (m_guis.Find(gui) < 0)
+        m_guis.Add(gui);
+    if (properties && m_pShownGui)
+        return;
+    m_pShownGui = gui;
+    if (!properties)
+        m_pKeptModuleGui = gui;
+    if (CModulePanel* panel = ShownPanel())
+        panel->RecomputeViewArea();
+    ArrangeConnectors();
+}
+
+void CInstModule::RemoveGui(CInstCustom* gui)
+{
+    if (!gui)
+        return;
+    CModuleAutoLink* autoLink = IsPropertiesGui(gui) ? m_pPropertiesAutoLink : m_pGuiAutoLink;
+    if (autoLink && autoLink->IsSuspended() && gui != autoLink->GetHiddenGui())
+        autoLink->Enable(true);
+    const bool wasShown = gui == m_pShownGui;
+    if (wasShown)
+        m_pShownGui = nullptr;
+    RemoveGuiEntry(gui);
+    if (gui == m_pKeptModuleGui)
+        m_pKeptModuleGui = nullptr;
+    else if (wasShown)
+        m_pShownGui = m_pKeptModuleGui;
 }
 
 CInstCustom* CInstModule::FindPropertiesGui() const

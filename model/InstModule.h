@@ -255,6 +255,18 @@ public:
     CInstCustom* GetGui(int k) const { return k >= 0 && k < m_guis.GetSize() ? m_guis[k] : nullptr; }
     void AppendGui(CInstCustom* gui);
     void RemoveGuiEntry(CInstCustom* gui);
+    // Registration of a Module GUI or Module Properties GUI made (or put back) inside. A
+    // Module GUI switches a GUI auto-link that is on off (suspended), a properties GUI the
+    // properties auto-link; the GUI joins the list (once) and becomes the shown GUI (a Module
+    // GUI also the kept one), unless it is a properties GUI and something is shown already;
+    // the shown GUI recomputes its view area and the connectors are arranged. Null: nothing
+    // shown, nothing kept, connectors arranged.
+    void AddGui(CInstCustom* gui);
+    // A GUI leaving (taken out or destroyed): a suspended auto-link of its kind is switched on
+    // again (not for the auto-link's own hidden GUI); the GUI leaves the list; when it was the
+    // kept Module GUI nothing is kept any more, and when it was shown the kept Module GUI (or
+    // nothing) is shown.
+    void RemoveGui(CInstCustom* gui);
     // First GUI of the list that is (is not) a Module Properties GUI (type 400).
     CInstCustom* FindPropertiesGui() const;
     CInstCustom* FindModuleGui() const;
@@ -641,6 +653,14 @@ private:
 // caller owns it. Null when the program has no such resource or its header does not fit it;
 // a record that does not read raises CArchiveException (nothing is left behind).
 CInstModule* CreateModuleFromResource(int resourceId, CSynth* engine);
+
+// The first component that starts a link into the GUI's input 0 and is a "To Parent MGUI";
+// null for none (and for a null GUI).
+CInstCustom* FindFeedingToParentMgui(CInstCustom* gui);
+// Whether target is reached from the component by following the links of output 0 downstream
+// (and from each component reached, its output 0 again). Each component is visited once, so a
+// chain that loops back ends.
+bool IsReachedFromOutput0(CInstCustom* from, const CInstCustom* target);
 
 // Whether a module of the tree below root (root included, skip and its subtree left out) has
 // the link id; ids below 1 never match.

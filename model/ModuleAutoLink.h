@@ -7,9 +7,24 @@
 // "on" and, when on, the auto-link's own record, whose length only the auto-link knows.
 //
 // The auto-link objects are made through CreateGuiAutoLink / CreatePropertiesAutoLink, which
-// build the concrete class (it owns the hidden GUI, the hidden wireless components and the
-// links between them). Until that class exists they make nothing, and a module asked to read
-// an auto-link record refuses the stream, which cannot be read in step without it.
+// build the concrete classes below (each owns its hidden GUI, hidden wireless components and
+// the links between them).
+//
+// The GUI auto-link (CModuleGuiAutoLink): a hidden Wireless Input (View, empty label) feeds a
+// hidden Module GUI (link A), whose View output feeds a hidden Wireless Output (View, empty
+// label; link B). The receiver pairs with the panel transmitter of the nearest enclosing
+// module (the wireless rules), so the module's panel is drawn inside the enclosing panel and
+// takes its mouse; the transmitter carries the module's panel on down to its sub-modules. The
+// receiver's order among the enclosing transmitter's receivers is the layer order of sibling
+// panels (drawn in ascending order, mouse and cursor queries reach the last drawn first).
+//
+// The properties auto-link (CModulePropertiesAutoLink): a hidden Module Properties GUI feeds a
+// hidden Wireless Output (View, label "Properties").
+//
+// The hidden components have the module as parent but stand in no schematic, and their links
+// are kept out of the schematic's link list (never drawn, saved as links or edited). While an
+// auto-link is off its hidden components are disconnected (the GUI is out of the module's GUI
+// list, the transmitter out of the engine's wireless list) and its links detached.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -52,6 +67,62 @@ public:
 protected:
     BYTE m_on = 0;
     BYTE m_suspended = 0;
+};
+
+class CInstModuleGui;
+class CLink;
+
+class CModuleGuiAutoLink : public CModuleAutoLink {
+public:
+    // Builds the hidden parts with the module's engine and the module as parent at (0, 0). On:
+    // the hidden GUI registers with the module at once (it becomes the module's shown front
+    // panel) and the transmitter joins the engine's wireless list. Off: everything is built
+    // disconnected, so the module's GUI list and panel stay as they are.
+    static CModuleGuiAutoLink* Create(CInstModule* module, bool on);
+    // Detaches the links without notification, then deletes the GUI, the receiver, the
+    // transmitter and the links.
+    ~CModuleGuiAutoLink() override;
+
+    void Enable(bool on) override;
+    void DisableIfOn() override;
+    // The hidden GUI's record, then (from version 61) the s16 order of the hidden receiver.
+    void LoadBin(CArchive& ar, int version) override;
+    void SaveBin(CArchive& ar) override;
+    CInstCustom* GetHiddenGui() const override;
+    CInstWirelessIn* GetHiddenReceiver() const override { return m_pReceiver; }
+    CInstWirelessOut* GetHiddenTransmitter() const override { return m_pTransmitter; }
+
+private:
+    CModuleGuiAutoLink() = default;
+
+    CInstModuleGui* m_pGui = nullptr;          // owned
+    CInstWirelessIn* m_pReceiver = nullptr;    // owned
+    CInstWirelessOut* m_pTransmitter = nullptr; // owned
+    CLink* m_pReceiverLink = nullptr;          // owned; receiver output 0 -> GUI input 0
+    CLink* m_pTransmitterLink = nullptr;       // owned; GUI output 0 -> transmitter input 0
+};
+
+class CModulePropertiesAutoLink : public CModuleAutoLink {
+public:
+    // As for the GUI auto-link, with a hidden Module Properties GUI and a hidden transmitter
+    // labelled "Properties".
+    static CModulePropertiesAutoLink* Create(CInstModule* module, bool on);
+    ~CModulePropertiesAutoLink() override;
+
+    void Enable(bool on) override;
+    void DisableIfOn() override;
+    // The hidden properties GUI's record.
+    void LoadBin(CArchive& ar, int version) override;
+    void SaveBin(CArchive& ar) override;
+    CInstCustom* GetHiddenGui() const override;
+    CInstWirelessOut* GetHiddenTransmitter() const override { return m_pTransmitter; }
+
+private:
+    CModulePropertiesAutoLink() = default;
+
+    CInstModuleGui* m_pGui = nullptr;           // owned
+    CInstWirelessOut* m_pTransmitter = nullptr; // owned
+    CLink* m_pLink = nullptr;                   // owned; GUI output 0 -> transmitter input 0
 };
 
 // Makes an auto-link object for the module, switched on or not; null when none can be made.

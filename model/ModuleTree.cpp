@@ -48,8 +48,34 @@ private:
     CSynth* m_engine;
 };
 
+// The module's "To Child MGUIs" when its Module GUI reaches it; null otherwise.
+CInstCustom* ServingToChildMguis(CInstModule* module)
+{
+    CInstCustom* toChild = module->GetToChildMguis();
+    CInstCustom* gui = module->FindModuleGui();
+    return toChild && gui && IsReachedFromOutput0(gui, toChild) ? toChild : nullptr;
+}
+
+int CountModulesWithLinkId(short linkId, CInstModule* root, const CInstModule* skip)
+{
+    if (!root || root == skip)
+        return 0;
+    int count = root->GetLinkId() == linkId ? 1 : 0;
+    CSchematic* schematic = root->GetSchematic();
+    for (int k = 0; k < schematic->GetComponentCount(); ++k)
+        count += CountModulesWithLinkId(linkId, AsModule(schematic->GetComponent(k)), skip);
+    return count;
+}
+
+// Steps of FindGuiSource: more than any design nests (a damaged chain must end).
+const int kMaxGuiSourceSteps = 4 * kMaxSchematicDepth;
+
+}  // namespace
+
+// ----- links between panels -----
+
 // The first component that starts a link into the GUI's input 0 and is a "To Parent MGUI".
-CInstCustom* FeedingToParentMgui(CInstCustom* gui)
+CInstCustom* FindFeedingToParentMgui(CInstCustom* gui)
 {
     CConnIn* in = gui ? gui->GetInput(0) : nullptr;
     if (!in)
@@ -66,7 +92,7 @@ CInstCustom* FeedingToParentMgui(CInstCustom* gui)
 // Whether target is reached from the component by following the links of output 0 downstream
 // (and from each component reached, its output 0 again). Each component is visited once, so
 // a chain that loops back ends.
-bool ReachedFromOutput0(CInstCustom* from, const CInstCustom* target)
+bool IsReachedFromOutput0(CInstCustom* from, const CInstCustom* target)
 {
     if (!from || !target)
         return false;
@@ -91,30 +117,6 @@ bool ReachedFromOutput0(CInstCustom* from, const CInstCustom* target)
     }
     return false;
 }
-
-// The module's "To Child MGUIs" when its Module GUI reaches it; null otherwise.
-CInstCustom* ServingToChildMguis(CInstModule* module)
-{
-    CInstCustom* toChild = module->GetToChildMguis();
-    CInstCustom* gui = module->FindModuleGui();
-    return toChild && gui && ReachedFromOutput0(gui, toChild) ? toChild : nullptr;
-}
-
-int CountModulesWithLinkId(short linkId, CInstModule* root, const CInstModule* skip)
-{
-    if (!root || root == skip)
-        return 0;
-    int count = root->GetLinkId() == linkId ? 1 : 0;
-    CSchematic* schematic = root->GetSchematic();
-    for (int k = 0; k < schematic->GetComponentCount(); ++k)
-        count += CountModulesWithLinkId(linkId, AsModule(schematic->GetComponent(k)), skip);
-    return count;
-}
-
-// Steps of FindGuiSource: more than any design nests (a damaged chain must end).
-const int kMaxGuiSourceSteps = 4 * kMaxSchematicDepth;
-
-}  // namespace
 
 // ----- evaluation -----
 
@@ -326,7 +328,7 @@ CInstCustom* CInstModule::FindPresetManager()
 {
     for (CInstModule* module = this; module; module = AsModule(module->GetParent())) {
         CInstCustom* toChild = module->m_pToChildPresets;
-        if (toChild && ReachedFromOutput0(module->m_pPresetManager, toChild))
+        if (toChild && IsReachedFromOutput0(module->m_pPresetManager, toChild))
             return toChild;
     }
     return nullptr;
@@ -367,7 +369,7 @@ void CInstModule::CollectToParentMguis(CArrayT<CInstCustom*>& list)
         CInstModule* module = c && c->IsModule() ? static_cast<CInstModule*>(c) : GetPropertiesPanel(c);
         if (!module)
             continue;
-        if (CInstCustom* toParent = FeedingToParentMgui(module->FindModuleGui()))
+        if (CInstCustom* toParent = FindFeedingToParentMgui(module->FindModuleGui()))
             list.Add(toParent);
         // A module whose own "To Child MGUIs" serves its panel passes the chain on itself.
         if (!ServingToChildMguis(module))

@@ -32,6 +32,9 @@
 #include "platform/Types.h"
 #include "runtime/BitmapStore.h"
 
+namespace gdip {
+class Region;
+}
 class CDocument;
 class CInstASIOSoundIn;
 class CInstASIOSoundOut;
@@ -251,6 +254,11 @@ public:
     // while the redraw freeze is raised. On the thread that asks.
     void RequestRedraw(CInstCustom* component, bool withRect, int left, int top, int right, int bottom,
                        bool navigator);
+    // A component's region (grid squares; the Module GUI hands the part of a module body to
+    // repaint) redrawn at once: the window rectangle of the region's bounds times the zoom
+    // of the module the window shows. Nothing without a schematic window, without a region or
+    // while the redraw freeze is raised. GUI thread.
+    void RedrawComponent(CInstCustom* component, gdip::Region* region);
     // One message of input device `device` (channel 0 to 15): the MIDI In component holding
     // the device gets it with the channel 1 to 16; nothing when none holds it. GUI thread
     // (the device layer hands the messages over from the MIDI thread).

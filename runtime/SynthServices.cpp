@@ -1,9 +1,13 @@
 // The engine's top-level services to the window and the components: redraw requests, the
 // delivery of MIDI input, the PC keyboard as a note source and wireless relinking.
+#include <algorithm>
+#include <cmath>
+
 #include "model/ConnOut.h"
 #include "model/InstModule.h"
 #include "model/InstWireless.h"
 #include "model/Schematic.h"
+#include "platform/graphics/Region.h"
 #include "platform/window/Window.h"
 #include "runtime/MidiInOut.h"
 #include "runtime/Synth.h"
@@ -52,6 +56,20 @@ void CSynth::RequestRedraw(CInstCustom*, bool, int, int, int, int, bool)
         return;
     // The schematic window paints the component, the rectangle or everything here, and
     // refreshes its navigator, once it exists.
+}
+
+void CSynth::RedrawComponent(CInstCustom* component, gdip::Region* region)
+{
+    if (!region || !m_pSchematicWnd || m_redrawFreeze > 0)
+        return;
+    gdip::RectF bounds;
+    region->GetBounds(&bounds);
+    const double zoom = m_pCurrentModule ? m_pCurrentModule->GetZoom() : 1.0;
+    // Pixels held inside the int range: an infinite region has bounds of millions of squares.
+    auto pixel = [](double value) { return int(std::max(-1.0e9, std::min(1.0e9, value))); };
+    RequestRedraw(component, true, pixel(std::floor(bounds.X * zoom)), pixel(std::floor(bounds.Y * zoom)),
+                  pixel(std::ceil((double(bounds.X) + bounds.Width) * zoom)),
+                  pixel(std::ceil((double(bounds.Y) + bounds.Height) * zoom)), false);
 }
 
 void CSynth::DispatchMidiIn(short device, int status, int channel, int data1, int data2)

@@ -1,0 +1,130 @@
+#include "model/InstToChildMguis.h"
+
+#include "model/ConnOut.h"
+#include "model/InstModule.h"
+#include "model/ModulePins.h"
+#include "model/PropertiesHelper.h"
+#include "schematic_window/MouseMsg.h"
+
+CInstToChildMguis::CInstToChildMguis(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstCustom(engine, parent, symbol, x, y)
+{
+    if (CInstModule* module = Module())
+        module->SetToChildMguis(this);
+}
+
+CInstToChildMguis::~CInstToChildMguis()
+{
+    if (CInstModule* module = Module())
+        module->ClearToChildMguis(this);
+}
+
+CString CInstToChildMguis::GetName()
+{
+    return "To Child MGUIs";
+}
+
+CString CInstToChildMguis::GetDescription()
+{
+    return "The Module GUI component will automatically link to child Module GUIs if these are attached to a "
+           "From Parent MGUI component. The To Child MGUIs mponent is provided to allow you to control when "
+           "those links are establised.\r\nThis is an advanced component and is not usually needed";
+}
+
+CInstModule* CInstToChildMguis::Module() const
+{
+    return m_pParent && m_pParent->IsModule() ? static_cast<CInstModule*>(m_pParent) : nullptr;
+}
+
+const CArrayT<CInstCustom*>& CInstToChildMguis::GetToParentMguis()
+{
+    if (m_toParentMguis.GetSize() == 0) {
+        if (CInstModule* module = Module())
+            module->CollectToParentMguis(m_toParentMguis);
+    }
+    return m_toParentMguis;
+}
+
+std::vector<CConnOut*> CInstToChildMguis::Outputs()
+{
+    // A copy: a receiver may change the collection (a panel switch, a relink) meanwhile.
+    const CArrayT<CInstCustom*>& collected = GetToParentMguis();
+    std::vector<CConnOut*> outputs;
+    for (int k = 0; k < collected.GetSize(); ++k) {
+        if (CConnOut* out = collected[k] ? collected[k]->GetOutput(0) : nullptr)
+            outputs.push_back(out);
+    }
+    return outputs;
+}
+
+void CInstToChildMguis::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale,
+                                 short i, CInstCustom* context, gdip::RectF* clip)
+{
+    for (CConnOut* out : Outputs())
+        out->L2R_Draw(callId, graphics, offsetX, offsetY, scale, context, clip);
+}
+
+void CInstToChildMguis::L2R_GetGuiInsts(int callId, CPtrArray* list, short i)
+{
+    for (CConnOut* out : Outputs())
+        out->L2R_GetGuiInsts(callId, list);
+}
+
+bool CInstToChildMguis::L2R_HitTest(int flag, int callId, float x, float y, short i)
+{
+    for (CConnOut* out : Outputs()) {
+        if (out->L2R_HitTest(flag, callId, x, y))
+            return true;
+    }
+    return false;
+}
+
+void CInstToChildMguis::L2R_MouseEvent(int callId, CMouseMsg* msg, short i)
+{
+    if (!msg)
+        return;
+    const std::vector<CConnOut*> outputs = Outputs();
+    for (auto it = outputs.rbegin(); it != outputs.rend() && !msg->m_bHandled; ++it)
+        (*it)->L2R_MouseEvent(callId, msg);
+}
+
+void CInstToChildMguis::Disconnect()
+{
+    CInstCustom::Disconnect();
+    if (CInstModule* module = Module())
+        module->ClearToChildMguis(this);
+    ClearCollection();
+}
+
+void CInstToChildMguis::Reconnect()
+{
+    CInstCustom::Reconnect();
+    if (CInstModule* module = Module())
+        module->SetToChildMguis(this);
+}
+
+void ForgetToParentMgui(CInstCustom* component)
+{
+    // Up the parents: every module that holds the component at any depth may have collected
+    // it. The parents outlive their inside, even while they are being destroyed themselves. A
+    // properties panel module has no parent: the walk goes on at the module of the component
+    // that owns the panel while the panel's first pin still knows it. The step limit ends a
+    // damaged chain.
+    const int kMaxSteps = 4096;
+    CInstCustom* c = component ? component->GetParent() : nullptr;
+    for (int step = 0; c && step < kMaxSteps; ++step) {
+        if (!c->IsModule()) {
+            c = c->GetParent();
+            continue;
+        }
+        auto* module = static_cast<CInstModule*>(c);
+        if (CInstCustom* toChild = module->GetToChildMguis())
+            toChild->AfterCompile();
+        c = module->GetParent();
+        if (!c) {
+            CInstAllIn* pin = module->GetInputPin(0);
+            CPropertiesHelper* helper = pin ? pin->GetPropertiesHelper() : nullptr;
+            c = helper ? helper->GetOwner() : nullptr;
+        }
+    }
+}
