@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "model/InstGuiObject.h"
+#include "model/PropertiesHelper.h"
 #include "platform/FileSystem.h"
 #include "platform/Locale.h"
 #include "platform/Threads.h"
@@ -12,6 +14,8 @@ int main(int argc, char** argv)
 {
     PinCLocale();
     MarkGuiThread();
+    // Properties panels lay themselves out through the GUI components.
+    SetPanelLayoutAccess(GetGuiPanelLayoutAccess());
 
     // The reader shows "Invalid signature" or "Nothing to do" itself when there is no module.
     CEXEArchive reader;

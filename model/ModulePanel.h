@@ -45,7 +45,8 @@ public:
     // Automatic parts of the view rectangle: bit 0 left edge, 1 top edge, 2 width, 3 height;
     // 0x10 the panel was saved without a border.
     virtual BYTE GetAutoFlags() const = 0;
-    // The visibility flag of the GUI; a hidden GUI draws nothing and takes no mouse.
+    // The visibility flag of the GUI; a hidden GUI takes no message that comes along a View
+    // chain (drawing, mouse, hit tests, cursor, collection). The module body still shows it.
     virtual bool IsVisible() const = 0;
     virtual void ToggleVisible() = 0;
 
