@@ -387,5 +387,47 @@ TEST_F(ModuleGuiTest, TheCachedPanelDrawsEveryTime)
     EXPECT_EQ(Pixel(direct, 10 + int(10 * v[2]) + 2, 15).GetA(), 0);
 }
 
+// The module body with the real panel GUIs: the front panel shows in the body's view, the
+// properties panel takes its place and gives it back, and a click on the body reaches the
+// chain relative to the view.
+TEST_F(ModuleGuiTest, TheModuleBodyShowsAndSwitchesTheRealPanels)
+{
+    const bool animate = GetAppSettings().m_animateModules;
+    GetAppSettings().m_animateModules = false;
+    sub->SetPosition(20, 10, 1.0f);  // grid (20, 10)
+    ASSERT_EQ(sub->GetShownGui(), gui);
+    gdip::Bitmap image(300, 200);
+    gdip::Graphics graphics(&image);
+    sub->Draw(&graphics, 10, nullptr, nullptr);
+    // The view (1, 1, 4 x 3) lies at pixels 210..250 across and 110..140 down.
+    EXPECT_EQ(Pixel(image, 230, 125).GetR(), 255);
+    EXPECT_EQ(Pixel(image, 230, 125).GetG(), 0);
+    const gdip::Color frame = Pixel(image, 195, 125);  // body, outside the view: grey
+    EXPECT_GT(frame.GetA(), 0);
+    EXPECT_EQ(frame.GetR(), frame.GetG());
+
+    CMouseMsg click = Mouse(kMouseLeftDown, 23.5f, 12.5f);
+    sub->OnMouse(&click);
+    ASSERT_FALSE(probe->m_log.empty());
+    EXPECT_EQ(probe->m_log.back(), "mouse 0 2.5 1.5");
+    EXPECT_EQ(engine.m_pModuleUnderMouse, nullptr);
+
+    CInstModulePropertiesGui* properties = AddPropertiesGui(sub);
+    EXPECT_EQ(sub->GetShownGui(), gui);
+    sub->ToggleProperties();
+    EXPECT_EQ(sub->GetShownGui(), properties);
+    EXPECT_EQ(sub->GetKeptModuleGui(), gui);
+    EXPECT_EQ(sub->GetPanelGuiWidth(), 20);
+    EXPECT_EQ(sub->GetPanelGuiHeight(), 8);
+    EXPECT_TRUE(sub->IsPropertiesShown());
+    sub->ToggleProperties();
+    EXPECT_EQ(sub->GetShownGui(), gui);
+    EXPECT_EQ(sub->GetPanelGuiWidth(), 10);
+    sub->ToggleFrontPanel();
+    EXPECT_EQ(sub->GetShownGui(), nullptr);
+    EXPECT_EQ(sub->GetKeptModuleGui(), nullptr);
+    GetAppSettings().m_animateModules = animate;
+}
+
 }  // namespace
 }  // namespace modeltest
