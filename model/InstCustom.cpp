@@ -116,6 +116,11 @@ void CInstCustom::DrawShadow(gdip::Graphics* graphics, float zoom)
 {
     if (m_pSymbol)
         m_pSymbol->DrawShadow(graphics, zoom, m_x, m_y);
+    DrawConnectorShadows(graphics, zoom);
+}
+
+void CInstCustom::DrawConnectorShadows(gdip::Graphics* graphics, float zoom)
+{
     for (int k = 0; k < m_outputs.GetSize(); ++k) {
         if (m_outputs[k])
             m_outputs[k]->DrawShadow(graphics, zoom, float(m_x), float(m_y));

@@ -353,6 +353,8 @@ public:
     // The symbol's shadow at the grid position (when there is a symbol), then the shadow of
     // every output pin and every input pin.
     void DrawShadow(gdip::Graphics* graphics, float zoom);
+    // The shadows of every output, then every input connector, at the grid position.
+    void DrawConnectorShadows(gdip::Graphics* graphics, float zoom);
     // The first connector in array order whose grid point (gx, gy) has the pixel strictly
     // inside the square (gx - 1) x zoom < px < (gx + 1) x zoom, the same for y: two squares
     // wide, centred on the pin, edges excluded. Null when none matches.

@@ -278,14 +278,7 @@ void CInstModule::Draw(gdip::Graphics* graphics, float zoom, CInstCustom* positi
 
 void CInstModule::DrawBody(gdip::Graphics* graphics, float zoom)
 {
-    for (int k = 0; k < m_outputs.GetSize(); ++k) {
-        if (m_outputs[k])
-            m_outputs[k]->DrawShadow(graphics, zoom, float(m_x), float(m_y));
-    }
-    for (int k = 0; k < m_inputs.GetSize(); ++k) {
-        if (m_inputs[k])
-            m_inputs[k]->DrawShadow(graphics, zoom, float(m_x), float(m_y));
-    }
+    DrawConnectorShadows(graphics, zoom);
     const int bodyWidth = BodyWidth();
     const float bx = float(m_x + kBodyOffsetX) * zoom;
     const float by = float(m_y + kBodyOffsetY) * zoom;
