@@ -411,7 +411,10 @@ public:
     // For a "To Parent MGUI": from this module upwards, the "To Child MGUIs" component of the
     // first module whose Module GUI reaches it; a properties panel module continues at the
     // module of the component that owns the panel; null at the engine's root (or without one).
-    CInstCustom* FindGuiSource();
+    // aboveThis starts the walk at the module above this one: what a "To Parent MGUI" inside
+    // this module asks, because this module's own "To Child MGUIs" is fed by the very panel
+    // the "To Parent MGUI" feeds (requests sent there would come straight back).
+    CInstCustom* FindGuiSource(bool aboveThis = false);
 
     // ----- wireless links (ModuleWireless.cpp) -----
 
