@@ -263,7 +263,8 @@ public:
     // shown, nothing kept, connectors arranged.
     void AddGui(CInstCustom* gui);
     // A GUI leaving (taken out or destroyed): a suspended auto-link of its kind is switched on
-    // again (not for the auto-link's own hidden GUI); the GUI leaves the list; when it was the
+    // again when no other GUI of that kind is left (not for the auto-link's own hidden GUI);
+    // the GUI leaves the list; when it was the
     // kept Module GUI nothing is kept any more, and when it was shown the kept Module GUI (or
     // nothing) is shown.
     void RemoveGui(CInstCustom* gui);

@@ -91,6 +91,40 @@ TEST_F(PanelWiringTest, AUserGuiSuspendsTheAutoLinkAndItsRemovalResumesIt)
     delete userProperties;
 }
 
+// With two user GUIs the auto-link stays suspended until the last of them has gone.
+TEST_F(PanelWiringTest, TheAutoLinkResumesOnlyWhenNoUserGuiIsLeft)
+{
+    CInstModule* m = AddModule();
+    m->EnableGuiAutoLink();
+    CModuleAutoLink* autoLink = m->GetGuiAutoLink();
+    CInstModuleGui* a = AddGui(m);
+    CInstModuleGui* b = AddGui(m);
+    b->Disconnect();
+    EXPECT_FALSE(autoLink->IsOn());
+    EXPECT_TRUE(autoLink->IsSuspended());
+    EXPECT_EQ(m->CountModuleGuis(), 1);
+    EXPECT_EQ(m->FindModuleGui(), a);
+    a->Disconnect();
+    EXPECT_TRUE(autoLink->IsOn());
+    EXPECT_EQ(m->GetShownGui(), autoLink->GetHiddenGui());
+
+    // The properties auto-link likewise.
+    m->EnablePropertiesAutoLink();
+    CModuleAutoLink* properties = m->GetPropertiesAutoLink();
+    CInstModulePropertiesGui* p1 = AddPropertiesGui(m);
+    CInstModulePropertiesGui* p2 = AddPropertiesGui(m);
+    p1->Disconnect();
+    EXPECT_FALSE(properties->IsOn());
+    p2->Disconnect();
+    EXPECT_TRUE(properties->IsOn());
+    for (CInstCustom* c : std::initializer_list<CInstCustom*>{a, b, p1, p2}) {
+        m->GetSchematic()->RemoveComponent(c);
+        delete c;
+    }
+    EXPECT_TRUE(autoLink->IsOn());
+    EXPECT_TRUE(properties->IsOn());
+}
+
 // Made switched off (a record read into a module with its own GUI), the auto-link leaves
 // the module's panel alone.
 TEST_F(PanelWiringTest, AnAutoLinkMadeOffLeavesThePanelAlone)
