@@ -535,8 +535,9 @@ public:
 
     // Panel forwards; each gives the neutral answer without a shown GUI. x, y in grid squares
     // relative to the module's grid position.
-    // A click on the body: the shown panel takes it; for a button-down or double-click the
-    // engine's module under the mouse is this module meanwhile.
+    // A click on the body: the shown panel takes it, its coordinates in the squares of the
+    // view the module is drawn in (the panel makes them relative); for a button-down or
+    // double-click the engine's module under the mouse is this module meanwhile.
     void OnMouse(CMouseMsg* msg) override;
     bool HitTestView(float x, float y) override;
     // The item is one of the GUI components the shown panel's chain reaches.
