@@ -204,7 +204,9 @@ public:
     bool R2L_GetWndArea(int callId, float* x, float* y, float* width, float* height, short i) override;
     void GetPanelRect(gdip::RectF& rect) override;
     void OffsetPanel(float dx, float dy) override;
-    // A click on the module body (coordinates relative to the module's grid position).
+    // A click on the module body (grid squares of the view the module is drawn in): both
+    // coordinate pairs are made relative to the module's grid position and the view's corner
+    // for the chain, and given back afterwards.
     void OnMouse(CMouseMsg* msg) override;
     // The base's, then the module's GUI list.
     void Disconnect() override;

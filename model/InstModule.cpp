@@ -1100,9 +1100,18 @@ void CInstModule::RemoveGui(CInstCustom* gui)
 {
     if (!gui)
         return;
-    CModuleAutoLink* autoLink = IsPropertiesGui(gui) ? m_pPropertiesAutoLink : m_pGuiAutoLink;
-    if (autoLink && autoLink->IsSuspended() && gui != autoLink->GetHiddenGui())
-        autoLink->Enable(true);
+    const bool properties = IsPropertiesGui(gui);
+    CModuleAutoLink* autoLink = properties ? m_pPropertiesAutoLink : m_pGuiAutoLink;
+    if (autoLink && autoLink->IsSuspended() && gui != autoLink->GetHiddenGui()) {
+        // Only once the last GUI of its kind has gone: with another one still in the list
+        // the module would show the hidden GUI next to it and store an auto-link that no
+        // load switches on again.
+        bool another = false;
+        for (int k = 0; k < m_guis.GetSize() && !another; ++k)
+            another = m_guis[k] && m_guis[k] != gui && IsPropertiesGui(m_guis[k]) == properties;
+        if (!another)
+            autoLink->Enable(true);
+    }
     const bool wasShown = gui == m_pShownGui;
     if (wasShown)
         m_pShownGui = nullptr;

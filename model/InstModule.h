@@ -263,7 +263,8 @@ public:
     // shown, nothing kept, connectors arranged.
     void AddGui(CInstCustom* gui);
     // A GUI leaving (taken out or destroyed): a suspended auto-link of its kind is switched on
-    // again (not for the auto-link's own hidden GUI); the GUI leaves the list; when it was the
+    // again when no other GUI of that kind is left (not for the auto-link's own hidden GUI);
+    // the GUI leaves the list; when it was the
     // kept Module GUI nothing is kept any more, and when it was shown the kept Module GUI (or
     // nothing) is shown.
     void RemoveGui(CInstCustom* gui);
@@ -411,7 +412,10 @@ public:
     // For a "To Parent MGUI": from this module upwards, the "To Child MGUIs" component of the
     // first module whose Module GUI reaches it; a properties panel module continues at the
     // module of the component that owns the panel; null at the engine's root (or without one).
-    CInstCustom* FindGuiSource();
+    // aboveThis starts the walk at the module above this one: what a "To Parent MGUI" inside
+    // this module asks, because this module's own "To Child MGUIs" is fed by the very panel
+    // the "To Parent MGUI" feeds (requests sent there would come straight back).
+    CInstCustom* FindGuiSource(bool aboveThis = false);
 
     // ----- wireless links (ModuleWireless.cpp) -----
 
@@ -531,8 +535,9 @@ public:
 
     // Panel forwards; each gives the neutral answer without a shown GUI. x, y in grid squares
     // relative to the module's grid position.
-    // A click on the body: the shown panel takes it; for a button-down or double-click the
-    // engine's module under the mouse is this module meanwhile.
+    // A click on the body: the shown panel takes it, its coordinates in the squares of the
+    // view the module is drawn in (the panel makes them relative); for a button-down or
+    // double-click the engine's module under the mouse is this module meanwhile.
     void OnMouse(CMouseMsg* msg) override;
     bool HitTestView(float x, float y) override;
     // The item is one of the GUI components the shown panel's chain reaches.

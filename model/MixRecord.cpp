@@ -1,5 +1,7 @@
 #include "model/MixRecord.h"
 
+#include "components/stream/RoutineBuild.h"
+
 namespace {
 
 void Put(BYTE* buffer, int* pos, BYTE opcode, int offset)
@@ -19,6 +21,11 @@ void Put(BYTE* buffer, int* pos, BYTE opcode, int offset)
 void EmitMixCode(BYTE* buffer, int* pos, const std::vector<int>& sourceOffsets, int mixOffset)
 {
     if (!buffer || !pos || sourceOffsets.empty())
+        return;
+    // The routine's buffer has a fixed capacity that the request does not carry: code that
+    // does not fit is refused (and the build stopped) rather than written past its end.
+    const long long bytes = (long long)(sourceOffsets.size() + 1) * kMixInstructionBytes;
+    if (bytes > 0x7FFFFFFF || !CRoutineBuild::ClaimMixCode(buffer, *pos, int(bytes)))
         return;
     Put(buffer, pos, 0x28, sourceOffsets[0]);  // movaps xmm0,[ebp+source]
     for (size_t k = 1; k < sourceOffsets.size(); ++k)

@@ -33,7 +33,9 @@ inline int MixCodeBytes(int sources)
 }
 
 // Appends the mix code at buffer + *pos and advances *pos: a load of the first source's
-// cell, an add of every further one, a store into the mix cell. Nothing for an empty list.
+// cell, an add of every further one, a store into the mix cell. Nothing for an empty list,
+// nor when the routine build writing the buffer has no room left for it (CRoutineBuild::
+// ClaimMixCode; the build is then stopped).
 void EmitMixCode(BYTE* buffer, int* pos, const std::vector<int>& sourceOffsets, int mixOffset);
 
 // The mix record of a stream input (and the merged array of a FloatArray input).

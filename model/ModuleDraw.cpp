@@ -6,6 +6,7 @@
 // no lock.
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 
@@ -80,6 +81,18 @@ int StepTowards(int value, int target, int step)
     if (gap < -(long long)step)
         return value - step;
     return target;
+}
+
+// Most repaints one phase of the animated panel switch takes. Bodies are a few dozen squares;
+// a size read from a damaged record (billions of squares) would otherwise step for hours.
+const long long kMaxAnimationSteps = 256;
+
+// The step of one phase: the animation step, or larger when the phase would take more than
+// kMaxAnimationSteps of it.
+int PhaseStep(int from, int to, int step)
+{
+    const long long gap = std::llabs((long long)to - from);
+    return int(std::max<long long>(step, (gap + kMaxAnimationSteps - 1) / kMaxAnimationSteps));
 }
 
 // The inside's first Module Wireless Output.
@@ -607,14 +620,16 @@ void CInstModule::SwitchPanel(CInstCustom* target, bool moveModule)
         old = now;
     };
 
+    const int widthStep = PhaseStep(w0, w1, step);
     for (int w = w0; w != w1;) {
-        w = StepTowards(w, w1, step);
+        w = StepTowards(w, w1, widthStep);
         setSize(w, h0);
         pushOrGiveBack(true);
         repaint();
     }
+    const int heightStep = PhaseStep(h0, h1, step);
     for (int h = h0; h != h1;) {
-        h = StepTowards(h, h1, step);
+        h = StepTowards(h, h1, heightStep);
         setSize(w1, h);
         pushOrGiveBack(false);
         repaint();

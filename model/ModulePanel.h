@@ -55,7 +55,9 @@ public:
     // pixels (null: no clip); cached draws through the panel's bitmap cache.
     virtual void DrawPanel(float x, float y, gdip::Graphics* graphics, float scale, CInstCustom* p,
                            gdip::RectF* clip, bool cached) = 0;
-    // A mouse message on the module body (coordinates relative to the module's grid position).
+    // A mouse message on the module body, its coordinates in grid squares of the view the
+    // module is drawn in; the panel makes them relative to the module's grid position and its
+    // view's corner (the module passes them unchanged).
     virtual void OnPanelMouse(CMouseMsg* msg) = 0;
     // Hit test and mouse cursor of the panel's chain at (x, y), relative to the view's corner;
     // the cursor is -1 where no component asks for one.

@@ -377,12 +377,13 @@ void CInstModule::CollectToParentMguis(CArrayT<CInstCustom*>& list)
     }
 }
 
-CInstCustom* CInstModule::FindGuiSource()
+CInstCustom* CInstModule::FindGuiSource(bool aboveThis)
 {
     CSynth* engine = GetTopLevel();
     CInstModule* module = this;
     for (int step = 0; module && step < kMaxGuiSourceSteps; ++step) {
-        if (CInstCustom* toChild = ServingToChildMguis(module))
+        CInstCustom* toChild = step == 0 && aboveThis ? nullptr : ServingToChildMguis(module);
+        if (toChild)
             return toChild;
         if (CInstCustom* parent = module->GetParent()) {
             module = AsModule(parent);

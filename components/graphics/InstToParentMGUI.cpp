@@ -36,7 +36,9 @@ CConnIn* CInstToParentMGUI::SourceInput()
     CInstCustom* parent = GetParent();
     if (!parent || !parent->IsModule())
         return nullptr;
-    CInstCustom* source = static_cast<CInstModule*>(parent)->FindGuiSource();
+    // The serving "To Child MGUIs" lies above this module: the module's own one is fed by the
+    // panel this component feeds.
+    CInstCustom* source = static_cast<CInstModule*>(parent)->FindGuiSource(true);
     return source ? source->GetInput(0) : nullptr;
 }
 

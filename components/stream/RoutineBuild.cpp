@@ -106,6 +106,20 @@ bool CRoutineBuild::Claim(const BYTE* buffer, int position, int bytes)
     return true;
 }
 
+bool CRoutineBuild::ClaimMixCode(const BYTE* buffer, int position, int bytes)
+{
+    CRoutineBuild* build = Find(buffer);
+    if (!build)
+        return true;
+    if (build->m_stopped || build->m_finished)
+        return false;
+    if (!Fits(position, bytes, build->m_capacity - EpilogueBytes())) {
+        build->m_stopped = true;
+        return false;
+    }
+    return true;
+}
+
 bool CRoutineBuild::Stopped(const BYTE* buffer)
 {
     CRoutineBuild* build = Find(buffer);

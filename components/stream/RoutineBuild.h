@@ -11,7 +11,7 @@
 // instruction alone. A finished routine is therefore either whole or empty, never partial.
 //
 // Mix code: an input connector with several stream links appends its summing code after its
-// sources' code without asking. CompileInput (and CompileInputCode for the components) keeps
+// sources' code, bounded only by the buffer (ClaimMixCode). CompileInput (and CompileInputCode for the components) keeps
 // that code's room back while the sources write, so every sender of R2L_Compile to an input
 // connector goes through one of them. The room also keeps back the mix code of one input of
 // the most links, for senders that do not.
@@ -59,6 +59,12 @@ public:
     // Whether bytes more fit at position of the buffer's routine. False (and the build stopped)
     // when they do not or the build is stopped already. True for a buffer with no build.
     static bool Claim(const BYTE* buffer, int position, int bytes);
+    // Claim for the summing code an input connector appends after its sources: its room was
+    // kept back (by CompileInputCode while the sources wrote, or as the reserve at the end of
+    // the buffer), so it is bounded by the buffer less the epilogue rather than by the room
+    // left to stage code. False (and the build stopped) when it would pass that bound or the
+    // build is stopped already; true for a buffer with no build.
+    static bool ClaimMixCode(const BYTE* buffer, int position, int bytes);
     // Whether the build writing the buffer is stopped (false for a buffer with no build).
     static bool Stopped(const BYTE* buffer);
     // Sends R2L_Compile through the input connector, keeping back the room of the mix code it

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "components/stream/RoutineBuild.h"
 #include "model/MixRecord.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
@@ -228,6 +229,48 @@ TEST_F(MixCellTest, CompilingWithoutAMixCellEmitsNothing)
     in->R2L_Compile(2, nullptr, 1, buffer, &pos);
     EXPECT_EQ(pos, 0);
     EXPECT_EQ(messages.Texts(), std::vector<CString>({"CConnIn::R2L_Compile> no mix cell allocated"}));
+}
+
+// The mix code stays inside the routine's buffer: through CompileInput it may use the room
+// held back for it to the last byte; a sender that goes around it and finds no room left
+// gets nothing written, and the build stops instead of running past the buffer.
+TEST_F(MixCellTest, TheRoutineBuildBoundsTheMixCode)
+{
+    Link(2, 0, 0);
+    CConnIn* in = sink->GetInput(0);
+    const int frame = CRoutineBuild::PrologueBytes() + CRoutineBuild::EpilogueBytes() +
+                      CRoutineBuild::UnclaimedMixBytes();
+    CStringArray names;
+    CDWordArray offsets;
+    for (int spare : {20, 21}) {
+        SCOPED_TRACE(spare);
+        int cursor = 0x1040;
+        const int pass = engine.NewCallId();
+        in->R2L_AllocateOffsets(pass, &cursor);
+        CRoutineBuild build(buffer, frame + spare, &names, &offsets);
+        build.CompileInput(in, pass, nullptr, 1);
+        const int length = build.Finish();
+        if (spare < 21)
+            EXPECT_EQ(length, -1);
+        else
+            EXPECT_EQ(length, CRoutineBuild::PrologueBytes() + 21 + CRoutineBuild::EpilogueBytes());
+    }
+
+    // Around CompileInput, 10 bytes before the end of a 256-byte routine: the 21 bytes of the
+    // sum are refused; the bytes behind the routine's buffer stay as they were.
+    const int capacity = 256;
+    std::memset(buffer, 0xCC, capacity + 32);
+    int cursor = 0x1040;
+    const int pass = engine.NewCallId();
+    in->R2L_AllocateOffsets(pass, &cursor);
+    CRoutineBuild build(buffer, capacity, &names, &offsets);
+    *build.Position() = capacity - 10;
+    in->R2L_Compile(pass, nullptr, 1, buffer, build.Position());
+    EXPECT_EQ(*build.Position(), capacity - 10);
+    EXPECT_TRUE(build.IsStopped());
+    EXPECT_EQ(build.Finish(), -1);
+    for (int k = capacity; k < capacity + 32; ++k)
+        ASSERT_EQ(buffer[k], 0xCC) << k;
 }
 
 TEST_F(MixCellTest, BusInputsKeepOneMixCellPerElement)

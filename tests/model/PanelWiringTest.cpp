@@ -91,6 +91,40 @@ TEST_F(PanelWiringTest, AUserGuiSuspendsTheAutoLinkAndItsRemovalResumesIt)
     delete userProperties;
 }
 
+// With two user GUIs the auto-link stays suspended until the last of them has gone.
+TEST_F(PanelWiringTest, TheAutoLinkResumesOnlyWhenNoUserGuiIsLeft)
+{
+    CInstModule* m = AddModule();
+    m->EnableGuiAutoLink();
+    CModuleAutoLink* autoLink = m->GetGuiAutoLink();
+    CInstModuleGui* a = AddGui(m);
+    CInstModuleGui* b = AddGui(m);
+    b->Disconnect();
+    EXPECT_FALSE(autoLink->IsOn());
+    EXPECT_TRUE(autoLink->IsSuspended());
+    EXPECT_EQ(m->CountModuleGuis(), 1);
+    EXPECT_EQ(m->FindModuleGui(), a);
+    a->Disconnect();
+    EXPECT_TRUE(autoLink->IsOn());
+    EXPECT_EQ(m->GetShownGui(), autoLink->GetHiddenGui());
+
+    // The properties auto-link likewise.
+    m->EnablePropertiesAutoLink();
+    CModuleAutoLink* properties = m->GetPropertiesAutoLink();
+    CInstModulePropertiesGui* p1 = AddPropertiesGui(m);
+    CInstModulePropertiesGui* p2 = AddPropertiesGui(m);
+    p1->Disconnect();
+    EXPECT_FALSE(properties->IsOn());
+    p2->Disconnect();
+    EXPECT_TRUE(properties->IsOn());
+    for (CInstCustom* c : std::initializer_list<CInstCustom*>{a, b, p1, p2}) {
+        m->GetSchematic()->RemoveComponent(c);
+        delete c;
+    }
+    EXPECT_TRUE(autoLink->IsOn());
+    EXPECT_TRUE(properties->IsOn());
+}
+
 // Made switched off (a record read into a module with its own GUI), the auto-link leaves
 // the module's panel alone.
 TEST_F(PanelWiringTest, AnAutoLinkMadeOffLeavesThePanelAlone)
@@ -267,6 +301,40 @@ TEST_F(PanelWiringTest, ToChildMguisReachesThePanelsFedByToParentMgui)
     EXPECT_EQ(p->GetToChildMguis(), nullptr);
     toChild->Reconnect();
     EXPECT_EQ(p->GetToChildMguis(), toChild);
+}
+
+// Nested panels: S's Module GUI is fed by a "To Parent MGUI" and feeds S's own "To Child
+// MGUIs". Requests from S's panel go up to P's panel, not round S's own collector.
+TEST_F(PanelWiringTest, ToParentMguiRequestsGoToTheCollectorAboveItsModule)
+{
+    CInstModule* p = AddModule();
+    CInstModuleGui* g = AddGui(p);
+    g->SetBodySizeValue(30, 20);
+    p->Relayout();
+    auto* toChild = Make<CInstToChildMguis>(p, kToChildMguisTypeId);
+    Wire(p, g, 0, toChild, 0);
+    CInstModule* s = AddModule(p);
+    CInstModuleGui* sg = AddGui(s);
+    auto* toParent = Make<CInstToParentMGUI>(s, kToParentMguiTypeId);
+    Wire(s, toParent, 0, sg, 0);
+    auto* sToChild = Make<CInstToChildMguis>(s, kToChildMguisTypeId);
+    Wire(s, sg, 0, sToChild, 0);
+    ASSERT_EQ(sg->FindToChildMguis(), sToChild);
+
+    gdip::RectF* area = sg->GetInput(0)->R2L_GetViewArea(engine.NewCallId());
+    float v[4];
+    g->GetViewArea(v[0], v[1], v[2], v[3]);
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->Equals(gdip::RectF(0, 0, v[2], v[3])));
+    // A redraw request ends (it used to come round to S's panel without end).
+    gdip::Region region(gdip::RectF(0, 0, 1, 1));
+    sg->R2L_InvalidateRegion(engine.NewCallId(), &region, 0);
+    // S's own collector still serves S's sub-modules.
+    CInstModule* inner = AddModule(s);
+    auto* innerToParent = Make<CInstToParentMGUI>(inner, kToParentMguiTypeId);
+    Wire(inner, innerToParent, 0, AddGui(inner), 0);
+    EXPECT_EQ(inner->FindGuiSource(), sToChild);
+    EXPECT_EQ(s->FindGuiSource(true), toChild);
 }
 
 // The layout access the properties helper uses: the panel's "Properties" receivers, the GUIs
