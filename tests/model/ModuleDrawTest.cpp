@@ -18,6 +18,7 @@
 #include "runtime/AppSettings.h"
 #include "schematic_window/MouseMsg.h"
 #include "schematic_window/SchematicWnd.h"
+#include "tests/model/SettingsScope.h"
 #include "tests/model/ModuleRecordSupport.h"
 #include "tests/model/ModuleTestSupport.h"
 #include "tests/platform/graphics/Canvas.h"
@@ -91,18 +92,6 @@ public:
     std::vector<std::pair<int, CInstModule*>> m_mouse;  // kind, module under the mouse meanwhile
     std::vector<std::pair<float, float>> m_asked;
     std::vector<CInstCustom*> m_guiComponents;
-};
-
-// The settings the module reads, restored afterwards.
-class CSettingsScope {
-public:
-    CSettingsScope() : m_saved(GetAppSettings()) {}
-    ~CSettingsScope() { GetAppSettings() = m_saved; }
-    CSettingsScope(const CSettingsScope&) = delete;
-    CSettingsScope& operator=(const CSettingsScope&) = delete;
-
-private:
-    CAppSettings m_saved;
 };
 
 // The window: the selection is the module (its rectangle at the parent zoom, links adding 2

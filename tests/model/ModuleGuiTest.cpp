@@ -8,6 +8,7 @@
 #include "model/Link.h"
 #include "runtime/AppSettings.h"
 #include "tests/model/ModuleGuiTestSupport.h"
+#include "tests/model/SettingsScope.h"
 #include "tests/support/TestSupport.h"
 
 namespace modeltest {
@@ -392,7 +393,7 @@ TEST_F(ModuleGuiTest, TheCachedPanelDrawsEveryTime)
 // chain relative to the view.
 TEST_F(ModuleGuiTest, TheModuleBodyShowsAndSwitchesTheRealPanels)
 {
-    const bool animate = GetAppSettings().m_animateModules;
+    CSettingsScope settings;
     GetAppSettings().m_animateModules = false;
     sub->SetPosition(20, 10, 1.0f);  // grid (20, 10)
     ASSERT_EQ(sub->GetShownGui(), gui);
@@ -426,7 +427,6 @@ TEST_F(ModuleGuiTest, TheModuleBodyShowsAndSwitchesTheRealPanels)
     sub->ToggleFrontPanel();
     EXPECT_EQ(sub->GetShownGui(), nullptr);
     EXPECT_EQ(sub->GetKeptModuleGui(), nullptr);
-    GetAppSettings().m_animateModules = animate;
 }
 
 }  // namespace

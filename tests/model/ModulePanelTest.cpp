@@ -13,22 +13,11 @@
 #include "model/ModuleAutoLink.h"
 #include "runtime/AppSettings.h"
 #include "schematic_window/SchematicWnd.h"
+#include "tests/model/SettingsScope.h"
 #include "tests/model/ModuleGuiTestSupport.h"
 
 namespace modeltest {
 namespace {
-
-// The settings the module reads, restored afterwards.
-class CSettingsScope {
-public:
-    CSettingsScope() : m_saved(GetAppSettings()) {}
-    ~CSettingsScope() { GetAppSettings() = m_saved; }
-    CSettingsScope(const CSettingsScope&) = delete;
-    CSettingsScope& operator=(const CSettingsScope&) = delete;
-
-private:
-    CAppSettings m_saved;
-};
 
 // The window: the selection is the module at the zoom; repaints are counted.
 class CWindowStandIn : public CSchematicWnd {
