@@ -32,6 +32,15 @@ struct ImagePixels {
     std::shared_ptr<ImagePixels> Copy(int x, int y, int w, int h) const;
 };
 
+// The channels of a straight ARGB colour as cairo takes them, each in [0, 1].
+struct CairoRgba {
+    double r, g, b, a;
+};
+inline CairoRgba ToCairoRgba(ARGB c)
+{
+    return {((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, (c >> 24) / 255.0};
+}
+
 // Straight ARGB <-> premultiplied words.
 uint32_t Premultiply(ARGB argb);
 ARGB Unpremultiply(uint32_t p);

@@ -640,8 +640,8 @@ bool CairoDrawsCap(LineCap cap, cairo_line_cap_t drawn)
 
 cairo_pattern_t* OpaqueCopy(const Brush* brush)
 {
-    ARGB c = static_cast<const SolidBrush*>(brush)->Argb() | 0xFF000000u;
-    return cairo_pattern_create_rgba(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, 1);
+    const CairoRgba k = ToCairoRgba(static_cast<const SolidBrush*>(brush)->Argb());
+    return cairo_pattern_create_rgba(k.r, k.g, k.b, 1);
 }
 
 }  // namespace
@@ -847,11 +847,10 @@ Status Graphics::Clear(const Color& color)
     Impl& g = *m_impl;
     CompositingMode saved = g.compositing;
     g.compositing = CompositingModeSourceCopy;
-    ARGB c = color.GetValue();
+    const CairoRgba k = ToCairoRgba(color.GetValue());
     g.Draw([&] {
         cairo_identity_matrix(g.cr);
-        cairo_set_source_rgba(g.cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
-                              (c >> 24) / 255.0);
+        cairo_set_source_rgba(g.cr, k.r, k.g, k.b, k.a);
         cairo_paint(g.cr);
     });
     g.compositing = saved;
