@@ -119,9 +119,10 @@ struct Graphics::Impl {
 
     bool Antialias() const;
     bool TextAntialias() const;
-    // User space of shapes: world, moved half a pixel so that pixel centres lie on whole
-    // coordinates (unless the pixel offset mode says Half).
-    void SetShapeMatrix();
+    // User space of shapes: world (the identity for a path already in device pixels), moved
+    // half a pixel so that pixel centres lie on whole coordinates (unless the pixel offset
+    // mode says Half).
+    void SetShapeMatrix(bool devicePath = false);
     // User space of images and text: the world transform itself.
     void SetWorldMatrix();
     void ClipChanged();

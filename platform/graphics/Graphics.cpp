@@ -76,10 +76,10 @@ void SetCairoMatrix(cairo_t* cr, const Matrix& m, double offset)
 
 }  // namespace
 
-void Graphics::Impl::SetShapeMatrix()
+void Graphics::Impl::SetShapeMatrix(bool devicePath)
 {
     bool half = pixelOffset == PixelOffsetModeHalf || pixelOffset == PixelOffsetModeHighQuality;
-    SetCairoMatrix(cr, world, half ? 0.0 : 0.5);
+    SetCairoMatrix(cr, devicePath ? Matrix() : world, half ? 0.0 : 0.5);
 }
 
 void Graphics::Impl::SetWorldMatrix()
@@ -745,13 +745,7 @@ static Status StrokePath(Graphics::Impl& g, const GraphicsPath& worldPath, const
     const bool group = !caps.empty() && solid && (argb >> 24) != 255;
     cairo_t* cr = g.cr;
     g.Draw([&] {
-        if (deviceSpace) {
-            Matrix none;
-            SetCairoMatrix(cr, none, (g.pixelOffset == PixelOffsetModeHalf ||
-                                      g.pixelOffset == PixelOffsetModeHighQuality) ? 0.0 : 0.5);
-        } else {
-            g.SetShapeMatrix();
-        }
+        g.SetShapeMatrix(deviceSpace);
         cairo_set_antialias(cr, g.Antialias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
         cairo_set_line_width(cr, width);
         cairo_set_line_cap(cr, cap);
