@@ -1,5 +1,6 @@
 #include "platform/audio/AudioDriver.h"
 
+#include "platform/Threads.h"
 #include "platform/audio/JackDriver.h"
 #include "platform/audio/WavFileDriver.h"
 
@@ -14,6 +15,38 @@ int SampleTypeBytes(int type)
     case kFloat32LSB: return 4;
     default: return 0;
     }
+}
+
+bool ValidBufferRequest(const BufferInfo* infos, int count, int inputs, int outputs)
+{
+    for (int i = 0; i < count; ++i) {
+        const int limit = infos[i].isInput ? inputs : outputs;
+        if (infos[i].channel < 0 || infos[i].channel >= limit)
+            return false;
+        for (int k = 0; k < i; ++k)
+            if (infos[k].isInput == infos[i].isInput && infos[k].channel == infos[i].channel)
+                return false;
+    }
+    return true;
+}
+
+bool HostTakesTimeInfo(const HostCallbacks& callbacks)
+{
+    return callbacks.message && callbacks.bufferSwitchTimeInfo &&
+           callbacks.message(kSupportsTimeInfo, 0, nullptr, nullptr) == 1;
+}
+
+void SwitchToHalf(const HostCallbacks& callbacks, bool useTimeInfo, TimeInfo* timeInfo, double samplePosition,
+                  double sampleRate, int half, bool directProcess)
+{
+    if (!useTimeInfo) {
+        callbacks.bufferSwitch(half, directProcess);
+        return;
+    }
+    timeInfo->samplePosition = samplePosition;
+    timeInfo->systemTimeNs = double(HighResCounter()) * (1e9 / double(HighResFrequency()));
+    timeInfo->sampleRate = sampleRate;
+    callbacks.bufferSwitchTimeInfo(timeInfo, half, directProcess);
 }
 
 std::vector<DriverEntry> ListDrivers(int outputDevice)

@@ -146,6 +146,20 @@ struct DriverEntry {
     std::function<std::unique_ptr<Driver>()> create;
 };
 
+// ----- shared by our drivers -----
+
+// Whether a CreateBuffers request is well formed: every entry names one of the `inputs` input
+// or `outputs` output channels, and no channel is named twice.
+bool ValidBufferRequest(const BufferInfo* infos, int count, int inputs, int outputs);
+// Whether the host takes bufferSwitchTimeInfo: it has the callback and answers
+// kSupportsTimeInfo with 1. Asked once, when the buffers are made.
+bool HostTakesTimeInfo(const HostCallbacks& callbacks);
+// Driver's block thread: hands `half` to the host. With useTimeInfo through
+// bufferSwitchTimeInfo with *timeInfo set to samplePosition, the monotonic time now and
+// sampleRate; else through bufferSwitch. Allocates nothing, locks nothing.
+void SwitchToHalf(const HostCallbacks& callbacks, bool useTimeInfo, TimeInfo* timeInfo, double samplePosition,
+                  double sampleRate, int half, bool directProcess);
+
 // Which of our drivers the driver list shows first: the "Output Device" setting.
 enum OutputDevice : int {
     kOutputAutomatic = 0,  // JACK when a JACK server answers, else the WAV-file driver

@@ -166,16 +166,9 @@ int JackDriver::CreateBuffers(BufferInfo* infos, int count, int bufferSize, cons
         return kNotPresent;
     if (m_active || !m_channels.empty())
         return kInvalidMode;
-    if (count <= 0 || !infos || !callbacks || bufferSize != int(m_serverBufferSize.load()))
+    if (count <= 0 || !infos || !callbacks || bufferSize != int(m_serverBufferSize.load()) ||
+        !ValidBufferRequest(infos, count, m_config.inputs, m_config.outputs))
         return kInvalidParameter;
-    for (int i = 0; i < count; ++i) {
-        const int limit = infos[i].isInput ? m_config.inputs : m_config.outputs;
-        if (infos[i].channel < 0 || infos[i].channel >= limit)
-            return kInvalidParameter;
-        for (int k = 0; k < i; ++k)
-            if (infos[k].isInput == infos[i].isInput && infos[k].channel == infos[i].channel)
-                return kInvalidParameter;
-    }
 
     m_storage.assign(size_t(count) * 2 * size_t(bufferSize), 0.0f);
     m_channels.reserve(size_t(count));
@@ -195,8 +188,7 @@ int JackDriver::CreateBuffers(BufferInfo* infos, int count, int bufferSize, cons
         infos[i].buffers[0] = base;
         infos[i].buffers[1] = base + bufferSize;
     }
-    m_useTimeInfo = callbacks->message && callbacks->bufferSwitchTimeInfo &&
-                    callbacks->message(kSupportsTimeInfo, 0, nullptr, nullptr) == 1;
+    m_useTimeInfo = HostTakesTimeInfo(*callbacks);
     m_half = 0;
     m_samplePosition = 0.0;
     m_bufferSize = bufferSize;
@@ -318,15 +310,8 @@ int JackDriver::Process(unsigned frames, void* selfPointer)
         if (c.isInput)
             std::memcpy(c.halves[half], jack_port_get_buffer(c.port, frames), sizeof(float) * frames);
 
-    if (self->m_useTimeInfo) {
-        TimeInfo& t = self->m_timeInfo;
-        t.samplePosition = self->m_samplePosition;
-        t.systemTimeNs = double(HighResCounter()) * (1e9 / double(HighResFrequency()));
-        t.sampleRate = self->m_sampleRate.load(std::memory_order_relaxed);
-        callbacks->bufferSwitchTimeInfo(&t, half, true);
-    } else {
-        callbacks->bufferSwitch(half, true);
-    }
+    SwitchToHalf(*callbacks, self->m_useTimeInfo, &self->m_timeInfo, self->m_samplePosition,
+                 self->m_sampleRate.load(std::memory_order_relaxed), half, true);
 
     for (const Channel& c : self->m_channels)
         if (!c.isInput)

@@ -184,16 +184,9 @@ int WavFileDriver::CreateBuffers(BufferInfo* infos, int count, int bufferSize, c
         return kNotPresent;
     if (m_started || !m_channels.empty())
         return kInvalidMode;
-    if (count <= 0 || !infos || !callbacks || !callbacks->bufferSwitch || bufferSize != m_config.bufferSize)
+    if (count <= 0 || !infos || !callbacks || !callbacks->bufferSwitch || bufferSize != m_config.bufferSize ||
+        !ValidBufferRequest(infos, count, m_config.inputs, m_config.outputs))
         return kInvalidParameter;
-    for (int i = 0; i < count; ++i) {
-        const int limit = infos[i].isInput ? m_config.inputs : m_config.outputs;
-        if (infos[i].channel < 0 || infos[i].channel >= limit)
-            return kInvalidParameter;
-        for (int k = 0; k < i; ++k)
-            if (infos[k].isInput == infos[i].isInput && infos[k].channel == infos[i].channel)
-                return kInvalidParameter;
-    }
 
     const size_t halfBytes = size_t(bufferSize) * size_t(m_sampleBytes);
     m_storage.assign(size_t(count) * 2 * halfBytes, 0);
@@ -215,8 +208,7 @@ int WavFileDriver::CreateBuffers(BufferInfo* infos, int count, int bufferSize, c
     m_outputScratch.assign(halfBytes * size_t(std::max(1, m_outputChannels)), 0);
     m_bufferSize = bufferSize;
     m_callbacks = callbacks;
-    m_useTimeInfo = callbacks->message && callbacks->bufferSwitchTimeInfo &&
-                    callbacks->message(kSupportsTimeInfo, 0, nullptr, nullptr) == 1;
+    m_useTimeInfo = HostTakesTimeInfo(*callbacks);
     return kOk;
 }
 
@@ -392,14 +384,7 @@ bool WavFileDriver::RenderBlock(int framesToKeep)
 
     m_outputReady = false;
     const bool direct = m_config.directProcess;
-    if (m_useTimeInfo) {
-        m_timeInfo.samplePosition = m_samplePosition;
-        m_timeInfo.systemTimeNs = double(HighResCounter()) * (1e9 / double(HighResFrequency()));
-        m_timeInfo.sampleRate = m_config.sampleRate;
-        m_callbacks->bufferSwitchTimeInfo(&m_timeInfo, half, direct);
-    } else {
-        m_callbacks->bufferSwitch(half, direct);
-    }
+    SwitchToHalf(*m_callbacks, m_useTimeInfo, &m_timeInfo, m_samplePosition, m_config.sampleRate, half, direct);
     if (!direct) {
         // The host's audio thread processes the half and says OutputReady.
         while (!m_outputReady.load()) {

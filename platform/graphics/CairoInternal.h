@@ -32,6 +32,15 @@ struct ImagePixels {
     std::shared_ptr<ImagePixels> Copy(int x, int y, int w, int h) const;
 };
 
+// The channels of a straight ARGB colour as cairo takes them, each in [0, 1].
+struct CairoRgba {
+    double r, g, b, a;
+};
+inline CairoRgba ToCairoRgba(ARGB c)
+{
+    return {((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, (c >> 24) / 255.0};
+}
+
 // Straight ARGB <-> premultiplied words.
 uint32_t Premultiply(ARGB argb);
 ARGB Unpremultiply(uint32_t p);
@@ -110,9 +119,10 @@ struct Graphics::Impl {
 
     bool Antialias() const;
     bool TextAntialias() const;
-    // User space of shapes: world, moved half a pixel so that pixel centres lie on whole
-    // coordinates (unless the pixel offset mode says Half).
-    void SetShapeMatrix();
+    // User space of shapes: world (the identity for a path already in device pixels), moved
+    // half a pixel so that pixel centres lie on whole coordinates (unless the pixel offset
+    // mode says Half).
+    void SetShapeMatrix(bool devicePath = false);
     // User space of images and text: the world transform itself.
     void SetWorldMatrix();
     void ClipChanged();

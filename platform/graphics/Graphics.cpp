@@ -76,10 +76,10 @@ void SetCairoMatrix(cairo_t* cr, const Matrix& m, double offset)
 
 }  // namespace
 
-void Graphics::Impl::SetShapeMatrix()
+void Graphics::Impl::SetShapeMatrix(bool devicePath)
 {
     bool half = pixelOffset == PixelOffsetModeHalf || pixelOffset == PixelOffsetModeHighQuality;
-    SetCairoMatrix(cr, world, half ? 0.0 : 0.5);
+    SetCairoMatrix(cr, devicePath ? Matrix() : world, half ? 0.0 : 0.5);
 }
 
 void Graphics::Impl::SetWorldMatrix()
@@ -640,8 +640,8 @@ bool CairoDrawsCap(LineCap cap, cairo_line_cap_t drawn)
 
 cairo_pattern_t* OpaqueCopy(const Brush* brush)
 {
-    ARGB c = static_cast<const SolidBrush*>(brush)->Argb() | 0xFF000000u;
-    return cairo_pattern_create_rgba(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, 1);
+    const CairoRgba k = ToCairoRgba(static_cast<const SolidBrush*>(brush)->Argb());
+    return cairo_pattern_create_rgba(k.r, k.g, k.b, 1);
 }
 
 }  // namespace
@@ -745,13 +745,7 @@ static Status StrokePath(Graphics::Impl& g, const GraphicsPath& worldPath, const
     const bool group = !caps.empty() && solid && (argb >> 24) != 255;
     cairo_t* cr = g.cr;
     g.Draw([&] {
-        if (deviceSpace) {
-            Matrix none;
-            SetCairoMatrix(cr, none, (g.pixelOffset == PixelOffsetModeHalf ||
-                                      g.pixelOffset == PixelOffsetModeHighQuality) ? 0.0 : 0.5);
-        } else {
-            g.SetShapeMatrix();
-        }
+        g.SetShapeMatrix(deviceSpace);
         cairo_set_antialias(cr, g.Antialias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
         cairo_set_line_width(cr, width);
         cairo_set_line_cap(cr, cap);
@@ -847,11 +841,10 @@ Status Graphics::Clear(const Color& color)
     Impl& g = *m_impl;
     CompositingMode saved = g.compositing;
     g.compositing = CompositingModeSourceCopy;
-    ARGB c = color.GetValue();
+    const CairoRgba k = ToCairoRgba(color.GetValue());
     g.Draw([&] {
         cairo_identity_matrix(g.cr);
-        cairo_set_source_rgba(g.cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
-                              (c >> 24) / 255.0);
+        cairo_set_source_rgba(g.cr, k.r, k.g, k.b, k.a);
         cairo_paint(g.cr);
     });
     g.compositing = saved;

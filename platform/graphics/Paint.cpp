@@ -11,14 +11,14 @@ namespace {
 
 void SetRgba(cairo_pattern_t* p, double offset, ARGB c)
 {
-    cairo_pattern_add_color_stop_rgba(p, offset, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
-                                      (c & 0xFF) / 255.0, (c >> 24) / 255.0);
+    const CairoRgba k = ToCairoRgba(c);
+    cairo_pattern_add_color_stop_rgba(p, offset, k.r, k.g, k.b, k.a);
 }
 
 void SetCorner(cairo_pattern_t* p, unsigned corner, ARGB c)
 {
-    cairo_mesh_pattern_set_corner_color_rgba(p, corner, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
-                                             (c & 0xFF) / 255.0, (c >> 24) / 255.0);
+    const CairoRgba k = ToCairoRgba(c);
+    cairo_mesh_pattern_set_corner_color_rgba(p, corner, k.r, k.g, k.b, k.a);
 }
 
 cairo_extend_t ExtendOf(WrapMode mode)
@@ -152,9 +152,8 @@ cairo_pattern_t* CreateBrushPattern(const Brush* brush, bool halfPixel)
         return nullptr;
     switch (brush->GetType()) {
     case BrushTypeSolidColor: {
-        ARGB c = static_cast<const SolidBrush*>(brush)->Argb();
-        return cairo_pattern_create_rgba(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
-                                         (c >> 24) / 255.0);
+        const CairoRgba k = ToCairoRgba(static_cast<const SolidBrush*>(brush)->Argb());
+        return cairo_pattern_create_rgba(k.r, k.g, k.b, k.a);
     }
     case BrushTypeLinearGradient: {
         const auto* b = static_cast<const LinearGradientBrush*>(brush);

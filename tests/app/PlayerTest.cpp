@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/Archive.h"
@@ -15,19 +13,7 @@ namespace {
 // Runs a program; answers its standard output and error together, and its exit code.
 std::string RunProgram(const std::string& program, int* exitCode)
 {
-    std::string out;
-    FILE* p = popen(("'" + program + "' 2>&1").c_str(), "r");
-    if (!p) {
-        *exitCode = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    const int status = pclose(p);
-    *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    return zvtest::RunCommand(zvtest::ShellQuote(program) + " 2>&1", exitCode);
 }
 
 }  // namespace

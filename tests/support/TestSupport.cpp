@@ -12,8 +12,6 @@
 
 namespace zvtest {
 
-namespace {
-
 std::string ShellQuote(const std::string& s)
 {
     std::string out = "'";
@@ -26,13 +24,12 @@ std::string ShellQuote(const std::string& s)
     return out + "'";
 }
 
-// Runs a shell command; answers its stdout and sets status to its exit code.
-std::string Capture(const std::string& command, int* status)
+std::string RunCommand(const std::string& command, int* exitCode)
 {
     std::string out;
     FILE* p = popen(command.c_str(), "r");
     if (!p) {
-        *status = -1;
+        *exitCode = -1;
         return out;
     }
     char buf[4096];
@@ -40,11 +37,9 @@ std::string Capture(const std::string& command, int* status)
     while ((n = fread(buf, 1, sizeof buf, p)) > 0)
         out.append(buf, n);
     int rc = pclose(p);
-    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    *exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return out;
 }
-
-}  // namespace
 
 TempDir::TempDir()
 {
@@ -57,7 +52,7 @@ TempDir::~TempDir()
 {
     if (m_path.rfind("/tmp/zvtest.", 0) == 0) {
         int status;
-        Capture("rm -rf " + ShellQuote(m_path), &status);
+        RunCommand("rm -rf " + ShellQuote(m_path), &status);
     }
 }
 
@@ -73,7 +68,7 @@ std::string RunPython(const std::string& script, const std::vector<std::string>&
     for (const std::string& a : args)
         command += " " + ShellQuote(a);
     int status = 0;
-    std::string out = Capture(command, &status);
+    std::string out = RunCommand(command, &status);
     EXPECT_EQ(status, 0) << "python failed: " << command;
     return out;
 }
@@ -81,15 +76,15 @@ std::string RunPython(const std::string& script, const std::vector<std::string>&
 bool HavePythonModule(const char* module)
 {
     int status = 0;
-    Capture(ShellQuote(ZV_PYTHON) + " -c " + ShellQuote(std::string("import ") + module) + " 2>/dev/null", &status);
+    RunCommand(ShellQuote(ZV_PYTHON) + " -c " + ShellQuote(std::string("import ") + module) + " 2>/dev/null", &status);
     return status == 0;
 }
 
 bool HaveBinutils()
 {
     int s1 = 0, s2 = 0;
-    Capture("as --version >/dev/null 2>&1", &s1);
-    Capture("objdump --version >/dev/null 2>&1", &s2);
+    RunCommand("as --version >/dev/null 2>&1", &s1);
+    RunCommand("objdump --version >/dev/null 2>&1", &s2);
     return s1 == 0 && s2 == 0;
 }
 
@@ -104,7 +99,7 @@ std::vector<BYTE> GasAssemble(const std::string& intelLines, bool bits64)
         out << ".intel_syntax noprefix\n" << (bits64 ? ".code64\n" : ".code32\n") << intelLines << "\n";
     }
     int status = 0;
-    std::string log = Capture(std::string("as ") + (bits64 ? "--64" : "--32") + " -o " + ShellQuote(obj) + " " +
+    std::string log = RunCommand(std::string("as ") + (bits64 ? "--64" : "--32") + " -o " + ShellQuote(obj) + " " +
                                   ShellQuote(src) + " 2>&1 && objcopy -O binary -j .text " + ShellQuote(obj) +
                                   " " + ShellQuote(bin) + " 2>&1",
                               &status);
@@ -119,7 +114,7 @@ std::vector<std::string> ObjdumpIntel(const std::vector<BYTE>& bytes)
     WriteAll(bin, bytes);
     int status = 0;
     std::string text =
-        Capture("objdump -D -b binary -m i386 -M intel " + ShellQuote(bin) + " 2>&1", &status);
+        RunCommand("objdump -D -b binary -m i386 -M intel " + ShellQuote(bin) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << text;
     std::vector<std::string> lines;
     std::istringstream in(text);

@@ -20,6 +20,12 @@ private:
     std::string m_path;
 };
 
+// A word for the shell: s in single quotes.
+std::string ShellQuote(const std::string& s);
+// Runs a shell command; answers its standard output and sets *exitCode (-1 when the command
+// could not be started or did not end normally).
+std::string RunCommand(const std::string& command, int* exitCode);
+
 // Runs Debian's python3 on a script (given as text) with arguments; answers its stdout.
 // Fails the current test when the interpreter exits with an error.
 std::string RunPython(const std::string& script, const std::vector<std::string>& args = {});

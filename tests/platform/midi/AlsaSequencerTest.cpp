@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -21,17 +20,11 @@ using namespace midiport;
 
 namespace {
 
+// A command's standard output and error together.
 std::string RunCommand(const std::string& command)
 {
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    pclose(pipe);
-    return out;
+    int exitCode = 0;
+    return zvtest::RunCommand(command + " 2>&1", &exitCode);
 }
 
 // The port number aconnect -l lists under client `client` for a port named `name`, or -1.
