@@ -46,6 +46,14 @@ CInstModule* ModuleOf(CInstCustom* component)
 
 }  // namespace
 
+void CModuleAutoLink::DisableIfOn()
+{
+    if (!IsOn())
+        return;
+    Enable(false);
+    m_suspended = 1;
+}
+
 // ===== GUI auto-link =====
 
 CModuleGuiAutoLink* CModuleGuiAutoLink::Create(CInstModule* module, bool on)
@@ -107,14 +115,6 @@ void CModuleGuiAutoLink::Enable(bool on)
         m_on = on ? 1 : 0;
     }
     m_suspended = 0;
-}
-
-void CModuleGuiAutoLink::DisableIfOn()
-{
-    if (!IsOn())
-        return;
-    Enable(false);
-    m_suspended = 1;
 }
 
 void CModuleGuiAutoLink::LoadBin(CArchive& ar, int version)
@@ -187,14 +187,6 @@ void CModulePropertiesAutoLink::Enable(bool on)
         m_on = on ? 1 : 0;
     }
     m_suspended = 0;
-}
-
-void CModulePropertiesAutoLink::DisableIfOn()
-{
-    if (!IsOn())
-        return;
-    Enable(false);
-    m_suspended = 1;
 }
 
 void CModulePropertiesAutoLink::LoadBin(CArchive& ar, int version)
