@@ -11,6 +11,7 @@
 #include "model/GuiPanelRect.h"
 #include "model/InstModule.h"
 #include "model/Link.h"
+#include "model/RedrawFreeze.h"
 #include "platform/Archive.h"
 #include "platform/graphics/Graphics.h"
 #include "runtime/Synth.h"
@@ -112,26 +113,6 @@ void DrawWirelessGlyph(gdip::Graphics* graphics, float x, float y, float s, bool
         graphics->FillEllipse(&brush, x + 1.14f * s, y + 0.865f * s, 0.27f * s, 0.27f * s);
     }
 }
-
-// Raises the engine's redraw freeze for its lifetime (nothing without an engine).
-class CFreezeRedraws {
-public:
-    explicit CFreezeRedraws(CSynth* engine) : m_engine(engine)
-    {
-        if (m_engine)
-            ++m_engine->m_redrawFreeze;
-    }
-    ~CFreezeRedraws()
-    {
-        if (m_engine)
-            --m_engine->m_redrawFreeze;
-    }
-    CFreezeRedraws(const CFreezeRedraws&) = delete;
-    CFreezeRedraws& operator=(const CFreezeRedraws&) = delete;
-
-private:
-    CSynth* m_engine;
-};
 
 CInstModule* AsModule(CInstCustom* component)
 {
@@ -411,7 +392,7 @@ void CInstWirelessOut::Evaluate()
 
 void CInstWirelessOut::Reevaluate()
 {
-    CFreezeRedraws freeze(GetTopLevel());
+    CRedrawFreeze freeze(GetTopLevel());
     const int id = NewCallId();
     for (CConnOut* out : ReceiverOutputs())
         out->SendTrigger(id);
@@ -895,7 +876,7 @@ void CInstWirelessIn::Reevaluate()
     CConnOut* out = GetOutput(0);
     if (!out || out->GetLinkCount() == 0)
         return;
-    CFreezeRedraws freeze(GetTopLevel());
+    CRedrawFreeze freeze(GetTopLevel());
     out->SendTrigger(NewCallId());
 }
 

@@ -16,6 +16,7 @@
 #include "model/Link.h"
 #include "model/ModulePins.h"
 #include "model/PropertiesHelper.h"
+#include "model/RedrawFreeze.h"
 #include "model/Schematic.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
@@ -27,26 +28,6 @@ CInstModule* AsModule(CInstCustom* component)
 {
     return component && component->IsModule() ? static_cast<CInstModule*>(component) : nullptr;
 }
-
-// Raises the engine's redraw freeze for its lifetime (nothing without an engine).
-class CRedrawFreeze {
-public:
-    explicit CRedrawFreeze(CSynth* engine) : m_engine(engine)
-    {
-        if (m_engine)
-            ++m_engine->m_redrawFreeze;
-    }
-    ~CRedrawFreeze()
-    {
-        if (m_engine)
-            --m_engine->m_redrawFreeze;
-    }
-    CRedrawFreeze(const CRedrawFreeze&) = delete;
-    CRedrawFreeze& operator=(const CRedrawFreeze&) = delete;
-
-private:
-    CSynth* m_engine;
-};
 
 // The module's "To Child MGUIs" when its Module GUI reaches it; null otherwise.
 CInstCustom* ServingToChildMguis(CInstModule* module)
