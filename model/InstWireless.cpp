@@ -9,6 +9,7 @@
 #include "model/ConnOut.h"
 #include "model/Conversions.h"
 #include "model/GuiPanelRect.h"
+#include "model/InstGuiObject.h"
 #include "model/InstModule.h"
 #include "model/Link.h"
 #include "model/RedrawFreeze.h"
@@ -350,7 +351,7 @@ void CInstWirelessOut::InputLinksChanged(short i)
     CLink* first = in->GetLink(0);
     CConnOut* start = first ? first->GetStart() : nullptr;
     CInstCustom* source = start ? start->GetOwner() : nullptr;
-    if (m_caption.IsEmpty() && source && source->GetTypeId() == kModulePropertiesGuiTypeId)
+    if (m_caption.IsEmpty() && IsModulePropertiesGui(source))
         m_caption = kPropertiesLabel;
 }
 
@@ -852,7 +853,7 @@ void CInstWirelessIn::OutputLinksChanged(short i)
     CLink* first = out->GetLink(0);
     CConnIn* end = first ? first->GetEnd() : nullptr;
     CInstCustom* target = end ? end->GetOwner() : nullptr;
-    if (m_caption.IsEmpty() && target && target->GetTypeId() == kModulePropertiesGuiTypeId)
+    if (m_caption.IsEmpty() && IsModulePropertiesGui(target))
         m_caption = kPropertiesLabel;
 }
 

@@ -13,6 +13,7 @@
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/Conversions.h"
+#include "model/InstGuiObject.h"
 #include "model/InstModule.h"
 #include "model/InstWireless.h"
 #include "model/ModuleAutoLink.h"
@@ -58,11 +59,6 @@ const char* const kNoLabel = "<0>";
 bool IsDrawZoom(float zoom)
 {
     return std::isfinite(zoom) && zoom > 0.0f;
-}
-
-bool IsPropertiesGuiComponent(const CInstCustom* gui)
-{
-    return gui && gui->GetTypeId() == kModulePropertiesGuiTypeId;
 }
 
 bool IsButtonKind(int kind)
@@ -508,7 +504,7 @@ void CInstModule::ToggleProperties()
     m_moduleFlags &= BYTE(~kFlagPanelPinned);
     const bool closing = IsPropertiesShown();
     CInstCustom* target = closing ? m_pKeptModuleGui : FindPropertiesGui();
-    if (IsPropertiesGuiComponent(target)) {
+    if (IsModulePropertiesGui(target)) {
         CreatePropertiesPanels();
         if (m_pSynth)
             m_pSynth->RelinkWireless();
@@ -571,7 +567,7 @@ void CInstModule::SwitchPanel(CInstCustom* target, bool moveModule)
     const long long area = std::max((long long)w0 * h0, (long long)w1 * h1);
     const long long base = std::max<long long>(TruncateToInt(double(area) * 0.0025), 1);
     const int step = int(std::min<long long>(base * speed, INT_MAX));
-    const bool opening = IsPropertiesGuiComponent(target);
+    const bool opening = IsModulePropertiesGui(target);
     CRect client;
     window->GetClientRect(client);
 
