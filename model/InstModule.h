@@ -652,6 +652,12 @@ private:
     short m_linkId = 0;               // 0 = none
 };
 
+// The component as a module: itself when it is one; null for null and for any other component.
+inline CInstModule* ModuleOf(CInstCustom* component)
+{
+    return component && component->IsModule() ? static_cast<CInstModule*>(component) : nullptr;
+}
+
 // A prefab panel module from the program's "MODULE" resource of that id (ProgramResources.h):
 // a module without parent with the engine, the Module symbol and grid position (0, 0), read
 // from the resource's record with the version its header gives, link id 0, evaluated. The

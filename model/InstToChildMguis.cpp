@@ -33,7 +33,7 @@ CString CInstToChildMguis::GetDescription()
 
 CInstModule* CInstToChildMguis::Module() const
 {
-    return m_pParent && m_pParent->IsModule() ? static_cast<CInstModule*>(m_pParent) : nullptr;
+    return ModuleOf(m_pParent);
 }
 
 const CArrayT<CInstCustom*>& CInstToChildMguis::GetToParentMguis()

@@ -115,11 +115,6 @@ void DrawWirelessGlyph(gdip::Graphics* graphics, float x, float y, float s, bool
     }
 }
 
-CInstModule* AsModule(CInstCustom* component)
-{
-    return component && component->IsModule() ? static_cast<CInstModule*>(component) : nullptr;
-}
-
 }  // namespace
 
 CGuiPanelRect* GuiPanelRectOf(CInstCustom* component)
@@ -190,7 +185,7 @@ void CInstWirelessOut::Relink()
     CInstCustom* home = GetParent();
     if (home && IsModuleMode())
         home = home->GetParent();
-    CInstModule* scope = AsModule(home);
+    CInstModule* scope = ModuleOf(home);
     if (!scope)
         return;
     // AddReceiver pairs both sides at once, so every receiver reached holds this transmitter

@@ -38,12 +38,6 @@ void ReattachHidden(CInstModule* module, CLink* link)
         module->GetSchematic()->RemoveLink(link);
 }
 
-CInstModule* ModuleOf(CInstCustom* component)
-{
-    CInstCustom* parent = component ? component->GetParent() : nullptr;
-    return parent && parent->IsModule() ? static_cast<CInstModule*>(parent) : nullptr;
-}
-
 }  // namespace
 
 void CModuleAutoLink::DisableIfOn()
@@ -96,7 +90,7 @@ CModuleGuiAutoLink::~CModuleGuiAutoLink()
 void CModuleGuiAutoLink::Enable(bool on)
 {
     if (on != IsOn()) {
-        CInstModule* module = ModuleOf(m_pGui);
+        CInstModule* module = ModuleOf(m_pGui->GetParent());
         if (on) {
             m_pGui->Reconnect();
             m_pReceiver->Reconnect();
@@ -173,7 +167,7 @@ CModulePropertiesAutoLink::~CModulePropertiesAutoLink()
 void CModulePropertiesAutoLink::Enable(bool on)
 {
     if (on != IsOn()) {
-        CInstModule* module = ModuleOf(m_pGui);
+        CInstModule* module = ModuleOf(m_pGui->GetParent());
         if (on) {
             m_pGui->Reconnect();
             m_pTransmitter->Reconnect();

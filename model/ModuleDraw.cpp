@@ -218,7 +218,8 @@ void DrawLinkSymbol(gdip::Graphics* graphics, float x, float y, float zoom)
 
 float CInstModule::ParentZoom() const
 {
-    float zoom = m_pParent && m_pParent->IsModule() ? static_cast<CInstModule*>(m_pParent)->GetZoom() : m_zoom;
+    const CInstModule* parent = ModuleOf(m_pParent);
+    const float zoom = parent ? parent->GetZoom() : m_zoom;
     return IsDrawZoom(zoom) ? zoom : 1.0f;
 }
 

@@ -24,11 +24,6 @@
 
 namespace {
 
-CInstModule* AsModule(CInstCustom* component)
-{
-    return component && component->IsModule() ? static_cast<CInstModule*>(component) : nullptr;
-}
-
 // The module's "To Child MGUIs" when its Module GUI reaches it; null otherwise.
 CInstCustom* ServingToChildMguis(CInstModule* module)
 {
@@ -44,7 +39,7 @@ int CountModulesWithLinkId(short linkId, CInstModule* root, const CInstModule* s
     int count = root->GetLinkId() == linkId ? 1 : 0;
     CSchematic* schematic = root->GetSchematic();
     for (int k = 0; k < schematic->GetComponentCount(); ++k)
-        count += CountModulesWithLinkId(linkId, AsModule(schematic->GetComponent(k)), skip);
+        count += CountModulesWithLinkId(linkId, ModuleOf(schematic->GetComponent(k)), skip);
     return count;
 }
 
@@ -137,7 +132,7 @@ void CInstModule::AfterCompile()
     if (m_pToChildMguis)
         m_pToChildMguis->AfterCompile();
     for (int k = 0; k < m_pSchematic->GetComponentCount(); ++k) {
-        if (CInstModule* sub = AsModule(m_pSchematic->GetComponent(k)))
+        if (CInstModule* sub = ModuleOf(m_pSchematic->GetComponent(k)))
             sub->AfterCompile();
     }
 }
@@ -242,7 +237,7 @@ void CInstModule::CreatePropertiesPanels()
             continue;
         if (c->GetFlag())
             c->CreatePropertiesPanel();
-        else if (CInstModule* sub = AsModule(c))
+        else if (CInstModule* sub = ModuleOf(c))
             sub->CreatePropertiesPanels();
     }
 }
@@ -255,7 +250,7 @@ void CInstModule::WritePropertiesPanels()
             continue;
         if (c->GetFlag())
             c->WriteProperties();
-        else if (CInstModule* sub = AsModule(c))
+        else if (CInstModule* sub = ModuleOf(c))
             sub->WritePropertiesPanels();
     }
 }
@@ -268,7 +263,7 @@ void CInstModule::DeletePropertiesPanels()
             continue;
         if (c->GetFlag())
             c->DeletePropertiesPanel();
-        else if (CInstModule* sub = AsModule(c))
+        else if (CInstModule* sub = ModuleOf(c))
             sub->DeletePropertiesPanels();
     }
 }
@@ -281,7 +276,7 @@ bool CInstModule::CollectTimers(CArrayT<CInstCustom*>& timers)
             continue;
         if (c->IsTimer())
             timers.Add(c);
-        if (CInstModule* sub = AsModule(c))
+        if (CInstModule* sub = ModuleOf(c))
             sub->CollectTimers(timers);
     }
     return timers.GetSize() > 0;
@@ -307,7 +302,7 @@ void CInstModule::BuildPresetList()
 
 CInstCustom* CInstModule::FindPresetManager()
 {
-    for (CInstModule* module = this; module; module = AsModule(module->GetParent())) {
+    for (CInstModule* module = this; module; module = ModuleOf(module->GetParent())) {
         CInstCustom* toChild = module->m_pToChildPresets;
         if (toChild && IsReachedFromOutput0(module->m_pPresetManager, toChild))
             return toChild;
@@ -323,7 +318,7 @@ bool FindModuleWithLinkId(short linkId, CInstModule* root, const CInstModule* sk
         return true;
     CSchematic* schematic = root->GetSchematic();
     for (int k = 0; k < schematic->GetComponentCount(); ++k) {
-        if (FindModuleWithLinkId(linkId, AsModule(schematic->GetComponent(k)), skip))
+        if (FindModuleWithLinkId(linkId, ModuleOf(schematic->GetComponent(k)), skip))
             return true;
     }
     return false;
@@ -347,7 +342,9 @@ void CInstModule::CollectToParentMguis(CArrayT<CInstCustom*>& list)
 {
     for (int k = 0; k < m_pSchematic->GetComponentCount(); ++k) {
         CInstCustom* c = m_pSchematic->GetComponent(k);
-        CInstModule* module = c && c->IsModule() ? static_cast<CInstModule*>(c) : GetPropertiesPanel(c);
+        CInstModule* module = ModuleOf(c);
+        if (!module)
+            module = GetPropertiesPanel(c);
         if (!module)
             continue;
         if (CInstCustom* toParent = FindFeedingToParentMgui(module->FindModuleGui()))
@@ -367,7 +364,7 @@ CInstCustom* CInstModule::FindGuiSource(bool aboveThis)
         if (toChild)
             return toChild;
         if (CInstCustom* parent = module->GetParent()) {
-            module = AsModule(parent);
+            module = ModuleOf(parent);
             continue;
         }
         if (engine && module == engine->m_pRootModule)
@@ -377,7 +374,7 @@ CInstCustom* CInstModule::FindGuiSource(bool aboveThis)
         CInstAllIn* pin = module->GetInputPin(0);
         CPropertiesHelper* helper = pin ? pin->GetPropertiesHelper() : nullptr;
         CInstCustom* owner = helper ? helper->GetOwner() : nullptr;
-        module = owner ? AsModule(owner->GetParent()) : nullptr;
+        module = owner ? ModuleOf(owner->GetParent()) : nullptr;
     }
     return nullptr;
 }
