@@ -435,8 +435,9 @@ public:
     bool HasMatchingModuleTransmitter(CInstWirelessOut* transmitter);
     // A direct sub-module HasMatchingModuleTransmitter.
     bool SubModuleHasModuleTransmitter(CInstWirelessOut* transmitter);
-    // An inside component is a Module Wireless Output.
-    bool HasModuleTransmitter();
+    // An inside component is a Module Wireless Output; the first such, or null.
+    bool HasModuleTransmitter() { return FindModuleTransmitter() != nullptr; }
+    CInstWirelessOut* FindModuleTransmitter() const;
     // After a paste: every transmitter of the tree relinks (sub-modules depth first), then
     // the hidden transmitters of the auto-links that are on; nothing is cleared first.
     void RelinkWireless();

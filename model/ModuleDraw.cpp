@@ -91,20 +91,6 @@ int PhaseStep(int from, int to, int step)
     return int(std::max<long long>(step, (gap + kMaxAnimationSteps - 1) / kMaxAnimationSteps));
 }
 
-// The inside's first Module Wireless Output.
-CInstWirelessOut* FindModuleWirelessOut(const CSchematic* schematic)
-{
-    for (int k = 0; k < schematic->GetComponentCount(); ++k) {
-        CInstCustom* c = schematic->GetComponent(k);
-        if (c && c->IsWirelessOutput()) {
-            CInstWirelessOut* transmitter = static_cast<CInstWirelessOut*>(c);
-            if (transmitter->IsModuleMode())
-                return transmitter;
-        }
-    }
-    return nullptr;
-}
-
 // The view rectangle of the panel when (x, y) lies in it, edges included.
 bool InView(CModulePanel* panel, float x, float y, float& vx, float& vy)
 {
@@ -370,7 +356,7 @@ void CInstModule::DrawDecorations(gdip::Graphics* graphics, float zoom)
     const bool hasProperties = HasPropertiesGui();
     CModulePanel* panel = ShownPanel();
     if (!panel || !panel->IsPropertiesGui()) {
-        if (CInstWirelessOut* transmitter = FindModuleWirelessOut(m_pSchematic)) {
+        if (CInstWirelessOut* transmitter = FindModuleTransmitter()) {
             const float d = hasProperties ? 0.0f : float(h) - 2.0f * zoom;
             DrawWirelessIcon(graphics, right - 3.0f * zoom, float(y) + d, zoom, transmitter->GetReceiverCount() > 0);
         }

@@ -120,14 +120,14 @@ bool CInstModule::SubModuleHasModuleTransmitter(CInstWirelessOut* transmitter)
     return false;
 }
 
-bool CInstModule::HasModuleTransmitter()
+CInstWirelessOut* CInstModule::FindModuleTransmitter() const
 {
     for (int k = 0; k < m_pSchematic->GetComponentCount(); ++k) {
         CInstWirelessOut* transmitter = AsTransmitter(m_pSchematic->GetComponent(k));
         if (transmitter && transmitter->IsModuleMode())
-            return true;
+            return transmitter;
     }
-    return false;
+    return nullptr;
 }
 
 void CInstModule::RelinkWireless()
