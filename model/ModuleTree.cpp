@@ -369,11 +369,8 @@ CInstCustom* CInstModule::FindGuiSource(bool aboveThis)
         }
         if (engine && module == engine->m_pRootModule)
             return nullptr;
-        // A properties panel module: on at the module of the component that owns the panel,
-        // reached through the panel's first input pin.
-        CInstAllIn* pin = module->GetInputPin(0);
-        CPropertiesHelper* helper = pin ? pin->GetPropertiesHelper() : nullptr;
-        CInstCustom* owner = helper ? helper->GetOwner() : nullptr;
+        // A properties panel module: on at the module of the component that owns the panel.
+        CInstCustom* owner = GetPropertiesPanelOwner(module);
         module = owner ? ModuleOf(owner->GetParent()) : nullptr;
     }
     return nullptr;
