@@ -98,7 +98,7 @@ CString CInstGuiObject::GetName()
 
 CInstModule* CInstGuiObject::GetModule() const
 {
-    return m_pParent && m_pParent->IsModule() ? static_cast<CInstModule*>(m_pParent) : nullptr;
+    return ModuleOf(m_pParent);
 }
 
 void CInstGuiObject::GetView(float& x, float& y, float& width, float& height) const
@@ -549,7 +549,9 @@ bool CInstModuleGui::R2L_GetWndArea(int callId, float* x, float* y, float* width
                                (parent && parent == engine->m_pCurrentModule);
         if (shownHere) {
             // The zoom and scroll origin of the view the module's body is drawn in.
-            CInstModule* view = parent && parent->IsModule() ? static_cast<CInstModule*>(parent) : module;
+            CInstModule* view = ModuleOf(parent);
+            if (!view)
+                view = module;
             const float z = view->GetZoom();
             float sx = 0.0f, sy = 0.0f;
             view->GetScrollOrigin(sx, sy);

@@ -286,6 +286,12 @@ protected:
 // The GUI component's face of the GUI Object (null for any other component).
 CInstGuiObject* GuiObjectOf(CInstCustom* component);
 CInstModuleGui* ModuleGuiOf(CInstCustom* component);
+// The component is a "Module Properties GUI" (by type id, so for any class made for it);
+// false for null.
+inline bool IsModulePropertiesGui(const CInstCustom* component)
+{
+    return component && component->GetTypeId() == kPropertiesGuiTypeId;
+}
 
 class CPanelLayoutAccess;
 // The panel layout access of the GUI and wireless components (PropertiesHelper.h): the

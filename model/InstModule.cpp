@@ -9,6 +9,7 @@
 #include "model/ConnOut.h"
 #include "model/Conversions.h"
 #include "model/Developer.h"
+#include "model/InstGuiObject.h"
 #include "model/Link.h"
 #include "model/ModuleAutoLink.h"
 #include "model/ModulePanel.h"
@@ -21,9 +22,8 @@
 
 namespace {
 
-// Type ids the lookups search for.
+// Type id the tooltip lookup searches for.
 const int kTooltipHelpTypeId = 170;
-const int kPropertiesGuiTypeId = 400;
 
 bool IsStreamType(int type)
 {
@@ -33,11 +33,6 @@ bool IsStreamType(int type)
 bool IsAnswerType(int type)
 {
     return type != CT_NONE && type != CT_TEMPLATE;
-}
-
-bool IsPropertiesGui(const CInstCustom* gui)
-{
-    return gui && gui->GetTypeId() == kPropertiesGuiTypeId;
 }
 
 // One pin with its outer connector and the pin's place (rectangle at zoom 1.0), for sorting.
@@ -1079,7 +1074,7 @@ void CInstModule::AddGui(CInstCustom* gui)
         ArrangeConnectors();
         return;
     }
-    const bool properties = IsPropertiesGui(gui);
+    const bool properties = IsModulePropertiesGui(gui);
     CModuleAutoLink* autoLink = properties ? m_pPropertiesAutoLink : m_pGuiAutoLink;
     if (autoLink && autoLink->IsOn() && gui != autoLink->GetHiddenGui())
         autoLink->DisableIfOn();
@@ -1100,7 +1095,7 @@ void CInstModule::RemoveGui(CInstCustom* gui)
 {
     if (!gui)
         return;
-    const bool properties = IsPropertiesGui(gui);
+    const bool properties = IsModulePropertiesGui(gui);
     CModuleAutoLink* autoLink = properties ? m_pPropertiesAutoLink : m_pGuiAutoLink;
     if (autoLink && autoLink->IsSuspended() && gui != autoLink->GetHiddenGui()) {
         // Only once the last GUI of its kind has gone: with another one still in the list
@@ -1108,7 +1103,7 @@ void CInstModule::RemoveGui(CInstCustom* gui)
         // load switches on again.
         bool another = false;
         for (int k = 0; k < m_guis.GetSize() && !another; ++k)
-            another = m_guis[k] && m_guis[k] != gui && IsPropertiesGui(m_guis[k]) == properties;
+            another = m_guis[k] && m_guis[k] != gui && IsModulePropertiesGui(m_guis[k]) == properties;
         if (!another)
             autoLink->Enable(true);
     }
@@ -1125,7 +1120,7 @@ void CInstModule::RemoveGui(CInstCustom* gui)
 CInstCustom* CInstModule::FindPropertiesGui() const
 {
     for (int k = 0; k < m_guis.GetSize(); ++k) {
-        if (IsPropertiesGui(m_guis[k]))
+        if (IsModulePropertiesGui(m_guis[k]))
             return m_guis[k];
     }
     return nullptr;
@@ -1134,7 +1129,7 @@ CInstCustom* CInstModule::FindPropertiesGui() const
 CInstCustom* CInstModule::FindModuleGui() const
 {
     for (int k = 0; k < m_guis.GetSize(); ++k) {
-        if (m_guis[k] && !IsPropertiesGui(m_guis[k]))
+        if (m_guis[k] && !IsModulePropertiesGui(m_guis[k]))
             return m_guis[k];
     }
     return nullptr;
@@ -1142,7 +1137,7 @@ CInstCustom* CInstModule::FindModuleGui() const
 
 bool CInstModule::IsPropertiesShown() const
 {
-    return IsPropertiesGui(m_pShownGui);
+    return IsModulePropertiesGui(m_pShownGui);
 }
 
 float CInstModule::GetViewLeft() const
@@ -1193,7 +1188,7 @@ int CInstModule::CountModuleGuis() const
 {
     int count = 0;
     for (int k = 0; k < m_guis.GetSize(); ++k) {
-        if (m_guis[k] && !IsPropertiesGui(m_guis[k]))
+        if (m_guis[k] && !IsModulePropertiesGui(m_guis[k]))
             ++count;
     }
     return count;

@@ -435,8 +435,9 @@ public:
     bool HasMatchingModuleTransmitter(CInstWirelessOut* transmitter);
     // A direct sub-module HasMatchingModuleTransmitter.
     bool SubModuleHasModuleTransmitter(CInstWirelessOut* transmitter);
-    // An inside component is a Module Wireless Output.
-    bool HasModuleTransmitter();
+    // An inside component is a Module Wireless Output; the first such, or null.
+    bool HasModuleTransmitter() { return FindModuleTransmitter() != nullptr; }
+    CInstWirelessOut* FindModuleTransmitter() const;
     // After a paste: every transmitter of the tree relinks (sub-modules depth first), then
     // the hidden transmitters of the auto-links that are on; nothing is cleared first.
     void RelinkWireless();
@@ -651,6 +652,12 @@ private:
     BYTE m_moduleFlags = 0;
     short m_linkId = 0;               // 0 = none
 };
+
+// The component as a module: itself when it is one; null for null and for any other component.
+inline CInstModule* ModuleOf(CInstCustom* component)
+{
+    return component && component->IsModule() ? static_cast<CInstModule*>(component) : nullptr;
+}
 
 // A prefab panel module from the program's "MODULE" resource of that id (ProgramResources.h):
 // a module without parent with the engine, the Module symbol and grid position (0, 0), read

@@ -2,7 +2,6 @@
 
 #include "model/ConnOut.h"
 #include "model/InstModule.h"
-#include "model/ModulePins.h"
 #include "model/PropertiesHelper.h"
 #include "schematic_window/MouseMsg.h"
 
@@ -33,7 +32,7 @@ CString CInstToChildMguis::GetDescription()
 
 CInstModule* CInstToChildMguis::Module() const
 {
-    return m_pParent && m_pParent->IsModule() ? static_cast<CInstModule*>(m_pParent) : nullptr;
+    return ModuleOf(m_pParent);
 }
 
 const CArrayT<CInstCustom*>& CInstToChildMguis::GetToParentMguis()
@@ -113,18 +112,15 @@ void ForgetToParentMgui(CInstCustom* component)
     const int kMaxSteps = 4096;
     CInstCustom* c = component ? component->GetParent() : nullptr;
     for (int step = 0; c && step < kMaxSteps; ++step) {
-        if (!c->IsModule()) {
+        CInstModule* module = ModuleOf(c);
+        if (!module) {
             c = c->GetParent();
             continue;
         }
-        auto* module = static_cast<CInstModule*>(c);
         if (CInstCustom* toChild = module->GetToChildMguis())
             toChild->AfterCompile();
         c = module->GetParent();
-        if (!c) {
-            CInstAllIn* pin = module->GetInputPin(0);
-            CPropertiesHelper* helper = pin ? pin->GetPropertiesHelper() : nullptr;
-            c = helper ? helper->GetOwner() : nullptr;
-        }
+        if (!c)
+            c = GetPropertiesPanelOwner(module);
     }
 }

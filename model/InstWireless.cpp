@@ -9,8 +9,10 @@
 #include "model/ConnOut.h"
 #include "model/Conversions.h"
 #include "model/GuiPanelRect.h"
+#include "model/InstGuiObject.h"
 #include "model/InstModule.h"
 #include "model/Link.h"
+#include "model/RedrawFreeze.h"
 #include "platform/Archive.h"
 #include "platform/graphics/Graphics.h"
 #include "runtime/Synth.h"
@@ -113,31 +115,6 @@ void DrawWirelessGlyph(gdip::Graphics* graphics, float x, float y, float s, bool
     }
 }
 
-// Raises the engine's redraw freeze for its lifetime (nothing without an engine).
-class CFreezeRedraws {
-public:
-    explicit CFreezeRedraws(CSynth* engine) : m_engine(engine)
-    {
-        if (m_engine)
-            ++m_engine->m_redrawFreeze;
-    }
-    ~CFreezeRedraws()
-    {
-        if (m_engine)
-            --m_engine->m_redrawFreeze;
-    }
-    CFreezeRedraws(const CFreezeRedraws&) = delete;
-    CFreezeRedraws& operator=(const CFreezeRedraws&) = delete;
-
-private:
-    CSynth* m_engine;
-};
-
-CInstModule* AsModule(CInstCustom* component)
-{
-    return component && component->IsModule() ? static_cast<CInstModule*>(component) : nullptr;
-}
-
 }  // namespace
 
 CGuiPanelRect* GuiPanelRectOf(CInstCustom* component)
@@ -208,7 +185,7 @@ void CInstWirelessOut::Relink()
     CInstCustom* home = GetParent();
     if (home && IsModuleMode())
         home = home->GetParent();
-    CInstModule* scope = AsModule(home);
+    CInstModule* scope = ModuleOf(home);
     if (!scope)
         return;
     // AddReceiver pairs both sides at once, so every receiver reached holds this transmitter
@@ -369,7 +346,7 @@ void CInstWirelessOut::InputLinksChanged(short i)
     CLink* first = in->GetLink(0);
     CConnOut* start = first ? first->GetStart() : nullptr;
     CInstCustom* source = start ? start->GetOwner() : nullptr;
-    if (m_caption.IsEmpty() && source && source->GetTypeId() == kModulePropertiesGuiTypeId)
+    if (m_caption.IsEmpty() && IsModulePropertiesGui(source))
         m_caption = kPropertiesLabel;
 }
 
@@ -411,7 +388,7 @@ void CInstWirelessOut::Evaluate()
 
 void CInstWirelessOut::Reevaluate()
 {
-    CFreezeRedraws freeze(GetTopLevel());
+    CRedrawFreeze freeze(GetTopLevel());
     const int id = NewCallId();
     for (CConnOut* out : ReceiverOutputs())
         out->SendTrigger(id);
@@ -871,7 +848,7 @@ void CInstWirelessIn::OutputLinksChanged(short i)
     CLink* first = out->GetLink(0);
     CConnIn* end = first ? first->GetEnd() : nullptr;
     CInstCustom* target = end ? end->GetOwner() : nullptr;
-    if (m_caption.IsEmpty() && target && target->GetTypeId() == kModulePropertiesGuiTypeId)
+    if (m_caption.IsEmpty() && IsModulePropertiesGui(target))
         m_caption = kPropertiesLabel;
 }
 
@@ -895,7 +872,7 @@ void CInstWirelessIn::Reevaluate()
     CConnOut* out = GetOutput(0);
     if (!out || out->GetLinkCount() == 0)
         return;
-    CFreezeRedraws freeze(GetTopLevel());
+    CRedrawFreeze freeze(GetTopLevel());
     out->SendTrigger(NewCallId());
 }
 

@@ -50,9 +50,6 @@ class CInstWirelessOut;
 constexpr int kWirelessOutTypeId = 401;
 constexpr int kWirelessInTypeId = 402;
 constexpr int kModuleWirelessOutTypeId = 419;
-// Type id of the "Module Properties GUI", whose link gives an unlabelled wireless component
-// the label "Properties".
-constexpr int kModulePropertiesGuiTypeId = 400;
 
 // One side's list of the other side: insertion-ordered, each component at most once, guarded
 // by its own lock (see Threads above). Holds no lock while calling out.

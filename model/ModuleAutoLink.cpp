@@ -38,13 +38,15 @@ void ReattachHidden(CInstModule* module, CLink* link)
         module->GetSchematic()->RemoveLink(link);
 }
 
-CInstModule* ModuleOf(CInstCustom* component)
-{
-    CInstCustom* parent = component ? component->GetParent() : nullptr;
-    return parent && parent->IsModule() ? static_cast<CInstModule*>(parent) : nullptr;
-}
-
 }  // namespace
+
+void CModuleAutoLink::DisableIfOn()
+{
+    if (!IsOn())
+        return;
+    Enable(false);
+    m_suspended = 1;
+}
 
 // ===== GUI auto-link =====
 
@@ -88,7 +90,7 @@ CModuleGuiAutoLink::~CModuleGuiAutoLink()
 void CModuleGuiAutoLink::Enable(bool on)
 {
     if (on != IsOn()) {
-        CInstModule* module = ModuleOf(m_pGui);
+        CInstModule* module = ModuleOf(m_pGui->GetParent());
         if (on) {
             m_pGui->Reconnect();
             m_pReceiver->Reconnect();
@@ -107,14 +109,6 @@ void CModuleGuiAutoLink::Enable(bool on)
         m_on = on ? 1 : 0;
     }
     m_suspended = 0;
-}
-
-void CModuleGuiAutoLink::DisableIfOn()
-{
-    if (!IsOn())
-        return;
-    Enable(false);
-    m_suspended = 1;
 }
 
 void CModuleGuiAutoLink::LoadBin(CArchive& ar, int version)
@@ -173,7 +167,7 @@ CModulePropertiesAutoLink::~CModulePropertiesAutoLink()
 void CModulePropertiesAutoLink::Enable(bool on)
 {
     if (on != IsOn()) {
-        CInstModule* module = ModuleOf(m_pGui);
+        CInstModule* module = ModuleOf(m_pGui->GetParent());
         if (on) {
             m_pGui->Reconnect();
             m_pTransmitter->Reconnect();
@@ -187,14 +181,6 @@ void CModulePropertiesAutoLink::Enable(bool on)
         m_on = on ? 1 : 0;
     }
     m_suspended = 0;
-}
-
-void CModulePropertiesAutoLink::DisableIfOn()
-{
-    if (!IsOn())
-        return;
-    Enable(false);
-    m_suspended = 1;
 }
 
 void CModulePropertiesAutoLink::LoadBin(CArchive& ar, int version)

@@ -51,7 +51,7 @@ public:
     // hidden components are reconnected (or disconnected) and the state taken.
     virtual void Enable(bool on) = 0;
     // When on: switches off and becomes suspended.
-    virtual void DisableIfOn() = 0;
+    virtual void DisableIfOn();
     // The auto-link's own record in a Module record of the given format version.
     virtual void LoadBin(CArchive& ar, int version) = 0;
     virtual void SaveBin(CArchive& ar) = 0;
@@ -84,7 +84,6 @@ public:
     ~CModuleGuiAutoLink() override;
 
     void Enable(bool on) override;
-    void DisableIfOn() override;
     // The hidden GUI's record, then (from version 61) the s16 order of the hidden receiver.
     void LoadBin(CArchive& ar, int version) override;
     void SaveBin(CArchive& ar) override;
@@ -110,7 +109,6 @@ public:
     ~CModulePropertiesAutoLink() override;
 
     void Enable(bool on) override;
-    void DisableIfOn() override;
     // The hidden properties GUI's record.
     void LoadBin(CArchive& ar, int version) override;
     void SaveBin(CArchive& ar) override;

@@ -13,6 +13,7 @@
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/Conversions.h"
+#include "model/InstGuiObject.h"
 #include "model/InstModule.h"
 #include "model/InstWireless.h"
 #include "model/ModuleAutoLink.h"
@@ -60,11 +61,6 @@ bool IsDrawZoom(float zoom)
     return std::isfinite(zoom) && zoom > 0.0f;
 }
 
-bool IsPropertiesGuiComponent(const CInstCustom* gui)
-{
-    return gui && gui->GetTypeId() == kModulePropertiesGuiTypeId;
-}
-
 bool IsButtonKind(int kind)
 {
     return kind == kMouseLeftDown || kind == kMouseRightDown || kind == kMouseLeftDoubleClick ||
@@ -93,20 +89,6 @@ int PhaseStep(int from, int to, int step)
 {
     const long long gap = std::llabs((long long)to - from);
     return int(std::max<long long>(step, (gap + kMaxAnimationSteps - 1) / kMaxAnimationSteps));
-}
-
-// The inside's first Module Wireless Output.
-CInstWirelessOut* FindModuleWirelessOut(const CSchematic* schematic)
-{
-    for (int k = 0; k < schematic->GetComponentCount(); ++k) {
-        CInstCustom* c = schematic->GetComponent(k);
-        if (c && c->IsWirelessOutput()) {
-            CInstWirelessOut* transmitter = static_cast<CInstWirelessOut*>(c);
-            if (transmitter->IsModuleMode())
-                return transmitter;
-        }
-    }
-    return nullptr;
 }
 
 // The view rectangle of the panel when (x, y) lies in it, edges included.
@@ -222,7 +204,8 @@ void DrawLinkSymbol(gdip::Graphics* graphics, float x, float y, float zoom)
 
 float CInstModule::ParentZoom() const
 {
-    float zoom = m_pParent && m_pParent->IsModule() ? static_cast<CInstModule*>(m_pParent)->GetZoom() : m_zoom;
+    const CInstModule* parent = ModuleOf(m_pParent);
+    const float zoom = parent ? parent->GetZoom() : m_zoom;
     return IsDrawZoom(zoom) ? zoom : 1.0f;
 }
 
@@ -373,7 +356,7 @@ void CInstModule::DrawDecorations(gdip::Graphics* graphics, float zoom)
     const bool hasProperties = HasPropertiesGui();
     CModulePanel* panel = ShownPanel();
     if (!panel || !panel->IsPropertiesGui()) {
-        if (CInstWirelessOut* transmitter = FindModuleWirelessOut(m_pSchematic)) {
+        if (CInstWirelessOut* transmitter = FindModuleTransmitter()) {
             const float d = hasProperties ? 0.0f : float(h) - 2.0f * zoom;
             DrawWirelessIcon(graphics, right - 3.0f * zoom, float(y) + d, zoom, transmitter->GetReceiverCount() > 0);
         }
@@ -508,7 +491,7 @@ void CInstModule::ToggleProperties()
     m_moduleFlags &= BYTE(~kFlagPanelPinned);
     const bool closing = IsPropertiesShown();
     CInstCustom* target = closing ? m_pKeptModuleGui : FindPropertiesGui();
-    if (IsPropertiesGuiComponent(target)) {
+    if (IsModulePropertiesGui(target)) {
         CreatePropertiesPanels();
         if (m_pSynth)
             m_pSynth->RelinkWireless();
@@ -571,7 +554,7 @@ void CInstModule::SwitchPanel(CInstCustom* target, bool moveModule)
     const long long area = std::max((long long)w0 * h0, (long long)w1 * h1);
     const long long base = std::max<long long>(TruncateToInt(double(area) * 0.0025), 1);
     const int step = int(std::min<long long>(base * speed, INT_MAX));
-    const bool opening = IsPropertiesGuiComponent(target);
+    const bool opening = IsModulePropertiesGui(target);
     CRect client;
     window->GetClientRect(client);
 

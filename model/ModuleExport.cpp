@@ -81,9 +81,8 @@ float CInstModule::ExportZoom() const
 {
     // An exported module is one selected in the window, so it has a parent; a module without
     // one records its own zoom.
-    if (m_pParent && m_pParent->IsModule())
-        return static_cast<CInstModule*>(m_pParent)->GetZoom();
-    return m_zoom;
+    const CInstModule* parent = ModuleOf(m_pParent);
+    return parent ? parent->GetZoom() : m_zoom;
 }
 
 void CInstModule::WritePluginStream(CString& name, CArchive& ar)

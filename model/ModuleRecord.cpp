@@ -26,7 +26,6 @@
 namespace {
 
 const int kModuleTypeId = 1;
-const int kPropertiesGuiTypeId = 400;
 
 // Version gates of the record.
 const int kRecordVersionOnly = 1;        // an s16 record version in place of zoom and origin
@@ -49,11 +48,6 @@ const BYTE kBorderlessViewFlag = 0x10;
 
 // The resource header: s32 length of the data after the header, u16 format version.
 const UINT kResourceHeaderBytes = 6;
-
-bool IsPropertiesGui(const CInstCustom* gui)
-{
-    return gui && gui->GetTypeId() == kPropertiesGuiTypeId;
-}
 
 }  // namespace
 
@@ -137,7 +131,7 @@ void CInstModule::SaveBin(CArchive& ar)
         ar << m_linkId;
 
     BYTE mode = kModeNone;
-    if (IsPropertiesGui(m_pShownGui))
+    if (IsPropertiesShown())
         mode = m_pKeptModuleGui ? kModePropertiesOverFront : kModeProperties;
     else if (m_pShownGui)
         mode = kModeFront;
@@ -153,7 +147,7 @@ void CInstModule::SaveBin(CArchive& ar)
         m_pPropertiesAutoLink->SaveBin(ar);
 
     ar << m_moduleFlags;
-    if (IsPropertiesGui(m_pShownGui))
+    if (IsPropertiesShown())
         ar << m_panelState[0] << m_panelState[1];
 }
 
@@ -251,7 +245,7 @@ void CInstModule::LoadBin(CArchive& ar, int version)
 
     if (version >= kPropertiesVersion)
         ar >> m_moduleFlags;
-    if (version >= kPanelStateVersion && IsPropertiesGui(m_pShownGui))
+    if (version >= kPanelStateVersion && IsPropertiesShown())
         ar >> m_panelState[0] >> m_panelState[1];
 
     ArrangeConnectors();

@@ -16,37 +16,13 @@
 #include "model/Link.h"
 #include "model/ModulePins.h"
 #include "model/PropertiesHelper.h"
+#include "model/RedrawFreeze.h"
 #include "model/Schematic.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "runtime/Synth.h"
 
 namespace {
-
-CInstModule* AsModule(CInstCustom* component)
-{
-    return component && component->IsModule() ? static_cast<CInstModule*>(component) : nullptr;
-}
-
-// Raises the engine's redraw freeze for its lifetime (nothing without an engine).
-class CRedrawFreeze {
-public:
-    explicit CRedrawFreeze(CSynth* engine) : m_engine(engine)
-    {
-        if (m_engine)
-            ++m_engine->m_redrawFreeze;
-    }
-    ~CRedrawFreeze()
-    {
-        if (m_engine)
-            --m_engine->m_redrawFreeze;
-    }
-    CRedrawFreeze(const CRedrawFreeze&) = delete;
-    CRedrawFreeze& operator=(const CRedrawFreeze&) = delete;
-
-private:
-    CSynth* m_engine;
-};
 
 // The module's "To Child MGUIs" when its Module GUI reaches it; null otherwise.
 CInstCustom* ServingToChildMguis(CInstModule* module)
@@ -63,7 +39,7 @@ int CountModulesWithLinkId(short linkId, CInstModule* root, const CInstModule* s
     int count = root->GetLinkId() == linkId ? 1 : 0;
     CSchematic* schematic = root->GetSchematic();
     for (int k = 0; k < schematic->GetComponentCount(); ++k)
-        count += CountModulesWithLinkId(linkId, AsModule(schematic->GetComponent(k)), skip);
+        count += CountModulesWithLinkId(linkId, ModuleOf(schematic->GetComponent(k)), skip);
     return count;
 }
 
@@ -156,7 +132,7 @@ void CInstModule::AfterCompile()
     if (m_pToChildMguis)
         m_pToChildMguis->AfterCompile();
     for (int k = 0; k < m_pSchematic->GetComponentCount(); ++k) {
-        if (CInstModule* sub = AsModule(m_pSchematic->GetComponent(k)))
+        if (CInstModule* sub = ModuleOf(m_pSchematic->GetComponent(k)))
             sub->AfterCompile();
     }
 }
@@ -261,7 +237,7 @@ void CInstModule::CreatePropertiesPanels()
             continue;
         if (c->GetFlag())
             c->CreatePropertiesPanel();
-        else if (CInstModule* sub = AsModule(c))
+        else if (CInstModule* sub = ModuleOf(c))
             sub->CreatePropertiesPanels();
     }
 }
@@ -274,7 +250,7 @@ void CInstModule::WritePropertiesPanels()
             continue;
         if (c->GetFlag())
             c->WriteProperties();
-        else if (CInstModule* sub = AsModule(c))
+        else if (CInstModule* sub = ModuleOf(c))
             sub->WritePropertiesPanels();
     }
 }
@@ -287,7 +263,7 @@ void CInstModule::DeletePropertiesPanels()
             continue;
         if (c->GetFlag())
             c->DeletePropertiesPanel();
-        else if (CInstModule* sub = AsModule(c))
+        else if (CInstModule* sub = ModuleOf(c))
             sub->DeletePropertiesPanels();
     }
 }
@@ -300,7 +276,7 @@ bool CInstModule::CollectTimers(CArrayT<CInstCustom*>& timers)
             continue;
         if (c->IsTimer())
             timers.Add(c);
-        if (CInstModule* sub = AsModule(c))
+        if (CInstModule* sub = ModuleOf(c))
             sub->CollectTimers(timers);
     }
     return timers.GetSize() > 0;
@@ -326,7 +302,7 @@ void CInstModule::BuildPresetList()
 
 CInstCustom* CInstModule::FindPresetManager()
 {
-    for (CInstModule* module = this; module; module = AsModule(module->GetParent())) {
+    for (CInstModule* module = this; module; module = ModuleOf(module->GetParent())) {
         CInstCustom* toChild = module->m_pToChildPresets;
         if (toChild && IsReachedFromOutput0(module->m_pPresetManager, toChild))
             return toChild;
@@ -342,7 +318,7 @@ bool FindModuleWithLinkId(short linkId, CInstModule* root, const CInstModule* sk
         return true;
     CSchematic* schematic = root->GetSchematic();
     for (int k = 0; k < schematic->GetComponentCount(); ++k) {
-        if (FindModuleWithLinkId(linkId, AsModule(schematic->GetComponent(k)), skip))
+        if (FindModuleWithLinkId(linkId, ModuleOf(schematic->GetComponent(k)), skip))
             return true;
     }
     return false;
@@ -366,7 +342,9 @@ void CInstModule::CollectToParentMguis(CArrayT<CInstCustom*>& list)
 {
     for (int k = 0; k < m_pSchematic->GetComponentCount(); ++k) {
         CInstCustom* c = m_pSchematic->GetComponent(k);
-        CInstModule* module = c && c->IsModule() ? static_cast<CInstModule*>(c) : GetPropertiesPanel(c);
+        CInstModule* module = ModuleOf(c);
+        if (!module)
+            module = GetPropertiesPanel(c);
         if (!module)
             continue;
         if (CInstCustom* toParent = FindFeedingToParentMgui(module->FindModuleGui()))
@@ -386,17 +364,14 @@ CInstCustom* CInstModule::FindGuiSource(bool aboveThis)
         if (toChild)
             return toChild;
         if (CInstCustom* parent = module->GetParent()) {
-            module = AsModule(parent);
+            module = ModuleOf(parent);
             continue;
         }
         if (engine && module == engine->m_pRootModule)
             return nullptr;
-        // A properties panel module: on at the module of the component that owns the panel,
-        // reached through the panel's first input pin.
-        CInstAllIn* pin = module->GetInputPin(0);
-        CPropertiesHelper* helper = pin ? pin->GetPropertiesHelper() : nullptr;
-        CInstCustom* owner = helper ? helper->GetOwner() : nullptr;
-        module = owner ? AsModule(owner->GetParent()) : nullptr;
+        // A properties panel module: on at the module of the component that owns the panel.
+        CInstCustom* owner = GetPropertiesPanelOwner(module);
+        module = owner ? ModuleOf(owner->GetParent()) : nullptr;
     }
     return nullptr;
 }

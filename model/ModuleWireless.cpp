@@ -12,11 +12,6 @@
 
 namespace {
 
-CInstModule* AsModule(CInstCustom* component)
-{
-    return component && component->IsModule() ? static_cast<CInstModule*>(component) : nullptr;
-}
-
 CInstWirelessOut* AsTransmitter(CInstCustom* component)
 {
     return component && component->IsWirelessOutput() ? static_cast<CInstWirelessOut*>(component) : nullptr;
@@ -79,12 +74,12 @@ void CInstModule::CollectWirelessInputs(CInstWirelessOut* transmitter)
             }
         }
         if (descend) {
-            if (CInstModule* sub = AsModule(c))
+            if (CInstModule* sub = ModuleOf(c))
                 sub->CollectWirelessInputs(transmitter);
             else if (CInstModule* panel = GetPropertiesPanel(c))
                 panel->CollectWirelessInputs(transmitter);
         } else if (keep) {
-            CInstModule* sub = AsModule(c);
+            CInstModule* sub = ModuleOf(c);
             if (sub && sub->HasMatchingModuleTransmitter(transmitter))
                 sub->CollectWirelessInputs(transmitter);
         }
@@ -118,21 +113,21 @@ bool CInstModule::HasMatchingModuleTransmitter(CInstWirelessOut* transmitter)
 bool CInstModule::SubModuleHasModuleTransmitter(CInstWirelessOut* transmitter)
 {
     for (int k = 0; k < m_pSchematic->GetComponentCount(); ++k) {
-        CInstModule* sub = AsModule(m_pSchematic->GetComponent(k));
+        CInstModule* sub = ModuleOf(m_pSchematic->GetComponent(k));
         if (sub && sub->HasMatchingModuleTransmitter(transmitter))
             return true;
     }
     return false;
 }
 
-bool CInstModule::HasModuleTransmitter()
+CInstWirelessOut* CInstModule::FindModuleTransmitter() const
 {
     for (int k = 0; k < m_pSchematic->GetComponentCount(); ++k) {
         CInstWirelessOut* transmitter = AsTransmitter(m_pSchematic->GetComponent(k));
         if (transmitter && transmitter->IsModuleMode())
-            return true;
+            return transmitter;
     }
-    return false;
+    return nullptr;
 }
 
 void CInstModule::RelinkWireless()
@@ -141,7 +136,7 @@ void CInstModule::RelinkWireless()
         CInstCustom* c = m_pSchematic->GetComponent(k);
         if (CInstWirelessOut* transmitter = AsTransmitter(c))
             transmitter->Relink();
-        else if (CInstModule* sub = AsModule(c))
+        else if (CInstModule* sub = ModuleOf(c))
             sub->RelinkWireless();
     }
     if (CInstWirelessOut* hidden = GetGuiAutoLinkTransmitter())

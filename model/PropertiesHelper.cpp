@@ -359,3 +359,10 @@ CInstModule* GetPropertiesPanel(CInstCustom* component)
     CPropertiesHelper* helper = component->GetProperties();
     return helper ? helper->GetPanel() : nullptr;
 }
+
+CInstCustom* GetPropertiesPanelOwner(CInstModule* panel)
+{
+    CInstAllIn* pin = panel ? panel->GetInputPin(0) : nullptr;
+    CPropertiesHelper* helper = pin ? pin->GetPropertiesHelper() : nullptr;
+    return helper ? helper->GetOwner() : nullptr;
+}

@@ -169,3 +169,7 @@ private:
 // The properties panel module of a component: the panel of its helper when the component
 // says it has one (GetFlag) and a panel is attached; null otherwise and for null.
 CInstModule* GetPropertiesPanel(CInstCustom* component);
+// The other way: the component whose properties panel the module is, reached through the
+// helper of the panel's first input pin (a property pin); null for null and for a module that
+// is no attached properties panel.
+CInstCustom* GetPropertiesPanelOwner(CInstModule* panel);

@@ -33,12 +33,12 @@ void CInstToParentMGUI::Reconnect()
 
 CConnIn* CInstToParentMGUI::SourceInput()
 {
-    CInstCustom* parent = GetParent();
-    if (!parent || !parent->IsModule())
+    CInstModule* module = ModuleOf(GetParent());
+    if (!module)
         return nullptr;
     // The serving "To Child MGUIs" lies above this module: the module's own one is fed by the
     // panel this component feeds.
-    CInstCustom* source = static_cast<CInstModule*>(parent)->FindGuiSource(true);
+    CInstCustom* source = module->FindGuiSource(true);
     return source ? source->GetInput(0) : nullptr;
 }
 

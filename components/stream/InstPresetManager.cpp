@@ -17,10 +17,8 @@ CInstPresetManager::~CInstPresetManager()
     // The preset-list build stores a sub-module's manager in an enclosing module too: every
     // module above that names this one forgets it, so none is left pointing at a dead one.
     for (CInstCustom* p = m_pParent; p; p = p->GetParent()) {
-        if (!p->IsModule())
-            continue;
-        CInstModule* module = static_cast<CInstModule*>(p);
-        if (module->GetOwnPresetManager() == this)
+        CInstModule* module = ModuleOf(p);
+        if (module && module->GetOwnPresetManager() == this)
             module->SetPresetManager(nullptr);
     }
     if (CSynth* synth = GetTopLevel())
@@ -29,7 +27,7 @@ CInstPresetManager::~CInstPresetManager()
 
 CInstModule* CInstPresetManager::ParentModule() const
 {
-    return m_pParent && m_pParent->IsModule() ? static_cast<CInstModule*>(m_pParent) : nullptr;
+    return ModuleOf(m_pParent);
 }
 
 void CInstPresetManager::Disconnect()

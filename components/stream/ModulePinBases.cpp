@@ -21,7 +21,7 @@ CInstAllInBase::~CInstAllInBase()
 
 CInstModule* CInstAllInBase::ParentModule() const
 {
-    return m_pParent && m_pParent->IsModule() ? static_cast<CInstModule*>(m_pParent) : nullptr;
+    return ModuleOf(m_pParent);
 }
 
 void CInstAllInBase::Disconnect()
@@ -70,7 +70,7 @@ CInstAllOutBase::~CInstAllOutBase()
 
 CInstModule* CInstAllOutBase::ParentModule() const
 {
-    return m_pParent && m_pParent->IsModule() ? static_cast<CInstModule*>(m_pParent) : nullptr;
+    return ModuleOf(m_pParent);
 }
 
 void CInstAllOutBase::Disconnect()

@@ -3,6 +3,7 @@
 // a Python encoder) with their version gates, and clones.
 #include <gtest/gtest.h>
 
+#include "model/InstGuiObject.h"
 #include "tests/model/ModuleTestSupport.h"
 #include "tests/model/WirelessTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -85,11 +86,11 @@ TEST_F(WirelessTypeTest, UnlabelledComponentsJoinedToAPropertiesPanelAreLabelled
 {
     t->SetCaption("");
     r->SetCaption("");
-    auto* panelGui = Place<CRecorder>(a, GetSymbol(kModulePropertiesGuiTypeId));
+    auto* panelGui = Place<CRecorder>(a, GetSymbol(kPropertiesGuiTypeId));
     Join(a, panelGui, t);
     auto* labelled = AddOut(a, "Mine", CT_TEMPLATE);
     Join(a, panelGui, labelled);
-    auto* innerGui = Place<CRecorder>(b, GetSymbol(kModulePropertiesGuiTypeId));
+    auto* innerGui = Place<CRecorder>(b, GetSymbol(kPropertiesGuiTypeId));
     Join(b, r, innerGui);
     EXPECT_EQ(t->GetCaption(), "Properties");
     EXPECT_EQ(labelled->GetCaption(), "Mine");
