@@ -689,66 +689,25 @@ bool CConnIn::IsStreamInput() const
 
 void CConnIn::R2L_AllocateOffsets(int callId, int* cursor)
 {
-    const int count = m_links.GetSize();
-    if (!IsStreamInput() || count == 0)
-        return;
-    if (count == 1) {
-        m_links[0]->R2L_AllocateOffsets(callId, cursor);
-        return;
-    }
-    CStreamMixRecord* mix = StreamMix();
-    if (!cursor || mix->m_allocCallId == callId)
-        return;
-    mix->m_allocCallId = callId;
-    mix->m_mixOffset = *cursor;
-    *cursor += 16;  // the mix cell comes before the sources' cells
-    for (int k = 0; k < m_links.GetSize(); ++k)
-        m_links[k]->R2L_AllocateOffsets(callId, cursor);
+    if (IsStreamInput())
+        MixAllocateOffsets(m_links.Vector(), StreamMixGetter(), callId, cursor);
 }
 
 void CConnIn::R2L_InitData(int callId, CCompileInstList* record)
 {
-    const int count = m_links.GetSize();
-    if (!IsStreamInput() || count == 0)
-        return;
-    if (count == 1) {
-        m_links[0]->R2L_InitData(callId, record);
-        return;
-    }
-    CStreamMixRecord* mix = StreamMix();
-    if (mix->m_initCallId == callId)
-        return;
-    mix->m_initCallId = callId;
-    for (int k = 0; k < m_links.GetSize(); ++k)
-        m_links[k]->R2L_InitData(callId, record);
+    if (IsStreamInput())
+        MixInitData(m_links.Vector(), StreamMixGetter(), callId, record);
 }
 
 void CConnIn::R2L_InitLane(int callId, CSoundProcess* process, int lane)
 {
-    const int count = m_links.GetSize();
-    if (!IsStreamInput() || count == 0)
-        return;
-    if (count == 1) {
-        m_links[0]->R2L_InitLane(callId, process, lane);
-        return;
-    }
-    CStreamMixRecord* mix = StreamMix();
-    if (mix->m_initCallId == callId && mix->m_initLane == lane)
-        return;
-    mix->m_initCallId = callId;
-    mix->m_initLane = lane;
-    for (int k = 0; k < m_links.GetSize(); ++k)
-        m_links[k]->R2L_InitLane(callId, process, lane);
+    if (IsStreamInput())
+        MixInitLane(m_links.Vector(), StreamMixGetter(), callId, process, lane);
 }
 
 int CConnIn::R2L_GetOffset()
 {
-    const int count = m_links.GetSize();
-    if (!IsStreamInput() || count == 0)
-        return 0;
-    if (count == 1)
-        return m_links[0]->R2L_GetOffset();
-    return m_pStreamMix ? m_pStreamMix->m_mixOffset : 0;
+    return IsStreamInput() ? MixGetOffset(m_links.Vector(), m_pStreamMix) : 0;
 }
 
 int CConnIn::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos)
@@ -796,41 +755,12 @@ int CConnIn::R2L_GetCodeSize(int callId, int stage)
 
 void CConnIn::R2L_BusAllocateOffsets(CString name, int callId, int* cursor)
 {
-    const int count = m_links.GetSize();
-    if (count == 0)
-        return;
-    if (count == 1) {
-        m_links[0]->R2L_BusAllocateOffsets(name, callId, cursor);
-        return;
-    }
-    CBusMixRecord* mix = BusMix();
-    if (!cursor || (mix->m_allocCallId == callId && mix->m_allocName == name))
-        return;
-    mix->m_allocCallId = callId;
-    mix->m_allocName = name;
-    int k = mix->Find(name);
-    if (k >= 0) {
-        mix->m_offsets[k] = *cursor;
-    } else {
-        mix->m_names.Add(name);
-        mix->m_offsets.Add(*cursor);
-    }
-    *cursor += 16;
-    for (int l = 0; l < m_links.GetSize(); ++l)
-        m_links[l]->R2L_BusAllocateOffsets(name, callId, cursor);
+    MixBusAllocateOffsets(m_links.Vector(), BusMixGetter(), name, callId, cursor);
 }
 
 int CConnIn::R2L_BusGetOffset(CString name)
 {
-    const int count = m_links.GetSize();
-    if (count == 0)
-        return 0;
-    if (count == 1)
-        return m_links[0]->R2L_BusGetOffset(name);
-    if (!m_pBusMix)
-        return 0;
-    int k = m_pBusMix->Find(name);
-    return k >= 0 ? m_pBusMix->m_offsets[k] : 0;
+    return MixBusGetOffset(m_links.Vector(), m_pBusMix, name);
 }
 
 int CConnIn::R2L_BusCompile(CString name, int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos)
@@ -862,40 +792,10 @@ int CConnIn::R2L_BusCompile(CString name, int callId, BYTE* dataBlock, int stage
 
 void CConnIn::R2L_BusInitLane(CString name, int callId, CSoundProcess* process, int lane)
 {
-    const int count = m_links.GetSize();
-    if (count == 0)
-        return;
-    if (count == 1) {
-        m_links[0]->R2L_BusInitLane(name, callId, process, lane);
-        return;
-    }
-    // The lane is part of the guard: otherwise lanes 1 to 3 of one pass never reach the
-    // sources.
-    CBusMixRecord* mix = BusMix();
-    if (mix->m_laneCallId == callId && mix->m_laneName == name && mix->m_lane == lane)
-        return;
-    mix->m_laneCallId = callId;
-    mix->m_laneName = name;
-    mix->m_lane = lane;
-    for (int k = 0; k < m_links.GetSize(); ++k)
-        m_links[k]->R2L_BusInitLane(name, callId, process, lane);
+    MixBusInitLane(m_links.Vector(), BusMixGetter(), name, callId, process, lane);
 }
 
 void CConnIn::R2L_InitSound(CString name, int callId, CCompileInstList* record)
 {
-    const int count = m_links.GetSize();
-    if (count == 0)
-        return;
-    if (count == 1) {
-        m_links[0]->R2L_InitSound(name, callId, record);
-        return;
-    }
-    CBusMixRecord* mix = BusMix();
-    if (mix->m_laneCallId == callId && mix->m_laneName == name && mix->m_lane == CBusMixRecord::kNoLane)
-        return;
-    mix->m_laneCallId = callId;
-    mix->m_laneName = name;
-    mix->m_lane = CBusMixRecord::kNoLane;
-    for (int k = 0; k < m_links.GetSize(); ++k)
-        m_links[k]->R2L_InitSound(name, callId, record);
+    MixInitSound(m_links.Vector(), BusMixGetter(), name, callId, record);
 }

@@ -247,6 +247,15 @@ private:
 
     CStreamMixRecord* StreamMix();
     CBusMixRecord* BusMix();
+    // The records as the shared mix requests take them (MixRecord.h): made when first asked.
+    auto StreamMixGetter()
+    {
+        return [this]() -> CStreamMixRecord& { return *StreamMix(); };
+    }
+    auto BusMixGetter()
+    {
+        return [this]() -> CBusMixRecord& { return *BusMix(); };
+    }
 
     CArrayT<CLink*> m_links;           // not owned: links belong to the schematic
     CInstCustom* m_pOwner;             // never changes

@@ -598,15 +598,12 @@ void CConnOut::RemoveValueTaps(CSoundProcess* process)
     CValueTap* tap = GetValueTap();
     if (!tap)
         return;
-    std::vector<CValueTapCell*> removed;
     if (m_pOwner && m_pOwner->GetTopLevel()) {
         CEngineLockGuard lock;
-        removed = tap->TakeCellsOf(process);
+        tap->DeleteCellsOf(process);
     } else {
-        removed = tap->TakeCellsOf(process);
+        tap->DeleteCellsOf(process);
     }
-    for (CValueTapCell* cell : removed)
-        delete cell;
 }
 
 // ----- senders -----

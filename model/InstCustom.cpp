@@ -409,6 +409,11 @@ bool CInstCustom::RedrawAllOnEdit() { return false; }
 
 CInstCustom* CInstCustom::Clone(CInstModule* target)
 {
+    if (!target || !m_pSymbol)
+        return nullptr;
+    CSchematic* schematic = target->GetSchematic();
+    if (!schematic || schematic->GetComponentCount() >= kMaxSchematicComponents)
+        return nullptr;
     // The whole common record, type id first, as the schematic would store it.
     CMemFile file;
     {
@@ -416,11 +421,6 @@ CInstCustom* CInstCustom::Clone(CInstModule* target)
         SaveBin(out);
         out.Close();
     }
-    if (!target || !m_pSymbol)
-        return nullptr;
-    CSchematic* schematic = target->GetSchematic();
-    if (!schematic || schematic->GetComponentCount() >= kMaxSchematicComponents)
-        return nullptr;
     CInstCustom* clone = target->CreateInst(target->GetTopLevel(), target, GetTypeId(), m_x, m_y);
     if (!clone)
         return nullptr;

@@ -314,38 +314,31 @@ void CLink::LoadBin(CArchive& ar, int version)
 
 // ----- guards -----
 
-bool CLink::PassTrigger(int callId)
+bool CLink::PassGuard(int callId, int& lastId, short& repeats)
 {
-    if (callId != m_lastTriggerId) {
+    if (callId != lastId) {
         if (m_flags & kFeedback)
             SetFeedback(false);
-        m_lastTriggerId = callId;
-        m_triggerRepeats = 0;
+        lastId = callId;
+        repeats = 0;
         return true;
     }
-    if (m_triggerRepeats >= kFeedbackRepeats)
+    if (repeats >= kFeedbackRepeats)
         SetFeedback(true);
-    if (m_triggerRepeats > kStopRepeats)
+    if (repeats > kStopRepeats)
         return false;
-    ++m_triggerRepeats;
+    ++repeats;
     return true;
+}
+
+bool CLink::PassTrigger(int callId)
+{
+    return PassGuard(callId, m_lastTriggerId, m_triggerRepeats);
 }
 
 bool CLink::PassRequest(int callId)
 {
-    if (callId != m_lastRequestId) {
-        if (m_flags & kFeedback)
-            SetFeedback(false);
-        m_lastRequestId = callId;
-        m_requestRepeats = 0;
-        return true;
-    }
-    if (m_requestRepeats >= kFeedbackRepeats)
-        SetFeedback(true);
-    if (m_requestRepeats > kStopRepeats)
-        return false;
-    ++m_requestRepeats;
-    return true;
+    return PassGuard(callId, m_lastRequestId, m_requestRepeats);
 }
 
 // ----- virtual relays -----

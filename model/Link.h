@@ -261,7 +261,9 @@ public:
     void L2R_MouseEvent(int callId, CMouseMsg* msg);
 
 private:
-    // The guards: true when the message may pass (see kFeedbackRepeats, kStopRepeats).
+    // The guards: true when the message may pass (see kFeedbackRepeats, kStopRepeats). Each
+    // path keeps its own last id and repeat count; both share the feedback flag.
+    bool PassGuard(int callId, int& lastId, short& repeats);
     bool PassTrigger(int callId);
     bool PassRequest(int callId);
     CSchematic* ParentSchematic() const;

@@ -10,6 +10,12 @@
 // EBP holds the data block of the sound process being run; every cell is 16-byte aligned.
 // The bus forms keep one such cell per bus element name.
 //
+// The requests whose handling is the same for both owners of a mix (the input connector,
+// whose sources are its links, and the wireless receiver, whose sources are its transmitters'
+// inputs) are the templates at the end: no source, nothing (offset 0); one source, the request
+// goes to it unchanged; more, the mix record guards the pass and every source is asked in
+// order. The compile requests differ between the owners and stay with them.
+//
 // Threads: the records are read and written only by the code build, engine lock held.
 #pragma once
 
@@ -18,6 +24,9 @@
 #include "platform/Collections.h"
 #include "platform/String.h"
 #include "platform/Types.h"
+
+class CCompileInstList;
+class CSoundProcess;
 
 // Bytes of one mix instruction (opcode, ModRM, 32-bit displacement).
 constexpr int kMixInstructionBytes = 7;
@@ -72,3 +81,161 @@ public:
 
     static constexpr int kNoLane = -1;
 };
+
+// ----- the shared requests -----
+//
+// Source is CLink or CConnIn (both answer these requests with the same signatures); sources
+// are asked by index, in order. GetMix answers the owner's record (CStreamMixRecord& or
+// CBusMixRecord&), made when first needed; it is called only with two or more sources.
+
+// The mix cell is taken at the cursor, once per call id, before the sources' cells.
+template <class Source, class GetMix>
+void MixAllocateOffsets(const std::vector<Source*>& sources, GetMix getMix, int callId, int* cursor)
+{
+    if (sources.empty())
+        return;
+    if (sources.size() == 1) {
+        sources[0]->R2L_AllocateOffsets(callId, cursor);
+        return;
+    }
+    CStreamMixRecord& mix = getMix();
+    if (!cursor || mix.m_allocCallId == callId)
+        return;
+    mix.m_allocCallId = callId;
+    mix.m_mixOffset = *cursor;
+    *cursor += 16;  // one four-lane float cell
+    for (size_t k = 0; k < sources.size(); ++k)
+        sources[k]->R2L_AllocateOffsets(callId, cursor);
+}
+
+// mix: null while the owner has none (offset 0).
+template <class Source>
+int MixGetOffset(const std::vector<Source*>& sources, const CStreamMixRecord* mix)
+{
+    if (sources.empty())
+        return 0;
+    if (sources.size() == 1)
+        return sources[0]->R2L_GetOffset();
+    return mix ? mix->m_mixOffset : 0;
+}
+
+// Once per call id; shares its guard with MixInitLane.
+template <class Source, class GetMix>
+void MixInitData(const std::vector<Source*>& sources, GetMix getMix, int callId, CCompileInstList* record)
+{
+    if (sources.empty())
+        return;
+    if (sources.size() == 1) {
+        sources[0]->R2L_InitData(callId, record);
+        return;
+    }
+    CStreamMixRecord& mix = getMix();
+    if (mix.m_initCallId == callId)
+        return;
+    mix.m_initCallId = callId;
+    for (size_t k = 0; k < sources.size(); ++k)
+        sources[k]->R2L_InitData(callId, record);
+}
+
+// Once per call id and lane.
+template <class Source, class GetMix>
+void MixInitLane(const std::vector<Source*>& sources, GetMix getMix, int callId, CSoundProcess* process, int lane)
+{
+    if (sources.empty())
+        return;
+    if (sources.size() == 1) {
+        sources[0]->R2L_InitLane(callId, process, lane);
+        return;
+    }
+    CStreamMixRecord& mix = getMix();
+    if (mix.m_initCallId == callId && mix.m_initLane == lane)
+        return;
+    mix.m_initCallId = callId;
+    mix.m_initLane = lane;
+    for (size_t k = 0; k < sources.size(); ++k)
+        sources[k]->R2L_InitLane(callId, process, lane);
+}
+
+// The element's mix cell is taken at the cursor (a new one for a name seen before), once per
+// call id and element, before the sources' cells.
+template <class Source, class GetMix>
+void MixBusAllocateOffsets(const std::vector<Source*>& sources, GetMix getMix, const CString& name, int callId,
+                           int* cursor)
+{
+    if (sources.empty())
+        return;
+    if (sources.size() == 1) {
+        sources[0]->R2L_BusAllocateOffsets(name, callId, cursor);
+        return;
+    }
+    CBusMixRecord& mix = getMix();
+    if (!cursor || (mix.m_allocCallId == callId && mix.m_allocName == name))
+        return;
+    mix.m_allocCallId = callId;
+    mix.m_allocName = name;
+    const int entry = mix.Find(name);
+    if (entry >= 0) {
+        mix.m_offsets[entry] = *cursor;
+    } else {
+        mix.m_names.Add(name);
+        mix.m_offsets.Add(*cursor);
+    }
+    *cursor += 16;
+    for (size_t k = 0; k < sources.size(); ++k)
+        sources[k]->R2L_BusAllocateOffsets(name, callId, cursor);
+}
+
+// mix: null while the owner has none (offset 0, as for an element without a cell).
+template <class Source>
+int MixBusGetOffset(const std::vector<Source*>& sources, const CBusMixRecord* mix, const CString& name)
+{
+    if (sources.empty())
+        return 0;
+    if (sources.size() == 1)
+        return sources[0]->R2L_BusGetOffset(name);
+    const int entry = mix ? mix->Find(name) : -1;
+    return entry >= 0 ? mix->m_offsets[entry] : 0;
+}
+
+// Once per call id, element and lane: the lane is part of the guard, otherwise lanes 1 to 3
+// of one pass would never reach the sources. Shares the guard with MixInitSound.
+template <class Source, class GetMix>
+void MixBusInitLane(const std::vector<Source*>& sources, GetMix getMix, const CString& name, int callId,
+                    CSoundProcess* process, int lane)
+{
+    if (sources.empty())
+        return;
+    if (sources.size() == 1) {
+        sources[0]->R2L_BusInitLane(name, callId, process, lane);
+        return;
+    }
+    CBusMixRecord& mix = getMix();
+    if (mix.m_laneCallId == callId && mix.m_laneName == name && mix.m_lane == lane)
+        return;
+    mix.m_laneCallId = callId;
+    mix.m_laneName = name;
+    mix.m_lane = lane;
+    for (size_t k = 0; k < sources.size(); ++k)
+        sources[k]->R2L_BusInitLane(name, callId, process, lane);
+}
+
+// Once per call id and element (the lane guard without a lane).
+template <class Source, class GetMix>
+void MixInitSound(const std::vector<Source*>& sources, GetMix getMix, const CString& name, int callId,
+                  CCompileInstList* record)
+{
+    if (sources.empty())
+        return;
+    if (sources.size() == 1) {
+        sources[0]->R2L_InitSound(name, callId, record);
+        return;
+    }
+    CBusMixRecord& mix = getMix();
+    if (mix.m_laneCallId == callId && mix.m_laneName == name && mix.m_lane == CBusMixRecord::kNoLane)
+        return;
+    mix.m_laneCallId = callId;
+    mix.m_laneName = name;
+    mix.m_lane = CBusMixRecord::kNoLane;
+    for (size_t k = 0; k < sources.size(); ++k)
+        sources[k]->R2L_InitSound(name, callId, record);
+}

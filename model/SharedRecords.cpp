@@ -2,18 +2,6 @@
 
 #include <cstdlib>
 
-COwnedItemList::~COwnedItemList()
-{
-    for (int k = 0; k < m_items.GetSize(); ++k)
-        delete m_items[k];
-    m_items.RemoveAll();
-}
-
-void COwnedItemList::Add(int rule, int target)
-{
-    m_items.Add(new CItem{rule, target});
-}
-
 bool CHeapCellArray::Alloc(int count)
 {
     Free();

@@ -6,6 +6,8 @@
 // the thread of its owner; none has a lock.
 #pragma once
 
+#include <vector>
+
 #include "platform/Archive.h"
 #include "platform/Collections.h"
 #include "platform/Object.h"
@@ -54,19 +56,16 @@ public:
     };
 
     explicit COwnedItemList(int number = 0) : m_number(number) {}
-    // Deletes every transition.
-    ~COwnedItemList() override;
-    COwnedItemList(const COwnedItemList&) = delete;
-    COwnedItemList& operator=(const COwnedItemList&) = delete;
 
-    void Add(int rule, int target);
-    int GetCount() const { return m_items.GetSize(); }
-    const CItem* GetAt(int k) const { return k >= 0 && k < m_items.GetSize() ? m_items[k] : nullptr; }
+    void Add(int rule, int target) { m_items.push_back(CItem{rule, target}); }
+    int GetCount() const { return int(m_items.size()); }
+    // Valid until the next Add.
+    const CItem* GetAt(int k) const { return k >= 0 && k < GetCount() ? &m_items[size_t(k)] : nullptr; }
 
     int m_number;
 
 private:
-    CArrayT<CItem*> m_items;  // owned
+    std::vector<CItem> m_items;
 };
 
 // The PointArray value: count cells of 8 bytes, each one point (x, y) as two floats; zeroed

@@ -28,15 +28,18 @@ bool CValueTap::AddCell(CValueTapCell* cell)
     return false;
 }
 
-std::vector<CValueTapCell*> CValueTap::TakeCellsOf(const CSoundProcess* process)
+void CValueTap::DeleteCellsOf(const CSoundProcess* process)
 {
-    std::vector<CValueTapCell*> taken;
+    // Compacted in place: a voice that ends goes on the audio thread, which must not allocate.
     CListGuard guard(m_lock);
-    auto keep = std::stable_partition(m_cells.begin(), m_cells.end(),
-                                      [process](const CValueTapCell* c) { return c->m_pProcess != process; });
-    taken.assign(keep, m_cells.end());
-    m_cells.erase(keep, m_cells.end());
-    return taken;
+    size_t kept = 0;
+    for (CValueTapCell* cell : m_cells) {
+        if (cell->m_pProcess == process)
+            delete cell;
+        else
+            m_cells[kept++] = cell;
+    }
+    m_cells.resize(kept);
 }
 
 std::vector<CValueTapCell*> CValueTap::TakeAllCells()

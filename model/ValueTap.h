@@ -49,9 +49,8 @@ public:
     // Appends the cell (the tap owns it) unless a cell at the same address of the same
     // process is listed already: then the new one is deleted and false answered.
     bool AddCell(CValueTapCell* cell);
-    // Takes every cell of the process out of the list, keeping the order of the others; the
-    // caller deletes the cells answered.
-    std::vector<CValueTapCell*> TakeCellsOf(const CSoundProcess* process);
+    // Deletes every cell of the process, keeping the order of the others; allocates nothing.
+    void DeleteCellsOf(const CSoundProcess* process);
     // Takes every cell out; the caller deletes them.
     std::vector<CValueTapCell*> TakeAllCells();
     int GetCellCount() const;

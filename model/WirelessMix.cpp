@@ -5,9 +5,10 @@
 // the mix cell. With one transmitter every request goes to that transmitter's input
 // unchanged; without transmitters nothing happens and offsets are 0.
 //
-// Every request goes to the transmitters' inputs through CRoutineBuild::CompileInputCode, so
-// that an input with several links of its own keeps the room of its mix code; the receiver
-// claims the room of its own mix code before it writes it.
+// Every compile request goes to the transmitters' inputs through CRoutineBuild::
+// CompileInputCode, so that an input with several links of its own keeps the room of its mix
+// code; the receiver claims the room of its own mix code before it writes it. The other
+// requests are the shared ones of MixRecord.h.
 //
 // Threads: the thread that builds code, engine lock held.
 #include <vector>
@@ -17,36 +18,26 @@
 #include "model/InstWireless.h"
 #include "platform/MessageBox.h"
 
+namespace {
+
+// The receiver holds its mix records from the start: the getter the shared requests take.
+template <class Record>
+auto Held(Record& record)
+{
+    return [&record]() -> Record& { return record; };
+}
+
+}  // namespace
+
 int CInstWirelessIn::R2L_GetOffset(short)
 {
-    if (!IsStreamReceiver())
-        return 0;
-    const std::vector<CConnIn*> inputs = TransmitterInputs();
-    if (inputs.empty())
-        return 0;
-    if (inputs.size() == 1)
-        return inputs[0]->R2L_GetOffset();
-    return m_streamMix.m_mixOffset;
+    return IsStreamReceiver() ? MixGetOffset(TransmitterInputs(), &m_streamMix) : 0;
 }
 
 void CInstWirelessIn::R2L_AllocateOffsets(int callId, int* cursor, short)
 {
-    if (!IsStreamReceiver())
-        return;
-    const std::vector<CConnIn*> inputs = TransmitterInputs();
-    if (inputs.empty())
-        return;
-    if (inputs.size() == 1) {
-        inputs[0]->R2L_AllocateOffsets(callId, cursor);
-        return;
-    }
-    if (!cursor || m_streamMix.m_allocCallId == callId)
-        return;
-    m_streamMix.m_allocCallId = callId;
-    m_streamMix.m_mixOffset = *cursor;
-    *cursor += 16;  // one four-lane float cell, before the transmitters' cells
-    for (CConnIn* in : inputs)
-        in->R2L_AllocateOffsets(callId, cursor);
+    if (IsStreamReceiver())
+        MixAllocateOffsets(TransmitterInputs(), Held(m_streamMix), callId, cursor);
 }
 
 int CInstWirelessIn::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos, short)
@@ -82,83 +73,26 @@ int CInstWirelessIn::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* b
 
 void CInstWirelessIn::R2L_InitData(int callId, CCompileInstList* record, short)
 {
-    if (!IsStreamReceiver())
-        return;
-    const std::vector<CConnIn*> inputs = TransmitterInputs();
-    if (inputs.empty())
-        return;
-    if (inputs.size() == 1) {
-        inputs[0]->R2L_InitData(callId, record);
-        return;
-    }
-    if (m_streamMix.m_initCallId == callId)
-        return;
-    m_streamMix.m_initCallId = callId;
-    for (CConnIn* in : inputs)
-        in->R2L_InitData(callId, record);
+    if (IsStreamReceiver())
+        MixInitData(TransmitterInputs(), Held(m_streamMix), callId, record);
 }
 
 void CInstWirelessIn::R2L_InitLane(int callId, CSoundProcess* process, int lane, short)
 {
-    if (!IsStreamReceiver())
-        return;
-    const std::vector<CConnIn*> inputs = TransmitterInputs();
-    if (inputs.empty())
-        return;
-    if (inputs.size() == 1) {
-        inputs[0]->R2L_InitLane(callId, process, lane);
-        return;
-    }
-    // Shares its remembered call id with R2L_InitData, as the input connector's does.
-    if (m_streamMix.m_initCallId == callId && m_streamMix.m_initLane == lane)
-        return;
-    m_streamMix.m_initCallId = callId;
-    m_streamMix.m_initLane = lane;
-    for (CConnIn* in : inputs)
-        in->R2L_InitLane(callId, process, lane);
+    if (IsStreamReceiver())
+        MixInitLane(TransmitterInputs(), Held(m_streamMix), callId, process, lane);
 }
 
 // ----- bus forms, one mix cell per element, whatever the receiver's type -----
 
 void CInstWirelessIn::R2L_BusAllocateOffsets(CString name, int callId, int* cursor, short)
 {
-    const std::vector<CConnIn*> inputs = TransmitterInputs();
-    if (inputs.empty())
-        return;
-    if (inputs.size() == 1) {
-        inputs[0]->R2L_BusAllocateOffsets(name, callId, cursor);
-        return;
-    }
-    if (!cursor || (m_busMix.m_allocCallId == callId && m_busMix.m_allocName == name))
-        return;
-    m_busMix.m_allocCallId = callId;
-    m_busMix.m_allocName = name;
-    bool found = false;
-    for (int k = 0; k < m_busMix.m_names.GetSize(); ++k) {
-        if (m_busMix.m_names[k] == name) {
-            m_busMix.m_offsets[k] = *cursor;
-            *cursor += 16;
-            found = true;
-        }
-    }
-    if (!found) {
-        m_busMix.m_names.Add(name);
-        m_busMix.m_offsets.Add(*cursor);
-        *cursor += 16;
-    }
-    for (CConnIn* in : inputs)
-        in->R2L_BusAllocateOffsets(name, callId, cursor);
+    MixBusAllocateOffsets(TransmitterInputs(), Held(m_busMix), name, callId, cursor);
 }
 
 int CInstWirelessIn::R2L_BusGetOffset(CString name, short)
 {
-    const std::vector<CConnIn*> inputs = TransmitterInputs();
-    if (inputs.empty())
-        return 0;
-    if (inputs.size() == 1)
-        return inputs[0]->R2L_BusGetOffset(name);
-    const int entry = m_busMix.Find(name);
-    return entry >= 0 ? m_busMix.m_offsets[entry] : 0;
+    return MixBusGetOffset(TransmitterInputs(), &m_busMix, name);
 }
 
 int CInstWirelessIn::R2L_BusCompile(CString name, int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos,
@@ -176,13 +110,9 @@ int CInstWirelessIn::R2L_BusCompile(CString name, int callId, BYTE* dataBlock, i
     m_busMix.m_compileNames[stage] = name;
     for (CConnIn* in : inputs)
         in->R2L_BusCompile(name, callId, dataBlock, stage, buffer, pos);
-    // The destination is the element's cell (the last entry of the name; names are kept
-    // once each). An element without a cell would have its sum stored at offset 0.
-    int entry = -1;
-    for (int k = 0; k < m_busMix.m_names.GetSize(); ++k) {
-        if (m_busMix.m_names[k] == name)
-            entry = k;
-    }
+    // The destination is the element's cell. An element without a cell would have its sum
+    // stored at offset 0.
+    const int entry = m_busMix.Find(name);
     if (entry < 0) {
         ShowMessageBox(FormatString("CInstWirelessIn::R2L_BusCompile> no mix cell for element=%s", name.c_str()));
         return answer;
@@ -197,39 +127,10 @@ int CInstWirelessIn::R2L_BusCompile(CString name, int callId, BYTE* dataBlock, i
 
 void CInstWirelessIn::R2L_BusInitLane(CString name, int callId, CSoundProcess* process, int lane, short)
 {
-    const std::vector<CConnIn*> inputs = TransmitterInputs();
-    if (inputs.empty())
-        return;
-    if (inputs.size() == 1) {
-        inputs[0]->R2L_BusInitLane(name, callId, process, lane);
-        return;
-    }
-    // The lane is part of the guard: otherwise lanes 1 to 3 of one pass never reach the
-    // transmitters.
-    if (m_busMix.m_laneCallId == callId && m_busMix.m_laneName == name && m_busMix.m_lane == lane)
-        return;
-    m_busMix.m_laneCallId = callId;
-    m_busMix.m_laneName = name;
-    m_busMix.m_lane = lane;
-    for (CConnIn* in : inputs)
-        in->R2L_BusInitLane(name, callId, process, lane);
+    MixBusInitLane(TransmitterInputs(), Held(m_busMix), name, callId, process, lane);
 }
 
 void CInstWirelessIn::R2L_InitSound(CString name, int callId, CCompileInstList* record, short)
 {
-    const std::vector<CConnIn*> inputs = TransmitterInputs();
-    if (inputs.empty())
-        return;
-    if (inputs.size() == 1) {
-        inputs[0]->R2L_InitSound(name, callId, record);
-        return;
-    }
-    if (m_busMix.m_laneCallId == callId && m_busMix.m_laneName == name &&
-        m_busMix.m_lane == CBusMixRecord::kNoLane)
-        return;
-    m_busMix.m_laneCallId = callId;
-    m_busMix.m_laneName = name;
-    m_busMix.m_lane = CBusMixRecord::kNoLane;
-    for (CConnIn* in : inputs)
-        in->R2L_InitSound(name, callId, record);
+    MixInitSound(TransmitterInputs(), Held(m_busMix), name, callId, record);
 }

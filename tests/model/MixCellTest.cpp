@@ -5,14 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 
 #include "components/stream/RoutineBuild.h"
 #include "model/MixRecord.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
-#include "platform/Threads.h"
-#include "tests/model/ProtocolTestSupport.h"
+#include "tests/model/MixTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace modeltest;
@@ -50,19 +48,6 @@ protected:
     BYTE* buffer;
 };
 
-std::vector<BYTE> Instr(BYTE opcode, DWORD offset)
-{
-    return {0x0F, opcode, 0x85, BYTE(offset), BYTE(offset >> 8), BYTE(offset >> 16), BYTE(offset >> 24)};
-}
-
-std::vector<BYTE> Cat(std::initializer_list<std::vector<BYTE>> parts)
-{
-    std::vector<BYTE> all;
-    for (const auto& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 }  // namespace
 
 TEST_F(MixCellTest, ThreeSourcesAreSummedInStageOneOnly)
@@ -86,7 +71,7 @@ TEST_F(MixCellTest, ThreeSourcesAreSummedInStageOneOnly)
     in->R2L_Compile(2, nullptr, 1, buffer, &pos);
     ASSERT_EQ(pos, 3 + 28);
     const std::vector<BYTE> expected =
-        Cat({Instr(0x28, 0x1050), Instr(0x58, 0x1060), Instr(0x58, 0x1070), Instr(0x29, 0x1040)});
+        CatBytes({MixInstr(0x28, 0x1050), MixInstr(0x58, 0x1060), MixInstr(0x58, 0x1070), MixInstr(0x29, 0x1040)});
     EXPECT_EQ(zvtest::Hex(Emitted(3, pos)), zvtest::Hex(expected));
     // The same call id and stage again: the first source is asked, nothing is emitted.
     in->R2L_Compile(2, nullptr, 1, buffer, &pos);
@@ -124,27 +109,7 @@ TEST_F(MixCellTest, TheMixCodeReadsAsGnuObjdumpSaysAndSumsLikeFloat32)
                                                    "15: movaps XMMWORD PTR [ebp+0x1040],xmm0"}));
     }
 
-    SetAudioThreadFpMode();
-    CTapProcess process(&engine);
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
-    for (int round = 0; round < 20; ++round) {
-        float cells[3][4];
-        for (int s = 0; s < 3; ++s) {
-            for (int lane = 0; lane < 4; ++lane)
-                cells[s][lane] = value(random) * (round % 2 ? 1e-3f : 1.0f);
-            std::memcpy(process.m_pData + sources[size_t(s)]->m_offset, cells[s], 16);
-        }
-        CallRoutine(buffer, process.m_pData, 0);
-        float mix[4];
-        std::memcpy(mix, process.m_pData + 0x1040, 16);
-        for (int lane = 0; lane < 4; ++lane) {
-            volatile float reference = cells[0][lane];
-            reference = reference + cells[1][lane];
-            reference = reference + cells[2][lane];
-            EXPECT_EQ(mix[lane], reference) << "round " << round << " lane " << lane;
-        }
-    }
+    ExpectMixSumsLikeFloat32(&engine, buffer, sources, 0x1040, 7);
 }
 
 TEST_F(MixCellTest, OneLinkPassesEverythingOnUnchanged)
@@ -295,8 +260,9 @@ TEST_F(MixCellTest, BusInputsKeepOneMixCellPerElement)
     in->R2L_BusCompile("b", 3, nullptr, 0, buffer, &pos);
     in->R2L_BusCompile("b", 3, nullptr, 0, buffer, &pos);  // once per pass, stage and element
     in->R2L_BusCompile("b", 3, nullptr, 2, buffer, &pos);
-    const std::vector<BYTE> oneStage = Cat({Instr(0x28, 0x1080), Instr(0x58, 0x1090), Instr(0x29, 0x1070)});
-    EXPECT_EQ(zvtest::Hex(Emitted(0, pos)), zvtest::Hex(Cat({oneStage, oneStage})));
+    const std::vector<BYTE> oneStage =
+        CatBytes({MixInstr(0x28, 0x1080), MixInstr(0x58, 0x1090), MixInstr(0x29, 0x1070)});
+    EXPECT_EQ(zvtest::Hex(Emitted(0, pos)), zvtest::Hex(CatBytes({oneStage, oneStage})));
 
     // An element that never got a mix cell: nothing is stored at offset 0.
     const int before = pos;

@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 
 #include "components/stream/RoutineBuild.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
-#include "platform/Threads.h"
+#include "tests/model/MixTestSupport.h"
 #include "tests/model/WirelessTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -56,19 +55,6 @@ protected:
     BYTE* buffer = nullptr;
 };
 
-std::vector<BYTE> Instr(BYTE opcode, DWORD offset)
-{
-    return {0x0F, opcode, 0x85, BYTE(offset), BYTE(offset >> 8), BYTE(offset >> 16), BYTE(offset >> 24)};
-}
-
-std::vector<BYTE> Cat(std::initializer_list<std::vector<BYTE>> parts)
-{
-    std::vector<BYTE> all;
-    for (const auto& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 }  // namespace
 
 TEST_F(WirelessMixTest, TwoTransmittersAreSummedInStageOneIntoOneCellPerAllocation)
@@ -91,7 +77,7 @@ TEST_F(WirelessMixTest, TwoTransmittersAreSummedInStageOneIntoOneCellPerAllocati
     in->R2L_Compile(2, nullptr, 1, buffer, &pos);
     ASSERT_EQ(pos, 3 + 21);
     EXPECT_EQ(zvtest::Hex(Emitted(3, pos)),
-              zvtest::Hex(Cat({Instr(0x28, 0x1050), Instr(0x58, 0x1060), Instr(0x29, 0x1040)})));
+              zvtest::Hex(CatBytes({MixInstr(0x28, 0x1050), MixInstr(0x58, 0x1060), MixInstr(0x29, 0x1040)})));
     if (zvtest::HaveBinutils()) {
         EXPECT_EQ(zvtest::ObjdumpIntel(Emitted(3, pos)),
                   std::vector<std::string>({"0: movaps xmm0,XMMWORD PTR [ebp+0x1050]",
@@ -138,27 +124,7 @@ TEST_F(WirelessMixTest, TheMixCodeReadsAsGnuObjdumpSaysAndSumsLikeFloat32)
                                                   "addps xmm0,[ebp+0x1070]\nmovaps [ebp+0x1040],xmm0\n")));
     }
 
-    SetAudioThreadFpMode();
-    CTapProcess process(&engine);
-    std::mt19937 random(11);
-    std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
-    for (int round = 0; round < 20; ++round) {
-        float cells[3][4];
-        for (int s = 0; s < 3; ++s) {
-            for (int lane = 0; lane < 4; ++lane)
-                cells[s][lane] = value(random) * (round % 2 ? 1e-3f : 1.0f);
-            std::memcpy(process.m_pData + sources[size_t(s)]->m_offset, cells[s], 16);
-        }
-        CallRoutine(buffer, process.m_pData, 0);
-        float mix[4];
-        std::memcpy(mix, process.m_pData + 0x1040, 16);
-        for (int lane = 0; lane < 4; ++lane) {
-            volatile float reference = cells[0][lane];
-            reference = reference + cells[1][lane];
-            reference = reference + cells[2][lane];
-            EXPECT_EQ(mix[lane], reference) << "round " << round << " lane " << lane;
-        }
-    }
+    ExpectMixSumsLikeFloat32(&engine, buffer, sources, 0x1040, 11);
 }
 
 TEST_F(WirelessMixTest, OneTransmitterPassesEverythingOnAndNoneDoesNothing)
@@ -276,8 +242,9 @@ TEST_F(WirelessMixTest, BusElementsKeepOneMixCellEach)
     in->R2L_BusCompile("b", 3, nullptr, 0, buffer, &pos);
     in->R2L_BusCompile("b", 3, nullptr, 0, buffer, &pos);
     in->R2L_BusCompile("b", 3, nullptr, 2, buffer, &pos);
-    const std::vector<BYTE> oneStage = Cat({Instr(0x28, 0x1080), Instr(0x58, 0x1090), Instr(0x29, 0x1070)});
-    EXPECT_EQ(zvtest::Hex(Emitted(0, pos)), zvtest::Hex(Cat({oneStage, oneStage})));
+    const std::vector<BYTE> oneStage =
+        CatBytes({MixInstr(0x28, 0x1080), MixInstr(0x58, 0x1090), MixInstr(0x29, 0x1070)});
+    EXPECT_EQ(zvtest::Hex(Emitted(0, pos)), zvtest::Hex(CatBytes({oneStage, oneStage})));
     // An element that never got a cell: nothing is stored at offset 0.
     const int before = pos;
     in->R2L_BusCompile("never", 3, nullptr, 1, buffer, &pos);
