@@ -5,6 +5,7 @@
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/InstModule.h"
+#include "model/RedrawFreeze.h"
 #include "model/Schematic.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
@@ -586,12 +587,8 @@ void CInstCustom::L2R_RelinkInLinksChanged(int callId, short)
 
 void CInstCustom::Reevaluate()
 {
-    CSynth* engine = GetTopLevel();
-    if (engine)
-        ++engine->m_redrawFreeze;
+    CRedrawFreeze freeze(GetTopLevel());
     Evaluate();
-    if (engine)
-        --engine->m_redrawFreeze;
 }
 
 CDatabase* CInstCustom::R2L_GetDataBase(int, short) { return nullptr; }

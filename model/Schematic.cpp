@@ -57,14 +57,9 @@ bool Contains(const CArrayT<CInstCustom*>& list, const CInstCustom* component)
     return false;
 }
 
-CInstModule* AsModule(CInstCustom* component)
-{
-    return component && component->IsModule() ? static_cast<CInstModule*>(component) : nullptr;
-}
-
 bool IsLeftOutOfExport(CInstCustom* component)
 {
-    CInstModule* module = AsModule(component);
+    CInstModule* module = ModuleOf(component);
     return module && module->IsExcludedFromExport();
 }
 
@@ -353,7 +348,7 @@ void CSchematic::CollectToParentManagers(CArrayT<CInstCustom*>& list) const
             continue;
         if (c->IsToParentManager())
             list.Add(c);
-        CInstModule* module = AsModule(c);
+        CInstModule* module = ModuleOf(c);
         if (module && !module->GetOwnPresetManager() && module->GetSchematic())
             module->GetSchematic()->CollectToParentManagers(list);
     }
@@ -362,7 +357,7 @@ void CSchematic::CollectToParentManagers(CArrayT<CInstCustom*>& list) const
 CInstPresetManager* CSchematic::FindFirstPresetManager() const
 {
     for (int k = 0; k < m_components.GetSize(); ++k) {
-        CInstModule* module = AsModule(m_components[k]);
+        CInstModule* module = ModuleOf(m_components[k]);
         if (!module)
             continue;
         if (module->GetOwnPresetManager())
@@ -389,7 +384,7 @@ bool CSchematic::EnableFirstMidiIn()
                 return true;
             }
         }
-        CInstModule* module = AsModule(component);
+        CInstModule* module = ModuleOf(component);
         if (module && module->GetSchematic() && module->GetSchematic()->EnableFirstMidiIn())
             return true;
     }
@@ -404,7 +399,7 @@ void CSchematic::CountStatistics(int& components, int& links) const
         if (!m_components[k])
             continue;
         ++components;
-        CInstModule* module = AsModule(m_components[k]);
+        CInstModule* module = ModuleOf(m_components[k]);
         if (module && module->GetSchematic()) {
             int innerComponents = 0, innerLinks = 0;
             module->GetSchematic()->CountStatistics(innerComponents, innerLinks);
