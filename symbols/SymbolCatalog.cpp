@@ -193,8 +193,9 @@ void AddPins(CSymbol& symbol, const SCatalogSymbol& row, const SPinRange& pins)
 
 }  // namespace
 
-// Builds the catalog rows whose ids lie in [firstId, lastId], in ascending id order.
-void CSymbolLibrary::BuildCatalogIds(int firstId, int lastId)
+// Builds every catalog row in one pass over the three tables (each sorted by id); the
+// symbol count is set last, so that nothing reads a half-built catalog as complete.
+void CSymbolLibrary::BuildSymbols()
 {
     const SCatalogPin* pin = kCatalogPins;
     const SCatalogPin* pinsEnd = kCatalogPins + kCatalogPinCount;
@@ -210,8 +211,6 @@ void CSymbolLibrary::BuildCatalogIds(int firstId, int lastId)
         pin = pins.end;
         while (area != areasEnd && area->id < row.id)
             ++area;
-        if (row.id < firstId || row.id > lastId)
-            continue;
 
         auto symbol = NewSymbol(row.id, row.name);
         AddBody(*symbol, row, pins);
@@ -222,21 +221,5 @@ void CSymbolLibrary::BuildCatalogIds(int firstId, int lastId)
             symbol->AddEditArea(area->area.x, area->area.y, area->area.width, area->area.height);
         StoreSymbol(std::move(symbol));
     }
-}
-
-// Clears the table, builds the ids 1 to 140 and hands over to BuildSymbolsMore.
-void CSymbolLibrary::BuildSymbols()
-{
-    for (auto& symbol : m_symbols)
-        symbol.reset();
-    BuildCatalogIds(1, 140);
-    BuildSymbolsMore();
-}
-
-// Builds the ids 141 to 448; the symbol count is set last, so that nothing reads a half-built
-// catalog as complete.
-void CSymbolLibrary::BuildSymbolsMore()
-{
-    BuildCatalogIds(141, 448);
     m_symbolCount = kBuiltSymbolCount;
 }

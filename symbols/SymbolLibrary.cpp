@@ -90,17 +90,8 @@ CSymbolLibrary::CSymbolLibrary()
     BuildSymbols();
 }
 
-CSymbolLibrary::~CSymbolLibrary()
-{
-    for (auto& symbol : m_symbols)
-        symbol.reset();
-    for (auto& glyph : m_glyphs)
-        glyph.reset();
-    for (auto& pin : m_inputPrototypes)
-        pin.reset();
-    for (auto& pin : m_outputPrototypes)
-        pin.reset();
-}
+// The members go in reverse order of declaration: symbols, glyphs, then the prototypes.
+CSymbolLibrary::~CSymbolLibrary() = default;
 
 const CSymbol* CSymbolLibrary::GetSymbol(int id) const
 {

@@ -102,8 +102,6 @@ private:
     void BuildGlyphs();
     void BuildPins();
     void BuildSymbols();
-    void BuildSymbolsMore();
-    void BuildCatalogIds(int firstId, int lastId);
     void StoreSymbol(std::unique_ptr<CSymbol> symbol);
     std::unique_ptr<CSymbol> NewSymbol(int id, const CString& name) const;
 
