@@ -135,12 +135,9 @@ void AddBody(CSymbol& symbol, const SCatalogSymbol& row, const SPinRange& pins)
     case ECatalogShape::ModuleOut:
         CSymbolLibrary::AddModulePinBody(symbol, row.name, pins.MainType());
         break;
-    case ECatalogShape::PinBox: {
-        CSymbolColour colour = BodyColour(pins.MainType());
-        symbol.AddRect(0, 0, 7, 2, colour, 1);
-        symbol.AddText(row.word, kFont, 1.2f, CGridRect{0.2, 0.2, 6, 1.6}, colour, kWhite);
+    case ECatalogShape::PinBox:
+        CSymbolLibrary::AddPinBar(symbol, row.word, BodyColour(pins.MainType()));
         break;
-    }
     case ECatalogShape::Frame:
         symbol.AddRect(0, b.y, b.width - 2, b.height, kGrey, 1);
         break;

@@ -263,10 +263,14 @@ CSymbolInPin* CSymbolLibrary::AddLabelledInput(CSymbol& symbol, int row, int typ
 void CSymbolLibrary::AddModulePinBody(CSymbol& symbol, const CString& name, int type)
 {
     CSymbolColour colour;
-    if (!ModulePinColour(type, colour))
-        return;
+    if (ModulePinColour(type, colour))
+        AddPinBar(symbol, name, colour);
+}
+
+void CSymbolLibrary::AddPinBar(CSymbol& symbol, const CString& text, const CSymbolColour& colour)
+{
     symbol.AddRect(0, 0, 7, 2, colour, 1);
-    symbol.AddText(name, kFont, 1.2f, CGridRect{0.2, 0.2, 6, 1.6}, colour, kWhite);
+    symbol.AddText(text, kFont, 1.2f, CGridRect{0.2, 0.2, 6, 1.6}, colour, kWhite);
 }
 
 std::unique_ptr<CSymbol> CSymbolLibrary::MakeModuleInSymbol(int id, const CString& name, int type) const
