@@ -16,23 +16,9 @@ const char* const kFont = "Arial";
 bool ModulePinColour(int type, CSymbolColour& colour)
 {
     switch (type) {
-    case CT_STRING: case CT_FLOAT: case CT_INT: case CT_TRIGGER:
-        colour = CSymbolColour(255, 0, 96, 0);
-        return true;
-    case CT_MIDI:
-        colour = CSymbolColour(255, 96, 0, 0);
-        return true;
-    case CT_POLY:
-        colour = CSymbolColour(255, 96, 96, 96);
-        return true;
-    case CT_MONO:
-        colour = CSymbolColour(255, 64, 64, 128);
-        return true;
-    case CT_VIEW: case CT_AREA: case CT_COLOUR: case CT_BITMAP: case CT_POINTER:
-        colour = CSymbolColour(255, 96, 96, 0);
-        return true;
-    case CT_TEMPLATE: case CT_BUS:
-        colour = CSymbolColour(255, 64, 64, 64);
+    case CT_STRING: case CT_FLOAT: case CT_INT: case CT_TRIGGER: case CT_MIDI: case CT_POLY: case CT_MONO:
+    case CT_VIEW: case CT_AREA: case CT_COLOUR: case CT_BITMAP: case CT_POINTER: case CT_TEMPLATE: case CT_BUS:
+        colour = CSymbolLibrary::BodyColour(type);
         return true;
     default:
         return false;
@@ -209,6 +195,28 @@ std::unique_ptr<CSymbol> CSymbolLibrary::MakeConverterSymbol(int id, int inType,
     symbol->AddInput(inType, 0, 1);
     symbol->AddOutput(outType, 4, 1);
     return symbol;
+}
+
+CSymbolColour CSymbolLibrary::BodyColour(int type)
+{
+    switch (type) {
+    case CT_STRING: case CT_FLOAT: case CT_INT: case CT_TRIGGER: case CT_BOOLEAN: case CT_CODE:
+    case CT_FLOATARRAY: case CT_INTARRAY: case CT_STRINGARRAY: case CT_PRESET: case CT_DATABASE:
+    case CT_RECORDSET:
+        return kDataGreen;
+    case CT_MIDI: case CT_VOICES:
+        return kEditRed;
+    case CT_MONO: case CT_MONO4: case CT_MONOBOOLEAN: case CT_MONOINT:
+        return CSymbolColour(255, 64, 64, 128);
+    case CT_VIEW: case CT_AREA: case CT_GRAPH: case CT_MOUSE: case CT_COLOUR: case CT_PEN:
+    case CT_BITMAP: case CT_FONT: case CT_STRINGFORMAT: case CT_POINTER: case CT_POINTARRAY:
+    case CT_BITMAPARRAY: case CT_COLOURMATRIX:
+        return CSymbolColour(255, 96, 96, 0);
+    case CT_POLY: case CT_FRAME: case CT_POLYBOOLEAN: case CT_POLYINT: case CT_STREAM:
+        return kBodyGrey;
+    default:
+        return CSymbolColour(255, 64, 64, 64);
+    }
 }
 
 void CSymbolLibrary::AddDataBody(CSymbol& symbol, int id, float width)
