@@ -12,30 +12,6 @@ const CSymbolColour kBlack(255, 0, 0, 0);
 const CSymbolColour kButton(255, 160, 160, 160);
 const char* const kFont = "Arial";
 
-// The colour of discs, bars and tabs by the connector type the symbol produces, in the
-// colours of the module pin symbols and the type glyphs.
-CSymbolColour BodyColour(int type)
-{
-    switch (type) {
-    case CT_STRING: case CT_FLOAT: case CT_INT: case CT_TRIGGER: case CT_BOOLEAN: case CT_CODE:
-    case CT_FLOATARRAY: case CT_INTARRAY: case CT_STRINGARRAY: case CT_PRESET: case CT_DATABASE:
-    case CT_RECORDSET:
-        return CSymbolColour(255, 0, 96, 0);
-    case CT_MIDI: case CT_VOICES:
-        return CSymbolColour(255, 96, 0, 0);
-    case CT_MONO: case CT_MONO4: case CT_MONOBOOLEAN: case CT_MONOINT:
-        return CSymbolColour(255, 64, 64, 128);
-    case CT_VIEW: case CT_AREA: case CT_GRAPH: case CT_MOUSE: case CT_COLOUR: case CT_PEN:
-    case CT_BITMAP: case CT_FONT: case CT_STRINGFORMAT: case CT_POINTER: case CT_POINTARRAY:
-    case CT_BITMAPARRAY: case CT_COLOURMATRIX:
-        return CSymbolColour(255, 96, 96, 0);
-    case CT_POLY: case CT_FRAME: case CT_POLYBOOLEAN: case CT_POLYINT: case CT_STREAM:
-        return kGrey;
-    default:
-        return CSymbolColour(255, 64, 64, 64);
-    }
-}
-
 // Pins of one symbol: the rows [first, end) of the pin table.
 struct SPinRange {
     const SCatalogPin* first;
@@ -50,6 +26,7 @@ struct SPinRange {
         }
         return first != end ? first->type : CT_NONE;
     }
+    CSymbolColour MainColour() const { return CSymbolLibrary::BodyColour(MainType()); }
     // Row of the first output, 0 without outputs.
     float FirstOutputY() const
     {
@@ -98,24 +75,24 @@ void AddBody(CSymbol& symbol, const SCatalogSymbol& row, const SPinRange& pins)
         symbol.AddText(row.name, kFont, 0.8f, CGridRect{0.5, 0, boxWidth - 1.0, 1.5}, kWhite, kBlack);
         break;
     case ECatalogShape::Operator:
-        CSymbolLibrary::AddOperatorBody(symbol, BodyColour(pins.MainType()), kWhite, row.word,
+        CSymbolLibrary::AddOperatorBody(symbol, pins.MainColour(), kWhite, row.word,
                                         pins.FirstOutputY() - 2);
         break;
     case ECatalogShape::DiscText: {
-        CSymbolColour colour = BodyColour(pins.MainType());
+        CSymbolColour colour = pins.MainColour();
         float dy = pins.FirstOutputY() - 2;
         symbol.AddDisc(1, 1 + dy, 2, colour, 1);
         symbol.AddText(row.word, kFont, 1, CGridRect{1.5, 1.4 + dy, 1.2, 1.2}, colour, kWhite);
         break;
     }
     case ECatalogShape::DiscCaret:
-        symbol.AddDisc(1, 1, 2, BodyColour(pins.MainType()), 1);
+        symbol.AddDisc(1, 1, 2, pins.MainColour(), 1);
         symbol.AddLine(1.6f, 2.4f, 0.4f, -0.8f, kWhite, 0.2f);
         symbol.AddLine(2.0f, 1.6f, 0.4f, 0.8f, kWhite, 0.2f);
         break;
     case ECatalogShape::DiscStar: {
         float cy = pins.FirstOutputY();
-        symbol.AddDisc(1, cy - 1, 2, BodyColour(pins.MainType()), 1);
+        symbol.AddDisc(1, cy - 1, 2, pins.MainColour(), 1);
         symbol.AddLine(1.5f, cy, 1, 0, kWhite, 0.15f);
         symbol.AddLine(2, cy - 0.5f, 0, 1, kWhite, 0.15f);
         symbol.AddLine(1.65f, cy - 0.35f, 0.7f, 0.7f, kWhite, 0.15f);
@@ -123,7 +100,7 @@ void AddBody(CSymbol& symbol, const SCatalogSymbol& row, const SPinRange& pins)
         break;
     }
     case ECatalogShape::Function:
-        CSymbolLibrary::AddFunctionBody(symbol, BodyColour(pins.MainType()), kWhite, row.name);
+        CSymbolLibrary::AddFunctionBody(symbol, pins.MainColour(), kWhite, row.name);
         break;
     case ECatalogShape::Converter:
         CSymbolLibrary::AddConverterBody(symbol);
@@ -135,12 +112,9 @@ void AddBody(CSymbol& symbol, const SCatalogSymbol& row, const SPinRange& pins)
     case ECatalogShape::ModuleOut:
         CSymbolLibrary::AddModulePinBody(symbol, row.name, pins.MainType());
         break;
-    case ECatalogShape::PinBox: {
-        CSymbolColour colour = BodyColour(pins.MainType());
-        symbol.AddRect(0, 0, 7, 2, colour, 1);
-        symbol.AddText(row.word, kFont, 1.2f, CGridRect{0.2, 0.2, 6, 1.6}, colour, kWhite);
+    case ECatalogShape::PinBox:
+        CSymbolLibrary::AddPinBar(symbol, row.word, pins.MainColour());
         break;
-    }
     case ECatalogShape::Frame:
         symbol.AddRect(0, b.y, b.width - 2, b.height, kGrey, 1);
         break;
@@ -193,8 +167,9 @@ void AddPins(CSymbol& symbol, const SCatalogSymbol& row, const SPinRange& pins)
 
 }  // namespace
 
-// Builds the catalog rows whose ids lie in [firstId, lastId], in ascending id order.
-void CSymbolLibrary::BuildCatalogIds(int firstId, int lastId)
+// Builds every catalog row in one pass over the three tables (each sorted by id); the
+// symbol count is set last, so that nothing reads a half-built catalog as complete.
+void CSymbolLibrary::BuildSymbols()
 {
     const SCatalogPin* pin = kCatalogPins;
     const SCatalogPin* pinsEnd = kCatalogPins + kCatalogPinCount;
@@ -210,8 +185,6 @@ void CSymbolLibrary::BuildCatalogIds(int firstId, int lastId)
         pin = pins.end;
         while (area != areasEnd && area->id < row.id)
             ++area;
-        if (row.id < firstId || row.id > lastId)
-            continue;
 
         auto symbol = NewSymbol(row.id, row.name);
         AddBody(*symbol, row, pins);
@@ -222,21 +195,5 @@ void CSymbolLibrary::BuildCatalogIds(int firstId, int lastId)
             symbol->AddEditArea(area->area.x, area->area.y, area->area.width, area->area.height);
         StoreSymbol(std::move(symbol));
     }
-}
-
-// Clears the table, builds the ids 1 to 140 and hands over to BuildSymbolsMore.
-void CSymbolLibrary::BuildSymbols()
-{
-    for (auto& symbol : m_symbols)
-        symbol.reset();
-    BuildCatalogIds(1, 140);
-    BuildSymbolsMore();
-}
-
-// Builds the ids 141 to 448; the symbol count is set last, so that nothing reads a half-built
-// catalog as complete.
-void CSymbolLibrary::BuildSymbolsMore()
-{
-    BuildCatalogIds(141, 448);
     m_symbolCount = kBuiltSymbolCount;
 }

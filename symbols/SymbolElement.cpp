@@ -133,19 +133,7 @@ int DashStyleFromName(const CString& name)
     return 0;
 }
 
-bool CSymbolRoundRect::GetShadowColour(CSymbolColour& shadow) const
-{
-    shadow = HalfAlphaGrey(m_fill);
-    return true;
-}
-
-bool CSymbolRect::GetShadowColour(CSymbolColour& shadow) const
-{
-    shadow = HalfAlphaGrey(m_fill);
-    return true;
-}
-
-bool CSymbolDisc::GetShadowColour(CSymbolColour& shadow) const
+bool CSymbolFilledShape::GetShadowColour(CSymbolColour& shadow) const
 {
     shadow = HalfAlphaGrey(m_fill);
     return true;

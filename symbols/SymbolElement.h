@@ -101,53 +101,47 @@ public:
     virtual bool GetShadowColour(CSymbolColour& shadow) const = 0;
 };
 
-// Filled rectangle with corners of quarter circles one grid square across.
-class CSymbolRoundRect : public CSymbolElement {
+// What the filled shapes share: a rectangle and a fill colour, and a shadow of grey with
+// half the fill's alpha.
+class CSymbolFilledShape : public CSymbolElement {
 public:
-    CSymbolRoundRect(const CGridRect& rect, const CSymbolColour& fill) : m_rect(rect), m_fill(fill) {}
-    ESymbolElementKind GetKind() const override { return ESymbolElementKind::RoundRect; }
-    void Draw(gdip::Graphics* graphics, float zoom, float x, float y) const override;
-    void DrawShadow(gdip::Graphics* graphics, float zoom, int x, int y) const override;
     bool GetShadowColour(CSymbolColour& shadow) const override;
     const CGridRect& GetRect() const { return m_rect; }
     const CSymbolColour& GetFill() const { return m_fill; }
 
-private:
+protected:
+    CSymbolFilledShape(const CGridRect& rect, const CSymbolColour& fill) : m_rect(rect), m_fill(fill) {}
+
     CGridRect m_rect;
     CSymbolColour m_fill;
 };
 
-class CSymbolRect : public CSymbolElement {
+// Filled rectangle with corners of quarter circles one grid square across.
+class CSymbolRoundRect : public CSymbolFilledShape {
 public:
-    CSymbolRect(const CGridRect& rect, const CSymbolColour& fill) : m_rect(rect), m_fill(fill) {}
+    CSymbolRoundRect(const CGridRect& rect, const CSymbolColour& fill) : CSymbolFilledShape(rect, fill) {}
+    ESymbolElementKind GetKind() const override { return ESymbolElementKind::RoundRect; }
+    void Draw(gdip::Graphics* graphics, float zoom, float x, float y) const override;
+    void DrawShadow(gdip::Graphics* graphics, float zoom, int x, int y) const override;
+};
+
+class CSymbolRect : public CSymbolFilledShape {
+public:
+    CSymbolRect(const CGridRect& rect, const CSymbolColour& fill) : CSymbolFilledShape(rect, fill) {}
     ESymbolElementKind GetKind() const override { return ESymbolElementKind::Rect; }
     void Draw(gdip::Graphics* graphics, float zoom, float x, float y) const override;
     void DrawScaled(gdip::Graphics* graphics, double scale, double centreX, double centreY) const override;
     void DrawShadow(gdip::Graphics* graphics, float zoom, int x, int y) const override;
-    bool GetShadowColour(CSymbolColour& shadow) const override;
-    const CGridRect& GetRect() const { return m_rect; }
-    const CSymbolColour& GetFill() const { return m_fill; }
-
-private:
-    CGridRect m_rect;
-    CSymbolColour m_fill;
 };
 
 // Filled ellipse inscribed in the rectangle (a circle for symbols).
-class CSymbolDisc : public CSymbolElement {
+class CSymbolDisc : public CSymbolFilledShape {
 public:
-    CSymbolDisc(const CGridRect& rect, const CSymbolColour& fill) : m_rect(rect), m_fill(fill) {}
+    CSymbolDisc(const CGridRect& rect, const CSymbolColour& fill) : CSymbolFilledShape(rect, fill) {}
     ESymbolElementKind GetKind() const override { return ESymbolElementKind::Disc; }
     void Draw(gdip::Graphics* graphics, float zoom, float x, float y) const override;
     void DrawScaled(gdip::Graphics* graphics, double scale, double centreX, double centreY) const override;
     void DrawShadow(gdip::Graphics* graphics, float zoom, int x, int y) const override;
-    bool GetShadowColour(CSymbolColour& shadow) const override;
-    const CGridRect& GetRect() const { return m_rect; }
-    const CSymbolColour& GetFill() const { return m_fill; }
-
-private:
-    CGridRect m_rect;
-    CSymbolColour m_fill;
 };
 
 // Line from (x, y) to (x + dx, y + dy) with round caps; pen width in grid squares.

@@ -225,6 +225,13 @@ void Line(CSymbolGlyph& glyph, double x, double y, double dx, double dy, double 
     glyph.AddElement(std::make_unique<CSymbolLine>(x, y, dx, dy, pen, colour));
 }
 
+// The disc over the whole glyph with a ring of pen 0.3 on its edge: the base of most families.
+void RingedDisc(CSymbolGlyph& glyph, const CSymbolColour& fill, const CSymbolColour& ring)
+{
+    Disc(glyph, kDiscRect, fill);
+    Ring(glyph, kDiscRect, 0.3, ring);
+}
+
 // A filled block with a border of four lines.
 void Block(CSymbolGlyph& glyph, const CGridRect& r)
 {
@@ -268,20 +275,16 @@ void AddFamilyBase(CSymbolGlyph& glyph, EFamily family)
         ArrayBase(glyph, CSymbolColour(255, 255, 255, 0));
         break;
     case EFamily::Gui:
-        Disc(glyph, kDiscRect, CSymbolColour(255, 0, 64, 0));
-        Ring(glyph, kDiscRect, 0.3, CSymbolColour(255, 255, 255, 0));
+        RingedDisc(glyph, CSymbolColour(255, 0, 64, 0), CSymbolColour(255, 255, 255, 0));
         break;
     case EFamily::Poly:
-        Disc(glyph, kDiscRect, CSymbolColour(255, 96, 96, 96));
-        Ring(glyph, kDiscRect, 0.3, CSymbolColour(255, 255, 255, 255));
+        RingedDisc(glyph, CSymbolColour(255, 96, 96, 96), CSymbolColour(255, 255, 255, 255));
         break;
     case EFamily::Mono:
-        Disc(glyph, kDiscRect, CSymbolColour(255, 0, 0, 128));
-        Ring(glyph, kDiscRect, 0.3, CSymbolColour(255, 128, 128, 255));
+        RingedDisc(glyph, CSymbolColour(255, 0, 0, 128), CSymbolColour(255, 128, 128, 255));
         break;
     case EFamily::Midi:
-        Disc(glyph, kDiscRect, CSymbolColour(255, 96, 0, 0));
-        Ring(glyph, kDiscRect, 0.3, CSymbolColour(255, 255, 128, 128));
+        RingedDisc(glyph, CSymbolColour(255, 96, 0, 0), CSymbolColour(255, 255, 128, 128));
         break;
     case EFamily::Mem:
         Block(glyph, CGridRect{-0.9, -0.5, 1.8, 1});
@@ -292,16 +295,13 @@ void AddFamilyBase(CSymbolGlyph& glyph, EFamily family)
         break;
     case EFamily::Stream:
     case EFamily::Template:
-        Disc(glyph, kDiscRect, CSymbolColour(255, 64, 64, 64));
-        Ring(glyph, kDiscRect, 0.3, CSymbolColour(128, 0, 0, 0));
+        RingedDisc(glyph, CSymbolColour(255, 64, 64, 64), CSymbolColour(128, 0, 0, 0));
         break;
     case EFamily::Rule:
-        Disc(glyph, kDiscRect, CSymbolColour(255, 255, 255, 255));
-        Ring(glyph, kDiscRect, 0.3, CSymbolColour(255, 64, 0, 0));
+        RingedDisc(glyph, CSymbolColour(255, 255, 255, 255), CSymbolColour(255, 64, 0, 0));
         break;
     case EFamily::Bus:
-        Disc(glyph, kDiscRect, CSymbolColour(255, 0, 0, 0));
-        Ring(glyph, kDiscRect, 0.3, CSymbolColour(255, 225, 225, 225));
+        RingedDisc(glyph, CSymbolColour(255, 0, 0, 0), CSymbolColour(255, 225, 225, 225));
         break;
     }
 }

@@ -16,23 +16,9 @@ const char* const kFont = "Arial";
 bool ModulePinColour(int type, CSymbolColour& colour)
 {
     switch (type) {
-    case CT_STRING: case CT_FLOAT: case CT_INT: case CT_TRIGGER:
-        colour = CSymbolColour(255, 0, 96, 0);
-        return true;
-    case CT_MIDI:
-        colour = CSymbolColour(255, 96, 0, 0);
-        return true;
-    case CT_POLY:
-        colour = CSymbolColour(255, 96, 96, 96);
-        return true;
-    case CT_MONO:
-        colour = CSymbolColour(255, 64, 64, 128);
-        return true;
-    case CT_VIEW: case CT_AREA: case CT_COLOUR: case CT_BITMAP: case CT_POINTER:
-        colour = CSymbolColour(255, 96, 96, 0);
-        return true;
-    case CT_TEMPLATE: case CT_BUS:
-        colour = CSymbolColour(255, 64, 64, 64);
+    case CT_STRING: case CT_FLOAT: case CT_INT: case CT_TRIGGER: case CT_MIDI: case CT_POLY: case CT_MONO:
+    case CT_VIEW: case CT_AREA: case CT_COLOUR: case CT_BITMAP: case CT_POINTER: case CT_TEMPLATE: case CT_BUS:
+        colour = CSymbolLibrary::BodyColour(type);
         return true;
     default:
         return false;
@@ -90,17 +76,8 @@ CSymbolLibrary::CSymbolLibrary()
     BuildSymbols();
 }
 
-CSymbolLibrary::~CSymbolLibrary()
-{
-    for (auto& symbol : m_symbols)
-        symbol.reset();
-    for (auto& glyph : m_glyphs)
-        glyph.reset();
-    for (auto& pin : m_inputPrototypes)
-        pin.reset();
-    for (auto& pin : m_outputPrototypes)
-        pin.reset();
-}
+// The members go in reverse order of declaration: symbols, glyphs, then the prototypes.
+CSymbolLibrary::~CSymbolLibrary() = default;
 
 const CSymbol* CSymbolLibrary::GetSymbol(int id) const
 {
@@ -220,6 +197,28 @@ std::unique_ptr<CSymbol> CSymbolLibrary::MakeConverterSymbol(int id, int inType,
     return symbol;
 }
 
+CSymbolColour CSymbolLibrary::BodyColour(int type)
+{
+    switch (type) {
+    case CT_STRING: case CT_FLOAT: case CT_INT: case CT_TRIGGER: case CT_BOOLEAN: case CT_CODE:
+    case CT_FLOATARRAY: case CT_INTARRAY: case CT_STRINGARRAY: case CT_PRESET: case CT_DATABASE:
+    case CT_RECORDSET:
+        return kDataGreen;
+    case CT_MIDI: case CT_VOICES:
+        return kEditRed;
+    case CT_MONO: case CT_MONO4: case CT_MONOBOOLEAN: case CT_MONOINT:
+        return CSymbolColour(255, 64, 64, 128);
+    case CT_VIEW: case CT_AREA: case CT_GRAPH: case CT_MOUSE: case CT_COLOUR: case CT_PEN:
+    case CT_BITMAP: case CT_FONT: case CT_STRINGFORMAT: case CT_POINTER: case CT_POINTARRAY:
+    case CT_BITMAPARRAY: case CT_COLOURMATRIX:
+        return CSymbolColour(255, 96, 96, 0);
+    case CT_POLY: case CT_FRAME: case CT_POLYBOOLEAN: case CT_POLYINT: case CT_STREAM:
+        return kBodyGrey;
+    default:
+        return CSymbolColour(255, 64, 64, 64);
+    }
+}
+
 void CSymbolLibrary::AddDataBody(CSymbol& symbol, int id, float width)
 {
     switch (id) {
@@ -272,10 +271,14 @@ CSymbolInPin* CSymbolLibrary::AddLabelledInput(CSymbol& symbol, int row, int typ
 void CSymbolLibrary::AddModulePinBody(CSymbol& symbol, const CString& name, int type)
 {
     CSymbolColour colour;
-    if (!ModulePinColour(type, colour))
-        return;
+    if (ModulePinColour(type, colour))
+        AddPinBar(symbol, name, colour);
+}
+
+void CSymbolLibrary::AddPinBar(CSymbol& symbol, const CString& text, const CSymbolColour& colour)
+{
     symbol.AddRect(0, 0, 7, 2, colour, 1);
-    symbol.AddText(name, kFont, 1.2f, CGridRect{0.2, 0.2, 6, 1.6}, colour, kWhite);
+    symbol.AddText(text, kFont, 1.2f, CGridRect{0.2, 0.2, 6, 1.6}, colour, kWhite);
 }
 
 std::unique_ptr<CSymbol> CSymbolLibrary::MakeModuleInSymbol(int id, const CString& name, int type) const

@@ -91,6 +91,11 @@ public:
     static void AddConverterBody(CSymbol& symbol);
     static void AddDataBody(CSymbol& symbol, int id, float width);
     static void AddModulePinBody(CSymbol& symbol, const CString& name, int type);
+    // The colour of discs, bars and tabs by connector type id: the colour of the module pin
+    // symbols' bars, and of the catalog bodies by the type the symbol produces.
+    static CSymbolColour BodyColour(int type);
+    // The bar of the module pin symbols: the text on a bar (0, 0, 7, 2) of the colour.
+    static void AddPinBar(CSymbol& symbol, const CString& text, const CSymbolColour& colour);
     // The disc of diameter 2 at (1, 1 + dy) and the sign, dy grid squares lower than the
     // operator builder draws it.
     static void AddOperatorBody(CSymbol& symbol, const CSymbolColour& discColour,
@@ -102,8 +107,6 @@ private:
     void BuildGlyphs();
     void BuildPins();
     void BuildSymbols();
-    void BuildSymbolsMore();
-    void BuildCatalogIds(int firstId, int lastId);
     void StoreSymbol(std::unique_ptr<CSymbol> symbol);
     std::unique_ptr<CSymbol> NewSymbol(int id, const CString& name) const;
 
