@@ -14,6 +14,7 @@
 // inside a name becomes part of the name's text.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 
 #include <boost/spirit/include/classic_chset.hpp>
@@ -65,6 +66,18 @@ struct skip_grammar : public boost::spirit::classic::grammar<skip_grammar> {
 // The skipper of the languages that skip white space only (no comments).
 inline boost::spirit::classic::chset<char> space_skipper() { return SpaceChars(); }
 
+// For functor_parser: applies the skipper and matches the empty text there. Placed after a
+// token, it takes the white space (and comments) that follow into the token's match.
+struct SSkipAfter {
+    typedef boost::spirit::classic::nil_t result_t;
+    template <typename ScannerT>
+    std::ptrdiff_t operator()(const ScannerT& scan, result_t&) const
+    {
+        scan.at_end();
+        return 0;
+    }
+};
+
 // Parses text as a phrase with the skipper; answers how many characters were consumed (the
 // languages ignore it; tests read it). The text ends at its first NUL, as a C string.
 template <class Grammar, class Skipper>
@@ -75,6 +88,17 @@ int ParsePhrase(const CString& text, const Grammar& grammar, const Skipper& skip
     boost::spirit::classic::parse_info<const char*> info =
         boost::spirit::classic::parse(first, last, grammar, skipper);
     return int(info.stop - first);
+}
+
+// ParsePhrase with skip_grammar's skipping at less cost: one white-space character is tried
+// before the skip grammar is entered, and the grammar only where a comment may start, so the
+// same characters are skipped without the grammar's cost before every token.
+template <class Grammar>
+int ParsePhraseSkippingComments(const CString& text, const Grammar& grammar)
+{
+    using namespace boost::spirit::classic;
+    skip_grammar comments;
+    return ParsePhrase(text, grammar, SpaceChars() | (eps_p(ch_p('/')) >> comments));
 }
 
 }  // namespace zvcode
