@@ -18,8 +18,6 @@ const int kRmSib = 4;             // r/m 100: a SIB byte follows
 const int kRmEbp = 5;             // r/m 101 with mod 10: ebp + disp32
 const int kSibEbpPlusEax = 0x05;  // scale 1, index eax, base ebp
 
-void Put32(BYTE* destination, DWORD value) { std::memcpy(destination, &value, 4); }
-
 }  // namespace
 
 std::vector<std::string> SplitBlanks(const char* text)

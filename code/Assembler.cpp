@@ -115,8 +115,6 @@ DWORD RequestTable(int kind)
     return CCodeUnit::WaveTableAddress(kind);
 }
 
-void Put32(BYTE* destination, DWORD value) { std::memcpy(destination, &value, 4); }
-
 // ----- one pass over a text -----
 
 struct SLabel {
