@@ -223,7 +223,7 @@ void RunEventGlobal(CString text, CCodeUnit* unit)
     unit->ClearDeclarations();
     SGlobalRun run{unit, symbols<>(), CString(), SNameText(), CString()};
     CAssEventGlobal grammar(&run);
-    zvcode::ParsePhrase(text, grammar, zvcode::skip_grammar());
+    zvcode::ParsePhraseSkippingComments(text, grammar);
 }
 
 void RunEventCode(CString text, CCodeUnit* unit)
@@ -232,5 +232,5 @@ void RunEventCode(CString text, CCodeUnit* unit)
         return;
     SEventRun run{unit, unit->GetMidiStatus(), CString(), CString()};
     CAssEventCode grammar(&run);
-    zvcode::ParsePhrase(text, grammar, zvcode::skip_grammar());
+    zvcode::ParsePhraseSkippingComments(text, grammar);
 }
