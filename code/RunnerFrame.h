@@ -4,8 +4,9 @@
 //
 // A run, inside a language's entry (code/LanguageRunner.h):
 //   1. bind the objects its actions work on in the language's parse context
-//      (CContextBinding resets each binding when the run ends, also by an exception);
-//   2. make the grammar object (its rules are built anew for every run) and the skipper;
+//      (CContextBinding puts each binding back when the run ends, also by an exception);
+//   2. make the grammar object (its rules are built anew for every run; the event code keeps
+//      one grammar, see RunEventCode) and the skipper;
 //   3. ParsePhrase: parse at phrase level from the first character up to the terminating
 //      zero, applying the skipper before every token.
 // The parse result is not looked at: a text takes effect up to the first statement that
@@ -24,17 +25,19 @@
 
 namespace zvcode {
 
-// Sets a parse-context pointer for the length of one run and resets it to null afterwards.
+// Sets a parse-context pointer for the length of one run and puts back what it held before:
+// null, or the object of the run that a nested run interrupted.
 template <class T>
 class CContextBinding {
 public:
-    CContextBinding(T*& slot, T* object) : m_slot(slot) { m_slot = object; }
-    ~CContextBinding() { m_slot = nullptr; }
+    CContextBinding(T*& slot, T* object) : m_slot(slot), m_previous(slot) { m_slot = object; }
+    ~CContextBinding() { m_slot = m_previous; }
     CContextBinding(const CContextBinding&) = delete;
     CContextBinding& operator=(const CContextBinding&) = delete;
 
 private:
     T*& m_slot;
+    T* m_previous;
 };
 
 // The white-space characters of the run time's space test in the "C" locale. Spelled out so
