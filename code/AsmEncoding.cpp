@@ -18,6 +18,8 @@ const int kRmSib = 4;             // r/m 100: a SIB byte follows
 const int kRmEbp = 5;             // r/m 101 with mod 10: ebp + disp32
 const int kSibEbpPlusEax = 0x05;  // scale 1, index eax, base ebp
 
+}  // namespace
+
 std::vector<std::string> SplitBlanks(const char* text)
 {
     std::vector<std::string> words;
@@ -27,10 +29,6 @@ std::vector<std::string> SplitBlanks(const char* text)
         words.push_back(word);
     return words;
 }
-
-void Put32(BYTE* destination, DWORD value) { std::memcpy(destination, &value, 4); }
-
-}  // namespace
 
 int AsmRegisterNumber(const std::string& word)
 {

@@ -169,6 +169,10 @@ const std::vector<CAsmForm>& AsmForms();
 // False for an unknown placeholder.
 bool ParseAsmSyntax(const char* syntax, std::vector<SAsmToken>* tokens);
 
+// The blank-separated words of one cell of the assemblers' and the disassembler's notation
+// tables (a syntax, an encoding, a byte pattern).
+std::vector<std::string> SplitBlanks(const char* text);
+
 // The register number of a general-register word ("eax" ...), or -1.
 int AsmRegisterNumber(const std::string& word);
 

@@ -293,9 +293,5 @@ void RunAsmFormats(CString text, CPtrArray* spans, CStringArray* names, CWordArr
             run.declared.push_back(CString(name).Trim());
     }
     CAssFormats grammar(&run);
-    // skip_grammar, with its first alternative (one white-space character) tried before the
-    // grammar is entered, and the grammar only where a comment may start: the same characters
-    // are skipped, without the grammar's cost before every token.
-    zvcode::skip_grammar comments;
-    zvcode::ParsePhrase(text, grammar, zvcode::SpaceChars() | (eps_p(ch_p('/')) >> comments));
+    zvcode::ParsePhraseSkippingComments(text, grammar);
 }

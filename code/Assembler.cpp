@@ -115,8 +115,6 @@ DWORD RequestTable(int kind)
     return CCodeUnit::WaveTableAddress(kind);
 }
 
-void Put32(BYTE* destination, DWORD value) { std::memcpy(destination, &value, 4); }
-
 // ----- one pass over a text -----
 
 struct SLabel {
@@ -505,18 +503,6 @@ struct SetReal {
     void operator()(double value) const { s_pPass->Operands().real[slot] = float(value); }
 };
 
-// Applies the skipper and matches the empty text there: after the last letter or digit of a
-// name, so that the white space and comments that follow belong to the name's text.
-struct SSkipAfter {
-    typedef nil_t result_t;
-    template <typename ScannerT>
-    std::ptrdiff_t operator()(const ScannerT& scan, result_t&) const
-    {
-        scan.at_end();
-        return 0;
-    }
-};
-
 // Tries the statement rows in order at the current position; answers the length of the
 // statement taken, or -1 when no row takes it.
 template <typename RuleT>
@@ -575,7 +561,9 @@ struct CAsmGrammar : public grammar<CAsmGrammar> {
                                 str_p("ebp")[SetReg{slot, kRegEbp}];
                 real[slot] = real_p[SetReal{slot}];
             }
-            functor_parser<SSkipAfter> skipAfter;
+            // After the last letter or digit of a name: the white space and comments that
+            // follow belong to the name's text.
+            functor_parser<zvcode::SSkipAfter> skipAfter;
             name = (letters >> *alnums >> skipAfter)[SetName()];
             label = (letters >> *alnums >> skipAfter)[SetLabel()];
             labelDefinition = (*alnums >> ch_p(':'))[SetLabelDefinition()];
@@ -643,11 +631,7 @@ void CAsmPass::Run(const CString& text)
     {
         zvcode::CContextBinding<CAsmPass> bind(s_pPass, this);
         CAsmGrammar grammar;
-        // skip_grammar, with its first alternative (one white-space character) tried before
-        // the grammar is entered, and the grammar only where a comment may start: the same
-        // characters are skipped, without the grammar's cost before every token.
-        zvcode::skip_grammar comments;
-        zvcode::ParsePhrase(text, grammar, zvcode::SpaceChars() | (eps_p(ch_p('/')) >> comments));
+        zvcode::ParsePhraseSkippingComments(text, grammar);
     }
     StoreStageSize();
 }

@@ -42,8 +42,6 @@ void DecodeWaveKind(BYTE stored, int* kind, int* stage)
     }
 }
 
-void Put32(BYTE* destination, DWORD value) { std::memcpy(destination, &value, 4); }
-
 bool FitsInStage(int position, int size) { return position >= 0 && position <= size - 4; }
 
 const char* const kStageHeaders[kCodeStageCount] = {

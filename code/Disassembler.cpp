@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "code/AsmEncoding.h"
+
 namespace {
 
 struct CDisasmRow {
@@ -217,14 +219,7 @@ CPattern Compile(const CDisasmRow& row)
 {
     CPattern pattern;
     pattern.row = &row;
-    std::string text = row.pattern;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(' ', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string token = text.substr(at, end - at);
-        at = end + 1;
+    for (const std::string& token : zvasm::SplitBlanks(row.pattern)) {
         CToken t{EToken::Byte, 0, 0, 0};
         if (token == "d32") {
             t.kind = EToken::Disp32;

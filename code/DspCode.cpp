@@ -67,18 +67,6 @@ CString LongestEntry(const name_table& table, const char* first, const char* las
 
 // ----- parsers of their own -----
 
-// Applies the skipper and matches the empty text there: so that a match (a connector
-// declaration, the whole program) includes the white space and comments after it.
-struct SSkipAfter {
-    typedef nil_t result_t;
-    template <typename ScannerT>
-    std::ptrdiff_t operator()(const ScannerT& scan, result_t&) const
-    {
-        scan.at_end();
-        return 0;
-    }
-};
-
 // A real literal (optional sign, digits with an optional fraction, an optional exponent)
 // whose value, converted from its text, is a finite single float. A literal beyond the float
 // range does not fit: its constant would have no name the assembler can read.
@@ -307,7 +295,9 @@ struct CAssEasyCode : public grammar<CAssEasyCode> {
             // inside a declared name belongs to it.
             chset<char> letters("a-zA-Z");
             chset<char> nameChars("a-zA-Z0-9_");
-            functor_parser<SSkipAfter> skipAfter;
+            // So that a match (a connector declaration, the whole program) includes the white
+            // space and comments after it.
+            functor_parser<zvcode::SSkipAfter> skipAfter;
             functor_parser<SNumber> number;
             functor_parser<SArraySizeFits> sizeFits;
             functor_parser<SUsableName> usableName;
@@ -412,13 +402,8 @@ CString CompileCodeToAssembler(const CString& text, SDspCompileInfo* info)
         zvcode::CContextBinding<CDspCodeGen> bind(s_context.gen, &gen);
         s_context.statementStart = nullptr;
         CAssEasyCode grammar;
-        // skip_grammar, with its first alternative (one white-space character) tried before
-        // the grammar is entered and the grammar only where a comment may start: the same
-        // characters are skipped, at less cost before every token.
-        zvcode::skip_grammar comments;
         try {
-            read.stopOffset =
-                zvcode::ParsePhrase(text, grammar, zvcode::SpaceChars() | (eps_p(ch_p('/')) >> comments));
+            read.stopOffset = zvcode::ParsePhraseSkippingComments(text, grammar);
         } catch (const SDspTooComplex& tooComplex) {
             // The statement is not compiled: reading stops where it begins.
             read.tooComplex = true;

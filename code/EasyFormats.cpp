@@ -117,5 +117,5 @@ void RunEasyFormats(CString text, CPtrArray* spans)
 {
     SEasyFormatsRun run{zvcode::CSpanSink(spans, text.c_str()), symbols<>()};
     CAssEasyFormats grammar(&run);
-    zvcode::ParsePhrase(text, grammar, zvcode::skip_grammar());
+    zvcode::ParsePhraseSkippingComments(text, grammar);
 }

@@ -11,7 +11,8 @@
 //
 // Every run keeps its state in an object of its own, made for that run: event code may fire a
 // trigger that reaches event code again on the same thread (of the same unit or another) before
-// the outer run has ended, and the inner run must leave the outer one's state alone.
+// the outer run has ended, and the inner run must leave the outer one's state alone. The
+// statement grammar is one for the process and points at the state of the run under way.
 #include "code/CodeUnit.h"
 #include "code/LanguageRunner.h"
 #include "code/RunnerFrame.h"
@@ -134,73 +135,69 @@ struct SEventRun {
     int noteStatus = kStatusNoteOn;
 };
 
-struct SetName {
-    SEventRun* run;
-    void operator()(const SNameText& name) const { run->name = name.Text(); }
+// Statement actions reach the run under way through the grammar's run slot.
+struct SRunAction {
+    SEventRun* const* slot;
+    SEventRun& Run() const { return **slot; }
 };
-struct SetOutputName {
-    SEventRun* run;
-    void operator()(const SNameText& name) const { run->outputName = name.Text(); }
+
+struct SetName : SRunAction {
+    void operator()(const SNameText& name) const { Run().name = name.Text(); }
 };
-struct SetNumber {
-    SEventRun* run;
-    void operator()(const char* first, const char* last) const
-    {
-        CString text(first, int(last - first));
-        run->number = float(Atof(text.Trim().c_str()));
-    }
+struct SetOutputName : SRunAction {
+    void operator()(const SNameText& name) const { Run().outputName = name.Text(); }
 };
-struct SetNote {
-    SEventRun* run;
-    void operator()(const char* first, const char* last) const
-    {
-        CString word(first, int(last - first));
-        word.MakeLower().Trim();
-        run->noteStatus = word == "noteon" ? kStatusNoteOn : kStatusNoteOff;
-    }
+// Atof reads the number where it stands and stops at the first character that does not
+// continue it, never beyond the token (which may also take white space inside); the text ends
+// with a zero, so the token needs no copy.
+struct SetNumber : SRunAction {
+    void operator()(const char* first, const char*) const { Run().number = float(Atof(first)); }
 };
-struct SetValue {
-    SEventRun* run;
-    void operator()(char) const { run->unit->SetNamedValue(run->name, run->number); }
+struct SetNote : SRunAction {
+    int status;
+    void operator()(const char*, const char*) const { Run().noteStatus = status; }
 };
-struct FireTrigger {
-    SEventRun* run;
-    void operator()(char) const { run->unit->SendTrigger(run->outputName); }
+struct SetValue : SRunAction {
+    void operator()(char) const { Run().unit->SetNamedValue(Run().name, Run().number); }
 };
-struct SendNote {
-    SEventRun* run;
+struct FireTrigger : SRunAction {
+    void operator()(char) const { Run().unit->SendTrigger(Run().outputName); }
+};
+struct SendNote : SRunAction {
     void operator()(char) const
     {
-        if (run->midiStatus == kStatusNoteOn)
-            run->unit->SendMidi(run->outputName, run->noteStatus);
+        if (Run().midiStatus == kStatusNoteOn)
+            Run().unit->SendMidi(Run().outputName, Run().noteStatus);
     }
 };
 struct Sleep {
     void operator()(char) const { SleepMs(kSleepMs); }
 };
 
+// One grammar serves every run (see RunEventCode): its actions read the run under way from
+// m_pRun when they fire.
 struct CAssEventCode : public grammar<CAssEventCode> {
-    explicit CAssEventCode(SEventRun* run) : m_pRun(run) {}
-    SEventRun* m_pRun;
+    SEventRun* m_pRun = nullptr;
 
     template <typename ScannerT>
     struct definition {
         explicit definition(const CAssEventCode& self)
         {
-            SEventRun* run = self.m_pRun;
+            SEventRun* const* run = &self.m_pRun;
             const name_parser name(ENameForm::eventName);
             const name_parser identifier(ENameForm::identifier);
 
             program = *(sleepStatement | valueStatement | expressionStatement | triggerStatement | midiStatement);
             sleepStatement = str_p("sleep") >> '(' >> ')' >> ch_p(';')[Sleep()];
-            valueStatement = name[SetName{run}] >> '=' >> number[SetNumber{run}] >> ch_p(';')[SetValue{run}];
+            valueStatement = name[SetName{{run}}] >> '=' >> number[SetNumber{{run}}] >> ch_p(';')[SetValue{{run}}];
             // Accepted and without effect.
             expressionStatement = identifier >> '=' >> expression >> ';';
             triggerStatement =
-                name[SetOutputName{run}] >> '.' >> "trigger" >> '(' >> ')' >> ch_p(';')[FireTrigger{run}];
-            midiStatement = name[SetOutputName{run}] >> '.' >> "midievent" >> '(' >> noteWord[SetNote{run}] >> ')' >>
-                            ch_p(';')[SendNote{run}];
-            noteWord = str_p("noteon") | "noteoff";
+                name[SetOutputName{{run}}] >> '.' >> "trigger" >> '(' >> ')' >> ch_p(';')[FireTrigger{{run}}];
+            midiStatement = name[SetOutputName{{run}}] >> '.' >> "midievent" >> '(' >> noteWord >> ')' >>
+                            ch_p(';')[SendNote{{run}}];
+            noteWord =
+                str_p("noteon")[SetNote{{run}, kStatusNoteOn}] | str_p("noteoff")[SetNote{{run}, kStatusNoteOff}];
 
             expression = term >> *((ch_p('+') >> term) | (ch_p('-') >> term));
             term = factor >> *((ch_p('*') >> factor) | (ch_p('/') >> factor));
@@ -223,14 +220,19 @@ void RunEventGlobal(CString text, CCodeUnit* unit)
     unit->ClearDeclarations();
     SGlobalRun run{unit, symbols<>(), CString(), SNameText(), CString()};
     CAssEventGlobal grammar(&run);
-    zvcode::ParsePhrase(text, grammar, zvcode::skip_grammar());
+    zvcode::ParsePhraseSkippingComments(text, grammar);
 }
 
 void RunEventCode(CString text, CCodeUnit* unit)
 {
     if (unit == nullptr)
         return;
+    // An event arrives for every run: one grammar serves them all, so that a run does not
+    // build its rules (on the heap) again. The callers serialise the runs; a
+    // run nested in another (event code reaching event code through a trigger) parses with
+    // the same rules, which keep nothing of a parse, and the outer run gets its slot back.
+    static CAssEventCode s_grammar;
     SEventRun run{unit, unit->GetMidiStatus(), CString(), CString()};
-    CAssEventCode grammar(&run);
-    zvcode::ParsePhrase(text, grammar, zvcode::skip_grammar());
+    zvcode::CContextBinding<SEventRun> bind(s_grammar.m_pRun, &run);
+    zvcode::ParsePhraseSkippingComments(text, s_grammar);
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "code/AsmEncoding.h"
 #include "code/CodeUnit.h"
 // GCC with the sanitizers reports the optional values inside Spirit's match objects as used
 // uninitialised; they are read only after a successful match.
@@ -154,16 +155,8 @@ public:
     explicit CGlueEncoding(const char* notation, bool (*condition)() = nullptr)
         : m_condition(condition)
     {
-        const char* p = notation;
-        while (*p != '\0') {
-            while (*p == ' ')
-                ++p;
-            const char* end = p;
-            while (*end != '\0' && *end != ' ')
-                ++end;
-            m_steps.push_back(ParseStep(std::string(p, end)));
-            p = end;
-        }
+        for (const std::string& token : zvasm::SplitBlanks(notation))
+            m_steps.push_back(ParseStep(token));
     }
 
     void operator()(const char*, const char*) const

@@ -10,9 +10,11 @@
 //
 // Threads: the compile and load languages keep one parse context each, so their runs must not
 // overlap; the entries take no lock. The event languages and the colouring keep their state in
-// an object of each run, so their runs may overlap and nest. The compile, load and colouring
-// entries run on the GUI thread; RunEventCode runs on the thread that delivers the event;
-// CCodeUnit serialises every event-code run of the process.
+// an object of each run, so their runs may nest; those of the event declarations and the
+// colouring may also overlap. RunEventCode keeps one grammar for the process: its runs must not
+// overlap (CCodeUnit serialises every event-code run of the process). The compile, load and
+// colouring entries run on the GUI thread; RunEventCode runs on the thread that delivers the
+// event.
 #pragma once
 
 #include "platform/Collections.h"

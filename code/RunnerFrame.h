@@ -4,8 +4,9 @@
 //
 // A run, inside a language's entry (code/LanguageRunner.h):
 //   1. bind the objects its actions work on in the language's parse context
-//      (CContextBinding resets each binding when the run ends, also by an exception);
-//   2. make the grammar object (its rules are built anew for every run) and the skipper;
+//      (CContextBinding puts each binding back when the run ends, also by an exception);
+//   2. make the grammar object (its rules are built anew for every run; the event code keeps
+//      one grammar, see RunEventCode) and the skipper;
 //   3. ParsePhrase: parse at phrase level from the first character up to the terminating
 //      zero, applying the skipper before every token.
 // The parse result is not looked at: a text takes effect up to the first statement that
@@ -14,6 +15,7 @@
 // inside a name becomes part of the name's text.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 
 #include <boost/spirit/include/classic_chset.hpp>
@@ -23,17 +25,19 @@
 
 namespace zvcode {
 
-// Sets a parse-context pointer for the length of one run and resets it to null afterwards.
+// Sets a parse-context pointer for the length of one run and puts back what it held before:
+// null, or the object of the run that a nested run interrupted.
 template <class T>
 class CContextBinding {
 public:
-    CContextBinding(T*& slot, T* object) : m_slot(slot) { m_slot = object; }
-    ~CContextBinding() { m_slot = nullptr; }
+    CContextBinding(T*& slot, T* object) : m_slot(slot), m_previous(slot) { m_slot = object; }
+    ~CContextBinding() { m_slot = m_previous; }
     CContextBinding(const CContextBinding&) = delete;
     CContextBinding& operator=(const CContextBinding&) = delete;
 
 private:
     T*& m_slot;
+    T* m_previous;
 };
 
 // The white-space characters of the run time's space test in the "C" locale. Spelled out so
@@ -65,6 +69,18 @@ struct skip_grammar : public boost::spirit::classic::grammar<skip_grammar> {
 // The skipper of the languages that skip white space only (no comments).
 inline boost::spirit::classic::chset<char> space_skipper() { return SpaceChars(); }
 
+// For functor_parser: applies the skipper and matches the empty text there. Placed after a
+// token, it takes the white space (and comments) that follow into the token's match.
+struct SSkipAfter {
+    typedef boost::spirit::classic::nil_t result_t;
+    template <typename ScannerT>
+    std::ptrdiff_t operator()(const ScannerT& scan, result_t&) const
+    {
+        scan.at_end();
+        return 0;
+    }
+};
+
 // Parses text as a phrase with the skipper; answers how many characters were consumed (the
 // languages ignore it; tests read it). The text ends at its first NUL, as a C string.
 template <class Grammar, class Skipper>
@@ -75,6 +91,17 @@ int ParsePhrase(const CString& text, const Grammar& grammar, const Skipper& skip
     boost::spirit::classic::parse_info<const char*> info =
         boost::spirit::classic::parse(first, last, grammar, skipper);
     return int(info.stop - first);
+}
+
+// ParsePhrase with skip_grammar's skipping at less cost: one white-space character is tried
+// before the skip grammar is entered, and the grammar only where a comment may start, so the
+// same characters are skipped without the grammar's cost before every token.
+template <class Grammar>
+int ParsePhraseSkippingComments(const CString& text, const Grammar& grammar)
+{
+    using namespace boost::spirit::classic;
+    skip_grammar comments;
+    return ParsePhrase(text, grammar, SpaceChars() | (eps_p(ch_p('/')) >> comments));
 }
 
 }  // namespace zvcode

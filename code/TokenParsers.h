@@ -100,17 +100,6 @@ private:
     ENameForm m_form;
 };
 
-// Applies the skipper and matches the empty text there.
-struct SSkipAfter {
-    typedef boost::spirit::classic::nil_t result_t;
-    template <typename ScannerT>
-    std::ptrdiff_t operator()(const ScannerT& scan, result_t&) const
-    {
-        scan.at_end();
-        return 0;
-    }
-};
-
 // A token that ends with a single-character test: it takes the white space and comments after
 // it. (The parser framework advances over a matched character without skipping.)
 template <typename P>

@@ -13,8 +13,6 @@ const int kVersionLongRefLocation = 39;
 // Version from which an array record carries its fill settings.
 const int kVersionArrayFill = 38;
 
-void Put32(BYTE* destination, DWORD bits) { std::memcpy(destination, &bits, 4); }
-
 DWORD FloatBits(float f)
 {
     DWORD bits;

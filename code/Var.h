@@ -12,6 +12,8 @@
 // owner starts a voice lane. Running code never touches a CVar, only the cells.
 #pragma once
 
+#include <cstring>
+
 #include "platform/Archive.h"
 #include "platform/Collections.h"
 #include "platform/Object.h"
@@ -28,6 +30,10 @@ const int kVarCellBytes = 16;
 
 // A reference count is stored in 16 bits and read back as a signed number.
 const int kMaxVarReferences = 32767;
+
+// Writes a 32-bit value in the byte order generated code reads (little-endian) at a place of
+// code or data that need not be aligned: a cell, an offset or an address in the code.
+inline void Put32(BYTE* destination, DWORD value) { std::memcpy(destination, &value, 4); }
 
 class CVar : public CObject {
 public:

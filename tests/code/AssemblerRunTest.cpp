@@ -11,74 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "code/Assembler.h"
 #include "code/CodeUnit.h"
 #include "platform/Arena.h"
 #include "platform/Format.h"
-#include "platform/Threads.h"
 #include "tests/code/AssemblerTestSupport.h"
 
+using zvasmtest::CArenaRoutine;
+using zvasmtest::kFirstCell;
+
 namespace {
-
-const int kFirstCell = 0x1040;
-const size_t kDataBytes = 0x10000;
-
-// A unit assembled from a text, its variables placed one after the other from the first cell
-// of a data block and given their initial data, and a routine around stages 1 to 3.
-class CArenaRoutine {
-public:
-    explicit CArenaRoutine(const std::string& text)
-    {
-        SetAudioThreadFpMode();
-        zvasmtest::EnsureTables();
-        m_unit = AssembleUnit(text.c_str(), nullptr, 0);
-        m_data = static_cast<BYTE*>(ArenaAllocData(kDataBytes));
-        int cursor = kFirstCell;
-        for (int i = 0; i < m_unit->GetVarCount(); ++i) {
-            CVar* var = m_unit->GetVar(i);
-            m_unit->PatchVar(var->GetName(), cursor);
-            for (int lane = 0; lane < 4; ++lane)
-                var->InitData(m_data + cursor + 4 * lane);
-            cursor += var->GetSize();
-        }
-        EXPECT_LT(cursor, int(kDataBytes));
-        static const BYTE kPrologue[] = {0x55, 0x89, 0xFD};  // push ebp; mov ebp,edi
-        static const BYTE kEpilogue[] = {0x5D, 0xC3};        // pop ebp; ret
-        m_code = static_cast<BYTE*>(ArenaAllocCode(kRoutineBufferBytes));
-        int size = 0;
-        std::memcpy(m_code, kPrologue, sizeof kPrologue);
-        size += sizeof kPrologue;
-        for (int stage = stage1; stage <= stage3; ++stage) {
-            std::memcpy(m_code + size, m_unit->GetStageCode(stage), size_t(m_unit->GetStageSize(stage)));
-            size += m_unit->GetStageSize(stage);
-        }
-        std::memcpy(m_code + size, kEpilogue, sizeof kEpilogue);
-    }
-    ~CArenaRoutine()
-    {
-        ArenaFree(m_code);
-        ArenaFree(m_data);
-    }
-
-    float* Floats(const char* name) { return reinterpret_cast<float*>(Cell(name)); }
-    int32_t* Ints(const char* name) { return reinterpret_cast<int32_t*>(Cell(name)); }
-    void Set(const char* name, const float (&lanes)[4]) { std::memcpy(Cell(name), lanes, 16); }
-    void SetInts(const char* name, const int32_t (&lanes)[4]) { std::memcpy(Cell(name), lanes, 16); }
-    void Run(DWORD counter = 0) { CallRoutine(m_code, m_data, counter); }
-    CCodeUnit& Unit() { return *m_unit; }
-
-private:
-    BYTE* Cell(const char* name)
-    {
-        CVar* var = m_unit->FindVar(name);
-        EXPECT_NE(var, nullptr) << name;
-        return m_data + (var != nullptr ? var->GetDataOffset() : 0);
-    }
-
-    std::unique_ptr<CCodeUnit> m_unit;
-    BYTE* m_data = nullptr;
-    BYTE* m_code = nullptr;
-};
 
 DWORD Bits(float f)
 {

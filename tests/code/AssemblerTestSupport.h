@@ -1,7 +1,8 @@
 // Helpers of the component assembler's tests: both passes over a text, the bytes of a stage,
-// and wave tables in the arena for the table words.
+// wave tables in the arena for the table words, and assembled code run as the engine runs it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,5 +32,38 @@ std::string LabelList(const SAssembled& run);
 // engine has not: sine holds one period at 65536 points; the saw and triangle blocks are
 // zeros (only their addresses matter to these tests).
 void EnsureTables();
+
+// Byte offset in the data block of CArenaRoutine's first variable.
+const int kFirstCell = 0x1040;
+
+// A unit assembled from a text, its variables placed one after the other from kFirstCell
+// of a data block and given their initial data (lane by lane), the init routine (stage 0)
+// and the sample routine (stages 1 to 3), each between "push ebp; mov ebp,edi;" and
+// "pop ebp; ret;", run in the low-address arena (EDI = data block, ECX = frame counter).
+class CArenaRoutine {
+public:
+    explicit CArenaRoutine(const std::string& assemblerText);
+    ~CArenaRoutine();
+    CArenaRoutine(const CArenaRoutine&) = delete;
+    CArenaRoutine& operator=(const CArenaRoutine&) = delete;
+
+    bool Has(const char* name) const { return m_unit->FindVar(name) != nullptr; }
+    float* Floats(const char* name);
+    int32_t* Ints(const char* name);
+    void Set(const char* name, const float (&lanes)[4]);
+    void SetInts(const char* name, const int32_t (&lanes)[4]);
+    void RunInit();
+    void Run(DWORD frameIndex = 0);
+    CCodeUnit& Unit() { return *m_unit; }
+
+private:
+    BYTE* Cell(const char* name);
+    BYTE* MakeRoutine(int firstStage, int lastStage);
+
+    std::unique_ptr<CCodeUnit> m_unit;
+    BYTE* m_data = nullptr;
+    BYTE* m_init = nullptr;
+    BYTE* m_sample = nullptr;
+};
 
 }  // namespace zvasmtest

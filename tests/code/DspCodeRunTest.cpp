@@ -11,10 +11,11 @@
 #include "code/DspCode.h"
 #include "platform/Format.h"
 #include "runtime/Tables.h"
+#include "tests/code/AssemblerTestSupport.h"
 #include "tests/code/DspTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-using zvdsptest::CDspRoutine;
+using zvasmtest::CArenaRoutine;
 using zvdsptest::Compile;
 
 namespace {
@@ -150,7 +151,7 @@ TEST(DspCodeRun, ExpressionsGiveTheFloat32Reference)
 
     for (size_t i = 0; i < std::size(kExpressions); ++i) {
         SCOPED_TRACE(kExpressions[i].dsp);
-        CDspRoutine routine(Compile(std::string("monoin a; monoin b; monoin c; monoin d; monoout y; y = ") +
+        CArenaRoutine routine(Compile(std::string("monoin a; monoin b; monoin c; monoin d; monoout y; y = ") +
                                     kExpressions[i].dsp + ";"));
         const std::pair<const char*, const float*> inputs[] = {{"a", kA}, {"b", kB}, {"c", kC}, {"d", kD}};
         for (const auto& input : inputs) {
@@ -198,7 +199,7 @@ out(u[clampindex(j * 2, 3), lanes])
         std::unique_ptr<zvdsptest::CSse2Flag> without;
         if (!sse2)
             without = std::make_unique<zvdsptest::CSse2Flag>(0);
-        CDspRoutine routine(Compile(source));
+        CArenaRoutine routine(Compile(source));
         routine.Set("i", i);
         routine.Set("j", j);
         routine.Set("v", v);
@@ -211,7 +212,7 @@ out(u[clampindex(j * 2, 3), lanes])
 
 TEST(DspCodeRun, TableEntriesOfTheTrigonometricFunctions)
 {
-    CDspRoutine routine(Compile("monoin p; monoout s; monoout c; s = sin1(p); c = cos1(p);"));
+    CArenaRoutine routine(Compile("monoin p; monoout s; monoout c; s = sin1(p); c = cos1(p);"));
     const float phases[4] = {0.25f, 0.0f, 1.0f, -0.25f};
     routine.Set("p", phases);
     routine.Run();
@@ -227,7 +228,7 @@ TEST(DspCodeRun, TableEntriesOfTheTrigonometricFunctions)
 
 TEST(DspCodeRun, IntRoundsEveryLaneAndRemainderTruncates)
 {
-    CDspRoutine routine(Compile("monoin x; monoin a; monoin b; monoout y; monoout r; y = int(x); r = a % b;"));
+    CArenaRoutine routine(Compile("monoin x; monoin a; monoin b; monoout y; monoout r; y = int(x); r = a % b;"));
     const float x[4] = {2.6f, 3.4f, 5.5f, -1.5f};
     const float a[4] = {7.0f, -7.0f, 8.0f, 7.5f};
     const float b[4] = {3.0f, 3.0f, 3.0f, -2.0f};
@@ -250,7 +251,7 @@ TEST(DspCodeRun, IntRoundsEveryLaneAndRemainderTruncates)
 // one text each jump to their own label and the routine returns.
 TEST(DspCodeRun, HopBlocksByFrameIndex)
 {
-    CDspRoutine routine(Compile(
+    CArenaRoutine routine(Compile(
         "monoout y; monoout z; monoout w; monoout all; hop(4) { y = y + 1; } hop(2) { z = z + 1; } "
         "hop(3) { w = w + 1; } hop(1) { all = all + 1; }"));
     for (DWORD frame = 0; frame < 16; ++frame) {
@@ -270,7 +271,7 @@ TEST(DspCodeRun, HopBlocksByFrameIndex)
 // and table lookups); stage blocks put code into the init routine.
 TEST(DspCodeRun, LoopAndStageBlocks)
 {
-    CDspRoutine routine(Compile(
+    CArenaRoutine routine(Compile(
         "monoout y; monoout s; monoout k; monoout first; float t[6], q = 0.25;\n"
         "stage(0) { y = 1; loop(4) { t[k] = k * 10; k = k + 1; } }\n"
         "loop(5) { y = y * 2 + 1; }\n"
@@ -374,7 +375,7 @@ TEST(DspCodeRun, RandomProgramsAssembleWholeAndRun)
         SDspCompileInfo info;
         std::string text = Compile(source, &info);
         readWhole += info.readWhole ? 1 : 0;
-        CDspRoutine routine(text);
+        CArenaRoutine routine(text);
         const float a[4] = {0.3f, -1.7f, 2.5f, 100.0f};
         if (routine.Has("a"))
             routine.Set("a", a);

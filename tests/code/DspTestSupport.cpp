@@ -2,21 +2,13 @@
 
 #include "tests/code/DspTestSupport.h"
 
-#include <cstring>
-
-#include "code/Assembler.h"
-#include "platform/Arena.h"
 #include "platform/Format.h"
-#include "platform/Threads.h"
 #include "runtime/Synth.h"
 #include "tests/code/AssemblerTestSupport.h"
 
 namespace zvdsptest {
 
 namespace {
-
-const int kFirstCell = 0x1040;
-const size_t kDataBytes = 0x40000;
 
 class CSse2Environment : public ::testing::Environment {
 public:
@@ -79,64 +71,5 @@ std::string MixedProgram(int lines)
 
 CSse2Flag::CSse2Flag(BYTE hasSse2) : m_saved(g_hasSse2) { g_hasSse2 = hasSse2; }
 CSse2Flag::~CSse2Flag() { g_hasSse2 = m_saved; }
-
-CDspRoutine::CDspRoutine(const std::string& assemblerText)
-{
-    SetAudioThreadFpMode();
-    zvasmtest::EnsureTables();
-    m_unit = AssembleUnit(assemblerText.c_str(), nullptr, 0);
-    m_data = static_cast<BYTE*>(ArenaAllocData(kDataBytes));
-    int cursor = kFirstCell;
-    for (int i = 0; i < m_unit->GetVarCount(); ++i) {
-        CVar* var = m_unit->GetVar(i);
-        m_unit->PatchVar(var->GetName(), cursor);
-        for (int lane = 0; lane < 4; ++lane)
-            var->InitData(m_data + cursor + 4 * lane);
-        cursor += var->GetSize();
-    }
-    EXPECT_LT(cursor, int(kDataBytes));
-    m_init = MakeRoutine(stageInit, stageInit);
-    m_sample = MakeRoutine(stage1, stage3);
-}
-
-CDspRoutine::~CDspRoutine()
-{
-    ArenaFree(m_init);
-    ArenaFree(m_sample);
-    ArenaFree(m_data);
-}
-
-BYTE* CDspRoutine::MakeRoutine(int firstStage, int lastStage)
-{
-    static const BYTE kPrologue[] = {0x55, 0x89, 0xFD};  // push ebp; mov ebp,edi
-    static const BYTE kEpilogue[] = {0x5D, 0xC3};        // pop ebp; ret
-    BYTE* code = static_cast<BYTE*>(ArenaAllocCode(kRoutineBufferBytes));
-    int size = 0;
-    std::memcpy(code, kPrologue, sizeof kPrologue);
-    size += sizeof kPrologue;
-    for (int stage = firstStage; stage <= lastStage; ++stage) {
-        int stageSize = m_unit->GetStageSize(stage);
-        EXPECT_LT(size + stageSize + int(sizeof kEpilogue), int(kRoutineBufferBytes));
-        std::memcpy(code + size, m_unit->GetStageCode(stage), size_t(stageSize));
-        size += stageSize;
-    }
-    std::memcpy(code + size, kEpilogue, sizeof kEpilogue);
-    return code;
-}
-
-BYTE* CDspRoutine::Cell(const char* name)
-{
-    CVar* var = m_unit->FindVar(name);
-    EXPECT_NE(var, nullptr) << name;
-    return m_data + (var != nullptr ? var->GetDataOffset() : 0);
-}
-
-float* CDspRoutine::Floats(const char* name) { return reinterpret_cast<float*>(Cell(name)); }
-
-void CDspRoutine::Set(const char* name, const float (&lanes)[4]) { std::memcpy(Cell(name), lanes, 16); }
-
-void CDspRoutine::RunInit() { CallRoutine(m_init, m_data, 0); }
-
-void CDspRoutine::Run(DWORD frameIndex) { CallRoutine(m_sample, m_data, frameIndex); }
 
 }  // namespace zvdsptest

@@ -42,32 +42,4 @@ private:
     BYTE m_saved;
 };
 
-// A unit assembled from a text, its variables placed one after the other from the first cell
-// of a data block and given their initial data (lane by lane), the init routine (stage 0)
-// and the sample routine (stages 1 to 3), each between "push ebp; mov ebp,edi;" and
-// "pop ebp; ret;".
-class CDspRoutine {
-public:
-    explicit CDspRoutine(const std::string& assemblerText);
-    ~CDspRoutine();
-    CDspRoutine(const CDspRoutine&) = delete;
-    CDspRoutine& operator=(const CDspRoutine&) = delete;
-
-    bool Has(const char* name) const { return m_unit->FindVar(name) != nullptr; }
-    float* Floats(const char* name);
-    void Set(const char* name, const float (&lanes)[4]);
-    void RunInit();
-    void Run(DWORD frameIndex = 0);
-    CCodeUnit& Unit() { return *m_unit; }
-
-private:
-    BYTE* Cell(const char* name);
-    BYTE* MakeRoutine(int firstStage, int lastStage);
-
-    std::unique_ptr<CCodeUnit> m_unit;
-    BYTE* m_data = nullptr;
-    BYTE* m_init = nullptr;
-    BYTE* m_sample = nullptr;
-};
-
 }  // namespace zvdsptest
