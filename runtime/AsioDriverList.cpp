@@ -2,19 +2,15 @@
 
 #include <cstring>
 
-#include "platform/SettingsStore.h"
+#include "runtime/AppSettings.h"
 
 int ReadOutputDeviceSetting()
 {
     // (The value belongs to the settings record shared with the design environment.)
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-    if (!SettingsQueryValue(HKEY_CURRENT_USER, "Software\\Pelliqor\\Zarvotune", "Output Device", &type, &data) ||
-        type != REG_DWORD || data.size() != 4)
+    CRegistry registry;
+    if (!registry.OpenKey(kSettingsKey, FALSE, TRUE))
         return audio::kOutputAutomatic;
-    int32_t value;
-    std::memcpy(&value, data.data(), 4);
-    return value;
+    return registry.ReadInt("Output Device", audio::kOutputAutomatic);
 }
 
 CAsioDriverList::CAsioDriverList()

@@ -98,12 +98,6 @@ CMidiInRing& Ring()
     return ring;
 }
 
-void CopyText(char (&buffer)[128], const CString& text)
-{
-    std::strncpy(buffer, text, sizeof buffer - 1);
-    buffer[sizeof buffer - 1] = '\0';
-}
-
 }  // namespace
 
 int DeliverMidiInput()
@@ -164,14 +158,10 @@ namespace midi {
 
 // ----- exceptions -----
 
-CMIDIInException::CMIDIInException(int code) : m_code(code)
+CMIDIException::CMIDIException(int code) : m_code(code)
 {
-    CopyText(m_text, midiport::ErrorText(code));
-}
-
-CMIDIOutException::CMIDIOutException(int code) : m_code(code)
-{
-    CopyText(m_text, midiport::ErrorText(code));
+    std::strncpy(m_text, midiport::ErrorText(code), sizeof m_text - 1);
+    m_text[sizeof m_text - 1] = '\0';
 }
 
 // ----- input devices -----

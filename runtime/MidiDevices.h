@@ -118,10 +118,10 @@ private:
 namespace midi {
 
 // A failure of the system's MIDI input or output; what() gives the system's text (at most
-// 127 characters).
-class CMIDIInException : public std::exception {
+// 127 characters). Each direction throws its own kind.
+class CMIDIException : public std::exception {
 public:
-    explicit CMIDIInException(int code);
+    explicit CMIDIException(int code);
     const char* what() const noexcept override { return m_text; }
     int GetCode() const { return m_code; }
 
@@ -130,15 +130,14 @@ private:
     char m_text[128];
 };
 
-class CMIDIOutException : public std::exception {
+class CMIDIInException : public CMIDIException {
 public:
-    explicit CMIDIOutException(int code);
-    const char* what() const noexcept override { return m_text; }
-    int GetCode() const { return m_code; }
+    using CMIDIException::CMIDIException;
+};
 
-private:
-    int m_code;
-    char m_text[128];
+class CMIDIOutException : public CMIDIException {
+public:
+    using CMIDIException::CMIDIException;
 };
 
 // One MIDI input device: closed -> Open -> opened -> Start -> started (worker running, the

@@ -7,11 +7,24 @@
 
 namespace {
 
-// Refills the flags of unavailable devices for a new device count: flags beyond the count go,
-// new ones start clear, the others keep their value.
-void ResizeFlags(std::vector<bool>& flags, int count)
+// Appends one row per device of a direction (Device: the input or output device class): its
+// product name, or the system's text when the device cannot be described, which flags the
+// device unavailable. The flags follow the new count: flags beyond it go, new ones start
+// clear, the others keep their value.
+template <class Device>
+void AddDeviceRows(CStringArray& items, std::vector<bool>& unavailable, int count)
 {
-    flags.resize(size_t(count > 0 ? count : 0), false);
+    unavailable.resize(size_t(count > 0 ? count : 0), false);
+    for (int device = 0; device < count; ++device) {
+        CString name;
+        try {
+            Device::GetDevCaps(device, &name);
+        } catch (const midi::CMIDIException& e) {
+            unavailable[size_t(device)] = true;
+            name = e.what();
+        }
+        items.Add(name);
+    }
 }
 
 // The device index of a list row within the engine's tables, or -1.
@@ -77,18 +90,7 @@ void CInstMidiIn::FillItems()
 {
     m_items.RemoveAll();
     m_items.Add("PC Keyboard");
-    int count = midiport::CountInputs();
-    ResizeFlags(m_unavailable, count);
-    for (int device = 0; device < count; ++device) {
-        CString name;
-        try {
-            midi::CMIDIInDevice::GetDevCaps(device, &name);
-        } catch (const midi::CMIDIInException& e) {
-            m_unavailable[size_t(device)] = true;
-            name = e.what();
-        }
-        m_items.Add(name);
-    }
+    AddDeviceRows<midi::CMIDIInDevice>(m_items, m_unavailable, midiport::CountInputs());
 }
 
 bool CInstMidiIn::SelectDevice(int row)
@@ -211,18 +213,7 @@ CString CInstMidiOut::GetEmptyText() { return "<no devices>"; }
 void CInstMidiOut::FillItems()
 {
     m_items.RemoveAll();
-    int count = midiport::CountOutputs();
-    ResizeFlags(m_unavailable, count);
-    for (int device = 0; device < count; ++device) {
-        CString name;
-        try {
-            midi::CMIDIOutDevice::GetDevCaps(device, &name);
-        } catch (const midi::CMIDIOutException& e) {
-            m_unavailable[size_t(device)] = true;
-            name = e.what();
-        }
-        m_items.Add(name);
-    }
+    AddDeviceRows<midi::CMIDIOutDevice>(m_items, m_unavailable, midiport::CountOutputs());
 }
 
 bool CInstMidiOut::SelectDevice(int row)

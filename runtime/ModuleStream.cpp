@@ -34,6 +34,17 @@ BYTE RotateRight(BYTE b, unsigned count)
     return count ? BYTE((b >> count) | (b << (8 - count))) : b;
 }
 
+// Whether the first two bytes of a stored stream start a zip archive ("PK"), unscrambling
+// them first when the stream is scrambled.
+bool StartsZipArchive(BYTE first, BYTE second, bool scrambled)
+{
+    if (scrambled) {
+        first = RotateRight(first, kStreamKey[0]);
+        second = RotateRight(second, kStreamKey[1]);
+    }
+    return first == 'P' && second == 'K';
+}
+
 // --- minizip on memory --------------------------------------------------------------------
 // minizip reaches its archive only through these callbacks; the "file name" handed to its
 // open function is the memory object itself, so no file is ever touched.
@@ -270,13 +281,7 @@ bool CModuleStream::IsZip(CFile* file, bool bScrambled)
     } catch (const CFileException&) {
         return false;
     }
-    if (n < 2)
-        return false;
-    if (bScrambled) {
-        head[0] = RotateRight(head[0], kStreamKey[0]);
-        head[1] = RotateRight(head[1], kStreamKey[1]);
-    }
-    return head[0] == 'P' && head[1] == 'K';
+    return n == 2 && StartsZipArchive(head[0], head[1], bScrambled);
 }
 
 void CModuleStream::Unpack()
@@ -288,16 +293,7 @@ void CModuleStream::Unpack()
     std::vector<BYTE> bytes(size_t(length), 0);
     bytes.resize(m_pFile->Read(bytes.data(), UINT(length)));
 
-    bool zipped = bytes.size() >= 2;
-    if (zipped) {
-        BYTE p = bytes[0], k = bytes[1];
-        if (m_bScrambled) {
-            p = RotateRight(p, kStreamKey[0]);
-            k = RotateRight(k, kStreamKey[1]);
-        }
-        zipped = p == 'P' && k == 'K';
-    }
-    if (!zipped) {
+    if (bytes.size() < 2 || !StartsZipArchive(bytes[0], bytes[1], m_bScrambled)) {
         // A stream stored plain (too small to zip, or written without compression).
         m_memFile.Write(bytes.data(), UINT(bytes.size()));
         return;

@@ -142,45 +142,28 @@ void COutputDeviceCode::DestroyCode()
     }
 }
 
-void COutputDeviceCode::Report(const char* condition)
-{
-    ShowMessageBox(FormatString("%s::Compile> error: %s", m_className.c_str(), condition));
-}
-
-void COutputDeviceCode::BuildRoutines(int passId)
+int COutputDeviceCode::BuildRoutine(BYTE* buffer, int firstStage, int lastStage, int passId)
 {
     BYTE* data = m_pSoundProcess->GetData();
     CStringArray labelNames;
     CDWordArray labelOffsets;
-    {
-        CRoutineBuild routine(m_pSampleCode, m_nCodeBufferSize, &labelNames, &labelOffsets);
-        for (int stage = stage1; stage <= stage3; ++stage) {
-            for (int k = 0; k < m_pComponent->GetInputCount(); ++k)
-                routine.CompileInput(m_pComponent->GetInput(k), passId, data, stage);
-            m_pSynth->CompileMonoToFloat(passId, data, stage, m_pSampleCode, routine.Position());
-            m_pSynth->CompileMonoToGraph(passId, data, stage, m_pSampleCode, routine.Position());
-        }
-        m_sampleLength = routine.Finish();
-    }
-    if (m_sampleLength < 0)
-        Report(FormatString("code>%d", m_nCodeBufferSize));
-    else if (m_sampleLength > kRoutineWarnBytes)
-        Report(FormatString("code>%d", kRoutineWarnBytes));
-
-    labelNames.RemoveAll();
-    labelOffsets.RemoveAll();
-    {
-        CRoutineBuild routine(m_pInitCode, m_nCodeBufferSize, &labelNames, &labelOffsets);
+    CRoutineBuild routine(buffer, m_nCodeBufferSize, &labelNames, &labelOffsets);
+    for (int stage = firstStage; stage <= lastStage; ++stage) {
         for (int k = 0; k < m_pComponent->GetInputCount(); ++k)
-            routine.CompileInput(m_pComponent->GetInput(k), passId, data, stageInit);
-        m_pSynth->CompileMonoToFloat(passId, data, stageInit, m_pInitCode, routine.Position());
-        m_pSynth->CompileMonoToGraph(passId, data, stageInit, m_pInitCode, routine.Position());
-        m_initLength = routine.Finish();
+            routine.CompileInput(m_pComponent->GetInput(k), passId, data, stage);
+        m_pSynth->CompileMonoToFloat(passId, data, stage, buffer, routine.Position());
+        m_pSynth->CompileMonoToGraph(passId, data, stage, buffer, routine.Position());
     }
-    if (m_initLength < 0)
-        Report(FormatString("codeInit>%d", m_nCodeBufferSize));
-    else if (m_initLength > kRoutineWarnBytes)
-        Report(FormatString("codeInit>%d", kRoutineWarnBytes));
+    return routine.Finish();
+}
+
+void COutputDeviceCode::BuildRoutines(int passId)
+{
+    const CString where = m_className + "::Compile";
+    m_sampleLength = BuildRoutine(m_pSampleCode, stage1, stage3, passId);
+    CheckLength(m_sampleLength, where, "code", m_nCodeBufferSize);
+    m_initLength = BuildRoutine(m_pInitCode, stageInit, stageInit, passId);
+    CheckLength(m_initLength, where, "codeInit", m_nCodeBufferSize);
 }
 
 void COutputDeviceCode::ClearValuePointers()

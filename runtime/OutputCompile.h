@@ -120,11 +120,13 @@ private:
     // Both routines with the pass id over the current layout and data block, each checked
     // and reported; one that did not fit holds return instructions only.
     void BuildRoutines(int passId);
+    // One routine into buffer: stages firstStage to lastStage, each through every input in
+    // index order, then the engine's stream monitors. Answers CRoutineBuild::Finish.
+    int BuildRoutine(BYTE* buffer, int firstStage, int lastStage, int passId);
     void SetValuePointers();
     void ClearValuePointers();
     // Output 0 ("Code") is triggered with the engine's call-id counter.
     void TriggerCode();
-    void Report(const char* condition);
 
     CInstCustom* m_pComponent;  // the component this is part of
     CSynth* m_pSynth = nullptr; // set by CreateCode

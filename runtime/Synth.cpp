@@ -85,6 +85,16 @@ bool RemoveNonNull(CArrayT<CInstCustom*>& list, CInstCustom* component)
     return true;
 }
 
+// Engine lock held, ASIO running: the ASIO entry forgets its components, the host shuts
+// down (the block in progress finishes first) and no audio device runs.
+void StopAsioNoLock()
+{
+    g_asioIn = nullptr;
+    g_asioOut = nullptr;
+    AsioShutdown();
+    g_audioDevice = AUDIO_NONE;
+}
+
 bool ProcessorHasSse2()
 {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -335,12 +345,8 @@ void CSynth::UseAsio(bool fromInput)
     // (A running DirectSound stream is stopped here, and its component deselected, once the
     // DirectSound device exists.)
     CEngineLockGuard lock;
-    if (g_audioDevice == AUDIO_ASIO) {
-        g_asioIn = nullptr;
-        g_asioOut = nullptr;
-        AsioShutdown();
-        g_audioDevice = AUDIO_NONE;
-    }
+    if (g_audioDevice == AUDIO_ASIO)
+        StopAsioNoLock();
     if (g_audioDevice != AUDIO_NONE)
         return;
     const int row = AsioComponentRow(fromInput && m_pAsioIn);
@@ -356,12 +362,8 @@ void CSynth::StartAsioDriver(int driverIndex)
     if (driverIndex < 0)
         return;
     CEngineLockGuard lock;
-    if (g_audioDevice == AUDIO_ASIO) {
-        g_asioIn = nullptr;
-        g_asioOut = nullptr;
-        AsioShutdown();
-        g_audioDevice = AUDIO_NONE;
-    }
+    if (g_audioDevice == AUDIO_ASIO)
+        StopAsioNoLock();
     if (g_audioDevice != AUDIO_NONE)
         return;
     g_asioIn = m_pAsioIn;
@@ -375,10 +377,7 @@ void CSynth::StopAsioOutput(bool deselect)
     if (g_audioDevice != AUDIO_ASIO)
         return;
     CEngineLockGuard lock;
-    g_asioIn = nullptr;
-    g_asioOut = nullptr;
-    AsioShutdown();
-    g_audioDevice = AUDIO_NONE;
+    StopAsioNoLock();
     // (With deselect the ASIO In and ASIO Out components clear their selections here.)
 }
 

@@ -94,15 +94,7 @@ bool ReadSetFile(const CString& path, float* block)
     CFile file;
     if (!file.Open(NativePath(path), CFile::modeRead | CFile::typeBinary))
         return false;
-    BYTE* into = reinterpret_cast<BYTE*>(block);
-    size_t done = 0;
-    while (done < kWaveTableSetBytes) {
-        UINT chunk = UINT(std::min<size_t>(kWaveTableSetBytes - done, 4096));
-        UINT got = file.Read(into + done, chunk);
-        if (got == 0)
-            break;
-        done += got;
-    }
+    file.Read(block, UINT(kWaveTableSetBytes));  // a shorter file fills only the front
     return true;
 }
 
