@@ -25,16 +25,6 @@ namespace {
 // Type id the tooltip lookup searches for.
 const int kTooltipHelpTypeId = 170;
 
-bool IsStreamType(int type)
-{
-    return type == CT_STREAM || type == CT_MONO || type == CT_MONO4 || type == CT_POLY;
-}
-
-bool IsAnswerType(int type)
-{
-    return type != CT_NONE && type != CT_TEMPLATE;
-}
-
 // One pin with its outer connector and the pin's place (rectangle at zoom 1.0), for sorting.
 template <class Pin, class Conn>
 struct SPinPair {
@@ -434,7 +424,7 @@ void CInstModule::InputLinksChanged(short i)
         int t = outer->GetSourceType();
         if (IsAnswerType(t)) {
             inner->SetType(t);
-            if (IsStreamType(t))
+            if (IsStreamTypeId(t))
                 pin->SetTypeFlags(pin->GetTypeFlags() | CInstAllIn::kFollowsStream);
         }
     }
@@ -454,7 +444,7 @@ void CInstModule::OutputLinksChanged(short i)
         int t = outer->L2R_GetInputType(NewCallId());
         if (IsAnswerType(t)) {
             inner->SetType(t);
-            if (IsStreamType(t))
+            if (IsStreamTypeId(t))
                 pin->SetTypeFlags(pin->GetTypeFlags() | CInstAllOut::kFollowsStream);
         }
     }

@@ -30,24 +30,6 @@ const gdip::ARGB kUnpairedGlyphColour = 0xff8c8c8c;
 
 const char* const kPropertiesLabel = "Properties";
 
-// A connector type that a free wireless connector takes as a stream: Poly, Mono, Mono4, Stream.
-bool IsStreamTypeId(int type)
-{
-    return type == CT_POLY || type == CT_MONO || type == CT_MONO4 || type == CT_STREAM;
-}
-
-// A concrete stream type: Poly, Mono, Mono4.
-bool IsFixedStreamTypeId(int type)
-{
-    return type == CT_POLY || type == CT_MONO || type == CT_MONO4;
-}
-
-// A type a connector can be asked to take from its links: anything but none and Template.
-bool IsAnswerType(int type)
-{
-    return type != CT_NONE && type != CT_TEMPLATE;
-}
-
 // The flags of a type the user chooses: free for Template, following streams for Stream.
 BYTE FlagsOfChosenType(int type)
 {

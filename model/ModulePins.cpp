@@ -16,24 +16,6 @@ const int kFlagsVersion = 6;
 const int kTwoFlagBitsVersion = 60;
 const int kLabelVersion = 11;
 
-// The types a free pin takes over with the stream flag: what stream sinks and sources carry.
-bool IsStreamType(int type)
-{
-    return type == CT_STREAM || type == CT_MONO || type == CT_MONO4 || type == CT_POLY;
-}
-
-// A type that a question about links may answer with; 0 and Template mean "no answer".
-bool IsAnswerType(int type)
-{
-    return type != CT_NONE && type != CT_TEMPLATE;
-}
-
-// The fixed stream types a chosen pin can have.
-bool IsFixedStreamType(int type)
-{
-    return type == CT_POLY || type == CT_MONO || type == CT_MONO4;
-}
-
 // Reads the flag byte of a generic pin record as the version stored it.
 BYTE ReadTypeFlags(CArchive& ar, int version)
 {
@@ -124,7 +106,7 @@ void CInstAllIn::OutputLinksChanged(short)
         int wanted = out->L2R_GetInputType(NewCallId());
         if (IsAnswerType(wanted)) {
             out->SetType(wanted);
-            if (IsStreamType(wanted))
+            if (IsStreamTypeId(wanted))
                 m_typeFlags |= kFollowsStream;
         }
     } else if ((m_typeFlags & kFollowsStream) && out->GetLinkCount() == 0) {
@@ -205,7 +187,7 @@ bool CInstAllIn::IsStreamPin() const
 {
     CConnOut* out = GetOutput(0);
     return (m_typeFlags & kTypeChosen) && !(m_typeFlags & kFollowsStream) && out &&
-           IsFixedStreamType(out->GetTypeId());
+           IsFixedStreamTypeId(out->GetTypeId());
 }
 
 bool CInstAllIn::IsModuleInput(int)
@@ -633,7 +615,7 @@ void CInstAllOut::InputLinksChanged(short)
         int source = in->GetSourceType();
         if (IsAnswerType(source)) {
             in->SetType(source);
-            if (IsStreamType(source))
+            if (IsStreamTypeId(source))
                 m_typeFlags |= kFollowsStream;
         }
     } else if (!(m_typeFlags & kTypeChosen) && in->GetLinkCount() == 0) {
@@ -725,7 +707,7 @@ bool CInstAllOut::IsStreamPin() const
 {
     CConnIn* in = GetInput(0);
     return (m_typeFlags & kTypeChosen) && !(m_typeFlags & kFollowsStream) && in &&
-           IsFixedStreamType(in->GetTypeId());
+           IsFixedStreamTypeId(in->GetTypeId());
 }
 
 bool CInstAllOut::IsModuleOutput(int)

@@ -74,6 +74,12 @@ inline bool IsDefinedConnType(int id) { return id >= 1 && id <= kLastConnType; }
 inline int ConnTypeIdToIndex(int id) { return id + (id > 5 ? 1 : 0); }
 // index - 1 from index 6 on, so indices 5 and 6 both give Poly (5). No range check.
 inline int ConnTypeIndexToId(int index) { return index - (index > 5 ? 1 : 0); }
+// The fixed stream types: Poly, Mono, Mono4.
+inline bool IsFixedStreamTypeId(int id) { return id == CT_POLY || id == CT_MONO || id == CT_MONO4; }
+// The types a free connector takes as a stream: the fixed stream types and Stream.
+inline bool IsStreamTypeId(int id) { return id == CT_STREAM || IsFixedStreamTypeId(id); }
+// A type a connector can take from its links: anything but none and Template.
+inline bool IsAnswerType(int id) { return id != CT_NONE && id != CT_TEMPLATE; }
 
 // Index of the first entry equal to the name (byte-exact, case-sensitive), 0 when none:
 // "Poly" gives 5, and an unknown or empty name gives 0.
