@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <set>
-#include <sstream>
 
 #include "model/DeviceList.h"
 #include "platform/Exceptions.h"
@@ -187,11 +186,7 @@ std::vector<std::vector<BYTE>> PyRecords(const std::vector<std::string>& fields)
     std::string script = "import struct\n";
     for (const std::string& f : fields)
         script += "print(struct.pack(" + f + ").hex())\n";
-    std::vector<std::vector<BYTE>> records;
-    std::istringstream lines(zvtest::RunPython(script));
-    std::string line;
-    while (std::getline(lines, line))
-        records.push_back(FromHex(line));
+    std::vector<std::vector<BYTE>> records = FromHexLines(zvtest::RunPython(script));
     EXPECT_EQ(records.size(), fields.size());
     records.resize(fields.size());
     return records;

@@ -177,6 +177,23 @@ inline std::vector<BYTE> FromHex(const std::string& text)
     return out;
 }
 
+// One record per line of hex text (as the Python encoders print them); with skipEmpty, empty
+// lines give no record.
+inline std::vector<std::vector<BYTE>> FromHexLines(const std::string& text, bool skipEmpty = false)
+{
+    std::vector<std::vector<BYTE>> records;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start || !skipEmpty)
+            records.push_back(FromHex(text.substr(start, end - start)));
+        start = end + 1;
+    }
+    return records;
+}
+
 // The framework's archive encoding, written independently in Python: integers little-endian
 // with struct, strings with the three length-prefix forms.
 inline const char* PythonArchive()

@@ -215,14 +215,7 @@ print(P('<ffiiB', 2.5, 3.0, 12, 9, 0x1F).hex())
 print(P('<ffiiBffffB', 2.5, 3.0, 12, 9, 0x05, 1.0, 2.0, 5.0, 4.0, 0).hex())
 print(P('<ff', 7.0, 8.0).hex())
 )";
-    const std::string out = zvtest::RunPython(script);
-    std::vector<std::vector<BYTE>> records;
-    size_t start = 0;
-    while (start < out.size()) {
-        size_t end = out.find('\n', start);
-        records.push_back(FromHex(out.substr(start, end - start)));
-        start = end + 1;
-    }
+    const std::vector<std::vector<BYTE>> records = FromHexLines(zvtest::RunPython(script));
     ASSERT_EQ(records.size(), 5u);
     auto view = [](CInstGuiObject& g) {
         std::vector<float> v(4);

@@ -58,18 +58,7 @@ std::string Json(const std::vector<PinRecord>& records)
 
 std::vector<std::vector<BYTE>> Encode(const std::vector<PinRecord>& records)
 {
-    std::string out = zvtest::RunPython(std::string(PythonArchive()) + kPinEncoder, {Json(records)});
-    std::vector<std::vector<BYTE>> encoded;
-    size_t start = 0;
-    while (start < out.size()) {
-        size_t end = out.find('\n', start);
-        if (end == std::string::npos)
-            end = out.size();
-        if (end > start)
-            encoded.push_back(FromHex(out.substr(start, end - start)));
-        start = end + 1;
-    }
-    return encoded;
+    return FromHexLines(zvtest::RunPython(std::string(PythonArchive()) + kPinEncoder, {Json(records)}), true);
 }
 
 class ModulePinRecordTest : public ModulePinFixture {};

@@ -254,17 +254,7 @@ inline std::vector<std::vector<BYTE>> EncodeRecords(const std::vector<std::strin
     std::string script = std::string(PythonArchive()) + PythonModuleRecord();
     for (const std::string& e : expressions)
         script += "print((" + e + ").hex())\n";
-    const std::string out = zvtest::RunPython(script);
-    std::vector<std::vector<BYTE>> records;
-    size_t start = 0;
-    while (start < out.size()) {
-        size_t end = out.find('\n', start);
-        if (end == std::string::npos)
-            end = out.size();
-        records.push_back(FromHex(out.substr(start, end - start)));
-        start = end + 1;
-    }
-    return records;
+    return FromHexLines(zvtest::RunPython(script));
 }
 
 // A slot of the inside: a component of the type with no own data, or with the panel

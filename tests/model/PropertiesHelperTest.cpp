@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 
 #include "model/PropertiesHelper.h"
 #include "model/PropertyPins.h"
@@ -365,10 +364,8 @@ std::vector<std::vector<BYTE>> EncodeHelpers(const std::vector<std::pair<int, st
     for (size_t k = 0; k < records.size(); ++k)
         json += (k ? ", [" : "[") + std::to_string(records[k].first) + ", " + records[k].second + "]";
     json += "]";
-    std::istringstream lines(zvtest::RunPython(std::string(PythonArchive()) + kHelperEncoder, {json}));
-    std::vector<std::vector<BYTE>> out;
-    for (std::string line; std::getline(lines, line);)
-        out.push_back(FromHex(line));
+    std::vector<std::vector<BYTE>> out =
+        FromHexLines(zvtest::RunPython(std::string(PythonArchive()) + kHelperEncoder, {json}));
     out.resize(records.size());
     return out;
 }

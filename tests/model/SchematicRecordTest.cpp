@@ -44,18 +44,7 @@ for rec in json.loads(sys.argv[1]):
 
 std::vector<std::vector<BYTE>> Encode(const std::string& json)
 {
-    std::string out = zvtest::RunPython(std::string(PythonArchive()) + kSchematicEncoder, {json});
-    std::vector<std::vector<BYTE>> records;
-    size_t start = 0;
-    while (start < out.size()) {
-        size_t end = out.find('\n', start);
-        if (end == std::string::npos)
-            end = out.size();
-        if (end > start)
-            records.push_back(FromHex(out.substr(start, end - start)));
-        start = end + 1;
-    }
-    return records;
+    return FromHexLines(zvtest::RunPython(std::string(PythonArchive()) + kSchematicEncoder, {json}), true);
 }
 
 std::string Slot(int type, int x, int y, const std::string& caption, int own)

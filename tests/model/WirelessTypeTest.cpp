@@ -238,15 +238,7 @@ std::vector<std::vector<BYTE>> EncodeWireless(const std::vector<std::string>& ex
     std::string script = std::string(PythonArchive()) + PythonWirelessRecords();
     for (const std::string& e : expressions)
         script += "print((" + e + ").hex())\n";
-    const std::string out = zvtest::RunPython(script);
-    std::vector<std::vector<BYTE>> records;
-    size_t start = 0;
-    while (start < out.size()) {
-        size_t end = out.find('\n', start);
-        records.push_back(FromHex(out.substr(start, end - start)));
-        start = end == std::string::npos ? out.size() : end + 1;
-    }
-    return records;
+    return FromHexLines(zvtest::RunPython(script));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include "platform/Threads.h"
 #include "platform/audio/JackDriver.h"
 #include "runtime/AsioHost.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -48,14 +48,8 @@ int CountBlock(float** inputs, float** outputs, int inputCount, int outputCount,
 // The server's ports and connections as jack_lsp lists them (empty without the tool).
 std::string ListPorts()
 {
-    std::string text;
-    if (FILE* p = popen("jack_lsp -c 2>/dev/null", "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, p))
-            text += line;
-        pclose(p);
-    }
-    return text;
+    int exitCode = 0;
+    return zvtest::RunCommand("jack_lsp -c 2>/dev/null", &exitCode);
 }
 
 int EnvInt(const char* name)
