@@ -2,18 +2,20 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/ComponentMakers.h"
 #include "model/InstGuiObject.h"
 #include "model/PropertiesHelper.h"
 #include "platform/FileSystem.h"
 #include "platform/Locale.h"
 #include "platform/Threads.h"
-#include "runtime/ModuleArchive.h"
-#include "runtime/ModuleStream.h"
+#include "engine/ModuleArchive.h"
+#include "engine/ModuleStream.h"
 
 int main(int argc, char** argv)
 {
     PinCLocale();
     MarkGuiThread();
+    InstallComponentMakers();
     // Properties panels lay themselves out through the GUI components.
     SetPanelLayoutAccess(GetGuiPanelLayoutAccess());
 

@@ -4,11 +4,14 @@
 #include <string>
 
 #include "code/LanguageRunner.h"
-#include "model/ConnOut.h"
-#include "model/InstCustom.h"
+#include "code/WaveTables.h"
 #include "platform/Arena.h"
 #include "platform/Exceptions.h"
-#include "runtime/Tables.h"
+
+float* g_sineTable = nullptr;
+float* g_cosineTable = nullptr;
+float* g_sawTable = nullptr;
+float* g_triTable = nullptr;
 
 namespace {
 
@@ -353,28 +356,27 @@ int CCodeUnit::GetNamedValueCount() const
 
 // ----- event code -----
 
+namespace {
+
+SCodeOwnerCalls s_ownerCalls = {nullptr, nullptr};
+
+}  // namespace
+
+void SetCodeOwnerCalls(const SCodeOwnerCalls& calls)
+{
+    s_ownerCalls = calls;
+}
+
 void CCodeUnit::SendTrigger(const CString& outputName)
 {
-    if (m_pOwner == nullptr)
-        return;
-    // The count is read again at every step: what a trigger sets off may change the owner.
-    for (int k = 0; k < m_pOwner->GetOutputCount(); ++k) {
-        CConnOut* output = m_pOwner->GetOutput(k);
-        if (output != nullptr && output->GetLabel() == outputName)
-            output->SendTrigger(m_pOwner->NewCallId());
-    }
+    if (m_pOwner != nullptr && s_ownerCalls.sendTrigger != nullptr)
+        s_ownerCalls.sendTrigger(m_pOwner, outputName);
 }
 
 void CCodeUnit::SendMidi(const CString& outputName, int status)
 {
-    if (m_pOwner == nullptr)
-        return;
-    for (int k = 0; k < m_pOwner->GetOutputCount(); ++k) {
-        CConnOut* output = m_pOwner->GetOutput(k);
-        if (output != nullptr && output->GetLabel() == outputName)
-            output->L2R_MidiEvent(m_pOwner->NewCallId(), status, kSendMidiChannel, kSendMidiData1,
-                                  kSendMidiData2);
-    }
+    if (m_pOwner != nullptr && s_ownerCalls.sendMidi != nullptr)
+        s_ownerCalls.sendMidi(m_pOwner, outputName, status, kSendMidiChannel, kSendMidiData1, kSendMidiData2);
 }
 
 namespace {

@@ -64,6 +64,17 @@ private:
     float m_value;
 };
 
+// What event code does to the component that owns a unit: fire a trigger, or send a MIDI
+// message, on every output connector of the owner whose label is the name, in index order,
+// each with a new call id from the owner. The component model installs these once (the code
+// languages see the owner only as a pointer); until then event code sends nothing.
+struct SCodeOwnerCalls {
+    void (*sendTrigger)(CInstCustom* owner, const CString& outputName);
+    void (*sendMidi)(CInstCustom* owner, const CString& outputName, int status, int channel, int data1,
+                     int data2);
+};
+void SetCodeOwnerCalls(const SCodeOwnerCalls& calls);
+
 class CCodeUnit {
 public:
     // A unit to be filled by the assembler: each stage block holds its capacity plus one byte

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "code/CpuFeatures.h"
 #include "code/DspCodeGen.h"
 #include "code/LanguageRunner.h"
 #include "platform/Numbers.h"
-#include "runtime/Synth.h"
 // GCC with the sanitizers reports the optional values inside Spirit's match objects as used
 // uninitialised; they are read only after a successful match.
 #pragma GCC diagnostic push

@@ -35,6 +35,6 @@ struct SDspCompileInfo {
     bool tooComplex = false;
 };
 
-// Translates DSP source into assembler text. g_hasSse2 (runtime/Synth.h) chooses the
+// Translates DSP source into assembler text. g_hasSse2 (code/CpuFeatures.h) chooses the
 // index conversion. RunEasyCode (code/LanguageRunner.h) is this without info.
 CString CompileCodeToAssembler(const CString& text, SDspCompileInfo* info = nullptr);

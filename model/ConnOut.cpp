@@ -3,17 +3,17 @@
 #include <algorithm>
 
 #include "code/CodeUnit.h"
-#include "components/stream/CompileInstList.h"
+#include "engine/CompileInstList.h"
 #include "model/ConnIn.h"
 #include "model/Conversions.h"
 #include "model/Link.h"
 #include "model/LinkList.h"
 #include "model/ValueTap.h"
 #include "platform/Numbers.h"
-#include "runtime/EngineLock.h"
-#include "runtime/SoundProcess.h"
-#include "runtime/Synth.h"
-#include "schematic_window/MouseMsg.h"
+#include "engine/EngineLock.h"
+#include "engine/SoundProcess.h"
+#include "engine/Synth.h"
+#include "gui_base/MouseMsg.h"
 #include "symbols/ConnType.h"
 #include "symbols/SymbolLibrary.h"
 #include "symbols/SymbolPin.h"
@@ -813,3 +813,31 @@ bool CConnOut::L2R_AmIRunning(int callId)
         running = m_links[k]->L2R_AmIRunning(callId) || running;
     return running;
 }
+
+// ----- event code's calls on its owner -----
+
+namespace {
+
+// The count is read again at every step: what a trigger sets off may change the owner.
+void SendTriggerByLabel(CInstCustom* owner, const CString& outputName)
+{
+    for (int k = 0; k < owner->GetOutputCount(); ++k) {
+        CConnOut* output = owner->GetOutput(k);
+        if (output != nullptr && output->GetLabel() == outputName)
+            output->SendTrigger(owner->NewCallId());
+    }
+}
+
+void SendMidiByLabel(CInstCustom* owner, const CString& outputName, int status, int channel, int data1, int data2)
+{
+    for (int k = 0; k < owner->GetOutputCount(); ++k) {
+        CConnOut* output = owner->GetOutput(k);
+        if (output != nullptr && output->GetLabel() == outputName)
+            output->L2R_MidiEvent(owner->NewCallId(), status, channel, data1, data2);
+    }
+}
+
+// Installed before main, so event code of every unit reaches its owner's outputs.
+[[maybe_unused]] const bool s_codeOwnerCallsInstalled = (SetCodeOwnerCalls({&SendTriggerByLabel, &SendMidiByLabel}), true);
+
+}  // namespace

@@ -5,10 +5,10 @@
 #include "model/ConnOut.h"
 #include "platform/Archive.h"
 #include "platform/graphics/Graphics.h"
-#include "runtime/AppSettings.h"
-#include "runtime/Synth.h"
-#include "schematic_window/GdipHelpers.h"
-#include "schematic_window/MouseMsg.h"
+#include "engine/AppSettings.h"
+#include "engine/Synth.h"
+#include "gui_base/GdipHelpers.h"
+#include "gui_base/MouseMsg.h"
 #include "symbols/Symbol.h"
 
 namespace {

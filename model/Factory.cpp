@@ -2,9 +2,13 @@
 // The id-to-class rows are data (FactoryTable.cpp); this is the code that reads them, in the
 // fixed order of the checks: the Selector's second id, range and symbol, the ids that make
 // nothing, the single-per-engine devices, then the row's maker.
+#include <cstring>
+
 #include "model/FactoryTable.h"
 #include "model/InstModule.h"
-#include "runtime/Synth.h"
+#include "engine/Synth.h"
+#include "platform/Format.h"
+#include "platform/MessageBox.h"
 #include "symbols/SymbolLibrary.h"
 
 namespace {
@@ -19,8 +23,10 @@ const int kXMidiIn = 6;
 const int kXLeftOut = 9;
 const int kXRightOut = 10;
 
-// Makers that replace the table's for single ids (SetFactoryMaker); null where the table's
-// maker holds. Written and read on the GUI thread only.
+// The makers the families installed, and those that replace them for single ids
+// (SetFactoryMaker; null where the installed maker holds). Written and read on the GUI thread
+// only.
+FactoryMaker g_installedMakers[kFactoryRows] = {};
 FactoryMaker g_makerOverrides[kFactoryRows] = {};
 
 bool SingleDeviceTaken(const CSynth& engine, int id)
@@ -38,6 +44,31 @@ bool SingleDeviceTaken(const CSynth& engine, int id)
 }
 
 }  // namespace
+
+bool InstallFactoryMakers(const SFactoryMaker* makers, int count)
+{
+    bool all = true;
+    for (int k = 0; k < count; ++k) {
+        const SFactoryMaker& entry = makers[k];
+        const SFactoryRow* row = GetFactoryRow(entry.typeId);
+        if (!row || !row->className || !entry.className || std::strcmp(row->className, entry.className) != 0 ||
+            !entry.make) {
+            ShowMessageBox(FormatString("InstallFactoryMakers> type id %d does not make %s", int(entry.typeId),
+                                        entry.className ? entry.className : "(null)"));
+            all = false;
+            continue;
+        }
+        g_installedMakers[entry.typeId] = entry.make;
+    }
+    return all;
+}
+
+FactoryMaker GetFactoryMaker(int typeId)
+{
+    if (typeId < 0 || typeId >= kFactoryRows)
+        return nullptr;
+    return g_makerOverrides[typeId] ? g_makerOverrides[typeId] : g_installedMakers[typeId];
+}
 
 FactoryMaker SetFactoryMaker(int typeId, FactoryMaker maker)
 {
@@ -63,8 +94,8 @@ CInstCustom* CInstModule::CreateInst(CSynth* engine, CInstModule* parent, int ty
         return nullptr;
     if (engine && SingleDeviceTaken(*engine, id))
         return nullptr;
-    FactoryMaker make = g_makerOverrides[id] ? g_makerOverrides[id] : row->make;
+    FactoryMaker make = GetFactoryMaker(id);
     if (!make)
-        return nullptr;  // the class of this id is not built yet
+        return nullptr;  // the class of this id is not built, or its family is not installed
     return make(SFactoryArgs{engine, parent, this, symbol, BYTE(x), BYTE(y), row->param});
 }

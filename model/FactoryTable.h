@@ -1,10 +1,15 @@
 // The table behind the component factory (CInstModule::CreateInst): one row per component type
-// id 0 to 448, in id order, naming the class each id makes and how to make it.
+// id 0 to 448, in id order, naming the class each id makes, the family that supplies it and
+// the row's parameter.
 //
-// A row without a class name is an id that never makes a component. A row with a class name
-// but no maker is an id whose class is not built yet: the factory answers none for it, which
-// every caller handles. A component class joins the factory by including its header in
-// FactoryTable.cpp and putting its maker into its rows (every id of that class):
+// The model knows no component class. Each family (the model's own, the runtime's device
+// components, components/stream, components/graphics, components/data) supplies the makers of
+// its rows from its own folder: a family's install function (InstallModelMakers,
+// InstallStreamMakers, ...) hands its makers to InstallFactoryMakers, once at start-up from
+// the application (and from the tests' fixtures). A row without a class name is an id that
+// never makes a component. A row whose family installed no maker is an id whose class is not
+// built, or not linked into this program: the factory answers none for it, which every caller
+// handles. A component class joins the factory through its family's makers file only:
 //
 //   MakePlain<C>       the constructor (engine, parent, symbol, x, y); the usual case
 //   MakeVarForm<C>     the same, then C::SetVarFlag(true) when the row's parameter is 1
@@ -21,7 +26,8 @@
 // The factory itself applies, before any maker runs, the Selector's second id (444 is made and
 // saved as 137), the range and symbol checks and the single-per-engine device test.
 //
-// Threads: the table is constant; read on the GUI thread (the factory's only thread).
+// Threads: the table is constant; makers are installed and read on the GUI thread (the
+// factory's only thread), installed before the first document is read.
 #pragma once
 
 #include <new>
@@ -39,7 +45,7 @@ constexpr int kFactoryRows = 449;
 // What a maker gets: the factory's arguments, the symbol of the id and the row's parameter.
 struct SFactoryArgs {
     CSynth* engine;        // the engine of the parent's tree, or null
-    CInstModule* parent;   // the module that will hold the component
+    CInstCustom* parent;   // the module that will hold the component (a CInstModule)
     CInstModule* module;   // the module CreateInst was invoked on (pins are added to it)
     const CSymbol* symbol; // the symbol of the (remapped) id; never null
     BYTE x;                // grid squares
@@ -50,10 +56,20 @@ struct SFactoryArgs {
 // Makes the component of one row, or answers null (allocation failed, or a pin refused).
 typedef CInstCustom* (*FactoryMaker)(const SFactoryArgs& args);
 
+// The folder that holds the classes of a row.
+enum EFactoryFamily : BYTE {
+    kFamilyNone = 0,   // the id makes nothing
+    kFamilyModel,      // model/
+    kFamilyRuntime,    // runtime/ (the device components)
+    kFamilyStream,     // components/stream/
+    kFamilyGraphics,   // components/graphics/
+    kFamilyData,       // components/data/
+};
+
 struct SFactoryRow {
     short typeId;
     const char* className;  // null: the id never makes a component
-    FactoryMaker make;      // null: the class is not built yet, the id makes nothing for now
+    EFactoryFamily family;
     int param;              // connector type of a module pin, source mode of the Code component,
                             // 1 for the Var forms and the registering Module GUI; else 0
 };
@@ -61,9 +77,31 @@ struct SFactoryRow {
 // The row of a type id, or null outside 0 to kFactoryRows - 1.
 const SFactoryRow* GetFactoryRow(int typeId);
 
+// One maker a family installs: the id, the class its row names (checked) and the maker.
+struct SFactoryMaker {
+    short typeId;
+    const char* className;
+    FactoryMaker make;
+};
+
+// Installs a family's makers. An entry whose id has no row, or whose class is not the one
+// its row names, is refused with a message (a wrong row in a makers file, found by the
+// family's tests); the rest are installed. Installing the same maker again changes nothing.
+// Answers whether every entry was installed.
+bool InstallFactoryMakers(const SFactoryMaker* makers, int count);
+template <int N>
+bool InstallFactoryMakers(const SFactoryMaker (&makers)[N])
+{
+    return InstallFactoryMakers(makers, N);
+}
+
+// The maker the factory uses for an id now: a test's replacement, else the installed one, else
+// null.
+FactoryMaker GetFactoryMaker(int typeId);
+
 // Replaces the maker the factory uses for one id (tests plug stand-in classes in here; the
-// program itself never calls it). A null maker restores the table's. Answers the replacement
-// that was in force (null when none). GUI thread only, like the factory.
+// program itself never calls it). A null maker restores the installed one. Answers the
+// replacement that was in force (null when none). GUI thread only, like the factory.
 FactoryMaker SetFactoryMaker(int typeId, FactoryMaker maker);
 
 // ----- makers -----

@@ -10,8 +10,8 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
-#include "runtime/Synth.h"
-#include "schematic_window/GdipHelpers.h"
+#include "engine/Synth.h"
+#include "gui_base/GdipHelpers.h"
 #include "symbols/ConnType.h"
 #include "symbols/Symbol.h"
 
@@ -231,7 +231,7 @@ void CInstCustom::LoadBinData(CArchive&, int) {}
 void CInstCustom::SaveBinData(CArchive&) {}
 void CInstCustom::OnDataReady() {}
 void CInstCustom::ProcessBlock(int) {}
-void CInstCustom::CreateControls(CSchematicWnd*, float, float, float) {}
+void CInstCustom::CreateControls(CSchematicWndFace*, float, float, float) {}
 
 void CInstCustom::OffsetPosition(int dx, int dy, float)
 {

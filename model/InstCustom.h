@@ -53,7 +53,7 @@ class CParserRule;        // the rule a Rule link answers
 class CPresetWriter;      // target of L2R_SavePresets
 class CPropertiesHelper;
 class CRecordset;         // the record set a RecordSet link pushes
-class CSchematicWnd;
+class CSchematicWndFace;
 class CSoundProcess;
 class CSymbol;
 class CSynth;
@@ -121,7 +121,7 @@ public:
     virtual void OnDataReady();
     // Called on the audio thread once per block with its frame count (per-block pass).
     virtual void ProcessBlock(int frameCount);
-    virtual void CreateControls(CSchematicWnd* window, float zoom, float scrollX, float scrollY);
+    virtual void CreateControls(CSchematicWndFace* window, float zoom, float scrollX, float scrollY);
     // Position changes in grid squares; each byte wraps modulo 256.
     virtual void OffsetPosition(int dx, int dy, float zoom);
     virtual void SetPosition(int x, int y, float zoom);

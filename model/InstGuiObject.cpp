@@ -11,9 +11,9 @@
 #include "model/Link.h"
 #include "platform/Archive.h"
 #include "platform/graphics/Graphics.h"
-#include "runtime/AppSettings.h"
-#include "runtime/Synth.h"
-#include "schematic_window/MouseMsg.h"
+#include "engine/AppSettings.h"
+#include "engine/Synth.h"
+#include "gui_base/MouseMsg.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "model/ModulePanel.h"
 #include "model/ModulePins.h"
 #include "model/Schematic.h"
-#include "runtime/AppSettings.h"
-#include "runtime/Synth.h"
+#include "engine/AppSettings.h"
+#include "engine/Synth.h"
 #include "symbols/ConnType.h"
 #include "symbols/SymbolLibrary.h"
 

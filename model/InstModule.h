@@ -43,7 +43,7 @@ class CInstAllIn;
 class CInstAllInBase;
 class CInstAllOut;
 class CInstAllOutBase;
-class CInstPresetManager;
+class CPresetManagerBase;
 class CInstWirelessIn;
 class CInstWirelessOut;
 class CModuleAutoLink;
@@ -390,7 +390,7 @@ public:
     // Manager of their own.
     void CollectToParentManagers(CArrayT<CInstCustom*>& list);
     // The module's own Preset Manager, else the first found depth-first in its sub-modules.
-    CInstPresetManager* GetPresetManager() const;
+    CPresetManagerBase* GetPresetManager() const;
     // Stores GetPresetManager as the module's own when it has none, then the manager builds
     // its parameter table. The document load calls it once after loading.
     void BuildPresetList();
@@ -496,8 +496,8 @@ public:
     // The Preset Manager field: the manager serving this module, set by a Preset Manager made
     // inside it (or stored by the preset-list build); null when the module keeps none. The
     // schematic's preset walks descend only into sub-modules that keep none.
-    CInstPresetManager* GetOwnPresetManager() const { return m_pPresetManager; }
-    void SetPresetManager(CInstPresetManager* manager) { m_pPresetManager = manager; }
+    CPresetManagerBase* GetOwnPresetManager() const { return m_pPresetManager; }
+    void SetPresetManager(CPresetManagerBase* manager) { m_pPresetManager = manager; }
 
     // ===== the body on the parent's schematic: geometry, drawing, hit tests, panel forwards
     // and the switch between panels (ModuleDraw.cpp) =====
@@ -640,7 +640,7 @@ private:
     float m_scrollY = 0.0f;
     CInstCustom* m_pToChildMguis = nullptr;    // not owned
     CInstCustom* m_pToChildPresets = nullptr;  // not owned
-    CInstPresetManager* m_pPresetManager = nullptr;  // not owned (the schematic owns it)
+    CPresetManagerBase* m_pPresetManager = nullptr;  // not owned (the schematic owns it)
     CInstCustom* m_pShownGui = nullptr;              // not owned
     CInstCustom* m_pKeptModuleGui = nullptr;         // not owned
     CSchematic* m_pSchematic;         // owned; made by the constructor

@@ -3,7 +3,7 @@
 #include "model/ConnOut.h"
 #include "model/InstModule.h"
 #include "model/PropertiesHelper.h"
-#include "schematic_window/MouseMsg.h"
+#include "gui_base/MouseMsg.h"
 
 CInstToChildMguis::CInstToChildMguis(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstCustom(engine, parent, symbol, x, y)

@@ -15,7 +15,7 @@
 #include "model/RedrawFreeze.h"
 #include "platform/Archive.h"
 #include "platform/graphics/Graphics.h"
-#include "runtime/Synth.h"
+#include "engine/Synth.h"
 #include "symbols/ConnType.h"
 
 namespace {

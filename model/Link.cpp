@@ -7,8 +7,8 @@
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
-#include "runtime/Synth.h"
-#include "schematic_window/MouseMsg.h"
+#include "engine/Synth.h"
+#include "gui_base/MouseMsg.h"
 
 // ----- bend points -----
 

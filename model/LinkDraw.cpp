@@ -14,9 +14,9 @@
 #include "model/ConnOut.h"
 #include "model/Link.h"
 #include "platform/graphics/Graphics.h"
-#include "runtime/AppSettings.h"
-#include "runtime/Synth.h"
-#include "schematic_window/SchematicWnd.h"
+#include "engine/AppSettings.h"
+#include "engine/Synth.h"
+#include "gui_base/SchematicWndFace.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "model/MixRecord.h"
 
-#include "components/stream/RoutineBuild.h"
+#include "engine/RoutineBuild.h"
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include "model/Schematic.h"
 #include "platform/Geometry.h"
 #include "platform/graphics/Graphics.h"
-#include "runtime/AppSettings.h"
-#include "runtime/Synth.h"
-#include "schematic_window/GdipHelpers.h"
-#include "schematic_window/MouseMsg.h"
-#include "schematic_window/SchematicWnd.h"
+#include "engine/AppSettings.h"
+#include "engine/Synth.h"
+#include "gui_base/GdipHelpers.h"
+#include "gui_base/MouseMsg.h"
+#include "gui_base/SchematicWndFace.h"
 
 namespace {
 
@@ -527,7 +527,7 @@ void CInstModule::ToggleFrontPanel()
 void CInstModule::SwitchPanel(CInstCustom* target, bool moveModule)
 {
     const CAppSettings& settings = GetAppSettings();
-    CSchematicWnd* window = m_pSynth ? m_pSynth->m_pSchematicWnd : nullptr;
+    CSchematicWndFace* window = m_pSynth ? m_pSynth->m_pSchematicWnd : nullptr;
     // The animation steps through the window; without one the switch is immediate.
     if (!window || !settings.m_animateModules) {
         m_pShownGui = target;

@@ -14,8 +14,8 @@
 // Threads: GUI thread only.
 #include <memory>
 
-#include "components/stream/InstPresetManager.h"
-#include "components/stream/InstVstPluginInfo.h"
+#include "model/PresetManagerBase.h"
+#include "model/VstPluginInfoFace.h"
 #include "model/Conversions.h"
 #include "model/ExportDialog.h"
 #include "model/ConnIn.h"
@@ -28,10 +28,10 @@
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/Threads.h"
-#include "runtime/AppSettings.h"
-#include "runtime/ModuleArchive.h"
-#include "runtime/ModuleStream.h"
-#include "runtime/Synth.h"
+#include "engine/AppSettings.h"
+#include "engine/ModuleArchive.h"
+#include "engine/ModuleStream.h"
+#include "engine/Synth.h"
 #include "symbols/ConnType.h"
 
 namespace {
@@ -107,7 +107,7 @@ void CInstModule::WriteExportStream(bool plugin, CString& name, CArchive& ar)
     dialog->m_strName = engine && engine->m_pLastExportedModule == this ? engine->m_lastExportName : m_caption;
     if (plugin && HasInstrumentPins())
         dialog->m_nKind = 1;
-    if (auto* info = dynamic_cast<CInstVstPluginInfo*>(FindComponentByType(kVstPluginInfoTypeId))) {
+    if (auto* info = dynamic_cast<CVstPluginInfoFace*>(FindComponentByType(kVstPluginInfoTypeId))) {
         if (plugin && info->HasTypeInput())
             dialog->m_nKind = info->IsEffectType() ? 0 : 1;
         Propose(dialog->m_strName, info->GetPluginName());
@@ -129,7 +129,7 @@ void CInstModule::WriteExportStream(bool plugin, CString& name, CArchive& ar)
     const float zoom = ExportZoom();
 
     if (plugin) {
-        CInstPresetManager* manager = GetPresetManager();
+        CPresetManagerBase* manager = GetPresetManager();
         ar << short(manager ? manager->GetProgramCount() : 0);
         ar << short(manager ? manager->CountParameters() : 0);
         ar << dialog->m_strPluginId << BYTE(dialog->m_nKind == 1 ? 1 : 0) << zoom;

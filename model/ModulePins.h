@@ -28,7 +28,7 @@
 // operations and the records run on the GUI thread.
 #pragma once
 
-#include "components/stream/ModulePinBases.h"
+#include "model/ModulePinBases.h"
 
 // Type ids of the generic pins.
 constexpr int kModuleInputTypeId = 138;

@@ -20,7 +20,7 @@
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/File.h"
-#include "runtime/Synth.h"
+#include "engine/Synth.h"
 #include "symbols/SymbolLibrary.h"
 
 namespace {

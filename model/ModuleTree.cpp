@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "components/stream/InstPresetManager.h"
+#include "model/PresetManagerBase.h"
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/InstModule.h"
@@ -20,7 +20,7 @@
 #include "model/Schematic.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
-#include "runtime/Synth.h"
+#include "engine/Synth.h"
 
 namespace {
 
@@ -287,7 +287,7 @@ void CInstModule::CollectToParentManagers(CArrayT<CInstCustom*>& list)
     m_pSchematic->CollectToParentManagers(list);
 }
 
-CInstPresetManager* CInstModule::GetPresetManager() const
+CPresetManagerBase* CInstModule::GetPresetManager() const
 {
     return m_pPresetManager ? m_pPresetManager : m_pSchematic->FindFirstPresetManager();
 }

@@ -5,7 +5,7 @@
 // Threads: GUI thread only, like the evaluations it brackets.
 #pragma once
 
-#include "runtime/Synth.h"
+#include "engine/Synth.h"
 
 class CRedrawFreeze {
 public:

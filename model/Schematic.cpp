@@ -14,7 +14,7 @@
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
-#include "runtime/Synth.h"
+#include "engine/Synth.h"
 
 namespace {
 
@@ -197,7 +197,7 @@ void CSchematic::CallAfterEnter()
     }
 }
 
-void CSchematic::AttachToView(CSchematicWnd* window, float zoom, float scrollX, float scrollY)
+void CSchematic::AttachToView(CSchematicWndFace* window, float zoom, float scrollX, float scrollY)
 {
     for (int k = 0; k < m_components.GetSize(); ++k) {
         if (m_components[k])
@@ -354,7 +354,7 @@ void CSchematic::CollectToParentManagers(CArrayT<CInstCustom*>& list) const
     }
 }
 
-CInstPresetManager* CSchematic::FindFirstPresetManager() const
+CPresetManagerBase* CSchematic::FindFirstPresetManager() const
 {
     for (int k = 0; k < m_components.GetSize(); ++k) {
         CInstModule* module = ModuleOf(m_components[k]);
@@ -363,7 +363,7 @@ CInstPresetManager* CSchematic::FindFirstPresetManager() const
         if (module->GetOwnPresetManager())
             return module->GetOwnPresetManager();
         if (module->GetSchematic()) {
-            if (CInstPresetManager* found = module->GetSchematic()->FindFirstPresetManager())
+            if (CPresetManagerBase* found = module->GetSchematic()->FindFirstPresetManager())
                 return found;
         }
     }

@@ -25,9 +25,9 @@ struct RectF;
 class CArchive;
 class CInstCustom;
 class CInstModule;
-class CInstPresetManager;
+class CPresetManagerBase;
 class CLink;
-class CSchematicWnd;
+class CSchematicWndFace;
 
 // The schematic record stores the component count in one byte.
 constexpr int kMaxSchematicComponents = 255;
@@ -78,7 +78,7 @@ public:
     // AfterChange: the window has entered this module.
     void CallAfterEnter();
     // CreateControls with the window, its zoom (pixels per grid square) and scroll origin.
-    void AttachToView(CSchematicWnd* window, float zoom, float scrollX, float scrollY);
+    void AttachToView(CSchematicWndFace* window, float zoom, float scrollX, float scrollY);
     // DestroyControls: the window has left this module.
     void CallAfterLeave();
 
@@ -108,7 +108,7 @@ public:
     void CollectToParentManagers(CArrayT<CInstCustom*>& list) const;
     // In slot order, depth first: the Preset Manager of the first sub-module that keeps one;
     // null when none does.
-    CInstPresetManager* FindFirstPresetManager() const;
+    CPresetManagerBase* FindFirstPresetManager() const;
     // The PC keyboard's way in: the first MIDI In component of the tree (slot order, depth
     // first) whose "PC Keyboard" row (row 0) is not selected gets that row toggled on. True
     // when one was found (its row may still be refused, for example while an XMIDI In holds

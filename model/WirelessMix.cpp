@@ -13,7 +13,7 @@
 // Threads: the thread that builds code, engine lock held.
 #include <vector>
 
-#include "components/stream/RoutineBuild.h"
+#include "engine/RoutineBuild.h"
 #include "model/ConnIn.h"
 #include "model/InstWireless.h"
 #include "platform/MessageBox.h"

@@ -2,8 +2,8 @@
 
 #include "model/ConnIn.h"
 #include "platform/Arena.h"
-#include "runtime/EngineLock.h"
-#include "runtime/Synth.h"
+#include "engine/EngineLock.h"
+#include "engine/Synth.h"
 #include "symbols/ConnType.h"
 
 // ----- Left Out and Right Out -----

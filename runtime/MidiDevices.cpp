@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "runtime/MidiInOut.h"
-#include "runtime/Synth.h"
+#include "engine/Synth.h"
 
 CMidiInReceiver* g_midiInReceivers[kMidiDeviceTableSize] = {};
 midi::CMIDIInDevice* g_midiInDevices[kMidiDeviceTableSize] = {};

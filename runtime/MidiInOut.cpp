@@ -3,7 +3,7 @@
 #include "model/ConnOut.h"
 #include "platform/midi/MidiPorts.h"
 #include "runtime/MidiDevices.h"
-#include "runtime/Synth.h"
+#include "engine/Synth.h"
 
 namespace {
 

@@ -1,36 +1,13 @@
 // CSchematicWnd: the window that shows a module's schematic or front panel.
 //
-// The window itself (painting, mouse routing, zoom, edits) is not here yet; this is the part
-// of it that the component model reads. The engine keeps the window of its document in
-// CSynth::m_pSchematicWnd (null without one). The operations are virtual so that the real
-// window (and test stand-ins) supply them; the defaults here know no selection, have an
-// empty client area and paint nothing.
+// The window itself (painting, mouse routing, zoom, edits) is not built yet; what the engine,
+// the component model and the components ask of it is its face (gui_base/SchematicWndFace.h),
+// whose operations this class overrides as they are built.
 //
 // Threads: GUI thread only.
 #pragma once
 
-#include "platform/Geometry.h"
-#include "platform/Types.h"
+#include "gui_base/SchematicWndFace.h"
 
-class CSchematicWnd {
-public:
-    virtual ~CSchematicWnd() = default;
-
-    // The bounding rectangle of the current selection in client pixels (zoom and scroll
-    // applied), with or without the links of the selected items; empty without a selection.
-    virtual void GetSelectionClientRect(CRect& rect, bool withLinks)
-    {
-        (void)withLinks;
-        rect.SetRectEmpty();
-    }
-    // The client area in client pixels (left and top 0).
-    virtual void GetClientRect(CRect& rect) { rect.SetRectEmpty(); }
-    // Paints the schematic in that client rectangle at once: one draw pass into the back
-    // buffer, then to the screen. A module's animated panel switch repaints each step here.
-    virtual void RedrawRect(const CRect& rect) { (void)rect; }
-
-    // Alternate link colours: off at start, toggled while Shift, Control and Alt are held
-    // down together. CLink::Draw then paints white links light grey and pale yellow ones
-    // olive, so that they stand out on a light background.
-    BYTE m_alternateColours = 0;
+class CSchematicWnd : public CSchematicWndFace {
 };

@@ -6,10 +6,10 @@
 
 #include "code/Assembler.h"
 #include "code/CodeUnit.h"
-#include "components/stream/RoutineBuild.h"
+#include "engine/RoutineBuild.h"
 #include "model/ConnIn.h"
 #include "platform/MessageBox.h"
-#include "runtime/SoundProcess.h"
+#include "engine/SoundProcess.h"
 
 namespace {
 

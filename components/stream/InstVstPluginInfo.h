@@ -11,8 +11,9 @@
 #pragma once
 
 #include "model/InstCustom.h"
+#include "model/VstPluginInfoFace.h"
 
-class CInstVstPluginInfo : public CInstCustom {
+class CInstVstPluginInfo : public CInstCustom, public CVstPluginInfoFace {
 public:
     using CInstCustom::CInstCustom;
 
@@ -20,15 +21,15 @@ public:
     CString GetDescription() override;
 
     // Input 0 has a link.
-    bool HasTypeInput();
+    bool HasTypeInput() override;
     // The Int of input 0 is 0.
-    bool IsEffectType();
-    CString GetPluginName();
-    CString GetVendorName();
+    bool IsEffectType() override;
+    CString GetPluginName() override;
+    CString GetVendorName() override;
     // The Int of input 3 as "%d"; empty when input 3 has no link.
-    CString GetVersionNumber();
-    CString GetTargetFolder();
-    CString GetFourCharId();
+    CString GetVersionNumber() override;
+    CString GetTargetFolder() override;
+    CString GetFourCharId() override;
 
 private:
     CString InputString(int k);

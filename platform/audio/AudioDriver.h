@@ -1,4 +1,4 @@
-// The audio driver interface: what the program's driver host (runtime/AsioHost.h) asks of one
+// The audio driver interface: what the program's driver host (engine/AsioHost.h) asks of one
 // audio driver, with the records, sample-type codes, result codes and message selectors of the
 // published block-switching driver interface that the host was written against.
 //

@@ -4,8 +4,8 @@
 
 #include "platform/Archive.h"
 #include "platform/File.h"
-#include "runtime/ModuleArchive.h"
-#include "runtime/ModuleStream.h"
+#include "engine/ModuleArchive.h"
+#include "engine/ModuleStream.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

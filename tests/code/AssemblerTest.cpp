@@ -9,7 +9,7 @@
 #include "code/Assembler.h"
 #include "code/CodeUnit.h"
 #include "code/LanguageRunner.h"
-#include "runtime/Tables.h"
+#include "code/WaveTables.h"
 #include "tests/code/AssemblerTestSupport.h"
 #include "tests/support/TestSupport.h"
 

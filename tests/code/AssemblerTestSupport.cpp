@@ -9,7 +9,7 @@
 #include "code/LanguageRunner.h"
 #include "platform/Arena.h"
 #include "platform/Threads.h"
-#include "runtime/Tables.h"
+#include "code/WaveTables.h"
 #include "tests/support/TestSupport.h"
 
 namespace zvasmtest {

@@ -10,7 +10,7 @@
 #include "platform/Arena.h"
 #include "platform/Exceptions.h"
 #include "platform/File.h"
-#include "runtime/Tables.h"
+#include "code/WaveTables.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "code/DspCode.h"
 #include "platform/Format.h"
-#include "runtime/Tables.h"
+#include "code/WaveTables.h"
 #include "tests/code/AssemblerTestSupport.h"
 #include "tests/code/DspTestSupport.h"
 #include "tests/support/TestSupport.h"

@@ -3,7 +3,7 @@
 #include "tests/code/DspTestSupport.h"
 
 #include "platform/Format.h"
-#include "runtime/Synth.h"
+#include "code/CpuFeatures.h"
 #include "tests/code/AssemblerTestSupport.h"
 
 namespace zvdsptest {

@@ -7,7 +7,7 @@
 
 #include "code/GlueAssembler.h"
 #include "platform/Arena.h"
-#include "runtime/Tables.h"
+#include "code/WaveTables.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "code/GlueAssembler.h"
 #include "platform/Arena.h"
 #include "platform/Threads.h"
-#include "runtime/Tables.h"
+#include "code/WaveTables.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "model/DeviceList.h"
 #include "platform/Exceptions.h"
 #include "platform/graphics/Graphics.h"
-#include "schematic_window/MouseMsg.h"
+#include "gui_base/MouseMsg.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/platform/graphics/Canvas.h"
 #include "tests/support/TestSupport.h"

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/MessageBox.h"
 #include "tests/model/SchematicTestSupport.h"
 
 using namespace modeltest;
@@ -109,7 +110,7 @@ TEST_F(CreateInstTest, TableHasOneRowPerIdAndNamesTheIdsThatMakeNothing)
         EXPECT_EQ(row->typeId, id);
         const bool expectClass = id != 0 && !none.count(id);
         EXPECT_EQ(row->className != nullptr, expectClass) << id;
-        EXPECT_TRUE(row->className || !row->make) << id;
+        EXPECT_TRUE(row->className || !GetFactoryMaker(id)) << id;
         withClass += row->className != nullptr;
     }
     EXPECT_EQ(withClass, 421);
@@ -269,11 +270,34 @@ TEST_F(CreateInstTest, EveryBuiltClassIsMadeFromItsOwnSymbol)
         EXPECT_EQ(c->GetTopLevel(), &engine);
         EXPECT_EQ(c->GetGridX(), 7);
         EXPECT_EQ(c->GetGridY(), 9);
-        EXPECT_NE(GetFactoryRow(expectedId)->make, nullptr);
+        EXPECT_NE(GetFactoryMaker(expectedId), nullptr);
         // The factory adds nothing to a schematic itself.
         EXPECT_EQ(holder.GetSchematic()->GetComponentCount(), 0);
         EXPECT_TRUE(holder.GetSchematic()->AddComponent(c));
     }
     // The Module at least.
     EXPECT_GE(made, 1);
+}
+
+TEST_F(CreateInstTest, AFamilysMakersAreCheckedAgainstTheirRows)
+{
+    const FactoryMaker module = GetFactoryMaker(1);
+    ASSERT_NE(module, nullptr);
+    const FactoryMaker unbuilt = GetFactoryMaker(kAddId);
+    const SFactoryMaker makers[] = {
+        {1, "CInstModule", module},             // the same maker again: no change
+        {1, "CInstWirelessOut", RecordArgs},    // not the class of row 1
+        {kAddId, "CInstModule", RecordArgs},    // nor of this row
+        {14, "CProbe", RecordArgs},             // an id that makes nothing
+        {449, "CProbe", RecordArgs},            // no such row
+        {kAddId, "CInstFloatAdd", nullptr},     // no maker
+    };
+    CMessageRecorder messages;
+    EXPECT_FALSE(InstallFactoryMakers(makers));
+    ASSERT_EQ(messages.Count(), 5);
+    EXPECT_EQ(messages.Texts()[0], "InstallFactoryMakers> type id 1 does not make CInstWirelessOut");
+    EXPECT_EQ(GetFactoryMaker(1), module);
+    EXPECT_EQ(GetFactoryMaker(kAddId), unbuilt);
+    EXPECT_EQ(GetFactoryMaker(14), nullptr);
+    EXPECT_EQ(GetFactoryMaker(449), nullptr);
 }

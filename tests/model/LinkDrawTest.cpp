@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "platform/graphics/Graphics.h"
-#include "schematic_window/SchematicWnd.h"
+#include "gui_base/SchematicWndFace.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/platform/graphics/Canvas.h"
 
@@ -201,7 +201,7 @@ TEST_F(LinkDrawTest, AlternateColoursFollowTheWindowFlag)
     Schematic().AddComponent(sink);
     CLink* white = Connect(source, 0, sink, 0);  // (60, 30) to (200, 30)
     CLink* yellow = Connect(source, 1, sink, 1); // (60, 40) to (200, 50)
-    CSchematicWnd window;
+    CSchematicWndFace window;
     struct Case { bool on; ARGB white, yellow; };
     for (const Case& c : {Case{false, kWhite, OverWhite(0x80FFFF80)},
                           Case{true, OverWhite(0x80C0C0C0), OverWhite(0x80E6E65A)}}) {

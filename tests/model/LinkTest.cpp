@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/MessageBox.h"
-#include "schematic_window/MouseMsg.h"
+#include "gui_base/MouseMsg.h"
 #include "tests/model/ModelTestSupport.h"
 
 using namespace modeltest;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "components/stream/RoutineBuild.h"
+#include "engine/RoutineBuild.h"
 #include "model/MixRecord.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"

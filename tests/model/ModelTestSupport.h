@@ -16,7 +16,7 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/String.h"
-#include "runtime/Synth.h"
+#include "engine/Synth.h"
 #include "symbols/Symbol.h"
 #include "symbols/SymbolLibrary.h"
 

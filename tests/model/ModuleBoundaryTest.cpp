@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/MessageBox.h"
-#include "schematic_window/MouseMsg.h"
+#include "gui_base/MouseMsg.h"
 #include "tests/model/ModuleTestSupport.h"
 
 using namespace modeltest;

@@ -15,9 +15,9 @@
 #include "model/InstWireless.h"
 #include "model/ModuleAutoLink.h"
 #include "platform/graphics/Graphics.h"
-#include "runtime/AppSettings.h"
-#include "schematic_window/MouseMsg.h"
-#include "schematic_window/SchematicWnd.h"
+#include "engine/AppSettings.h"
+#include "gui_base/MouseMsg.h"
+#include "gui_base/SchematicWndFace.h"
 #include "tests/model/SettingsScope.h"
 #include "tests/model/ModuleRecordSupport.h"
 #include "tests/model/ModuleTestSupport.h"
@@ -96,7 +96,7 @@ public:
 
 // The window: the selection is the module (its rectangle at the parent zoom, links adding 2
 // pixels each way); each repaint records the module's place, body size and state bytes.
-class CWindowDouble : public CSchematicWnd {
+class CWindowDouble : public CSchematicWndFace {
 public:
     struct Step {
         int gx, gy, width, height, left, up;

@@ -8,16 +8,16 @@
 #include <memory>
 #include <string>
 
-#include "components/stream/InstPresetManager.h"
+#include "model/PresetManagerBase.h"
 #include "components/stream/InstVstPluginInfo.h"
 #include "model/ExportDialog.h"
 #include "model/ModulePins.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
-#include "runtime/AppSettings.h"
-#include "runtime/BitmapStore.h"
-#include "runtime/ModuleArchive.h"
+#include "engine/AppSettings.h"
+#include "engine/BitmapStore.h"
+#include "engine/ModuleArchive.h"
 #include "tests/model/ModuleRecordSupport.h"
 #include "tests/model/ModuleTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -83,10 +83,10 @@ private:
 };
 
 // A Preset Manager with a program and parameter count of the test's choosing.
-class CPresetCounts : public CInstPresetManager {
+class CPresetCounts : public CPresetManagerBase {
 public:
     CPresetCounts(CSynth* engine, CInstCustom* parent, int programs, int parameters)
-        : CInstPresetManager(engine, parent, GetSymbol(190), 0, 0), m_parameters(parameters)
+        : CPresetManagerBase(engine, parent, GetSymbol(190), 0, 0), m_parameters(parameters)
     {
         m_nPrograms = programs;
     }

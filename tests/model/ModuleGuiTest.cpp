@@ -6,7 +6,7 @@
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/Link.h"
-#include "runtime/AppSettings.h"
+#include "engine/AppSettings.h"
 #include "tests/model/ModuleGuiTestSupport.h"
 #include "tests/model/SettingsScope.h"
 #include "tests/support/TestSupport.h"

@@ -12,7 +12,7 @@
 #include "model/InstGuiObject.h"
 #include "model/InstToChildMguis.h"
 #include "platform/graphics/Graphics.h"
-#include "schematic_window/MouseMsg.h"
+#include "gui_base/MouseMsg.h"
 #include "tests/model/WirelessTestSupport.h"
 
 namespace modeltest {

@@ -7,7 +7,7 @@
 
 #include "model/Developer.h"
 #include "platform/Exceptions.h"
-#include "runtime/AppSettings.h"
+#include "engine/AppSettings.h"
 #include "tests/model/ModuleTestSupport.h"
 #include "tests/model/SchematicTestSupport.h"
 

@@ -11,8 +11,8 @@
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/ModuleAutoLink.h"
-#include "runtime/AppSettings.h"
-#include "schematic_window/SchematicWnd.h"
+#include "engine/AppSettings.h"
+#include "gui_base/SchematicWndFace.h"
 #include "tests/model/SettingsScope.h"
 #include "tests/model/ModuleGuiTestSupport.h"
 
@@ -20,7 +20,7 @@ namespace modeltest {
 namespace {
 
 // The window: the selection is the module at the zoom; repaints are counted.
-class CWindowStandIn : public CSchematicWnd {
+class CWindowStandIn : public CSchematicWndFace {
 public:
     CWindowStandIn(CInstModule* module, float zoom) : m_module(module), m_zoom(zoom) {}
     void GetSelectionClientRect(CRect& rect, bool withLinks) override

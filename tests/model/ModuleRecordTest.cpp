@@ -12,7 +12,7 @@
 #include "model/ModulePins.h"
 #include "model/ProgramResources.h"
 #include "platform/Exceptions.h"
-#include "runtime/AppSettings.h"
+#include "engine/AppSettings.h"
 #include "tests/model/ModuleRecordSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "components/stream/InstPresetManager.h"
+#include "model/PresetManagerBase.h"
 #include "model/ModulePins.h"
 #include "model/PropertiesHelper.h"
 #include "tests/model/ModuleRecordSupport.h"
@@ -69,13 +69,13 @@ public:
         if (m_tracked)
             GetTopLevel()->RemoveTrackedComponent(this);
     }
-    void CreateControls(CSchematicWnd* window, float zoom, float scrollX, float scrollY) override
+    void CreateControls(CSchematicWndFace* window, float zoom, float scrollX, float scrollY) override
     {
         m_window = window;
         m_controls = {zoom, scrollX, scrollY};
     }
 
-    CSchematicWnd* m_window = reinterpret_cast<CSchematicWnd*>(1);
+    CSchematicWndFace* m_window = reinterpret_cast<CSchematicWndFace*>(1);
     std::vector<float> m_controls;
 
 private:
@@ -107,9 +107,9 @@ public:
 };
 
 // A Preset Manager that counts its parameter table builds.
-class CPresetDouble : public CInstPresetManager {
+class CPresetDouble : public CPresetManagerBase {
 public:
-    using CInstPresetManager::CInstPresetManager;
+    using CPresetManagerBase::CPresetManagerBase;
     void BuildParameterTable() override { ++m_builds; }
     int m_builds = 0;
 };

@@ -2,7 +2,7 @@
 // the fan-out depth of a trigger, and the type wave that retypes generic stream pins.
 #include <gtest/gtest.h>
 
-#include "schematic_window/MouseMsg.h"
+#include "gui_base/MouseMsg.h"
 #include "tests/model/ProtocolTestSupport.h"
 
 using namespace modeltest;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "components/stream/CompileInstList.h"
+#include "engine/CompileInstList.h"
 #include "model/ValueTap.h"
-#include "runtime/SoundProcess.h"
+#include "engine/SoundProcess.h"
 #include "tests/model/ModelTestSupport.h"
 
 namespace modeltest {

@@ -228,7 +228,7 @@ TEST_F(SchematicTest, TreeWalksAndCounts)
     CProbe* p5 = addInside(sub1);
     for (CProbe* p : {p1, p2, p3, p4})
         p->m_toParentManager = true;
-    auto* manager = reinterpret_cast<CInstPresetManager*>(p3);
+    auto* manager = reinterpret_cast<CPresetManagerBase*>(p3);
     sub2->SetPresetManager(manager);
     Connect(p1, 0, p4, 0);
     CLink* inner = new CLink(sub1);

@@ -40,7 +40,7 @@ public:
     bool IsToParentManager() override { return m_toParentManager; }
     void BeforeChange() override { Log("before"); }
     void AfterChange() override { Log("after"); }
-    void CreateControls(CSchematicWnd*, float zoom, float, float) override { Log("create " + std::to_string(int(zoom))); }
+    void CreateControls(CSchematicWndFace*, float zoom, float, float) override { Log("create " + std::to_string(int(zoom))); }
     void DestroyControls() override { Log("destroy"); }
 
 private:

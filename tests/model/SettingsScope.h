@@ -2,7 +2,7 @@
 // when it ends, so a test may change any setting the model reads.
 #pragma once
 
-#include "runtime/AppSettings.h"
+#include "engine/AppSettings.h"
 
 namespace modeltest {
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/Arena.h"
-#include "runtime/EngineLock.h"
+#include "engine/EngineLock.h"
 #include "tests/model/ProtocolTestSupport.h"
 
 using namespace modeltest;

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "components/stream/RoutineBuild.h"
+#include "engine/RoutineBuild.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
 #include "tests/model/MixTestSupport.h"

@@ -5,7 +5,7 @@
 
 #include "model/GuiPanelRect.h"
 #include "platform/graphics/Graphics.h"
-#include "schematic_window/MouseMsg.h"
+#include "gui_base/MouseMsg.h"
 #include "tests/model/WirelessTestSupport.h"
 
 using namespace modeltest;

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "platform/Threads.h"
-#include "runtime/EngineLock.h"
+#include "engine/EngineLock.h"
 
 TEST(Threads, AutoResetEventKeepsOnePendingSignal)
 {

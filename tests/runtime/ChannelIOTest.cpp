@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/InstChannelIO.h"
-#include "tests/runtime/CodeBuildTestSupport.h"
+#include "tests/engine/CodeBuildTestSupport.h"
 
 using namespace codebuildtest;
 

@@ -296,8 +296,8 @@ TEST(MidiInOutFactory, TheFactoryMakesBothComponents)
     const SFactoryRow* out = GetFactoryRow(kMidiOutId);
     ASSERT_NE(in, nullptr);
     ASSERT_NE(out, nullptr);
-    EXPECT_NE(in->make, nullptr);
-    EXPECT_NE(out->make, nullptr);
+    EXPECT_NE(GetFactoryMaker(kMidiInId), nullptr);
+    EXPECT_NE(GetFactoryMaker(kMidiOutId), nullptr);
 }
 
 }  // namespace

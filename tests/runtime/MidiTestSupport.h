@@ -17,7 +17,7 @@
 #include "platform/midi/VirtualMidi.h"
 #include "runtime/MidiDevices.h"
 #include "runtime/MidiInOut.h"
-#include "runtime/Synth.h"
+#include "engine/Synth.h"
 #include "symbols/ConnType.h"
 #include "symbols/Symbol.h"
 #include "symbols/SymbolLibrary.h"

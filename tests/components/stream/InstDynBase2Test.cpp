@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "components/stream/RoutineBuild.h"
+#include "engine/RoutineBuild.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
-#include "tests/runtime/CodeBuildTestSupport.h"
+#include "tests/engine/CodeBuildTestSupport.h"
 
 using namespace codebuildtest;
 

@@ -1,0 +1,18 @@
+// The makers of the stream components (see model/FactoryTable.h).
+#include "components/stream/StreamMakers.h"
+
+#include "components/stream/InstVstPluginInfo.h"
+#include "model/FactoryTable.h"
+
+namespace {
+
+const SFactoryMaker kStreamMakers[] = {
+    {427, "CInstVstPluginInfo", MakePlain<CInstVstPluginInfo>},
+};
+
+}  // namespace
+
+void InstallStreamMakers()
+{
+    InstallFactoryMakers(kStreamMakers);
+}

@@ -1,0 +1,5 @@
+// The stream components in the factory (see model/FactoryTable.h).
+#pragma once
+
+// Installs the makers of the stream components. GUI thread, at start-up.
+void InstallStreamMakers();

@@ -1,0 +1,301 @@
+#include "engine/AppSettings.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <variant>
+
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+
+const char* const kSettingsKey = "Software\\Pelliqor\\Zarvotune";
+const char* const kInstallKey = "Software\\Pelliqor\\zarvotune_0_9_5";
+
+namespace {
+
+// Registry error numbers kept in CRegistry::m_lastError.
+enum : int {
+    kErrorSuccess = 0,
+    kErrorFileNotFound = 2,
+    kErrorAccessDenied = 5,
+    kErrorInvalidData = 13,
+    kErrorMoreData = 234,
+};
+
+// A string value fills at most this many bytes with its terminating NUL.
+const size_t kStringBufferBytes = 255;
+
+}  // namespace
+
+// --- CRegistry -----------------------------------------------------------------------------
+
+CRegistry::CRegistry() = default;
+
+CRegistry::~CRegistry()
+{
+    m_strKey.Empty();
+    m_hRoot = HKEY_CURRENT_USER;
+    m_bNoFlush = 1;
+}
+
+BOOL CRegistry::SetRoot(SettingsRoot root)
+{
+    if (root != HKEY_CLASSES_ROOT && root != HKEY_CURRENT_USER && root != HKEY_LOCAL_MACHINE &&
+        root != HKEY_USERS)
+        return FALSE;
+    m_hRoot = root;
+    return TRUE;
+}
+
+BOOL CRegistry::OpenKey(const CString& keyPath, BOOL create, BOOL readOnly)
+{
+    if (keyPath.IsEmpty()) {
+        m_strKey.Empty();
+        return TRUE;
+    }
+    if (create)
+        m_lastError = SettingsCreateKey(m_hRoot, keyPath) ? kErrorSuccess : kErrorAccessDenied;
+    else
+        m_lastError = SettingsKeyExists(m_hRoot, keyPath) ? kErrorSuccess : kErrorFileNotFound;
+    if (m_lastError != kErrorSuccess)
+        return FALSE;
+    m_strKey = keyPath;
+    return TRUE;
+}
+
+bool CRegistry::Query(const CString& name, DWORD type1, DWORD type2, size_t minSize, size_t maxSize,
+                      std::vector<BYTE>* data)
+{
+    DWORD type = REG_NONE;
+    if (!SettingsQueryValue(m_hRoot, m_strKey, name, &type, data)) {
+        m_lastError = kErrorFileNotFound;
+        return false;
+    }
+    if (data->size() > maxSize) {
+        m_lastError = kErrorMoreData;
+        return false;
+    }
+    // Another type or a short value would leave part of the reader's buffer undefined.
+    if ((type != type1 && type != type2) || data->size() < minSize) {
+        m_lastError = kErrorInvalidData;
+        return false;
+    }
+    m_lastError = kErrorSuccess;
+    return true;
+}
+
+DWORD CRegistry::GetValueType(const CString& name)
+{
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    if (!SettingsQueryValue(m_hRoot, m_strKey, name, &type, &data))
+        return 0;
+    return type;
+}
+
+int CRegistry::ReadInt(const CString& name, int defaultValue)
+{
+    std::vector<BYTE> data;
+    if (!Query(name, REG_DWORD, REG_DWORD, 4, 4, &data))
+        return defaultValue;
+    int32_t v;
+    std::memcpy(&v, data.data(), 4);
+    return v;
+}
+
+BOOL CRegistry::ReadBool(const CString& name, BOOL defaultValue)
+{
+    return ReadInt(name, defaultValue);
+}
+
+double CRegistry::ReadDouble(const CString& name, double defaultValue)
+{
+    std::vector<BYTE> data;
+    if (!Query(name, REG_BINARY, REG_BINARY, 8, 8, &data))
+        return defaultValue;
+    double v;
+    std::memcpy(&v, data.data(), 8);
+    return v;
+}
+
+CString CRegistry::ReadString(const CString& name, const CString& defaultValue)
+{
+    std::vector<BYTE> data;
+    if (!Query(name, REG_SZ, REG_EXPAND_SZ, 0, kStringBufferBytes, &data))
+        return defaultValue;
+    // Up to the first NUL (the store hands strings out with their terminator).
+    size_t length = 0;
+    while (length < data.size() && data[length] != 0)
+        length++;
+    return CString(reinterpret_cast<const char*>(data.data()), int(length));
+}
+
+bool CRegistry::ReadBinary(const CString& name, void* destination, size_t size)
+{
+    std::vector<BYTE> data;
+    if (!Query(name, REG_BINARY, REG_BINARY, size, size, &data))
+        return false;
+    std::memcpy(destination, data.data(), size);
+    return true;
+}
+
+// --- CAppSettings --------------------------------------------------------------------------
+
+namespace {
+
+// A record member of one of the stored widths; its type picks the reader.
+typedef std::variant<int CAppSettings::*, short CAppSettings::*, bool CAppSettings::*, float CAppSettings::*,
+                     CString CAppSettings::*>
+    SettingMember;
+
+struct StoredSetting {
+    const char* name;
+    SettingMember member;
+};
+
+// Values 2 to 44 in their stored order ("Window Position" is read on its own).
+const StoredSetting kStoredSettings[] = {
+    {"Toolbox Width", &CAppSettings::m_toolboxWidth},
+    {"Toolbox Prev Width", &CAppSettings::m_toolboxPrevWidth},
+    {"Navigator Width", &CAppSettings::m_navigatorWidth},
+    {"Navigator Prev Width", &CAppSettings::m_navigatorPrevWidth},
+    {"Order by Group", &CAppSettings::m_orderByGroup},
+    {"Show Modules", &CAppSettings::m_showModules},
+    {"Show Primitives", &CAppSettings::m_showPrimitives},
+    {"Advanced Mode", &CAppSettings::m_advancedMode},
+    {"Drag Select Enclose", &CAppSettings::m_dragSelectEnclose},
+    {"Right-click Out of Module", &CAppSettings::m_rightClickOutOfModule},
+    {"Enable Auto Recovery", &CAppSettings::m_enableAutoRecovery},
+    {"Recovery Save Frequency", &CAppSettings::m_recoverySaveFrequency},
+    {"Enable Auto Link", &CAppSettings::m_enableAutoLink},
+    {"Auto Complete", &CAppSettings::m_autoComplete},
+    {"Complete Delay", &CAppSettings::m_completeDelay},
+    {"Default Zoom", &CAppSettings::m_defaultZoom},
+    {"Auto Link Proximity", &CAppSettings::m_autoLinkProximity},
+    {"Plugins Folder", &CAppSettings::m_pluginsFolder},
+    {"Output Device", &CAppSettings::m_outputDevice},
+    {"Link Curvature", &CAppSettings::m_linkCurvature},
+    {"Navigator Updates", &CAppSettings::m_navigatorUpdates},
+    {"Show Beta Components", &CAppSettings::m_showBetaComponents},
+    {"Show Measurements in Pixels", &CAppSettings::m_showMeasurementsInPixels},
+    {"Last Plugin Name", &CAppSettings::m_lastPluginName},
+    {"Last Plugins ID", &CAppSettings::m_lastPluginsId},
+    {"Startup Option", &CAppSettings::m_startupOption},
+    {"Pgup Out of Module", &CAppSettings::m_pgupOutOfModule},
+    {"PC Kekbd MIDI Channel", &CAppSettings::m_pcKeyboardMidiChannel},
+    {"MRU List Size", &CAppSettings::m_mruListSize},
+    {"Compile as you type", &CAppSettings::m_compileAsYouType},
+    {"Animate modules", &CAppSettings::m_animateModules},
+    {"Auto close properties", &CAppSettings::m_autoCloseProperties},
+    {"Module animation speed", &CAppSettings::m_moduleAnimationSpeed},
+    {"Links on top", &CAppSettings::m_linksOnTop},
+    {"Last Vendor Name", &CAppSettings::m_lastVendorName},
+    {"Last Plugin Version", &CAppSettings::m_lastPluginVersion},
+    {"File Compression", &CAppSettings::m_fileCompression},
+    {"Memory over speed", &CAppSettings::m_memoryOverSpeed},
+    {"Show Module Statistics", &CAppSettings::m_showModuleStatistics},
+    {"Exe Folder", &CAppSettings::m_exeFolder},
+    {"Last Exe Name", &CAppSettings::m_lastExeName},
+    {"Last Exe Version", &CAppSettings::m_lastExeVersion},
+};
+
+CString HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    return home && *home ? Utf8ToAnsi(home) : CString();
+}
+
+// Plug-in libraries of Linux hosts live in ~/.vst (or /usr/lib/vst without a home).
+CString DefaultPluginsFolder()
+{
+    CString home = HomeFolder();
+    return home.IsEmpty() ? CString("/usr/lib/vst") : JoinPath(home, ".vst");
+}
+
+// The environment installs an "Executables" folder inside its install folder. The install
+// folder is asked without the message of ReadInstallFolder: a default must not speak up.
+CString DefaultExeFolder()
+{
+    CRegistry registry;
+    registry.SetRoot(HKEY_LOCAL_MACHINE);
+    CString folder;
+    if (registry.OpenKey(kInstallKey, FALSE, TRUE))
+        folder = registry.ReadString("Install Folder", CString());
+    if (folder.IsEmpty()) {
+        CString home = HomeFolder();
+        folder = home.IsEmpty() ? CString("/tmp/Zarvotune") : JoinPath(home, "Zarvotune");
+    }
+    return JoinPath(folder, "Executables");
+}
+
+}  // namespace
+
+CAppSettings::CAppSettings() : m_pluginsFolder(DefaultPluginsFolder()), m_exeFolder(DefaultExeFolder())
+{
+    Load();
+}
+
+bool CAppSettings::LoadWindowPosition(CWindowPlacement* destination)
+{
+    CRegistry registry;
+    registry.SetRoot(HKEY_CURRENT_USER);
+    if (!registry.OpenKey(kSettingsKey, FALSE, FALSE))
+        return false;
+    return registry.ReadBinary("Window Position", destination, sizeof(CWindowPlacement));
+}
+
+void CAppSettings::Load()
+{
+    CRegistry registry;
+    registry.SetRoot(HKEY_CURRENT_USER);
+    if (!registry.OpenKey(kSettingsKey, FALSE, FALSE))
+        return;
+    m_windowPlacementValid = LoadWindowPosition(&m_windowPlacement);
+    for (const StoredSetting& setting : kStoredSettings) {
+        const CString name(setting.name);
+        if (auto p = std::get_if<int CAppSettings::*>(&setting.member)) {
+            this->**p = registry.ReadInt(name, this->**p);
+        } else if (auto p = std::get_if<short CAppSettings::*>(&setting.member)) {
+            this->**p = short(uint16_t(registry.ReadInt(name, this->**p)));
+        } else if (auto p = std::get_if<bool CAppSettings::*>(&setting.member)) {
+            this->**p = registry.ReadBool(name, this->**p) != 0;
+        } else if (auto p = std::get_if<float CAppSettings::*>(&setting.member)) {
+            // Held as float; a value that is no finite float (NaN, infinity, beyond the float
+            // range) keeps the default: zooms and curve tensions must stay numbers.
+            double value = registry.ReadDouble(name, this->**p);
+            if (std::isfinite(value) && std::fabs(value) <= FLT_MAX)
+                this->**p = float(value);
+        } else if (auto p = std::get_if<CString CAppSettings::*>(&setting.member)) {
+            this->**p = registry.ReadString(name, this->**p);
+        }
+    }
+}
+
+CAppSettings& GetAppSettings()
+{
+    static CAppSettings settings;
+    return settings;
+}
+
+// --- Install folder and folder creation ----------------------------------------------------
+
+CString ReadInstallFolder()
+{
+    CRegistry registry;
+    registry.SetRoot(HKEY_LOCAL_MACHINE);
+    if (registry.OpenKey(kInstallKey, FALSE, TRUE))
+        return registry.ReadString("Install Folder", CString());
+    ShowMessageBox("The install folder could not be found. Try re-installing the software");
+    return CString();
+}
+
+CString GetInstallFolder()
+{
+    return ReadInstallFolder();
+}
+
+bool CreateFolderPath(const CString& path)
+{
+    return MakeFolderPath(path);
+}

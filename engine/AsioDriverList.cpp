@@ -1,0 +1,80 @@
+#include "engine/AsioDriverList.h"
+
+#include <cstring>
+
+#include "engine/AppSettings.h"
+
+int ReadOutputDeviceSetting()
+{
+    // (The value belongs to the settings record shared with the design environment.)
+    CRegistry registry;
+    if (!registry.OpenKey(kSettingsKey, FALSE, TRUE))
+        return audio::kOutputAutomatic;
+    return registry.ReadInt("Output Device", audio::kOutputAutomatic);
+}
+
+CAsioDriverList::CAsioDriverList()
+{
+    Build(audio::ListDrivers(ReadOutputDeviceSetting()));
+}
+
+CAsioDriverList::CAsioDriverList(std::vector<audio::DriverEntry> drivers)
+{
+    Build(std::move(drivers));
+}
+
+CAsioDriverList::~CAsioDriverList() = default;
+
+void CAsioDriverList::Build(std::vector<audio::DriverEntry> drivers)
+{
+    m_records.reserve(drivers.size());
+    for (audio::DriverEntry& entry : drivers) {
+        Record r{};
+        r.index = int(m_records.size());
+        // A longer name is cut to the record's 127 characters.
+        std::strncpy(r.description, entry.name.c_str(), sizeof r.description - 1);
+        r.entry = std::move(entry);
+        m_records.push_back(std::move(r));
+    }
+}
+
+int CAsioDriverList::OpenDriver(int index, audio::Driver** driver)
+{
+    if (!driver)
+        return kAsioDriverNoPlace;
+    if (index < 0 || index >= Count())
+        return kAsioDriverNotFound;
+    Record& r = m_records[size_t(index)];
+    if (r.driver)
+        return kAsioDriverAlreadyOpen;
+    std::unique_ptr<audio::Driver> made = r.entry.create ? r.entry.create() : nullptr;
+    if (!made)
+        return audio::kNotPresent;
+    r.driver = std::move(made);
+    *driver = r.driver.get();
+    return 0;
+}
+
+void CAsioDriverList::ReleaseDriver(int index)
+{
+    if (index >= 0 && index < Count())
+        m_records[size_t(index)].driver.reset();
+}
+
+int CAsioDriverList::GetDriverName(int index, char* buffer, int size) const
+{
+    // (Sizes below 5 leave no room for the cut form and its terminator.)
+    if (!buffer || size < 5)
+        return kAsioDriverNoPlace;
+    if (index < 0 || index >= Count())
+        return kAsioDriverNotFound;
+    const char* description = m_records[size_t(index)].description;
+    const int length = int(std::strlen(description));
+    if (length < size) {
+        std::memcpy(buffer, description, size_t(length) + 1);
+    } else {
+        std::memcpy(buffer, description, size_t(size) - 4);
+        std::memcpy(buffer + size - 4, "...", 4);
+    }
+    return 0;
+}

@@ -1,0 +1,174 @@
+#include "engine/RoutineBuild.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "code/GlueAssembler.h"
+#include "model/ConnIn.h"
+#include "model/MixRecord.h"
+
+namespace {
+
+const char* const kPrologueText = "push ebp;mov ebp,edi;";
+const char* const kEpilogueText = "pop ebp;ret;";
+const BYTE kReturn = 0xC3;
+
+// The innermost build of the calling thread; each build links to the one before it.
+thread_local CRoutineBuild* t_builds = nullptr;
+
+// Bytes the input appends after its sources' code in this request: the summing code of a
+// stream input with several links, in the mix stage, once per pass.
+int HeldMixBytes(CConnIn* input, int passId, int stage)
+{
+    if (stage != kMixStage || !input->IsStreamInput() || input->GetLinkCount() < 2)
+        return 0;
+    const CStreamMixRecord* mix = input->GetStreamMixRecord();
+    if (mix && mix->m_compileCallIds[stage] == passId)
+        return 0;
+    return MixCodeBytes(input->GetLinkCount());
+}
+
+bool Fits(int position, int bytes, int room)
+{
+    return position >= 0 && bytes >= 0 && int64_t(position) + bytes <= room;
+}
+
+}  // namespace
+
+int CRoutineBuild::PrologueBytes()
+{
+    static const int bytes = RunAssemblerNew(kPrologueText);
+    return bytes;
+}
+
+int CRoutineBuild::EpilogueBytes()
+{
+    static const int bytes = RunAssemblerNew(kEpilogueText);
+    return bytes;
+}
+
+int CRoutineBuild::UnclaimedMixBytes()
+{
+    return MixCodeBytes(kMaxConnectorLinks);
+}
+
+CRoutineBuild::CRoutineBuild(BYTE* buffer, int capacity, CStringArray* labelNames, CDWordArray* labelOffsets)
+    : m_buffer(buffer),
+      m_capacity(buffer ? capacity : 0),
+      m_room(m_capacity - EpilogueBytes() - UnclaimedMixBytes()),
+      m_labelNames(labelNames),
+      m_labelOffsets(labelOffsets),
+      m_previous(t_builds)
+{
+    t_builds = this;
+    if (!m_buffer || m_capacity <= 0 || !Fits(0, PrologueBytes(), m_room)) {
+        m_stopped = true;
+        return;
+    }
+    m_buffer[0] = kReturn;
+    RunAssembler(kPrologueText, m_labelNames, m_labelOffsets, m_buffer, &m_position, m_capacity);
+}
+
+CRoutineBuild::~CRoutineBuild()
+{
+    // Builds end in the reverse order of their start; a build left to the end of a scope
+    // after a later one is still found and unlinked.
+    for (CRoutineBuild** link = &t_builds; *link; link = &(*link)->m_previous) {
+        if (*link == this) {
+            *link = m_previous;
+            break;
+        }
+    }
+}
+
+CRoutineBuild* CRoutineBuild::Find(const BYTE* buffer)
+{
+    if (!buffer)
+        return nullptr;
+    for (CRoutineBuild* build = t_builds; build; build = build->m_previous) {
+        if (build->m_buffer == buffer)
+            return build;
+    }
+    return nullptr;
+}
+
+bool CRoutineBuild::Claim(const BYTE* buffer, int position, int bytes)
+{
+    CRoutineBuild* build = Find(buffer);
+    if (!build)
+        return true;
+    if (build->m_stopped || build->m_finished)
+        return false;
+    if (!Fits(position, bytes, build->m_room)) {
+        build->m_stopped = true;
+        return false;
+    }
+    return true;
+}
+
+bool CRoutineBuild::ClaimMixCode(const BYTE* buffer, int position, int bytes)
+{
+    CRoutineBuild* build = Find(buffer);
+    if (!build)
+        return true;
+    if (build->m_stopped || build->m_finished)
+        return false;
+    if (!Fits(position, bytes, build->m_capacity - EpilogueBytes())) {
+        build->m_stopped = true;
+        return false;
+    }
+    return true;
+}
+
+bool CRoutineBuild::Stopped(const BYTE* buffer)
+{
+    CRoutineBuild* build = Find(buffer);
+    return build && (build->m_stopped || build->m_finished);
+}
+
+int CRoutineBuild::CompileInputCode(CConnIn* input, int passId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos)
+{
+    if (!input || !pos)
+        return 0;
+    CRoutineBuild* build = Find(buffer);
+    if (!build)
+        return input->R2L_Compile(passId, dataBlock, stage, buffer, pos);
+    if (build->m_stopped || build->m_finished)
+        return 0;
+    const int held = HeldMixBytes(input, passId, stage);
+    if (!Fits(*pos, held, build->m_room)) {
+        build->m_stopped = true;
+        return 0;
+    }
+    // The sources write below the held room; the input's own code then fills it.
+    build->m_room -= held;
+    const int answer = input->R2L_Compile(passId, dataBlock, stage, buffer, pos);
+    build->m_room += held;
+    return answer;
+}
+
+int CRoutineBuild::CompileInput(CConnIn* input, int passId, BYTE* dataBlock, int stage)
+{
+    return CompileInputCode(input, passId, dataBlock, stage, m_buffer, &m_position);
+}
+
+int CRoutineBuild::Finish()
+{
+    if (m_finished)
+        return m_stopped ? -1 : m_position;
+    if (!m_stopped && Fits(m_position, EpilogueBytes(), m_capacity))
+        RunAssembler(kEpilogueText, m_labelNames, m_labelOffsets, m_buffer, &m_position, m_capacity);
+    else
+        m_stopped = true;
+    m_finished = true;
+    if (!m_buffer)
+        return -1;
+    if (m_stopped) {
+        // Nothing of a routine that did not fit may run: the whole buffer returns at once.
+        std::memset(m_buffer, kReturn, size_t(m_capacity));
+        return -1;
+    }
+    // What an earlier, longer routine left behind the new one is neither run nor listed.
+    std::memset(m_buffer + m_position, kReturn, size_t(m_capacity - m_position));
+    return m_position;
+}

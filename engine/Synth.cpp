@@ -1,0 +1,386 @@
+#include "engine/Synth.h"
+
+#include "code/Assembler.h"
+
+#include <algorithm>
+
+#include "model/InstModule.h"
+#include "model/InstWireless.h"
+#include "platform/Arena.h"
+#include "platform/MessageBox.h"
+#include "engine/AsioHost.h"
+#include "engine/EngineLock.h"
+#include "engine/OutputCompile.h"
+#include "engine/SoundProcess.h"
+
+int g_audioDevice = AUDIO_NONE;
+CInstASIOSoundOut* g_asioOut = nullptr;
+CInstASIOSoundIn* g_asioIn = nullptr;
+CArrayT<CSynth*> g_engines;
+
+short GetFileVersion()
+{
+    return 80;
+}
+
+double GetSampleRate()
+{
+    if (g_audioDevice == AUDIO_ASIO) {
+        // A host started without a driver has no rate yet (0.0).
+        const double rate = AsioGetSampleRate();
+        if (rate > 0.0)
+            return rate;
+    }
+    return 44100.0;
+}
+
+int GetAsioBufferSize() { return g_audioDevice == AUDIO_ASIO ? AsioGetBufferSize() : 0; }
+int GetAsioMinBufferSize() { return g_audioDevice == AUDIO_ASIO ? AsioGetMinBufferSize() : 0; }
+int GetAsioMaxBufferSize() { return g_audioDevice == AUDIO_ASIO ? AsioGetMaxBufferSize() : 0; }
+int GetAsioBufferGranularity() { return g_audioDevice == AUDIO_ASIO ? AsioGetBufferGranularity() : 0; }
+
+namespace {
+
+template <class T>
+void AddUnlessPresent(std::vector<T>& v, T item)
+{
+    if (std::find(v.begin(), v.end(), item) == v.end())
+        v.push_back(item);
+}
+
+template <class T>
+void RemoveEvery(std::vector<T>& v, T item)
+{
+    v.erase(std::remove(v.begin(), v.end(), item), v.end());
+}
+
+template <class T>
+bool RemoveFirst(std::vector<T>& v, T item)
+{
+    auto it = std::find(v.begin(), v.end(), item);
+    if (it == v.end())
+        return false;
+    v.erase(it);
+    return true;
+}
+
+// The registries whose add appends and whose remove takes every occurrence, both refusing
+// a null pointer.
+bool AddNonNull(CArrayT<CInstCustom*>& list, CInstCustom* component)
+{
+    if (!component)
+        return false;
+    list.Add(component);
+    return true;
+}
+
+bool RemoveNonNull(CArrayT<CInstCustom*>& list, CInstCustom* component)
+{
+    if (!component)
+        return false;
+    RemoveEvery(list.Vector(), component);
+    return true;
+}
+
+// Engine lock held, ASIO running: the ASIO entry forgets its components, the host shuts
+// down (the block in progress finishes first) and no audio device runs.
+void StopAsioNoLock()
+{
+    g_asioIn = nullptr;
+    g_asioOut = nullptr;
+    AsioShutdown();
+    g_audioDevice = AUDIO_NONE;
+}
+
+}  // namespace
+
+// ----- construction and destruction -----
+
+CSynth::CSynth()
+{
+    g_hasSse2 = ProcessorHasSse2() ? 1 : 0;
+    InitTables();
+    // A table word in assembler text asks the engine for its table when it is met.
+    SetAsmTableRequest(&CSynth::RequestTable);
+    m_pOwnSoundProcess = new CSoundProcess(this);
+    // Arena code buffers are read/write/execute and hold the return instruction until the
+    // first build writes them.
+    m_pSampleRoutine = static_cast<BYTE*>(ArenaAllocCode(size_t(m_routineBufferSize)));
+    m_pInitRoutine = static_cast<BYTE*>(ArenaAllocCode(size_t(m_routineBufferSize)));
+    if (!m_pSampleRoutine || !m_pInitRoutine)
+        ShowMessageBox("CSynth::CSynth> routine buffer==NULL");
+    CreateRootModule();
+    g_engines.Add(this);
+    m_cpuLoad = -1.0f;
+}
+
+void CSynth::CreateRootModule()
+{
+    m_pRootModule = new CInstModule(this, nullptr, nullptr, 10, 10);
+    m_pCurrentModule = m_pRootModule;
+    Compile(true);  // nothing while no output device is active
+}
+
+CSynth::~CSynth()
+{
+    // The pairings go first, before anything goes down.
+    UnlinkWireless();
+    m_closing = true;
+    ResetPolySources();
+    {
+        // Processes still listed would keep a pointer to this engine after it is gone: they
+        // go now, while their listeners still exist. Each is taken out of the list first, so
+        // the loop ends whatever its Delete does.
+        CEngineLockGuard lock;
+        while (!m_soundProcesses.IsEmpty()) {
+            CSoundProcess* process = m_soundProcesses[0];
+            RemoveSoundProcess(process);
+            process->Delete(nullptr);
+        }
+    }
+
+    RemoveEvery(g_engines.Vector(), this);
+    if (g_engines.IsEmpty() && m_pRootModule)
+        m_pRootModule->FreeSharedData();  // the last engine frees the code classes share
+
+    EngineLock();
+    // The ASIO host stops its driver when this engine owns it. (The DirectSound stream does
+    // the same here.)
+    AsioReleaseEngine(this);
+    if (m_pOwnSoundProcess) {
+        m_pOwnSoundProcess->Delete(nullptr);
+        m_pOwnSoundProcess = nullptr;
+    }
+    ArenaFree(m_pSampleRoutine);
+    ArenaFree(m_pInitRoutine);
+    m_pSampleRoutine = nullptr;
+    m_pInitRoutine = nullptr;
+    delete m_pRootModule;
+    m_pRootModule = nullptr;
+    m_pCurrentModule = nullptr;
+    m_pModuleUnderMouse = nullptr;
+    // Transmitters outside the design (a panel module its caller still holds) are still
+    // listed: they must not reach back into this engine when they go.
+    for (CInstWirelessOut* transmitter : m_wirelessOuts.Vector())
+        transmitter->ForgetEngine();
+    m_wirelessOuts.RemoveAll();
+    EngineUnlock();
+}
+
+// ----- registries -----
+
+void CSynth::AddPolySource(CInstCustom* component) { AddUnlessPresent(m_polySources.Vector(), component); }
+void CSynth::RemovePolySource(CInstCustom* component) { RemoveEvery(m_polySources.Vector(), component); }
+void CSynth::RemovePolySink(CInstCustom* component) { RemoveEvery(m_polySinks.Vector(), component); }
+
+void CSynth::AddKeyDownComponent(CInstCustom* component) { AddUnlessPresent(m_keyDownComponents.Vector(), component); }
+void CSynth::RemoveKeyDownComponent(CInstCustom* component) { RemoveEvery(m_keyDownComponents.Vector(), component); }
+void CSynth::AddKeyUpComponent(CInstCustom* component) { AddUnlessPresent(m_keyUpComponents.Vector(), component); }
+void CSynth::RemoveKeyUpComponent(CInstCustom* component) { RemoveEvery(m_keyUpComponents.Vector(), component); }
+
+void CSynth::AddMonoToFloat(CInstCustom* component) { AddUnlessPresent(m_monoToFloats.Vector(), component); }
+void CSynth::RemoveMonoToFloat(CInstCustom* component) { RemoveEvery(m_monoToFloats.Vector(), component); }
+void CSynth::AddMonoToGraph(CInstCustom* component) { AddUnlessPresent(m_monoToGraphs.Vector(), component); }
+void CSynth::RemoveMonoToGraph(CInstCustom* component) { RemoveEvery(m_monoToGraphs.Vector(), component); }
+
+void CSynth::AddDebugComponent(CInstCustom* component)
+{
+    AddUnlessPresent(m_debugComponents.Vector(), component);
+    m_debugPresent = 1;
+}
+
+void CSynth::RemoveDebugComponent(CInstCustom* component)
+{
+    RemoveEvery(m_debugComponents.Vector(), component);
+    if (m_debugComponents.IsEmpty())
+        m_debugPresent = 0;
+}
+
+void CSynth::AddSoundProcess(CSoundProcess* process)
+{
+    CEngineLockGuard lock;
+    m_soundProcesses.Add(process);
+    // The audio thread's walk copies the list into this room; it grows here, never there.
+    m_advanceWalk.reserve(m_soundProcesses.Vector().capacity());
+}
+
+void CSynth::RemoveSoundProcess(CSoundProcess* process)
+{
+    CEngineLockGuard lock;
+    RemoveEvery(m_soundProcesses.Vector(), process);
+}
+
+void CSynth::RemovePolyDisplay(CInstCustom* component)
+{
+    CEngineLockGuard lock;
+    RemoveEvery(m_polyDisplays.Vector(), component);
+}
+
+void CSynth::AddVstPlugin(CInstCustom* component)
+{
+    CEngineLockGuard lock;
+    m_vstPlugins.Add(component);
+}
+
+void CSynth::RemoveVstPlugin(CInstCustom* component)
+{
+    CEngineLockGuard lock;
+    RemoveEvery(m_vstPlugins.Vector(), component);
+}
+
+void CSynth::AddVstInput(CInstCustom* component) { m_vstInputs.push_back(component); }
+
+bool CSynth::RemoveVstInput(CInstCustom* component)
+{
+    CEngineLockGuard lock;
+    return RemoveFirst(m_vstInputs, component);
+}
+
+void CSynth::AddMonoOut(CInstCustom* component) { m_monoOuts.push_back(component); }
+
+bool CSynth::RemoveMonoOut(CInstCustom* component)
+{
+    CEngineLockGuard lock;
+    return RemoveFirst(m_monoOuts, component);
+}
+
+bool CSynth::AddTrackedComponent(CInstCustom* component) { return AddNonNull(m_trackedComponents, component); }
+bool CSynth::RemoveTrackedComponent(CInstCustom* component) { return RemoveNonNull(m_trackedComponents, component); }
+bool CSynth::AddSamplePosition(CInstCustom* component) { return AddNonNull(m_samplePositions, component); }
+bool CSynth::RemoveSamplePosition(CInstCustom* component) { return RemoveNonNull(m_samplePositions, component); }
+bool CSynth::AddSampleRateListener(CInstCustom* component) { return AddNonNull(m_sampleRateListeners, component); }
+bool CSynth::RemoveSampleRateListener(CInstCustom* component) { return RemoveNonNull(m_sampleRateListeners, component); }
+bool CSynth::AddPresetManager(CInstCustom* component) { return AddNonNull(m_presetManagers, component); }
+bool CSynth::RemovePresetManager(CInstCustom* component) { return RemoveNonNull(m_presetManagers, component); }
+
+// ----- sound processes -----
+
+CSoundProcess* CSynth::GetMainSoundProcess()
+{
+    // The active output device component's process comes first (ASIO Out while AUDIO_ASIO,
+    // Direct Sound Out while AUDIO_DIRECTSOUND, each only with a selected row); otherwise the
+    // engine's own process carries the mono code.
+    if (COutputDeviceCode* output = GetActiveOutput()) {
+        if (output->GetSoundProcess())
+            return output->GetSoundProcess();
+    }
+    return m_pOwnSoundProcess;
+}
+
+void CSynth::AdvanceSoundProcesses(int frames)
+{
+    CEngineLockGuard lock;
+    std::vector<CSoundProcess*>& walk = m_advanceWalk;
+    walk.clear();
+    for (CSoundProcess* process : m_soundProcesses) {
+        if (std::find(walk.begin(), walk.end(), process) == walk.end())
+            walk.push_back(process);
+    }
+    // Lanes first, for every process; the ones whose four lanes are free stay in the walk.
+    size_t ended = 0;
+    for (size_t k = 0; k < walk.size(); ++k) {
+        if (walk[k]->AdvanceLanes(frames))
+            walk[ended++] = walk[k];
+    }
+    walk.resize(ended);
+    // Then the deletions. A listener told about one may delete, reset or restart another
+    // that ended in this block: only a process still listed (so still alive) whose lanes are
+    // still all free is deleted. Indexed, because a listener that starts a lane elsewhere
+    // may grow this vector's room.
+    for (size_t k = 0; k < walk.size(); ++k) {
+        CSoundProcess* process = walk[k];
+        if (m_soundProcesses.Find(process) >= 0 && process->AllLanesFree())
+            process->Delete(nullptr);
+    }
+    walk.clear();
+}
+
+void CSynth::ResetPolySources()
+{
+    // A source that frees its processes may take itself or others out of the registry.
+    std::vector<CInstCustom*> sources = m_polySources.Vector();
+    for (CInstCustom* source : sources) {
+        if (m_polySources.Find(source) >= 0)
+            source->FreeProcesses();
+    }
+}
+
+// ----- the ASIO audio device -----
+
+int CSynth::AsioComponentRow(bool input)
+{
+    if (input ? !m_pAsioIn : !m_pAsioOut)
+        return -1;
+    // (The component's selected row, CInstDeviceList::GetSelected, is read here once the
+    // ASIO In and ASIO Out components exist; until then no engine holds one.)
+    return -1;
+}
+
+bool CSynth::HasAsioComponent()
+{
+    return AsioComponentRow(false) >= 0 || AsioComponentRow(true) >= 0;
+}
+
+int CSynth::GetAsioDriver()
+{
+    const int row = AsioComponentRow(false);
+    return row >= 0 ? row : AsioComponentRow(true);
+}
+
+void CSynth::UseAsio(bool fromInput)
+{
+    if (!m_pAsioIn && !m_pAsioOut)
+        return;
+    // (A running DirectSound stream is stopped here, and its component deselected, once the
+    // DirectSound device exists.)
+    CEngineLockGuard lock;
+    if (g_audioDevice == AUDIO_ASIO)
+        StopAsioNoLock();
+    if (g_audioDevice != AUDIO_NONE)
+        return;
+    const int row = AsioComponentRow(fromInput && m_pAsioIn);
+    if (row < 0)
+        return;
+    StartAsioDriver(row);
+    // (The other ASIO component is told the driver here: SetDriver of the ASIO Out when the
+    // ASIO In started it, the ASIO In's selection otherwise.)
+}
+
+void CSynth::StartAsioDriver(int driverIndex)
+{
+    if (driverIndex < 0)
+        return;
+    CEngineLockGuard lock;
+    if (g_audioDevice == AUDIO_ASIO)
+        StopAsioNoLock();
+    if (g_audioDevice != AUDIO_NONE)
+        return;
+    g_asioIn = m_pAsioIn;
+    g_asioOut = m_pAsioOut;
+    AsioStartEngine(driverIndex, 2, 32, nullptr);
+    g_audioDevice = AUDIO_ASIO;
+}
+
+void CSynth::StopAsioOutput(bool deselect)
+{
+    if (g_audioDevice != AUDIO_ASIO)
+        return;
+    CEngineLockGuard lock;
+    StopAsioNoLock();
+    // (With deselect the ASIO In and ASIO Out components clear their selections here.)
+}
+
+int CSynth::ProcessAsio(float** inputs, float** outputs, int inputCount, int outputCount, int frames,
+                        int samplePosition)
+{
+    if (!g_asioOut)
+        return 0;
+    // (The ASIO In component copies the input blocks, the ASIO Out component processes the
+    // block and the CPU meter is fed here. Without them the host's output floats stay silent.)
+    return 0;
+}
+
+void CSynth::AllSampleRateChanged(double sampleRate)
+{
+    ShowMessageBox(FormatString("CSynth::AllSampleRateChanged> sampleRate=%f", sampleRate));
+}

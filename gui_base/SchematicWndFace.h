@@ -1,0 +1,35 @@
+// CSchematicWndFace: the face of the schematic window (CSchematicWnd, schematic_window/) as
+// the engine, the component model and the component families see it. The window sits above
+// them all; they reach it only through these virtual operations, which the window (and test
+// stand-ins) supply. The engine keeps the window of its document in CSynth::m_pSchematicWnd
+// (null without one). The defaults here know no selection, have an empty client area and
+// paint nothing.
+//
+// Threads: GUI thread only.
+#pragma once
+
+#include "platform/Geometry.h"
+#include "platform/Types.h"
+
+class CSchematicWndFace {
+public:
+    virtual ~CSchematicWndFace() = default;
+
+    // The bounding rectangle of the current selection in client pixels (zoom and scroll
+    // applied), with or without the links of the selected items; empty without a selection.
+    virtual void GetSelectionClientRect(CRect& rect, bool withLinks)
+    {
+        (void)withLinks;
+        rect.SetRectEmpty();
+    }
+    // The client area in client pixels (left and top 0).
+    virtual void GetClientRect(CRect& rect) { rect.SetRectEmpty(); }
+    // Paints the schematic in that client rectangle at once: one draw pass into the back
+    // buffer, then to the screen. A module's animated panel switch repaints each step here.
+    virtual void RedrawRect(const CRect& rect) { (void)rect; }
+
+    // Alternate link colours: off at start, toggled while Shift, Control and Alt are held
+    // down together. CLink::Draw then paints white links light grey and pale yellow ones
+    // olive, so that they stand out on a light background.
+    BYTE m_alternateColours = 0;
+};

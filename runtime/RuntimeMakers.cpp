@@ -1,0 +1,24 @@
+// The makers of the runtime's device components (see model/FactoryTable.h).
+#include "runtime/RuntimeMakers.h"
+
+#include "model/FactoryTable.h"
+#include "runtime/InstChannelIO.h"
+#include "runtime/MidiInOut.h"
+
+namespace {
+
+const SFactoryMaker kRuntimeMakers[] = {
+    {9, "CInstLeftOut", MakePlain<CInstLeftOut>},
+    {10, "CInstRightOut", MakePlain<CInstRightOut>},
+    {144, "CInstMidiIn", MakePlain<CInstMidiIn>},
+    {207, "CInstVstInput", MakePlain<CInstVstInput>},
+    {330, "CInstMidiOut", MakePlain<CInstMidiOut>},
+    {332, "CInstMonoOut", MakePlain<CInstMonoOut>},
+};
+
+}  // namespace
+
+void InstallRuntimeMakers()
+{
+    InstallFactoryMakers(kRuntimeMakers);
+}

@@ -1,0 +1,218 @@
+// The offline WAV-file driver under the host: an input file through the engine callback into
+// an output file that Python reads back, in every sample format, directly and through the
+// host's audio thread.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/MessageBox.h"
+#include "platform/Threads.h"
+#include "platform/audio/WavFileDriver.h"
+#include "engine/AsioHost.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// The engine of these tests: output 0 is input 0 halved, output 1 is input 1, output 2 is a
+// constant 0.25 (loud enough to see, exact in every format).
+int HalveFirst(float** inputs, float** outputs, int inputCount, int outputCount, int frames, int)
+{
+    for (int f = 0; f < frames; ++f) {
+        outputs[0][f] = inputCount > 0 ? inputs[0][f] * 0.5f : 0.0f;
+        if (outputCount > 1)
+            outputs[1][f] = inputCount > 1 ? inputs[1][f] : 0.0f;
+        if (outputCount > 2)
+            outputs[2][f] = 0.25f;
+    }
+    return 0;
+}
+
+audio::WavFileDriver* StartWav(const audio::WavFileConfig& config)
+{
+    AsioInstallDrivers({audio::DriverEntry{"WAV File", [config] {
+                            return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config));
+                        }}});
+    AsioStartEngine(0, 2, 32, nullptr);
+    AsioSetProcessCallback(&HalveFirst);
+    return dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+}
+
+// Writes a 16-bit stereo input of 1000 frames at 44100 Hz: channel 0 a ramp over the whole
+// range, channel 1 its negation.
+void WriteInput(const std::string& path)
+{
+    zvtest::RunPython(R"(
+import struct, sys, wave
+w = wave.open(sys.argv[1], 'wb')
+w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
+w.writeframes(b''.join(struct.pack('<hh', (i * 131) % 65536 - 32768, -((i * 131) % 65536 - 32768) if (i * 131) % 65536 else 32767) for i in range(1000)))
+w.close()
+)",
+                      {path});
+}
+
+// Checks the output file against the input: frame f of the output is frame f of the input
+// (silence after the input's 1000 frames), channel 0 halved, channel 2 at 0.25, each turned
+// into the file's format with the host's truncation.
+const char kCheckOutput[] = R"(
+import math, struct, sys, wave
+out_path, in_path, bits, is_float, frames = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == '1', int(sys.argv[5])
+src = wave.open(in_path)
+raw = src.readframes(src.getnframes())
+inputs = [struct.unpack('<hh', raw[i:i + 4]) for i in range(0, len(raw), 4)]
+scale = {16: 32767.49999, 24: 8388607.0, 32: 2147483647.49999}
+def expect(x):
+    return x if is_float else int(x * scale[bits])
+if is_float:
+    data = open(out_path, 'rb').read()
+    pos = 12
+    while data[pos:pos + 4] != b'data':
+        pos += 8 + struct.unpack('<I', data[pos + 4:pos + 8])[0]
+    size = struct.unpack('<I', data[pos + 4:pos + 8])[0]
+    samples = struct.unpack('<%df' % (size // 4), data[pos + 8:pos + 8 + size])
+    channels = 3
+else:
+    w = wave.open(out_path)
+    assert w.getsampwidth() * 8 == bits, w.getsampwidth()
+    assert w.getframerate() == 44100
+    channels = w.getnchannels()
+    width = w.getsampwidth()
+    raw = w.readframes(w.getnframes())
+    samples = [int.from_bytes(raw[i:i + width], 'little', signed=True) for i in range(0, len(raw), width)]
+assert channels == 3, channels
+assert len(samples) == frames * 3, (len(samples), frames)
+for f in range(frames):
+    a, b = inputs[f] if f < len(inputs) else (0, 0)
+    want = (expect(a / 32768 * 0.5), expect(b / 32768), expect(0.25))
+    got = tuple(samples[f * 3:f * 3 + 3])
+    if got != want:
+        print('frame', f, 'got', got, 'want', want)
+        sys.exit(0)
+print('ok')
+)";
+
+TEST(AsioOfflineTest, RendersBlocksIntoAWavFileReadBackByPython)
+{
+    struct Case {
+        int sampleType;
+        int bits;
+        bool direct;
+    };
+    const Case cases[] = {
+        {audio::kInt16LSB, 16, true},
+        {audio::kInt24LSB, 24, true},
+        {audio::kInt32LSB, 32, false},   // through the host's audio thread
+        {audio::kFloat32LSB, 32, true},
+    };
+    zvtest::TempDir dir;
+    WriteInput(dir.File("in.wav"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.sampleType << (c.direct ? " direct" : " audio thread"));
+        audio::WavFileConfig config;
+        config.inputPath = dir.File("in.wav").c_str();
+        config.outputPath = dir.File("out.wav").c_str();
+        config.bufferSize = 64;
+        config.outputs = 3;
+        config.sampleType = c.sampleType;
+        config.directProcess = c.direct;
+        audio::WavFileDriver* driver = StartWav(config);
+        ASSERT_NE(driver, nullptr);
+        EXPECT_EQ(AsioGetBufferSize(), 64);
+        EXPECT_EQ(AsioGetSampleRate(), 44100.0);
+        EXPECT_EQ(AsioGetOutputName(2), "Out 3");
+        // 20 blocks: past the input's 1000 frames, which then reads as silence.
+        EXPECT_EQ(driver->Render(12), 12);
+        EXPECT_EQ(driver->Render(8), 8);
+        EXPECT_EQ(driver->FramesWritten(), 20 * 64);
+        AsioShutdown();
+        EXPECT_EQ(zvtest::RunPython(kCheckOutput, {dir.File("out.wav"), dir.File("in.wav"), std::to_string(c.bits),
+                                                  c.sampleType == audio::kFloat32LSB ? "1" : "0", "1280"}),
+                  "ok\n");
+    }
+    AsioInstallDrivers({});
+}
+
+TEST(AsioOfflineTest, BoundedRunKeepsExactlyItsFramesAndStoppedHostsWriteNothing)
+{
+    zvtest::TempDir dir;
+    audio::WavFileConfig config;
+    config.outputPath = dir.File("out.wav").c_str();
+    config.bufferSize = 64;
+    config.renderFrames = 100;
+    config.inputs = 0;
+    audio::WavFileDriver* driver = StartWav(config);
+    ASSERT_NE(driver, nullptr);
+    ASSERT_TRUE(driver->WaitRendered(10000));
+    EXPECT_EQ(driver->FramesWritten(), 100);
+    // Blocks the host does not process (not running) are not kept.
+    AsioDriverCommand(4, 0, 0);
+    EXPECT_EQ(driver->Render(3), 0);
+    AsioDriverCommand(3, 0, 0);
+    EXPECT_EQ(driver->Render(1), 1);
+    AsioShutdown();
+    EXPECT_EQ(zvtest::RunPython(R"(
+import struct, sys, wave
+w = wave.open(sys.argv[1])
+frames = w.readframes(w.getnframes())
+print(w.getnchannels(), w.getnframes(), set(struct.unpack('<%dh' % (len(frames) // 2), frames)))
+)", {dir.File("out.wav")}),
+              "2 164 {0}\n");
+
+    // Without an output file the blocks are rendered and counted all the same.
+    config.outputPath = "";
+    config.renderFrames = 0;
+    driver = StartWav(config);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->Render(5), 5);
+    EXPECT_EQ(driver->FramesWritten(), 0);
+    AsioInstallDrivers({});
+}
+
+TEST(AsioOfflineTest, ExitWithoutShutdownLeavesACompleteFile)
+{
+    zvtest::TempDir dir;
+    const std::string path = dir.File("out.wav");
+    // (The child is forked before any audio thread exists.)
+    EXPECT_EXIT(
+        {
+            audio::WavFileConfig config;
+            config.outputPath = path.c_str();
+            config.bufferSize = 64;
+            config.renderFrames = -1;
+            StartWav(config);
+            SleepMs(50);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    // The header counts every frame in the file.
+    EXPECT_EQ(zvtest::RunPython(R"(
+import os, sys, wave
+w = wave.open(sys.argv[1])
+print(w.getnframes() > 0 and 44 + w.getnframes() * 4 == os.path.getsize(sys.argv[1]))
+)", {path}),
+              "True\n");
+}
+
+TEST(AsioOfflineTest, UnreadableInputOrOutputIsReported)
+{
+    zvtest::TempDir dir;
+    zvtest::WriteAll(dir.File("bad.wav"), {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '});
+    CMessageRecorder messages;
+    audio::WavFileConfig config;
+    config.inputPath = dir.File("bad.wav").c_str();
+    EXPECT_EQ(StartWav(config), nullptr);
+    EXPECT_EQ(AsioGetOutputCount(), 0);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.Texts()[0], CString("The file \"") + dir.File("bad.wav").c_str() + "\" is not a WAV file");
+
+    messages.Clear();
+    config.inputPath = "";
+    config.outputPath = dir.File("no/folder/out.wav").c_str();
+    audio::WavFileDriver* driver = StartWav(config);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->Render(1), 0);
+    EXPECT_EQ(messages.Texts(), std::vector<CString>{driver->ErrorText()});
+    AsioInstallDrivers({});
+}
+
+}  // namespace
