@@ -1,21 +1,22 @@
 #include "engine/Synth.h"
 
-#include "code/Assembler.h"
-
 #include <algorithm>
+#include <cstring>
 
+#include "code/Assembler.h"
 #include "model/InstModule.h"
 #include "model/InstWireless.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
+#include "engine/AsioDeviceFace.h"
 #include "engine/AsioHost.h"
 #include "engine/EngineLock.h"
 #include "engine/OutputCompile.h"
 #include "engine/SoundProcess.h"
 
 int g_audioDevice = AUDIO_NONE;
-CInstASIOSoundOut* g_asioOut = nullptr;
-CInstASIOSoundIn* g_asioIn = nullptr;
+CAsioOutFace* g_asioOut = nullptr;
+CAsioInFace* g_asioIn = nullptr;
 CArrayT<CSynth*> g_engines;
 
 short GetFileVersion()
@@ -309,11 +310,8 @@ void CSynth::ResetPolySources()
 
 int CSynth::AsioComponentRow(bool input)
 {
-    if (input ? !m_pAsioIn : !m_pAsioOut)
-        return -1;
-    // (The component's selected row, CInstDeviceList::GetSelected, is read here once the
-    // ASIO In and ASIO Out components exist; until then no engine holds one.)
-    return -1;
+    CAsioDeviceFace* component = input ? static_cast<CAsioDeviceFace*>(m_pAsioIn) : m_pAsioOut;
+    return component ? component->GetDriverRow() : -1;
 }
 
 bool CSynth::HasAsioComponent()
@@ -338,12 +336,18 @@ void CSynth::UseAsio(bool fromInput)
         StopAsioNoLock();
     if (g_audioDevice != AUDIO_NONE)
         return;
-    const int row = AsioComponentRow(fromInput && m_pAsioIn);
+    const bool input = fromInput && m_pAsioIn;
+    const int row = AsioComponentRow(input);
     if (row < 0)
         return;
     StartAsioDriver(row);
-    // (The other ASIO component is told the driver here: SetDriver of the ASIO Out when the
-    // ASIO In started it, the ASIO In's selection otherwise.)
+    // The other component takes the same driver and its channels.
+    if (fromInput) {
+        if (m_pAsioOut)
+            m_pAsioOut->SetDriver(row);
+    } else if (m_pAsioIn) {
+        m_pAsioIn->SetDriver(row);
+    }
 }
 
 void CSynth::StartAsioDriver(int driverIndex)
@@ -367,16 +371,32 @@ void CSynth::StopAsioOutput(bool deselect)
         return;
     CEngineLockGuard lock;
     StopAsioNoLock();
-    // (With deselect the ASIO In and ASIO Out components clear their selections here.)
+    if (!deselect)
+        return;
+    if (m_pAsioIn)
+        m_pAsioIn->ClearDriverRow();
+    if (m_pAsioOut)
+        m_pAsioOut->ClearDriverRow();
 }
 
 int CSynth::ProcessAsio(float** inputs, float** outputs, int inputCount, int outputCount, int frames,
                         int samplePosition)
 {
-    if (!g_asioOut)
+    // Each pointer is read once: the GUI thread may clear them (under the engine lock, which
+    // the components' code takes) while this block runs.
+    CAsioOutFace* out = g_asioOut;
+    CAsioInFace* in = g_asioIn;
+    if (!out)
         return 0;
-    // (The ASIO In component copies the input blocks, the ASIO Out component processes the
-    // block and the CPU meter is fed here. Without them the host's output floats stay silent.)
+    const bool asio = g_audioDevice == AUDIO_ASIO;
+    if (in && asio)
+        in->CopyInputs(inputs, outputs, inputCount, outputCount, frames, samplePosition);
+    if (asio) {
+        out->ProcessBlock(inputs, outputs, inputCount, outputCount, frames, samplePosition);
+    } else {
+        for (int c = 0; c < outputCount; ++c)
+            std::memset(outputs[c], 0, sizeof(float) * size_t(frames > 0 ? frames : 0));
+    }
     return 0;
 }
 

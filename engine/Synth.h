@@ -37,8 +37,8 @@ namespace gdip {
 class Region;
 }
 class CDocument;
-class CInstASIOSoundIn;
-class CInstASIOSoundOut;
+class CAsioInFace;
+class CAsioOutFace;
 class CInstCustom;
 class CInstDirectSoundOut;
 class CInstMidiIn;
@@ -63,8 +63,9 @@ short GetFileVersion();
 enum { AUDIO_NONE = 0, AUDIO_DIRECTSOUND = 1, AUDIO_ASIO = 2 };
 extern int g_audioDevice;
 // The ASIO Out and ASIO In components that the ASIO entry processes (null when none).
-extern CInstASIOSoundOut* g_asioOut;
-extern CInstASIOSoundIn* g_asioIn;
+// Changed on the GUI thread under the engine lock; the ASIO entry reads each once per block.
+extern CAsioOutFace* g_asioOut;
+extern CAsioInFace* g_asioIn;
 
 class CSynth;
 // Every engine, in order of construction (GUI thread only).
@@ -197,7 +198,10 @@ public:
     COutputDeviceCode* GetActiveOutput();
     // The ASIO Out and Direct Sound Out components keep the engine's slot for them and the
     // registration of their compile side together through these (null clears both).
-    void SetAsioOut(CInstASIOSoundOut* component, COutputDeviceCode* code);
+    // Both take the engine lock, and clear g_asioOut (g_asioIn) when it held the component
+    // that leaves the slot.
+    void SetAsioOut(CAsioOutFace* component, COutputDeviceCode* code);
+    void SetAsioIn(CAsioInFace* component);
     void SetDirectSoundOut(CInstDirectSoundOut* component, COutputDeviceCode* code);
 
     // ----- the ASIO audio device (GUI thread) -----
@@ -228,6 +232,9 @@ public:
     // The driver reports a new sample rate (driver thread): the message
     // "CSynth::AllSampleRateChanged> sampleRate=%f", nothing else.
     static void AllSampleRateChanged(double sampleRate);
+    // TEMPORARY (merge): the sample-rate notice and the CPU meter come with their own issues.
+    void NotifySampleRate();
+    void UpdateCpuLoad(float load, float blockSeconds);
 
     // ----- tables (process-wide; GUI thread and the wave-table workers) -----
 
@@ -317,8 +324,8 @@ public:
     CArrayT<CInstCustom*> m_keyUpComponents;
     CArrayT<CInstCustom*> m_keyDownComponents;
     // The document's device components; each sets and clears its own slot.
-    CInstASIOSoundIn* m_pAsioIn = nullptr;
-    CInstASIOSoundOut* m_pAsioOut = nullptr;
+    CAsioInFace* m_pAsioIn = nullptr;
+    CAsioOutFace* m_pAsioOut = nullptr;
     CInstDirectSoundOut* m_pDirectSoundOut = nullptr;
     // The MIDI In component that opened input device i, the MIDI Out component that uses
     // output device i.

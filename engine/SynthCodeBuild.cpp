@@ -32,10 +32,21 @@ COutputDeviceCode* CSynth::GetActiveOutput()
     return nullptr;
 }
 
-void CSynth::SetAsioOut(CInstASIOSoundOut* component, COutputDeviceCode* code)
+void CSynth::SetAsioOut(CAsioOutFace* component, COutputDeviceCode* code)
 {
+    CEngineLockGuard lock;
+    if (!component && g_asioOut == m_pAsioOut)
+        g_asioOut = nullptr;
     m_pAsioOut = component;
     m_pAsioOutCode = component ? code : nullptr;
+}
+
+void CSynth::SetAsioIn(CAsioInFace* component)
+{
+    CEngineLockGuard lock;
+    if (!component && g_asioIn == m_pAsioIn)
+        g_asioIn = nullptr;
+    m_pAsioIn = component;
 }
 
 void CSynth::SetDirectSoundOut(CInstDirectSoundOut* component, COutputDeviceCode* code)

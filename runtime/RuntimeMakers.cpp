@@ -2,6 +2,8 @@
 #include "runtime/RuntimeMakers.h"
 
 #include "model/FactoryTable.h"
+#include "runtime/InstAsioIn.h"
+#include "runtime/InstAsioOut.h"
 #include "runtime/InstChannelIO.h"
 #include "runtime/MidiInOut.h"
 
@@ -11,6 +13,8 @@ const SFactoryMaker kRuntimeMakers[] = {
     {9, "CInstLeftOut", MakePlain<CInstLeftOut>},
     {10, "CInstRightOut", MakePlain<CInstRightOut>},
     {144, "CInstMidiIn", MakePlain<CInstMidiIn>},
+    {158, "CInstASIOSoundIn", MakePlain<CInstASIOSoundIn>},
+    {160, "CInstASIOSoundOut", MakePlain<CInstASIOSoundOut>},
     {207, "CInstVstInput", MakePlain<CInstVstInput>},
     {330, "CInstMidiOut", MakePlain<CInstMidiOut>},
     {332, "CInstMonoOut", MakePlain<CInstMonoOut>},
