@@ -135,6 +135,7 @@ TEST_F(AsioDevicesTest, StoredChannelCountRestoresChannelsWithoutADriver)
         int typeId, stored, expected;
     } cases[] = {{kAsioOutId, 4, 4}, {kAsioInId, 4, 4}, {kAsioOutId, -3, 0}, {kAsioOutId, 1000, 32},
                  {kAsioInId, 1000, 32}};
+    AsioInstallDrivers({});  // no driver can be opened
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.typeId << " " << c.stored);
         CInstDeviceList* original = Make<CInstDeviceList>(c.typeId);
