@@ -1,5 +1,6 @@
 #include "engine/BitmapStore.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -195,6 +196,16 @@ void CBitmapStore::Save(CArchive& ar) const
     }
 }
 
+namespace {
+
+bool IsPng(const std::vector<BYTE>& bytes)
+{
+    static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return bytes.size() >= sizeof(kSignature) && std::memcmp(bytes.data(), kSignature, sizeof(kSignature)) == 0;
+}
+
+}  // namespace
+
 void CBitmapStore::Load(CArchive& ar)
 {
     int count = 0;
@@ -213,10 +224,14 @@ void CBitmapStore::Load(CArchive& ar)
         if (length > 0) {
             std::vector<BYTE> bytes(static_cast<size_t>(length));
             ar.Read(bytes.data(), UINT(length));
-            gdip::Bitmap decoded(bytes.data(), bytes.size());
-            // Null when the bytes are no image: the slot stays, without bitmap.
-            bitmap = decoded.Clone(0, 0, int(decoded.GetWidth()), int(decoded.GetHeight()),
-                                   gdip::PixelFormat32bppPARGB);
+            // The store holds PNG only: other bytes (a damaged or hostile file) never reach
+            // another format's decoder. The slot stays, without bitmap.
+            if (IsPng(bytes)) {
+                gdip::Bitmap decoded(bytes.data(), bytes.size());
+                // Null when the bytes are no image.
+                bitmap = decoded.Clone(0, 0, int(decoded.GetWidth()), int(decoded.GetHeight()),
+                                       gdip::PixelFormat32bppPARGB);
+            }
         }
         loaded.push_back(std::make_unique<CZVBitmap>(bitmap));
     }

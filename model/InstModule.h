@@ -478,6 +478,13 @@ public:
     float GetZoom() const { return m_zoom; }
     // Finite values above 1.0 are stored, anything else (NaN and infinity too) gives 1.0.
     void SetZoom(float zoom);
+    // The zoom as a document stores it, without SetZoom's lower limit; a value that is not a
+    // positive finite number (a damaged file) keeps the current zoom.
+    void SetStoredZoom(float zoom)
+    {
+        if (zoom > 0.0f && zoom < 1e30f)
+            m_zoom = zoom;
+    }
     void GetScrollOrigin(float& x, float& y) const { x = m_scrollX; y = m_scrollY; }
     void SetScrollOrigin(float x, float y) { m_scrollX = x; m_scrollY = y; }
     short GetLinkId() const { return m_linkId; }

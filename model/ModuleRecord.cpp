@@ -26,6 +26,8 @@
 namespace {
 
 const int kModuleTypeId = 1;
+// Largest body width or height a record may give, grid squares.
+const int kMaxStoredBodySize = 1 << 16;
 
 // Version gates of the record.
 const int kRecordVersionOnly = 1;        // an s16 record version in place of zoom and origin
@@ -172,6 +174,10 @@ void CInstModule::LoadBin(CArchive& ar, int version)
 
     int width = 0, height = 0;
     ar >> width >> height;
+    // A damaged record's size must not overflow the layout's sums: sizes are kept within what
+    // a body can be (grid squares).
+    width = std::max(0, std::min(width, kMaxStoredBodySize));
+    height = std::max(0, std::min(height, kMaxStoredBodySize));
     m_width = width;
     m_height = height;
     if (version < kOldSizeVersion) {

@@ -1,0 +1,167 @@
+#include "app/EXEApp.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <vector>
+
+#include "app/ComponentMakers.h"
+#include "app/EXEDoc.h"
+#include "app/MainFrame.h"
+#include "engine/AsioHost.h"
+#include "engine/BitmapStore.h"
+#include "engine/EngineLock.h"
+#include "engine/ModuleArchive.h"
+#include "engine/ModuleStream.h"
+#include "engine/Synth.h"
+#include "model/InstGuiObject.h"
+#include "model/PropertiesHelper.h"
+#include "platform/Archive.h"
+#include "platform/Exceptions.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
+#include "platform/audio/WavFileDriver.h"
+#include "platform/window/App.h"
+#include "runtime/MidiDevices.h"
+
+CString g_programPath;
+CMemFile* g_moduleFile = nullptr;
+int g_windowWidth = 0;
+int g_windowHeight = 0;
+
+namespace {
+
+const int kDefaultWidth = 200;
+const int kDefaultHeight = 100;
+
+// Set by SIGTERM and SIGINT: the program closes its main window as a user would, so the
+// devices stop in order. Looked at on the GUI thread.
+std::atomic<bool> g_closeRequested{false};
+const UINT kCloseCheckMs = 100;
+
+void RequestClose(int)
+{
+    g_closeRequested = true;
+}
+
+// Reads the two int32 panel sizes the document stream begins with.
+void ReadWindowSize(CArchive& ar)
+{
+    ar >> g_windowWidth >> g_windowHeight;
+}
+
+}  // namespace
+
+CEXEApp::CEXEApp() = default;
+
+CEXEApp::~CEXEApp() = default;
+
+void CEXEApp::LoadAppendedModule()
+{
+    g_programPath = GetProgramPath();
+    CEXEArchive reader;
+    std::vector<CMemFile*> modules = reader.Open(g_programPath);
+    if (modules.empty())
+        return;
+    g_moduleFile = modules.front();
+    for (size_t k = 1; k < modules.size(); ++k)
+        delete modules[k];
+    g_moduleFile->SeekToBegin();
+    try {
+        if (CModuleStream::IsZip(g_moduleFile, true)) {
+            CModuleStream stream(g_moduleFile, true, true);
+            ReadWindowSize(stream.GetArchive());
+            stream.Close();
+        } else {
+            CArchive ar(g_moduleFile, CArchive::load);
+            ReadWindowSize(ar);
+        }
+    } catch (const CException&) {
+        // A stream too short for the sizes: the document load reports it.
+        g_windowWidth = g_windowHeight = 0;
+    }
+    // Sizes from a damaged stream stay within what a window can be.
+    if (g_windowWidth <= 0 || g_windowWidth > 16384)
+        g_windowWidth = kDefaultWidth;
+    if (g_windowHeight <= 0 || g_windowHeight > 16384)
+        g_windowHeight = kDefaultHeight;
+}
+
+void CEXEApp::GetWindowSize(int& width, int& height)
+{
+    width = g_windowWidth;
+    height = g_windowHeight;
+}
+
+bool CEXEApp::InitInstance(int argc, char** argv)
+{
+    // The appended module is read before any window exists: the reader's messages ("Invalid
+    // signature", "Nothing to do") go to the standard error then.
+    LoadAppendedModule();
+    if (!gui::App::Start(argc, argv)) {
+        std::fprintf(stderr, "The player needs a display (set DISPLAY, or run it under Xvfb).\n");
+        return false;
+    }
+    InstallComponentMakers();
+    // Properties panels lay themselves out through the GUI components.
+    SetPanelLayoutAccess(GetGuiPanelLayoutAccess());
+
+    m_document.reset(new CEXEDoc);
+    m_document->OnNewDocument(g_moduleFile);
+
+    m_frame.reset(new CMainFrame);
+    if (!m_frame->Create(m_document.get(), g_windowWidth, g_windowHeight))
+        return false;
+    gui::App::SetMainWindow(m_frame.get());
+    m_frame->ShowWindow(true);
+    m_frame->UpdateWindow();
+    std::signal(SIGTERM, &RequestClose);
+    std::signal(SIGINT, &RequestClose);
+    WatchRun();
+    return true;
+}
+
+void CEXEApp::WatchRun()
+{
+    const audio::WavFileConfig config = audio::ReadWavFileSettings();
+    // Polled on the GUI thread: the render runs on the driver's thread. The driver is looked
+    // up at every tick (the Audio menu may switch devices).
+    m_frame->Poll(kCloseCheckMs, [config]() {
+        if (g_closeRequested) {
+            gui::App::Quit(0);
+            return false;
+        }
+        auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+        if (!driver || g_audioDevice != AUDIO_ASIO || config.renderFrames <= 0 || !driver->WaitRendered(0))
+            return true;
+        std::printf("Rendered %lld frames to %s\n", driver->FramesWritten(),
+                    config.outputPath.IsEmpty() ? "nowhere (no output file is set)" : config.outputPath.c_str());
+        std::fflush(stdout);
+        gui::App::Quit(0);
+        return false;
+    });
+}
+
+int CEXEApp::Run()
+{
+    return gui::App::Run();
+}
+
+int CEXEApp::ExitInstance(int exitCode)
+{
+    if (m_frame && m_frame->IsWindow())
+        m_frame->DestroyWindow();
+    m_frame.reset();
+    m_document.reset();
+
+    g_bitmapStore.FreeAll();
+    EngineLock();
+    CSynth::FreeTables();
+    AsioShutdown();
+    ReopenMidiDevices(nullptr);
+    EngineUnlock();
+    delete g_moduleFile;
+    g_moduleFile = nullptr;
+    gui::App::Stop();
+    return exitCode;
+}

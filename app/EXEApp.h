@@ -1,0 +1,61 @@
+// CEXEApp: the player from its entry to the running message loop and back.
+//
+// Start-up: the toolkit, the factory's makers, the module appended to the program file
+// (LoadAppendedModule: the first ".zve" entry of the archive, and the panel size its stream
+// begins with), the document (which loads it, wires the devices and starts the code), the main
+// frame sized to the panel at zoom 1 with its view and device menus. Shutdown: the frame and
+// view, then the document and its engine (which stops the devices it owns), then the shared
+// bitmaps, the tables, the audio host and the MIDI devices under the engine lock, then the
+// module file.
+//
+// An offline render (the WAV-file driver with a frame count of its own) ends the program
+// once it is done, saying where the output went. SIGTERM and SIGINT end it as closing the main
+// window does.
+//
+// Threads: GUI thread only.
+#pragma once
+
+#include <memory>
+
+#include "platform/String.h"
+#include "platform/Types.h"
+
+class CEXEDoc;
+class CMainFrame;
+class CMemFile;
+
+// Full path of the program file.
+extern CString g_programPath;
+// The module entry of the appended archive (owned), or null.
+extern CMemFile* g_moduleFile;
+// Panel size in pixels at zoom 1; 0 until read (a stored 0 becomes 200 by 100).
+extern int g_windowWidth;
+extern int g_windowHeight;
+
+class CEXEApp {
+public:
+    CEXEApp();
+    ~CEXEApp();
+
+    // False ends the program before the message loop (no display).
+    bool InitInstance(int argc, char** argv);
+    // The message loop until the main window closes; answers the exit code.
+    int Run();
+    // The ordered shutdown; answers the exit code.
+    int ExitInstance(int exitCode);
+
+    // Reads the appended module (once, before any window exists).
+    static void LoadAppendedModule();
+    static void GetWindowSize(int& width, int& height);
+
+    CEXEDoc* GetDocument() const { return m_document.get(); }
+    CMainFrame* GetMainFrame() const { return m_frame.get(); }
+
+private:
+    // Watches for a close request (SIGTERM, SIGINT) and an offline render, and ends the
+    // message loop when either comes.
+    void WatchRun();
+
+    std::unique_ptr<CEXEDoc> m_document;
+    std::unique_ptr<CMainFrame> m_frame;
+};

@@ -1,0 +1,370 @@
+#include "app/EXEDoc.h"
+
+#include <memory>
+
+#include "engine/AsioDeviceFace.h"
+#include "engine/AsioHost.h"
+#include "engine/ModuleStream.h"
+#include "model/DeviceList.h"
+#include "model/InstModule.h"
+#include "model/Schematic.h"
+#include "platform/Archive.h"
+#include "platform/Exceptions.h"
+#include "platform/File.h"
+#include "platform/MessageBox.h"
+#include "platform/window/Window.h"
+#include "runtime/MidiInOut.h"
+#include "model/ConnIn.h"
+#include "model/ConnOut.h"
+#include "symbols/ConnType.h"
+#include "symbols/SymbolLibrary.h"
+
+const char* const CEXEDoc::kDefaultTitle = "Zarvotune Built Application";
+
+namespace {
+
+const int kAsioInId = 158;
+const int kMidiInId = 144;
+const int kAsioOutId = 160;
+const int kDirectSoundOutId = 169;
+const int kMidiOutId = 330;
+const int kModuleId = 1;
+
+// Device popups of the menu bar, left to right.
+const int kMidiInPopup = 0;
+const int kMidiOutPopup = 1;
+const int kAudioPopup = 2;
+
+// The first component of the type among the module's own components (not inside
+// sub-modules), as a device list.
+CInstDeviceList* FindOwnDevice(CInstModule* module, int typeId)
+{
+    CSchematic* schematic = module ? module->GetSchematic() : nullptr;
+    if (!schematic)
+        return nullptr;
+    for (int k = 0; k < schematic->GetComponentCount(); ++k) {
+        CInstCustom* c = schematic->GetComponent(k);
+        if (c && c->GetTypeId() == typeId)
+            return dynamic_cast<CInstDeviceList*>(c);
+    }
+    return nullptr;
+}
+
+// Rows of a device list as menu items with commands base + i.
+void AppendRows(gui::Menu* popup, CInstDeviceList* list, UINT base)
+{
+    for (int row = 0; row < list->GetRowCount(); ++row)
+        popup->AppendItem(base + UINT(row), list->GetRowText(row));
+}
+
+// The component the engine holds for a menu row, checked when it has that row selected.
+void CheckHeldRow(gui::CommandUI* ui, CInstDeviceList* holder, int row)
+{
+    ui->Enable(true);
+    ui->SetCheck(holder && holder->IsSelected(row) ? 1 : 0);
+}
+
+}  // namespace
+
+CEXEDoc::CEXEDoc() = default;
+
+CEXEDoc::~CEXEDoc() = default;
+
+// ----- the load -----
+
+bool CEXEDoc::OnNewDocument(CMemFile* moduleFile)
+{
+    if (!moduleFile)
+        return true;
+    moduleFile->SeekToBegin();
+    if (CModuleStream::IsZip(moduleFile, true)) {
+        CModuleStream stream(moduleFile, true, true);
+        LoadDocument(stream.GetArchive());
+        stream.Close();
+    } else {
+        CArchive ar(moduleFile, CArchive::load);
+        LoadDocument(ar);
+    }
+    return true;
+}
+
+void CEXEDoc::LoadDocument(CArchive& ar)
+{
+    CInstModule* root = m_synth.m_pRootModule;
+    if (!root)
+        return;
+    std::unique_ptr<CInstModule> top;
+    const int freeze = m_synth.m_redrawFreeze;
+    const BYTE suppressed = m_synth.m_compileSuppressed;
+    const BYTE loaded = m_synth.m_loaded;
+    try {
+        int width = 0, height = 0;
+        float zoom = 0.0f;
+        CString name, vendor;
+        int marker = 0;
+        BYTE flag = 0;
+        short day = 0, month = 0, year = 0;
+        ar >> width >> height >> zoom >> name >> vendor >> marker >> flag >> day >> month >> year;
+        m_zoom = zoom;
+        m_strName = name;
+        m_strVendor = vendor;
+        root->SetStoredZoom(m_zoom);
+        ++m_synth.m_redrawFreeze;
+        m_synth.m_compileSuppressed = 1;
+        m_synth.m_loaded = 0;
+        m_synth.m_bitmapStore.Load(ar);
+        short typeId = 0;
+        ar >> typeId;
+        top.reset(new CInstModule(&m_synth, root, GetSymbol(kModuleId), 10, 10));
+        top->LoadBin(ar, GetFileVersion());
+    } catch (const CException& e) {
+        // A damaged or truncated document: nothing of it stays, the player runs empty.
+        m_synth.m_redrawFreeze = freeze;
+        m_synth.m_compileSuppressed = suppressed;
+        m_synth.m_loaded = loaded;
+        top.reset();
+        ShowMessageBox(CString("The module could not be loaded: ") + e.what(), MB_ICONERROR);
+        return;
+    }
+    m_pTopModule = top.release();
+    root->GetSchematic()->AddComponent(m_pTopModule);
+
+    WireAndStart();
+    m_synth.RelinkWireless();
+    m_pTopModule->Evaluate();
+    m_synth.m_loaded = 1;
+    m_synth.m_bitmapStore.PurgeUnused();
+    m_synth.RelinkWireless();
+    m_pTopModule->BuildPresetList();
+    m_synth.m_compileSuppressed = 0;
+    m_synth.Compile(true);
+    m_synth.FireAfterLoad();
+    if (m_synth.m_redrawFreeze > 0)
+        --m_synth.m_redrawFreeze;
+    PlaceOnPanel(m_zoom);
+}
+
+void CEXEDoc::PlaceOnPanel(float zoom)
+{
+    if (!m_pTopModule || !m_synth.m_pRootModule)
+        return;
+    const float x = (m_pTopModule->GetViewLeft() + float(m_pTopModule->GetGridX())) * zoom;
+    const float y = (m_pTopModule->GetViewTop() + float(m_pTopModule->GetGridY())) * zoom;
+    m_synth.m_pRootModule->SetScrollOrigin(x, y);
+}
+
+void CEXEDoc::SetZoom(float factor)
+{
+    if (!m_pTopModule)
+        return;
+    m_synth.m_pRootModule->SetStoredZoom(factor * m_zoom);
+    PlaceOnPanel(factor * m_zoom);
+}
+
+// ----- device wiring -----
+
+CInstDeviceList* CEXEDoc::MakeDevice(int typeId, int x, int y)
+{
+    CInstModule* root = m_synth.m_pRootModule;
+    CInstCustom* made = root->CreateInst(&m_synth, root, typeId, x, y);
+    CInstDeviceList* device = dynamic_cast<CInstDeviceList*>(made);
+    if (!device) {
+        delete made;
+        return nullptr;
+    }
+    if (device->GetRowCount() > 0)
+        device->SelectDevice(0);
+    root->GetSchematic()->AddComponent(device);
+    return device;
+}
+
+void CEXEDoc::WireAndStart()
+{
+    m_pDirectSoundOut = nullptr;
+    m_pAsioOut = m_synth.m_pAsioOut ? dynamic_cast<CInstDeviceList*>(m_synth.m_pAsioOut) : nullptr;
+    m_pAsioIn = m_synth.m_pAsioIn ? dynamic_cast<CInstDeviceList*>(m_synth.m_pAsioIn) : nullptr;
+    m_pMidiIn = FindOwnDevice(m_pTopModule, kMidiInId);
+    m_pMidiOut = FindOwnDevice(m_pTopModule, kMidiOutId);
+    if (m_pDirectSoundOut || m_pAsioOut || m_pAsioIn || m_pMidiIn || m_pMidiOut)
+        return;
+
+    CStringArray drivers;
+    AsioListDrivers(drivers);
+    const bool asio = drivers.GetSize() > 0;
+    const bool directSound = false;
+
+    CInstModule* root = m_synth.m_pRootModule;
+    CInstModule* top = m_pTopModule;
+    for (int i = 0; i < top->GetInputCount(); ++i) {
+        if (top->IsInputStream(short(i)))
+            top->SetInputType(short(i), CT_MONO);
+        const int type = top->GetInput(i)->GetTypeId();
+        if (type == CT_MONO && asio) {
+            if (!m_pAsioIn) {
+                m_pAsioIn = MakeDevice(kAsioInId, 2, 2);
+                AsioSelectEngine(&m_synth);
+            }
+            if (m_pAsioIn)
+                root->AddLink(m_pAsioIn, top, 0, i);
+        } else if (type == CT_MIDI) {
+            if (!m_pMidiIn)
+                m_pMidiIn = MakeDevice(kMidiInId, 2, 12);
+            if (m_pMidiIn)
+                root->AddLink(m_pMidiIn, top, 0, i);
+        }
+    }
+    int mono = 0;
+    for (int j = 0; j < top->GetOutputCount(); ++j) {
+        if (top->IsOutputStream(short(j)))
+            top->SetOutputType(short(j), CT_MONO);
+        const int type = top->GetOutput(j)->GetTypeId();
+        if (type == CT_MONO) {
+            if (asio) {
+                if (!m_pAsioOut) {
+                    m_pAsioOut = MakeDevice(kAsioOutId, 100, 2);
+                    AsioSelectEngine(&m_synth);
+                }
+                if (m_pAsioOut)
+                    root->AddLink(top, m_pAsioOut, j, mono);
+            }
+            if (directSound) {
+                if (!m_pDirectSoundOut)
+                    m_pDirectSoundOut = MakeDevice(kDirectSoundOutId, 100, 12);
+                if (m_pDirectSoundOut)
+                    root->AddLink(top, m_pDirectSoundOut, j, mono);
+            }
+            ++mono;
+        } else if (type == CT_MIDI) {
+            if (!m_pMidiOut)
+                m_pMidiOut = MakeDevice(kMidiOutId, 100, 22);
+            if (m_pMidiOut)
+                root->AddLink(top, m_pMidiOut, j, 0);
+        }
+    }
+}
+
+// ----- menus -----
+
+void CEXEDoc::BuildAudioMenu(gui::Menu* bar)
+{
+    gui::Menu* popup = bar ? bar->GetSubMenu(kAudioPopup) : nullptr;
+    if (!popup)
+        return;
+    bool directSoundItems = false;
+    if (m_pDirectSoundOut) {
+        popup->DeleteItem(0);
+        AppendRows(popup, m_pDirectSoundOut, kDirectSoundCommand);
+        directSoundItems = m_pDirectSoundOut->GetRowCount() > 0;
+    }
+    CInstDeviceList* asio = m_pAsioIn ? m_pAsioIn : m_pAsioOut;
+    bool asioItems = false;
+    if (asio) {
+        if (!directSoundItems)
+            popup->DeleteItem(0);
+        if (asio->GetRowCount() > 0 && directSoundItems)
+            popup->AppendSeparator();
+        AppendRows(popup, asio, kAsioCommand);
+        asioItems = asio->GetRowCount() > 0;
+    }
+    if (!directSoundItems && !asioItems)
+        bar->DeleteItem(kAudioPopup);
+}
+
+void CEXEDoc::BuildMidiOutMenu(gui::Menu* bar)
+{
+    gui::Menu* popup = bar ? bar->GetSubMenu(kMidiOutPopup) : nullptr;
+    if (!popup)
+        return;
+    popup->DeleteItem(0);
+    if (m_pMidiOut && m_pMidiOut->GetRowCount() > 0)
+        AppendRows(popup, m_pMidiOut, kMidiOutCommand);
+    else
+        bar->DeleteItem(kMidiOutPopup);
+}
+
+void CEXEDoc::BuildMidiInMenu(gui::Menu* bar)
+{
+    gui::Menu* popup = bar ? bar->GetSubMenu(kMidiInPopup) : nullptr;
+    if (!popup)
+        return;
+    popup->DeleteItem(0);
+    if (m_pMidiIn && m_pMidiIn->GetRowCount() > 0)
+        AppendRows(popup, m_pMidiIn, kMidiInCommand);
+    else
+        bar->DeleteItem(kMidiInPopup);
+}
+
+bool CEXEDoc::OnCmdMsg(UINT id, gui::CommandUI* ui)
+{
+    if (id >= kDirectSoundCommand && id < kMidiInCommand) {
+        const bool asio = id >= kAsioCommand;
+        const int index = int(id - (asio ? kAsioCommand : kDirectSoundCommand));
+        if (ui)
+            UpdateAudioItem(asio, index, ui);
+        else
+            SelectAudioItem(asio, index);
+        return true;
+    }
+    if (id >= kMidiInCommand && id < kMidiOutCommand) {
+        const int index = int(id - kMidiInCommand);
+        if (ui)
+            UpdateMidiInItem(index, ui);
+        else if (m_pMidiIn)
+            m_pMidiIn->ToggleRow(index);
+        return true;
+    }
+    if (id >= kMidiOutCommand && id < kLastDeviceCommand) {
+        const int index = int(id - kMidiOutCommand);
+        if (ui)
+            UpdateMidiOutItem(index, ui);
+        else if (m_pMidiOut)
+            m_pMidiOut->ToggleRow(index);
+        return true;
+    }
+    return false;
+}
+
+bool CEXEDoc::SelectAudioItem(bool asio, int index)
+{
+    CInstDeviceList* list = asio ? (m_pAsioIn ? m_pAsioIn : m_pAsioOut) : m_pDirectSoundOut;
+    if (list)
+        list->ToggleRow(index);
+    return list != nullptr;
+}
+
+void CEXEDoc::UpdateAudioItem(bool asio, int index, gui::CommandUI* ui)
+{
+    CInstDeviceList* list = asio ? (m_pAsioIn ? m_pAsioIn : m_pAsioOut) : m_pDirectSoundOut;
+    ui->Enable(true);
+    ui->SetCheck(list && list->GetSelected() == index ? 1 : 0);
+}
+
+void CEXEDoc::UpdateMidiInItem(int index, gui::CommandUI* ui)
+{
+    CInstDeviceList* holder = nullptr;
+    if (index == 0)
+        holder = m_synth.m_pPcKeyboardMidiIn;
+    else if (index > 0 && index - 1 < CSynth::kMidiDeviceSlots)
+        holder = m_synth.m_pMidiInByDevice[index - 1];
+    CheckHeldRow(ui, holder, index);
+}
+
+void CEXEDoc::UpdateMidiOutItem(int index, gui::CommandUI* ui)
+{
+    CInstDeviceList* holder = index >= 0 && index < CSynth::kMidiDeviceSlots
+                                  ? m_synth.m_pMidiOutByDevice[index]
+                                  : nullptr;
+    CheckHeldRow(ui, holder, index);
+}
+
+// ----- title and panel -----
+
+CString CEXEDoc::GetTitle() const
+{
+    return m_strName.IsEmpty() ? CString(kDefaultTitle) : m_strName;
+}
+
+bool CEXEDoc::HasNoPanel() const
+{
+    return !m_pTopModule || !m_pTopModule->FindModuleGui();
+}
