@@ -188,6 +188,17 @@ gdip::RectF* CInstZoomAreaConverter::R2L_GetArea(int callId, short i)
     return &m_area;
 }
 
+CString CInstZoomAreaConverter::GetName()
+{
+    return m_toPixels ? "Grid to Pixel" : "Pixel to Grid";
+}
+
+CString CInstZoomAreaConverter::GetDescription()
+{
+    return m_toPixels ? "Converts from an Area in grid squares to an Area in pixels"
+                      : "Converts from an Area in pixels to an Area in grid squares";
+}
+
 void CInstZoomAreaConverter::L2R_TriggerId(int callId, short i)
 {
     SendOnOnce(this, m_passedCallId, callId);
@@ -206,6 +217,17 @@ float CInstZoomFloatConverter::R2L_GetFloat(int callId, short i)
     return m_toPixels ? value * zoom : value / zoom;
 }
 
+CString CInstZoomFloatConverter::GetName()
+{
+    return m_toPixels ? "Grid to Pixel" : "Pixel to Grid";
+}
+
+CString CInstZoomFloatConverter::GetDescription()
+{
+    return m_toPixels ? "Converts from a Float in grid squares to a Float in pixels"
+                      : "Converts from a Float in pixels to a Float in grid squares";
+}
+
 void CInstZoomFloatConverter::L2R_TriggerId(int callId, short i)
 {
     SendOnOnce(this, m_passedCallId, callId);
@@ -216,30 +238,10 @@ CInstPixelToGridArea::CInstPixelToGridArea(CSynth* engine, CInstCustom* parent, 
 {
 }
 
-CString CInstPixelToGridArea::GetName()
-{
-    return "Pixel to Grid";
-}
-
-CString CInstPixelToGridArea::GetDescription()
-{
-    return "Converts from an Area in pixels to an Area in grid squares";
-}
-
 CInstPixelToGridFloat::CInstPixelToGridFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
                                              BYTE y)
     : CInstZoomFloatConverter(engine, parent, symbol, x, y, false)
 {
-}
-
-CString CInstPixelToGridFloat::GetName()
-{
-    return "Pixel to Grid";
-}
-
-CString CInstPixelToGridFloat::GetDescription()
-{
-    return "Converts from a Float in pixels to a Float in grid squares";
 }
 
 CInstGridToPixelArea::CInstGridToPixelArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
@@ -247,30 +249,10 @@ CInstGridToPixelArea::CInstGridToPixelArea(CSynth* engine, CInstCustom* parent, 
 {
 }
 
-CString CInstGridToPixelArea::GetName()
-{
-    return "Grid to Pixel";
-}
-
-CString CInstGridToPixelArea::GetDescription()
-{
-    return "Converts from an Area in grid squares to an Area in pixels";
-}
-
 CInstGridToPixelFloat::CInstGridToPixelFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
                                              BYTE y)
     : CInstZoomFloatConverter(engine, parent, symbol, x, y, true)
 {
-}
-
-CString CInstGridToPixelFloat::GetName()
-{
-    return "Grid to Pixel";
-}
-
-CString CInstGridToPixelFloat::GetDescription()
-{
-    return "Converts from a Float in grid squares to a Float in pixels";
 }
 
 // ----- View Size and View Area -----

@@ -105,6 +105,9 @@ private:
 // id equals the last one passed on is dropped.
 class CInstZoomAreaConverter : public CInstCustom {
 public:
+    CString GetName() override;
+    CString GetDescription() override;
+
     gdip::RectF* R2L_GetArea(int callId, short i) override;
     void L2R_TriggerId(int callId, short i) override;
 
@@ -123,6 +126,9 @@ private:
 // id equals the last one passed on is dropped.
 class CInstZoomFloatConverter : public CInstCustom {
 public:
+    CString GetName() override;
+    CString GetDescription() override;
+
     float R2L_GetFloat(int callId, short i) override;
     void L2R_TriggerId(int callId, short i) override;
 
@@ -139,32 +145,24 @@ private:
 class CInstPixelToGridArea : public CInstZoomAreaConverter {
 public:
     CInstPixelToGridArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
 };
 
 // "Pixel to Grid" of a Float (424).
 class CInstPixelToGridFloat : public CInstZoomFloatConverter {
 public:
     CInstPixelToGridFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
 };
 
 // "Grid to Pixel" of an Area (423).
 class CInstGridToPixelArea : public CInstZoomAreaConverter {
 public:
     CInstGridToPixelArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
 };
 
 // "Grid to Pixel" of a Float (422).
 class CInstGridToPixelFloat : public CInstZoomFloatConverter {
 public:
     CInstGridToPixelFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
 };
 
 // "View Size": the width (output 0) and height (output 1) in grid squares of the View at

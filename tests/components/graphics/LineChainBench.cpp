@@ -1,7 +1,8 @@
 // Cost of drawing a front panel through a long View chain: a Module GUI feeding 200 "Line"
 // components one after another, each with an Area and a 2-pixel pen, rendered off screen at
 // scale 8 into an 800 by 600 pixel panel (smoothing HighQuality, as the Module GUI renders).
-// A 60 Hz frame leaves 16.7 ms.
+// Long lines span most of the panel (up to 90 by 70 squares); short ones are 4 by 2 squares,
+// the size of a panel's usual rules and ticks. A 60 Hz frame leaves 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include "components/graphics/InstLine.h"
@@ -22,7 +23,7 @@ struct LineChain {
     CInstModule* module = nullptr;
     CInstModuleGui* gui = nullptr;
 
-    LineChain()
+    explicit LineChain(bool shortLines)
     {
         CInstModule* root = engine.m_pRootModule;
         module = static_cast<CInstModule*>(root->CreateInst(&engine, root, 1, 0, 0));
@@ -35,7 +36,8 @@ struct LineChain {
         CAreaSource* areas[kAreaSources];
         for (int k = 0; k < kAreaSources; ++k) {
             areas[k] = static_cast<CAreaSource*>(Add(new CAreaSource(&engine, module, areaSymbol.get(), 0, 0)));
-            areas[k]->m_area = gdip::RectF(float(k * 5), 1, 90.0f - float(k * 4), 70.0f - float(k));
+            areas[k]->m_area = shortLines ? gdip::RectF(float(k * 5), float(k * 3), 4, 2)
+                                          : gdip::RectF(float(k * 5), 1, 90.0f - float(k * 4), 70.0f - float(k));
         }
         CInstCustom* previous = gui;
         for (int k = 0; k < kLines; ++k) {
@@ -62,20 +64,20 @@ struct LineChain {
 
 void BM_RenderChainOf200Lines(benchmark::State& state)
 {
-    LineChain chain;
+    LineChain chain(state.range(0) != 0);
     for (auto _ : state) {
         chain.gui->RenderPanelBitmap(8.0f, nullptr, nullptr);
         benchmark::DoNotOptimize(chain.gui->GetPanelBitmap());
     }
     state.SetItemsProcessed(state.iterations() * kLines);
 }
-BENCHMARK(BM_RenderChainOf200Lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderChainOf200Lines)->ArgName("short")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The chain's own cost: the same draw with every Line's Area missing, so nothing is painted
 // and only the messages travel.
 void BM_PassAlongChainOf200LinesWithoutAreas(benchmark::State& state)
 {
-    LineChain chain;
+    LineChain chain(false);
     for (int k = 0; k < chain.module->GetSchematic()->GetComponentCount(); ++k) {
         if (auto* source = dynamic_cast<CAreaSource*>(chain.module->GetSchematic()->GetComponent(k)))
             source->m_none = true;
