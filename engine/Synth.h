@@ -334,18 +334,8 @@ public:
     void NotifySampleRate();
     // Plug-in host notices: the player has no host, so each does nothing.
     void HostNotifyPresets() {}
-    void HostParameterChanged(int index, float value)
-    {
-        (void)index;
-        (void)value;
-    }
-    void HostSendMidi(int command, int channel, int data1, int data2)
-    {
-        (void)command;
-        (void)channel;
-        (void)data1;
-        (void)data2;
-    }
+    void HostParameterChanged(int index, float value) {}
+    void HostSendMidi(int command, int channel, int data1, int data2) {}
 
     // Redraw requests made off the GUI thread, waiting for it (see RequestRedraw).
     CRedrawPost m_redrawPost{this};

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -17,36 +16,9 @@
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
 #include "engine/Synth.h"
+#include "tests/support/GuiEnvironment.h"
 
 namespace {
-
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            return;
-        static char name[] = "zv_tests_engine_gui";
-        static char* argv[] = {name, nullptr};
-        started = gui::App::Start(1, argv, "Engine services test");
-    }
-    void TearDown() override
-    {
-        if (started)
-            gui::App::Stop();
-    }
-    static bool started;
-};
-
-bool GuiEnvironment::started = false;
-::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-
-#define NEED_GUI()                                              \
-    do {                                                        \
-        if (!GuiEnvironment::started)                           \
-            GTEST_SKIP() << "no display for the window layer";  \
-    } while (0)
 
 // A schematic window that counts its whole-window and component paints and where they ran.
 class CCountingWindow : public CSchematicWndFace {
