@@ -399,8 +399,3 @@ int CSynth::ProcessAsio(float** inputs, float** outputs, int inputCount, int out
     }
     return 0;
 }
-
-void CSynth::AllSampleRateChanged(double sampleRate)
-{
-    ShowMessageBox(FormatString("CSynth::AllSampleRateChanged> sampleRate=%f", sampleRate));
-}
