@@ -17,6 +17,7 @@ namespace {
 
 const int kModuleId = 1;
 const int kMidiInputPinId = 73;
+const int kMonoInputPinId = 75;
 const int kMonoOutputPinId = 76;
 const int kModuleGuiId = 16;
 const char* const kDemoName = "zvplayer-demo";
@@ -64,7 +65,9 @@ CInstModule* BuildDemoModule(CSynth& engine)
         return nullptr;
     top->SetCaption(kDemoName);
     Place(engine, top, kMidiInputPinId, 2, 4);
-    Place(engine, top, kMonoOutputPinId, 40, 4);
+    // A Mono input passed to the Mono output: the player feeds the one from the audio
+    // device's first input channel and plays the other.
+    top->AddLink(Place(engine, top, kMonoInputPinId, 2, 8), Place(engine, top, kMonoOutputPinId, 40, 8), 0, 0);
     Place(engine, top, kModuleGuiId, 20, 20);
     return top;
 }

@@ -2,8 +2,9 @@
 // links as a user builds one, then exported into a copy of the player by the same export path
 // a user's export takes.
 //
-// The top module has a Midi input pin (fed by the player's MIDI In), a Mono output pin (wired
-// to the audio device) and a Module GUI, so the player shows its front panel.
+// The top module has a Midi input pin (fed by the player's MIDI In), a Mono input pin passed to
+// a Mono output pin (the audio device's first input channel played on its first output) and a
+// Module GUI, so the player shows its front panel.
 //
 // Threads: GUI thread (the factory and the export).
 #pragma once

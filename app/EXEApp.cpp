@@ -58,7 +58,15 @@ CEXEApp::~CEXEApp() = default;
 
 void CEXEApp::LoadAppendedModule()
 {
-    g_programPath = GetProgramPath();
+    LoadAppendedModule(GetProgramPath());
+}
+
+void CEXEApp::LoadAppendedModule(const CString& programPath)
+{
+    g_programPath = programPath;
+    delete g_moduleFile;
+    g_moduleFile = nullptr;
+    g_windowWidth = g_windowHeight = 0;
     CEXEArchive reader;
     std::vector<CMemFile*> modules = reader.Open(g_programPath);
     if (modules.empty())

@@ -44,8 +44,10 @@ public:
     // The ordered shutdown; answers the exit code.
     int ExitInstance(int exitCode);
 
-    // Reads the appended module (once, before any window exists).
+    // Reads the module appended to this program (once, before any window exists).
     static void LoadAppendedModule();
+    // The same for the program file at that path (the globals are set anew).
+    static void LoadAppendedModule(const CString& programPath);
     static void GetWindowSize(int& width, int& height);
 
     CEXEDoc* GetDocument() const { return m_document.get(); }

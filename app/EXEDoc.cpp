@@ -66,9 +66,15 @@ void CheckHeldRow(gui::CommandUI* ui, CInstDeviceList* holder, int row)
 
 }  // namespace
 
-CEXEDoc::CEXEDoc() = default;
+CEXEDoc::CEXEDoc()
+{
+    m_synth.m_pModifiedDocument = this;
+}
 
-CEXEDoc::~CEXEDoc() = default;
+CEXEDoc::~CEXEDoc()
+{
+    m_synth.m_pModifiedDocument = nullptr;
+}
 
 // ----- the load -----
 

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "engine/Synth.h"
+#include "platform/Document.h"
 #include "platform/String.h"
 
 class CArchive;
@@ -32,7 +33,7 @@ class Menu;
 struct CommandUI;
 }
 
-class CEXEDoc {
+class CEXEDoc : public CDocument {
 public:
     // Title of an application exported without a name.
     static const char* const kDefaultTitle;

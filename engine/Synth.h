@@ -235,8 +235,7 @@ public:
     // and then shows "CSynth::AllSampleRateChanged> sampleRate=%f". The driver's thread never
     // waits for the box.
     static void AllSampleRateChanged(double sampleRate);
-    // TEMPORARY (merge): the sample-rate notice and the CPU meter come with their own issues.
-    void NotifySampleRate();
+    // TEMPORARY (merge): the CPU meter comes with its own issue.
     void UpdateCpuLoad(float load, float blockSeconds);
 
     // ----- tables (process-wide; GUI thread and the wave-table workers) -----

@@ -1,13 +1,4 @@
-// TEMPORARY (merge): stand-ins until the engine services and the CPU meter land.
+// TEMPORARY (merge): stand-in until the CPU meter lands.
 #include "engine/Synth.h"
-
-#include "model/InstCustom.h"
-
-void CSynth::NotifySampleRate()
-{
-    std::vector<CInstCustom*> listeners = m_sampleRateListeners.Vector();
-    for (CInstCustom* c : listeners)
-        c->SampleRateChanged();
-}
 
 void CSynth::UpdateCpuLoad(float, float) {}

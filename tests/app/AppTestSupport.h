@@ -1,0 +1,71 @@
+// Document streams for the start-up tests: a top module built from the factory, written by the
+// export's own stream writer, as an exported program carries it.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "engine/Synth.h"
+#include "model/ExportDialog.h"
+#include "model/InstModule.h"
+#include "model/Schematic.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
+#include "symbols/SymbolLibrary.h"
+
+namespace apptest {
+
+// Pin and device type ids of the catalog.
+const int kModuleId = 1;
+const int kMidiInPinId = 73;
+const int kMidiOutPinId = 74;
+const int kMonoInPinId = 75;
+const int kMonoOutPinId = 76;
+const int kGenericInPinId = 138;   // takes a chosen type: made Stream below
+const int kGenericOutPinId = 139;
+
+// The export's dialog, answered with a name and OK.
+class CNamedDialog : public CExportDialog {
+public:
+    int DoModal() override
+    {
+        m_strName = s_name;
+        return IDOK;
+    }
+    static CString s_name;
+};
+inline CString CNamedDialog::s_name;
+
+inline std::unique_ptr<CExportDialog> MakeNamedDialog(CExportDialog::EKind)
+{
+    return std::unique_ptr<CExportDialog>(new CNamedDialog);
+}
+
+// A document stream of a top module that `fill` builds inside a scratch engine.
+inline void WriteDocument(CMemFile& file, const CString& name, const std::function<void(CSynth&, CInstModule*)>& fill)
+{
+    CSynth engine;
+    CInstModule* root = engine.m_pRootModule;
+    CInstModule* top = static_cast<CInstModule*>(root->CreateInst(&engine, root, kModuleId, 10, 10));
+    root->GetSchematic()->AddComponent(top);
+    fill(engine, top);
+    CNamedDialog::s_name = name;
+    ExportDialogMaker previous = SetExportDialogMaker(&MakeNamedDialog);
+    {
+        CArchive ar(&file, CArchive::store);
+        CString written;
+        top->WriteExeStream(written, ar);
+    }
+    SetExportDialogMaker(previous);
+    file.SeekToBegin();
+}
+
+inline CInstCustom* Place(CSynth& engine, CInstModule* module, int typeId, int x, int y)
+{
+    CInstCustom* c = module->CreateInst(&engine, module, typeId, x, y);
+    if (c)
+        module->GetSchematic()->AddComponent(c);
+    return c;
+}
+
+}  // namespace apptest

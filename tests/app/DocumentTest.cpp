@@ -1,0 +1,331 @@
+// The start-up in process: the appended module and the panel size it gives, the document load
+// with its device wiring and menus on the offline WAV-file driver, and damaged streams.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/EXEApp.h"
+#include "app/EXEDoc.h"
+#include "app/MainFrame.h"
+#include "engine/AsioHost.h"
+#include "engine/EngineLock.h"
+#include "engine/ModuleArchive.h"
+#include "engine/ModuleStream.h"
+#include "model/ConnIn.h"
+#include "model/ConnOut.h"
+#include "model/DeviceList.h"
+#include "model/Link.h"
+#include "platform/MessageBox.h"
+#include "platform/audio/WavFileDriver.h"
+#include "platform/window/Window.h"
+#include "symbols/ConnType.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/GuiEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+using namespace apptest;
+
+namespace {
+
+// A program file: a small template with the document appended as the module entry.
+std::string WriteProgram(zvtest::TempDir& dir, CMemFile& document, bool zip)
+{
+    const std::string program = dir.File("program");
+    const std::string plain = dir.File("template");
+    FILE* f = std::fopen(plain.c_str(), "wb");
+    std::fputs("a program", f);
+    std::fclose(f);
+    CMemFile module;
+    if (zip) {
+        CModuleStream stream(&module, false, true);
+        std::vector<BYTE> bytes(size_t(document.GetLength()));
+        document.SeekToBegin();
+        document.Read(bytes.data(), UINT(bytes.size()));
+        stream.GetArchive().Write(bytes.data(), UINT(bytes.size()));
+        stream.Close();
+    } else {
+        std::vector<BYTE> bytes(size_t(document.GetLength()));
+        document.SeekToBegin();
+        document.Read(bytes.data(), UINT(bytes.size()));
+        module.Write(bytes.data(), UINT(bytes.size()));
+    }
+    module.SeekToBegin();
+    CModuleArchiveWriter writer;
+    writer.Reset();
+    writer.AddEntry(&module, kModuleEntryName);
+    EXPECT_EQ(writer.ExportWithArchive(plain.c_str(), program.c_str()), ARCHIVE_OK);
+    return program;
+}
+
+class DocumentTest : public ::testing::Test {
+protected:
+    DocumentTest() { g_audioDevice = AUDIO_NONE; }
+    ~DocumentTest() override
+    {
+        document.reset();
+        EngineLock();
+        AsioShutdown();
+        EngineUnlock();
+        AsioInstallDrivers({});
+        g_audioDevice = AUDIO_NONE;
+    }
+    void InstallWav(int inputs, int outputs)
+    {
+        audio::WavFileConfig config;
+        config.inputs = inputs;
+        config.outputs = outputs;
+        AsioInstallDrivers({audio::DriverEntry{"WAV File", [config] {
+            return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config));
+        }}});
+    }
+    CEXEDoc& Load(CMemFile& file)
+    {
+        document.reset(new CEXEDoc);
+        CArchive ar(&file, CArchive::load);
+        document->LoadDocument(ar);
+        return *document;
+    }
+    // The component at the left end of the first link into input i of c.
+    static CInstCustom* SourceOf(CInstCustom* c, int i)
+    {
+        CConnIn* input = c->GetInput(i);
+        CLink* link = input ? input->GetLink(0) : nullptr;
+        return link && link->GetStart() ? link->GetStart()->GetOwner() : nullptr;
+    }
+    std::unique_ptr<CEXEDoc> document;
+};
+
+}  // namespace
+
+TEST_F(DocumentTest, AProgramWithoutAnArchiveRunsEmpty)
+{
+    CMessageRecorder messages;
+    CEXEApp::LoadAppendedModule(ZV_PLAYER);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.Texts()[0], "Invalid signature");
+    EXPECT_EQ(g_moduleFile, nullptr);
+    int w = -1, h = -1;
+    CEXEApp::GetWindowSize(w, h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+
+    CEXEDoc empty;
+    EXPECT_TRUE(empty.OnNewDocument(nullptr));
+    EXPECT_EQ(empty.GetTopModule(), nullptr);
+    EXPECT_TRUE(empty.HasNoPanel());
+    EXPECT_EQ(empty.GetTitle(), "Zarvotune Built Application");
+    empty.SetZoom(0.5f);
+    EXPECT_EQ(empty.GetEngine().m_pRootModule->GetZoom(), 8.0f);
+}
+
+TEST_F(DocumentTest, PanelSizeComesFromTheStreamWithZeroMeaningTheDefault)
+{
+    struct Case {
+        int width, height, expectedWidth, expectedHeight;
+        bool zip;
+    } cases[] = {{0, 0, 200, 100, true}, {0, 300, 200, 300, true}, {640, 480, 640, 480, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        zvtest::TempDir dir;
+        CMemFile document;
+        {
+            CArchive ar(&document, CArchive::store);
+            ar << c.width << c.height << 8.0f;
+        }
+        const std::string program = WriteProgram(dir, document, c.zip);
+        CMessageRecorder messages;
+        CEXEApp::LoadAppendedModule(program.c_str());
+        EXPECT_EQ(messages.Count(), 0);
+        ASSERT_NE(g_moduleFile, nullptr);
+        int w = 0, h = 0;
+        CEXEApp::GetWindowSize(w, h);
+        EXPECT_EQ(w, c.expectedWidth);
+        EXPECT_EQ(h, c.expectedHeight);
+    }
+    delete g_moduleFile;
+    g_moduleFile = nullptr;
+}
+
+TEST_F(DocumentTest, MonoAndStreamPinsAreWiredToTheAsioDevices)
+{
+    NEED_GUI();
+    InstallWav(2, 2);
+    CMemFile file;
+    WriteDocument(file, "", [](CSynth& engine, CInstModule* top) {
+        // Pins are linked inside, as in any design: an unlinked pin has no type of its own.
+        for (int y : {2, 6}) {
+            CInstCustom* in = Place(engine, top, kMonoInPinId, 2, y);
+            CInstCustom* out = Place(engine, top, kGenericOutPinId, 30, y);
+            out->SetInputType(0, CT_STREAM);
+            top->AddLink(in, out, 0, 0);
+        }
+    });
+    CEXEDoc& doc = Load(file);
+    CInstModule* top = doc.GetTopModule();
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->GetInputCount(), 2);
+    ASSERT_EQ(top->GetOutputCount(), 2);
+    EXPECT_EQ(top->GetInput(0)->GetTypeId(), CT_MONO);
+    EXPECT_EQ(doc.GetTitle(), "Zarvotune Built Application");
+    ASSERT_NE(doc.GetAsioIn(), nullptr);
+    ASSERT_NE(doc.GetAsioOut(), nullptr);
+    EXPECT_EQ(doc.GetAsioIn()->GetGridX(), 2);
+    EXPECT_EQ(doc.GetAsioIn()->GetGridY(), 2);
+    EXPECT_EQ(doc.GetAsioOut()->GetGridX(), 100);
+    EXPECT_EQ(doc.GetMidiIn(), nullptr);
+    EXPECT_EQ(doc.GetMidiOut(), nullptr);
+    EXPECT_EQ(g_audioDevice, AUDIO_ASIO);
+    // Both inputs from the ASIO In's first channel; both outputs retyped and played.
+    EXPECT_EQ(SourceOf(top, 0), doc.GetAsioIn());
+    EXPECT_EQ(SourceOf(top, 1), doc.GetAsioIn());
+    EXPECT_EQ(top->GetInput(1)->GetLink(0)->GetStart()->GetIndex(), 0);
+    for (int j = 0; j < 2; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(top->GetOutput(j)->GetTypeId(), CT_MONO);
+        EXPECT_EQ(SourceOf(doc.GetAsioOut(), j), top);
+    }
+    EXPECT_EQ(doc.GetEngine().m_loaded, 1);
+    EXPECT_EQ(doc.GetEngine().m_compileSuppressed, 0);
+    EXPECT_EQ(doc.GetEngine().m_redrawFreeze, 0);
+
+    std::unique_ptr<gui::Menu> bar(CMainFrame::MakeMenu());
+    doc.BuildAudioMenu(bar.get());
+    doc.BuildMidiOutMenu(bar.get());
+    doc.BuildMidiInMenu(bar.get());
+    ASSERT_EQ(bar->GetItemCount(), 1);  // Audio alone
+    gui::Menu* audio = bar->GetSubMenu(0);
+    ASSERT_EQ(audio->GetItemCount(), 1);
+    EXPECT_EQ(audio->GetItemID(0), 33100u);
+    EXPECT_EQ(audio->GetItemText(0), "WAV File");
+    gui::CommandUI ui;
+    ui.id = 33100;
+    EXPECT_TRUE(doc.OnCmdMsg(ui.id, &ui));
+    EXPECT_TRUE(ui.checked);
+    // The menu toggles the driver row: off stops the device.
+    EXPECT_TRUE(doc.OnCmdMsg(33100, nullptr));
+    EXPECT_EQ(g_audioDevice, AUDIO_NONE);
+    EXPECT_FALSE(doc.OnCmdMsg(57664, nullptr));
+}
+
+TEST_F(DocumentTest, ADesignWithItsOwnMidiInIsNotWired)
+{
+    NEED_GUI();
+    InstallWav(2, 2);
+    CMemFile file;
+    WriteDocument(file, "Organ", [](CSynth& engine, CInstModule* top) {
+        Place(engine, top, 144, 2, 2);
+        top->AddLink(Place(engine, top, kMonoInPinId, 2, 10), Place(engine, top, kMonoOutPinId, 30, 10), 0, 0);
+    });
+    CEXEDoc& doc = Load(file);
+    EXPECT_EQ(doc.GetTitle(), "Organ");
+    ASSERT_NE(doc.GetMidiIn(), nullptr);
+    EXPECT_EQ(doc.GetAsioOut(), nullptr);
+    EXPECT_EQ(doc.GetAsioIn(), nullptr);
+    EXPECT_EQ(doc.GetMidiOut(), nullptr);
+    EXPECT_EQ(doc.GetEngine().m_pRootModule->GetSchematic()->GetComponentCount(), 1);
+    std::unique_ptr<gui::Menu> bar(CMainFrame::MakeMenu());
+    doc.BuildAudioMenu(bar.get());
+    doc.BuildMidiOutMenu(bar.get());
+    doc.BuildMidiInMenu(bar.get());
+    ASSERT_EQ(bar->GetItemCount(), 1);  // MIDI In alone
+    EXPECT_EQ(bar->GetSubMenu(0)->GetItemText(0), "PC Keyboard");
+    EXPECT_EQ(bar->GetSubMenu(0)->GetItemID(0), 33200u);
+}
+
+TEST_F(DocumentTest, MidiPinsShareOneMidiInAndOneMidiOut)
+{
+    NEED_GUI();
+    AsioInstallDrivers({});
+    CMemFile file;
+    WriteDocument(file, "", [](CSynth& engine, CInstModule* top) {
+        for (int y : {2, 6})
+            top->AddLink(Place(engine, top, kMidiInPinId, 2, y), Place(engine, top, kMidiOutPinId, 30, y), 0, 0);
+        top->AddLink(Place(engine, top, kMonoInPinId, 2, 10), Place(engine, top, kMonoOutPinId, 30, 10), 0, 0);
+    });
+    CEXEDoc& doc = Load(file);
+    CInstModule* top = doc.GetTopModule();
+    ASSERT_NE(doc.GetMidiIn(), nullptr);
+    ASSERT_NE(doc.GetMidiOut(), nullptr);
+    EXPECT_EQ(doc.GetMidiIn()->GetGridY(), 12);
+    EXPECT_EQ(doc.GetMidiOut()->GetGridX(), 100);
+    EXPECT_EQ(doc.GetMidiOut()->GetGridY(), 22);
+    EXPECT_EQ(SourceOf(top, 0), doc.GetMidiIn());
+    EXPECT_EQ(SourceOf(top, 1), doc.GetMidiIn());
+    ASSERT_EQ(doc.GetMidiOut()->GetInput(0)->GetLinkCount(), 2);
+    // No audio device: the Mono output stays unlinked and no audio component is made.
+    EXPECT_EQ(doc.GetAsioOut(), nullptr);
+    EXPECT_EQ(top->GetOutput(2)->GetLinkCount(), 0);
+    // The PC keyboard row is selected on the MIDI In.
+    EXPECT_TRUE(doc.GetMidiIn()->IsSelected(0));
+}
+
+TEST_F(DocumentTest, DamagedStreamsLeaveAnEmptyDocumentAndAMessage)
+{
+    CMemFile whole;
+    WriteDocument(whole, "Organ", [](CSynth& engine, CInstModule* top) {
+        for (int k = 0; k < 20; ++k)
+            Place(engine, top, kMonoOutPinId, 30, BYTE(2 + 2 * k));
+    });
+    std::vector<BYTE> bytes(size_t(whole.GetLength()));
+    whole.Read(bytes.data(), UINT(bytes.size()));
+    for (size_t cut : {size_t(0), size_t(6), size_t(30), bytes.size() / 2, bytes.size() - 1}) {
+        SCOPED_TRACE(cut);
+        CMemFile part;
+        part.Write(bytes.data(), UINT(cut));
+        part.SeekToBegin();
+        CMessageRecorder messages;
+        CEXEDoc& doc = Load(part);
+        EXPECT_GE(messages.Count(), 1);
+        EXPECT_EQ(doc.GetTopModule(), nullptr);
+        EXPECT_EQ(doc.GetEngine().m_pRootModule->GetSchematic()->GetComponentCount(), 0);
+        EXPECT_EQ(doc.GetEngine().m_loaded, 1);
+        EXPECT_EQ(doc.GetEngine().m_compileSuppressed, 0);
+        EXPECT_EQ(doc.GetEngine().m_redrawFreeze, 0);
+    }
+}
+
+TEST_F(DocumentTest, AStoredModuleSizeOutsideAnyBodyIsClampedOnLoad)
+{
+    CSynth engine;
+    CInstModule* root = engine.m_pRootModule;
+    CInstModule* module = static_cast<CInstModule*>(root->CreateInst(&engine, root, kModuleId, 10, 10));
+    root->GetSchematic()->AddComponent(module);
+    module->SetEditWidth(4321.0f, 30.0f);
+    int x0 = 0, y0 = 0, w0 = 0, h0 = 0;
+    module->GetRect(x0, y0, w0, h0, 1.0f);
+    ASSERT_GT(w0, 1000);
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        module->SaveBin(ar);
+    }
+    std::vector<BYTE> bytes(size_t(file.GetLength()));
+    file.SeekToBegin();
+    file.Read(bytes.data(), UINT(bytes.size()));
+    // The stored body width: the one int of the record within a few squares of 4321.
+    auto at = bytes.end();
+    for (size_t k = 0; k + 4 <= bytes.size(); ++k) {
+        int v = 0;
+        std::memcpy(&v, &bytes[k], 4);
+        if (v >= 4300 && v <= 4330)
+            at = bytes.begin() + long(k);
+    }
+    ASSERT_NE(at, bytes.end());
+    const int hostile = INT_MIN;
+    std::memcpy(&*at, &hostile, 4);
+    CMemFile damaged;
+    damaged.Write(bytes.data(), UINT(bytes.size()));
+    damaged.SeekToBegin();
+    CInstModule* loaded = static_cast<CInstModule*>(root->CreateInst(&engine, root, kModuleId, 10, 10));
+    root->GetSchematic()->AddComponent(loaded);
+    CArchive ar(&damaged, CArchive::load);
+    loaded->LoadBin(ar, GetFileVersion());
+    int x = 0, y = 0, w = 0, h = 0;
+    loaded->GetRect(x, y, w, h, 1.0f);
+    EXPECT_GE(w, 0);
+    EXPECT_LE(w, 70000);
+}
