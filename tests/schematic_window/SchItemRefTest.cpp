@@ -1,7 +1,8 @@
 // The schematic item handle: the mouse senders and a record's way down a View chain, the
 // geometry (connector cells, grip, properties button, caption box) at zoom 8, the module tree
 // (remapping between two copies, through a properties panel), naming, structural comparison,
-// resizing, connector kinds and the neutral answers of the null handle.
+// resizing, connector kinds, wireless refreshes, drawing, the neutral answers of the null handle
+// and the toolbox entry's type id.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,7 +16,9 @@
 #include "model/PropertyPins.h"
 #include "platform/graphics/Graphics.h"
 #include "schematic_window/SchItemRef.h"
+#include "schematic_window/ToolboxEntry.h"
 #include "tests/model/ModuleTestSupport.h"
+#include "tests/platform/graphics/Canvas.h"
 
 using namespace modeltest;
 
@@ -743,6 +746,91 @@ TEST_F(SchItemRefTest, ModuleStateThroughTheHandle)
     EXPECT_EQ(links, 1);
     CSchItemRef(probe).CountContents(items, links);
     EXPECT_EQ(items, 0);
+}
+
+TEST_F(SchItemRefTest, WirelessRefreshesTriggerOnlyLinkedWirelessComponents)
+{
+    auto wirelessOut = MakeSymbol(401, {{CT_FLOAT, 0, 1}}, {});
+    auto wirelessIn = MakeSymbol(402, {}, {{CT_FLOAT, 8, 1}});
+    auto moduleOut = MakeSymbol(419, {{CT_FLOAT, 0, 1}}, {});
+    CProbe* transmitter = Place(root, wirelessOut.get());
+    CProbe* receiver = Place(root, wirelessIn.get());
+    CProbe* feed = Place(root, probeSymbol.get());
+    CProbe* reader = Place(root, probeSymbol.get());
+    CProbe* other = Place(root, moduleOut.get());
+    EXPECT_TRUE(CSchItemRef(transmitter).IsWireless());
+    EXPECT_TRUE(CSchItemRef(receiver).IsWireless());
+    EXPECT_TRUE(CSchItemRef(other).IsWireless());
+    EXPECT_FALSE(CSchItemRef(feed).IsWireless());
+    EXPECT_FALSE(CSchItemRef(root).IsWireless());
+
+    // Unlinked: nothing moves.
+    CSchItemRef(transmitter).RefreshWirelessOutput();
+    CSchItemRef(receiver).RefreshWirelessInput();
+    EXPECT_TRUE(transmitter->m_log.empty());
+    EXPECT_TRUE(reader->m_log.empty());
+
+    Wire(root, feed, 0, transmitter, 0);
+    Wire(root, receiver, 0, reader, 1);
+    CSchItemRef(transmitter).RefreshWirelessOutput();
+    CSchItemRef(receiver).RefreshWirelessInput();
+    // Each the other way round does nothing.
+    CSchItemRef(transmitter).RefreshWirelessInput();
+    CSchItemRef(receiver).RefreshWirelessOutput();
+    EXPECT_EQ(transmitter->m_log, std::vector<std::string>{"trigger 0"});
+    EXPECT_EQ(reader->m_log, std::vector<std::string>{"trigger 1"});
+    EXPECT_NE(transmitter->m_ids[0], reader->m_ids[0]);
+}
+
+TEST_F(SchItemRefTest, DrawingAtAPointLeavesTheGraphicsAsItWas)
+{
+    CProbe* probe = Place(root, probeSymbol.get(), 2, 2);
+    probe->SetCaption("Drawn");
+    zvtest::Canvas canvas(120, 80);
+    canvas.g.SetSmoothingMode(gdip::SmoothingModeNone);
+    canvas.g.SetTextRenderingHint(gdip::TextRenderingHintSingleBitPerPixel);
+    canvas.g.TranslateTransform(5, 5);
+    CSchItemRef(probe).DrawAt(&canvas.g, 8, 10, 10);
+    gdip::Matrix m;
+    canvas.g.GetTransform(&m);
+    float e[6];
+    m.GetElements(e);
+    EXPECT_EQ(e[4], 5);
+    EXPECT_EQ(e[5], 5);
+    EXPECT_EQ(canvas.g.GetSmoothingMode(), gdip::SmoothingModeNone);
+    EXPECT_EQ(canvas.g.GetTextRenderingHint(), gdip::TextRenderingHintSingleBitPerPixel);
+    // Something was drawn about the body's place, moved by (-10, -10) then (5, 5).
+    int drawn = 0;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 120; ++x)
+            drawn += zvtest::IsWhite(canvas.At(x, y)) ? 0 : 1;
+    }
+    EXPECT_GT(drawn, 20);
+}
+
+TEST(ToolboxEntry, TypeIdFromTheSymbolElseTheTemplate)
+{
+    auto symbol = MakeSymbol(405, {}, {});
+    auto moduleSymbol = MakeSymbol(1, {}, {});
+    CInstModule templateModule(nullptr, nullptr, moduleSymbol.get(), 0, 0);
+    CToolboxTemplate holder(&templateModule);
+    CInstModule bare(nullptr, nullptr, nullptr, 0, 0);
+    CToolboxTemplate bareHolder(&bare);
+
+    CToolboxEntry plain(symbol.get());
+    EXPECT_EQ(plain.GetTypeId(), 405);
+    EXPECT_EQ(plain.m_data, 0u);
+    EXPECT_EQ(plain.m_pTemplate, nullptr);
+    CToolboxEntry fromTemplate;
+    fromTemplate.m_pTemplate = &holder;
+    EXPECT_EQ(fromTemplate.GetTypeId(), 1);
+    CToolboxEntry both(symbol.get());
+    both.m_pTemplate = &holder;
+    EXPECT_EQ(both.GetTypeId(), 405);
+    CToolboxEntry empty;
+    EXPECT_EQ(empty.GetTypeId(), -1);
+    empty.m_pTemplate = &bareHolder;
+    EXPECT_EQ(empty.GetTypeId(), -1);
 }
 
 }  // namespace
