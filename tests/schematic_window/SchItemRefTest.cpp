@@ -111,13 +111,13 @@ private:
     const CSymbol* m_pProbeSymbol;
 };
 
-class SchItemRefTest : public ::testing::Test {
+// The engine and link helpers of the module tests; the designs here grow in the engine's root.
+class SchItemRefTest : public ModulePinFixture {
 protected:
     SchItemRefTest()
         : probeSymbol(MakeSymbol(950, {{CT_FLOAT, 0, 1}, {CT_FLOAT, 0, 3}}, {{CT_FLOAT, 8, 2}})),
           betaSymbol(MakeSymbol(951, {}, {}, {"beta"})),
           viewSymbol(MakeSymbol(952, {{CT_VIEW, 0, 1}}, {{CT_VIEW, 8, 1}, {CT_VIEW, 8, 3}})),
-          stringSymbol(MakeSymbol(953, {}, {{CT_STRING, 8, 1}})),
           helpSymbol(MakeSymbol(170, {{CT_STRING, 0, 1}}, {})),
           propertiesGuiSymbol(MakeSymbol(400, {}, {})),
           root(engine.m_pRootModule)
@@ -145,16 +145,6 @@ protected:
         module->GetSchematic()->AddComponent(c);
         return c;
     }
-    // Output k of a to input m of b, in the module holding both, without telling anybody.
-    static CLink* Wire(CInstModule* module, CInstCustom* a, int k, CInstCustom* b, int m)
-    {
-        CLink* link = new CLink(module);
-        link->SetStartConnector(a->GetOutput(k));
-        link->SetEndConnector(b->GetInput(m));
-        module->GetSchematic()->AddLink(link);
-        return link;
-    }
-
     // One copy of a small design: probe, sub-module A (probe, panel owner, sub-module B (probe,
     // probe)), with a link in each level. Answers the module and, through out, the deepest
     // probe and the panel owner.
@@ -181,8 +171,7 @@ protected:
         return copy;
     }
 
-    CSynth engine;
-    std::unique_ptr<CSymbol> probeSymbol, betaSymbol, viewSymbol, stringSymbol, helpSymbol, propertiesGuiSymbol;
+    std::unique_ptr<CSymbol> probeSymbol, betaSymbol, viewSymbol, helpSymbol, propertiesGuiSymbol;
     CInstModule* root;  // the engine's
 };
 
