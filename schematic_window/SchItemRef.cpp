@@ -103,13 +103,15 @@ bool CSchItemRef::IsComponentProxy() const
 
 bool CSchItemRef::IsResizable() const
 {
-    return m_pItem->IsResizable();
+    return m_pItem && m_pItem->IsResizable();
 }
 
 // ----- mouse senders -----
 
 BYTE CSchItemRef::Send(int kind, int x, int y, float zoom, gdip::Graphics* graphics) const
 {
+    if (!m_pItem)
+        return 0;
     int pixel[2] = {x, y};
     CMouseMsg msg(graphics, pixel, zoom, kind);
     m_pItem->OnMouse(&msg);

@@ -10,8 +10,8 @@
 //
 // Every operation answers a neutral value (false, 0, -1, an empty rectangle, an empty text,
 // the null handle) for the null handle and, for the module operations, for an item that is no
-// module; commands then do nothing. The mouse senders and IsResizable are the exceptions: the
-// caller calls them only on a handle that holds an item.
+// module; commands then do nothing. The mouse senders and IsResizable included: a pointer
+// event that reaches a handle whose item has gone is dropped rather than crash the window.
 //
 // Connector index space: the inputs first (0 to inputs - 1, in input-array order), then the
 // outputs (inputs to inputs + outputs - 1). An index outside both ranges names no connector.
@@ -54,14 +54,12 @@ public:
 
     bool IsModule() const;
     bool IsComponentProxy() const;
-    // Only on a handle that holds an item.
     bool IsResizable() const;
 
     // ----- mouse senders -----
     //
     // Each makes a record of its kind at the pixel point (x, y) taken at the zoom, hands it to
-    // the item's OnMouse and answers the record's handled byte. Only on a handle that holds an
-    // item.
+    // the item's OnMouse and answers the record's handled byte (0 for the null handle).
     BYTE SendLButtonDown(int x, int y, float zoom, gdip::Graphics* graphics) const;
     BYTE SendLButtonUp(int x, int y, float zoom, gdip::Graphics* graphics) const;
     BYTE SendCaptureReleased(int x, int y, float zoom, gdip::Graphics* graphics) const;

@@ -376,6 +376,40 @@ TEST_F(SchItemRefTest, RemapFindsTheSamePlaceInTheOtherCopy)
     t.inner->GetSchematic()->InsertComponent(t.deep);
 }
 
+TEST_F(SchItemRefTest, RemapReachesTheHiddenGuisOfTheAutoLinks)
+{
+    Copy s = Build(root);
+    Copy t = Build(root);
+    const CSchItemRef S(s.module), T(t.module);
+    // Hidden GUIs stand in no schematic: one right below the source, one a level further down.
+    for (CInstModule* m : {s.module, t.module, s.inner, t.inner}) {
+        m->EnableGuiAutoLink();
+        m->EnablePropertiesAutoLink();
+    }
+    struct Case {
+        const char* name;
+        CInstCustom* item;
+        CInstCustom* expected;
+    } cases[] = {
+        {"GUI below the source", s.module->GetGuiAutoLinkGui(), t.module->GetGuiAutoLinkGui()},
+        {"properties GUI below the source", s.module->GetPropertiesAutoLinkGui(), t.module->GetPropertiesAutoLinkGui()},
+        {"GUI further down", s.inner->GetGuiAutoLinkGui(), t.inner->GetGuiAutoLinkGui()},
+        {"properties GUI further down", s.inner->GetPropertiesAutoLinkGui(), t.inner->GetPropertiesAutoLinkGui()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.item, nullptr);
+        ASSERT_NE(c.expected, nullptr);
+        ASSERT_NE(c.item, c.expected);
+        EXPECT_EQ(CSchItemRef(c.item).Remap(S, T).GetItem(), c.expected);
+    }
+    EXPECT_EQ(CSchItemRef(s.module).GetGuiAutoLinkGui().GetItem(), s.module->GetGuiAutoLinkGui());
+    // With the target's auto-link off there is no counterpart.
+    t.inner->ToggleGuiAutoLink();
+    EXPECT_TRUE(CSchItemRef(s.inner->GetGuiAutoLinkGui()).Remap(S, T).IsNull());
+    EXPECT_TRUE(CSchItemRef(t.inner).GetGuiAutoLinkGui().IsNull());
+}
+
 TEST_F(SchItemRefTest, ModulesCompareByTheirInsideAndFindTheirLinkedAncestor)
 {
     Copy a = Build(root);
@@ -586,6 +620,11 @@ TEST_F(SchItemRefTest, TheNullHandleAnswersNeutrally)
     const Case cases[] = {
         {"IsModule", [&] { return !none.IsModule(); }},
         {"IsComponentProxy", [&] { return !none.IsComponentProxy(); }},
+        {"IsResizable", [&] { return !none.IsResizable(); }},
+        {"Senders",
+         [&] {
+             return none.SendLButtonDown(1, 1, 8, &graphics) == 0 && none.SendRButtonDblClk(1, 1, 8, &graphics) == 0;
+         }},
         {"HitEditArea", [&] { return !none.HitEditArea(1, 1, 8); }},
         {"HitViewArea", [&] { return !none.HitViewArea(1, 1, 8); }},
         {"HitResizeGrip", [&] { return !none.HitResizeGrip(0, 0, 8); }},
