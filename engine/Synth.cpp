@@ -379,8 +379,3 @@ int CSynth::ProcessAsio(float** inputs, float** outputs, int inputCount, int out
     // block and the CPU meter is fed here. Without them the host's output floats stay silent.)
     return 0;
 }
-
-void CSynth::AllSampleRateChanged(double sampleRate)
-{
-    ShowMessageBox(FormatString("CSynth::AllSampleRateChanged> sampleRate=%f", sampleRate));
-}
