@@ -11,6 +11,7 @@
 #include "model/ModulePins.h"
 #include "model/PropertiesHelper.h"
 #include "model/Schematic.h"
+#include "engine/Synth.h"
 #include "platform/graphics/Graphics.h"
 #include "symbols/Symbol.h"
 
@@ -647,6 +648,14 @@ bool CSchItemRef::SameLinkId(const CSchItemRef& other) const
     return HasLinkId() && other.HasLinkId() && GetLinkId() == other.GetLinkId();
 }
 
+void CSchItemRef::EnsureLinkId() const
+{
+    CInstModule* module = Module();
+    CSynth* engine = module ? module->GetTopLevel() : nullptr;
+    if (engine && module->GetLinkId() <= 0)
+        module->SetLinkId(engine->NewModuleId());
+}
+
 int CSchItemRef::CountLinkIdUses() const
 {
     return HasLinkId() ? Module()->CountLinkIdUses() : 0;
@@ -679,7 +688,23 @@ void CSchItemRef::SetScrollOrigin(float x, float y) const
         module->SetScrollOrigin(x, y);
 }
 
-// ----- export, wireless and statistics -----
+// ----- engine, export, wireless and statistics -----
+
+bool CSchItemRef::EnterInEngine(CSchematicWndFace* window, float zoom, int scrollX, int scrollY) const
+{
+    CSynth* engine = m_pItem ? m_pItem->GetTopLevel() : nullptr;
+    if (!engine)
+        return false;
+    if (CInstModule* module = Module()) {
+        engine->EnterModule(module, window, zoom, scrollX, scrollY);
+        return true;
+    }
+    if (m_pItem->IsComponentProxy()) {
+        engine->EnterModuleOf(m_pItem, window, zoom, scrollX, scrollY);
+        return true;
+    }
+    return false;
+}
 
 // The module's export makes the target folder (with every missing level) itself.
 void CSchItemRef::ExportPlugin() const

@@ -180,6 +180,8 @@ public:
     int GetLinkId() const;
     void SetLinkId(short id) const;
     bool SameLinkId(const CSchItemRef& other) const;
+    // A module without a link id (0 or less) gets a new one from its engine.
+    void EnsureLinkId() const;
     int CountLinkIdUses() const;
 
     // ----- view state kept by a module -----
@@ -190,7 +192,12 @@ public:
     void GetScrollOrigin(float& x, float& y) const;
     void SetScrollOrigin(float x, float y) const;
 
-    // ----- export, wireless and statistics -----
+    // ----- engine, export, wireless and statistics -----
+
+    // The window shows the item's inside: a module becomes the engine's current module, a
+    // component proxy makes the module it stands for current; the view (zoom, scroll origin
+    // in pixels) goes to the components entered. True when the engine was asked.
+    bool EnterInEngine(CSchematicWndFace* window, float zoom, int scrollX, int scrollY) const;
 
     void ExportPlugin() const;
     void ExportExe() const;

@@ -40,6 +40,7 @@ public:
     std::vector<std::pair<float, float>> m_sizes;
     bool m_resizable = false;
     int m_dragHandle = -1;
+    bool m_proxy = false;
 
     void OnMouse(CMouseMsg* msg) override
     {
@@ -60,6 +61,7 @@ public:
         return true;
     }
     bool IsResizable() override { return m_resizable; }
+    bool IsComponentProxy() override { return m_proxy; }
     void SetEditWidth(float w, float h) override { m_sizes.emplace_back(w, h); }
     int HitDragHandle(int, int) override { return m_dragHandle; }
     CString GetName() override { return "Probe"; }
@@ -662,6 +664,7 @@ TEST_F(SchItemRefTest, TheNullHandleAnswersNeutrally)
         {"CanToggle", [&] { return !none.CanToggleGuiAutoLink() && !none.CanTogglePropertiesAutoLink(); }},
         {"AutoLinkGuis", [&] { return none.GetGuiAutoLinkGui().IsNull() && none.GetPropertiesAutoLinkGui().IsNull(); }},
         {"HasLinkId", [&] { return !none.HasLinkId() && none.GetLinkId() == 0; }},
+        {"EnterInEngine", [&] { return !none.EnterInEngine(nullptr, 8, 0, 0); }},
         {"SameLinkId", [&] { return !none.SameLinkId(none); }},
         {"CountLinkIdUses", [&] { return none.CountLinkIdUses() == 0; }},
         {"GetZoom", [&] { return none.GetZoom() == 0; }},
@@ -707,6 +710,7 @@ TEST_F(SchItemRefTest, TheNullHandleAnswersNeutrally)
              none.ToggleGuiAutoLink();
              none.TogglePropertiesAutoLink();
              none.SetLinkId(3);
+             none.EnsureLinkId();
              none.SetZoom(4);
              none.SetScrollOrigin(1, 1);
              none.ExportPlugin();
@@ -764,6 +768,30 @@ TEST_F(SchItemRefTest, ModuleStateThroughTheHandle)
     item.SetLinkId(-4);
     EXPECT_FALSE(item.HasLinkId());
     EXPECT_EQ(item.GetLinkId(), 0);
+    // A module without an id gets a fresh one from the engine, and keeps it after.
+    item.EnsureLinkId();
+    const int id = item.GetLinkId();
+    EXPECT_GT(id, 0);
+    item.EnsureLinkId();
+    EXPECT_EQ(item.GetLinkId(), id);
+    CInstModule* second = SubModule(root);
+    CSchItemRef(second).EnsureLinkId();
+    EXPECT_GT(second->GetLinkId(), 0);
+    EXPECT_NE(second->GetLinkId(), id);
+    CSchItemRef(probe).EnsureLinkId();
+
+    // Entering: a module becomes current, a proxy asks for the module behind it, any other
+    // component is not entered.
+    EXPECT_TRUE(item.EnterInEngine(nullptr, 8, 0, 0));
+    EXPECT_EQ(engine.m_pCurrentModule, module);
+    EXPECT_FALSE(CSchItemRef(probe).EnterInEngine(nullptr, 8, 0, 0));
+    probe->m_proxy = true;
+    EXPECT_TRUE(CSchItemRef(probe).EnterInEngine(nullptr, 8, 0, 0));
+    EXPECT_EQ(engine.m_pCurrentModule, module);  // the proxy refers to no module
+    EXPECT_TRUE(CSchItemRef(root).EnterInEngine(nullptr, 8, 0, 0));
+    EXPECT_EQ(engine.m_pCurrentModule, root);
+    CInstModule loose(nullptr, nullptr, nullptr, 0, 0);
+    EXPECT_FALSE(CSchItemRef(&loose).EnterInEngine(nullptr, 8, 0, 0));
 
     Place(module, probeSymbol.get());
     CInstModule* inner = SubModule(module);
