@@ -10,6 +10,13 @@
 // then stopped: later writers skip, and Finish cuts the routine back to the return
 // instruction alone. A finished routine is therefore either whole or empty, never partial.
 //
+// Keeping the previous routine: a build made with keepPrevious writes into a scratch buffer
+// of its own (GetBuffer) and copies the routine into the target buffer only when it is whole,
+// so a routine that does not fit leaves the one before it running. Only a build over the same
+// layout and data block may keep the previous routine (the relink compile): one made for a
+// new layout must not leave code that addresses the old one. Stage code is position
+// independent (it is copied out of code units already), so the copy runs as built.
+//
 // Mix code: an input connector with several stream links appends its summing code after its
 // sources' code, bounded only by the buffer (ClaimMixCode). CompileInput (and CompileInputCode for the components) keeps
 // that code's room back while the sources write, so every sender of R2L_Compile to an input
@@ -20,6 +27,8 @@
 // delivers a relink), engine lock held. Builds on one thread may nest. A buffer that is not
 // registered on the calling thread has no known room: writers into it are not bounded here.
 #pragma once
+
+#include <vector>
 
 #include "platform/Collections.h"
 #include "platform/String.h"
@@ -34,12 +43,17 @@ public:
     // start): byte 0 becomes the return instruction, the prologue is assembled at position 0
     // with the label lists (kept by the caller for the whole routine) and the buffer is
     // registered on the calling thread.
-    CRoutineBuild(BYTE* buffer, int capacity, CStringArray* labelNames, CDWordArray* labelOffsets);
+    // With keepPrevious the build writes into a scratch buffer and leaves the target buffer
+    // as it is until Finish copies a whole routine into it.
+    CRoutineBuild(BYTE* buffer, int capacity, CStringArray* labelNames, CDWordArray* labelOffsets,
+                  bool keepPrevious = false);
     // Unregisters the buffer.
     ~CRoutineBuild();
     CRoutineBuild(const CRoutineBuild&) = delete;
     CRoutineBuild& operator=(const CRoutineBuild&) = delete;
 
+    // The buffer the stage requests write into: the target, or the scratch buffer of a build
+    // that keeps the previous routine.
     BYTE* GetBuffer() const { return m_buffer; }
     // The write position that the stage requests advance.
     int* Position() { return &m_position; }
@@ -51,7 +65,8 @@ public:
 
     // Assembles the epilogue and fills the rest of the buffer with return instructions.
     // Answers the routine's length in bytes; -1 when some code did not fit, and the whole
-    // buffer then holds return instructions. Call once.
+    // buffer then holds return instructions (with keepPrevious: the target buffer is left as
+    // it was). Call once.
     int Finish();
 
     // ----- for the writers of stage code, which know only the buffer and the position -----
@@ -83,7 +98,9 @@ public:
 private:
     static CRoutineBuild* Find(const BYTE* buffer);
 
-    BYTE* m_buffer;
+    BYTE* m_buffer;             // where the stage code is written
+    BYTE* m_target;             // where the finished routine runs
+    std::vector<BYTE> m_scratch;  // m_buffer of a build that keeps the previous routine
     int m_capacity;
     // Bytes that stage code may reach: the capacity less the epilogue and the mix room kept
     // back; lowered while an input's mix code is held back.
