@@ -657,7 +657,9 @@ void CAsmPass::Run(const CString& text)
 {
     {
         zvcode::CContextBinding<CAsmPass> bind(s_pPass, this);
-        CAsmGrammar grammar;
+        // The grammar's rules are built once, at its first parse, and serve every later run:
+        // its actions reach the pass through s_pPass, and runs never overlap.
+        static const CAsmGrammar grammar;
         zvcode::ParsePhraseSkippingComments(text, grammar);
     }
     StoreStageSize();
