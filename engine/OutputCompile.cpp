@@ -40,9 +40,12 @@ void RunInAudioFpMode(const BYTE* routine, BYTE* dataBlock, DWORD frame)
 }
 
 // The routine's length check: a routine that did not fit is reported and is not used; one
-// longer than kRoutineWarnBytes is reported and used.
+// longer than kRoutineWarnBytes is reported and used. One refused by a component has been
+// reported by it.
 void CheckLength(int length, const char* where, const char* what, int capacity)
 {
+    if (length == CRoutineBuild::kRefused)
+        return;
     if (length < 0)
         ShowMessageBox(FormatString("%s> error: %s>%d", where, what, capacity));
     else if (length > kRoutineWarnBytes)
@@ -65,6 +68,8 @@ void CComp::CompileInit(int passId, const CArrayT<CConnIn*>& inputs, BYTE* initB
                         CStringArray* labelNames, CDWordArray* labelOffsets, int capacity)
 {
     CRoutineBuild routine(initBuffer, capacity, labelNames, labelOffsets);
+    if (process)
+        routine.SetDataBytes(process->GetDataSize());
     CompileStage(passId, inputs, initBuffer, process, stageInit, routine.Position());
     CheckLength(routine.Finish(), "CInstDirectSoundOut::CompileInit", "codeInit", capacity);
 }
@@ -80,6 +85,8 @@ void CComp::CompileAll(int passId, const CArrayT<CConnIn*>& inputs, BYTE* initBu
     CDWordArray labelOffsets;
     {
         CRoutineBuild routine(mainBuffer, capacity, &labelNames, &labelOffsets);
+        if (process)
+            routine.SetDataBytes(process->GetDataSize());
         for (int stage = stage1; stage <= stage3; ++stage)
             CompileStage(passId, inputs, mainBuffer, process, stage, routine.Position());
         // The main routine's message names the init code: the wording is the system's own.
@@ -148,6 +155,7 @@ int COutputDeviceCode::BuildRoutine(BYTE* buffer, int firstStage, int lastStage,
     CStringArray labelNames;
     CDWordArray labelOffsets;
     CRoutineBuild routine(buffer, m_nCodeBufferSize, &labelNames, &labelOffsets, keepPrevious);
+    routine.SetDataBytes(m_pSoundProcess->GetDataSize());
     for (int stage = firstStage; stage <= lastStage; ++stage) {
         for (int k = 0; k < m_pComponent->GetInputCount(); ++k)
             routine.CompileInput(m_pComponent->GetInput(k), passId, data, stage);

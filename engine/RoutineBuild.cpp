@@ -132,6 +132,20 @@ bool CRoutineBuild::Stopped(const BYTE* buffer)
     return build && (build->m_stopped || build->m_finished);
 }
 
+int CRoutineBuild::DataBytes(const BYTE* buffer)
+{
+    CRoutineBuild* build = Find(buffer);
+    return build ? build->m_dataBytes : -1;
+}
+
+void CRoutineBuild::Refuse(const BYTE* buffer)
+{
+    if (CRoutineBuild* build = Find(buffer)) {
+        build->m_stopped = true;
+        build->m_refused = true;
+    }
+}
+
 int CRoutineBuild::CompileInputCode(CConnIn* input, int passId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos)
 {
     if (!input || !pos)
@@ -160,8 +174,9 @@ int CRoutineBuild::CompileInput(CConnIn* input, int passId, BYTE* dataBlock, int
 
 int CRoutineBuild::Finish()
 {
+    const int failed = m_refused ? kRefused : -1;
     if (m_finished)
-        return m_stopped ? -1 : m_position;
+        return m_stopped ? failed : m_position;
     if (!m_stopped && Fits(m_position, EpilogueBytes(), m_capacity))
         RunAssembler(kEpilogueText, m_labelNames, m_labelOffsets, m_buffer, &m_position, m_capacity);
     else
@@ -174,7 +189,7 @@ int CRoutineBuild::Finish()
         // whole buffer returns at once.
         if (m_target == m_buffer)
             std::memset(m_target, kReturn, size_t(m_capacity));
-        return -1;
+        return failed;
     }
     if (m_target != m_buffer)
         std::memcpy(m_target, m_buffer, size_t(m_position));

@@ -57,14 +57,20 @@ public:
     BYTE* GetBuffer() const { return m_buffer; }
     // The write position that the stage requests advance.
     int* Position() { return &m_position; }
-    // Set once some code did not fit; no stage code is written after it.
+    // Set once some code did not fit (or a writer refused the build); no stage code is
+    // written after it.
     bool IsStopped() const { return m_stopped; }
+    // Bytes of the data block the routine will run on (unknown, -1, until set): writers whose
+    // cells lie past it refuse the build (Refuse) rather than write code that reaches beyond
+    // the block.
+    void SetDataBytes(int bytes) { m_dataBytes = bytes; }
 
     // R2L_Compile of one stage through an input connector (see CompileInputCode).
     int CompileInput(CConnIn* input, int passId, BYTE* dataBlock, int stage);
 
     // Assembles the epilogue and fills the rest of the buffer with return instructions.
-    // Answers the routine's length in bytes; -1 when some code did not fit, and the whole
+    // Answers the routine's length in bytes; -1 when some code did not fit (kRefused when a
+    // writer refused the build and has reported why), and the whole
     // buffer then holds return instructions (with keepPrevious: the target buffer is left as
     // it was). Call once.
     int Finish();
@@ -82,6 +88,12 @@ public:
     static bool ClaimMixCode(const BYTE* buffer, int position, int bytes);
     // Whether the build writing the buffer is stopped (false for a buffer with no build).
     static bool Stopped(const BYTE* buffer);
+    // The data block size the build writing the buffer was given; -1 when unknown.
+    static int DataBytes(const BYTE* buffer);
+    // Stops the build writing the buffer for a reason its writer has reported: Finish then
+    // answers kRefused. Nothing for a buffer with no build.
+    static void Refuse(const BYTE* buffer);
+    static const int kRefused = -2;
     // Sends R2L_Compile through the input connector, keeping back the room of the mix code it
     // appends after its sources when it has several stream links. Without room for that code
     // nothing is sent and the build stops; a stopped build sends nothing. Answers the
@@ -107,7 +119,9 @@ private:
     int m_room;
     int m_position = 0;
     bool m_stopped = false;
+    bool m_refused = false;
     bool m_finished = false;
+    int m_dataBytes = -1;
     CStringArray* m_labelNames;
     CDWordArray* m_labelOffsets;
     CRoutineBuild* m_previous;  // the build registered before this one on the thread

@@ -132,6 +132,7 @@ void CInstDynBase2::R2L_AllocateOffsets(int callId, int* cursor, short)
         if (m_pCodeUnit)
             m_pCodeUnit->PatchVar(FormatString("in%d", k), offset);
     }
+    m_layoutEnd = *cursor;
 }
 
 int CInstDynBase2::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos, short)
@@ -145,6 +146,15 @@ int CInstDynBase2::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buf
     // inputs read: its code would overwrite it.
     if (m_allocPass == -1 || CRoutineBuild::Stopped(buffer))
         return 0;
+    const int dataBytes = CRoutineBuild::DataBytes(buffer);
+    if (dataBytes >= 0 && m_layoutEnd > dataBytes) {
+        if (callId != m_refusedPass)
+            ShowMessageBox(FormatString("CInstDynBase2::R2L_Compile> error: data size %d>%d\r\ncaption=%s", m_layoutEnd,
+                                        dataBytes, GetCaption().c_str()));
+        m_refusedPass = callId;
+        CRoutineBuild::Refuse(buffer);
+        return 0;
+    }
     for (int k = 0; k < m_inputs.GetSize(); ++k)
         CRoutineBuild::CompileInputCode(m_inputs[k], callId, dataBlock, stage, buffer, pos);
     const int size = m_pCodeUnit ? m_pCodeUnit->GetStageSize(stage) : 0;

@@ -82,7 +82,8 @@ public:
 
     void R2L_AllocateOffsets(int callId, int* cursor, short i) override;
     // Writes only what the routine being built has room for (CRoutineBuild): code that does
-    // not fit stops the build, and a stopped build gets nothing more from here.
+    // not fit stops the build, and a stopped build gets nothing more from here. A layout that
+    // passes the data block the build runs on refuses the build with a message.
     int R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos, short i) override;
     void R2L_InitLane(int callId, CSoundProcess* process, int lane, short i) override;
     // Variables with a cell in the current layout (not "in" names) join the record's list.
@@ -124,4 +125,9 @@ protected:
     int m_processPass = -1;            // R2L_GetProcessInsts and L2R_AmIRunning
     int m_initLane = -1;               // lane of the last R2L_InitLane served
     int m_relinkPass = -1;
+    // The layout cursor after this component and everything it laid out upstream: the data
+    // block size its code needs. Code laid out for a larger block than the routine being
+    // built runs on (a relink after a smaller layout) is refused, once reported per pass.
+    int m_layoutEnd = 0;
+    int m_refusedPass = -1;
 };

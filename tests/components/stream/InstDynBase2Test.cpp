@@ -265,7 +265,8 @@ TEST_F(InstDynBase2Test, VoiceDataListsTheLaidOutVariablesUpstreamFirstOncePerPa
 TEST_F(InstDynBase2Test, CodeSizeEqualsTheBytesCompiledForEveryKindOfComponent)
 {
     // Each case: a source and a sink; the sink's size asked with one pass must equal the bytes
-    // its compile appends with another, stage by stage, sources included.
+    // its compile appends with another, stage by stage, sources included. Every stream
+    // component class gets a row here as it lands (made through the factory by its type id).
     struct Case {
         const char* name;
         std::function<CInstDynBase2*()> make;

@@ -303,6 +303,42 @@ TEST_F(StreamCompileTest, ARelinkWhoseRoutineDoesNotFitLeavesThePreviousRoutineR
     EXPECT_EQ(output->GetSampleCodeLength(), length);
 }
 
+TEST_F(StreamCompileTest, CodeLaidOutPastTheDataBlockIsRefusedAndThePreviousRoutineStays)
+{
+    CCodeComponent* constant = Add(new CCodeComponent(&engine, Root(), sourceSymbol.get(),
+                                                      "float c=0.5; movaps xmm0,c; movaps out0,xmm0;"));
+    CTestOutput* output = AddOutput();
+    Connect(constant, 0, output, 0);
+    FullCompile(output);
+    const int blockBytes = output->GetSoundProcess()->GetDataSize();
+    const std::vector<BYTE> sample = Bytes(output->GetSampleCode(), 4096);
+    const std::vector<BYTE> init = Bytes(output->GetInitCode(), 4096);
+
+    // Laid out by an earlier, larger layout, then linked in: a relink over the current block
+    // would write its cells past the block's end.
+    CCodeComponent* stale = Add(new CCodeComponent(&engine, Root(), sourceSymbol.get(),
+                                                   "float v=1.0; stage 0; movaps xmm0,v; movaps out0,xmm0;"));
+    stale->SetCaption("stale");
+    int cursor = 0x8000;
+    stale->R2L_AllocateOffsets(engine.NewCallId(), &cursor, 0);
+    Connect(stale, 0, output, 1);
+    CMessageRecorder messages;
+    output->Compile(engine.NewCallId());
+    ASSERT_EQ(messages.Count(), 1);  // once for both routines
+    EXPECT_EQ(messages.Texts()[0],
+              FormatString("CInstDynBase2::R2L_Compile> error: data size %d>%d\r\ncaption=stale", 0x8020, blockBytes));
+    EXPECT_EQ(Bytes(output->GetSampleCode(), 4096), sample);
+    EXPECT_EQ(Bytes(output->GetInitCode(), 4096), init);
+
+    // A full compile lays it out inside the new block.
+    messages.Clear();
+    FullCompile(output);
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_LE(stale->Offset("v") + 16, output->GetSoundProcess()->GetDataSize());
+    output->RunSampleRoutine(0);
+    EXPECT_EQ(*output->GetOutValue(1), 1.0f);
+}
+
 TEST_F(StreamCompileTest, GeneratedCodeReadsItsStateBlockAndCallsBackIntoTheComponent)
 {
     CCallingCode* calling = Add(new CCallingCode(&engine, Root(), twoOutSymbol.get()));
