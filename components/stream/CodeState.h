@@ -10,13 +10,14 @@
 // thunk and an object handle, freed with the member).
 //
 // Threads: both are made and freed on the GUI thread (construction, destruction of the
-// component). Running code touches the state on the audio thread under the engine lock; the
-// object's code changes what running code reads together (a pointer and its limit) under the
-// same lock.
+// component); freeing takes the engine lock. Running code touches the state on the audio
+// thread under the engine lock; the object's code changes what running code reads together
+// (a pointer and its limit) under the same lock.
 #pragma once
 
 #include <new>
 
+#include "engine/EngineLock.h"
 #include "platform/Arena.h"
 #include "platform/String.h"
 #include "platform/Types.h"
@@ -38,6 +39,8 @@ public:
     {
         if (!m_state)
             return;
+        // A routine running on the audio thread (engine lock held) never sees it go mid-frame.
+        CEngineLockGuard lock;
         m_state->~T();
         ArenaFree(m_state);
     }
@@ -106,6 +109,9 @@ private:
     }
     void Free()
     {
+        if (!m_thunk && !m_handle)
+            return;
+        CEngineLockGuard lock;  // as CCodeState's
         ArenaFree(m_thunk);
         if (m_handle)
             FreeObjectHandle(m_handle);

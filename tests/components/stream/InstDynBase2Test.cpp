@@ -272,6 +272,12 @@ TEST_F(InstDynBase2Test, CodeSizeEqualsTheBytesCompiledForEveryKindOfComponent)
         std::function<CInstDynBase2*()> make;
     };
     auto text = [this](const char* code) { return [this, code]() -> CInstDynBase2* { return AddCode(code); }; };
+    auto made = [this](int typeId) {
+        return [this, typeId]() -> CInstDynBase2* {
+            auto* component = dynamic_cast<CInstDynBase2*>(Root()->CreateInst(&engine, Root(), typeId, 0, 0));
+            return component ? Add(component) : nullptr;
+        };
+    };
     const Case cases[] = {
         {"empty text", text("")},
         {"every stage", text("stage 0; float a=1.0; movaps xmm0,a; stage 1; movaps xmm0,in0; movaps out0,xmm0;"
@@ -284,6 +290,7 @@ TEST_F(InstDynBase2Test, CodeSizeEqualsTheBytesCompiledForEveryKindOfComponent)
          [this]() -> CInstDynBase2* {
              return Add(new CRawCode(&engine, Root(), streamSymbol.get(), "fld1; stage 2; fsin;"));
          }},
+        {"VST input (207)", made(207)},
         {"shared class",
          [this]() -> CInstDynBase2* {
              return Add(new CSharedCode(&engine, Root(), streamSymbol.get(),
@@ -295,21 +302,27 @@ TEST_F(InstDynBase2Test, CodeSizeEqualsTheBytesCompiledForEveryKindOfComponent)
         CCodeComponent* a = Add(new CCodeComponent(&engine, Root(), sourceSymbol.get(), "fld1; fstp st(0);"));
         CCodeComponent* b = Add(new CCodeComponent(&engine, Root(), sourceSymbol.get(), "stage 0; fldz; fstp st(0);"));
         CInstDynBase2* sink = c.make();
-        Connect(a, 0, sink, 0);
-        Connect(b, 0, sink, 0);  // two links: the mix code counts too
+        ASSERT_NE(sink, nullptr);
+        if (sink->GetInputCount() > 0) {
+            Connect(a, 0, sink, 0);
+            Connect(b, 0, sink, 0);  // two links: the mix code counts too
+        }
         int cursor = 0x1040;
         const int layout = engine.NewCallId();
         sink->R2L_AllocateOffsets(layout, &cursor, 0);
         const int sizePass = engine.NewCallId();
         const int codePass = engine.NewCallId();
+        int total = 0;
         for (int stage = stageInit; stage <= stage3; ++stage) {
             SCOPED_TRACE(stage);
             const int size = sink->R2L_GetCodeSize(sizePass, stage, 0);
+            total += size;
             EXPECT_EQ(sink->R2L_GetCodeSize(sizePass, stage, 0), 0);  // once per pass and stage
             int pos = 0;
             sink->R2L_Compile(codePass, nullptr, stage, buffer, &pos, 0);
             EXPECT_EQ(size, pos);
         }
+        EXPECT_GT(total, 0);
         CSharedCode::FreeClassUnit(&CSharedCode::s_classUnit);
     }
 }
