@@ -119,7 +119,7 @@ protected:
     int m_initLanePass = -1;
     int m_initDataPass = -1;
     int m_gatherPass = -1;
-    int m_stagePass[4] = {-1, -1, -1, -1};  // R2L_Compile per stage 0 to 3
+    int m_stagePass[4] = {-1, -1, -1, -1};  // R2L_Compile and R2L_GetCodeSize, per stage 0 to 3
     CArrayT<int> m_outOffsets;         // data offset of each output's cell, in output order
     CString m_codeText;                // assembler text, filled by the derived constructor
     int m_processPass = -1;            // R2L_GetProcessInsts and L2R_AmIRunning
