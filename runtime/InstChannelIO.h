@@ -90,7 +90,7 @@ public:
     CString GetName() override;
     CString GetDescription() override;
 
-    const float* GetRing() const { return m_ring->samples; }
+    const float* GetRing() const { return m_ring.Get() ? m_ring->samples : nullptr; }
     // The read position: advanced by one per frame by the component's code, reduced modulo
     // kRingUsed only when read.
     int GetRingIndex() const { return m_ringIndex.Get() ? *m_ringIndex.Get() : 0; }
