@@ -40,9 +40,12 @@ void RunInAudioFpMode(const BYTE* routine, BYTE* dataBlock, DWORD frame)
 }
 
 // The routine's length check: a routine that did not fit is reported and is not used; one
-// longer than kRoutineWarnBytes is reported and used.
+// longer than kRoutineWarnBytes is reported and used. One refused by a component has been
+// reported by it.
 void CheckLength(int length, const char* where, const char* what, int capacity)
 {
+    if (length == CRoutineBuild::kRefused)
+        return;
     if (length < 0)
         ShowMessageBox(FormatString("%s> error: %s>%d", where, what, capacity));
     else if (length > kRoutineWarnBytes)
@@ -65,6 +68,8 @@ void CComp::CompileInit(int passId, const CArrayT<CConnIn*>& inputs, BYTE* initB
                         CStringArray* labelNames, CDWordArray* labelOffsets, int capacity)
 {
     CRoutineBuild routine(initBuffer, capacity, labelNames, labelOffsets);
+    if (process)
+        routine.SetDataBytes(process->GetDataSize());
     CompileStage(passId, inputs, initBuffer, process, stageInit, routine.Position());
     CheckLength(routine.Finish(), "CInstDirectSoundOut::CompileInit", "codeInit", capacity);
 }
@@ -80,6 +85,8 @@ void CComp::CompileAll(int passId, const CArrayT<CConnIn*>& inputs, BYTE* initBu
     CDWordArray labelOffsets;
     {
         CRoutineBuild routine(mainBuffer, capacity, &labelNames, &labelOffsets);
+        if (process)
+            routine.SetDataBytes(process->GetDataSize());
         for (int stage = stage1; stage <= stage3; ++stage)
             CompileStage(passId, inputs, mainBuffer, process, stage, routine.Position());
         // The main routine's message names the init code: the wording is the system's own.
@@ -142,28 +149,34 @@ void COutputDeviceCode::DestroyCode()
     }
 }
 
-int COutputDeviceCode::BuildRoutine(BYTE* buffer, int firstStage, int lastStage, int passId)
+int COutputDeviceCode::BuildRoutine(BYTE* buffer, int firstStage, int lastStage, int passId, bool keepPrevious)
 {
     BYTE* data = m_pSoundProcess->GetData();
     CStringArray labelNames;
     CDWordArray labelOffsets;
-    CRoutineBuild routine(buffer, m_nCodeBufferSize, &labelNames, &labelOffsets);
+    CRoutineBuild routine(buffer, m_nCodeBufferSize, &labelNames, &labelOffsets, keepPrevious);
+    routine.SetDataBytes(m_pSoundProcess->GetDataSize());
     for (int stage = firstStage; stage <= lastStage; ++stage) {
         for (int k = 0; k < m_pComponent->GetInputCount(); ++k)
             routine.CompileInput(m_pComponent->GetInput(k), passId, data, stage);
-        m_pSynth->CompileMonoToFloat(passId, data, stage, buffer, routine.Position());
-        m_pSynth->CompileMonoToGraph(passId, data, stage, buffer, routine.Position());
+        m_pSynth->CompileMonoToFloat(passId, data, stage, routine.GetBuffer(), routine.Position());
+        m_pSynth->CompileMonoToGraph(passId, data, stage, routine.GetBuffer(), routine.Position());
     }
     return routine.Finish();
 }
 
-void COutputDeviceCode::BuildRoutines(int passId)
+void COutputDeviceCode::BuildRoutines(int passId, bool keepPrevious)
 {
     const CString where = m_className + "::Compile";
-    m_sampleLength = BuildRoutine(m_pSampleCode, stage1, stage3, passId);
-    CheckLength(m_sampleLength, where, "code", m_nCodeBufferSize);
-    m_initLength = BuildRoutine(m_pInitCode, stageInit, stageInit, passId);
-    CheckLength(m_initLength, where, "codeInit", m_nCodeBufferSize);
+    const int sampleLength = BuildRoutine(m_pSampleCode, stage1, stage3, passId, keepPrevious);
+    CheckLength(sampleLength, where, "code", m_nCodeBufferSize);
+    const int initLength = BuildRoutine(m_pInitCode, stageInit, stageInit, passId, keepPrevious);
+    CheckLength(initLength, where, "codeInit", m_nCodeBufferSize);
+    // A routine kept from before keeps its length.
+    if (sampleLength >= 0 || !keepPrevious)
+        m_sampleLength = sampleLength;
+    if (initLength >= 0 || !keepPrevious)
+        m_initLength = initLength;
 }
 
 void COutputDeviceCode::ClearValuePointers()
@@ -232,7 +245,7 @@ void COutputDeviceCode::Rebuild()
                 pointer = &g_silence;
         } else {
             *reinterpret_cast<DWORD*>(data + CSoundProcess::kActiveMaskOffset) = 0xFFFFFFFF;
-            BuildRoutines(passId);
+            BuildRoutines(passId, false);
             SetValuePointers();
             for (int k = 0; k < m_pComponent->GetInputCount(); ++k) {
                 for (int lane = 0; lane < CSoundProcess::kLaneCount; ++lane)
@@ -261,9 +274,9 @@ void COutputDeviceCode::Compile(int callId)
         return;
     {
         CEngineLockGuard lock;
-        m_pSampleCode[0] = kReturn;
-        m_pInitCode[0] = kReturn;
-        BuildRoutines(callId);
+        // Over the same layout and data block: a routine that does not fit leaves the one
+        // before it running.
+        BuildRoutines(callId, true);
         SetValuePointers();
     }
     TriggerCode();

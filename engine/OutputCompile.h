@@ -86,7 +86,8 @@ public:
     void Rebuild();
     // The relink compile (the component's L2R_ReLink): with a selected row and a call id not
     // seen before, both routines again with the call id as pass id, and the value pointers;
-    // the data block keeps its layout and contents. Takes the engine lock.
+    // the data block keeps its layout and contents, and a routine that does not fit is
+    // reported and leaves the one before it in use. Takes the engine lock.
     void Compile(int callId);
     // The text dump of the compiled code (the component's R2L_GetString).
     CString DumpCode();
@@ -118,11 +119,12 @@ public:
 
 private:
     // Both routines with the pass id over the current layout and data block, each checked
-    // and reported; one that did not fit holds return instructions only.
-    void BuildRoutines(int passId);
+    // and reported; one that did not fit holds return instructions only, or, with
+    // keepPrevious (same layout as the routine before), leaves that routine in use.
+    void BuildRoutines(int passId, bool keepPrevious);
     // One routine into buffer: stages firstStage to lastStage, each through every input in
     // index order, then the engine's stream monitors. Answers CRoutineBuild::Finish.
-    int BuildRoutine(BYTE* buffer, int firstStage, int lastStage, int passId);
+    int BuildRoutine(BYTE* buffer, int firstStage, int lastStage, int passId, bool keepPrevious);
     void SetValuePointers();
     void ClearValuePointers();
     // Output 0 ("Code") is triggered with the engine's call-id counter.

@@ -174,6 +174,14 @@ public:
     // the poly sources free their processes, lays out the poly sections, has the active
     // output compile its routines and the poly sources compile their voice code.
     void RebuildCode(bool resetSources);
+    // Layout of the poly sections (inside RebuildCode): every poly sink lays out its section
+    // from one shared cursor, starting at the first data offset; answers the cursor after the
+    // last, the data size a process running every section needs.
+    int AllocateSections(int passId);
+    // Deletes (with their listeners told) the listed sound processes whose data block is
+    // smaller than dataSize: section code laid out for a larger block must not run on them.
+    // Engine lock held.
+    void FreeSoundProcessesSmallerThan(int dataSize);
     // After edits: nothing while recompiling is suppressed; otherwise under the engine lock a
     // compile (with compile, while an audio device runs) and, with reevaluate, AfterCompile
     // of every non-module component of the current module and Evaluate of every Preset
@@ -392,6 +400,9 @@ public:
     BYTE m_pcKeyState[256] = {};
     // Active sound processes (engine lock); a process may stand in it more than once.
     CArrayT<CSoundProcess*> m_soundProcesses;
+    // Data size the poly sections took in the last rebuild (the shared cursor after the last
+    // section); 0 before any rebuild.
+    int m_sectionDataSize = 0;
     // Call-id counter: 0 at start; taken by CInstCustom::NewCallId and by the engine's own
     // triggers and code builds (which use the current value as the pass id).
     std::atomic<int> m_callId{0};
