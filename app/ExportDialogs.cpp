@@ -33,9 +33,9 @@ CString NewPluginId()
 
 // ---- CExportDlg ----------------------------------------------------------------------
 
-CExportDlg::CExportDlg(gui::Window* parent, const CString& folder) : CAppDialog(parent)
+CExportDlg::CExportDlg(gui::Window* parent, const SExportSettingsPlace& place) : CAppDialog(parent), m_place(place)
 {
-    m_strFolder = folder;
+    m_strFolder = GetAppSettings().*m_place.folder;
     m_nKind = 0;
 }
 
@@ -119,6 +119,28 @@ void CExportDlg::OnBrowse()
     UpdateData(false);
 }
 
+void CExportDlg::TakeDefaults()
+{
+    const CAppSettings& settings = GetAppSettings();
+    if (m_strName.IsEmpty())
+        m_strName = settings.*m_place.lastName;
+    if (m_strName.IsEmpty())
+        m_strName = m_place.firstName;
+    if (m_strVendor.IsEmpty())
+        m_strVendor = settings.m_lastVendorName;
+    if (m_strVersion.IsEmpty())
+        m_strVersion.Format("%d", settings.*m_place.lastVersion);
+}
+
+void CExportDlg::StoreSettings()
+{
+    CAppSettings& settings = GetAppSettings();
+    settings.*m_place.lastName = m_strName;
+    settings.*m_place.folder = m_strFolder;
+    settings.m_lastVendorName = m_strVendor;
+    settings.*m_place.lastVersion = Atoi(m_strVersion);
+}
+
 void CExportDlg::OnOK()
 {
     OnFolderEdit();
@@ -130,7 +152,11 @@ void CExportDlg::OnOK()
 
 // ---- CVSTDlg -------------------------------------------------------------------------
 
-CVSTDlg::CVSTDlg(gui::Window* parent) : CExportDlg(parent, GetAppSettings().m_pluginsFolder) {}
+CVSTDlg::CVSTDlg(gui::Window* parent)
+    : CExportDlg(parent, {&CAppSettings::m_lastPluginName, "ZarvotuneVST", &CAppSettings::m_pluginsFolder,
+                          &CAppSettings::m_lastPluginVersion})
+{
+}
 
 CString CVSTDlg::Title() const
 {
@@ -166,22 +192,14 @@ void CVSTDlg::UpdateData(bool save)
 
 void CVSTDlg::TakeDefaults()
 {
-    const CAppSettings& settings = GetAppSettings();
-    if (m_strName.IsEmpty())
-        m_strName = settings.m_lastPluginName;
-    if (m_strName.IsEmpty())
-        m_strName = "ZarvotuneVST";
+    CExportDlg::TakeDefaults();
     if (m_strPluginId.IsEmpty())
-        m_strPluginId = settings.m_lastPluginsId;
+        m_strPluginId = GetAppSettings().m_lastPluginsId;
     if (m_strPluginId.IsEmpty()) {
         // Made straight into the field: reading the controls here would drop the defaults
-        // above, which they do not show yet.
+        // just taken, which they do not show yet.
         m_strPluginId = NewPluginId();
     }
-    if (m_strVendor.IsEmpty())
-        m_strVendor = settings.m_lastVendorName;
-    if (m_strVersion.IsEmpty())
-        m_strVersion.Format("%d", settings.m_lastPluginVersion);
 }
 
 void CVSTDlg::MakeRandomPluginId()
@@ -193,43 +211,21 @@ void CVSTDlg::MakeRandomPluginId()
 
 void CVSTDlg::StoreSettings()
 {
-    CAppSettings& settings = GetAppSettings();
-    settings.m_lastPluginName = m_strName;
-    settings.m_pluginsFolder = m_strFolder;
-    settings.m_lastPluginsId = m_strPluginId;
-    settings.m_lastVendorName = m_strVendor;
-    settings.m_lastPluginVersion = Atoi(m_strVersion);
+    CExportDlg::StoreSettings();
+    GetAppSettings().m_lastPluginsId = m_strPluginId;
 }
 
 // ---- CEXEDlg -------------------------------------------------------------------------
 
-CEXEDlg::CEXEDlg(gui::Window* parent) : CExportDlg(parent, GetAppSettings().m_exeFolder) {}
+CEXEDlg::CEXEDlg(gui::Window* parent)
+    : CExportDlg(parent, {&CAppSettings::m_lastExeName, "Zarvotune Application", &CAppSettings::m_exeFolder,
+                          &CAppSettings::m_lastExeVersion})
+{
+}
 
 CString CEXEDlg::Title() const
 {
     return "Export as Application";
-}
-
-void CEXEDlg::TakeDefaults()
-{
-    const CAppSettings& settings = GetAppSettings();
-    if (m_strName.IsEmpty())
-        m_strName = settings.m_lastExeName;
-    if (m_strName.IsEmpty())
-        m_strName = "Zarvotune Application";
-    if (m_strVendor.IsEmpty())
-        m_strVendor = settings.m_lastVendorName;
-    if (m_strVersion.IsEmpty())
-        m_strVersion.Format("%d", settings.m_lastExeVersion);
-}
-
-void CEXEDlg::StoreSettings()
-{
-    CAppSettings& settings = GetAppSettings();
-    settings.m_lastExeName = m_strName;
-    settings.m_exeFolder = m_strFolder;
-    settings.m_lastVendorName = m_strVendor;
-    settings.m_lastExeVersion = Atoi(m_strVersion);
 }
 
 // ---- the random plug-in id -----------------------------------------------------------

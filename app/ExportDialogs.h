@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "app/AppDialog.h"
+#include "engine/AppSettings.h"
 #include "model/ExportDialog.h"
 #include "platform/Threads.h"
 
@@ -32,6 +33,14 @@ enum : UINT {
     IDC_EXPORT_PLUGIN_ID = 1047,
     IDC_EXPORT_PROGRESS = 1048,
     IDC_EXPORT_KIND = 1049,  // the first of the kind's radio group: 0 effect, 1 instrument
+};
+
+// Where a dialog's values live in the settings record.
+struct SExportSettingsPlace {
+    CString CAppSettings::*lastName;
+    const char* firstName;  // the name when no export has named one
+    CString CAppSettings::*folder;
+    int CAppSettings::*lastVersion;
 };
 
 // What the two export dialogs share: the name, folder, vendor and version rows, folder
@@ -58,17 +67,19 @@ public:
     BOOL m_bAccepted = FALSE;
 
 protected:
-    // folder: the dialog's starting folder from the settings.
-    CExportDlg(gui::Window* parent, const CString& folder);
+    // The folder starts as the one in the settings.
+    CExportDlg(gui::Window* parent, const SExportSettingsPlace& place);
 
     virtual CString Title() const = 0;
     // The dialog's own rows (OwnRowCount of them) from top; answers the top of the next row.
     virtual int OwnRowCount() const { return 0; }
     virtual int CreateOwnRows(int top) { return top; }
     // Fills the fields still empty from the last export's settings.
-    virtual void TakeDefaults() = 0;
+    virtual void TakeDefaults();
     // Stores the accepted fields in the settings record.
-    virtual void StoreSettings() = 0;
+    virtual void StoreSettings();
+
+    const SExportSettingsPlace m_place;
 
     gui::EditBox m_nameEdit;
     gui::EditBox m_folderEdit;
@@ -104,8 +115,6 @@ public:
 
 protected:
     CString Title() const override;
-    void TakeDefaults() override;
-    void StoreSettings() override;
 };
 
 // The seed of a random plug-in id made at the time: minute * 100000 + second * 1000 +

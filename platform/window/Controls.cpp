@@ -106,6 +106,10 @@ bool Control::Attach(Window* parent, UINT id)
         return false;
     m_impl->parent = parent;
     m_impl->id = id;
+    // A dialog's client area gives the keyboard to its controls: Tab then moves from
+    // control to control instead of stopping at the area itself.
+    if (parent->Impl()->isDialog && parent->Impl()->canvas)
+        parent->Impl()->canvas->SetCanFocus(false);
     if (std::find(g_controls.begin(), g_controls.end(), this) == g_controls.end())
         g_controls.push_back(this);
     return true;

@@ -8,6 +8,9 @@
 // handlers set on the control (clicked, selection changed, focus lost); a handler set to
 // an object that has gone is never called, because the control forgets it when it goes.
 //
+// In a dialog, Tab moves the focus from control to control in the order they were made;
+// the dialog's client area itself then takes no keyboard focus.
+//
 // A Control object owns its native control: deleting the object removes it. A native that
 // goes first (its dialog closed) leaves the object behind with IsWindow() false.
 //

@@ -13,6 +13,11 @@
 #include "app/DlgVstSelect.h"
 #include "app/ExportDialogs.h"
 #include "engine/AppSettings.h"
+#include "engine/Synth.h"
+#include "model/InstModule.h"
+#include "model/Schematic.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/Numbers.h"
 #include "platform/window/App.h"
@@ -632,4 +637,105 @@ TEST_F(ExportDialogTest, PluginSelectionFollowsTheUsersChoice)
                             }),
                   IDCANCEL);
     }
+}
+
+namespace {
+
+// The program's maker, remembering the dialog it made last for the test to work it.
+CExportDlg* g_lastMade = nullptr;
+std::unique_ptr<CExportDialog> MakeAndRemember(CExportDialog::EKind kind)
+{
+    std::unique_ptr<CExportDialog> dialog = MakeAppExportDialog(kind);
+    g_lastMade = dynamic_cast<CExportDlg*>(dialog.get());
+    return dialog;
+}
+
+}  // namespace
+
+// A module's export runs our dialog with its proposals; OK gives the typed name and the
+// stream, Cancel an empty name, nothing written and the settings as they were.
+TEST_F(ExportDialogTest, AModulesExportRunsTheDialogWithItsProposals)
+{
+    NEED_GUI();
+    const ExportDialogMaker previous = SetExportDialogMaker(MakeAndRemember);
+    CSynth engine;
+    std::unique_ptr<CInstModule> top(new CInstModule(&engine, nullptr, nullptr, 10, 10));
+    auto* sub = static_cast<CInstModule*>(top->CreateInst(&engine, top.get(), 1, 20, 4));
+    ASSERT_TRUE(sub);
+    top->GetSchematic()->AddComponent(sub);
+    sub->SetCaption("Synth");
+    // The module's label is proposed first; once exported, the name it was exported under.
+    struct Case {
+        const char* what;
+        bool ok;
+        const char* proposed;
+    } cases[] = {{"OK", true, "Synth"}, {"Cancel", false, "Organ"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SExportSettings before = SExportSettings::Of(GetAppSettings());
+        g_lastMade = nullptr;
+        CString proposed;
+        PollOnGui(
+            [&] {
+                if (!g_lastMade || !g_lastMade->IsWindowVisible())
+                    return false;
+                CExportDlg& dialog = *g_lastMade;
+                proposed = Text(dialog, IDC_EXPORT_NAME);
+                Type(dialog, IDC_EXPORT_NAME, "Organ");
+                Type(dialog, IDC_EXPORT_FOLDER, Other());
+                Click(dialog, c.ok ? IDOK : IDCANCEL);
+                return true;
+            },
+            [] {
+                ADD_FAILURE() << "no dialog was shown";
+                if (g_lastMade)
+                    g_lastMade->EndDialog(IDCANCEL);
+            });
+        CMemFile file;
+        CString name;
+        {
+            CArchive ar(&file, CArchive::store);
+            sub->WriteExeStream(name, ar);
+            ar.Close();
+        }
+        EXPECT_EQ(proposed, c.proposed);
+        if (c.ok) {
+            EXPECT_EQ(name, "Organ");
+            EXPECT_GT(file.GetLength(), 0);
+            SExportSettings expected = before;
+            expected.exeName = "Organ";
+            expected.exeFolder = Other().str();
+            EXPECT_TRUE(SExportSettings::Of(GetAppSettings()) == expected);
+        } else {
+            EXPECT_EQ(name, "");
+            EXPECT_EQ(file.GetLength(), 0);
+            EXPECT_TRUE(SExportSettings::Of(GetAppSettings()) == before);
+        }
+        GetAppSettings().m_exeFolder = m_dir.File("apps").c_str();
+    }
+    top.reset();
+    SetExportDialogMaker(previous);
+}
+
+// Tab moves the focus from field to field, as in any dialog.
+TEST_F(ExportDialogTest, TabMovesThroughTheFields)
+{
+    NEED_GUI();
+    CEXEDlg dialog;
+    std::vector<UINT> visited;
+    RunDialog(dialog, [&] {
+        Control* name = FindControl(&dialog, IDC_EXPORT_NAME);
+        name->SetFocus();
+        App::RunUntil([&] { return name->HasFocus(); }, 3000);
+        for (int i = 0; i < 2; i++) {
+            simulate::KeyDown(VK_TAB);
+            simulate::KeyUp(VK_TAB);
+            App::RunUntil([] { return false; }, 150);
+            for (UINT id : {IDC_EXPORT_NAME, IDC_EXPORT_FOLDER, IDC_EXPORT_BROWSE, IDC_EXPORT_VENDOR})
+                if (FindControl(&dialog, id)->HasFocus())
+                    visited.push_back(id);
+        }
+        dialog.OnCancel();
+    });
+    EXPECT_EQ(visited, (std::vector<UINT>{IDC_EXPORT_FOLDER, IDC_EXPORT_BROWSE}));
 }
