@@ -167,6 +167,8 @@ int CVSTDlg::CreateOwnRows(int top)
 {
     AddLabel("Plug-in ID:", Row(kMargin, top, kFieldLeft - 8));
     m_pluginIdEdit.Create(this, Row(kFieldLeft, top, kFieldLeft + kShortFieldWidth), IDC_EXPORT_PLUGIN_ID);
+    // A plug-in's id is four characters; hosts know it as one 32-bit number.
+    m_pluginIdEdit.SetLimitText(4);
     const int randomLeft = kFieldLeft + kShortFieldWidth + 8;
     m_randomId.Create(this, "Random", Row(randomLeft, top, randomLeft + kButtonWidth), IDC_EXPORT_RANDOM_ID);
     m_randomId.SetOnClicked([this] { MakeRandomPluginId(); });

@@ -30,6 +30,7 @@ struct ControlImpl {
     wxWeakRef<wxWindow> native;
     Window* parent = nullptr;
     UINT id = 0;
+    int maxLength = 0;  // edit boxes: characters it takes, 0 for any number
     std::shared_ptr<ControlHandlers> handlers = std::make_shared<ControlHandlers>();
 };
 
@@ -180,9 +181,13 @@ bool Control::IsWindowEnabled() const
 void Control::SetWindowText(const CString& text)
 {
     wxWindow* n = m_impl->native;
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(n))
-        edit->ChangeValue(ToWx(text));
-    else if (n)
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(n)) {
+        // The toolkit refuses a longer text whole; a user's box keeps its first characters.
+        wxString value = ToWx(text);
+        if (m_impl->maxLength > 0)
+            value.Truncate(size_t(m_impl->maxLength));
+        edit->ChangeValue(value);
+    } else if (n)
         n->SetLabel(ToWx(text));
 }
 
@@ -296,6 +301,13 @@ bool EditBox::Create(Window* parent, const CRect& rect, UINT id)
     // Skipped: the toolkit finishes its own focus work (the caret) first.
     edit->Bind(wxEVT_KILL_FOCUS, Forward<wxFocusEvent>(m_impl->handlers, &ControlHandlers::killFocus, true));
     return Attach(parent, id);
+}
+
+void EditBox::SetLimitText(int count)
+{
+    m_impl->maxLength = std::max(0, count);
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(m_impl->native.get()))
+        edit->SetMaxLength(unsigned(m_impl->maxLength));
 }
 
 void EditBox::SetOnKillFocus(std::function<void()> handler)

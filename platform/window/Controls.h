@@ -92,6 +92,9 @@ public:
 class EditBox : public Control {
 public:
     bool Create(Window* parent, const CRect& rect, UINT id);
+    // At most count characters can be typed; a longer text set keeps its first count
+    // (0: no limit).
+    void SetLimitText(int count);
     // Runs when the box loses the keyboard focus (after the toolkit has moved it).
     void SetOnKillFocus(std::function<void()> handler);
 };

@@ -476,6 +476,32 @@ TEST_F(ExportDialogTest, RandomMakesANewIdAndKeepsWhatWasTyped)
     EXPECT_EQ(dialog.m_strName, "Typed");
 }
 
+// The id takes four characters, typed or set; OK stores what the box holds.
+TEST_F(ExportDialogTest, ThePluginIdTakesFourCharacters)
+{
+    NEED_GUI();
+    CVSTDlg dialog;
+    CString typed;
+    RunDialog(dialog, [&] {
+        Control* id = FindControl(&dialog, IDC_EXPORT_PLUGIN_ID);
+        id->SetWindowText("");
+        id->SetFocus();
+        App::RunUntil([&] { return id->HasFocus(); }, 3000);
+        for (int vk : {'Q', 'R', 'S', 'T', 'U', 'V'}) {
+            simulate::KeyDown(vk);
+            simulate::KeyUp(vk);
+        }
+        App::RunUntil([&] { return id->GetWindowText().GetLength() >= 4; }, 3000);
+        App::RunUntil([] { return false; }, 100);
+        typed = id->GetWindowText();
+        id->SetWindowText("ABCDEF");
+        Click(dialog, IDOK);
+    });
+    EXPECT_EQ(typed, "qrst");
+    EXPECT_EQ(dialog.m_strPluginId, "ABCD");
+    EXPECT_EQ(GetAppSettings().m_lastPluginsId, "ABCD");
+}
+
 // The ids against an independent model of the run time's generator and of the single-precision
 // arithmetic that maps its values to characters.
 TEST(PluginId, DrawsAsTheRunTimesGeneratorWithSinglePrecisionFactors)
