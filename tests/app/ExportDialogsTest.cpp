@@ -119,6 +119,16 @@ void Click(const Window& dialog, UINT id)
     button->Click();
 }
 
+// A click in the middle of the control, as a user gives it.
+void ClickOn(const Control& control)
+{
+    const CPoint centre = control.GetWindowRect().CenterPoint();
+    simulate::MouseMove(centre.x, centre.y);
+    App::RunUntil([] { return false; }, 50);
+    simulate::MouseDown(1);
+    simulate::MouseUp(1);
+}
+
 // A plug-in id the dialogs may make: four characters from 35 to 125 without '%', '&', '<'
 // or '>'.
 bool IsValidRandomId(const CString& id)
@@ -380,8 +390,8 @@ TEST_F(ExportDialogTest, CancelAndTheCloseBoxChangeNothing)
     }
 }
 
-// The folder is checked when its edit box loses the focus to another control, as a user
-// leaves it, and again on OK.
+// The folder is checked when its edit box loses the focus to another control the user clicks,
+// and again on OK.
 TEST_F(ExportDialogTest, ATypedFolderThatIsNoFolderRevertsWhenTheFieldIsLeft)
 {
     NEED_GUI();
@@ -403,12 +413,13 @@ TEST_F(ExportDialogTest, ATypedFolderThatIsNoFolderRevertsWhenTheFieldIsLeft)
         RunDialog(dialog, [&] {
             Control* folder = FindControl(&dialog, IDC_EXPORT_FOLDER);
             Control* vendor = FindControl(&dialog, IDC_EXPORT_VENDOR);
-            folder->SetFocus();
+            ClickOn(*folder);
             EXPECT_TRUE(App::RunUntil([&] { return folder->HasFocus(); }, 3000));
             folder->SetWindowText(c.typed);
-            vendor->SetFocus();
+            ClickOn(*vendor);
             EXPECT_TRUE(App::RunUntil([&] { return vendor->HasFocus(); }, 3000));
-            App::RunUntil([] { return false; }, 50);
+            // The focus loss reaches the box after the focus arrived at the other one.
+            App::RunUntil([&] { return folder->GetWindowText() == c.kept; }, 3000);
             shown = folder->GetWindowText();
             // Typed again: OK checks it once more before storing.
             folder->SetWindowText(c.typed);
@@ -619,11 +630,7 @@ TEST_F(ExportDialogTest, PluginSelectionFollowsTheUsersChoice)
             simulate::KeyDown(VK_DOWN);
             simulate::KeyUp(VK_DOWN);
             App::RunUntil([&] { return dialog.m_nSelected == 1; }, 3000);
-            const CRect ok = FindControl(&dialog, IDOK)->GetWindowRect();
-            simulate::MouseMove(ok.CenterPoint().x, ok.CenterPoint().y);
-            App::RunUntil([] { return false; }, 50);
-            simulate::MouseDown(1);
-            simulate::MouseUp(1);
+            ClickOn(*FindControl(&dialog, IDOK));
         });
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(count, 3);
@@ -753,13 +760,20 @@ TEST_F(ExportDialogTest, TabMovesThroughTheFields)
         Control* name = FindControl(&dialog, IDC_EXPORT_NAME);
         name->SetFocus();
         App::RunUntil([&] { return name->HasFocus(); }, 3000);
+        // The control of the first rows that has the focus, 0 for none of them.
+        auto focused = [&]() -> UINT {
+            for (UINT id : {IDC_EXPORT_NAME, IDC_EXPORT_FOLDER, IDC_EXPORT_BROWSE, IDC_EXPORT_VENDOR})
+                if (FindControl(&dialog, id)->HasFocus())
+                    return id;
+            return 0;
+        };
+        UINT current = focused();
         for (int i = 0; i < 2; i++) {
             simulate::KeyDown(VK_TAB);
             simulate::KeyUp(VK_TAB);
-            App::RunUntil([] { return false; }, 150);
-            for (UINT id : {IDC_EXPORT_NAME, IDC_EXPORT_FOLDER, IDC_EXPORT_BROWSE, IDC_EXPORT_VENDOR})
-                if (FindControl(&dialog, id)->HasFocus())
-                    visited.push_back(id);
+            App::RunUntil([&] { return focused() != current; }, 3000);
+            current = focused();
+            visited.push_back(current);
         }
         dialog.OnCancel();
     });
