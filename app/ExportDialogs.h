@@ -5,8 +5,8 @@
 // filled from the last export's values in the settings record when the dialog opens. OK
 // stores the fields back there (in memory only, for the next export and for the export's
 // own use of the target folder) and ends with IDOK; Cancel changes nothing. A typed folder
-// that does not exist is put back to the folder shown before when the edit box loses the
-// focus and on OK.
+// that is no existing folder is put back to the folder shown before when the edit box loses
+// the focus and on OK.
 //
 // Controls: 1000 name, 1001 vendor, 1002 version, 1037 target folder with its browse
 // button 1038, 1048 a progress bar kept hidden; the plug-in dialog adds the four-character
@@ -55,8 +55,8 @@ public:
     // otherwise the controls show the fields.
     virtual void UpdateData(bool save);
 
-    // The folder edit box lost the focus: a typed folder that does not exist is replaced by
-    // the one shown before.
+    // The folder edit box lost the focus: a typed folder that is no existing folder is
+    // replaced by the one shown before.
     void OnFolderEdit();
     // Lets the user choose the target folder with the system's folder chooser.
     void OnBrowse();
