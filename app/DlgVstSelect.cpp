@@ -44,6 +44,11 @@ bool CDlgVstSelect::OnInitDialog()
     for (int i = 0; i < m_plugins.GetSize(); i++)
         m_list.AddString(m_plugins[i]);
     m_list.SetOnSelChange([this] { OnSelChange(); });
+    // A double-click chooses the item at once, as OK does.
+    m_list.SetOnDoubleClick([this] {
+        OnSelChange();
+        OnOK();
+    });
     CreateOkCancel(kMargin + kListHeight + 12, kWidth);
     m_list.SetFocus();
     return true;

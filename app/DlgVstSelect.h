@@ -3,7 +3,8 @@
 // The caller may put the names to offer into m_plugins; without them the list offers the
 // plug-in libraries ("*.so") of the settings' "Plugins Folder", in name order. After IDOK
 // the caller reads m_strSelected, the chosen name (empty when nothing was selected), and
-// m_nSelected, its index (-1 for none). Controls: the list 1043, OK and Cancel.
+// m_nSelected, its index (-1 for none). A double-click on an item chooses it as OK does.
+// Controls: the list 1043, OK and Cancel.
 //
 // GUI thread only.
 #pragma once

@@ -24,6 +24,7 @@ struct ControlHandlers {
     std::function<void()> clicked;
     std::function<void()> selChange;
     std::function<void()> killFocus;
+    std::function<void()> doubleClick;
 };
 
 struct ControlImpl {
@@ -351,6 +352,7 @@ bool ListBox::Create(Window* parent, const CRect& rect, UINT id)
     auto* list = new wxListBox(client, WxIdOf(id), PosOf(rect), SizeOf(rect), 0, nullptr, wxLB_SINGLE);
     m_impl->native = list;
     list->Bind(wxEVT_LISTBOX, Forward<wxCommandEvent>(m_impl->handlers, &ControlHandlers::selChange, true));
+    list->Bind(wxEVT_LISTBOX_DCLICK, Forward<wxCommandEvent>(m_impl->handlers, &ControlHandlers::doubleClick, true));
     return Attach(parent, id);
 }
 
@@ -403,6 +405,11 @@ CString ListBox::GetText(int index) const
 void ListBox::SetOnSelChange(std::function<void()> handler)
 {
     m_impl->handlers->selChange = std::move(handler);
+}
+
+void ListBox::SetOnDoubleClick(std::function<void()> handler)
+{
+    m_impl->handlers->doubleClick = std::move(handler);
 }
 
 // ---- the folder chooser --------------------------------------------------------------

@@ -122,6 +122,8 @@ public:
     CString GetText(int index) const;
     // Runs when the user changes the selection.
     void SetOnSelChange(std::function<void()> handler);
+    // Runs when the user double-clicks an item (after the selection change it makes).
+    void SetOnDoubleClick(std::function<void()> handler);
 };
 
 // The system's modal folder chooser with the title, owned by owner and starting in *path

@@ -659,6 +659,25 @@ TEST_F(ExportDialogTest, PluginSelectionFollowsTheUsersChoice)
         EXPECT_EQ(dialog.m_strSelected, "Beta.so");
     }
     {
+        SCOPED_TRACE("double-click");
+        CDlgVstSelect dialog;
+        for (const char* name : {"Alpha", "Beta"})
+            dialog.m_plugins.Add(name);
+        EXPECT_EQ(RunDialog(dialog,
+                            [&] {
+                                const CRect list = dialog.m_list.GetWindowRect();
+                                simulate::MouseMove(list.left + 30, list.top + 8);
+                                App::RunUntil([] { return false; }, 50);
+                                for (int i = 0; i < 2; i++) {
+                                    simulate::MouseDown(1);
+                                    simulate::MouseUp(1);
+                                }
+                            }),
+                  IDOK);
+        EXPECT_EQ(dialog.m_nSelected, 0);
+        EXPECT_EQ(dialog.m_strSelected, "Alpha");
+    }
+    {
         SCOPED_TRACE("Escape");
         CDlgVstSelect dialog;
         EXPECT_EQ(RunDialog(dialog,
