@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/ComponentMakers.h"
+#include "app/ExportDialogs.h"
 #include "model/InstGuiObject.h"
 #include "model/PropertiesHelper.h"
 #include "platform/FileSystem.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
     PinCLocale();
     MarkGuiThread();
     InstallComponentMakers();
+    // A module's export asks for the exported file's properties in the program's dialogs.
+    InstallExportDialogs();
     // Properties panels lay themselves out through the GUI components.
     SetPanelLayoutAccess(GetGuiPanelLayoutAccess());
 
