@@ -2,6 +2,8 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
+
 #include "code/CodeUnit.h"
 #include "code/Disassembler.h"
 #include "engine/RoutineBuild.h"
@@ -97,6 +99,7 @@ COutputDeviceCode::COutputDeviceCode(CInstCustom* component, const char* classNa
       m_className(className),
       m_silenceTemplateChannels(silenceTemplateChannels)
 {
+    m_frameCopies.reserve(m_pOutValue.size());
 }
 
 COutputDeviceCode::~COutputDeviceCode()
@@ -290,6 +293,34 @@ void COutputDeviceCode::RunSampleRoutine(int frame)
 {
     if (m_pSampleCode && m_pSoundProcess && m_pSoundProcess->GetData())
         CallRoutine(m_pSampleCode, m_pSoundProcess->GetData(), DWORD(frame));
+}
+
+void COutputDeviceCode::RunFrames(int frames, float* const* blocks, int channels)
+{
+    if (frames <= 0)
+        return;
+    if (channels > int(m_pOutValue.size()))
+        channels = int(m_pOutValue.size());
+    CEngineLockGuard lock;
+    BYTE* data = m_pSoundProcess ? m_pSoundProcess->GetData() : nullptr;
+    if (!m_pSampleCode || !data) {
+        for (int c = 0; c < channels; ++c)
+            std::fill(blocks[c], blocks[c] + frames, 0.0f);
+        return;
+    }
+    // Within the reserved room: never more entries than channels.
+    m_frameCopies.clear();
+    for (int c = 0; c < channels; ++c) {
+        if (m_pOutValue[size_t(c)])
+            m_frameCopies.push_back(SRoutineCopy{m_pOutValue[size_t(c)], blocks[c]});
+    }
+    CallRoutineFrames(m_pSampleCode, data, frames, m_frameCopies.data(), int(m_frameCopies.size()));
+}
+
+void COutputDeviceCode::ProcessDirectSoundBlock(int sampleCount, short* samples)
+{
+    if (sampleCount > 0)
+        std::fill(samples, samples + sampleCount, short(0));
 }
 
 float* COutputDeviceCode::GetOutValue(int channel) const

@@ -28,6 +28,7 @@
 
 #include <vector>
 
+#include "platform/Arena.h"
 #include "platform/Collections.h"
 #include "platform/String.h"
 #include "platform/Types.h"
@@ -94,10 +95,21 @@ public:
     // Audio thread, engine lock held, once the code is ready: the sample routine for frame
     // index frame of the current block.
     void RunSampleRoutine(int frame);
+    // Audio thread: one block of the device. Under the engine lock (taken here for the whole
+    // block) the sample routine runs once per frame with ECX = 0 .. frames - 1, and after
+    // each frame the float behind value pointer c goes to blocks[c][frame] for every channel
+    // c below `channels` whose pointer is set. Without routine buffers or data block (not in
+    // an engine) the first `frames` floats of those blocks become 0.0. blocks[c] must hold
+    // `frames` floats; allocates nothing.
+    void RunFrames(int frames, float* const* blocks, int channels);
+    // Audio thread, the DirectSound entry: sampleCount interleaved 16-bit samples (frames x 2,
+    // left first) for the Direct Sound Out component; the base writes silence.
+    virtual void ProcessDirectSoundBlock(int sampleCount, short* samples);
     // The address whose float is channel c's sample after a frame; null for none.
     float* GetOutValue(int channel) const;
 
     CSoundProcess* GetSoundProcess() const { return m_pSoundProcess; }
+    CInstCustom* GetComponent() const { return m_pComponent; }
     bool IsCodeReady() const { return m_bCodeReady != 0; }
     const BYTE* GetSampleCode() const { return m_pSampleCode; }
     const BYTE* GetInitCode() const { return m_pInitCode; }
@@ -129,6 +141,9 @@ private:
     void TriggerCode();
 
     CInstCustom* m_pComponent;  // the component this is part of
+    // The frame loop's copies of the current block: room for one per channel, reserved at
+    // construction, so the audio thread never allocates.
+    std::vector<SRoutineCopy> m_frameCopies;
     CSynth* m_pSynth = nullptr; // set by CreateCode
     CString m_className;
     bool m_silenceTemplateChannels;

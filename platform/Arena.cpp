@@ -236,6 +236,73 @@ void CallRoutine(const void* routine, void* dataBlock, DWORD counter)
     zv_call_routine(Addr32(routine), Addr32(dataBlock), counter);
 }
 
+// zv_call_routine_frames(routine, data block, frames, copies, end of copies): the frame loop.
+// Only RBX and R12 to R15 survive a routine: generated x86-32 code cannot name R8 to R15 and
+// leaves EBX alone, and the thunks through which it calls the program save the rest of what
+// C++ expects. So the loop keeps routine (R12), data block (R13), frame (R14), frame count
+// (R15) and the copies (RBX) there and the end of the copies in a stack slot, and reloads
+// EDI and ECX before every call. Per frame: two moves, the call, the copies, the counter.
+extern "C" void zv_call_routine_frames(DWORD routine, DWORD dataBlock, int frames, const SRoutineCopy* copies,
+                                       const SRoutineCopy* copiesEnd);
+__asm__(R"(
+    .text
+    .globl zv_call_routine_frames
+    .type zv_call_routine_frames, @function
+zv_call_routine_frames:
+    push %rbp
+    push %rbx
+    push %r12
+    push %r13
+    push %r14
+    push %r15
+    sub $8, %rsp
+    mov %r8, (%rsp)
+    mov %edi, %r12d
+    mov %esi, %r13d
+    mov %edx, %r15d
+    mov %rcx, %rbx
+    xor %r14d, %r14d
+    test %r15d, %r15d
+    jle 3f
+1:
+    mov %r13d, %edi
+    mov %r14d, %ecx
+    call *%r12
+    mov %rbx, %rax
+    cmp (%rsp), %rax
+    jae 4f
+2:
+    mov (%rax), %rdx
+    mov 8(%rax), %r8
+    mov (%rdx), %r9d
+    mov %r9d, (%r8,%r14,4)
+    add $16, %rax
+    cmp (%rsp), %rax
+    jb 2b
+4:
+    inc %r14d
+    cmp %r15d, %r14d
+    jl 1b
+3:
+    add $8, %rsp
+    pop %r15
+    pop %r14
+    pop %r13
+    pop %r12
+    pop %rbx
+    pop %rbp
+    ret
+    .size zv_call_routine_frames, .-zv_call_routine_frames
+)");
+
+void CallRoutineFrames(const void* routine, void* dataBlock, int frames, const SRoutineCopy* copies,
+                       int copyCount)
+{
+    static_assert(sizeof(SRoutineCopy) == 16, "the frame loop steps 16 bytes per copy");
+    zv_call_routine_frames(Addr32(routine), Addr32(dataBlock), frames, copies,
+                           copies + (copyCount > 0 ? copyCount : 0));
+}
+
 void* MakeCallThunk(ThunkTarget fn)
 {
     // 64-bit code: the program side of a call from generated code.

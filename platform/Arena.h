@@ -37,6 +37,21 @@ inline void* FromAddr32(DWORD a) { return reinterpret_cast<void*>(uintptr_t(a));
 // The calling thread must have called SetAudioThreadFpMode.
 void CallRoutine(const void* routine, void* dataBlock, DWORD counter);
 
+// One channel of an output device: after every frame the float at `source` (lane 0 of the
+// channel's cell) is copied to block[frame].
+struct SRoutineCopy {
+    const float* source;
+    float* block;
+};
+
+// The frame loop of an output device: runs the routine once per frame f = 0 .. frames - 1
+// with EDI = data block and ECX = f, under the same contract as CallRoutine, and after each
+// frame performs every copy of `copies` (copyCount entries) in order. The loop itself is a
+// few instructions of machine code: one entry from C++ per block, not per frame. Nothing for
+// frames <= 0. The calling thread must have called SetAudioThreadFpMode.
+void CallRoutineFrames(const void* routine, void* dataBlock, int frames, const SRoutineCopy* copies,
+                       int copyCount);
+
 // Calls from generated code into the program. Generated code does
 //   mov ecx,<handle>; mov eax,<thunk>; call eax
 // The thunk (in the arena) saves EBX, ESI, EDI and EBP, aligns the stack, reads the object

@@ -3,6 +3,7 @@
 
 #include "model/FactoryTable.h"
 #include "runtime/InstChannelIO.h"
+#include "runtime/InstDirectSoundOut.h"
 #include "runtime/MidiInOut.h"
 
 namespace {
@@ -11,6 +12,7 @@ const SFactoryMaker kRuntimeMakers[] = {
     {9, "CInstLeftOut", MakePlain<CInstLeftOut>},
     {10, "CInstRightOut", MakePlain<CInstRightOut>},
     {144, "CInstMidiIn", MakePlain<CInstMidiIn>},
+    {169, "CInstDirectSoundOut", MakePlain<CInstDirectSoundOut>},
     {207, "CInstVstInput", MakePlain<CInstVstInput>},
     {330, "CInstMidiOut", MakePlain<CInstMidiOut>},
     {332, "CInstMonoOut", MakePlain<CInstMonoOut>},

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Arena.h"
 #include "platform/Threads.h"
@@ -195,4 +198,71 @@ TEST(Arena, OneRoutineRunsOnTwoThreadsWithSeparateBlocks)
     EXPECT_TRUE(ok1);
     EXPECT_TRUE(ok2);
     ArenaFree(routine);
+}
+
+// The frame loop of the output devices: a routine assembled by GNU as stores ECX into a table
+// and float(ECX) and float(2 ECX) into two cells, calls back into C++ through a thunk (which
+// may use every register C++ may), then clears ESI, EDI, ECX and EDX, which the contract lets
+// it change. Every frame must still see its own index and the data block, the copies must
+// land at the frame's place in their blocks, and nothing may run beyond the frames asked for.
+TEST(Arena, FrameLoopRunsTheRoutineOncePerFrameAndCopiesEveryChannel)
+{
+    if (!zvtest::HaveBinutils())
+        GTEST_SKIP() << "binutils not installed";
+    SetAudioThreadFpMode();
+    Counter counter;
+    const DWORD handle = MakeObjectHandle(&counter);
+    void* thunk = MakeCallThunk(&CountCall);
+    ASSERT_NE(handle, 0u);
+    ASSERT_NE(thunk, nullptr);
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "push ebp\n"
+                  "{load} mov ebp,edi\n"
+                  "mov DWORD PTR [ebp+ecx*4+0x2000],ecx\n"
+                  "cvtsi2ss xmm0,ecx\n"
+                  "movss DWORD PTR [ebp+0x1040],xmm0\n"
+                  "lea eax,[ecx+ecx]\n"
+                  "cvtsi2ss xmm1,eax\n"
+                  "movss DWORD PTR [ebp+0x1050],xmm1\n"
+                  "mov ecx,0x%x\n"
+                  "mov eax,0x%x\n"
+                  "call eax\n"
+                  "xor esi,esi\n"
+                  "xor edi,edi\n"
+                  "xor ecx,ecx\n"
+                  "xor edx,edx\n"
+                  "pop ebp\n"
+                  "ret\n",
+                  unsigned(handle), unsigned(Addr32(thunk)));
+    void* routine = Install(zvtest::GasAssemble(text));
+    void* data = ArenaAllocData(kSoundProcessDataBytes);
+
+    struct Case {
+        int frames;
+        int copies;
+    };
+    const Case cases[] = {{0, 2}, {1, 2}, {256, 2}, {256, 0}, {256, 1}, {8192, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames, " + std::to_string(c.copies) + " copies");
+        std::memset(static_cast<BYTE*>(data) + 0x2000, 0xFF, 4 * 8193);
+        std::vector<float> left(8193, -7.0f), right(8193, -7.0f);
+        const SRoutineCopy copies[2] = {{Cell(data, 0x1040), left.data()}, {Cell(data, 0x1050), right.data()}};
+        counter.calls = 0;
+        CallRoutineFrames(routine, data, c.frames, copies, c.copies);
+        EXPECT_EQ(counter.calls, c.frames);
+        const DWORD* seen = reinterpret_cast<const DWORD*>(static_cast<BYTE*>(data) + 0x2000);
+        for (int f = 0; f < c.frames; ++f) {
+            ASSERT_EQ(seen[f], DWORD(f)) << "ECX of frame " << f;
+            ASSERT_EQ(left[size_t(f)], c.copies >= 1 ? float(f) : -7.0f) << "left of frame " << f;
+            ASSERT_EQ(right[size_t(f)], c.copies >= 2 ? float(2 * f) : -7.0f) << "right of frame " << f;
+        }
+        EXPECT_EQ(seen[c.frames], 0xFFFFFFFFu);  // no frame beyond the count
+        EXPECT_EQ(left[size_t(c.frames)], -7.0f);
+        EXPECT_EQ(right[size_t(c.frames)], -7.0f);
+    }
+    ArenaFree(data);
+    ArenaFree(routine);
+    ArenaFree(thunk);
+    FreeObjectHandle(handle);
 }
