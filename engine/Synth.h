@@ -253,7 +253,8 @@ public:
     // The DirectSound stream's entry (its callback thread): sampleCount interleaved 16-bit
     // samples (frames x 2, at most 2 x 8192) for the Direct Sound Out component, timed for the
     // CPU meter; silence while the engine closes (no meter update) and without an active
-    // Direct Sound Out with its routine buffers.
+    // Direct Sound Out with its routine buffers. The Direct Sound Out's slot is read and its
+    // block run under the engine lock, which its destructor takes to leave the slot.
     void ProcessDirectSound(int sampleCount, short* samples);
     // The CPU meter: load in percent of a block of blockSeconds of audio. Averages the loads
     // of a window (its first block entering as 0) and publishes the average in m_cpuLoad

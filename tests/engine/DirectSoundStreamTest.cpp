@@ -67,11 +67,7 @@ TEST(DirectSoundStream, AStreamTheDeviceRefusesReportsTheErrorsText)
         GTEST_SKIP() << "jackd is absent or its dummy server did not start";
     CStringArray names;
     CDXLMain::ListDevices(names);
-    int row = -1;
-    for (int k = 0; k < names.GetSize(); ++k) {
-        if (names[k] == "system")
-            row = k;
-    }
+    const int row = zvtest::FindRow(names, "system");
     ASSERT_GE(row, 0) << "PortAudio lists no JACK device";
     CMessageRecorder messages;
     CDXLMain::InitDirectSound(row);

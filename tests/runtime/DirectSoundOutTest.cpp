@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,37 @@
 
 using namespace codebuildtest;
 
+// Allocations made on the calling thread, counted by this program's operator new.
+thread_local long t_allocations = 0;
+
+// Not inlined: the compiler must not pair a caller's new with the free inside delete.
+__attribute__((noinline)) void* operator new(std::size_t size)
+{
+    ++t_allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
 namespace {
+
+// A registered plug-in component that counts the pass's calls.
+class CPassCounter : public CInstCustom {
+public:
+    CPassCounter() : CInstCustom(nullptr, nullptr, nullptr, 0, 0) {}
+    void ProcessBlock(int) override { ++blocks; }
+    void EditIdle() override { ++idles; }
+    int blocks = 0;
+    int idles = 0;
+};
 
 const int kDirectSoundOutTypeId = 169;
 
@@ -31,7 +63,11 @@ const char* const kConstantCode = "float k=0; movaps xmm0,k; movaps out0,xmm0;";
 
 class DirectSoundOutTest : public CodeBuildFixture {
 protected:
-    ~DirectSoundOutTest() override { g_dsEngine = nullptr; }
+    ~DirectSoundOutTest() override
+    {
+        CDXLMain::ReleaseEngine(&engine);
+        g_dsEngine = nullptr;
+    }
 
     CInstDirectSoundOut* MakeOutput()
     {
@@ -46,6 +82,27 @@ protected:
         g_audioDevice = AUDIO_DIRECTSOUND;
         if (compile)
             engine.Compile(true);
+    }
+    // A Direct Sound Out whose inputs 0 and 1 are fed by code components of the texts given
+    // (none for a null text), compiled as the active output unless compile is false.
+    struct CWired {
+        CInstDirectSoundOut* output;
+        CCodeComponent* left;
+        CCodeComponent* right;
+    };
+    CWired Wire(const char* leftText, const char* rightText, bool compile = true)
+    {
+        CWired wired{MakeOutput(), nullptr, nullptr};
+        if (leftText) {
+            wired.left = AddCode(leftText);
+            Connect(wired.left, 0, wired.output, 0);
+        }
+        if (rightText) {
+            wired.right = AddCode(rightText);
+            Connect(wired.right, 0, wired.output, 1);
+        }
+        MakeActive(wired.output, compile);
+        return wired;
     }
     float* Variable(CInstDirectSoundOut* output, CCodeComponent* code, const char* name)
     {
@@ -97,15 +154,11 @@ TEST_F(DirectSoundOutTest, TheFactoryMakesItWithTwoMonoInputsAndItHoldsTheEngine
 
 TEST_F(DirectSoundOutTest, ABufferOf256FramesRunsTheRoutineWithEcx0To255AndConvertsLeftFirst)
 {
-    CInstDirectSoundOut* output = MakeOutput();
-    CCodeComponent* left = AddCode(kFrameIndexCode);
-    CCodeComponent* right = AddCode(kConstantCode);
-    Connect(left, 0, output, 0);
-    Connect(right, 0, output, 1);
-    MakeActive(output);
+    const CWired wired = Wire(kFrameIndexCode, kConstantCode);
+    CInstDirectSoundOut* output = wired.output;
     ASSERT_TRUE(output->IsCodeReady());
-    *Variable(output, left, "scale") = 1.0f / 256.0f;
-    *Variable(output, right, "k") = 0.25f;
+    *Variable(output, wired.left, "scale") = 1.0f / 256.0f;
+    *Variable(output, wired.right, "k") = 0.25f;
 
     for (int buffer = 0; buffer < 2; ++buffer) {
         SCOPED_TRACE("buffer " + std::to_string(buffer));
@@ -118,14 +171,29 @@ TEST_F(DirectSoundOutTest, ABufferOf256FramesRunsTheRoutineWithEcx0To255AndConve
     }
 }
 
+// The stream's road through the engine, with a plug-in registered and sound processes
+// listed, allocates nothing once running.
+TEST_F(DirectSoundOutTest, ABufferThroughTheEngineAllocatesNothing)
+{
+    Wire(kFrameIndexCode, kConstantCode);
+    CPassCounter plugin;
+    engine.AddVstPlugin(&plugin);
+    g_dsEngine = &engine;
+    std::vector<short> samples(2 * 300);
+    CDXLMain::StreamCallback(samples.data(), 300, nullptr);
+    t_allocations = 0;
+    for (int k = 0; k < 10; ++k)
+        CDXLMain::StreamCallback(samples.data(), 300, nullptr);
+    EXPECT_EQ(t_allocations, 0);
+    EXPECT_EQ(plugin.blocks, 11);
+    EXPECT_EQ(plugin.idles, 11);
+    engine.RemoveVstPlugin(&plugin);
+}
+
 TEST_F(DirectSoundOutTest, SamplesAreScaledBy32767TruncatedAndClippedAndNanIsSilent)
 {
-    CInstDirectSoundOut* output = MakeOutput();
-    CCodeComponent* left = AddCode(kConstantCode);
-    CCodeComponent* right = AddCode(kConstantCode);
-    Connect(left, 0, output, 0);
-    Connect(right, 0, output, 1);
-    MakeActive(output);
+    const CWired wired = Wire(kConstantCode, kConstantCode);
+    CInstDirectSoundOut* output = wired.output;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {
@@ -139,8 +207,8 @@ TEST_F(DirectSoundOutTest, SamplesAreScaledBy32767TruncatedAndClippedAndNanIsSil
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.left) + ", " + std::to_string(c.right));
-        *Variable(output, left, "k") = c.left;
-        *Variable(output, right, "k") = c.right;
+        *Variable(output, wired.left, "k") = c.left;
+        *Variable(output, wired.right, "k") = c.right;
         std::vector<short> samples = Block(256);
         EXPECT_EQ(samples[0], c.leftSample);
         EXPECT_EQ(samples[1], c.rightSample);
@@ -151,17 +219,15 @@ TEST_F(DirectSoundOutTest, SamplesAreScaledBy32767TruncatedAndClippedAndNanIsSil
 
 TEST_F(DirectSoundOutTest, BuffersAreSilentBeforeTheFirstCompileAndWhileTheEngineCloses)
 {
-    CInstDirectSoundOut* output = MakeOutput();
-    CCodeComponent* left = AddCode(kConstantCode);
-    Connect(left, 0, output, 0);
-    MakeActive(output, false);
+    const CWired wired = Wire(kConstantCode, nullptr, false);
+    CInstDirectSoundOut* output = wired.output;
     ASSERT_FALSE(output->IsCodeReady());
     std::vector<short> samples = Block(256);
     EXPECT_EQ(samples, std::vector<short>(512, 0));
 
     engine.Compile(true);
     ASSERT_TRUE(output->IsCodeReady());
-    *Variable(output, left, "k") = 0.5f;
+    *Variable(output, wired.left, "k") = 0.5f;
     EXPECT_EQ(Block(256)[0], 16383);
     engine.m_closing = true;
     samples = Block(256);
@@ -186,11 +252,8 @@ TEST_F(DirectSoundOutTest, WithoutAnEngineTheBlocksAreZeroed)
 // 8192 frames, each starting at ECX = 0.
 TEST_F(DirectSoundOutTest, ALongStreamCallbackIsSplitIntoBlocksOfAtMost8192Frames)
 {
-    CInstDirectSoundOut* output = MakeOutput();
-    CCodeComponent* left = AddCode(kFrameIndexCode);
-    Connect(left, 0, output, 0);
-    MakeActive(output);
-    *Variable(output, left, "scale") = 1.0f / 16384.0f;
+    const CWired wired = Wire(kFrameIndexCode, nullptr);
+    *Variable(wired.output, wired.left, "scale") = 1.0f / 16384.0f;
     g_dsEngine = &engine;
     const int frames = 10000;
     std::vector<short> samples(size_t(2 * frames), short(0x5A5A));
@@ -217,11 +280,7 @@ TEST_F(DirectSoundOutTest, ARealStreamRunsForASecondAndStopsWhenTheRowIsDeselect
         GTEST_SKIP() << "jackd is absent or its dummy server did not start";
     CStringArray names;
     CDXLMain::ListDevices(names);
-    int row = -1;
-    for (int k = 0; k < names.GetSize(); ++k) {
-        if (names[k] == "system")
-            row = k;
-    }
+    const int row = zvtest::FindRow(names, "system");
     ASSERT_GE(row, 0) << "PortAudio lists no JACK device";
 
     CInstDirectSoundOut* output = MakeOutput();
@@ -230,6 +289,11 @@ TEST_F(DirectSoundOutTest, ARealStreamRunsForASecondAndStopsWhenTheRowIsDeselect
         AddCode("float one=1; float count=0; movaps xmm0,count; addps xmm0,one; movaps count,xmm0; movaps out0,xmm0;");
     Connect(counter, 0, output, 0);
     CDXLMain::SetEngine(&engine);
+    // A stream a failed expectation leaves running stops before its server does.
+    struct CStopFirst {
+        CSynth* engine;
+        ~CStopFirst() { CDXLMain::ReleaseEngine(engine); }
+    } stopFirst{&engine};
     EXPECT_EQ(g_dsEngine.load(), &engine);
     EXPECT_FALSE(CDXLMain::IsRunning());  // no row selected yet
 

@@ -176,6 +176,15 @@ std::string Hex(const std::vector<BYTE>& bytes)
     return out;
 }
 
+int FindRow(const CStringArray& names, const char* name)
+{
+    for (int k = 0; k < names.GetSize(); ++k) {
+        if (names[k] == name)
+            return k;
+    }
+    return -1;
+}
+
 JackDummyServer::JackDummyServer(int sampleRate, int bufferFrames)
 {
     int exitCode = 0;

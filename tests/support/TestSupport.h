@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Collections.h"
 #include "platform/Types.h"
 
 namespace zvtest {
@@ -61,6 +62,9 @@ private:
     bool m_hadPrevious = false;
     std::string m_previous;  // JACK_DEFAULT_SERVER before
 };
+
+// The first row of names that equals name; -1 for none.
+int FindRow(const CStringArray& names, const char* name);
 
 std::vector<BYTE> ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::vector<BYTE>& bytes);

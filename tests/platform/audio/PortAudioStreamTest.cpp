@@ -38,11 +38,8 @@ int SystemRow()
     names.Add("kept");  // the listing appends
     audio::PaListOutputDevices(names);
     EXPECT_STREQ(names[0], "kept");
-    for (int k = 1; k < names.GetSize(); ++k) {
-        if (names[k] == "system")
-            return k - 1;
-    }
-    return -1;
+    const int row = zvtest::FindRow(names, "system");
+    return row < 0 ? -1 : row - 1;
 }
 
 TEST(PortAudioStream, AnOutputStreamOnTheDeviceOfARowCallsBackUntilClosed)
