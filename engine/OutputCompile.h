@@ -64,7 +64,9 @@ public:
     // "Code" string); className: the name its messages begin with; channels: the number of
     // value pointers it keeps; silenceTemplateChannels: a channel connector of type Template
     // (a channel the selected driver lacks) gets no value pointer.
-    COutputDeviceCode(CInstCustom* component, const char* className, int channels, bool silenceTemplateChannels);
+    // blockFrames: the frames each channel block holds (the most an audio block may have).
+    COutputDeviceCode(CInstCustom* component, const char* className, int channels, bool silenceTemplateChannels,
+                      int blockFrames = 8192);
     // Frees what CreateCode made, and leaves the engine's output registration if it holds this.
     virtual ~COutputDeviceCode();
     COutputDeviceCode(const COutputDeviceCode&) = delete;
@@ -96,12 +98,16 @@ public:
     // index frame of the current block.
     void RunSampleRoutine(int frame);
     // Audio thread: one block of the device. Under the engine lock (taken here for the whole
-    // block) the sample routine runs once per frame with ECX = 0 .. frames - 1, and after
-    // each frame the float behind value pointer c goes to blocks[c][frame] for every channel
-    // c below `channels` whose pointer is set. Without routine buffers or data block (not in
-    // an engine) the first `frames` floats of those blocks become 0.0. blocks[c] must hold
-    // `frames` floats; allocates nothing.
-    void RunFrames(int frames, float* const* blocks, int channels);
+    // block) the frame loop (platform/Arena.h) runs the sample routine once per frame with
+    // ECX = 0 .. frames - 1 and after each frame copies the float behind every set value
+    // pointer c to channel block c at the frame. Before the compile that sets the value
+    // pointers, and not in an engine, the blocks' first `frames` floats become 0.0. At most
+    // the block length; allocates nothing.
+    void RunFrames(int frames);
+    // Channel c's block of the current audio block (arena memory, GetBlockFrames floats);
+    // null for a channel out of range or when the arena had no room.
+    float* GetChannelBlock(int channel) const;
+    int GetBlockFrames() const { return m_blockFrames; }
     // Audio thread, the DirectSound entry: sampleCount interleaved 16-bit samples (frames x 2,
     // left first) for the Direct Sound Out component; the base writes silence.
     virtual void ProcessDirectSoundBlock(int sampleCount, short* samples);
@@ -135,15 +141,22 @@ private:
     // One routine into buffer: stages firstStage to lastStage, each through every input in
     // index order, then the engine's stream monitors. Answers CRoutineBuild::Finish.
     int BuildRoutine(BYTE* buffer, int firstStage, int lastStage, int passId);
+    // Also rebuilds the frame loop over the new pointers.
     void SetValuePointers();
     void ClearValuePointers();
+    // The frame loop over the current routine, data block and value pointers (engine lock).
+    void BuildFrameLoopNoLock();
     // Output 0 ("Code") is triggered with the engine's call-id counter.
     void TriggerCode();
 
     CInstCustom* m_pComponent;  // the component this is part of
-    // The frame loop's copies of the current block: room for one per channel, reserved at
-    // construction, so the audio thread never allocates.
-    std::vector<SRoutineCopy> m_frameCopies;
+    // The channel blocks, one arena allocation of channels x m_blockFrames floats, owned.
+    float* m_pBlocks = nullptr;
+    int m_blockFrames;
+    // The frame loop (arena code, owned) for the current routine, data block and value
+    // pointers; rebuilt with the value pointers under the engine lock. Not ready: silence.
+    BYTE* m_pFrameLoop = nullptr;
+    bool m_frameLoopReady = false;
     CSynth* m_pSynth = nullptr; // set by CreateCode
     CString m_className;
     bool m_silenceTemplateChannels;

@@ -236,71 +236,112 @@ void CallRoutine(const void* routine, void* dataBlock, DWORD counter)
     zv_call_routine(Addr32(routine), Addr32(dataBlock), counter);
 }
 
-// zv_call_routine_frames(routine, data block, frames, copies, end of copies): the frame loop.
-// Only RBX and R12 to R15 survive a routine: generated x86-32 code cannot name R8 to R15 and
-// leaves EBX alone, and the thunks through which it calls the program save the rest of what
-// C++ expects. So the loop keeps routine (R12), data block (R13), frame (R14), frame count
-// (R15) and the copies (RBX) there and the end of the copies in a stack slot, and reloads
-// EDI and ECX before every call. Per frame: two moves, the call, the copies, the counter.
-extern "C" void zv_call_routine_frames(DWORD routine, DWORD dataBlock, int frames, const SRoutineCopy* copies,
-                                       const SRoutineCopy* copiesEnd);
-__asm__(R"(
-    .text
-    .globl zv_call_routine_frames
-    .type zv_call_routine_frames, @function
-zv_call_routine_frames:
-    push %rbp
-    push %rbx
-    push %r12
-    push %r13
-    push %r14
-    push %r15
-    sub $8, %rsp
-    mov %r8, (%rsp)
-    mov %edi, %r12d
-    mov %esi, %r13d
-    mov %edx, %r15d
-    mov %rcx, %rbx
-    xor %r14d, %r14d
-    test %r15d, %r15d
-    jle 3f
-1:
-    mov %r13d, %edi
-    mov %r14d, %ecx
-    call *%r12
-    mov %rbx, %rax
-    cmp (%rsp), %rax
-    jae 4f
-2:
-    mov (%rax), %rdx
-    mov 8(%rax), %r8
-    mov (%rdx), %r9d
-    mov %r9d, (%r8,%r14,4)
-    add $16, %rax
-    cmp (%rsp), %rax
-    jb 2b
-4:
-    inc %r14d
-    cmp %r15d, %r14d
-    jl 1b
-3:
-    add $8, %rsp
-    pop %r15
-    pop %r14
-    pop %r13
-    pop %r12
-    pop %rbx
-    pop %rbp
-    ret
-    .size zv_call_routine_frames, .-zv_call_routine_frames
-)");
+// The frame loop, 64-bit code. It keeps the frame count (R15), the frame (R14) and the routine
+// (R12) in registers that generated x86-32 code cannot name and that the thunks through which
+// it calls the program leave alone (C++ preserves them), so nothing is reloaded per frame
+// but EDI and ECX. Addresses are absolute 32-bit operands (arena addresses, sign-extension
+// harmless below 2 GiB).
+namespace {
 
-void CallRoutineFrames(const void* routine, void* dataBlock, int frames, const SRoutineCopy* copies,
-                       int copyCount)
+const BYTE kLoopPrologue[] = {
+    0x55,                    // push rbp
+    0x53,                    // push rbx
+    0x41, 0x54,              // push r12
+    0x41, 0x56,              // push r14
+    0x41, 0x57,              // push r15          (stack 16-byte aligned for the calls)
+    0x41, 0x89, 0xFF,        // mov r15d,edi      (frames)
+    0x45, 0x31, 0xF6,        // xor r14d,r14d     (frame)
+    0x45, 0x85, 0xFF,        // test r15d,r15d
+    0x0F, 0x8E,              // jle done          (rel32 follows)
+};
+const BYTE kLoopRoutine = 0xBC;        // 41 BC imm32: mov r12d,routine
+const BYTE kLoopCallPart[] = {
+    0x44, 0x89, 0xF1,        // mov ecx,r14d
+    0x41, 0xFF, 0xD4,        // call r12
+};
+const BYTE kLoopCount[] = {
+    0x41, 0xFF, 0xC6,        // inc r14d
+    0x45, 0x39, 0xFE,        // cmp r14d,r15d
+    0x0F, 0x8C,              // jl frame          (rel32 follows)
+};
+const BYTE kLoopEpilogue[] = {
+    0x41, 0x5F,              // pop r15
+    0x41, 0x5E,              // pop r14
+    0x41, 0x5C,              // pop r12
+    0x5B,                    // pop rbx
+    0x5D,                    // pop rbp
+    0xC3,                    // ret
+};
+const size_t kCopyBytes = 7 + 8;   // mov eax,[source]; mov [r14*4+block],eax
+
+void PutBytes(BYTE*& p, const BYTE* bytes, size_t n)
 {
-    static_assert(sizeof(SRoutineCopy) == 16, "the frame loop steps 16 bytes per copy");
-    zv_call_routine_frames(Addr32(routine), Addr32(dataBlock), frames, copies,
-                           copies + (copyCount > 0 ? copyCount : 0));
+    std::memcpy(p, bytes, n);
+    p += n;
+}
+
+void Put32(BYTE*& p, DWORD v)
+{
+    std::memcpy(p, &v, 4);
+    p += 4;
+}
+
+bool Low(const void* p)
+{
+    return uintptr_t(p) < 0x80000000u;
+}
+
+}  // namespace
+
+size_t FrameLoopBytes(int copyCount)
+{
+    return sizeof kLoopPrologue + 4 + 6 + 5 + sizeof kLoopCallPart + size_t(copyCount > 0 ? copyCount : 0) * kCopyBytes +
+           sizeof kLoopCount + 4 + sizeof kLoopEpilogue;
+}
+
+bool BuildFrameLoop(void* code, const void* routine, const void* dataBlock, const SRoutineCopy* copies,
+                    int copyCount)
+{
+    if (!code || !Low(routine) || !Low(dataBlock))
+        return false;
+    for (int k = 0; k < copyCount; ++k) {
+        // The highest float the block may hold is 8192 x 4 bytes on: well below 2 GiB too.
+        if (!Low(copies[k].source) || !Low(copies[k].block))
+            return false;
+    }
+    BYTE* p = static_cast<BYTE*>(code);
+    PutBytes(p, kLoopPrologue, sizeof kLoopPrologue);
+    BYTE* toDone = p;  // the jle's displacement, written once "done" is known
+    p += 4;
+    const BYTE setRoutine[] = {0x41, kLoopRoutine};
+    PutBytes(p, setRoutine, sizeof setRoutine);
+    Put32(p, Addr32(routine));
+    BYTE* frame = p;
+    *p++ = 0xBF;  // mov edi,dataBlock
+    Put32(p, Addr32(dataBlock));
+    PutBytes(p, kLoopCallPart, sizeof kLoopCallPart);
+    for (int k = 0; k < copyCount; ++k) {
+        const BYTE load[] = {0x8B, 0x04, 0x25};         // mov eax,[source]
+        PutBytes(p, load, sizeof load);
+        Put32(p, Addr32(copies[k].source));
+        const BYTE store[] = {0x42, 0x89, 0x04, 0xB5};  // mov [r14*4+block],eax
+        PutBytes(p, store, sizeof store);
+        Put32(p, Addr32(copies[k].block));
+    }
+    PutBytes(p, kLoopCount, sizeof kLoopCount);
+    Put32(p, DWORD(int32_t(frame - (p + 4))));
+    BYTE* done = p;
+    const DWORD skip = DWORD(int32_t(done - (toDone + 4)));
+    std::memcpy(toDone, &skip, 4);
+    PutBytes(p, kLoopEpilogue, sizeof kLoopEpilogue);
+    return true;
+}
+
+void RunFrameLoop(const void* loop, int frames)
+{
+    if (frames <= 0 || !loop)
+        return;
+    reinterpret_cast<void (*)(int)>(const_cast<void*>(loop))(frames);
 }
 
 void* MakeCallThunk(ThunkTarget fn)

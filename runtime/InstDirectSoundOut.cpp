@@ -23,7 +23,7 @@ const double kSampleScale = 32767.0;
 CInstDirectSoundOut::CInstDirectSoundOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
                                          BYTE y)
     : CInstDeviceList(engine, parent, symbol, x, y),
-      COutputDeviceCode(this, "CInstDirectSoundOut", kChannels, false),
+      COutputDeviceCode(this, "CInstDirectSoundOut", kChannels, false, kBlockFrames),
       m_pSynth(engine)
 {
     if (m_pSynth)
@@ -212,19 +212,20 @@ void CInstDirectSoundOut::ProcessBlock(int sampleCount, short* samples)
     // The blocks hold kBlockFrames frames (the stream hands at most that many at once).
     const int frames = std::min(sampleCount / 2, kBlockFrames);
     RunCode(frames);
-    const float* left = m_channelBlocks[0];
-    const float* right = m_channelBlocks[1];
-    for (int i = 0; i < frames; ++i) {
+    const float* left = GetChannelBlock(0);
+    const float* right = GetChannelBlock(1);
+    // No blocks (the arena was exhausted): silence.
+    const int converted = left && right ? frames : 0;
+    for (int i = 0; i < converted; ++i) {
         samples[2 * i] = FloatToSample16(left[i], kSampleScale);
         samples[2 * i + 1] = FloatToSample16(right[i], kSampleScale);
     }
-    std::fill(samples + 2 * frames, samples + sampleCount, short(0));
+    std::fill(samples + 2 * converted, samples + sampleCount, short(0));
     if (m_pSynth)
         m_pSynth->AdvanceSoundProcesses(frames);
 }
 
 void CInstDirectSoundOut::RunCode(int frames)
 {
-    float* blocks[kChannels] = {m_channelBlocks[0], m_channelBlocks[1]};
-    RunFrames(frames, blocks, kChannels);
+    RunFrames(frames);
 }

@@ -9,9 +9,10 @@
 // and compiles; deselecting stops it.
 //
 // Like the ASIO Out it owns the two compiled routines of the audio path (engine/
-// OutputCompile.h). Per stream buffer the sample routine runs once per frame into the two
-// channel blocks, which are then converted to interleaved 16-bit samples: x 32767.0,
-// truncated toward zero, saturated (louder values clip), NaN silent.
+// OutputCompile.h) and a channel block of 8192 frames for each input, made with the component
+// so that the audio path allocates nothing. Per stream buffer the sample routine runs once
+// per frame into the two channel blocks, which are then converted to interleaved 16-bit
+// samples: x 32767.0, truncated toward zero, saturated (louder values clip), NaN silent.
 //
 // Stored data: the device list's record only.
 //
@@ -83,9 +84,8 @@ public:
     // advance by the frames.
     void ProcessBlock(int sampleCount, short* samples);
     // Audio thread: the sample routine once per frame (ECX = 0 .. frames - 1, engine lock
-    // held) into the channel blocks; not in an engine the blocks are zeroed.
+    // held) into the channel blocks (GetChannelBlock); not in an engine the blocks are zeroed.
     void RunCode(int frames);
-    const float* GetChannelBlock(int channel) const { return m_channelBlocks[channel]; }
 
 private:
     // While there are fewer than kChannels inputs, a Mono input at (0, 2i + 3) with index i.
@@ -94,7 +94,4 @@ private:
     void NotifySampleRate();
 
     CSynth* m_pSynth;  // the engine the component was made in, or null; not owned
-    // Left and right samples of the current buffer: part of the component, so that the
-    // audio path allocates nothing.
-    float m_channelBlocks[kChannels][kBlockFrames] = {};
 };

@@ -9,6 +9,7 @@
 
 #include <x86intrin.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -62,15 +63,17 @@ void BM_DirectSoundEntryPerBuffer(benchmark::State& state)
 {
     CRig rig;
     std::vector<short> samples(2 * kFrames);
+    std::chrono::steady_clock::duration spent{};
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         rig.engine->ProcessDirectSound(2 * kFrames, samples.data());
+        spent += std::chrono::steady_clock::now() - start;
         benchmark::DoNotOptimize(samples.data());
     }
-    // Time per buffer over the buffer's duration, in percent.
+    // Wall time per buffer over the buffer's duration, in percent.
     const double bufferSeconds = double(kFrames) / 44100.0;
     state.counters["percent_of_buffer"] =
-        benchmark::Counter(bufferSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+        std::chrono::duration<double>(spent).count() / double(state.iterations()) / bufferSeconds * 100.0;
 }
 BENCHMARK(BM_DirectSoundEntryPerBuffer);
 

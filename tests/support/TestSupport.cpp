@@ -108,14 +108,16 @@ std::vector<BYTE> GasAssemble(const std::string& intelLines, bool bits64)
     return ReadAll(bin);
 }
 
-std::vector<std::string> ObjdumpIntel(const std::vector<BYTE>& bytes)
+std::vector<std::string> ObjdumpIntel(const std::vector<BYTE>& bytes, bool bits64)
 {
     TempDir dir;
     std::string bin = dir.File("code.bin");
     WriteAll(bin, bytes);
     int status = 0;
     std::string text =
-        RunCommand("objdump -D -b binary -m i386 -M intel " + ShellQuote(bin) + " 2>&1", &status);
+        RunCommand(std::string("objdump -D -b binary -m ") + (bits64 ? "i386:x86-64" : "i386") + " -M intel " +
+                       ShellQuote(bin) + " 2>&1",
+                   &status);
     EXPECT_EQ(status, 0) << text;
     std::vector<std::string> lines;
     std::istringstream in(text);

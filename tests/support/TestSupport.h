@@ -37,9 +37,10 @@ bool HaveBinutils();
 // Assembles Intel-syntax lines ("addps xmm0,[ebp+0x1040]") with `as --32` (or --64) and
 // answers the bytes of the .text section.
 std::vector<BYTE> GasAssemble(const std::string& intelLines, bool bits64 = false);
-// Disassembles bytes with `objdump -D -b binary -m i386 -M intel`; answers one line per
-// instruction: "<hex offset>: <mnemonic and operands>" with spacing collapsed.
-std::vector<std::string> ObjdumpIntel(const std::vector<BYTE>& bytes);
+// Disassembles bytes with `objdump -D -b binary -m i386 -M intel` (i386:x86-64 with bits64);
+// answers one line per instruction: "<hex offset>: <mnemonic and operands>" with spacing
+// collapsed.
+std::vector<std::string> ObjdumpIntel(const std::vector<BYTE>& bytes, bool bits64 = false);
 
 // A JACK server of its own with the dummy backend, under a name unique to the process, for
 // tests that need a rate other than the default server's. The object starts it, points the
