@@ -5,8 +5,10 @@
 // of them derives from it beside its device-list base and answers IsDeviceSelected. It owns
 // the two routine buffers (the sample routine, stages 1 to 3, run once per frame in the audio
 // callback; the init routine, stage 0, run once after every full compile), the sound process
-// whose data block both routines work on, and one value pointer per channel from which the
-// component copies the channel's sample after each frame.
+// whose data block both routines work on, one value pointer per channel from which the
+// channel's sample is copied after each frame, one block per channel that receives those
+// samples, and the frame loop (arena code) that runs the routine and the copies for a whole
+// audio block from one call.
 //
 // Generated-code contract of every routine built here: entered by a near call with
 // EDI = the 16-byte-aligned data block and ECX = the index of the frame within the current

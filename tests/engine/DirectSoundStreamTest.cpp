@@ -6,6 +6,7 @@
 #include "engine/DirectSoundStream.h"
 #include "engine/Synth.h"
 #include "platform/MessageBox.h"
+#include "tests/engine/DirectSoundTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -65,9 +66,7 @@ TEST(DirectSoundStream, AStreamTheDeviceRefusesReportsTheErrorsText)
     zvtest::JackDummyServer server(48000, 256);
     if (!server.Running())
         GTEST_SKIP() << "jackd is absent or its dummy server did not start";
-    CStringArray names;
-    CDXLMain::ListDevices(names);
-    const int row = zvtest::FindRow(names, "system");
+    const int row = dstest::JackSystemRow();
     ASSERT_GE(row, 0) << "PortAudio lists no JACK device";
     CMessageRecorder messages;
     CDXLMain::InitDirectSound(row);

@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "runtime/InstDirectSoundOut.h"
 #include "tests/engine/CodeBuildTestSupport.h"
+#include "tests/engine/DirectSoundTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace codebuildtest;
@@ -278,9 +279,7 @@ TEST_F(DirectSoundOutTest, ARealStreamRunsForASecondAndStopsWhenTheRowIsDeselect
     zvtest::JackDummyServer server(44100, 256);
     if (!server.Running())
         GTEST_SKIP() << "jackd is absent or its dummy server did not start";
-    CStringArray names;
-    CDXLMain::ListDevices(names);
-    const int row = zvtest::FindRow(names, "system");
+    const int row = dstest::JackSystemRow();
     ASSERT_GE(row, 0) << "PortAudio lists no JACK device";
 
     CInstDirectSoundOut* output = MakeOutput();
