@@ -537,8 +537,3 @@ void CSynth::RunVstPluginPass(int frames)
     }
     m_vstWalk.clear();
 }
-
-void CSynth::AllSampleRateChanged(double sampleRate)
-{
-    ShowMessageBox(FormatString("CSynth::AllSampleRateChanged> sampleRate=%f", sampleRate));
-}

@@ -32,6 +32,7 @@
 #include "platform/String.h"
 #include "platform/Types.h"
 #include "engine/BitmapStore.h"
+#include "engine/RedrawPost.h"
 
 namespace gdip {
 class Region;
@@ -227,8 +228,10 @@ public:
     // and ASIO Out components and feeds that engine's CPU meter.
     static int ProcessAsio(float** inputs, float** outputs, int inputCount, int outputCount, int frames,
                            int samplePosition);
-    // The driver reports a new sample rate (driver thread): the message
-    // "CSynth::AllSampleRateChanged> sampleRate=%f", nothing else.
+    // The driver reports a new sample rate (driver thread; engine/SynthServices.cpp): posted
+    // to the GUI thread, which tells every engine's sample-rate listeners (NotifySampleRate)
+    // and then shows "CSynth::AllSampleRateChanged> sampleRate=%f". The driver's thread never
+    // waits for the box.
     static void AllSampleRateChanged(double sampleRate);
 
     // ----- the DirectSound device, the audio entries, the CPU meter and the plug-in pass -----
@@ -290,13 +293,17 @@ public:
     // A component asks for its area (withRect false) or a rectangle of the window (pixels) to
     // be painted now; without a component the rectangle, or the whole window. A registered
     // dialog window is invalidated first; nothing is painted without a schematic window or
-    // while the redraw freeze is raised. On the thread that asks.
+    // while the redraw freeze is raised. With navigator, the window's navigator refreshes
+    // unless the "Navigator Updates" setting is 2 or more. Painted at once on the GUI thread;
+    // a request from any other thread (component worker threads, driver callbacks) is posted
+    // to the GUI thread and painted there (CRedrawPost), or dropped while the engine closes.
     void RequestRedraw(CInstCustom* component, bool withRect, int left, int top, int right, int bottom,
                        bool navigator);
-    // A component's region (grid squares; the Module GUI hands the part of a module body to
-    // repaint) redrawn at once: the window rectangle of the region's bounds times the zoom
-    // of the module the window shows. Nothing without a schematic window, without a region or
-    // while the redraw freeze is raised. GUI thread.
+    // A component's region (grid squares relative to the component; the Module GUI hands the
+    // part of a sub-module's body to repaint) painted at once: the region's bounds times the
+    // zoom of the component's parent module, less that module's scroll origin, widened by 2
+    // pixels, through RequestRedraw with the navigator. Nothing without a schematic window or
+    // a region. GUI thread.
     void RedrawComponent(CInstCustom* component, gdip::Region* region);
     // (The next four are defined with the MIDI devices and components, runtime/SynthMidi.cpp:
     // the engine holds the MIDI In components only as pointers.)
@@ -306,9 +313,12 @@ public:
     // (the device layer hands the messages over from the MIDI thread).
     void DispatchMidiIn(short device, int status, int channel, int data1, int data2);
     // Key messages of the schematic window (virtual-key code and the message's two further
-    // values). The 25 keys of two piano rows play notes 48 to 72: a key's first key-down
-    // sends a note on with velocity 127 to the XMIDI In (with a new call id) and to the MIDI
-    // In holding "PC Keyboard", its key-up the note off; repeats send nothing. GUI thread.
+    // values: repeat count and flags). Every Key Down (Key Up) component of the list hears
+    // every key first, repeats included. Then the 25 keys of two piano rows play notes 48 to
+    // 72 on the "PC Kekbd MIDI Channel": a key's first key-down sends a note on with velocity
+    // 127 to the XMIDI In (with a new call id), then to the MIDI In holding "PC Keyboard";
+    // its key-up the note off; repeats send nothing. A key-up always clears the key's state,
+    // receiver or not. GUI thread.
     void OnKeyDown(int key, int a, int b);
     void OnKeyUp(int key, int a, int b);
     // The window's PC-keyboard command: toggles "PC Keyboard" of the MIDI In holding it, or
@@ -326,6 +336,49 @@ public:
     // Every transmitter of the wireless list forgets its receivers, without the lock (the
     // module's panel switch, before it deletes the properties panels).
     void UnlinkWireless();
+
+    // ----- top-level services: the window, modules, notices (engine/SynthServices.cpp) -----
+    //
+    // GUI thread; none takes the engine lock.
+
+    // The window redraws one component with mode (nothing without a component), then, with
+    // navigator, refreshes its navigator as RequestRedraw does. Nothing without a window; not
+    // held back by the redraw freeze.
+    void RefreshComponent(CInstCustom* component, int mode, bool navigator);
+    // Gives the window the mouse capture; nothing without a window. Records no component.
+    void CaptureMouse();
+    // Every component of the current module gets the window, its zoom (pixels per grid
+    // square) and scroll origin (pixels): CSchematic::AttachToView. Called whenever the
+    // window's view changes.
+    void ForwardToCurrentModule(CSchematicWndFace* window, float zoom, int scrollX, int scrollY);
+    // The window shows another module: the current one arranges its connectors and its
+    // components hear that the window leaves; the Ref base index follows (down one level it
+    // grows by the module's list base, up one level it loses the left module's; the root
+    // forgets the entered-through Ref, -1; the module holding that Ref sets it to 0); then
+    // the module becomes current, its components get the view and hear that the window
+    // entered. Nothing for a null module.
+    void EnterModule(CInstModule* module, CSchematicWndFace* window, float zoom, int scrollX, int scrollY);
+    // The window shows the module a "Ref" component refers to (the module its input 0
+    // carries): the Ref is remembered as the entered-through Ref with base index 0. Nothing
+    // when the Ref refers to no module.
+    void EnterModuleOf(CInstCustom* ref, CSchematicWndFace* window, float zoom, int scrollX, int scrollY);
+    // A link id for a new module: 1, 2, ... 32767, -32768, ... -2 in turn; once those have
+    // run out, the first id (1 upwards, then the negative ones) that no module of the root
+    // module's tree uses, or 0 (no id) when every one is taken.
+    short NewModuleId();
+    // Passes an edit's modified flag to the attached document (m_pModifiedDocument), if any.
+    void NotifyModified(bool modified);
+    // Every sample-rate listener, in list order, recomputes what depends on the rate
+    // (CInstCustom::SampleRateChanged). The audio device components call it when they start,
+    // stop, connect or disconnect.
+    void NotifySampleRate();
+    // Plug-in host notices: the player has no host, so each does nothing.
+    void HostNotifyPresets() {}
+    void HostParameterChanged(int index, float value) {}
+    void HostSendMidi(int command, int channel, int data1, int data2) {}
+
+    // Redraw requests made off the GUI thread, waiting for it (see RequestRedraw).
+    CRedrawPost m_redrawPost{this};
 
     // ----- fields, in the order of the engine record -----
 
@@ -463,6 +516,12 @@ private:
     // The selected driver row of the ASIO In (input) or ASIO Out component; -1 without the
     // component or a selection.
     int AsioComponentRow(bool input);
+
+    // Entering modules (engine/SynthServices.cpp): the current module arranges its
+    // connectors and its components hear that the window leaves; a module becomes current,
+    // gets the view and its components hear that the window entered.
+    void LeaveCurrentModule();
+    void ShowModule(CInstModule* module, CSchematicWndFace* window, float zoom, int scrollX, int scrollY);
 
     // Room for AdvanceSoundProcesses' copy of the active list; its capacity follows the
     // list's, so the audio thread never allocates (engine lock).

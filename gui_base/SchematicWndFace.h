@@ -11,6 +11,8 @@
 #include "platform/Geometry.h"
 #include "platform/Types.h"
 
+class CInstCustom;
+
 class CSchematicWndFace {
 public:
     virtual ~CSchematicWndFace() = default;
@@ -27,6 +29,40 @@ public:
     // Paints the schematic in that client rectangle at once: one draw pass into the back
     // buffer, then to the screen. A module's animated panel switch repaints each step here.
     virtual void RedrawRect(const CRect& rect) { (void)rect; }
+
+    // ----- what the engine's redraw and view services ask (CSynth, engine/SynthServices.cpp) -----
+
+    // Redraws the whole client area at once.
+    virtual void RedrawNow() {}
+    // Paints one component's area straight onto the client area at the current zoom, unless
+    // a drag or an edit mode is active.
+    virtual void PaintComponent(CInstCustom* component) { (void)component; }
+    // The same, clipped to the rectangle (client pixels); with a null component the window
+    // paints the rectangle.
+    virtual void PaintComponentRect(CInstCustom* component, int left, int top, int right, int bottom)
+    {
+        (void)component;
+        (void)left;
+        (void)top;
+        (void)right;
+        (void)bottom;
+    }
+    // Redraws the area of one component at the engine's request; mode is the caller's kind of
+    // change, handed on unchanged.
+    virtual void RedrawComponent(CInstCustom* component, int mode)
+    {
+        (void)component;
+        (void)mode;
+    }
+    // Asks the navigator, when there is one, to repaint: always with true, otherwise only
+    // when its current entry is in view.
+    virtual void RefreshNavigator(bool always) { (void)always; }
+    // Takes the mouse capture, so that moves keep arriving after the pointer leaves the
+    // window (components that start a drag ask for it through CSynth::CaptureMouse).
+    virtual void CaptureMouse() {}
+    // Tells the module shown its window, zoom and scroll origin (the window hands them to
+    // CSynth::ForwardToCurrentModule).
+    virtual void UpdateModuleView() {}
 
     // Alternate link colours: off at start, toggled while Shift, Control and Alt are held
     // down together. CLink::Draw then paints white links light grey and pale yellow ones

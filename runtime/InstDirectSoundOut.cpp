@@ -1,7 +1,6 @@
 #include "runtime/InstDirectSoundOut.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "engine/AsioSamples.h"
 #include "engine/DirectSoundStream.h"
@@ -63,16 +62,6 @@ void CInstDirectSoundOut::CreateChannels()
     }
 }
 
-void CInstDirectSoundOut::NotifySampleRate()
-{
-    if (!m_pSynth)
-        return;
-    // A listener told may leave the list.
-    const std::vector<CInstCustom*> listeners = m_pSynth->m_sampleRateListeners.Vector();
-    for (CInstCustom* listener : listeners)
-        listener->SampleRateChanged();
-}
-
 // ----- link protocol -----
 
 void CInstDirectSoundOut::Evaluate()
@@ -95,7 +84,7 @@ void CInstDirectSoundOut::Disconnect()
             m_pSynth->SetDirectSoundOut(nullptr, nullptr);
         }
         m_pSynth->UpdateCpuLoad(0.0f, 0.0f);
-        NotifySampleRate();
+        m_pSynth->NotifySampleRate();
     }
     CInstDeviceList::Disconnect();
 }
@@ -112,7 +101,7 @@ void CInstDirectSoundOut::Reconnect()
     if (m_pSynth->HasDirectSoundDevice())
         m_pSynth->UseDirectSound();
     m_pSynth->Compile(true);
-    NotifySampleRate();
+    m_pSynth->NotifySampleRate();
 }
 
 CString CInstDirectSoundOut::GetName()
@@ -162,7 +151,7 @@ bool CInstDirectSoundOut::SelectDevice(int row)
     if (m_pSynth) {
         m_pSynth->UseDirectSound();
         m_pSynth->Compile(true);
-        NotifySampleRate();
+        m_pSynth->NotifySampleRate();
     }
     return true;
 }
@@ -174,7 +163,7 @@ void CInstDirectSoundOut::DeselectDevice(int row)
     if (m_pSynth) {
         m_pSynth->StopDirectSoundOutput(false);
         m_pSynth->UpdateCpuLoad(0.0f, 0.0f);
-        NotifySampleRate();
+        m_pSynth->NotifySampleRate();
     }
     CInstDeviceList::DeselectDevice(row);
 }

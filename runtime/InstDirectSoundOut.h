@@ -90,8 +90,6 @@ public:
 private:
     // While there are fewer than kChannels inputs, a Mono input at (0, 2i + 3) with index i.
     void CreateChannels();
-    // Every sample-rate listener of the engine is told, in list order.
-    void NotifySampleRate();
 
     CSynth* m_pSynth;  // the engine the component was made in, or null; not owned
 };

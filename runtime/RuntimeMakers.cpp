@@ -4,16 +4,21 @@
 #include "model/FactoryTable.h"
 #include "runtime/InstChannelIO.h"
 #include "runtime/InstDirectSoundOut.h"
+#include "runtime/InstKeyDown.h"
+#include "runtime/InstXMidiIn.h"
 #include "runtime/MidiInOut.h"
 
 namespace {
 
 const SFactoryMaker kRuntimeMakers[] = {
+    {6, "CInstXMidiIn", MakePlain<CInstXMidiIn>},
     {9, "CInstLeftOut", MakePlain<CInstLeftOut>},
     {10, "CInstRightOut", MakePlain<CInstRightOut>},
     {144, "CInstMidiIn", MakePlain<CInstMidiIn>},
     {169, "CInstDirectSoundOut", MakePlain<CInstDirectSoundOut>},
     {207, "CInstVstInput", MakePlain<CInstVstInput>},
+    {210, "CInstKeyDown", MakePlain<CInstKeyDown>},
+    {211, "CInstKeyUp", MakePlain<CInstKeyUp>},
     {330, "CInstMidiOut", MakePlain<CInstMidiOut>},
     {332, "CInstMonoOut", MakePlain<CInstMonoOut>},
 };

@@ -1,11 +1,14 @@
 // The engine's MIDI input services, defined with the MIDI devices and components they deliver
-// to: the delivery of device input to the MIDI In components and the PC keyboard as a note
-// source.
+// to: the delivery of device input to the MIDI In components, and the PC keyboard as the
+// source of key events (Key Down, Key Up) and of notes (XMIDI In, the MIDI In holding "PC
+// Keyboard").
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
 #include "model/ConnOut.h"
 #include "model/InstModule.h"
 #include "model/Schematic.h"
+#include "runtime/InstKeyDown.h"
+#include "runtime/InstXMidiIn.h"
 #include "runtime/MidiInOut.h"
 
 namespace {
@@ -40,6 +43,26 @@ int PcKeyboardChannel()
     return channel < 1 ? 1 : (channel > 16 ? 16 : channel);
 }
 
+// Every Key Down or Key Up component of the list hears the key, in list order. The walk runs
+// over a copy: a trigger it sends may enable or disable key components.
+void TellKeyComponents(const CArrayT<CInstCustom*>& list, int key, int a, int b)
+{
+    const std::vector<CInstCustom*> components = list.Vector();
+    for (CInstCustom* component : components)
+        static_cast<CInstKeyDown*>(component)->OnKey(key, a, b);
+}
+
+// The note of a mapped key goes to the XMIDI In first (with a call id of the engine's own),
+// then to the MIDI In holding "PC Keyboard"; velocity 127 on the "PC Kekbd MIDI Channel".
+void PlayPcKeyboardNote(CSynth& engine, int command, int note)
+{
+    const int channel = PcKeyboardChannel();
+    if (engine.m_pXMidiIn)
+        static_cast<CInstXMidiIn*>(engine.m_pXMidiIn)->ReceiveMidi(engine.NewCallId(), command, channel, note, 127);
+    if (engine.m_pPcKeyboardMidiIn)
+        engine.m_pPcKeyboardMidiIn->ReceiveMidi(command, channel, note, 127);
+}
+
 }  // namespace
 
 void CSynth::DispatchMidiIn(short device, int status, int channel, int data1, int data2)
@@ -50,39 +73,31 @@ void CSynth::DispatchMidiIn(short device, int status, int channel, int data1, in
         component->ReceiveMidi(status, channel + 1, data1, data2);
 }
 
-void CSynth::OnKeyDown(int key, int, int)
+void CSynth::OnKeyDown(int key, int a, int b)
 {
-    // (Key Down components hear every key first, repeats included, once their class exists.)
+    TellKeyComponents(m_keyDownComponents, key, a, b);
     if (key < 0 || key > 255 || m_pcKeyState[key])
         return;  // a repeat of a key that is down already
     m_pcKeyState[key] = 1;
     if (!m_pXMidiIn && !m_pPcKeyboardMidiIn)
         return;
-    int note = NoteOfKey(key);
-    if (note < 0)
-        return;
-    int channel = PcKeyboardChannel();
-    // XMIDI In passes the message on its output unchanged, with the engine's call id.
-    if (m_pXMidiIn && m_pXMidiIn->GetOutput(0))
-        m_pXMidiIn->GetOutput(0)->L2R_MidiEvent(NewCallId(), 0x90, channel, note, 127);
-    if (m_pPcKeyboardMidiIn)
-        m_pPcKeyboardMidiIn->ReceiveMidi(0x90, channel, note, 127);
+    const int note = NoteOfKey(key);
+    if (note >= 0)
+        PlayPcKeyboardNote(*this, 0x90, note);
 }
 
-void CSynth::OnKeyUp(int key, int, int)
+void CSynth::OnKeyUp(int key, int a, int b)
 {
-    // (Key Up components hear every key first, once their class exists.)
+    TellKeyComponents(m_keyUpComponents, key, a, b);
     if (key < 0 || key > 255 || !m_pcKeyState[key])
         return;
+    // Cleared whatever follows, so that the next press is handled again.
     m_pcKeyState[key] = 0;
-    int note = NoteOfKey(key);
-    if (note < 0 || (!m_pXMidiIn && !m_pPcKeyboardMidiIn))
+    if (!m_pXMidiIn && !m_pPcKeyboardMidiIn)
         return;
-    int channel = PcKeyboardChannel();
-    if (m_pXMidiIn && m_pXMidiIn->GetOutput(0))
-        m_pXMidiIn->GetOutput(0)->L2R_MidiEvent(NewCallId(), 0x80, channel, note, 127);
-    if (m_pPcKeyboardMidiIn)
-        m_pPcKeyboardMidiIn->ReceiveMidi(0x80, channel, note, 127);
+    const int note = NoteOfKey(key);
+    if (note >= 0)
+        PlayPcKeyboardNote(*this, 0x80, note);
 }
 
 void CSynth::TogglePcKeyboard()

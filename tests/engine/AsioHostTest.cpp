@@ -352,11 +352,14 @@ TEST_F(AsioHostTest, MessagesAndSampleRateNotices)
     EXPECT_EQ(cb.message(audio::kSupportsTimeCode, 0, nullptr, nullptr), 0);
     EXPECT_EQ(cb.message(99, 0, nullptr, nullptr), 0);
 
-    // A reported rate shows the engine's notice; the stored rate changes only when read.
+    // A reported rate shows the engine's notice, on the GUI thread's turn; the stored rate
+    // changes only when read.
     CMessageRecorder messages;
     auto* driver = static_cast<FakeDriver*>(AsioGetOpenDriver());
     driver->SetSampleRateForTest(96000.0);
     cb.sampleRateDidChange(96000.0);
+    EXPECT_EQ(messages.Count(), 0);
+    RunPostedWork();
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_EQ(messages.Texts()[0], "CSynth::AllSampleRateChanged> sampleRate=96000.000000");
     EXPECT_EQ(AsioGetSampleRate(), 48000.0);

@@ -153,6 +153,47 @@ TEST_F(DirectSoundOutTest, TheFactoryMakesItWithTwoMonoInputsAndItHoldsTheEngine
     EXPECT_EQ(engine.GetDirectSoundDevice(), -1);
 }
 
+// A component that counts the engine's sample-rate notices.
+class CRateListener : public CInstCustom {
+public:
+    CRateListener() : CInstCustom(nullptr, nullptr, nullptr, 0, 0) {}
+    void SampleRateChanged() override { ++notices; }
+    int notices = 0;
+};
+
+// Leaving the schematic (kept for undo) gives up the engine's slot, shows the meter as
+// stopped and tells the listeners; coming back takes the slot and compiles again.
+TEST_F(DirectSoundOutTest, DisconnectLeavesTheSlotAndReconnectTakesItAgain)
+{
+    const CWired wired = Wire(kConstantCode, nullptr);
+    CInstDirectSoundOut* output = wired.output;
+    CRateListener listener;
+    engine.AddSampleRateListener(&listener);
+    engine.UpdateCpuLoad(30.0f, 0.6f);
+    ASSERT_EQ(engine.m_cpuLoad, 0.0f);
+
+    output->Disconnect();
+    EXPECT_EQ(engine.m_pDirectSoundOut, nullptr);
+    EXPECT_EQ(engine.m_pDirectSoundOutCode, nullptr);
+    EXPECT_EQ(engine.m_cpuLoad, -1.0f);
+    EXPECT_EQ(listener.notices, 1);
+    EXPECT_EQ(Block(256), std::vector<short>(512, 0));
+
+    const int built = engine.m_callId;
+    // The selected row starts the stream again: whatever PortAudio lists here, its message
+    // (if any) is kept out of the way and the stream stopped at the end.
+    CMessageRecorder messages;
+    output->Reconnect();
+    EXPECT_EQ(engine.m_pDirectSoundOut, output);
+    EXPECT_EQ(engine.m_pDirectSoundOutCode, output);
+    EXPECT_EQ(listener.notices, 2);
+    EXPECT_GT(engine.m_callId, built);  // compiled again
+    *Variable(output, wired.left, "k") = -0.5f;
+    EXPECT_EQ(Block(256)[0], -16383);
+    engine.StopDirectSoundOutput(false);
+    engine.RemoveSampleRateListener(&listener);
+}
+
 TEST_F(DirectSoundOutTest, ABufferOf256FramesRunsTheRoutineWithEcx0To255AndConvertsLeftFirst)
 {
     const CWired wired = Wire(kFrameIndexCode, kConstantCode);

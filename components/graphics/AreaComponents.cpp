@@ -1,0 +1,314 @@
+#include "components/graphics/AreaComponents.h"
+
+#include <algorithm>
+
+#include "engine/AppSettings.h"
+#include "components/graphics/PinAccess.h"
+#include "model/ConnIn.h"
+
+namespace {
+
+// The trigger goes on from output 0 unless its call id is the last one passed on.
+void SendOnOnce(CInstCustom* owner, int& passedCallId, int callId)
+{
+    if (callId == passedCallId)
+        return;
+    passedCallId = callId;
+    SendFromOutput(owner, 0, callId);
+}
+
+}  // namespace
+
+float GridConversionZoom()
+{
+    // A stored zoom of 0 or below would turn every converted value into an infinity or flip
+    // its sign; such a setting falls back to the record's default of 8.
+    const float zoom = GetAppSettings().m_defaultZoom;
+    return zoom > 0.0f ? zoom : 8.0f;
+}
+
+// ----- Float to Area -----
+
+CInstFloatToArea::CInstFloatToArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstCustom(engine, parent, symbol, x, y), m_area(0, 0, 0, 0)
+{
+}
+
+CString CInstFloatToArea::GetName()
+{
+    return "Float to Area";
+}
+
+CString CInstFloatToArea::GetDescription()
+{
+    return "Creates an Area from an x, y, width and height";
+}
+
+gdip::RectF* CInstFloatToArea::R2L_GetArea(int callId, short i)
+{
+    m_area.X = InputFloat(this, 0, callId);
+    m_area.Y = InputFloat(this, 1, callId);
+    m_area.Width = InputFloat(this, 2, callId);
+    m_area.Height = InputFloat(this, 3, callId);
+    return &m_area;
+}
+
+void CInstFloatToArea::L2R_TriggerId(int callId, short i)
+{
+    SendFromOutput(this, 0, callId);
+}
+
+// ----- Area To Float -----
+
+CInstAreaToFloat::CInstAreaToFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstCustom(engine, parent, symbol, x, y), m_area(0, 0, 0, 0)
+{
+}
+
+CString CInstAreaToFloat::GetName()
+{
+    return "Area To Float";
+}
+
+CString CInstAreaToFloat::GetDescription()
+{
+    return "Splits an Area into x, y, width and height";
+}
+
+void CInstAreaToFloat::ReadArea(int callId)
+{
+    if (const gdip::RectF* area = InputArea(this, 0, callId))
+        m_area = *area;
+}
+
+float CInstAreaToFloat::R2L_GetFloat(int callId, short i)
+{
+    ReadArea(callId);
+    switch (i) {
+    case 0: return m_area.X;
+    case 1: return m_area.Y;
+    case 2: return m_area.Width;
+    case 3: return m_area.Height;
+    default: return 0.0f;
+    }
+}
+
+void CInstAreaToFloat::L2R_TriggerId(int callId, short i)
+{
+    ReadArea(callId);
+    for (int k = 0; k < 4; ++k)
+        SendFromOutput(this, k, callId);
+}
+
+// ----- Area Union -----
+
+CInstAreaUnion::CInstAreaUnion(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstCustom(engine, parent, symbol, x, y), m_area(0, 0, 0, 0)
+{
+}
+
+CString CInstAreaUnion::GetName()
+{
+    return "Area Union";
+}
+
+CString CInstAreaUnion::GetDescription()
+{
+    return "Calculates the smallest rectangular area that encloses the two input rectangular areas";
+}
+
+gdip::RectF* CInstAreaUnion::R2L_GetArea(int callId, short i)
+{
+    gdip::RectF* a = InputArea(this, 0, callId);
+    gdip::RectF* b = InputArea(this, 1, callId);
+    if (!a || !b)
+        return a ? a : b;
+    const float left = std::min(a->X, b->X);
+    const float top = std::min(a->Y, b->Y);
+    const float right = std::max(a->X + a->Width, b->X + b->Width);
+    const float bottom = std::max(a->Y + a->Height, b->Y + b->Height);
+    m_area = gdip::RectF(left, top, right - left, bottom - top);
+    return &m_area;
+}
+
+void CInstAreaUnion::L2R_TriggerId(int callId, short i)
+{
+    SendOnOnce(this, m_passedCallId, callId);
+}
+
+// ----- Area Sample and Hold -----
+
+CInstAreaSampleAndHold::CInstAreaSampleAndHold(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
+                                               BYTE y)
+    : CInstCustom(engine, parent, symbol, x, y), m_area(0, 0, 0, 0)
+{
+}
+
+CString CInstAreaSampleAndHold::GetName()
+{
+    return "Area Sample and Hold";
+}
+
+CString CInstAreaSampleAndHold::GetDescription()
+{
+    return "When a trigger is receievd, this component takes a sample from the first input and holds it until the "
+           "next trigger is received";
+}
+
+gdip::RectF* CInstAreaSampleAndHold::R2L_GetArea(int callId, short i)
+{
+    return &m_area;
+}
+
+void CInstAreaSampleAndHold::L2R_TriggerId(int callId, short i)
+{
+    if (i != 1)
+        return;
+    if (const gdip::RectF* area = InputArea(this, 0, callId))
+        m_area = *area;
+    SendFromOutput(this, 0, callId);
+}
+
+// ----- the pixel-grid converters -----
+
+CInstZoomAreaConverter::CInstZoomAreaConverter(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
+                                               BYTE y, bool toPixels)
+    : CInstCustom(engine, parent, symbol, x, y), m_area(0, 0, 0, 0), m_toPixels(toPixels)
+{
+}
+
+gdip::RectF* CInstZoomAreaConverter::R2L_GetArea(int callId, short i)
+{
+    m_area = gdip::RectF(0, 0, 0, 0);
+    if (const gdip::RectF* area = InputArea(this, 0, callId)) {
+        const float zoom = GridConversionZoom();
+        const float factor = m_toPixels ? zoom : 1.0f / zoom;
+        m_area = gdip::RectF(area->X * factor, area->Y * factor, area->Width * factor, area->Height * factor);
+    }
+    return &m_area;
+}
+
+CString CInstZoomAreaConverter::GetName()
+{
+    return m_toPixels ? "Grid to Pixel" : "Pixel to Grid";
+}
+
+CString CInstZoomAreaConverter::GetDescription()
+{
+    return m_toPixels ? "Converts from an Area in grid squares to an Area in pixels"
+                      : "Converts from an Area in pixels to an Area in grid squares";
+}
+
+void CInstZoomAreaConverter::L2R_TriggerId(int callId, short i)
+{
+    SendOnOnce(this, m_passedCallId, callId);
+}
+
+CInstZoomFloatConverter::CInstZoomFloatConverter(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
+                                                 BYTE y, bool toPixels)
+    : CInstCustom(engine, parent, symbol, x, y), m_toPixels(toPixels)
+{
+}
+
+float CInstZoomFloatConverter::R2L_GetFloat(int callId, short i)
+{
+    const float value = InputFloat(this, 0, callId);
+    const float zoom = GridConversionZoom();
+    return m_toPixels ? value * zoom : value / zoom;
+}
+
+CString CInstZoomFloatConverter::GetName()
+{
+    return m_toPixels ? "Grid to Pixel" : "Pixel to Grid";
+}
+
+CString CInstZoomFloatConverter::GetDescription()
+{
+    return m_toPixels ? "Converts from a Float in grid squares to a Float in pixels"
+                      : "Converts from a Float in pixels to a Float in grid squares";
+}
+
+void CInstZoomFloatConverter::L2R_TriggerId(int callId, short i)
+{
+    SendOnOnce(this, m_passedCallId, callId);
+}
+
+CInstPixelToGridArea::CInstPixelToGridArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstZoomAreaConverter(engine, parent, symbol, x, y, false)
+{
+}
+
+CInstPixelToGridFloat::CInstPixelToGridFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
+                                             BYTE y)
+    : CInstZoomFloatConverter(engine, parent, symbol, x, y, false)
+{
+}
+
+CInstGridToPixelArea::CInstGridToPixelArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstZoomAreaConverter(engine, parent, symbol, x, y, true)
+{
+}
+
+CInstGridToPixelFloat::CInstGridToPixelFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
+                                             BYTE y)
+    : CInstZoomFloatConverter(engine, parent, symbol, x, y, true)
+{
+}
+
+// ----- View Size and View Area -----
+
+CInstViewSize::CInstViewSize(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstCustom(engine, parent, symbol, x, y)
+{
+}
+
+CString CInstViewSize::GetName()
+{
+    return "View Size";
+}
+
+CString CInstViewSize::GetDescription()
+{
+    return "Returns the width and height of the input View";
+}
+
+float CInstViewSize::R2L_GetFloat(int callId, short i)
+{
+    CConnIn* in = GetInput(0);
+    const gdip::RectF* area = in ? in->R2L_GetViewArea(callId) : nullptr;
+    if (!area)
+        return 0.0f;
+    return i == 0 ? area->Width : area->Height;
+}
+
+void CInstViewSize::L2R_ViewAreaChanged(int callId, short i)
+{
+    SendFromOutput(this, 0, NewCallId());
+    SendFromOutput(this, 1, NewCallId());
+}
+
+CInstViewArea::CInstViewArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstCustom(engine, parent, symbol, x, y)
+{
+}
+
+CString CInstViewArea::GetName()
+{
+    return "View Area";
+}
+
+CString CInstViewArea::GetDescription()
+{
+    return "Returns the area of the input View";
+}
+
+gdip::RectF* CInstViewArea::R2L_GetArea(int callId, short i)
+{
+    CConnIn* in = GetInput(0);
+    return in ? in->R2L_GetViewArea(callId) : nullptr;
+}
+
+void CInstViewArea::L2R_ViewAreaChanged(int callId, short i)
+{
+    SendFromOutput(this, 0, NewCallId());
+}

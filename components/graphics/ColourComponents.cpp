@@ -1,0 +1,127 @@
+#include "components/graphics/ColourComponents.h"
+
+#include "components/graphics/PinAccess.h"
+#include "platform/Archive.h"
+
+// ----- Colour Switch -----
+
+CInstColourSwitch::CInstColourSwitch(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstCustom(engine, parent, symbol, x, y)
+{
+}
+
+CString CInstColourSwitch::GetName()
+{
+    return "Colour Switch";
+}
+
+CString CInstColourSwitch::GetDescription()
+{
+    return "Outputs data from the input which most recently changed";
+}
+
+void CInstColourSwitch::LoadBinData(CArchive& ar, int version)
+{
+    BYTE selected = 0;
+    ar >> selected;
+    m_selected = selected == 1 ? 1 : 0;
+}
+
+void CInstColourSwitch::SaveBinData(CArchive& ar)
+{
+    ar << m_selected;
+}
+
+void CInstColourSwitch::Evaluate()
+{
+    ReadSelected(NewCallId());
+}
+
+void CInstColourSwitch::ReadSelected(int callId)
+{
+    if (const DWORD* colour = InputColour(this, m_selected == 1 ? 1 : 0, callId))
+        m_colour = *colour;
+}
+
+DWORD* CInstColourSwitch::R2L_GetColor(int callId, short i)
+{
+    if (m_passedCallId == -1) {
+        m_passedCallId = callId;
+        ReadSelected(callId);
+    }
+    return &m_colour;
+}
+
+void CInstColourSwitch::L2R_TriggerId(int callId, short i)
+{
+    if (callId == m_passedCallId && i == m_selected)
+        return;
+    m_passedCallId = callId;
+    m_selected = i == 1 ? 1 : 0;
+    ReadSelected(callId);
+    SendFromOutput(this, 0, callId);
+}
+
+// ----- Colour To Int -----
+
+CInstColourToInt::CInstColourToInt(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstCustom(engine, parent, symbol, x, y)
+{
+}
+
+CString CInstColourToInt::GetName()
+{
+    return "Colour To Int";
+}
+
+CString CInstColourToInt::GetDescription()
+{
+    return "Splits a colour into alpha (transparenecy level), red, green and blue components";
+}
+
+int CInstColourToInt::R2L_GetInt(int callId, short i)
+{
+    const DWORD* colour = InputColour(this, 0, callId);
+    if (!colour || i < 0 || i > 3)
+        return 0;
+    // Output 0 is the top byte (alpha), output 3 the bottom one (blue).
+    return int((*colour >> (8 * (3 - i))) & 0xFF);
+}
+
+void CInstColourToInt::L2R_TriggerId(int callId, short i)
+{
+    for (int k = 0; k < 4; ++k)
+        SendFromOutput(this, k, callId);
+}
+
+// ----- Int to Colour -----
+
+CInstIntToColour::CInstIntToColour(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstCustom(engine, parent, symbol, x, y)
+{
+}
+
+CString CInstIntToColour::GetName()
+{
+    return "Int to Colour";
+}
+
+CString CInstIntToColour::GetDescription()
+{
+    return "Specifies a colour by providing alpha (transparenecy level), red, green and blue components";
+}
+
+DWORD* CInstIntToColour::R2L_GetColor(int callId, short i)
+{
+    DWORD colour = 0;
+    for (int k = 0; k < 4; ++k) {
+        colour = (colour << 8) | (DWORD(InputInt(this, k, callId)) & 0xFF);
+    }
+    m_colour = colour;
+    return &m_colour;
+}
+
+void CInstIntToColour::L2R_TriggerId(int callId, short i)
+{
+    SendFromOutput(this, 0, callId);
+}

@@ -1,0 +1,81 @@
+// The Colour value components. A Colour is one 32-bit ARGB word (alpha in the top byte, then
+// red, green, blue), answered to R2L_GetColor as a pointer to a word the answering component
+// owns.
+//
+//   "Colour Switch" (404)  Colour, Colour  -> the colour of the input that changed last
+//   "Colour To Int" (223)  Colour          -> Int alpha, red, green, blue (0 to 255)
+//   "Int to Colour" (64)   Int A, R, G, B  -> Colour of their low eight bits
+//
+// Inputs are asked with the call id of the request or trigger being handled.
+//
+// Threads: GUI thread, and whatever thread delivers a trigger (MIDI input, a trigger
+// thread); no locks, state written by single stores.
+#pragma once
+
+#include "model/InstCustom.h"
+
+// "Colour Switch": holds the colour of the input that sent the last trigger.
+//
+// A trigger with the call id last taken from the input already selected is dropped (the same
+// call id from the other input is not). Before any trigger has been taken, a request reads the
+// selected input once and keeps its call id; from then on requests answer the held colour
+// without asking any input.
+//
+// Record, after the common one: u8 the selected input (0 or 1). No version gate.
+class CInstColourSwitch : public CInstCustom {
+public:
+    CInstColourSwitch(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
+
+    CString GetName() override;
+    CString GetDescription() override;
+
+    // A stored byte other than 1 selects input 0, as the colour is read.
+    void LoadBinData(CArchive& ar, int version) override;
+    void SaveBinData(CArchive& ar) override;
+    // After creation or load: the selected input's colour is read with a new call id.
+    void Evaluate() override;
+
+    DWORD* R2L_GetColor(int callId, short i) override;
+    void L2R_TriggerId(int callId, short i) override;
+
+    BYTE GetSelectedInput() const { return m_selected; }
+
+private:
+    // Copies the selected input's colour into the held one when it answers.
+    void ReadSelected(int callId);
+
+    DWORD m_colour = 0xFF000000;  // ARGB
+    int m_passedCallId = -1;
+    BYTE m_selected = 0;
+};
+
+// "Colour To Int": output 0 the alpha byte, 1 red, 2 green, 3 blue of input 0's colour; 0
+// for each without a colour. Every trigger goes on through outputs 0 to 3 in order, repeats
+// included.
+class CInstColourToInt : public CInstCustom {
+public:
+    CInstColourToInt(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
+
+    CString GetName() override;
+    CString GetDescription() override;
+
+    int R2L_GetInt(int callId, short i) override;
+    void L2R_TriggerId(int callId, short i) override;
+};
+
+// "Int to Colour": the colour whose bytes are the low eight bits of the Int inputs A, R, G
+// and B (each the sum of its links, truncated): no clamping, so 256 gives 0 and -1 gives 255;
+// nothing linked gives 0x00000000. Every trigger goes on through output 0, repeats included.
+class CInstIntToColour : public CInstCustom {
+public:
+    CInstIntToColour(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
+
+    CString GetName() override;
+    CString GetDescription() override;
+
+    DWORD* R2L_GetColor(int callId, short i) override;
+    void L2R_TriggerId(int callId, short i) override;
+
+private:
+    DWORD m_colour = 0xFF000000;  // ARGB, the last answer
+};

@@ -1,0 +1,41 @@
+// Reading a component's inputs and sending from its outputs by index, for the value
+// components of this family. A connector the component lacks (a symbol without that pin)
+// reads as unlinked and sends nothing, so a damaged or foreign symbol never crashes a pass.
+#pragma once
+
+#include "model/ConnIn.h"
+#include "model/ConnOut.h"
+#include "model/InstCustom.h"
+
+// The first link's Area or Colour, asked with the call id; null without one.
+inline gdip::RectF* InputArea(CInstCustom* owner, int k, int callId)
+{
+    CConnIn* in = owner->GetInput(k);
+    return in ? in->R2L_GetArea(callId) : nullptr;
+}
+
+inline DWORD* InputColour(CInstCustom* owner, int k, int callId)
+{
+    CConnIn* in = owner->GetInput(k);
+    return in ? in->R2L_GetColor(callId) : nullptr;
+}
+
+// The sum of the links (truncated toward zero for Int); 0 without links.
+inline float InputFloat(CInstCustom* owner, int k, int callId)
+{
+    CConnIn* in = owner->GetInput(k);
+    return in ? in->GetFloat(callId) : 0.0f;
+}
+
+inline int InputInt(CInstCustom* owner, int k, int callId)
+{
+    CConnIn* in = owner->GetInput(k);
+    return in ? in->GetInt(callId) : 0;
+}
+
+// A trigger from output k with the given call id.
+inline void SendFromOutput(CInstCustom* owner, int k, int callId)
+{
+    if (CConnOut* out = owner->GetOutput(k))
+        out->SendTrigger(callId);
+}

@@ -1,0 +1,20 @@
+// The display of test programs that open real windows: linked into such a program
+// (tests/support/GuiEnvironment.cpp), it starts a virtual display (Xvfb) when the environment
+// has none, and the application on it, before the first test; both stop after the last.
+#pragma once
+
+#include <gtest/gtest.h>
+
+namespace zvtest {
+
+// Whether the application started (false without a display).
+bool GuiStarted();
+
+}  // namespace zvtest
+
+// Skips the test when no display could be had.
+#define NEED_GUI()                                                \
+    do {                                                          \
+        if (!zvtest::GuiStarted())                                \
+            GTEST_SKIP() << "no display for the window layer";   \
+    } while (0)
