@@ -2,6 +2,8 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
+
 #include "code/CodeUnit.h"
 #include "code/Disassembler.h"
 #include "engine/RoutineBuild.h"
@@ -20,10 +22,15 @@ namespace {
 
 const BYTE kReturn = 0xC3;
 
-// A float nothing writes: the value pointers of channels point here when the data block they
-// would read does not exist or does not hold their cell, so the devices copy silence rather
-// than whatever their channel blocks held before.
-float g_silence = 0.0f;
+// A float nothing writes, in the arena (the frame loop addresses it): the value pointers of
+// channels point here when the data block they would read does not exist or does not hold
+// their cell, so the devices copy silence rather than whatever their channel blocks held
+// before. Null only when the arena is exhausted; such channels then get no pointer.
+float* SilenceCell()
+{
+    static float* const cell = static_cast<float*>(ArenaAllocData(16));
+    return cell;
+}
 
 // Runs a routine on the calling thread in the floating-point mode of the audio threads (the
 // init routine runs on the GUI thread, whose mode is the toolkit's), restoring the thread's
@@ -98,12 +105,15 @@ void CComp::CompileAll(int passId, const CArrayT<CConnIn*>& inputs, BYTE* initBu
 // ----- COutputDeviceCode -----
 
 COutputDeviceCode::COutputDeviceCode(CInstCustom* component, const char* className, int channels,
-                                     bool silenceTemplateChannels)
+                                     bool silenceTemplateChannels, int blockFrames)
     : m_pOutValue(size_t(channels > 0 ? channels : 0), nullptr),
       m_pComponent(component),
+      m_blockFrames(blockFrames > 0 ? blockFrames : 0),
       m_className(className),
       m_silenceTemplateChannels(silenceTemplateChannels)
 {
+    if (!m_pOutValue.empty() && m_blockFrames > 0)
+        m_pBlocks = static_cast<float*>(ArenaAllocData(m_pOutValue.size() * size_t(m_blockFrames) * sizeof(float)));
 }
 
 COutputDeviceCode::~COutputDeviceCode()
@@ -115,6 +125,7 @@ COutputDeviceCode::~COutputDeviceCode()
             m_pSynth->m_pDirectSoundOutCode = nullptr;
     }
     DestroyCode();
+    ArenaFree(m_pBlocks);
 }
 
 bool COutputDeviceCode::CreateCode(CSynth* engine)
@@ -124,7 +135,8 @@ bool COutputDeviceCode::CreateCode(CSynth* engine)
     m_pSynth = engine;
     m_pSampleCode = static_cast<BYTE*>(ArenaAllocCode(size_t(m_nCodeBufferSize)));
     m_pInitCode = static_cast<BYTE*>(ArenaAllocCode(size_t(m_nCodeBufferSize)));
-    if (!m_pSampleCode || !m_pInitCode) {
+    m_pFrameLoop = static_cast<BYTE*>(ArenaAllocCode(FrameLoopBytes(int(m_pOutValue.size()))));
+    if (!m_pSampleCode || !m_pInitCode || !m_pFrameLoop) {
         ShowMessageBox(FormatString("%s::%s> routine buffer==NULL", m_className.c_str(), m_className.c_str()));
         DestroyCode();
         return false;
@@ -141,8 +153,11 @@ void COutputDeviceCode::DestroyCode()
     }
     if (m_pSynth) {
         CEngineLockGuard lock;  // the audio thread may be about to run the routines
+        m_frameLoopReady = false;
+        ArenaFree(m_pFrameLoop);
         ArenaFree(m_pSampleCode);
         ArenaFree(m_pInitCode);
+        m_pFrameLoop = nullptr;
         m_pSampleCode = nullptr;
         m_pInitCode = nullptr;
         ClearValuePointers();
@@ -203,10 +218,25 @@ void COutputDeviceCode::SetValuePointers()
         }
         const int offset = input->R2L_GetOffset();
         if (!data || offset < 0 || offset > size - int(sizeof(float)))
-            m_pOutValue[c] = &g_silence;
+            m_pOutValue[c] = SilenceCell();
         else
             m_pOutValue[c] = reinterpret_cast<float*>(data + offset);
     }
+    BuildFrameLoopNoLock();
+}
+
+void COutputDeviceCode::BuildFrameLoopNoLock()
+{
+    m_frameLoopReady = false;
+    BYTE* data = m_pSoundProcess ? m_pSoundProcess->GetData() : nullptr;
+    if (!m_pFrameLoop || !m_pSampleCode || !data || !m_pBlocks)
+        return;
+    std::vector<SRoutineCopy> copies;
+    for (size_t c = 0; c < m_pOutValue.size(); ++c) {
+        if (m_pOutValue[c])
+            copies.push_back(SRoutineCopy{m_pOutValue[c], GetChannelBlock(int(c))});
+    }
+    m_frameLoopReady = BuildFrameLoop(m_pFrameLoop, m_pSampleCode, data, copies.data(), int(copies.size()));
 }
 
 void COutputDeviceCode::TriggerCode()
@@ -242,7 +272,8 @@ void COutputDeviceCode::Rebuild()
             // channel plays silence until a compile succeeds.
             m_sampleLength = m_initLength = -1;
             for (float*& pointer : m_pOutValue)
-                pointer = &g_silence;
+                pointer = SilenceCell();
+            m_frameLoopReady = false;
         } else {
             *reinterpret_cast<DWORD*>(data + CSoundProcess::kActiveMaskOffset) = 0xFFFFFFFF;
             BuildRoutines(passId, false);
@@ -303,6 +334,36 @@ void COutputDeviceCode::RunSampleRoutine(int frame)
 {
     if (m_pSampleCode && m_pSoundProcess && m_pSoundProcess->GetData())
         CallRoutine(m_pSampleCode, m_pSoundProcess->GetData(), DWORD(frame));
+}
+
+void COutputDeviceCode::RunFrames(int frames)
+{
+    if (frames > m_blockFrames)
+        frames = m_blockFrames;
+    if (frames <= 0)
+        return;
+    CEngineLockGuard lock;
+    if (m_frameLoopReady) {
+        RunFrameLoop(m_pFrameLoop, frames);
+        return;
+    }
+    for (size_t c = 0; c < m_pOutValue.size(); ++c) {
+        if (float* block = GetChannelBlock(int(c)))
+            std::fill(block, block + frames, 0.0f);
+    }
+}
+
+float* COutputDeviceCode::GetChannelBlock(int channel) const
+{
+    if (!m_pBlocks || channel < 0 || size_t(channel) >= m_pOutValue.size())
+        return nullptr;
+    return m_pBlocks + size_t(channel) * size_t(m_blockFrames);
+}
+
+void COutputDeviceCode::ProcessDirectSoundBlock(int sampleCount, short* samples)
+{
+    if (sampleCount > 0)
+        std::fill(samples, samples + sampleCount, short(0));
 }
 
 float* COutputDeviceCode::GetOutValue(int channel) const

@@ -3,6 +3,7 @@
 
 #include "model/FactoryTable.h"
 #include "runtime/InstChannelIO.h"
+#include "runtime/InstDirectSoundOut.h"
 #include "runtime/InstKeyDown.h"
 #include "runtime/InstXMidiIn.h"
 #include "runtime/MidiInOut.h"
@@ -14,6 +15,7 @@ const SFactoryMaker kRuntimeMakers[] = {
     {9, "CInstLeftOut", MakePlain<CInstLeftOut>},
     {10, "CInstRightOut", MakePlain<CInstRightOut>},
     {144, "CInstMidiIn", MakePlain<CInstMidiIn>},
+    {169, "CInstDirectSoundOut", MakePlain<CInstDirectSoundOut>},
     {207, "CInstVstInput", MakePlain<CInstVstInput>},
     {210, "CInstKeyDown", MakePlain<CInstKeyDown>},
     {211, "CInstKeyUp", MakePlain<CInstKeyUp>},
