@@ -7,9 +7,11 @@
 
 #include "app/ComponentMakers.h"
 #include "app/EXEDoc.h"
+#include "app/ExportDialogs.h"
 #include "app/MainFrame.h"
 #include "engine/AsioHost.h"
 #include "engine/BitmapStore.h"
+#include "engine/DirectSoundStream.h"
 #include "engine/EngineLock.h"
 #include "engine/ModuleArchive.h"
 #include "engine/ModuleStream.h"
@@ -111,6 +113,8 @@ bool CEXEApp::InitInstance(int argc, char** argv)
         return false;
     }
     InstallComponentMakers();
+    // A module's export asks for the exported file's properties in the program's dialogs.
+    InstallExportDialogs();
     // Properties panels lay themselves out through the GUI components.
     SetPanelLayoutAccess(GetGuiPanelLayoutAccess());
 
@@ -165,6 +169,8 @@ int CEXEApp::ExitInstance(int exitCode)
     g_bitmapStore.FreeAll();
     EngineLock();
     CSynth::FreeTables();
+    CDXLMain::StopDirectSound();
+    CDXLMain::Terminate();
     AsioShutdown();
     ReopenMidiDevices(nullptr);
     EngineUnlock();

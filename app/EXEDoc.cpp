@@ -4,6 +4,7 @@
 
 #include "engine/AsioDeviceFace.h"
 #include "engine/AsioHost.h"
+#include "engine/DirectSoundStream.h"
 #include "engine/ModuleStream.h"
 #include "model/DeviceList.h"
 #include "model/InstModule.h"
@@ -13,6 +14,7 @@
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/window/Window.h"
+#include "runtime/InstDirectSoundOut.h"
 #include "runtime/MidiInOut.h"
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
@@ -186,7 +188,7 @@ CInstDeviceList* CEXEDoc::MakeDevice(int typeId, int x, int y)
 
 void CEXEDoc::WireAndStart()
 {
-    m_pDirectSoundOut = nullptr;
+    m_pDirectSoundOut = m_synth.m_pDirectSoundOut;
     m_pAsioOut = m_synth.m_pAsioOut ? dynamic_cast<CInstDeviceList*>(m_synth.m_pAsioOut) : nullptr;
     m_pAsioIn = m_synth.m_pAsioIn ? dynamic_cast<CInstDeviceList*>(m_synth.m_pAsioIn) : nullptr;
     m_pMidiIn = FindOwnDevice(m_pTopModule, kMidiInId);
@@ -194,10 +196,11 @@ void CEXEDoc::WireAndStart()
     if (m_pDirectSoundOut || m_pAsioOut || m_pAsioIn || m_pMidiIn || m_pMidiOut)
         return;
 
-    CStringArray drivers;
+    CStringArray devices, drivers;
+    CDXLMain::ListDevices(devices);
     AsioListDrivers(drivers);
+    const bool directSound = devices.GetSize() > 0;
     const bool asio = drivers.GetSize() > 0;
-    const bool directSound = false;
 
     CInstModule* root = m_synth.m_pRootModule;
     CInstModule* top = m_pTopModule;
@@ -234,8 +237,10 @@ void CEXEDoc::WireAndStart()
                     root->AddLink(top, m_pAsioOut, j, mono);
             }
             if (directSound) {
-                if (!m_pDirectSoundOut)
+                if (!m_pDirectSoundOut) {
                     m_pDirectSoundOut = MakeDevice(kDirectSoundOutId, 100, 12);
+                    CDXLMain::SetEngine(&m_synth);
+                }
                 if (m_pDirectSoundOut)
                     root->AddLink(top, m_pDirectSoundOut, j, mono);
             }

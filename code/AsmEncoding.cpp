@@ -291,7 +291,7 @@ void CAsmForm::EmitModRM(int regField, const SAsmOperands& operands, SAsmCode* c
         Put32(out + 2, 0);
         code->varAt = code->length + 2;
         code->element = 0;
-        code->varMustExist = true;
+        code->varOnlyIfExists = true;
         code->length += 6;
         break;
     case EAsmOperand::base:

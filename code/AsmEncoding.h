@@ -87,7 +87,7 @@ struct SAsmCode {
     // The variable's 32-bit displacement (written as zeros), or -1.
     int varAt = -1;
     int element = 0;
-    bool varMustExist = false;  // indexed forms address only a variable that exists
+    bool varOnlyIfExists = false;  // indexed forms reference only a variable that exists
     // The 32-bit table address (written as zeros), or -1; kind as in SAsmOperands::table.
     int tableAt = -1;
     int tableKind = 0;

@@ -169,14 +169,24 @@ public:
     // Whether reading went on to the end of the text (else a statement stopped it).
     bool ReachedEnd() const { return m_reachedEnd; }
     void NoteEndOfText() { m_reachedEnd = true; }
-    // After a code pass that stopped before the end of the text: cuts each stage's code back
-    // so that it leaves the stack as it found it (a push whose pop was not read would make the
+    // After a pass that stopped before the end of the text: cuts each stage's code back so
+    // that it leaves the stack as it found it (a push whose pop was not read would make the
     // routine return to a wrong address) and no jump goes beyond its end (to a label that was
-    // not written), repeating until both hold.
+    // not written), repeating until both hold. The sizing pass cuts the same way, so the
+    // sizes it reports are the bytes the code pass leaves.
     void CutToSafeEnd();
+    // The code pass writes nothing from these positions on (one per stage): the sizing pass
+    // cut each stage back there, so that code is not kept, and a unit made with the sizes
+    // after the cut has no room for it.
+    void SetWriteLimits(const int limits[4])
+    {
+        for (int stage = 0; stage < kCodeStageCount; ++stage)
+            m_writeLimit[stage] = limits[stage];
+    }
 
 private:
     bool CommitInstruction(const CAsmForm& form);
+    int JumpTarget(const SJump& jump) const;
     bool WriteInstruction(SAsmCode& code, int target);
     bool CommitDeclaration(const SStatementRow& row);
     bool AddVariable(std::unique_ptr<CVar> var);
@@ -193,6 +203,7 @@ private:
 
     int m_stage = stage1;
     int m_position;
+    int m_writeLimit[kCodeStageCount] = {INT_MAX, INT_MAX, INT_MAX, INT_MAX};
     int m_stageSize[kCodeStageCount];
     int m_statement = 0;
     bool m_reachedEnd = false;
@@ -268,9 +279,10 @@ bool CAsmPass::CommitInstruction(const CAsmForm& form)
     SAsmCode code;
     if (!form.Encode(m_operands, &code))
         return false;
-    // Without the variable, an indexed form would address the start of the data block.
-    if (code.varMustExist && !VariableExists(m_operands.name))
-        return false;
+    // An indexed form names a variable only when it exists: without one it addresses the
+    // data block from offset 0 (EBP + EAX), takes no reference and makes no variable.
+    if (code.varOnlyIfExists && !VariableExists(m_operands.name))
+        code.varAt = -1;
     int target = 0;
     if (code.labelAt >= 0 && m_checkJumps) {
         auto found = m_reachable.find(LabelKey(m_stage, m_operands.label.str()));
@@ -278,8 +290,9 @@ bool CAsmPass::CommitInstruction(const CAsmForm& form)
             return false;
         target = found->second;
     }
-    // Statements under a stage other than 0 to 3 are read and sized but have no effect.
-    if (ValidStage()) {
+    // Statements under a stage other than 0 to 3 are read and sized but have no effect, and
+    // so are those from where the sizing pass cut the stage back (see SetWriteLimits).
+    if (ValidStage() && m_position < m_writeLimit[m_stage]) {
         if (m_pUnit != nullptr) {
             if (!WriteInstruction(code, target))
                 return false;
@@ -417,6 +430,19 @@ void CAsmPass::CommitStage()
         m_position = m_stageSize[m_stage];
 }
 
+int CAsmPass::JumpTarget(const SJump& jump) const
+{
+    if (m_checkJumps)
+        return jump.target;
+    // A run that did not check its jumps (every one reaches a label of the text) finds the
+    // target among its own labels.
+    for (const SLabel& label : m_labels) {
+        if (label.stage == jump.stage && label.name == jump.label)
+            return label.offset;
+    }
+    return 0;
+}
+
 void CAsmPass::CutToSafeEnd()
 {
     for (int stage = 0; stage < kCodeStageCount; ++stage) {
@@ -431,7 +457,7 @@ void CAsmPass::CutToSafeEnd()
                 }
             }
             for (const SJump& jump : m_jumps) {
-                if (jump.stage == stage && jump.position < cut && jump.target > cut)
+                if (jump.stage == stage && jump.position < cut && JumpTarget(jump) > cut)
                     cut = jump.position;
             }
             if (cut == size)
@@ -440,7 +466,8 @@ void CAsmPass::CutToSafeEnd()
         }
         if (size != m_stageSize[stage]) {
             m_stageSize[stage] = size;
-            m_pUnit->SetStageSize(stage, size);
+            if (m_pUnit != nullptr)
+                m_pUnit->SetStageSize(stage, size);
         }
     }
 }
@@ -630,7 +657,9 @@ void CAsmPass::Run(const CString& text)
 {
     {
         zvcode::CContextBinding<CAsmPass> bind(s_pPass, this);
-        CAsmGrammar grammar;
+        // The grammar's rules are built once, at its first parse, and serve every later run:
+        // its actions reach the pass through s_pPass, and runs never overlap.
+        static const CAsmGrammar grammar;
         zvcode::ParsePhraseSkippingComments(text, grammar);
     }
     StoreStageSize();
@@ -712,6 +741,8 @@ void RunAssCodeSize(CString text, int* sizeInit, int* size1, int* size2, int* si
     const int storedSizes[kCodeStageCount] = {0, 0, 0, 0};
     std::unique_ptr<CAsmPass> sized;
     SizeText(text, storedSizes, *size1, nullptr, &sized);
+    if (!sized->ReachedEnd())
+        sized->CutToSafeEnd();
     const CAsmPass& result = *sized;
     *sizeInit = result.GetStageSize(stageInit);
     *size1 = result.GetStageSize(stage1);
@@ -737,6 +768,13 @@ void RunAssCode(CString text, CCodeUnit* unit, CStringArray*, CWordArray*)
     std::unique_ptr<CAsmPass> sized;
     SReach reach = SizeText(text, storedSizes, 0, unit, &sized);
     CAsmPass code(unit, &reach, storedSizes, 0, nullptr);
+    if (!sized->ReachedEnd()) {
+        sized->CutToSafeEnd();
+        int limits[kCodeStageCount];
+        for (int stage = 0; stage < kCodeStageCount; ++stage)
+            limits[stage] = sized->GetStageSize(stage);
+        code.SetWriteLimits(limits);
+    }
     code.Run(text);
     if (!code.ReachedEnd())
         code.CutToSafeEnd();

@@ -16,12 +16,13 @@
 // the text there, in both passes; beyond the language's own forms that includes:
 //   - a general-register combination that a form does not encode ("mov edx,eax;",
 //     "push edx;");
-//   - an indexed variable ("w[eax]") that does not exist yet: it would address the start of
-//     the data block;
 //   - an array declared with a negative count or more than CVarArray::kMaxElements;
 //   - a second definition of a label in the same stage;
 //   - a jump to a label that its own stage does not define before the text stops, and a jump
 //     to a label defined twice that stands after the first definition (it could mean either).
+// An indexed form ("movaps xmm0,w[eax];") reaches a variable only when one of that name exists
+// already; otherwise it is written with displacement 0 (it addresses the data block from its
+// start plus EAX), records no reference and makes no variable.
 // Labels belong to the stage they are defined in: a jump reaches only a label of its stage.
 // Instructions under a stage number other than 0 to 3 are read and checked but have no effect.
 //
@@ -30,10 +31,11 @@
 // need them. Pass 2 may end earlier than pass 1 where the unit cannot take a statement: the
 // stage buffer is full (a unit made smaller than pass 1 asked), the unit holds the most
 // variables, references, inputs, outputs or wave-table requests its record can carry, or a
-// wave table has no address. Whenever reading stops before the end of the text, pass 2 cuts
-// each stage's code back to the last point at which it had popped all it pushed and before any
-// jump to a label beyond its end: code that is cut short never returns to a wrong address or
-// jumps past its own code.
+// wave table has no address. Whenever reading stops before the end of the text, both passes
+// cut each stage's code back to the last point at which it had popped all it pushed and
+// before any jump to a label beyond its end: code that is cut short never returns to a wrong
+// address or jumps past its own code, and pass 1's sizes are the bytes pass 2 leaves (pass 2
+// writes nothing beyond pass 1's cut, so a unit of exactly those sizes takes the code).
 //
 // Threads: GUI thread. One run of each pass at a time in the process (one parse context).
 #pragma once

@@ -161,6 +161,8 @@ const CDisasmRow kRows[] = {
     {"0F 5B m:C0/C0", "cvtdq2ps xmm%d,xmm%d\r\n", "RB"},
     {"0F 5C m:C0/C0", "subps xmm%d,xmm%d\r\n", "RB"},
     {"0F 5E m:C0/C0", "divps xmm%d,xmm%d\r\n", "RB"},
+    {"0F 5D m:C0/C0", "minps xmm%d,xmm%d\r\n", "RB"},
+    {"0F 5F m:C0/C0", "maxps xmm%d,xmm%d\r\n", "RB"},
     {"0F 54 m:85/C7 d32", "andps xmm%d,dword ptr [ebp+%d]\r\n", "RD"},
     {"0F 55 m:85/C7 d32", "andnps xmm%d,dword ptr [ebp+%d]\r\n", "RD"},
     {"0F 56 m:85/C7 d32", "orps xmm%d,dword ptr [ebp+%d]\r\n", "RD"},

@@ -88,29 +88,6 @@ CAsioDriverList& DriverList()
     return *g_driverList;
 }
 
-// Releases every level of the engine lock that the calling thread holds and takes them all
-// again when it goes. A stop waits for blocks that may themselves wait for the engine lock.
-class CEngineLockRelease {
-public:
-    CEngineLockRelease()
-    {
-        while (EngineLockHeld()) {
-            EngineUnlock();
-            ++m_levels;
-        }
-    }
-    ~CEngineLockRelease()
-    {
-        for (int i = 0; i < m_levels; ++i)
-            EngineLock();
-    }
-    CEngineLockRelease(const CEngineLockRelease&) = delete;
-    CEngineLockRelease& operator=(const CEngineLockRelease&) = delete;
-
-private:
-    int m_levels = 0;
-};
-
 int CountChannels(DWORD mask)
 {
     int n = 0;

@@ -8,18 +8,6 @@
 
 namespace {
 
-// x truncated toward zero, saturated to [lo, hi]; NaN gives 0.
-inline int32_t Saturate(double x, double lo, double hi)
-{
-    if (x >= hi)
-        return int32_t(hi);
-    if (x <= lo)
-        return int32_t(lo);
-    if (std::isnan(x))
-        return 0;
-    return int32_t(x);
-}
-
 // How many bytes a frame of a type the host does not convert takes, so that it can be
 // silenced; 0 for the types whose size the host does not know (left untouched).
 int SilentFrameBytes(int type)
@@ -88,13 +76,13 @@ void AsioFloatToOutput(const float* in, void* driverBuffer, int type, int frames
     case audio::kInt16LSB: {
         int16_t* out = static_cast<int16_t*>(driverBuffer);
         for (int i = 0; i < frames; ++i)
-            out[i] = int16_t(Saturate(double(in[i]) * 32767.49999, -32768.0, 32767.0));
+            out[i] = FloatToSample16(in[i], 32767.49999);
         break;
     }
     case audio::kInt24LSB: {
         uint8_t* out = static_cast<uint8_t*>(driverBuffer);
         for (int i = 0; i < frames; ++i, out += 3) {
-            const uint32_t v = uint32_t(Saturate(double(in[i]) * 8388607.0, -8388608.0, 8388607.0));
+            const uint32_t v = uint32_t(SaturateSample(double(in[i]) * 8388607.0, -8388608.0, 8388607.0));
             out[0] = uint8_t(v);
             out[1] = uint8_t(v >> 8);
             out[2] = uint8_t(v >> 16);
@@ -104,7 +92,7 @@ void AsioFloatToOutput(const float* in, void* driverBuffer, int type, int frames
     case audio::kInt32LSB: {
         int32_t* out = static_cast<int32_t*>(driverBuffer);
         for (int i = 0; i < frames; ++i)
-            out[i] = Saturate(double(in[i]) * 2147483647.49999, -2147483648.0, 2147483647.0);
+            out[i] = SaturateSample(double(in[i]) * 2147483647.49999, -2147483648.0, 2147483647.0);
         break;
     }
     case audio::kFloat32LSB:

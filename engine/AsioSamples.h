@@ -11,6 +11,28 @@
 // Audio thread: no allocation, no lock.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+
+// x truncated toward zero, saturated to [lo, hi]; NaN gives 0. The rule of every conversion
+// of float samples to integers (driver buffers, the DirectSound stream's 16-bit samples).
+inline int32_t SaturateSample(double x, double lo, double hi)
+{
+    if (x >= hi)
+        return int32_t(hi);
+    if (x <= lo)
+        return int32_t(lo);
+    if (std::isnan(x))
+        return 0;
+    return int32_t(x);
+}
+
+// One float as a 16-bit sample: v x factor (in double precision) by the rule above.
+inline int16_t FloatToSample16(float v, double factor)
+{
+    return int16_t(SaturateSample(double(v) * factor, -32768.0, 32767.0));
+}
+
 // `frames` samples of the driver's `type` at driverBuffer into out.
 void AsioInputToFloat(float* out, const void* driverBuffer, int type, int frames);
 // `frames` floats from in into the driver's buffer as samples of `type`.

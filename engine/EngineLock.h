@@ -15,3 +15,27 @@ public:
     CEngineLockGuard(const CEngineLockGuard&) = delete;
     CEngineLockGuard& operator=(const CEngineLockGuard&) = delete;
 };
+
+// Releases every level of the engine lock that the calling thread holds and takes them all
+// again when it goes. A device stop waits for blocks that may themselves wait for the engine
+// lock (the audio hosts' stops, under the lock of the engine's device switching).
+class CEngineLockRelease {
+public:
+    CEngineLockRelease()
+    {
+        while (EngineLockHeld()) {
+            EngineUnlock();
+            ++m_levels;
+        }
+    }
+    ~CEngineLockRelease()
+    {
+        for (int i = 0; i < m_levels; ++i)
+            EngineLock();
+    }
+    CEngineLockRelease(const CEngineLockRelease&) = delete;
+    CEngineLockRelease& operator=(const CEngineLockRelease&) = delete;
+
+private:
+    int m_levels = 0;
+};

@@ -2,6 +2,8 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
+
 #include "code/CodeUnit.h"
 #include "code/Disassembler.h"
 #include "engine/RoutineBuild.h"
@@ -20,10 +22,15 @@ namespace {
 
 const BYTE kReturn = 0xC3;
 
-// A float nothing writes: the value pointers of channels point here when the data block they
-// would read does not exist or does not hold their cell, so the devices copy silence rather
-// than whatever their channel blocks held before.
-float g_silence = 0.0f;
+// A float nothing writes, in the arena (the frame loop addresses it): the value pointers of
+// channels point here when the data block they would read does not exist or does not hold
+// their cell, so the devices copy silence rather than whatever their channel blocks held
+// before. Null only when the arena is exhausted; such channels then get no pointer.
+float* SilenceCell()
+{
+    static float* const cell = static_cast<float*>(ArenaAllocData(16));
+    return cell;
+}
 
 // Runs a routine on the calling thread in the floating-point mode of the audio threads (the
 // init routine runs on the GUI thread, whose mode is the toolkit's), restoring the thread's
@@ -40,9 +47,12 @@ void RunInAudioFpMode(const BYTE* routine, BYTE* dataBlock, DWORD frame)
 }
 
 // The routine's length check: a routine that did not fit is reported and is not used; one
-// longer than kRoutineWarnBytes is reported and used.
+// longer than kRoutineWarnBytes is reported and used. One refused by a component has been
+// reported by it.
 void CheckLength(int length, const char* where, const char* what, int capacity)
 {
+    if (length == CRoutineBuild::kRefused)
+        return;
     if (length < 0)
         ShowMessageBox(FormatString("%s> error: %s>%d", where, what, capacity));
     else if (length > kRoutineWarnBytes)
@@ -65,6 +75,8 @@ void CComp::CompileInit(int passId, const CArrayT<CConnIn*>& inputs, BYTE* initB
                         CStringArray* labelNames, CDWordArray* labelOffsets, int capacity)
 {
     CRoutineBuild routine(initBuffer, capacity, labelNames, labelOffsets);
+    if (process)
+        routine.SetDataBytes(process->GetDataSize());
     CompileStage(passId, inputs, initBuffer, process, stageInit, routine.Position());
     CheckLength(routine.Finish(), "CInstDirectSoundOut::CompileInit", "codeInit", capacity);
 }
@@ -80,6 +92,8 @@ void CComp::CompileAll(int passId, const CArrayT<CConnIn*>& inputs, BYTE* initBu
     CDWordArray labelOffsets;
     {
         CRoutineBuild routine(mainBuffer, capacity, &labelNames, &labelOffsets);
+        if (process)
+            routine.SetDataBytes(process->GetDataSize());
         for (int stage = stage1; stage <= stage3; ++stage)
             CompileStage(passId, inputs, mainBuffer, process, stage, routine.Position());
         // The main routine's message names the init code: the wording is the system's own.
@@ -91,12 +105,15 @@ void CComp::CompileAll(int passId, const CArrayT<CConnIn*>& inputs, BYTE* initBu
 // ----- COutputDeviceCode -----
 
 COutputDeviceCode::COutputDeviceCode(CInstCustom* component, const char* className, int channels,
-                                     bool silenceTemplateChannels)
+                                     bool silenceTemplateChannels, int blockFrames)
     : m_pOutValue(size_t(channels > 0 ? channels : 0), nullptr),
       m_pComponent(component),
+      m_blockFrames(blockFrames > 0 ? blockFrames : 0),
       m_className(className),
       m_silenceTemplateChannels(silenceTemplateChannels)
 {
+    if (!m_pOutValue.empty() && m_blockFrames > 0)
+        m_pBlocks = static_cast<float*>(ArenaAllocData(m_pOutValue.size() * size_t(m_blockFrames) * sizeof(float)));
 }
 
 COutputDeviceCode::~COutputDeviceCode()
@@ -108,6 +125,7 @@ COutputDeviceCode::~COutputDeviceCode()
             m_pSynth->m_pDirectSoundOutCode = nullptr;
     }
     DestroyCode();
+    ArenaFree(m_pBlocks);
 }
 
 bool COutputDeviceCode::CreateCode(CSynth* engine)
@@ -117,7 +135,8 @@ bool COutputDeviceCode::CreateCode(CSynth* engine)
     m_pSynth = engine;
     m_pSampleCode = static_cast<BYTE*>(ArenaAllocCode(size_t(m_nCodeBufferSize)));
     m_pInitCode = static_cast<BYTE*>(ArenaAllocCode(size_t(m_nCodeBufferSize)));
-    if (!m_pSampleCode || !m_pInitCode) {
+    m_pFrameLoop = static_cast<BYTE*>(ArenaAllocCode(FrameLoopBytes(int(m_pOutValue.size()))));
+    if (!m_pSampleCode || !m_pInitCode || !m_pFrameLoop) {
         ShowMessageBox(FormatString("%s::%s> routine buffer==NULL", m_className.c_str(), m_className.c_str()));
         DestroyCode();
         return false;
@@ -134,36 +153,45 @@ void COutputDeviceCode::DestroyCode()
     }
     if (m_pSynth) {
         CEngineLockGuard lock;  // the audio thread may be about to run the routines
+        m_frameLoopReady = false;
+        ArenaFree(m_pFrameLoop);
         ArenaFree(m_pSampleCode);
         ArenaFree(m_pInitCode);
+        m_pFrameLoop = nullptr;
         m_pSampleCode = nullptr;
         m_pInitCode = nullptr;
         ClearValuePointers();
     }
 }
 
-int COutputDeviceCode::BuildRoutine(BYTE* buffer, int firstStage, int lastStage, int passId)
+int COutputDeviceCode::BuildRoutine(BYTE* buffer, int firstStage, int lastStage, int passId, bool keepPrevious)
 {
     BYTE* data = m_pSoundProcess->GetData();
     CStringArray labelNames;
     CDWordArray labelOffsets;
-    CRoutineBuild routine(buffer, m_nCodeBufferSize, &labelNames, &labelOffsets);
+    CRoutineBuild routine(buffer, m_nCodeBufferSize, &labelNames, &labelOffsets, keepPrevious);
+    routine.SetDataBytes(m_pSoundProcess->GetDataSize());
     for (int stage = firstStage; stage <= lastStage; ++stage) {
         for (int k = 0; k < m_pComponent->GetInputCount(); ++k)
             routine.CompileInput(m_pComponent->GetInput(k), passId, data, stage);
-        m_pSynth->CompileMonoToFloat(passId, data, stage, buffer, routine.Position());
-        m_pSynth->CompileMonoToGraph(passId, data, stage, buffer, routine.Position());
+        m_pSynth->CompileMonoToFloat(passId, data, stage, routine.GetBuffer(), routine.Position());
+        m_pSynth->CompileMonoToGraph(passId, data, stage, routine.GetBuffer(), routine.Position());
     }
     return routine.Finish();
 }
 
-void COutputDeviceCode::BuildRoutines(int passId)
+void COutputDeviceCode::BuildRoutines(int passId, bool keepPrevious)
 {
     const CString where = m_className + "::Compile";
-    m_sampleLength = BuildRoutine(m_pSampleCode, stage1, stage3, passId);
-    CheckLength(m_sampleLength, where, "code", m_nCodeBufferSize);
-    m_initLength = BuildRoutine(m_pInitCode, stageInit, stageInit, passId);
-    CheckLength(m_initLength, where, "codeInit", m_nCodeBufferSize);
+    const int sampleLength = BuildRoutine(m_pSampleCode, stage1, stage3, passId, keepPrevious);
+    CheckLength(sampleLength, where, "code", m_nCodeBufferSize);
+    const int initLength = BuildRoutine(m_pInitCode, stageInit, stageInit, passId, keepPrevious);
+    CheckLength(initLength, where, "codeInit", m_nCodeBufferSize);
+    // A routine kept from before keeps its length.
+    if (sampleLength >= 0 || !keepPrevious)
+        m_sampleLength = sampleLength;
+    if (initLength >= 0 || !keepPrevious)
+        m_initLength = initLength;
 }
 
 void COutputDeviceCode::ClearValuePointers()
@@ -190,10 +218,25 @@ void COutputDeviceCode::SetValuePointers()
         }
         const int offset = input->R2L_GetOffset();
         if (!data || offset < 0 || offset > size - int(sizeof(float)))
-            m_pOutValue[c] = &g_silence;
+            m_pOutValue[c] = SilenceCell();
         else
             m_pOutValue[c] = reinterpret_cast<float*>(data + offset);
     }
+    BuildFrameLoopNoLock();
+}
+
+void COutputDeviceCode::BuildFrameLoopNoLock()
+{
+    m_frameLoopReady = false;
+    BYTE* data = m_pSoundProcess ? m_pSoundProcess->GetData() : nullptr;
+    if (!m_pFrameLoop || !m_pSampleCode || !data || !m_pBlocks)
+        return;
+    std::vector<SRoutineCopy> copies;
+    for (size_t c = 0; c < m_pOutValue.size(); ++c) {
+        if (m_pOutValue[c])
+            copies.push_back(SRoutineCopy{m_pOutValue[c], GetChannelBlock(int(c))});
+    }
+    m_frameLoopReady = BuildFrameLoop(m_pFrameLoop, m_pSampleCode, data, copies.data(), int(copies.size()));
 }
 
 void COutputDeviceCode::TriggerCode()
@@ -229,10 +272,11 @@ void COutputDeviceCode::Rebuild()
             // channel plays silence until a compile succeeds.
             m_sampleLength = m_initLength = -1;
             for (float*& pointer : m_pOutValue)
-                pointer = &g_silence;
+                pointer = SilenceCell();
+            m_frameLoopReady = false;
         } else {
             *reinterpret_cast<DWORD*>(data + CSoundProcess::kActiveMaskOffset) = 0xFFFFFFFF;
-            BuildRoutines(passId);
+            BuildRoutines(passId, false);
             SetValuePointers();
             for (int k = 0; k < m_pComponent->GetInputCount(); ++k) {
                 for (int lane = 0; lane < CSoundProcess::kLaneCount; ++lane)
@@ -261,9 +305,9 @@ void COutputDeviceCode::Compile(int callId)
         return;
     {
         CEngineLockGuard lock;
-        m_pSampleCode[0] = kReturn;
-        m_pInitCode[0] = kReturn;
-        BuildRoutines(callId);
+        // Over the same layout and data block: a routine that does not fit leaves the one
+        // before it running.
+        BuildRoutines(callId, true);
         SetValuePointers();
     }
     TriggerCode();
@@ -290,6 +334,36 @@ void COutputDeviceCode::RunSampleRoutine(int frame)
 {
     if (m_pSampleCode && m_pSoundProcess && m_pSoundProcess->GetData())
         CallRoutine(m_pSampleCode, m_pSoundProcess->GetData(), DWORD(frame));
+}
+
+void COutputDeviceCode::RunFrames(int frames)
+{
+    if (frames > m_blockFrames)
+        frames = m_blockFrames;
+    if (frames <= 0)
+        return;
+    CEngineLockGuard lock;
+    if (m_frameLoopReady) {
+        RunFrameLoop(m_pFrameLoop, frames);
+        return;
+    }
+    for (size_t c = 0; c < m_pOutValue.size(); ++c) {
+        if (float* block = GetChannelBlock(int(c)))
+            std::fill(block, block + frames, 0.0f);
+    }
+}
+
+float* COutputDeviceCode::GetChannelBlock(int channel) const
+{
+    if (!m_pBlocks || channel < 0 || size_t(channel) >= m_pOutValue.size())
+        return nullptr;
+    return m_pBlocks + size_t(channel) * size_t(m_blockFrames);
+}
+
+void COutputDeviceCode::ProcessDirectSoundBlock(int sampleCount, short* samples)
+{
+    if (sampleCount > 0)
+        std::fill(samples, samples + sampleCount, short(0));
 }
 
 float* COutputDeviceCode::GetOutValue(int channel) const

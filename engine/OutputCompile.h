@@ -5,8 +5,10 @@
 // of them derives from it beside its device-list base and answers IsDeviceSelected. It owns
 // the two routine buffers (the sample routine, stages 1 to 3, run once per frame in the audio
 // callback; the init routine, stage 0, run once after every full compile), the sound process
-// whose data block both routines work on, and one value pointer per channel from which the
-// component copies the channel's sample after each frame.
+// whose data block both routines work on, one value pointer per channel from which the
+// channel's sample is copied after each frame, one block per channel that receives those
+// samples, and the frame loop (arena code) that runs the routine and the copies for a whole
+// audio block from one call.
 //
 // Generated-code contract of every routine built here: entered by a near call with
 // EDI = the 16-byte-aligned data block and ECX = the index of the frame within the current
@@ -28,6 +30,7 @@
 
 #include <vector>
 
+#include "platform/Arena.h"
 #include "platform/Collections.h"
 #include "platform/String.h"
 #include "platform/Types.h"
@@ -63,7 +66,9 @@ public:
     // "Code" string); className: the name its messages begin with; channels: the number of
     // value pointers it keeps; silenceTemplateChannels: a channel connector of type Template
     // (a channel the selected driver lacks) gets no value pointer.
-    COutputDeviceCode(CInstCustom* component, const char* className, int channels, bool silenceTemplateChannels);
+    // blockFrames: the frames each channel block holds (the most an audio block may have).
+    COutputDeviceCode(CInstCustom* component, const char* className, int channels, bool silenceTemplateChannels,
+                      int blockFrames = 8192);
     // Frees what CreateCode made, and leaves the engine's output registration if it holds this.
     virtual ~COutputDeviceCode();
     COutputDeviceCode(const COutputDeviceCode&) = delete;
@@ -86,7 +91,8 @@ public:
     void Rebuild();
     // The relink compile (the component's L2R_ReLink): with a selected row and a call id not
     // seen before, both routines again with the call id as pass id, and the value pointers;
-    // the data block keeps its layout and contents. Takes the engine lock.
+    // the data block keeps its layout and contents, and a routine that does not fit is
+    // reported and leaves the one before it in use. Takes the engine lock.
     void Compile(int callId);
     // The text dump of the compiled code (the component's R2L_GetString).
     CString DumpCode();
@@ -94,10 +100,25 @@ public:
     // Audio thread, engine lock held, once the code is ready: the sample routine for frame
     // index frame of the current block.
     void RunSampleRoutine(int frame);
+    // Audio thread: one block of the device. Under the engine lock (taken here for the whole
+    // block) the frame loop (platform/Arena.h) runs the sample routine once per frame with
+    // ECX = 0 .. frames - 1 and after each frame copies the float behind every set value
+    // pointer c to channel block c at the frame. Before the compile that sets the value
+    // pointers, and not in an engine, the blocks' first `frames` floats become 0.0. At most
+    // the block length; allocates nothing.
+    void RunFrames(int frames);
+    // Channel c's block of the current audio block (arena memory, GetBlockFrames floats);
+    // null for a channel out of range or when the arena had no room.
+    float* GetChannelBlock(int channel) const;
+    int GetBlockFrames() const { return m_blockFrames; }
+    // Audio thread, the DirectSound entry: sampleCount interleaved 16-bit samples (frames x 2,
+    // left first) for the Direct Sound Out component; the base writes silence.
+    virtual void ProcessDirectSoundBlock(int sampleCount, short* samples);
     // The address whose float is channel c's sample after a frame; null for none.
     float* GetOutValue(int channel) const;
 
     CSoundProcess* GetSoundProcess() const { return m_pSoundProcess; }
+    CInstCustom* GetComponent() const { return m_pComponent; }
     bool IsCodeReady() const { return m_bCodeReady != 0; }
     const BYTE* GetSampleCode() const { return m_pSampleCode; }
     const BYTE* GetInitCode() const { return m_pInitCode; }
@@ -118,17 +139,28 @@ public:
 
 private:
     // Both routines with the pass id over the current layout and data block, each checked
-    // and reported; one that did not fit holds return instructions only.
-    void BuildRoutines(int passId);
+    // and reported; one that did not fit holds return instructions only, or, with
+    // keepPrevious (same layout as the routine before), leaves that routine in use.
+    void BuildRoutines(int passId, bool keepPrevious);
     // One routine into buffer: stages firstStage to lastStage, each through every input in
     // index order, then the engine's stream monitors. Answers CRoutineBuild::Finish.
-    int BuildRoutine(BYTE* buffer, int firstStage, int lastStage, int passId);
+    int BuildRoutine(BYTE* buffer, int firstStage, int lastStage, int passId, bool keepPrevious);
+    // Also rebuilds the frame loop over the new pointers.
     void SetValuePointers();
     void ClearValuePointers();
+    // The frame loop over the current routine, data block and value pointers (engine lock).
+    void BuildFrameLoopNoLock();
     // Output 0 ("Code") is triggered with the engine's call-id counter.
     void TriggerCode();
 
     CInstCustom* m_pComponent;  // the component this is part of
+    // The channel blocks, one arena allocation of channels x m_blockFrames floats, owned.
+    float* m_pBlocks = nullptr;
+    int m_blockFrames;
+    // The frame loop (arena code, owned) for the current routine, data block and value
+    // pointers; rebuilt with the value pointers under the engine lock. Not ready: silence.
+    BYTE* m_pFrameLoop = nullptr;
+    bool m_frameLoopReady = false;
     CSynth* m_pSynth = nullptr; // set by CreateCode
     CString m_className;
     bool m_silenceTemplateChannels;

@@ -52,14 +52,20 @@ int CRoutineBuild::UnclaimedMixBytes()
     return MixCodeBytes(kMaxConnectorLinks);
 }
 
-CRoutineBuild::CRoutineBuild(BYTE* buffer, int capacity, CStringArray* labelNames, CDWordArray* labelOffsets)
+CRoutineBuild::CRoutineBuild(BYTE* buffer, int capacity, CStringArray* labelNames, CDWordArray* labelOffsets,
+                             bool keepPrevious)
     : m_buffer(buffer),
-      m_capacity(buffer ? capacity : 0),
+      m_target(buffer),
+      m_capacity(buffer && capacity > 0 ? capacity : 0),
       m_room(m_capacity - EpilogueBytes() - UnclaimedMixBytes()),
       m_labelNames(labelNames),
       m_labelOffsets(labelOffsets),
       m_previous(t_builds)
 {
+    if (keepPrevious && m_capacity > 0) {
+        m_scratch.assign(size_t(m_capacity), kReturn);
+        m_buffer = m_scratch.data();
+    }
     t_builds = this;
     if (!m_buffer || m_capacity <= 0 || !Fits(0, PrologueBytes(), m_room)) {
         m_stopped = true;
@@ -126,6 +132,20 @@ bool CRoutineBuild::Stopped(const BYTE* buffer)
     return build && (build->m_stopped || build->m_finished);
 }
 
+int CRoutineBuild::DataBytes(const BYTE* buffer)
+{
+    CRoutineBuild* build = Find(buffer);
+    return build ? build->m_dataBytes : -1;
+}
+
+void CRoutineBuild::Refuse(const BYTE* buffer)
+{
+    if (CRoutineBuild* build = Find(buffer)) {
+        build->m_stopped = true;
+        build->m_refused = true;
+    }
+}
+
 int CRoutineBuild::CompileInputCode(CConnIn* input, int passId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos)
 {
     if (!input || !pos)
@@ -154,21 +174,26 @@ int CRoutineBuild::CompileInput(CConnIn* input, int passId, BYTE* dataBlock, int
 
 int CRoutineBuild::Finish()
 {
+    const int failed = m_refused ? kRefused : -1;
     if (m_finished)
-        return m_stopped ? -1 : m_position;
+        return m_stopped ? failed : m_position;
     if (!m_stopped && Fits(m_position, EpilogueBytes(), m_capacity))
         RunAssembler(kEpilogueText, m_labelNames, m_labelOffsets, m_buffer, &m_position, m_capacity);
     else
         m_stopped = true;
     m_finished = true;
-    if (!m_buffer)
+    if (!m_target)
         return -1;
     if (m_stopped) {
-        // Nothing of a routine that did not fit may run: the whole buffer returns at once.
-        std::memset(m_buffer, kReturn, size_t(m_capacity));
-        return -1;
+        // Nothing of a routine that did not fit may run: the routine before it stays, or the
+        // whole buffer returns at once.
+        if (m_target == m_buffer)
+            std::memset(m_target, kReturn, size_t(m_capacity));
+        return failed;
     }
+    if (m_target != m_buffer)
+        std::memcpy(m_target, m_buffer, size_t(m_position));
     // What an earlier, longer routine left behind the new one is neither run nor listed.
-    std::memset(m_buffer + m_position, kReturn, size_t(m_capacity - m_position));
+    std::memset(m_target + m_position, kReturn, size_t(m_capacity - m_position));
     return m_position;
 }

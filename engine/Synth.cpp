@@ -4,12 +4,15 @@
 #include <cstring>
 
 #include "code/Assembler.h"
+#include "model/DeviceList.h"
 #include "model/InstModule.h"
 #include "model/InstWireless.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
+#include "platform/Threads.h"
 #include "engine/AsioDeviceFace.h"
 #include "engine/AsioHost.h"
+#include "engine/DirectSoundStream.h"
 #include "engine/EngineLock.h"
 #include "engine/OutputCompile.h"
 #include "engine/SoundProcess.h"
@@ -93,6 +96,19 @@ void StopAsioNoLock()
     g_audioDevice = AUDIO_NONE;
 }
 
+// The device list of an output device component (the Direct Sound Out's rows); null without
+// the component.
+CInstDeviceList* DeviceListOf(COutputDeviceCode* output)
+{
+    return output ? dynamic_cast<CInstDeviceList*>(output->GetComponent()) : nullptr;
+}
+
+// Load in percent of a block's duration from two counter readings.
+float LoadPercent(long long start, long long end, double blockSeconds)
+{
+    return float(double(end - start) / double(HighResFrequency()) / blockSeconds * 100.0);
+}
+
 }  // namespace
 
 // ----- construction and destruction -----
@@ -145,9 +161,9 @@ CSynth::~CSynth()
         m_pRootModule->FreeSharedData();  // the last engine frees the code classes share
 
     EngineLock();
-    // The ASIO host stops its driver when this engine owns it. (The DirectSound stream does
-    // the same here.)
+    // The ASIO host and the DirectSound stream stop when this engine owns them.
     AsioReleaseEngine(this);
+    CDXLMain::ReleaseEngine(this);
     if (m_pOwnSoundProcess) {
         m_pOwnSoundProcess->Delete(nullptr);
         m_pOwnSoundProcess = nullptr;
@@ -221,6 +237,8 @@ void CSynth::AddVstPlugin(CInstCustom* component)
 {
     CEngineLockGuard lock;
     m_vstPlugins.Add(component);
+    // The audio thread's pass copies the list into this room; it grows here, never there.
+    m_vstWalk.reserve(m_vstPlugins.Vector().capacity());
 }
 
 void CSynth::RemoveVstPlugin(CInstCustom* component)
@@ -329,9 +347,13 @@ void CSynth::UseAsio(bool fromInput)
 {
     if (!m_pAsioIn && !m_pAsioOut)
         return;
-    // (A running DirectSound stream is stopped here, and its component deselected, once the
-    // DirectSound device exists.)
     CEngineLockGuard lock;
+    if (g_audioDevice == AUDIO_DIRECTSOUND) {
+        CDXLMain::StopDirectSound();
+        g_audioDevice = AUDIO_NONE;
+        if (CInstDeviceList* list = DeviceListOf(m_pDirectSoundOutCode))
+            list->ClearDeviceSelection();
+    }
     if (g_audioDevice == AUDIO_ASIO)
         StopAsioNoLock();
     if (g_audioDevice != AUDIO_NONE)
@@ -382,20 +404,146 @@ void CSynth::StopAsioOutput(bool deselect)
 int CSynth::ProcessAsio(float** inputs, float** outputs, int inputCount, int outputCount, int frames,
                         int samplePosition)
 {
-    // Each pointer is read once: the GUI thread may clear them (under the engine lock, which
-    // the components' code takes) while this block runs.
-    CAsioOutFace* out = g_asioOut;
-    CAsioInFace* in = g_asioIn;
-    if (!out)
+    // Each read once: the GUI thread may clear them (under the engine lock) while the block
+    // runs, and the block must work with one pair throughout.
+    CAsioOutFace* asioOut = __atomic_load_n(&g_asioOut, __ATOMIC_ACQUIRE);
+    CAsioInFace* asioIn = __atomic_load_n(&g_asioIn, __ATOMIC_ACQUIRE);
+    if (!asioOut)
         return 0;
+    // The engine of the ASIO Out is the host's owner.
+    CSynth* engine = g_asioEngine;
+    const double blockSeconds = double(frames) / GetSampleRate();
+    const long long start = HighResCounter();
+    if (engine)
+        engine->RunVstPluginPass(frames);
     const bool asio = g_audioDevice == AUDIO_ASIO;
-    if (in && asio)
-        in->CopyInputs(inputs, outputs, inputCount, outputCount, frames, samplePosition);
+    if (asioIn && asio)
+        asioIn->CopyInputs(inputs, outputs, inputCount, outputCount, frames, samplePosition);
     if (asio) {
-        out->ProcessBlock(inputs, outputs, inputCount, outputCount, frames, samplePosition);
+        asioOut->ProcessBlock(inputs, outputs, inputCount, outputCount, frames, samplePosition);
     } else {
         for (int c = 0; c < outputCount; ++c)
-            std::memset(outputs[c], 0, sizeof(float) * size_t(frames > 0 ? frames : 0));
+            std::fill(outputs[c], outputs[c] + frames, 0.0f);
     }
+    const long long end = HighResCounter();
+    if (engine)
+        engine->UpdateCpuLoad(LoadPercent(start, end, blockSeconds), float(blockSeconds));
     return 0;
+}
+
+// ----- the DirectSound device -----
+
+bool CSynth::HasDirectSoundDevice()
+{
+    return GetDirectSoundDevice() >= 0;
+}
+
+int CSynth::GetDirectSoundDevice()
+{
+    CInstDeviceList* list = m_pDirectSoundOut ? DeviceListOf(m_pDirectSoundOutCode) : nullptr;
+    return list ? list->GetSelected() : -1;
+}
+
+void CSynth::UseDirectSound()
+{
+    const int row = GetDirectSoundDevice();
+    if (row < 0)
+        return;
+    if (g_audioDevice == AUDIO_ASIO)
+        StopAsioOutput(true);
+    CEngineLockGuard lock;
+    if (g_audioDevice == AUDIO_DIRECTSOUND) {
+        CDXLMain::StopDirectSound();
+        g_audioDevice = AUDIO_NONE;
+    }
+    if (g_audioDevice == AUDIO_NONE) {
+        // The device counts as DirectSound even when the stream could not start (that was
+        // reported): the component's code is built, and a later switch tries again.
+        CDXLMain::InitDirectSound(row);
+        g_audioDevice = AUDIO_DIRECTSOUND;
+    }
+}
+
+void CSynth::StopDirectSoundOutput(bool deselect)
+{
+    if (g_audioDevice != AUDIO_DIRECTSOUND)
+        return;
+    CEngineLockGuard lock;
+    CDXLMain::StopDirectSound();
+    g_audioDevice = AUDIO_NONE;
+    if (deselect) {
+        if (CInstDeviceList* list = DeviceListOf(m_pDirectSoundOutCode))
+            list->ClearDeviceSelection();
+    }
+}
+
+// ----- the audio entries, the CPU meter and the plug-in pass -----
+
+void CSynth::ProcessDirectSound(int sampleCount, short* samples)
+{
+    if (sampleCount <= 0)
+        return;
+    if (m_closing) {
+        std::fill(samples, samples + sampleCount, short(0));
+        return;
+    }
+    const int frames = sampleCount / 2;
+    const double blockSeconds = double(frames) / GetSampleRate();
+    const long long start = HighResCounter();
+    RunVstPluginPass(frames);
+    {
+        // The slot is read under the lock its component clears it with when it goes, so the
+        // component cannot be destroyed while the buffer runs into it.
+        CEngineLockGuard lock;
+        COutputDeviceCode* output = m_pDirectSoundOutCode;
+        if (output && g_audioDevice == AUDIO_DIRECTSOUND && m_pSampleRoutine && m_pInitRoutine)
+            output->ProcessDirectSoundBlock(sampleCount, samples);
+        else
+            std::fill(samples, samples + sampleCount, short(0));
+    }
+    const long long end = HighResCounter();
+    UpdateCpuLoad(LoadPercent(start, end, blockSeconds), float(blockSeconds));
+}
+
+void CSynth::UpdateCpuLoad(float load, float blockSeconds)
+{
+    if (load == 0.0f && blockSeconds == 0.0f) {
+        m_cpuLoad = -1.0f;
+        m_cpuAverage = 0.0f;
+        m_cpuAccumulated = 0.0f;
+        m_cpuBlockCount = 0;
+        return;
+    }
+    int count = m_cpuBlockCount;
+    // The first block of a window enters as 0.
+    float average = count == 0 ? 0.0f : (float(count) * m_cpuAverage + load) / float(count + 1);
+    float accumulated = m_cpuAccumulated + blockSeconds;
+    ++count;
+    if (accumulated >= 0.5f) {
+        m_cpuLoad = average;
+        average = 0.0f;
+        accumulated = 0.0f;
+        count = 0;
+    }
+    m_cpuAverage = average;
+    m_cpuAccumulated = accumulated;
+    m_cpuBlockCount = count;
+}
+
+void CSynth::RunVstPluginPass(int frames)
+{
+    CEngineLockGuard lock;
+    if (m_vstPlugins.IsEmpty())
+        return;
+    // Within the room AddVstPlugin reserved. Indexed: a component that registers during the
+    // walk may move the copy's room.
+    m_vstWalk.assign(m_vstPlugins.Vector().begin(), m_vstPlugins.Vector().end());
+    for (size_t k = 0; k < m_vstWalk.size(); ++k) {
+        CInstCustom* component = m_vstWalk[k];
+        if (m_vstPlugins.Find(component) >= 0)
+            component->ProcessBlock(frames);
+        if (m_vstPlugins.Find(component) >= 0)
+            component->EditIdle();
+    }
+    m_vstWalk.clear();
 }

@@ -175,6 +175,14 @@ public:
     // the poly sources free their processes, lays out the poly sections, has the active
     // output compile its routines and the poly sources compile their voice code.
     void RebuildCode(bool resetSources);
+    // Layout of the poly sections (inside RebuildCode): every poly sink lays out its section
+    // from one shared cursor, starting at the first data offset; answers the cursor after the
+    // last, the data size a process running every section needs.
+    int AllocateSections(int passId);
+    // Deletes (with their listeners told) the listed sound processes whose data block is
+    // smaller than dataSize: section code laid out for a larger block must not run on them.
+    // Engine lock held.
+    void FreeSoundProcessesSmallerThan(int dataSize);
     // After edits: nothing while recompiling is suppressed; otherwise under the engine lock a
     // compile (with compile, while an audio device runs) and, with reevaluate, AfterCompile
     // of every non-module component of the current module and Evaluate of every Preset
@@ -226,8 +234,10 @@ public:
     bool HasAsioComponent();
     // The ASIO Out's selected row, else the ASIO In's, else -1.
     int GetAsioDriver();
-    // The ASIO host's engine callback (driver thread or the host's audio thread): hands the
-    // block to the ASIO In and ASIO Out components; returns at once without an ASIO Out.
+    // The ASIO host's engine callback (driver thread or the host's audio thread): reads
+    // g_asioOut and g_asioIn once; without an ASIO Out returns at once (no timing, no meter).
+    // Otherwise runs the plug-in pass of the host's engine, hands the block to the ASIO In
+    // and ASIO Out components and feeds that engine's CPU meter.
     static int ProcessAsio(float** inputs, float** outputs, int inputCount, int outputCount, int frames,
                            int samplePosition);
     // The driver reports a new sample rate (driver thread; engine/SynthServices.cpp): posted
@@ -235,8 +245,44 @@ public:
     // and then shows "CSynth::AllSampleRateChanged> sampleRate=%f". The driver's thread never
     // waits for the box.
     static void AllSampleRateChanged(double sampleRate);
-    // TEMPORARY (merge): the CPU meter comes with its own issue.
+
+    // ----- the DirectSound device, the audio entries, the CPU meter and the plug-in pass -----
+    //
+    // The device switching runs on the GUI thread; the entries and the plug-in pass on the
+    // audio threads (the ASIO host's, the DirectSound stream's), where they allocate nothing
+    // and take no lock but the engine lock; the meter is written there and by the GUI
+    // thread's (0, 0) notices, without a lock, and read by the window's timer.
+
+    // Switches the audio to DirectSound on the Direct Sound Out's selected row: a running
+    // ASIO host is stopped (its components deselected), a running stream is stopped, then
+    // under the engine lock the stream starts and g_audioDevice becomes AUDIO_DIRECTSOUND.
+    // Nothing without the component or a selected row.
+    void UseDirectSound();
+    // While DirectSound runs: under the engine lock the stream stops and AUDIO_NONE; with
+    // deselect the Direct Sound Out gives up its selected row.
+    void StopDirectSoundOutput(bool deselect);
+    // Whether the Direct Sound Out component exists and has a selected row, and that row
+    // (-1 without component or selection).
+    bool HasDirectSoundDevice();
+    int GetDirectSoundDevice();
+    // The DirectSound stream's entry (its callback thread): sampleCount interleaved 16-bit
+    // samples (frames x 2, at most 2 x 8192) for the Direct Sound Out component, timed for the
+    // CPU meter; silence while the engine closes (no meter update) and without an active
+    // Direct Sound Out with its routine buffers. The Direct Sound Out's slot is read and its
+    // block run under the engine lock, which its destructor takes to leave the slot.
+    void ProcessDirectSound(int sampleCount, short* samples);
+    // The CPU meter: load in percent of a block of blockSeconds of audio. Averages the loads
+    // of a window (its first block entering as 0) and publishes the average in m_cpuLoad
+    // once the window holds 0.5 s of audio; (0, 0) resets it and publishes -1.0 (no audio).
     void UpdateCpuLoad(float load, float blockSeconds);
+    // Audio thread, before a block's samples are computed: ProcessBlock (frames) and then
+    // EditIdle on every registered VST plug-in component, in registry order. The walk runs
+    // under the engine lock over a copy (whose room AddVstPlugin reserves), so no component
+    // is removed and destroyed while it is called, and one that registers or leaves during
+    // the walk does not upset it; a component that left is not called.
+    void RunVstPluginPass(int frames);
+    // Room for RunVstPluginPass' copy of m_vstPlugins (engine lock).
+    std::vector<CInstCustom*> m_vstWalk;
 
     // ----- tables (process-wide; GUI thread and the wave-table workers) -----
 
@@ -398,6 +444,9 @@ public:
     BYTE m_pcKeyState[256] = {};
     // Active sound processes (engine lock); a process may stand in it more than once.
     CArrayT<CSoundProcess*> m_soundProcesses;
+    // Data size the poly sections took in the last rebuild (the shared cursor after the last
+    // section); 0 before any rebuild.
+    int m_sectionDataSize = 0;
     // Call-id counter: 0 at start; taken by CInstCustom::NewCallId and by the engine's own
     // triggers and code builds (which use the current value as the pass id).
     std::atomic<int> m_callId{0};

@@ -74,11 +74,8 @@ void CSynth::RebuildCode(bool resetSources)
         if (resetSources)
             ResetPolySources();
         const int passId = m_callId.load();
-        int cursor = CSoundProcess::kFirstDataOffset;
-        // The sections share the cursor, so each lies after the ones before it.
-        std::vector<CInstCustom*> sinks = m_polySinks.Vector();
-        for (CInstCustom* sink : sinks)
-            sink->AllocateSection(passId, &cursor);
+        m_sectionDataSize = AllocateSections(passId);
+        FreeSoundProcessesSmallerThan(m_sectionDataSize);
         if (COutputDeviceCode* output = GetActiveOutput())
             output->Rebuild();
         CSoundProcess* main = GetMainSoundProcess();
@@ -90,6 +87,32 @@ void CSynth::RebuildCode(bool resetSources)
         }
     }
     m_callId.fetch_add(1);
+}
+
+int CSynth::AllocateSections(int passId)
+{
+    int cursor = CSoundProcess::kFirstDataOffset;
+    // The sections share the cursor, so each lies after the ones before it.
+    std::vector<CInstCustom*> sinks = m_polySinks.Vector();
+    for (CInstCustom* sink : sinks)
+        sink->AllocateSection(passId, &cursor);
+    return cursor;
+}
+
+void CSynth::FreeSoundProcessesSmallerThan(int dataSize)
+{
+    CEngineLockGuard lock;
+    CSoundProcess* main = GetMainSoundProcess();
+    // A listener told of one deletion may delete others: each process is looked up again
+    // before it goes, and one listed twice goes once.
+    std::vector<CSoundProcess*> listed = m_soundProcesses.Vector();
+    for (size_t k = 0; k < listed.size(); ++k) {
+        CSoundProcess* process = listed[k];
+        if (process == main || m_soundProcesses.Find(process) < 0)
+            continue;
+        if (process->GetDataSize() < dataSize)
+            process->Delete(nullptr);
+    }
 }
 
 void CSynth::Recompile(bool compile, bool relinkWireless, bool reevaluate)

@@ -34,6 +34,19 @@ public:
     // Every maker sets all fields; the root starts null and is set by whatever enters the
     // record into a View chain.
     CMouseMsg() = default;
+    // The record every maker sends (the schematic window's item handle, the custom dialog
+    // window): kind at pixel, a pair of ints (x, y) on the maker's stack, taken at zoom pixels
+    // per grid square; both point pairs are the pixel point divided by the zoom, nothing is
+    // handled yet and no View chain has been entered.
+    CMouseMsg(gdip::Graphics* graphics, int* pixel, float zoom, int kind)
+        : m_pGraphics(graphics), m_zoom(zoom), m_pPixel(pixel), m_kind(kind)
+    {
+        float r = 1.0f / zoom;
+        m_x = float(pixel[0]) * r;
+        m_y = float(pixel[1]) * r;
+        m_panelX = m_x;
+        m_panelY = m_y;
+    }
 
     // Graphics on the sending window's client area, valid only during the delivery.
     gdip::Graphics* m_pGraphics = nullptr;

@@ -220,6 +220,18 @@ void CInstDeviceList::OnMouse(CMouseMsg* msg)
         engine->RequestRedraw(nullptr, false, 0, 0, 0, 0, false);
 }
 
+void CInstDeviceList::ClearDeviceSelection()
+{
+    if (!HasSelection())
+        return;
+    if (m_singleSelect)
+        SetSelected(-1);
+    else
+        m_selectedFlags.RemoveAll();
+    if (CSynth* engine = GetTopLevel())
+        engine->RequestRedraw(this, false, 0, 0, 0, 0, false);
+}
+
 void CInstDeviceList::Redraw()
 {
     CSynth* engine = GetTopLevel();

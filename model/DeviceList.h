@@ -94,6 +94,10 @@ public:
     bool IsSingleSelect() const { return m_singleSelect != 0; }
     // Asks the engine to repaint the rows' area (after a subclass changed the selection).
     void Redraw();
+    // Gives up the selection without a device side effect and, in an engine, has the
+    // component's whole area repainted: the engine's device switching on the audio device
+    // components, whose device it stops itself.
+    void ClearDeviceSelection();
 
     // The row-text shortening rule: text when it fits in available pixels (fitting means
     // available larger than the measured width), else the longest "prefix..." that fits,

@@ -496,6 +496,9 @@ public:
     // the stored value for records of version 1.
     short GetRecordVersion() const { return m_recordVersion; }
     void SetRecordVersion(short version) { m_recordVersion = version; }
+    // 1 while the front panel is in edit mode (its controls ignore the mouse); not stored.
+    BYTE GetPanelEdit() const { return m_panelEdit; }
+    void SetPanelEdit(BYTE edit) { m_panelEdit = edit; }
     BYTE GetModuleFlags() const { return m_moduleFlags; }
     void SetModuleFlags(BYTE flags) { m_moduleFlags = flags; }
     bool IsExcludedFromExport() const { return (m_moduleFlags & kFlagExcludeFromExport) != 0; }
@@ -582,6 +585,8 @@ public:
     // a missing or off auto-link, else switches it off and lays the body out again.
     bool NeedsGuiAutoLink() const;
     bool NeedsPropertiesAutoLink() const;
+    // The second half of both: "Advanced Mode", or every inside component in the category.
+    bool AllComponentsAgree() const;
     void ToggleGuiAutoLink();
     void TogglePropertiesAutoLink();
     // The inside "Tooltip Help" text with every backslash-n pair turned into a line feed;
@@ -657,6 +662,7 @@ private:
     short m_recordVersion;
     BYTE m_panelState[2] = {0, 0};    // grid squares moved left and up for the properties panel
     BYTE m_moduleFlags = 0;
+    BYTE m_panelEdit = 0;
     short m_linkId = 0;               // 0 = none
 };
 

@@ -634,32 +634,28 @@ void CInstModule::ToggleModuleGuiVisible()
 
 // ----- auto-link switches -----
 
-namespace {
-
 // "Advanced Mode" offers the auto-links on every module; otherwise only when every inside
 // component is in the category.
-bool AutoLinkOffered(const CSchematic* schematic)
+bool CInstModule::AllComponentsAgree() const
 {
     if (GetAppSettings().m_advancedMode)
         return true;
-    for (int k = 0; k < schematic->GetComponentCount(); ++k) {
-        CInstCustom* c = schematic->GetComponent(k);
+    for (int k = 0; k < m_pSchematic->GetComponentCount(); ++k) {
+        CInstCustom* c = m_pSchematic->GetComponent(k);
         if (c && !c->IsInCategory())
             return false;
     }
     return true;
 }
 
-}  // namespace
-
 bool CInstModule::NeedsGuiAutoLink() const
 {
-    return (IsGuiAutoLinkOn() || !FindModuleGui()) && AutoLinkOffered(m_pSchematic);
+    return (IsGuiAutoLinkOn() || !FindModuleGui()) && AllComponentsAgree();
 }
 
 bool CInstModule::NeedsPropertiesAutoLink() const
 {
-    return (IsPropertiesAutoLinkOn() || !FindPropertiesGui()) && AutoLinkOffered(m_pSchematic);
+    return (IsPropertiesAutoLinkOn() || !FindPropertiesGui()) && AllComponentsAgree();
 }
 
 void CInstModule::ToggleGuiAutoLink()

@@ -85,7 +85,9 @@ public:
     CInstCustom* GetOwner() const { return m_pOwner; }
     short GetNotifyValue() const { return m_notifyValue; }
     short GetOwnerOutput() const { return m_ownerOutput; }
-    // While set the owners do not delete the panel (none of them sets it).
+    // The use flag: set when the schematic window's item handle reaches an item through the
+    // panel (remapping an edit into a linked copy, or finding that an item lies in a panel),
+    // so that the panel it relies on is kept; cleared by the constructor.
     BYTE GetKeep() const { return m_keep; }
     void SetKeep(BYTE keep) { m_keep = keep; }
 

@@ -236,6 +236,114 @@ void CallRoutine(const void* routine, void* dataBlock, DWORD counter)
     zv_call_routine(Addr32(routine), Addr32(dataBlock), counter);
 }
 
+// The frame loop, 64-bit code. It keeps the frame count (R15), the frame (R14) and the routine
+// (R12) in registers that generated x86-32 code cannot name and that the thunks through which
+// it calls the program leave alone (C++ preserves them), so nothing is reloaded per frame
+// but EDI and ECX. Addresses are absolute 32-bit operands (arena addresses, sign-extension
+// harmless below 2 GiB).
+namespace {
+
+const BYTE kLoopPrologue[] = {
+    0x55,                    // push rbp
+    0x53,                    // push rbx
+    0x41, 0x54,              // push r12
+    0x41, 0x56,              // push r14
+    0x41, 0x57,              // push r15          (stack 16-byte aligned for the calls)
+    0x41, 0x89, 0xFF,        // mov r15d,edi      (frames)
+    0x45, 0x31, 0xF6,        // xor r14d,r14d     (frame)
+    0x45, 0x85, 0xFF,        // test r15d,r15d
+    0x0F, 0x8E,              // jle done          (rel32 follows)
+};
+const BYTE kLoopRoutine = 0xBC;        // 41 BC imm32: mov r12d,routine
+const BYTE kLoopCallPart[] = {
+    0x44, 0x89, 0xF1,        // mov ecx,r14d
+    0x41, 0xFF, 0xD4,        // call r12
+};
+const BYTE kLoopCount[] = {
+    0x41, 0xFF, 0xC6,        // inc r14d
+    0x45, 0x39, 0xFE,        // cmp r14d,r15d
+    0x0F, 0x8C,              // jl frame          (rel32 follows)
+};
+const BYTE kLoopEpilogue[] = {
+    0x41, 0x5F,              // pop r15
+    0x41, 0x5E,              // pop r14
+    0x41, 0x5C,              // pop r12
+    0x5B,                    // pop rbx
+    0x5D,                    // pop rbp
+    0xC3,                    // ret
+};
+const size_t kCopyBytes = 7 + 8;   // mov eax,[source]; mov [r14*4+block],eax
+
+void PutBytes(BYTE*& p, const BYTE* bytes, size_t n)
+{
+    std::memcpy(p, bytes, n);
+    p += n;
+}
+
+void Put32(BYTE*& p, DWORD v)
+{
+    std::memcpy(p, &v, 4);
+    p += 4;
+}
+
+bool Low(const void* p)
+{
+    return uintptr_t(p) < 0x80000000u;
+}
+
+}  // namespace
+
+size_t FrameLoopBytes(int copyCount)
+{
+    return sizeof kLoopPrologue + 4 + 6 + 5 + sizeof kLoopCallPart + size_t(copyCount > 0 ? copyCount : 0) * kCopyBytes +
+           sizeof kLoopCount + 4 + sizeof kLoopEpilogue;
+}
+
+bool BuildFrameLoop(void* code, const void* routine, const void* dataBlock, const SRoutineCopy* copies,
+                    int copyCount)
+{
+    if (!code || !Low(routine) || !Low(dataBlock))
+        return false;
+    for (int k = 0; k < copyCount; ++k) {
+        // The highest float the block may hold is 8192 x 4 bytes on: well below 2 GiB too.
+        if (!Low(copies[k].source) || !Low(copies[k].block))
+            return false;
+    }
+    BYTE* p = static_cast<BYTE*>(code);
+    PutBytes(p, kLoopPrologue, sizeof kLoopPrologue);
+    BYTE* toDone = p;  // the jle's displacement, written once "done" is known
+    p += 4;
+    const BYTE setRoutine[] = {0x41, kLoopRoutine};
+    PutBytes(p, setRoutine, sizeof setRoutine);
+    Put32(p, Addr32(routine));
+    BYTE* frame = p;
+    *p++ = 0xBF;  // mov edi,dataBlock
+    Put32(p, Addr32(dataBlock));
+    PutBytes(p, kLoopCallPart, sizeof kLoopCallPart);
+    for (int k = 0; k < copyCount; ++k) {
+        const BYTE load[] = {0x8B, 0x04, 0x25};         // mov eax,[source]
+        PutBytes(p, load, sizeof load);
+        Put32(p, Addr32(copies[k].source));
+        const BYTE store[] = {0x42, 0x89, 0x04, 0xB5};  // mov [r14*4+block],eax
+        PutBytes(p, store, sizeof store);
+        Put32(p, Addr32(copies[k].block));
+    }
+    PutBytes(p, kLoopCount, sizeof kLoopCount);
+    Put32(p, DWORD(int32_t(frame - (p + 4))));
+    BYTE* done = p;
+    const DWORD skip = DWORD(int32_t(done - (toDone + 4)));
+    std::memcpy(toDone, &skip, 4);
+    PutBytes(p, kLoopEpilogue, sizeof kLoopEpilogue);
+    return true;
+}
+
+void RunFrameLoop(const void* loop, int frames)
+{
+    if (frames <= 0 || !loop)
+        return;
+    reinterpret_cast<void (*)(int)>(const_cast<void*>(loop))(frames);
+}
+
 void* MakeCallThunk(ThunkTarget fn)
 {
     // 64-bit code: the program side of a call from generated code.

@@ -37,6 +37,30 @@ inline void* FromAddr32(DWORD a) { return reinterpret_cast<void*>(uintptr_t(a));
 // The calling thread must have called SetAudioThreadFpMode.
 void CallRoutine(const void* routine, void* dataBlock, DWORD counter);
 
+// One channel of an output device: after every frame the float at `source` (lane 0 of the
+// channel's cell) is copied to block[frame]. Both lie in the arena.
+struct SRoutineCopy {
+    const float* source;
+    float* block;
+};
+
+// The frame loop of an output device, as machine code in the arena: one entry from C++ per
+// block runs the routine once per frame f = 0 .. frames - 1 with EDI = dataBlock and ECX = f
+// (the contract of CallRoutine; the loop keeps its own state where generated code cannot
+// reach it) and after each frame performs every copy in order. The routine, the data block
+// and every address of the copies are built into the loop, so a frame costs the call, two
+// moves per copy and the count.
+//
+// Bytes a loop of copyCount copies takes.
+size_t FrameLoopBytes(int copyCount);
+// Writes the loop into code (an arena code buffer of at least FrameLoopBytes bytes). Answers
+// false, writing nothing, when an address lies outside the arena. Not while the loop runs.
+bool BuildFrameLoop(void* code, const void* routine, const void* dataBlock, const SRoutineCopy* copies,
+                    int copyCount);
+// Runs a loop that BuildFrameLoop wrote; nothing for frames <= 0. The calling thread must have
+// called SetAudioThreadFpMode.
+void RunFrameLoop(const void* loop, int frames);
+
 // Calls from generated code into the program. Generated code does
 //   mov ecx,<handle>; mov eax,<thunk>; call eax
 // The thunk (in the arena) saves EBX, ESI, EDI and EBP, aligns the stack, reads the object

@@ -27,10 +27,9 @@ void Silence(float** buffers, int count, int from, int frames)
 
 CInstASIOSoundOut::CInstASIOSoundOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CAsioDeviceList(engine, parent, symbol, x, y, false),
-      COutputDeviceCode(this, "CInstASIOSoundOut", kMaxChannels, true),
+      COutputDeviceCode(this, "CInstASIOSoundOut", kMaxChannels, true, kMaxFrames),
       m_pSynth(engine)
 {
-    std::memset(m_channelBlocks, 0, sizeof(m_channelBlocks));
     if (m_pSynth)
         CreateCode(m_pSynth);
     RefreshDriverList();
@@ -228,27 +227,18 @@ void CInstASIOSoundOut::ProcessBlock(float**, float** outputs, int, int outputCo
         Silence(outputs, channels, 0, done);
         return;
     }
-    RunCode(done, channels);
+    RunCode(done);
     for (int c = 0; c < channels; ++c) {
-        if (outputs[c])
-            std::memcpy(outputs[c], m_channelBlocks[c], sizeof(float) * size_t(done));
+        if (!outputs[c])
+            continue;
+        // A channel without a source (a template channel, or one the last compile did not
+        // cover) plays silence rather than what its block held before.
+        const float* block = GetOutValue(c) ? GetChannelBlock(c) : nullptr;
+        if (block)
+            std::memcpy(outputs[c], block, sizeof(float) * size_t(done));
+        else
+            std::memset(outputs[c], 0, sizeof(float) * size_t(done));
     }
     if (m_pSynth)
         m_pSynth->AdvanceSoundProcesses(done);
-}
-
-void CInstASIOSoundOut::RunCode(int frames, int channels)
-{
-    frames = std::max(0, std::min(frames, kMaxFrames));
-    channels = std::max(0, std::min({channels, kMaxChannels, int(m_pOutValue.size())}));
-    CEngineLockGuard lock;
-    for (int f = 0; f < frames; ++f) {
-        RunSampleRoutine(f);
-        for (int c = 0; c < channels; ++c) {
-            // A channel without a source (a template channel, or one the last compile did not
-            // cover) plays silence rather than what its block held before.
-            const float* value = m_pOutValue[size_t(c)];
-            m_channelBlocks[c][f] = value ? *value : 0.0f;
-        }
-    }
 }

@@ -8,7 +8,8 @@
 // block); once per audio block the engine's ASIO entry hands it the driver's output buffers
 // (ProcessBlock): it runs the sample routine once per frame under the engine lock, with ECX
 // the frame's index in the block (from 0 with every block), and copies lane 0 of each
-// channel's source cell into that channel's buffer.
+// channel's source cell into that channel's buffer. The channel blocks (kMaxChannels x
+// kMaxFrames floats) belong to the output compile, so the audio path allocates nothing.
 //
 // Record: the device list's record, then int32 the number of channel inputs (restored before
 // any driver is known, so that stored links find their channels).
@@ -65,11 +66,10 @@ public:
                       int samplePosition) override;
 
     // Engine lock taken for the block: the sample routine with ECX = 0 .. frames - 1, each
-    // frame's channel values into the channel blocks (channels with a value pointer only).
-    void RunCode(int frames, int channels);
+    // frame's channel values into the channel blocks (the output compile's frame loop).
+    void RunCode(int frames) { RunFrames(frames); }
     // Grow, shrink, retype and name the channel inputs after the driver.
     void UpdateChannels();
-    const float* GetChannelBlock(int channel) const { return m_channelBlocks[channel]; }
     int GetSpareChannelCount() const { return m_spareChannels.GetSize(); }
 
 protected:
@@ -82,5 +82,4 @@ private:
 
     CSynth* m_pSynth;                     // the engine it was made in, or null
     CArrayT<CConnIn*> m_spareChannels;    // parked channel inputs, owned
-    float m_channelBlocks[kMaxChannels][kMaxFrames];  // 4 MiB: the audio path allocates nothing
 };

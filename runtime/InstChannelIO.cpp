@@ -1,7 +1,6 @@
 #include "runtime/InstChannelIO.h"
 
 #include "model/ConnIn.h"
-#include "platform/Arena.h"
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
 #include "symbols/ConnType.h"
@@ -137,16 +136,14 @@ CInstVstInput::CInstVstInput(CSynth* engine, CInstCustom* parent, const CSymbol*
 {
     if (m_pSynth)
         m_pSynth->AddVstInput(this);
-    // Arena blocks come zeroed: the ring starts silent and the read position at 0.
-    m_ring = static_cast<float*>(ArenaAllocData(kRingReserved * sizeof(float)));
-    m_pRingIndex = static_cast<int*>(ArenaAllocData(sizeof(int)));
+    // The state blocks come zeroed: the ring starts silent and the read position at 0.
     m_codeText.Empty();
     // Without the two blocks the code would read and write through address 0: it stays
     // uncompiled and the output reads as silence.
-    if (!m_ring || !m_pRingIndex)
+    if (!m_ring.Get() || !m_ringIndex.Get())
         return;
-    const int ringIndex = int(Addr32(m_pRingIndex));
-    const int ring = int(Addr32(m_ring));
+    const int ringIndex = int(m_ringIndex.Address());
+    const int ring = int(m_ring.Address());
     m_codeText += FormatString("mov eax,%d;\r\n", ringIndex);
     m_codeText += "mov eax,[eax];\r\n";
     m_codeText += FormatString("and eax,%d;\r\n", kRingUsed - 1);
@@ -165,10 +162,6 @@ CInstVstInput::~CInstVstInput()
 {
     if (m_pSynth)
         m_pSynth->RemoveVstInput(this);
-    // Routines that still hold the code run only under the engine lock.
-    CEngineLockGuard lock;
-    ArenaFree(m_ring);
-    ArenaFree(m_pRingIndex);
 }
 
 void CInstVstInput::Disconnect()

@@ -14,6 +14,7 @@
 // slot. The VST input's code runs on the audio thread under the engine lock.
 #pragma once
 
+#include "components/stream/CodeState.h"
 #include "components/stream/InstDynBase2.h"
 #include "model/InstCustom.h"
 #include "platform/String.h"
@@ -89,16 +90,20 @@ public:
     CString GetName() override;
     CString GetDescription() override;
 
-    const float* GetRing() const { return m_ring; }
+    const float* GetRing() const { return m_ring.Get() ? m_ring->samples : nullptr; }
     // The read position: advanced by one per frame by the component's code, reduced modulo
     // kRingUsed only when read.
-    int GetRingIndex() const { return m_pRingIndex ? *m_pRingIndex : 0; }
+    int GetRingIndex() const { return m_ringIndex.Get() ? *m_ringIndex.Get() : 0; }
 
 private:
+    struct SRing {
+        float samples[kRingReserved];
+    };
+
     CSynth* m_pSynth;  // not owned; null outside an engine
-    // Both in the low arena, since the generated code embeds their addresses; owned.
-    float* m_ring = nullptr;
-    int* m_pRingIndex = nullptr;
+    // Both in the low arena, since the generated code embeds their addresses.
+    CCodeState<SRing> m_ring;
+    CCodeState<int> m_ringIndex;
 };
 
 // The record through which a library in the program's own plug-in format reaches the

@@ -5,6 +5,7 @@
 #include "runtime/InstAsioIn.h"
 #include "runtime/InstAsioOut.h"
 #include "runtime/InstChannelIO.h"
+#include "runtime/InstDirectSoundOut.h"
 #include "runtime/InstKeyDown.h"
 #include "runtime/InstXMidiIn.h"
 #include "runtime/MidiInOut.h"
@@ -18,6 +19,7 @@ const SFactoryMaker kRuntimeMakers[] = {
     {144, "CInstMidiIn", MakePlain<CInstMidiIn>},
     {158, "CInstASIOSoundIn", MakePlain<CInstASIOSoundIn>},
     {160, "CInstASIOSoundOut", MakePlain<CInstASIOSoundOut>},
+    {169, "CInstDirectSoundOut", MakePlain<CInstDirectSoundOut>},
     {207, "CInstVstInput", MakePlain<CInstVstInput>},
     {210, "CInstKeyDown", MakePlain<CInstKeyDown>},
     {211, "CInstKeyUp", MakePlain<CInstKeyUp>},

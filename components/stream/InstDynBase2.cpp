@@ -6,10 +6,12 @@
 
 #include "code/Assembler.h"
 #include "code/CodeUnit.h"
+#include "engine/CompileInstList.h"
 #include "engine/RoutineBuild.h"
-#include "model/ConnIn.h"
-#include "platform/MessageBox.h"
 #include "engine/SoundProcess.h"
+#include "model/ConnIn.h"
+#include "model/ConnOut.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -80,6 +82,19 @@ void CInstDynBase2::FreeClassUnit(CCodeUnit** classUnit)
 
 void CInstDynBase2::OnLaneInit(int, CSoundProcess*, int, short) {}
 
+int CInstDynBase2::GetRawCodeSize(int) { return 0; }
+
+void CInstDynBase2::WriteRawCode(int, BYTE*) {}
+
+// Whether a variable has a cell of the current layout in a block of blockBytes: an "out"
+// name of no output stays at offset 0, and a layout made for a larger block would reach past
+// a smaller one.
+static bool HasCellIn(const CVar* var, int64_t blockBytes)
+{
+    const int64_t offset = var->GetDataOffset();
+    return offset >= CSoundProcess::kFirstDataOffset && offset + var->GetSize() <= blockBytes;
+}
+
 // ----- compile requests -----
 
 void CInstDynBase2::R2L_AllocateOffsets(int callId, int* cursor, short)
@@ -117,6 +132,7 @@ void CInstDynBase2::R2L_AllocateOffsets(int callId, int* cursor, short)
         if (m_pCodeUnit)
             m_pCodeUnit->PatchVar(FormatString("in%d", k), offset);
     }
+    m_layoutEnd = *cursor;
 }
 
 int CInstDynBase2::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos, short)
@@ -130,16 +146,47 @@ int CInstDynBase2::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buf
     // inputs read: its code would overwrite it.
     if (m_allocPass == -1 || CRoutineBuild::Stopped(buffer))
         return 0;
+    const int dataBytes = CRoutineBuild::DataBytes(buffer);
+    if (dataBytes >= 0 && m_layoutEnd > dataBytes) {
+        if (callId != m_refusedPass)
+            ShowMessageBox(FormatString("CInstDynBase2::R2L_Compile> error: data size %d>%d\r\ncaption=%s", m_layoutEnd,
+                                        dataBytes, GetCaption().c_str()));
+        m_refusedPass = callId;
+        CRoutineBuild::Refuse(buffer);
+        return 0;
+    }
     for (int k = 0; k < m_inputs.GetSize(); ++k)
         CRoutineBuild::CompileInputCode(m_inputs[k], callId, dataBlock, stage, buffer, pos);
-    if (!m_pCodeUnit)
-        return 0;
-    const int size = m_pCodeUnit->GetStageSize(stage);
-    if (size <= 0 || !CRoutineBuild::Claim(buffer, *pos, size))
-        return 0;
-    std::memcpy(buffer + *pos, m_pCodeUnit->GetStageCode(stage), size_t(size));
-    *pos += size;
+    const int size = m_pCodeUnit ? m_pCodeUnit->GetStageSize(stage) : 0;
+    if (size > 0) {
+        if (!CRoutineBuild::Claim(buffer, *pos, size))
+            return 0;
+        std::memcpy(buffer + *pos, m_pCodeUnit->GetStageCode(stage), size_t(size));
+        *pos += size;
+    }
+    const int raw = GetRawCodeSize(stage);
+    if (raw > 0 && CRoutineBuild::Claim(buffer, *pos, raw)) {
+        WriteRawCode(stage, buffer + *pos);
+        *pos += raw;
+    }
     return 0;
+}
+
+int CInstDynBase2::R2L_GetCodeSize(int callId, int stage, short)
+{
+    if (stage < stageInit || stage > stage3 || callId == m_stagePass[stage])
+        return 0;
+    m_stagePass[stage] = callId;
+    // As R2L_Compile: a component never laid out, and so its sources through it, emit nothing.
+    if (m_allocPass == -1)
+        return 0;
+    int64_t size = 0;
+    for (int k = 0; k < m_inputs.GetSize(); ++k)
+        size += m_inputs[k]->R2L_GetCodeSize(callId, stage);
+    if (m_pCodeUnit)
+        size += m_pCodeUnit->GetStageSize(stage);
+    size += GetRawCodeSize(stage);
+    return size > INT_MAX ? INT_MAX : int(size);
 }
 
 void CInstDynBase2::R2L_InitLane(int callId, CSoundProcess* process, int lane, short i)
@@ -156,13 +203,8 @@ void CInstDynBase2::R2L_InitLane(int callId, CSoundProcess* process, int lane, s
             CVar* var = m_pCodeUnit->GetVar(v);
             if (BeginsWith(var->GetName(), "in"))
                 continue;
-            // Only variables with a cell of the current layout inside this block: an "out"
-            // name of no output stays at offset 0, and a layout made for a larger block
-            // would reach past this one.
-            const int64_t offset = var->GetDataOffset();
-            if (offset < CSoundProcess::kFirstDataOffset || offset + var->GetSize() > process->GetDataSize())
-                continue;
-            var->InitData(data + offset + 4 * lane);
+            if (HasCellIn(var, process->GetDataSize()))
+                var->InitData(data + var->GetDataOffset() + 4 * lane);
         }
     }
     OnLaneInit(callId, process, lane, i);
@@ -176,4 +218,81 @@ int CInstDynBase2::R2L_GetOffset(short i)
         return 0;
     }
     return m_outOffsets[i];
+}
+
+void CInstDynBase2::R2L_InitData(int callId, CCompileInstList* record, short)
+{
+    if (callId == m_initDataPass)
+        return;
+    m_initDataPass = callId;
+    for (int k = 0; k < m_inputs.GetSize(); ++k)
+        m_inputs[k]->R2L_InitData(callId, record);
+    if (!m_pCodeUnit || !record)
+        return;
+    for (int v = 0; v < m_pCodeUnit->GetVarCount(); ++v) {
+        CVar* var = m_pCodeUnit->GetVar(v);
+        // A variable without a cell of the layout (an "out" name of no output) would be
+        // initialised at offset 0, over the zero cell that unlinked inputs read.
+        if (!BeginsWith(var->GetName(), "in") && HasCellIn(var, INT_MAX))
+            record->m_vars.Add(var);
+    }
+}
+
+CCodeUnit* CInstDynBase2::R2L_GetCode(int, short)
+{
+    return m_pCodeUnit;
+}
+
+// ----- gatherings and notices -----
+
+void CInstDynBase2::R2L_GetProcessInsts(int callId, CPtrArray* list, short)
+{
+    if (callId == m_processPass)
+        return;
+    m_processPass = callId;
+    for (int k = 0; k < m_inputs.GetSize(); ++k)
+        m_inputs[k]->R2L_GetProcessInsts(callId, list);
+}
+
+void CInstDynBase2::L2R_GetCompileInsts(int callId, CPtrArray* list, short)
+{
+    if (callId == m_gatherPass)
+        return;
+    m_gatherPass = callId;
+    for (int k = 0; k < m_outputs.GetSize(); ++k)
+        m_outputs[k]->L2R_GetCompileInsts(callId, list);
+}
+
+void CInstDynBase2::L2R_ReLink(int callId, short)
+{
+    if (callId == m_relinkPass)
+        return;
+    m_relinkPass = callId;
+    for (int k = 0; k < m_outputs.GetSize(); ++k)
+        m_outputs[k]->L2R_ReLink(callId);
+}
+
+bool CInstDynBase2::L2R_AmIRunning(int callId, short)
+{
+    if (callId == m_processPass)
+        return false;
+    m_processPass = callId;
+    for (int k = 0; k < m_outputs.GetSize(); ++k) {
+        if (m_outputs[k]->L2R_AmIRunning(callId))
+            return true;
+    }
+    return false;
+}
+
+void CInstDynBase2::L2R_OffsetChange(CInstCustom*, short i)
+{
+    CConnIn* input = GetInput(i);
+    if (!input || !m_pCodeUnit)
+        return;
+    const int offset = input->R2L_GetOffset();
+    const CString label = input->GetLabel();
+    if (!label.IsEmpty() && m_pCodeUnit->FindVar(label))
+        m_pCodeUnit->PatchVar(label, offset);
+    else
+        m_pCodeUnit->PatchVar(FormatString("in%d", int(i)), offset);
 }

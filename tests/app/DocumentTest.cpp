@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -30,6 +31,12 @@
 using namespace apptest;
 
 namespace {
+
+// The audio devices of these tests are the offline driver alone: the DirectSound stream's
+// library must not find a JACK server of the suite (it lists no device then).
+struct SNoJackForThisProgram {
+    SNoJackForThisProgram() { setenv("JACK_DEFAULT_SERVER", "zv-document-test-no-server", 1); }
+} const s_noJack;
 
 // A program file: a small template with the document appended as the module entry.
 std::string WriteProgram(zvtest::TempDir& dir, CMemFile& document, bool zip)

@@ -29,12 +29,15 @@ std::string WriteSettings(zvtest::TempDir& dir, int outputDevice, const std::str
 }
 
 // Runs program with the settings folder; when close is set, waits for its main window and
-// closes it as a window manager would (WM_DELETE_WINDOW). Answers the program's output; sets
-// *exitCode.
+// closes it as a window manager would (WM_DELETE_WINDOW). Without a JACK server of the test's
+// own the program sees none (its audio devices are then the offline driver alone). Answers
+// the program's output; sets *exitCode.
 std::string RunPlayer(const std::string& program, const std::string& settings, bool close, const char* title,
-                int* exitCode)
+                      int* exitCode, bool ownJack = false)
 {
     std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n";
+    if (!ownJack)
+        script += "export JACK_DEFAULT_SERVER=zv-player-test-no-server\n";
     script += "timeout 60 " + zvtest::ShellQuote(program) + " >out.txt 2>&1 &\npid=$!\n";
     if (close) {
         script += std::string("wid=$(timeout 30 xdotool search --sync --onlyvisible --name '") + title +
@@ -102,16 +105,27 @@ assert w.getframerate() == 44100
 
 TEST(Player, ClosedThroughItsWindowItStopsTheDevicesAndLeavesNoJackClient)
 {
-    int jack = -1;
-    zvtest::RunCommand("jack_lsp >/dev/null 2>&1", &jack);
-    if (jack != 0)
-        GTEST_SKIP() << "no JACK server";
+    // A server of the test's own at 44100 Hz, the rate the DirectSound stream keeps: both the
+    // JACK driver and the stream's library reach it.
+    zvtest::JackDummyServer server(44100, 256);
+    if (!server.Running())
+        GTEST_SKIP() << "jackd is not available";
     zvtest::TempDir dir;
     const std::string settings = WriteSettings(dir, 1, "", 0);
     int exitCode = -1;
-    const std::string out = RunPlayer(ZV_DEMO, settings, true, "zvplayer-demo", &exitCode);
+    const std::string out = RunPlayer(ZV_DEMO, settings, true, "zvplayer-demo", &exitCode, true);
     EXPECT_EQ(exitCode, 0) << out;
     int rc = 0;
     const std::string ports = zvtest::RunCommand("jack_lsp 2>/dev/null", &rc);
-    EXPECT_EQ(ports.find("Zarvotune"), std::string::npos) << ports;
+    EXPECT_EQ(rc, 0);
+    size_t start = 0;
+    while (start < ports.size()) {
+        const size_t end = ports.find('\n', start);
+        const std::string port = ports.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!port.empty())
+            EXPECT_EQ(port.rfind("system:", 0), 0u) << port;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
 }

@@ -59,6 +59,7 @@ TEST(Assembler, StatementsGiveTheBytesOfTheirForms)
     } cases[] = {
         {"movaps xmm1,v;", "0F 28 8D 00 00 00 00"},
         {"addps xmm1,xmm2;", "0F 58 CA"},
+        {"movaps xmm0,w[eax];", "0F 28 84 05 00 00 00 00"},
         {"movaps xmm6,xmm7;", "0F 28 F7"},
         {"cmpps xmm0,xmm1,1;", "0F C2 C1 01"},
         {"pslld xmm3,23;", "66 0F 72 F3 17"},
@@ -124,7 +125,6 @@ TEST(Assembler, ReadingStopsAtTheFirstStatementNoFormTakesInBothPasses)
         "mov [ebp],eax;",
         "add ecx,5;",
         "jnz nowhere;",             // no such label
-        "movaps xmm0,w[eax];",      // no such variable: would address the block's start
         "float a[-1];",             // a negative count gives no cells
         "fld v[0]",                 // no ";"
         "stage;",
@@ -155,8 +155,11 @@ TEST(Assembler, NamesTakeTheWhiteSpaceAndCommentsAfterTheirCharacters)
         // The first variable of a name is the one instructions reach.
         {"float a=1.5; float a=2.5; fld a[3];", "[a=1:2/3/1][a=1:]"},
         {"fld v[2]; float v=1.0;", "[v=1:2/2/1][v=1:]"},
-        // Indexed forms reach an existing variable only.
+        // Indexed forms reach an existing variable only; without one they address the data
+        // block from offset 0 and make none.
         {"float w[16]; movaps xmm0,w[eax];", "[w=2:4/0/1]"},
+        {"movaps xmm0,w[eax];", ""},
+        {"movaps xmm0,w[eax]; float w[16];", "[w=2:]"},
         {"fld v[1]; fstp v[eax];", "[v=1:2/1/1,9/0/1]"},
     };
     for (const Case& c : cases) {
@@ -424,12 +427,17 @@ TEST(Assembler, CodeThatStopsEarlyLeavesTheStackAsItFoundIt)
         {"push eax; fld1; // the end\n", {"", "50 D9 E8", "", ""}},
         // An unclosed comment stops reading.
         {"push eax; fld1; /* open", {"", "", "", ""}},
+        // A text that stops after a push of the frame register; a forward jump over the cut.
+        {"fld1; push ebp; mov ebp,edi; fsin; stage;", {"", "D9 E8", "", ""}},
+        {"fld1; jnz over; fsin; push ebp; over: fcos; mov edx,eax;", {"", "D9 E8", "", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         SAssembled run = Assemble(c.text);
         for (int stage = 0; stage < kCodeStageCount; ++stage)
             EXPECT_EQ(StageHex(*run.unit, stage), c.stages[stage]) << "stage " << stage;
+        // Pass 1 cuts back the same way: the sizes a component reports are its bytes.
+        ExpectPassesAgree(run);
     }
     // Cutting at a jump whose label was not written keeps the stack balanced as well.
     CCodeUnit unit(nullptr, 0, 9, 0, 0);

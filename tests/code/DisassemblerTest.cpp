@@ -172,7 +172,7 @@ std::vector<BYTE> ComponentPatterns()
         "0F 28 08", "0F 28 13", "0F 29 8C 05 d32", "0F 28 8C 05 d32", "0F 28 F7", "0F 29 8D d32",
         "0F 28 8D d32", "66 0F FE 8D d32", "66 0F DB 8D d32", "66 0F 72 F3 17", "0F 59 CA", "0F 59 8D d32",
         "0F 56 CA", "0F 56 8D d32", "0F 53 CA", "0F 5C CA", "0F 5C 8D d32", "0F 51 CA", "0F C6 C1 E4",
-        "0F C6 C0 00",
+        "0F C6 C0 00", "0F 5F CA", "0F 5D CA",
         // x87 forms.
         "D9 E8", "DD DB", "D9 C5", "D9 F0", "D9 FD", "D9 F1", "D9 EC", "D9 FC", "D9 F5", "D9 FF", "DB 85 d32",
         "DB 9D d32", "DB 95 d32", "D9 85 d32", "D9 00", "D9 18", "D9 F2", "D9 FE", "D9 FB", "DE E9",
@@ -287,6 +287,8 @@ TEST(Disassembler, TextsAndLengths)
         {"C1 E0 FF", "shl eax,255;\r\n", 3},
         {"C1 A5 34 12 00 00 03", "shl dword ptr[ebp+4660],3;\r\n", 7},
         {"DD DF", "fstp st(7)\r\n", 2},
+        {"0F 5F C1", "maxps xmm0,xmm1\r\n", 3},
+        {"0F 5D D7", "minps xmm2,xmm7\r\n", 3},
         {"5D", "pop ebp\r\n", 1},
         // Not decoded: other registers, other addressing forms, other opcodes.
         {"FF D3", "", 0},
@@ -297,7 +299,7 @@ TEST(Disassembler, TextsAndLengths)
         {"0F 28 84 1D 00 00 00 00", "", 0},
         {"8B BC 24 20 00 00 00", "", 0},
         {"66 0F 7E C1", "", 0},
-        {"0F 5F C1", "", 0},
+        {"0F 5F 45 10", "", 0},
         {"90", "", 0},
         {"0F", "", 0},
         // An instruction that would run past the bytes given is not decoded.

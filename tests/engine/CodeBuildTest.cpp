@@ -37,7 +37,10 @@ public:
     void Evaluate() override { Log("evaluate freeze " + std::to_string(m_engine->m_redrawFreeze)); }
     void L2R_TriggerId(int callId, short) override { Log("trigger " + std::to_string(callId)); }
 
+    void OnProcessRemoved(CSoundProcess* process) override { m_removed.push_back(process); }
+
     BYTE* m_dataBlock = nullptr;
+    std::vector<CSoundProcess*> m_removed;
 
 private:
     void Log(const std::string& what) { m_log->push_back(m_name + " " + what); }
@@ -155,6 +158,35 @@ TEST_F(CodeBuildTest, ARebuildLaysOutSectionsThenBuildsTheOutputThenTheVoiceCode
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0], "source frees");
     EXPECT_EQ(engine.m_callId, pass + 2);
+}
+
+TEST_F(CodeBuildTest, ARebuildFreesTheSoundProcessesTooSmallForTheNewSections)
+{
+    CTestOutput* output = AddOutput();
+    Activate(output);
+    CBuildProbe* sinkA = Probe("sinkA");
+    CBuildProbe* sinkB = Probe("sinkB");
+    engine.m_polySinks.Add(sinkA);
+    engine.m_polySinks.Add(sinkB);
+    const int sectionSize = 0x1040 + 2 * 0x100;
+    // Processes made by an earlier rebuild: one block too small for the new sections, one
+    // exactly large enough; the small one is listed twice.
+    CSoundProcess* small = new CSoundProcess(&engine, sectionSize - 16);
+    CSoundProcess* exact = new CSoundProcess(&engine, sectionSize);
+    small->AddListener(sinkA);
+    exact->AddListener(sinkA);
+    small->StartLane(0);
+    small->StartLane(1);
+    engine.AddSoundProcess(small);
+    exact->StartLane(0);
+
+    engine.RebuildCode(false);
+    EXPECT_EQ(engine.m_sectionDataSize, sectionSize);
+    EXPECT_EQ(sinkA->m_removed, (std::vector<CSoundProcess*>{small}));
+    EXPECT_EQ(engine.m_soundProcesses.Vector(), (std::vector<CSoundProcess*>{exact}));
+    // The main process is never one of them.
+    EXPECT_NE(output->GetSoundProcess(), nullptr);
+    EXPECT_NE(output->GetSoundProcess()->GetData(), nullptr);
 }
 
 TEST_F(CodeBuildTest, RecompileReevaluatesTheCurrentModuleInsideARedrawFreeze)

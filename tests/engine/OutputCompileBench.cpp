@@ -1,6 +1,7 @@
-// The cost of a code build: the full compile of an output fed by a chain of 255 code
-// components (layout, both routines, lanes, the init run), the relink compile of the same
-// chain, and the engine's whole rebuild around it.
+// The cost of a code build: assembling the texts of a chain of 255 code components (one unit
+// each, or one class unit cloned per instance), the full compile of an output fed by the
+// chain (layout, both routines, lanes, the init run), the relink compile of the same chain,
+// and the engine's whole rebuild around it.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,7 +19,8 @@ const int kChainLength = 255;  // as many components as one schematic holds
 // what the one before it sends; the last feeds input 0 of an output kept outside the
 // schematic (which is full).
 struct CChain {
-    CChain()
+    // shared: the components compile through one class unit.
+    explicit CChain(bool shared = false)
         : streamSymbol(modeltest::MakeSymbol(960, {{CT_MONO, 0, 1}}, {{CT_MONO, 4, 1}})),
           outputSymbol(modeltest::MakeSymbol(962, {{CT_MONO, 0, 3}, {CT_MONO, 0, 5}}, {{CT_STRING, 8, 1, "Code"}})),
           engine(std::make_unique<CSynth>())
@@ -28,7 +30,8 @@ struct CChain {
         CInstCustom* previous = nullptr;
         for (int k = 0; k < kChainLength; ++k) {
             auto* component = new CCodeComponent(engine.get(), root, streamSymbol.get(),
-                                                  "float k=0.5; movaps xmm0,in0; addps xmm0,k; movaps out0,xmm0;");
+                                                  "float k=0.5; movaps xmm0,in0; addps xmm0,k; movaps out0,xmm0;",
+                                                  shared ? &classUnit : nullptr);
             root->GetSchematic()->AddComponent(component);
             if (previous)
                 Link(previous, component);
@@ -44,6 +47,7 @@ struct CChain {
         g_audioDevice = AUDIO_NONE;
         output.reset();
         engine.reset();
+        CInstDynBase2::FreeClassUnit(&classUnit);
     }
 
     void Link(CInstCustom* from, CInstCustom* to)
@@ -58,7 +62,19 @@ struct CChain {
     std::unique_ptr<CSymbol> outputSymbol;
     std::unique_ptr<CSynth> engine;
     std::unique_ptr<CTestOutput> output;
+    CCodeUnit* classUnit = nullptr;
 };
+
+void BM_AssembleTheTextsOfAChain(benchmark::State& state)
+{
+    const bool shared = state.range(0) != 0;
+    for (auto _ : state) {
+        CChain chain(shared);
+        benchmark::DoNotOptimize(chain.output.get());
+    }
+    state.SetLabel(shared ? "one class unit, cloned" : "one unit per component");
+}
+BENCHMARK(BM_AssembleTheTextsOfAChain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_FullCompileOfAChain(benchmark::State& state)
 {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Arena.h"
 #include "platform/Threads.h"
@@ -31,6 +35,11 @@ void* Install(const std::vector<BYTE>& code)
     EXPECT_NE(routine, nullptr);
     std::memcpy(routine, code.data(), code.size());
     return routine;
+}
+
+float* FromAddr32Float(DWORD a)
+{
+    return static_cast<float*>(FromAddr32(a));
 }
 
 float* Cell(void* data, DWORD offset) { return reinterpret_cast<float*>(static_cast<BYTE*>(data) + offset); }
@@ -195,4 +204,112 @@ TEST(Arena, OneRoutineRunsOnTwoThreadsWithSeparateBlocks)
     EXPECT_TRUE(ok1);
     EXPECT_TRUE(ok2);
     ArenaFree(routine);
+}
+
+// The frame loop of the output devices, read back by GNU objdump: the routine and data block
+// built in, two moves per copy with absolute arena addresses, the count in R14/R15.
+TEST(Arena, FrameLoopCodeDisassemblesAsBuilt)
+{
+    if (!zvtest::HaveBinutils())
+        GTEST_SKIP() << "binutils not installed";
+    const SRoutineCopy copies[2] = {{FromAddr32Float(0x1234560), FromAddr32Float(0x2000000)},
+                                    {FromAddr32Float(0x1234570), FromAddr32Float(0x2008000)}};
+    std::vector<BYTE> code(FrameLoopBytes(2), 0xCC);
+    ASSERT_TRUE(BuildFrameLoop(code.data(), FromAddr32(0x3000000), FromAddr32(0x1230000), copies, 2));
+    std::vector<std::string> lines = zvtest::ObjdumpIntel(code, true);
+    std::vector<std::string> text;
+    for (const std::string& line : lines)
+        text.push_back(line.substr(line.find(' ') + 1));
+    const std::vector<std::string> expected = {
+        "push rbp", "push rbx", "push r12", "push r14", "push r15",
+        "mov r15d,edi", "xor r14d,r14d", "test r15d,r15d", "jle 0x52",
+        "mov r12d,0x3000000", "mov edi,0x1230000", "mov ecx,r14d", "call r12",
+        "mov eax,DWORD PTR ds:0x1234560", "mov DWORD PTR [r14*4+0x2000000],eax",
+        "mov eax,DWORD PTR ds:0x1234570", "mov DWORD PTR [r14*4+0x2008000],eax",
+        "inc r14d", "cmp r14d,r15d", "jl 0x1d",
+        "pop r15", "pop r14", "pop r12", "pop rbx", "pop rbp", "ret",
+    };
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(lines.back(), "5a: ret");
+    EXPECT_EQ(code.size(), 0x5bu);
+
+    // Addresses outside the arena's range are refused.
+    const SRoutineCopy high[1] = {{reinterpret_cast<const float*>(uintptr_t(1) << 40), FromAddr32Float(0x2000000)}};
+    EXPECT_FALSE(BuildFrameLoop(code.data(), FromAddr32(0x3000000), FromAddr32(0x1230000), high, 1));
+}
+
+// A routine assembled by GNU as stores ECX into a table and float(ECX) and float(2 ECX) into
+// two cells, calls back into C++ through a thunk (which may use every register C++ may), then
+// clears ESI, EDI, ECX and EDX, which the contract lets it change. Every frame must still see
+// its own index and the data block, the copies must land at the frame's place in their
+// blocks, and nothing may run beyond the frames asked for.
+TEST(Arena, FrameLoopRunsTheRoutineOncePerFrameAndCopiesEveryChannel)
+{
+    if (!zvtest::HaveBinutils())
+        GTEST_SKIP() << "binutils not installed";
+    SetAudioThreadFpMode();
+    Counter counter;
+    const DWORD handle = MakeObjectHandle(&counter);
+    void* thunk = MakeCallThunk(&CountCall);
+    ASSERT_NE(handle, 0u);
+    ASSERT_NE(thunk, nullptr);
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "push ebp\n"
+                  "{load} mov ebp,edi\n"
+                  "mov DWORD PTR [ebp+ecx*4+0x2000],ecx\n"
+                  "cvtsi2ss xmm0,ecx\n"
+                  "movss DWORD PTR [ebp+0x1040],xmm0\n"
+                  "lea eax,[ecx+ecx]\n"
+                  "cvtsi2ss xmm1,eax\n"
+                  "movss DWORD PTR [ebp+0x1050],xmm1\n"
+                  "mov ecx,0x%x\n"
+                  "mov eax,0x%x\n"
+                  "call eax\n"
+                  "xor esi,esi\n"
+                  "xor edi,edi\n"
+                  "xor ecx,ecx\n"
+                  "xor edx,edx\n"
+                  "pop ebp\n"
+                  "ret\n",
+                  unsigned(handle), unsigned(Addr32(thunk)));
+    void* routine = Install(zvtest::GasAssemble(text));
+    void* data = ArenaAllocData(kSoundProcessDataBytes);
+    float* left = static_cast<float*>(ArenaAllocData(4 * 8193));
+    float* right = static_cast<float*>(ArenaAllocData(4 * 8193));
+    void* loop = ArenaAllocCode(FrameLoopBytes(2));
+    ASSERT_NE(loop, nullptr);
+
+    struct Case {
+        int frames;
+        int copies;
+    };
+    const Case cases[] = {{0, 2}, {1, 2}, {256, 2}, {256, 0}, {256, 1}, {8192, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames, " + std::to_string(c.copies) + " copies");
+        std::memset(static_cast<BYTE*>(data) + 0x2000, 0xFF, 4 * 8193);
+        std::fill(left, left + 8193, -7.0f);
+        std::fill(right, right + 8193, -7.0f);
+        const SRoutineCopy copies[2] = {{Cell(data, 0x1040), left}, {Cell(data, 0x1050), right}};
+        ASSERT_TRUE(BuildFrameLoop(loop, routine, data, copies, c.copies));
+        counter.calls = 0;
+        RunFrameLoop(loop, c.frames);
+        EXPECT_EQ(counter.calls, c.frames);
+        const DWORD* seen = reinterpret_cast<const DWORD*>(static_cast<BYTE*>(data) + 0x2000);
+        for (int f = 0; f < c.frames; ++f) {
+            ASSERT_EQ(seen[f], DWORD(f)) << "ECX of frame " << f;
+            ASSERT_EQ(left[f], c.copies >= 1 ? float(f) : -7.0f) << "left of frame " << f;
+            ASSERT_EQ(right[f], c.copies >= 2 ? float(2 * f) : -7.0f) << "right of frame " << f;
+        }
+        EXPECT_EQ(seen[c.frames], 0xFFFFFFFFu);  // no frame beyond the count
+        EXPECT_EQ(left[c.frames], -7.0f);
+        EXPECT_EQ(right[c.frames], -7.0f);
+    }
+    ArenaFree(loop);
+    ArenaFree(left);
+    ArenaFree(right);
+    ArenaFree(data);
+    ArenaFree(routine);
+    ArenaFree(thunk);
+    FreeObjectHandle(handle);
 }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -107,14 +108,16 @@ std::vector<BYTE> GasAssemble(const std::string& intelLines, bool bits64)
     return ReadAll(bin);
 }
 
-std::vector<std::string> ObjdumpIntel(const std::vector<BYTE>& bytes)
+std::vector<std::string> ObjdumpIntel(const std::vector<BYTE>& bytes, bool bits64)
 {
     TempDir dir;
     std::string bin = dir.File("code.bin");
     WriteAll(bin, bytes);
     int status = 0;
     std::string text =
-        RunCommand("objdump -D -b binary -m i386 -M intel " + ShellQuote(bin) + " 2>&1", &status);
+        RunCommand(std::string("objdump -D -b binary -m ") + (bits64 ? "i386:x86-64" : "i386") + " -M intel " +
+                       ShellQuote(bin) + " 2>&1",
+                   &status);
     EXPECT_EQ(status, 0) << text;
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -173,6 +176,69 @@ std::string Hex(const std::vector<BYTE>& bytes)
         out += buf;
     }
     return out;
+}
+
+int FindRow(const CStringArray& names, const char* name)
+{
+    for (int k = 0; k < names.GetSize(); ++k) {
+        if (names[k] == name)
+            return k;
+    }
+    return -1;
+}
+
+JackDummyServer::JackDummyServer(int sampleRate, int bufferFrames)
+{
+    int exitCode = 0;
+    RunCommand("command -v jackd >/dev/null 2>&1", &exitCode);
+    if (exitCode != 0)
+        return;
+    m_name = "zv-test-" + std::to_string(getpid());
+    const std::string rate = std::to_string(sampleRate);
+    const std::string frames = std::to_string(bufferFrames);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return;
+    if (pid == 0) {
+        // The child: jackd on the dummy backend, quiet.
+        FILE* devNull = std::fopen("/dev/null", "w");
+        if (devNull) {
+            dup2(fileno(devNull), 1);
+            dup2(fileno(devNull), 2);
+        }
+        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        execlp("jackd", "jackd", "--no-realtime", "-n", m_name.c_str(), "-d", "dummy", "-r", rate.c_str(), "-p",
+               frames.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    m_pid = pid;
+    if (const char* previous = std::getenv("JACK_DEFAULT_SERVER")) {
+        m_hadPrevious = true;
+        m_previous = previous;
+    }
+    setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    for (int attempt = 0; attempt < 100 && !m_running; ++attempt) {
+        RunCommand("jack_lsp -s " + ShellQuote(m_name) + " >/dev/null 2>&1", &exitCode);
+        m_running = exitCode == 0;
+        if (!m_running)
+            usleep(100000);
+    }
+}
+
+JackDummyServer::~JackDummyServer()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+    }
+    if (m_name.empty())
+        return;
+    if (m_hadPrevious)
+        setenv("JACK_DEFAULT_SERVER", m_previous.c_str(), 1);
+    else
+        unsetenv("JACK_DEFAULT_SERVER");
 }
 
 }  // namespace zvtest

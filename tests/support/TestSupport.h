@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Collections.h"
 #include "platform/Types.h"
 
 namespace zvtest {
@@ -36,9 +37,35 @@ bool HaveBinutils();
 // Assembles Intel-syntax lines ("addps xmm0,[ebp+0x1040]") with `as --32` (or --64) and
 // answers the bytes of the .text section.
 std::vector<BYTE> GasAssemble(const std::string& intelLines, bool bits64 = false);
-// Disassembles bytes with `objdump -D -b binary -m i386 -M intel`; answers one line per
-// instruction: "<hex offset>: <mnemonic and operands>" with spacing collapsed.
-std::vector<std::string> ObjdumpIntel(const std::vector<BYTE>& bytes);
+// Disassembles bytes with `objdump -D -b binary -m i386 -M intel` (i386:x86-64 with bits64);
+// answers one line per instruction: "<hex offset>: <mnemonic and operands>" with spacing
+// collapsed.
+std::vector<std::string> ObjdumpIntel(const std::vector<BYTE>& bytes, bool bits64 = false);
+
+// A JACK server of its own with the dummy backend, under a name unique to the process, for
+// tests that need a rate other than the default server's. The object starts it, points the
+// process's JACK clients at it (JACK_DEFAULT_SERVER, restored when it goes) and stops it by
+// its process id when it goes, also when the test fails. Running() is false when jackd is
+// absent or the server did not answer within ten seconds.
+class JackDummyServer {
+public:
+    JackDummyServer(int sampleRate, int bufferFrames);
+    ~JackDummyServer();
+    JackDummyServer(const JackDummyServer&) = delete;
+    JackDummyServer& operator=(const JackDummyServer&) = delete;
+    bool Running() const { return m_running; }
+    const std::string& Name() const { return m_name; }
+
+private:
+    int m_pid = -1;
+    bool m_running = false;
+    std::string m_name;
+    bool m_hadPrevious = false;
+    std::string m_previous;  // JACK_DEFAULT_SERVER before
+};
+
+// The first row of names that equals name; -1 for none.
+int FindRow(const CStringArray& names, const char* name);
 
 std::vector<BYTE> ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::vector<BYTE>& bytes);

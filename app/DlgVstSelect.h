@@ -1,0 +1,32 @@
+// CDlgVstSelect: lets the user pick a VST plug-in from a list.
+//
+// The caller may put the names to offer into m_plugins; without them the list offers the
+// plug-in libraries ("*.so") of the settings' "Plugins Folder", in name order. After IDOK
+// the caller reads m_strSelected, the chosen name (empty when nothing was selected), and
+// m_nSelected, its index (-1 for none). A double-click on an item chooses it as OK does.
+// Controls: the list 1043, OK and Cancel.
+//
+// GUI thread only.
+#pragma once
+
+#include "app/AppDialog.h"
+#include "platform/Collections.h"
+
+enum : UINT { IDC_VST_SELECT_LIST = 1043 };
+
+class CDlgVstSelect : public CAppDialog {
+public:
+    explicit CDlgVstSelect(gui::Window* parent = nullptr);
+
+    // IDOK or IDCANCEL.
+    int DoModal();
+    bool OnInitDialog() override;
+    // The user selected another item: remembers its index and text.
+    void OnSelChange();
+
+    gui::ListBox m_list;
+    int m_nSelected = -1;
+    CString m_strSelected;
+    // The names the list offers, in order (filled from the plug-ins folder when empty).
+    CStringArray m_plugins;
+};

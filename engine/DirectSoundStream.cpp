@@ -1,0 +1,136 @@
+#include "engine/DirectSoundStream.h"
+
+#include <algorithm>
+
+#include "engine/EngineLock.h"
+#include "engine/Synth.h"
+#include "platform/MessageBox.h"
+#include "platform/audio/PortAudioStream.h"
+
+std::atomic<CSynth*> g_dsEngine{nullptr};
+
+namespace {
+
+// The one stream of the process; open while the DirectSound device runs.
+audio::PaOutputStream& Stream()
+{
+    static audio::PaOutputStream stream;
+    return stream;
+}
+
+// The texts of the interface's error numbers, from -10000 upwards.
+const char* const kErrorTexts[] = {
+    "hError",
+    "Invalid Channel Count",
+    "Invalid Sample Rate",
+    "Invalid Device Id",
+    "InvalidFlag",
+    "Sample Format Not Supported",
+    "Bad IO Device Combination",
+    "Insufficient Memory",
+    "Buffer TooBig",
+    "Buffer Too Small",
+    "Null Callback",
+    "Bad Stream Pointer",
+    "Timed Out",
+    "Internal Error",
+    "Device Unavailable",
+};
+
+}  // namespace
+
+void CDXLMain::ListDevices(CStringArray& names)
+{
+    audio::PaListOutputDevices(names);
+}
+
+bool CDXLMain::IsRunning()
+{
+    return Stream().IsOpen();
+}
+
+void CDXLMain::InitDirectSound(int device)
+{
+    if (Stream().IsOpen())
+        return;
+    const audio::PaResult result =
+        Stream().Open(device, kSampleRate, kChannels, kFramesPerBuffer, &CDXLMain::StreamCallback, nullptr);
+    if (!result.Ok())
+        ReportError("CDXLMain::InitDirectSound> ", result);
+}
+
+void CDXLMain::StopDirectSound()
+{
+    if (!Stream().IsOpen())
+        return;
+    audio::PaResult result;
+    {
+        // A buffer in progress may wait for the engine lock the caller holds.
+        CEngineLockRelease release;
+        result = Stream().Close();
+    }
+    if (!result.Ok())
+        ShowMessageBox("CDXLMain::StopDirectSound> error");
+}
+
+void CDXLMain::SetEngine(CSynth* engine)
+{
+    CSynth* owner = g_dsEngine.load();
+    if (engine == owner)
+        return;
+    if (!owner) {
+        engine->UseDirectSound();
+    } else if (!engine) {
+        StopDirectSound();
+    } else {
+        owner->StopDirectSoundOutput(false);
+        if (engine->HasDirectSoundDevice())
+            engine->UseDirectSound();
+    }
+    g_dsEngine = engine;
+}
+
+void CDXLMain::ReleaseEngine(CSynth* engine)
+{
+    if (!engine || engine != g_dsEngine.load())
+        return;
+    StopDirectSound();
+    g_dsEngine = nullptr;
+}
+
+void CDXLMain::Terminate()
+{
+    StopDirectSound();
+}
+
+CString CDXLMain::ErrorText(int number)
+{
+    if (number == 0)
+        return "success";
+    const int k = number + 10000;
+    if (k >= 0 && k < int(sizeof kErrorTexts / sizeof kErrorTexts[0]))
+        return kErrorTexts[k];
+    return CString();
+}
+
+void CDXLMain::ReportError(const CString& prefix, const audio::PaResult& result)
+{
+    CString text = ErrorText(result.number);
+    if (text.IsEmpty())
+        text = result.text;
+    ShowMessageBox(FormatString("CDirectSound::Error> %s", (prefix + text).c_str()));
+}
+
+void CDXLMain::StreamCallback(short* out, int frames, void*)
+{
+    CSynth* engine = g_dsEngine.load();
+    if (!engine) {
+        std::fill(out, out + frames * kChannels, short(0));
+        return;
+    }
+    for (int done = 0; done < frames;) {
+        const int part = std::min(kMaxBlockFrames, frames - done);
+        engine->ProcessDirectSound(part * kChannels, out + done * kChannels);
+        done += part;
+    }
+}

@@ -1,0 +1,134 @@
+#include "platform/audio/PortAudioStream.h"
+
+#include <portaudio.h>
+
+#include "platform/Threads.h"
+
+namespace audio {
+
+namespace {
+
+// The library's error codes in the older numbering the program's messages use.
+PaResult Result(PaError error)
+{
+    PaResult result;
+    if (error == paNoError)
+        return result;
+    result.text = Pa_GetErrorText(error);
+    switch (error) {
+    case paUnanticipatedHostError: result.number = kPaHostError; break;
+    case paInvalidChannelCount: result.number = kPaInvalidChannelCount; break;
+    case paInvalidSampleRate: result.number = kPaInvalidSampleRate; break;
+    case paInvalidDevice: result.number = kPaInvalidDeviceId; break;
+    case paInvalidFlag: result.number = -9996; break;
+    case paSampleFormatNotSupported: result.number = -9995; break;
+    case paBadIODeviceCombination: result.number = -9994; break;
+    case paInsufficientMemory: result.number = -9993; break;
+    case paBufferTooBig: result.number = -9992; break;
+    case paBufferTooSmall: result.number = -9991; break;
+    case paNullCallback: result.number = -9990; break;
+    case paBadStreamPtr: result.number = -9989; break;
+    case paTimedOut: result.number = -9988; break;
+    case paInternalError: result.number = -9987; break;
+    case paDeviceUnavailable: result.number = kPaDeviceUnavailable; break;
+    default: result.number = kPaOtherError; break;
+    }
+    return result;
+}
+
+// The library's index of the device of `row` among those with output channels; -1 when
+// there is no such row. Library initialised.
+int OutputDeviceIndex(int row)
+{
+    if (row < 0)
+        return -1;
+    const int count = Pa_GetDeviceCount();
+    for (int index = 0; index < count; ++index) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+        if (info && info->maxOutputChannels > 0 && row-- == 0)
+            return index;
+    }
+    return -1;
+}
+
+int StreamCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                   PaStreamCallbackFlags, void* user)
+{
+    // The library's thread is not ours: its floating-point mode is set on every buffer.
+    SetAudioThreadFpMode();
+    static_cast<PaOutputStream*>(user)->Fill(static_cast<short*>(output), int(frames));
+    return paContinue;
+}
+
+}  // namespace
+
+void PaListOutputDevices(CStringArray& names)
+{
+    if (Pa_Initialize() != paNoError)
+        return;
+    const int count = Pa_GetDeviceCount();
+    for (int index = 0; index < count; ++index) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+        if (info && info->maxOutputChannels > 0)
+            names.Add(CString(info->name ? info->name : ""));
+    }
+    Pa_Terminate();
+}
+
+PaOutputStream::~PaOutputStream()
+{
+    Close();
+}
+
+PaResult PaOutputStream::Open(int outputRow, double sampleRate, int channels, int framesPerBuffer,
+                              FillCallback fill, void* user)
+{
+    if (m_stream)
+        return PaResult();
+    PaError error = Pa_Initialize();
+    if (error != paNoError) {
+        // A failed initialisation leaves nothing to terminate.
+        return Result(error);
+    }
+    const int index = OutputDeviceIndex(outputRow);
+    if (index < 0) {
+        Pa_Terminate();
+        return Result(paInvalidDevice);
+    }
+    PaStreamParameters output{};
+    output.device = index;
+    output.channelCount = channels;
+    output.sampleFormat = paInt16;
+    output.suggestedLatency = Pa_GetDeviceInfo(index)->defaultLowOutputLatency;
+    output.hostApiSpecificStreamInfo = nullptr;
+    m_fill = fill;
+    m_user = user;
+    PaStream* stream = nullptr;
+    error = Pa_OpenStream(&stream, nullptr, &output, sampleRate, (unsigned long)framesPerBuffer, paClipOff,
+                          &StreamCallback, this);
+    if (error == paNoError) {
+        error = Pa_StartStream(stream);
+        if (error != paNoError)
+            Pa_CloseStream(stream);
+    }
+    if (error != paNoError) {
+        Pa_Terminate();
+        return Result(error);
+    }
+    m_stream = stream;
+    m_deviceIndex = index;
+    return PaResult();
+}
+
+PaResult PaOutputStream::Close()
+{
+    if (!m_stream)
+        return PaResult();
+    const PaError error = Pa_CloseStream(static_cast<PaStream*>(m_stream));
+    m_stream = nullptr;
+    m_deviceIndex = -1;
+    Pa_Terminate();
+    return Result(error);
+}
+
+}  // namespace audio
