@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -183,6 +184,32 @@ TEST(Text, WrappedTextAlignedInItsRectangle)
 
 // Text that does not fit: clipped to the rectangle unless NoClip; with LineLimit only
 // whole lines; a point origin with centre alignment centres on the point.
+// A word longer than its line breaks between characters and nothing is added at the break:
+// "==" and "&&" in a box narrower than two characters (but wider than one) stand one
+// character per line, both lines with the same ink; words break at the blank.
+TEST(Text, LongWordsBreakBetweenCharactersWithoutHyphens)
+{
+    Font font("Arial", 40, FontStyleRegular, UnitPixel);
+    SolidBrush black(Color(0xFF000000));
+    const int lineH = int(std::lround(40 * 2355.0 / 2048));
+    for (const char* text : {"==", "&&", "ab ab"}) {
+        SCOPED_TRACE(text);
+        // Inner width 56 − 2·40/6 = 42.7: one "=" (23.4) or "&" (26.7) or "ab" (44.5 > 42.7: no)
+        // per line; "ab ab" at 70 wide breaks at the blank.
+        const float width = text[0] == 'a' ? 70.0f : 40.0f;
+        Canvas canvas(100, 200);
+        ASSERT_EQ(canvas.g.DrawString(text, -1, &font, RectF(0, 0, width, 200), nullptr, &black), Ok);
+        int l1, t1, r1, b1, l2, t2, r2, b2;
+        ASSERT_TRUE(InkBox(canvas, 0, 0, 100, lineH, &l1, &t1, &r1, &b1));
+        ASSERT_TRUE(InkBox(canvas, 0, lineH, 100, 2 * lineH, &l2, &t2, &r2, &b2));
+        EXPECT_EQ(l1, l2);
+        EXPECT_EQ(r1, r2);
+        EXPECT_NEAR(b2 - b1, 40 * 2355.0 / 2048, 1.0);
+        int l3, t3, r3, b3;
+        EXPECT_FALSE(InkBox(canvas, 0, 2 * lineH, 100, 200, &l3, &t3, &r3, &b3));
+    }
+}
+
 TEST(Text, ClippingLineLimitAndPointOrigin)
 {
     Font font("Arial", 20, FontStyleRegular, UnitPixel);
