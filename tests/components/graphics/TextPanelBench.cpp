@@ -15,24 +15,15 @@ namespace {
 const int kTexts = 100;
 const int kDrawTextTypeId = 96;
 
-struct TextPanel {
-    CSynth engine;
+struct TextPanel : BenchPanel {
     std::unique_ptr<CSymbol> areaSymbol = MakeSymbol(980, {}, {{CT_AREA, 4, 0}});
     std::unique_ptr<CSymbol> colourSymbol = MakeSymbol(982, {}, {{CT_COLOUR, 4, 0}});
     std::unique_ptr<CSymbol> stringSymbol = MakeSymbol(986, {}, {{CT_STRING, 4, 0}});
-    CInstModule* module = nullptr;
-    CInstModuleGui* gui = nullptr;
 
     TextPanel()
     {
-        CInstModule* root = engine.m_pRootModule;
-        module = static_cast<CInstModule*>(root->CreateInst(&engine, root, 1, 0, 0));
-        root->GetSchematic()->AddComponent(module);
-        gui = static_cast<CInstModuleGui*>(Add(module->CreateInst(&engine, module, kModuleGuiTypeId, 0, 0)));
-        gui->SetBodySizeValue(104, 77);
-        gui->SetView(0, 0, 100, 75);
         auto* colour = static_cast<CColourSource*>(Add(new CColourSource(&engine, module, colourSymbol.get(), 0, 0)));
-        colour->m_colour = 0xFF202020;
+        colour->m_colour = 0xFFFF0000;
         CInstCustom* previous = gui;
         for (int k = 0; k < kTexts; ++k) {
             auto* area = static_cast<CAreaSource*>(Add(new CAreaSource(&engine, module, areaSymbol.get(), 0, 0)));
@@ -48,18 +39,6 @@ struct TextPanel {
             previous = draw;
         }
     }
-    CInstCustom* Add(CInstCustom* c)
-    {
-        module->GetSchematic()->AddComponent(c);
-        return c;
-    }
-    void Wire(CInstCustom* a, int k, CInstCustom* b, int m)
-    {
-        CLink* link = new CLink(module);
-        link->SetStartConnector(a->GetOutput(k));
-        link->SetEndConnector(b->GetInput(m));
-        module->GetSchematic()->AddLink(link);
-    }
 };
 
 void BM_RenderPanelOf100Texts(benchmark::State& state)
@@ -70,6 +49,16 @@ void BM_RenderPanelOf100Texts(benchmark::State& state)
         benchmark::DoNotOptimize(panel.gui->GetPanelBitmap());
     }
     state.SetItemsProcessed(state.iterations() * kTexts);
+    // Red pixels: those the texts covered, to show that they drew.
+    gdip::Bitmap* image = panel.gui->GetPanelBitmap();
+    int inked = 0;
+    for (UINT y = 0; image && y < image->GetHeight(); ++y)
+        for (UINT x = 0; x < image->GetWidth(); ++x) {
+            gdip::Color c;
+            image->GetPixel(int(x), int(y), &c);
+            inked += c.GetR() > 0xC0 && c.GetG() < 0x40 && c.GetB() < 0x40;
+        }
+    state.counters["text_pixels"] = inked;
 }
 BENCHMARK(BM_RenderPanelOf100Texts)->Unit(benchmark::kMillisecond);
 
