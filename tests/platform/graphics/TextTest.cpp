@@ -184,21 +184,21 @@ TEST(Text, WrappedTextAlignedInItsRectangle)
 
 // Text that does not fit: clipped to the rectangle unless NoClip; with LineLimit only
 // whole lines; a point origin with centre alignment centres on the point.
-// A word longer than its line breaks between characters and nothing is added at the break:
-// "==" and "&&" in a box narrower than two characters (but wider than one) stand one
-// character per line, both lines with the same ink; words break at the blank.
+// A word longer than its line breaks between characters and nothing is added at the break,
+// and words break at blanks. Each text stands on exactly two lines with the same ink:
+// inner widths are the box less 2·40/6; "=" is 23.4 pixels, "&" 26.7, "n" 22.2, "ab" 44.5,
+// so a 40-pixel box (26.7 inside) holds one "=" or "&", a 70-pixel one (56.7 inside) "nn"
+// (a hyphen after "nn" would not fit, and one after "n" makes lines that differ) or "ab".
 TEST(Text, LongWordsBreakBetweenCharactersWithoutHyphens)
 {
     Font font("Arial", 40, FontStyleRegular, UnitPixel);
     SolidBrush black(Color(0xFF000000));
     const int lineH = int(std::lround(40 * 2355.0 / 2048));
-    for (const char* text : {"==", "&&", "ab ab"}) {
-        SCOPED_TRACE(text);
-        // Inner width 56 − 2·40/6 = 42.7: one "=" (23.4) or "&" (26.7) or "ab" (44.5 > 42.7: no)
-        // per line; "ab ab" at 70 wide breaks at the blank.
-        const float width = text[0] == 'a' ? 70.0f : 40.0f;
+    const std::pair<const char*, float> cases[] = {{"==", 40.0f}, {"&&", 40.0f}, {"nnnn", 70.0f}, {"ab ab", 70.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
         Canvas canvas(100, 200);
-        ASSERT_EQ(canvas.g.DrawString(text, -1, &font, RectF(0, 0, width, 200), nullptr, &black), Ok);
+        ASSERT_EQ(canvas.g.DrawString(c.first, -1, &font, RectF(0, 0, c.second, 200), nullptr, &black), Ok);
         int l1, t1, r1, b1, l2, t2, r2, b2;
         ASSERT_TRUE(InkBox(canvas, 0, 0, 100, lineH, &l1, &t1, &r1, &b1));
         ASSERT_TRUE(InkBox(canvas, 0, lineH, 100, 2 * lineH, &l2, &t2, &r2, &b2));
