@@ -5,19 +5,36 @@
 #include "components/graphics/ColourComponents.h"
 #include "components/graphics/InstLine.h"
 #include "components/graphics/InstToParentMGUI.h"
+#include "components/graphics/PenFontComponents.h"
+#include "components/graphics/ShapeComponents.h"
 #include "model/FactoryTable.h"
 
 namespace {
 
 const SFactoryMaker kGraphicsMakers[] = {
+    {53, "CInstFilledRoundRectangle", MakePlain<CInstFilledRoundRectangle>},
     {54, "CInstFloatToArea", MakePlain<CInstFloatToArea>},
     {62, "CInstLine", MakePlain<CInstLine>},
     {64, "CInstIntToColour", MakePlain<CInstIntToColour>},
+    {70, "CInstGuiTest", MakePlain<CInstGuiTest>},
+    {96, "CInstDrawText", MakePlain<CInstDrawText>},
+    {98, "CInstRoundRectangle", MakePlain<CInstRoundRectangle>},
+    {109, "CInstArc", MakePlain<CInstArc>},
     {129, "CInstAreaSampleAndHold", MakePlain<CInstAreaSampleAndHold>},
     {130, "CInstAreaToFloat", MakePlain<CInstAreaToFloat>},
     {133, "CInstAreaUnion", MakePlain<CInstAreaUnion>},
+    {163, "CInstGraphLines", MakePlain<CInstGraphLines>},
     {188, "CInstToParentMGUI", MakePlain<CInstToParentMGUI>},
+    {214, "CInstPen", MakePlain<CInstPen>},
+    {215, "CInstFont", MakePlain<CInstFont>},
+    {216, "CInstStringFormat", MakePlain<CInstStringFormat>},
+    {218, "CInstFilledRectangle", MakePlain<CInstFilledRectangle>},
+    {219, "CInstRectangle", MakePlain<CInstRectangle>},
+    {220, "CInstFilledEllipse", MakePlain<CInstFilledEllipse>},
+    {221, "CInstEllipse", MakePlain<CInstEllipse>},
     {223, "CInstColourToInt", MakePlain<CInstColourToInt>},
+    {230, "CInstGraphLinesCL", MakePlain<CInstGraphLinesCL>},
+    {241, "CInstPALines", MakePlain<CInstPALines>},
     {404, "CInstColourSwitch", MakePlain<CInstColourSwitch>},
     {420, "CInstViewArea", MakePlain<CInstViewArea>},
     {421, "CInstViewSize", MakePlain<CInstViewSize>},
@@ -25,6 +42,7 @@ const SFactoryMaker kGraphicsMakers[] = {
     {423, "CInstGridToPixelArea", MakePlain<CInstGridToPixelArea>},
     {424, "CInstPixelToGridFloat", MakePlain<CInstPixelToGridFloat>},
     {425, "CInstPixelToGridArea", MakePlain<CInstPixelToGridArea>},
+    {443, "CInstSystemFonts", MakePlain<CInstSystemFonts>},
 };
 
 }  // namespace
