@@ -844,7 +844,11 @@ Window* Window::SetCapture()
     g_capture = this;
     // A pointer grab while no button is down would freeze every other program: without a
     // button the capture only routes our own windows' mouse messages to its owner.
-    if (!g_grabHolder && (KeyIsDown(VK_LBUTTON) || KeyIsDown(VK_MBUTTON) || KeyIsDown(VK_RBUTTON)))
+    // A window with a native control (an edit box) takes no grab at all: the control gets
+    // its presses from the toolkit, and the toolkit keeps the pointer for it while a button
+    // is down.
+    if (!g_grabHolder && !m_impl->control &&
+        (KeyIsDown(VK_LBUTTON) || KeyIsDown(VK_MBUTTON) || KeyIsDown(VK_RBUTTON)))
         TakeGrab(this);
     if (previous)
         previous->OnCaptureChanged(this);

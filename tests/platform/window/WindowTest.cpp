@@ -1,12 +1,7 @@
 // The window layer on a real X display: Xvfb, started here when there is no display.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,76 +11,14 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
+#include "tests/support/GuiTestEnvironment.h"
 
 using namespace gui;
 
 namespace {
 
-// Starts a virtual display when the environment has none, and the application on it.
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        const char* display = std::getenv("DISPLAY");
-        if ((!display || !*display) && access("/usr/bin/Xvfb", X_OK) == 0)
-            StartXvfb();
-        static char name[] = "zv_tests_window";
-        static char* argv[] = {name, nullptr};
-        started = App::Start(1, argv, "Window test");
-    }
-
-    void TearDown() override
-    {
-        if (started)
-            App::Stop();
-        if (m_xvfb > 0) {
-            kill(m_xvfb, SIGTERM);
-            waitpid(m_xvfb, nullptr, 0);
-        }
-    }
-
-    static bool started;
-
-private:
-    void StartXvfb()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                  "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid < 0) {
-            close(fds[0]);
-            return;
-        }
-        m_xvfb = pid;
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            setenv("DISPLAY", (":" + number).c_str(), 1);
-    }
-
-    pid_t m_xvfb = -1;
-};
-
-bool GuiEnvironment::started = false;
-::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-
-#define NEED_GUI()                                            \
-    do {                                                      \
-        if (!GuiEnvironment::started)                         \
-            GTEST_SKIP() << "no display for the window layer"; \
-    } while (0)
+::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new zvtest::GuiTestEnvironment("zv_tests_window"));
 
 // A window that fills itself with one colour and counts its paint passes.
 class ColourWindow : public Window {
