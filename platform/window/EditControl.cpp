@@ -136,15 +136,7 @@ private:
             return;
         }
         NoteButtons(e.LeftIsDown(), e.MiddleIsDown(), e.RightIsDown());
-        UINT flags = 0;
-        if (e.LeftIsDown())
-            flags |= MK_LBUTTON;
-        if (e.RightIsDown())
-            flags |= MK_RBUTTON;
-        if (e.ShiftDown())
-            flags |= MK_SHIFT;
-        if (e.RawControlDown())
-            flags |= MK_CONTROL;
+        const UINT flags = MouseFlags(e);
         const CPoint pt(e.GetX(), e.GetY());
         if (t == wxEVT_LEFT_DOWN)
             box->OnLButtonDown(flags, pt);

@@ -378,8 +378,6 @@ void Canvas::OnPaintEvent(wxPaintEvent&)
     impl->Blit(dc, GetUpdateRegion().GetBox());
 }
 
-namespace {
-
 UINT MouseFlags(const wxMouseEvent& e)
 {
     UINT f = 0;
@@ -395,6 +393,8 @@ UINT MouseFlags(const wxMouseEvent& e)
         f |= MK_CONTROL;
     return f;
 }
+
+namespace {
 
 UINT MouseMessage(wxEventType t)
 {

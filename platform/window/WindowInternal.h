@@ -74,7 +74,8 @@ private:
 
 // Our window of a native one (a canvas, its control or a top-level window), or null.
 Window* OwnerOf(wxWindow* w);
-// The system's flags of a key message (KF_...).
+// The system's flags of a mouse message (MK_...) and of a key message (KF_...).
+UINT MouseFlags(const wxMouseEvent& e);
 UINT KeyFlags(const wxKeyEvent& e, bool wasDown, bool up);
 
 wxString ToWx(const CString& s);
