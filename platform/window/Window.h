@@ -85,6 +85,9 @@ public:
 
     // Mouse capture: one owner at a time. Taking it again is a no-op; taking it from
     // another window tells that window OnCaptureChanged. Answers the previous owner.
+    // While a window holds it, the mouse messages of our other windows go to it (in its
+    // client coordinates); the display's pointer is grabbed only when the capture is taken
+    // with a button down. Hiding or destroying the owner (or a parent of it) releases it.
     Window* SetCapture();
     static Window* GetCapture();
     // Releases whoever holds the capture (nothing when nobody does); true always.
@@ -153,6 +156,10 @@ public:
     WindowImpl* Impl() const { return m_impl.get(); }
 
 protected:
+    // Create with a native control made inside the new client area before OnCreate runs.
+    bool CreateChild(Window* parent, const CRect& rect, DWORD style, UINT id,
+                     const std::function<void(WindowImpl&)>& makeControl);
+
     std::unique_ptr<WindowImpl> m_impl;
 };
 
