@@ -78,9 +78,7 @@ void CInstMouseOver::L2R_MouseEvent(int callId, CMouseMsg* msg, short i)
 {
     if (msg->m_kind != kMouseMove && msg->m_kind != kMouseCapturedMove)
         return;
-    // The window keeps sending moves after the pointer leaves the panel. The window layer
-    // turns this into a pointer grab only while a button is held, so nothing else on the
-    // desktop is blocked while the pointer merely hovers.
+    // No pointer grab comes of this while no button is down (see the class comment).
     if (CSynth* engine = GetTopLevel())
         engine->CaptureMouse();
     const BYTE before = m_isOver;

@@ -48,9 +48,11 @@ private:
 // "Mouse Over": whether the pointer is over the Area of input 1 (half-open: the right and
 // bottom edges are outside), from the moves that reach it. One trigger per change.
 //
-// Moves keep arriving after the pointer has left the panel because the window routes its
-// moves to the panel under the pointer, and a chain member that asks for the mouse gets the
-// pointer's moves within our own windows; it never holds a system-wide pointer grab.
+// At each move it asks for the window's mouse (CSynth::CaptureMouse), so that moves keep
+// arriving after the pointer leaves its panel, and never gives it back itself. The window
+// layer turns that into a pointer grab only while a button is held: without one, only the
+// mouse events of our own windows go to the capture owner, and the rest of the desktop
+// works as usual.
 class CInstMouseOver : public CInstDrawBase {
 public:
     CInstMouseOver(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);

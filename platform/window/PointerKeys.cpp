@@ -1,10 +1,13 @@
 // The US keyboard layout for VkKeyScan, and the pointer-warp test.
 #include "platform/window/PointerKeys.h"
 
+#include <wx/event.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/window/Messages.h"
+#include "platform/window/WindowInternal.h"
 
 namespace gui {
 
@@ -56,6 +59,22 @@ SHORT VkKeyScan(char ch)
             return SHORT(shift | key.vk);
     }
     return -1;
+}
+
+void NoteKeyEvent(wxEvent& e)
+{
+    const wxEventType type = e.GetEventType();
+    if (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP)
+        return;
+    // Our canvases note their own keys (they tell a first press from a repeat).
+    if (dynamic_cast<Canvas*>(e.GetEventObject()))
+        return;
+    auto& key = static_cast<wxKeyEvent&>(e);
+    const bool down = type == wxEVT_KEY_DOWN;
+    const int vk = VirtualKeyOf(key);
+    NoteKey(vk, down);
+    if (down)
+        NoteModifiers(key.ShiftDown(), key.RawControlDown(), key.AltDown());
 }
 
 bool CanWarpPointer()

@@ -18,4 +18,9 @@ SHORT VkKeyScan(char ch);
 // compositor alone places the pointer (a pinned drag then lets the pointer travel).
 bool CanWarpPointer();
 
+// Whether another client of the display could grab the pointer now (it tries on a
+// connection of its own and lets go at once): false while this program holds a pointer grab.
+// For tests and diagnostics; false without an X display.
+bool PointerFreeForOthers();
+
 }  // namespace gui

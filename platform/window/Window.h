@@ -85,6 +85,10 @@ public:
 
     // Mouse capture: one owner at a time. Taking it again is a no-op; taking it from
     // another window tells that window OnCaptureChanged. Answers the previous owner.
+    // While no mouse button is down the capture grabs nothing: the mouse events of our own
+    // windows go to the owner, other programs keep the pointer. From a press until the last
+    // button is up the pointer is grabbed for the owner. Hiding the owner (or a window
+    // around it) ends the capture.
     Window* SetCapture();
     static Window* GetCapture();
     // Releases whoever holds the capture (nothing when nobody does); true always.
