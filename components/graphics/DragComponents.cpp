@@ -146,6 +146,15 @@ CInstDragAccumulateBase::CInstDragAccumulateBase(CSynth* engine, CInstCustom* pa
     std::copy(axes.begin(), axes.end(), m_axes);
 }
 
+CInstDragAccumulateBase::~CInstDragAccumulateBase()
+{
+    CSynth* engine = GetTopLevel();
+    if (engine && engine->m_pMouseCapture == this)
+        engine->m_pMouseCapture = nullptr;
+    if (m_cursorHidden)
+        gui::ShowCursor(true);
+}
+
 void CInstDragAccumulateBase::L2R_MouseEvent(int callId, CMouseMsg* msg, short i)
 {
     if (msg->m_kind == kMouseLeftDown && !m_dragging && CaptureFree(GetTopLevel()))

@@ -86,6 +86,10 @@ private:
 // any time, clamped, without touching a running drag's start.
 class CInstDragAccumulateBase : public CInstCustom {
 public:
+    // Deleted during a drag (an edit, closing the document): the engine's capture owner is
+    // let go and a hidden cursor shown again, so nothing points at the component afterwards.
+    ~CInstDragAccumulateBase() override;
+
     CString GetName() override = 0;
 
     void L2R_MouseEvent(int callId, CMouseMsg* msg, short i) override;

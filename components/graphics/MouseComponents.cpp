@@ -126,6 +126,13 @@ CInstMouseCapture::CInstMouseCapture(CSynth* engine, CInstCustom* parent, const 
 {
 }
 
+CInstMouseCapture::~CInstMouseCapture()
+{
+    CSynth* engine = GetTopLevel();
+    if (engine && engine->m_pMouseCapture == this)
+        engine->m_pMouseCapture = nullptr;
+}
+
 CString CInstMouseCapture::GetName()
 {
     return "Mouse Capture";

@@ -87,6 +87,8 @@ public:
 class CInstMouseCapture : public CInstCustom {
 public:
     CInstMouseCapture(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
+    // Lets the engine's capture owner go when it is this component.
+    ~CInstMouseCapture() override;
 
     CString GetName() override;
     CString GetDescription() override;

@@ -200,6 +200,36 @@ TEST_F(DragComponentsTest, DragAccumulateRebasesClampsAndFollowsThePointer)
     }
 }
 
+// A component deleted in the middle of a hidden drag leaves no owner pointing at it and the
+// cursor shown.
+TEST_F(DragComponentsTest, DeletingADraggingComponentLetsTheMouseGo)
+{
+    auto counter = [] {
+        const int count = gui::ShowCursor(true) - 1;
+        gui::ShowCursor(false);
+        return count;
+    };
+    const int base = counter();
+    CInstCustom* drag = BehindHotSpot(kXDrag);
+    auto* hide = FloatInto(drag, 5, 1);
+    hide->m_bool = true;
+    Send(kMouseLeftDown, 1, 1);
+    ASSERT_EQ(engine.m_pMouseCapture, drag);
+    EXPECT_EQ(counter(), base - 1);
+    CLink* in = drag->GetInput(0)->GetLink(0);
+    CLink* hidden = drag->GetInput(5)->GetLink(0);
+    for (CLink* link : {in, hidden}) {
+        sub->GetSchematic()->RemoveLink(link);
+        link->SetStartConnector(nullptr);
+        link->SetEndConnector(nullptr);
+        delete link;
+    }
+    sub->GetSchematic()->RemoveComponent(drag);
+    delete drag;
+    EXPECT_EQ(engine.m_pMouseCapture, nullptr);
+    EXPECT_EQ(counter(), base);
+}
+
 TEST_F(DragComponentsTest, XYDragAccumulateRunsBothAxesInOnePass)
 {
     CInstCustom* drag = BehindHotSpot(kXYDrag);
