@@ -21,7 +21,9 @@ namespace gui {
 namespace {
 
 // The capture: the window that owns it, and the window whose canvas holds the toolkit's
-// pointer grab. Passing the capture between windows leaves the grab where it is (the
+// pointer grab. The grab is held only while a mouse button is down: a capture taken without
+// a button (hover tracking, a capture kept across releases) only routes the mouse events of
+// our own windows to the owner, for a pointer grab would freeze every other program. Passing the capture between windows leaves the grab where it is (the
 // canvas that holds it hands the mouse on), because dropping a grab and taking another
 // makes the toolkit report the first one broken later, when it may own the capture again.
 Window* g_capture = nullptr;
@@ -52,6 +54,11 @@ void TakeGrab(Window* w)
     if (wxWindow::GetCapture() != c)
         c->CaptureMouse();
     g_grabTaken = std::chrono::steady_clock::now();
+}
+
+bool AnyButtonDown()
+{
+    return KeyIsDown(VK_LBUTTON) || KeyIsDown(VK_RBUTTON) || KeyIsDown(VK_MBUTTON);
 }
 
 // A window timer: OnTimer(id) of its window, if the window still lives.
@@ -445,6 +452,17 @@ void Canvas::OnMouse(wxMouseEvent& e)
     NoteModifiers(e.ShiftDown(), e.RawControlDown(), e.AltDown());
     NoteMouseWindow(w);
     const UINT flags = MouseFlags(e);
+    // A press while a window holds the capture: the pointer is grabbed until the last button
+    // goes up, so the drag goes on outside our windows.
+    if (g_capture && !g_grabHolder && !g_capture->Impl()->control && AnyButtonDown())
+        TakeGrab(g_capture);
+    struct GrabEnd {
+        ~GrabEnd()
+        {
+            if (g_grabHolder && !AnyButtonDown())
+                DropGrab();
+        }
+    } grabEnd;
 
     if (msg == WM_MOUSEWHEEL) {
         int delta = e.GetWheelDelta() ? e.GetWheelRotation() * WHEEL_DELTA / e.GetWheelDelta() : 0;
@@ -668,16 +686,19 @@ void Window::ShowWindow(bool show)
     wxWindow* n = m_impl->Native();
     if (!n)
         return;
-    // A window that goes off the screen loses the capture it or a child of it holds.
-    if (!show) {
-        for (Window* c = g_capture; c; c = c->GetParent()) {
-            if (c == this) {
-                ReleaseCapture();
-                break;
-            }
+    n->Show(show);
+    // A capture owner that goes off the screen loses the capture, grab or not.
+    wxWindow* held = g_capture ? g_capture->Impl()->canvas : nullptr;
+    for (wxWindow* up = held; !show && up; up = up->GetParent()) {
+        if (up == n) {
+            if (g_grabHolder == g_capture)
+                DropGrab();
+            Window* owner = g_capture;
+            g_capture = nullptr;
+            owner->OnCaptureChanged(nullptr);
+            break;
         }
     }
-    n->Show(show);
 }
 
 bool Window::IsWindowVisible() const
@@ -847,8 +868,7 @@ Window* Window::SetCapture()
     // A window with a native control (an edit box) takes no grab at all: the control gets
     // its presses from the toolkit, and the toolkit keeps the pointer for it while a button
     // is down.
-    if (!g_grabHolder && !m_impl->control &&
-        (KeyIsDown(VK_LBUTTON) || KeyIsDown(VK_MBUTTON) || KeyIsDown(VK_RBUTTON)))
+    if (!g_grabHolder && !m_impl->control && AnyButtonDown())
         TakeGrab(this);
     if (previous)
         previous->OnCaptureChanged(this);

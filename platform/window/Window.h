@@ -85,9 +85,11 @@ public:
 
     // Mouse capture: one owner at a time. Taking it again is a no-op; taking it from
     // another window tells that window OnCaptureChanged. Answers the previous owner.
-    // While a window holds it, the mouse messages of our other windows go to it (in its
-    // client coordinates); the display's pointer is grabbed only when the capture is taken
-    // with a button down. Hiding or destroying the owner (or a parent of it) releases it.
+    // While no mouse button is down the capture grabs nothing: the mouse events of our own
+    // windows go to the owner, other programs keep the pointer. From a press until the last
+    // button is up the pointer is grabbed for the owner. Hiding the owner (or a window
+    // around it) ends the capture. A window with a native control (an edit box) is never
+    // given a grab.
     Window* SetCapture();
     static Window* GetCapture();
     // Releases whoever holds the capture (nothing when nobody does); true always.

@@ -89,6 +89,9 @@ void NoteModifiers(bool shift, bool control, bool alt);
 void NoteButtons(bool left, bool middle, bool right);
 bool KeyIsDown(int vk);
 void ClearKeyState();
+// The application's filter of every event: keys pressed in windows other than our canvases
+// (edit boxes, dialogs' controls) count for the key state too (PointerKeys.cpp).
+void NoteKeyEvent(wxEvent& e);
 wxCursor CursorFor(int idc);
 // The window under the pointer (last to receive a mouse message) and the cursor
 // chosen there.
