@@ -10,6 +10,12 @@
 
 #include "platform/Geometry.h"
 #include "platform/Types.h"
+#include "platform/window/Messages.h"
+
+struct CEditNotify;
+namespace gui {
+class Window;
+}
 
 class CInstCustom;
 
@@ -68,4 +74,19 @@ public:
     // down together. CLink::Draw then paints white links light grey and pale yellow ones
     // olive, so that they stand out on a light background.
     BYTE m_alternateColours = 0;
+
+    // ----- In-place editing: parent of the edit boxes and target of their reports -----
+
+    // The native window the schematic is shown in: the parent of the in-place edit boxes and
+    // of the edit windows. Null without one: nothing can be edited in place then.
+    virtual gui::Window* GetEditParent() { return nullptr; }
+    // A finished edit (gui_base/EditNotify.h), sent synchronously with its control id (100
+    // or 101; other ids get the default handling, which does nothing). The window records a
+    // changed text as an undoable edit and then, by the record's flags, moves to the next
+    // edit field, replays the click, or just ends the edit. The default does nothing.
+    virtual void OnEditNotify(UINT_PTR id, CEditNotify* notify)
+    {
+        (void)id;
+        (void)notify;
+    }
 };

@@ -14,6 +14,7 @@
 #include "model/ModuleAutoLink.h"
 #include "model/ModulePanel.h"
 #include "model/ModulePins.h"
+#include "model/RefContext.h"
 #include "model/Schematic.h"
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
@@ -867,11 +868,15 @@ void CInstModule::L2R_MouseEvent(int callId, CMouseMsg* msg, short i)
 void CInstModule::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale, short i,
                            CInstCustom* context, gdip::RectF* clip)
 {
-    // >>> With a Ref as draw context, its item base is raised by the list base while the draw
-    // passes inside and lowered afterwards, so that Var components inside address their own
-    // items; that arrives with the Ref component. <<<
+    // With a Ref as draw context, its item base is raised by the list base while the draw
+    // passes inside, so that the Var components inside address their own items.
+    CRefContext* ref = CRefContext::Of(context);
+    if (ref)
+        ref->m_baseIndex += m_listBase;
     if (CConnOut* out = PinOutput(i))
         out->L2R_Draw(callId, graphics, offsetX, offsetY, scale, context, clip);
+    if (ref)
+        ref->m_baseIndex -= m_listBase;
 }
 
 bool CInstModule::L2R_HitTest(int flag, int callId, float x, float y, short i)

@@ -20,6 +20,7 @@
 #include "model/ModulePanel.h"
 #include "model/ModulePins.h"
 #include "model/ProgramResources.h"
+#include "model/RefContext.h"
 #include "model/Schematic.h"
 #include "platform/Geometry.h"
 #include "platform/graphics/Graphics.h"
@@ -375,8 +376,9 @@ void CInstModule::DrawInside(gdip::Graphics* graphics, float zoom, float originX
     if (!graphics)
         return;
     if (m_pSynth && m_pSynth->m_pEnteredRef && m_pSynth->m_pCurrentModule == this) {
-        // The Var items this module's tree counted stand for the Ref's item count.
-        const CString line = FormatString("base=%d nVars=%d", m_pSynth->m_refBaseIndex, m_listCount);
+        const CRefContext* ref = CRefContext::Of(m_pSynth->m_pEnteredRef);
+        const CString line =
+            FormatString("base=%d nVars=%d", m_pSynth->m_refBaseIndex, ref ? ref->GetItemCount() : 0);
         gdip::Font font("Arial Black", 14.0f, gdip::FontStyleRegular, gdip::UnitPoint);
         gdip::StringFormat format;
         format.SetAlignment(gdip::StringAlignmentNear);

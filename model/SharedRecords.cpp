@@ -22,6 +22,36 @@ void CHeapCellArray::Free()
     m_count = 0;
 }
 
+bool CValueArray::AllocZeroed(int count)
+{
+    Free();
+    const size_t n = size_t(count < 1 ? 1 : count);
+    m_pCells = static_cast<float*>(std::calloc(n, sizeof(float)));
+    if (!m_pCells)
+        return false;
+    m_nCount = int(n);
+    return true;
+}
+
+bool CValueArray::Alloc(int count)
+{
+    Free();
+    if (count < 1)
+        return false;
+    m_pCells = static_cast<float*>(std::malloc(size_t(count) * sizeof(float)));
+    if (!m_pCells)
+        return false;
+    m_nCount = count;
+    return true;
+}
+
+void CValueArray::Free()
+{
+    std::free(m_pCells);
+    m_pCells = nullptr;
+    m_nCount = 0;
+}
+
 void SplitCommaList(CString text, CStringArray& items, char separator)
 {
     text.Replace(",\r\n", ",");

@@ -92,6 +92,28 @@ private:
     int m_count = 0;
 };
 
+// The Graph value: count 32-bit float values, owned by the component that answers it. Sources
+// make it with AllocZeroed, so a graph from them holds at least one value; a source may remake
+// it whenever it recomputes, so a reader never keeps the pointer across a trigger.
+class CValueArray {
+public:
+    CValueArray() = default;
+    ~CValueArray() { Free(); }
+    CValueArray(const CValueArray&) = delete;
+    CValueArray& operator=(const CValueArray&) = delete;
+
+    // Frees the previous cells, then makes max(count, 1) zeroed cells. Answers false, leaving
+    // the array empty, when they cannot be had.
+    bool AllocZeroed(int count);
+    // Frees the previous cells, then makes count cells (not cleared); a count below 1 or cells
+    // that cannot be had leave the array empty and answer false.
+    bool Alloc(int count);
+    void Free();
+
+    float* m_pCells = nullptr;
+    int m_nCount = 0;
+};
+
 // Base of the named string record: answers "String" and ignores a new name.
 class CNamedRecordBase : public CObject {
 public:

@@ -20,6 +20,28 @@ inline DWORD* InputColour(CInstCustom* owner, int k, int callId)
     return in ? in->R2L_GetColor(callId) : nullptr;
 }
 
+// The first link's Pen, asked with the call id and scale (pixels per grid square); null
+// without one.
+inline gdip::Pen* InputPen(CInstCustom* owner, int k, int callId, float scale)
+{
+    CConnIn* in = owner->GetInput(k);
+    return in ? in->R2L_GetPen(callId, scale) : nullptr;
+}
+
+// The concatenated text of the links; empty without links.
+inline CString InputText(CInstCustom* owner, int k, int callId)
+{
+    CConnIn* in = owner->GetInput(k);
+    return in ? in->GetString(callId) : CString();
+}
+
+// The OR of the links; false without links.
+inline bool InputBoolean(CInstCustom* owner, int k, int callId)
+{
+    CConnIn* in = owner->GetInput(k);
+    return in && in->GetBoolean(callId);
+}
+
 // The sum of the links (truncated toward zero for Int); 0 without links.
 inline float InputFloat(CInstCustom* owner, int k, int callId)
 {

@@ -51,10 +51,6 @@ std::vector<CString> InstalledFamilyNames()
             if (!present)
                 names.push_back(s.name);
         }
-        std::sort(names.begin(), names.end(), [](const CString& a, const CString& b) {
-            int c = a.CompareNoCase(b);
-            return c != 0 ? c < 0 : a < b;
-        });
     });
     return names;
 }

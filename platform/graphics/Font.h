@@ -29,8 +29,9 @@ public:
     Status GetFamilies(int numSought, FontFamily* families, int* numFound) const;
 };
 
-// The installed families, followed by the served names that are not installed
-// themselves, each once.
+// The installed families in fontconfig's order (sorted by name, so stable from run to run),
+// followed by the served names that are not installed themselves, each once, in a fixed
+// order.
 class InstalledFontCollection : public FontCollection {};
 
 // The family names of the installed collection (what InstalledFontCollection lists).

@@ -1,9 +1,10 @@
 // Text of the drawing model on pango: families, metrics, layout in a rectangle or at a
 // point with the string format's rules, and the symbol font the model draws itself.
 //
-// Layout follows the reference model: lines are one line spacing of the font apart
-// (ascent + descent + gap), the first baseline one ascent below the top; text is inset
-// by a sixth of an em on both sides unless the format is typographic; metrics are not
+// Layout follows the reference model: lines break between words, and a word longer than a
+// line breaks between characters with no hyphen added; lines are one line spacing of the
+// font apart (ascent + descent + gap), the first baseline one ascent below the top; text is
+// inset by a sixth of an em on both sides unless the format is typographic; metrics are not
 // hinted, so text measures the same at any transform.
 #include <pango/pangocairo.h>
 
@@ -221,8 +222,11 @@ bool Prepare(Graphics::Impl& g, const char* text, int length, const Font* font, 
         std::string utf8 = AnsiToUtf8(CString(text, int(n)));
         pango_layout_set_auto_dir(pl, FALSE);
         pango_layout_set_text(pl, utf8.c_str(), int(utf8.size()));
-        if (font->GetStyle() & (FontStyleUnderline | FontStyleStrikeout)) {
+        {
             PangoAttrList* attrs = pango_attr_list_new();
+            // A word too long for its line breaks between two characters and nothing is
+            // added there: the model never hyphenates.
+            pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
             if (font->GetStyle() & FontStyleUnderline)
                 pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
             if (font->GetStyle() & FontStyleStrikeout)

@@ -24,6 +24,12 @@ namespace {
 class ToolkitApp : public wxApp {
 public:
     bool OnInit() override { return true; }
+    // Every event passes here first: the key state sees the keys of all our windows.
+    int FilterEvent(wxEvent& e) override
+    {
+        NoteKeyEvent(e);
+        return Event_Skip;
+    }
 };
 
 // Posting to the GUI goes through this gate, so that no thread queues work on an

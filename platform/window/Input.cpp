@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/Threads.h"
+#include "platform/window/PointerKeys.h"
 #include "platform/window/WindowInternal.h"
 
 namespace gui {
@@ -246,7 +247,7 @@ bool GetCursorPos(CPoint* point)
 
 bool SetCursorPos(int x, int y)
 {
-    if (!wxTheApp)
+    if (!wxTheApp || !CanWarpPointer())
         return false;
     // Warping goes through a window of the program: any shown one will do.
     wxWindow* anchor = wxTheApp->GetTopWindow();

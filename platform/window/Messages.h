@@ -51,6 +51,18 @@ enum : UINT {
     WM_APP = 0x8000,
 };
 
+namespace gui {
+class Window;
+}
+
+// The header of a WM_NOTIFY message (lParam points at it, wParam is its control id): the
+// sending window, its control id and the notification code.
+struct NMHDR {
+    gui::Window* hwndFrom = nullptr;
+    UINT_PTR idFrom = 0;
+    UINT code = 0;
+};
+
 // Mouse-message flags: buttons and modifier keys held.
 enum : UINT {
     MK_LBUTTON = 0x0001,

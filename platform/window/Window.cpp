@@ -4,8 +4,8 @@
 #include <wx/frame.h>
 #include <wx/graphics.h>
 #include <wx/menu.h>
+#include <wx/textentry.h>
 #include <wx/timer.h>
-
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +21,9 @@ namespace gui {
 namespace {
 
 // The capture: the window that owns it, and the window whose canvas holds the toolkit's
-// pointer grab. Passing the capture between windows leaves the grab where it is (the
+// pointer grab. The grab is held only while a mouse button is down: a capture taken without
+// a button (hover tracking, a capture kept across releases) only routes the mouse events of
+// our own windows to the owner, for a pointer grab would freeze every other program. Passing the capture between windows leaves the grab where it is (the
 // canvas that holds it hands the mouse on), because dropping a grab and taking another
 // makes the toolkit report the first one broken later, when it may own the capture again.
 Window* g_capture = nullptr;
@@ -52,6 +54,11 @@ void TakeGrab(Window* w)
     if (wxWindow::GetCapture() != c)
         c->CaptureMouse();
     g_grabTaken = std::chrono::steady_clock::now();
+}
+
+bool AnyButtonDown()
+{
+    return KeyIsDown(VK_LBUTTON) || KeyIsDown(VK_RBUTTON) || KeyIsDown(VK_MBUTTON);
 }
 
 // A window timer: OnTimer(id) of its window, if the window still lives.
@@ -219,6 +226,10 @@ Window* OwnerOf(wxWindow* w)
         return nullptr;
     if (auto* c = dynamic_cast<Canvas*>(w))
         return c->impl ? c->impl->owner : nullptr;
+    if (auto* c = dynamic_cast<Canvas*>(w->GetParent())) {
+        if (c->impl && c->impl->control == w)
+            return c->impl->owner;
+    }
     if (auto* f = dynamic_cast<TopFrame*>(w))
         return f->impl ? f->impl->owner : nullptr;
     if (auto* d = dynamic_cast<TopDialog*>(w))
@@ -312,6 +323,7 @@ void WindowImpl::NativeGone()
     if (auto* d = dynamic_cast<TopDialog*>(top))
         d->impl = nullptr;
     canvas = nullptr;
+    control = nullptr;
     top = nullptr;
     StopTimers();
     if (g_capture == owner)
@@ -373,8 +385,6 @@ void Canvas::OnPaintEvent(wxPaintEvent&)
     impl->Blit(dc, GetUpdateRegion().GetBox());
 }
 
-namespace {
-
 UINT MouseFlags(const wxMouseEvent& e)
 {
     UINT f = 0;
@@ -391,6 +401,8 @@ UINT MouseFlags(const wxMouseEvent& e)
     return f;
 }
 
+namespace {
+
 UINT MouseMessage(wxEventType t)
 {
     if (t == wxEVT_LEFT_DOWN) return WM_LBUTTONDOWN;
@@ -406,6 +418,8 @@ UINT MouseMessage(wxEventType t)
     return WM_MOUSEMOVE;
 }
 
+}  // namespace
+
 UINT KeyFlags(const wxKeyEvent& e, bool wasDown, bool up)
 {
     UINT f = (e.GetRawKeyFlags() & 0xFF);
@@ -417,8 +431,6 @@ UINT KeyFlags(const wxKeyEvent& e, bool wasDown, bool up)
         f |= KF_UP;
     return f;
 }
-
-}  // namespace
 
 void Canvas::OnMouse(wxMouseEvent& e)
 {
@@ -440,6 +452,17 @@ void Canvas::OnMouse(wxMouseEvent& e)
     NoteModifiers(e.ShiftDown(), e.RawControlDown(), e.AltDown());
     NoteMouseWindow(w);
     const UINT flags = MouseFlags(e);
+    // A press while a window holds the capture: the pointer is grabbed until the last button
+    // goes up, so the drag goes on outside our windows.
+    if (g_capture && !g_grabHolder && !g_capture->Impl()->control && AnyButtonDown())
+        TakeGrab(g_capture);
+    struct GrabEnd {
+        ~GrabEnd()
+        {
+            if (g_grabHolder && !AnyButtonDown())
+                DropGrab();
+        }
+    } grabEnd;
 
     if (msg == WM_MOUSEWHEEL) {
         int delta = e.GetWheelDelta() ? e.GetWheelRotation() * WHEEL_DELTA / e.GetWheelDelta() : 0;
@@ -454,8 +477,10 @@ void Canvas::OnMouse(wxMouseEvent& e)
         return;
     }
     if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) {
-        if (!canvas->HasFocus())
-            canvas->SetFocus();
+        // A window with a native control keeps the focus in it.
+        wxWindow* focus = w->Impl()->control ? w->Impl()->control : static_cast<wxWindow*>(canvas);
+        if (!focus->HasFocus())
+            focus->SetFocus();
         if (!*self)
             return;
     }
@@ -546,6 +571,8 @@ void Canvas::OnSizeEvent(wxSizeEvent& e)
         return;
     int w = 0, h = 0;
     GetClientSize(&w, &h);
+    if (impl->control)
+        impl->control->SetSize(0, 0, w, h);
     impl->owner->OnSize(SIZE_RESTORED, w, h);
     Refresh(false);
 }
@@ -589,6 +616,12 @@ Window::~Window()
 
 bool Window::Create(Window* parent, const CRect& rect, DWORD style, UINT id)
 {
+    return CreateChild(parent, rect, style, id, nullptr);
+}
+
+bool Window::CreateChild(Window* parent, const CRect& rect, DWORD style, UINT id,
+                         const std::function<void(WindowImpl&)>& makeControl)
+{
     if (IsWindow() || !parent || !parent->m_impl->canvas)
         return false;
     WindowImpl& d = *m_impl;
@@ -596,6 +629,8 @@ bool Window::Create(Window* parent, const CRect& rect, DWORD style, UINT id)
     d.id = id;
     d.canvas = new Canvas(parent->m_impl->canvas, &d, wxPoint(rect.left, rect.top),
                           wxSize(std::max(0, rect.Width()), std::max(0, rect.Height())));
+    if (makeControl)
+        makeControl(d);
     if (!(style & WS_VISIBLE))
         d.canvas->Hide();
     if (OnCreate() == -1) {
@@ -648,8 +683,22 @@ UINT Window::GetDlgCtrlID() const
 
 void Window::ShowWindow(bool show)
 {
-    if (wxWindow* n = m_impl->Native())
-        n->Show(show);
+    wxWindow* n = m_impl->Native();
+    if (!n)
+        return;
+    n->Show(show);
+    // A capture owner that goes off the screen loses the capture, grab or not.
+    wxWindow* held = g_capture ? g_capture->Impl()->canvas : nullptr;
+    for (wxWindow* up = held; !show && up; up = up->GetParent()) {
+        if (up == n) {
+            if (g_grabHolder == g_capture)
+                DropGrab();
+            Window* owner = g_capture;
+            g_capture = nullptr;
+            owner->OnCaptureChanged(nullptr);
+            break;
+        }
+    }
 }
 
 bool Window::IsWindowVisible() const
@@ -724,12 +773,16 @@ void Window::ScreenToClient(CRect* r) const
 
 void Window::SetWindowText(const CString& text)
 {
-    if (wxWindow* n = m_impl->Native())
+    if (auto* entry = dynamic_cast<wxTextEntry*>(m_impl->control))
+        entry->SetValue(ToWx(text));
+    else if (wxWindow* n = m_impl->Native())
         n->SetLabel(ToWx(text));
 }
 
 CString Window::GetWindowText() const
 {
+    if (auto* entry = dynamic_cast<wxTextEntry*>(m_impl->control))
+        return FromWx(entry->GetValue());
     wxWindow* n = m_impl->Native();
     return n ? FromWx(n->GetLabel()) : CString();
 }
@@ -786,12 +839,16 @@ void Window::PostRedraw(const CRect* rect)
 
 void Window::SetFocus()
 {
-    if (m_impl->canvas)
+    if (m_impl->control)
+        m_impl->control->SetFocus();
+    else if (m_impl->canvas)
         m_impl->canvas->SetFocus();
 }
 
 bool Window::HasFocus() const
 {
+    if (m_impl->control)
+        return m_impl->control->HasFocus();
     return m_impl->canvas && m_impl->canvas->HasFocus();
 }
 
@@ -806,7 +863,12 @@ Window* Window::SetCapture()
     if (previous == this || !m_impl->canvas)
         return previous;
     g_capture = this;
-    if (!g_grabHolder)
+    // A pointer grab while no button is down would freeze every other program: without a
+    // button the capture only routes our own windows' mouse messages to its owner.
+    // A window with a native control (an edit box) takes no grab at all: the control gets
+    // its presses from the toolkit, and the toolkit keeps the pointer for it while a button
+    // is down.
+    if (!g_grabHolder && !m_impl->control && AnyButtonDown())
         TakeGrab(this);
     if (previous)
         previous->OnCaptureChanged(this);

@@ -85,6 +85,11 @@ public:
 
     // Mouse capture: one owner at a time. Taking it again is a no-op; taking it from
     // another window tells that window OnCaptureChanged. Answers the previous owner.
+    // While no mouse button is down the capture grabs nothing: the mouse events of our own
+    // windows go to the owner, other programs keep the pointer. From a press until the last
+    // button is up the pointer is grabbed for the owner. Hiding the owner (or a window
+    // around it) ends the capture. A window with a native control (an edit box) is never
+    // given a grab.
     Window* SetCapture();
     static Window* GetCapture();
     // Releases whoever holds the capture (nothing when nobody does); true always.
@@ -153,6 +158,10 @@ public:
     WindowImpl* Impl() const { return m_impl.get(); }
 
 protected:
+    // Create with a native control made inside the new client area before OnCreate runs.
+    bool CreateChild(Window* parent, const CRect& rect, DWORD style, UINT id,
+                     const std::function<void(WindowImpl&)>& makeControl);
+
     std::unique_ptr<WindowImpl> m_impl;
 };
 

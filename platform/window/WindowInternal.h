@@ -26,6 +26,9 @@ struct WindowImpl {
     Window* parent = nullptr;
     wxWindow* top = nullptr;   // the frame or dialog of a top-level window
     Canvas* canvas = nullptr;  // the client area: paint, mouse and keys
+    // A native control filling the canvas (an edit box), or null: it takes the focus and
+    // holds the window text.
+    wxWindow* control = nullptr;
     UINT id = 0;
     std::unique_ptr<gdip::Bitmap> buffer;  // the window's picture
     CRect dirty;                           // part of the picture to paint again
@@ -69,8 +72,11 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& e);
 };
 
-// Our window of a native one (a canvas or a top-level window), or null.
+// Our window of a native one (a canvas, its control or a top-level window), or null.
 Window* OwnerOf(wxWindow* w);
+// The system's flags of a mouse message (MK_...) and of a key message (KF_...).
+UINT MouseFlags(const wxMouseEvent& e);
+UINT KeyFlags(const wxKeyEvent& e, bool wasDown, bool up);
 
 wxString ToWx(const CString& s);
 CString FromWx(const wxString& s);
@@ -83,6 +89,9 @@ void NoteModifiers(bool shift, bool control, bool alt);
 void NoteButtons(bool left, bool middle, bool right);
 bool KeyIsDown(int vk);
 void ClearKeyState();
+// The application's filter of every event: keys pressed in windows other than our canvases
+// (edit boxes, dialogs' controls) count for the key state too (PointerKeys.cpp).
+void NoteKeyEvent(wxEvent& e);
 wxCursor CursorFor(int idc);
 // The window under the pointer (last to receive a mouse message) and the cursor
 // chosen there.

@@ -16,21 +16,12 @@ namespace {
 const int kLines = 200;
 const int kAreaSources = 20;
 
-struct LineChain {
-    CSynth engine;
+struct LineChain : BenchPanel {
     std::unique_ptr<CSymbol> areaSymbol = MakeSymbol(980, {}, {{CT_AREA, 4, 0}});
     std::unique_ptr<CSymbol> penSymbol = MakeSymbol(981, {}, {{CT_PEN, 4, 0}});
-    CInstModule* module = nullptr;
-    CInstModuleGui* gui = nullptr;
 
     explicit LineChain(bool shortLines)
     {
-        CInstModule* root = engine.m_pRootModule;
-        module = static_cast<CInstModule*>(root->CreateInst(&engine, root, 1, 0, 0));
-        root->GetSchematic()->AddComponent(module);
-        gui = static_cast<CInstModuleGui*>(Add(module->CreateInst(&engine, module, kModuleGuiTypeId, 0, 0)));
-        gui->SetBodySizeValue(104, 77);
-        gui->SetView(0, 0, 100, 75);
         auto* pen = static_cast<CPenSource*>(Add(new CPenSource(&engine, module, penSymbol.get(), 0, 0)));
         pen->m_pen.SetWidth(2.0f);
         CAreaSource* areas[kAreaSources];
@@ -47,18 +38,6 @@ struct LineChain {
             Wire(pen, 0, line, 2);
             previous = line;
         }
-    }
-    CInstCustom* Add(CInstCustom* c)
-    {
-        module->GetSchematic()->AddComponent(c);
-        return c;
-    }
-    void Wire(CInstCustom* a, int k, CInstCustom* b, int m)
-    {
-        CLink* link = new CLink(module);
-        link->SetStartConnector(a->GetOutput(k));
-        link->SetEndConnector(b->GetInput(m));
-        module->GetSchematic()->AddLink(link);
     }
 };
 

@@ -250,6 +250,36 @@ protected:
     Log log;
 };
 
+// For the panel benchmarks: an engine with a module holding a Module GUI whose panel shows
+// 100 by 75 squares (800 by 600 pixels at scale 8), and helpers that add components and links.
+struct BenchPanel {
+    CSynth engine;
+    CInstModule* module = nullptr;
+    CInstModuleGui* gui = nullptr;
+
+    BenchPanel()
+    {
+        CInstModule* root = engine.m_pRootModule;
+        module = static_cast<CInstModule*>(root->CreateInst(&engine, root, 1, 0, 0));
+        root->GetSchematic()->AddComponent(module);
+        gui = static_cast<CInstModuleGui*>(Add(module->CreateInst(&engine, module, kModuleGuiTypeId, 0, 0)));
+        gui->SetBodySizeValue(104, 77);
+        gui->SetView(0, 0, 100, 75);
+    }
+    CInstCustom* Add(CInstCustom* c)
+    {
+        module->GetSchematic()->AddComponent(c);
+        return c;
+    }
+    void Wire(CInstCustom* a, int k, CInstCustom* b, int m)
+    {
+        CLink* link = new CLink(module);
+        link->SetStartConnector(a->GetOutput(k));
+        link->SetEndConnector(b->GetInput(m));
+        module->GetSchematic()->AddLink(link);
+    }
+};
+
 // Whether a pixel holds the colour, each channel within tolerance (edges of smoothed lines
 // blend; the centre of a 3-pixel line is covered fully).
 inline ::testing::AssertionResult PixelIs(gdip::Bitmap* image, int x, int y, DWORD argb, int tolerance = 2)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -183,6 +184,32 @@ TEST(Text, WrappedTextAlignedInItsRectangle)
 
 // Text that does not fit: clipped to the rectangle unless NoClip; with LineLimit only
 // whole lines; a point origin with centre alignment centres on the point.
+// A word longer than its line breaks between characters and nothing is added at the break,
+// and words break at blanks. Each text stands on exactly two lines with the same ink:
+// inner widths are the box less 2·40/6; "=" is 23.4 pixels, "&" 26.7, "n" 22.2, "ab" 44.5,
+// so a 40-pixel box (26.7 inside) holds one "=" or "&", a 70-pixel one (56.7 inside) "nn"
+// (a hyphen after "nn" would not fit, and one after "n" makes lines that differ) or "ab".
+TEST(Text, LongWordsBreakBetweenCharactersWithoutHyphens)
+{
+    Font font("Arial", 40, FontStyleRegular, UnitPixel);
+    SolidBrush black(Color(0xFF000000));
+    const int lineH = int(std::lround(40 * 2355.0 / 2048));
+    const std::pair<const char*, float> cases[] = {{"==", 40.0f}, {"&&", 40.0f}, {"nnnn", 70.0f}, {"ab ab", 70.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        Canvas canvas(100, 200);
+        ASSERT_EQ(canvas.g.DrawString(c.first, -1, &font, RectF(0, 0, c.second, 200), nullptr, &black), Ok);
+        int l1, t1, r1, b1, l2, t2, r2, b2;
+        ASSERT_TRUE(InkBox(canvas, 0, 0, 100, lineH, &l1, &t1, &r1, &b1));
+        ASSERT_TRUE(InkBox(canvas, 0, lineH, 100, 2 * lineH, &l2, &t2, &r2, &b2));
+        EXPECT_EQ(l1, l2);
+        EXPECT_EQ(r1, r2);
+        EXPECT_NEAR(b2 - b1, 40 * 2355.0 / 2048, 1.0);
+        int l3, t3, r3, b3;
+        EXPECT_FALSE(InkBox(canvas, 0, 2 * lineH, 100, 200, &l3, &t3, &r3, &b3));
+    }
+}
+
 TEST(Text, ClippingLineLimitAndPointOrigin)
 {
     Font font("Arial", 20, FontStyleRegular, UnitPixel);
