@@ -12,12 +12,6 @@
 
 namespace {
 
-bool InputBoolean(CInstCustom* owner, int k, int callId)
-{
-    CConnIn* in = owner->GetInput(k);
-    return in && in->GetBoolean(callId);
-}
-
 // A drag may start only while no component owns the mouse.
 bool CaptureFree(CSynth* engine)
 {
