@@ -3,10 +3,13 @@
 // early return without an ASIO Out, and the per-block plug-in pass in both entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/AsioDeviceFace.h"
 #include "engine/AsioHost.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
@@ -177,12 +180,21 @@ TEST_F(AudioEntriesTest, BothEntriesWalkTheRegisteredPluginsOncePerBlock)
     EXPECT_EQ(log, (std::vector<std::string>{"a block 256", "a idle", "b block 256", "b idle", "c block 256",
                                              "c idle"}));
 
-    // The ASIO entry runs the pass of the host's engine. (Its ASIO Out is only tested for
-    // being set: any non-null pointer stands for it.)
+    // The ASIO entry runs the pass of the host's engine; a stand-in ASIO Out plays silence.
+    struct CSilentAsioOut : CAsioOutFace {
+        int GetDriverRow() override { return 0; }
+        void SetDriver(int) override {}
+        void ClearDriverRow() override {}
+        void ProcessBlock(float**, float** outs, int, int count, int frames, int) override
+        {
+            for (int ch = 0; ch < count; ++ch)
+                std::fill(outs[ch], outs[ch] + frames, 0.0f);
+        }
+    } silentOut;
     log.clear();
     g_audioDevice = AUDIO_ASIO;
     g_asioEngine = &engine;
-    g_asioOut = reinterpret_cast<CInstASIOSoundOut*>(&a);
+    g_asioOut = &silentOut;
     std::vector<float> left(128, 0.5f), right(128, 0.5f);
     float* outputs[] = {left.data(), right.data()};
     EXPECT_EQ(CSynth::ProcessAsio(nullptr, outputs, 0, 2, 128, 0), 0);
