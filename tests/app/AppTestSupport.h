@@ -7,6 +7,7 @@
 
 #include "engine/Synth.h"
 #include "model/ExportDialog.h"
+#include "platform/MessageBox.h"
 #include "model/InstModule.h"
 #include "model/Schematic.h"
 #include "platform/Archive.h"
