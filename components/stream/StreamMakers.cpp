@@ -1,6 +1,8 @@
 // The makers of the stream components (see model/FactoryTable.h).
 #include "components/stream/StreamMakers.h"
 
+#include "components/stream/ClockCycles.h"
+#include "components/stream/DownSample.h"
 #include "components/stream/InstVstPluginInfo.h"
 #include "components/stream/StreamMaths.h"
 #include "components/stream/StreamValues.h"
@@ -25,6 +27,7 @@ const SFactoryMaker kStreamMakers[] = {
     {205, "CInstPack", MakePlain<CInstPack>},
     {206, "CInstUnpack", MakePlain<CInstUnpack>},
     {227, "CInstMonoToFloat", MakePlain<CInstMonoToFloat>},
+    {284, "CInstClockCycles", MakePlain<CInstClockCycles>},
     {294, "CInstStreamDivide", MakePlain<CInstStreamDivide>},
     {295, "CInstStreamSubtract", MakePlain<CInstStreamSubtract>},
     {296, "CInstStreamDivide", MakePlain<CInstStreamDivide>},
@@ -40,7 +43,9 @@ const SFactoryMaker kStreamMakers[] = {
     {323, "CInstStreamLessOrEqual", MakePlain<CInstStreamLessOrEqual>},
     {324, "CInstStreamGreater", MakePlain<CInstStreamGreater>},
     {325, "CInstStreamGreaterOrEqual", MakePlain<CInstStreamGreaterOrEqual>},
+    {368, "CInstDownSample", MakePlain<CInstDownSample>},
     {369, "CInstStreamDelay", MakePlain<CInstStreamDelay>},
+    {370, "CInstDrawCustom", MakePlain<CInstDrawCustom>},
     {427, "CInstVstPluginInfo", MakePlain<CInstVstPluginInfo>},
 };
 

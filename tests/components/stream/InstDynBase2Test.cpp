@@ -306,6 +306,7 @@ TEST_F(InstDynBase2Test, CodeSizeEqualsTheBytesCompiledForEveryKindOfComponent)
         {"Unpack (206)", made(206)},
         {"Mono to Float (227)", made(227)},
         {"Stream Delay (369)", made(369)},
+        {"Down-sample (368)", made(368)},
         {"shared class",
          [this]() -> CInstDynBase2* {
              return Add(new CSharedCode(&engine, Root(), streamSymbol.get(),
