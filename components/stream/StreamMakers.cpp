@@ -11,6 +11,7 @@
 namespace {
 
 const SFactoryMaker kStreamMakers[] = {
+    {12, "CInstMonoTestOsc", MakePlain<CInstMonoTestOsc>},
     {15, "CInstStreamAdd", MakePlain<CInstStreamAdd>},
     {19, "CInstFloatToPoly", MakePlain<CInstFloatToPoly>},
     {20, "CInstStreamMultiply", MakePlain<CInstStreamMultiply>},

@@ -8,6 +8,19 @@
 #include "model/ConnOut.h"
 #include "symbols/ConnType.h"
 
+namespace {
+
+// The lane of the cell at offset in the process's block, or null when it lies outside it or
+// is the zero cell.
+float* LaneOf(CSoundProcess* process, int offset, int lane)
+{
+    if (!process || offset <= 0 || lane < 0 || lane > 3 || offset + 16 > process->GetDataSize())
+        return nullptr;
+    return reinterpret_cast<float*>(process->GetData() + offset) + lane;
+}
+
+}  // namespace
+
 // ----- Mono to Float -----
 
 CInstMonoToFloat::CInstMonoToFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
@@ -102,15 +115,63 @@ void CInstFloatToPoly::R2L_InitLane(int callId, CSoundProcess* process, int lane
     m_initPass = callId;
     if (GetInputCount() > 0)
         m_value = GetInput(0)->GetFloat(NewCallId());
-    // Only a laid-out cell inside the process's block; never the zero cell.
-    if (!process || m_outOffset <= 0 || lane < 0 || lane > 3 ||
-        m_outOffset + 16 > process->GetDataSize())
-        return;
-    std::memcpy(process->GetData() + m_outOffset + 4 * lane, &m_value, sizeof m_value);
+    if (float* cell = LaneOf(process, m_outOffset, lane))
+        *cell = m_value;
 }
 
 void CInstFloatToPoly::L2R_TriggerId(int, short)
 {
     if (GetInputCount() > 0)
         m_value = GetInput(0)->GetFloat(NewCallId());
+}
+
+// ----- Mono Test -----
+
+namespace {
+
+const char* const kMonoTestNames[CInstMonoTestOsc::kNamedValues] = {"one", "var", "freq"};
+const float kMonoTestInitial[CInstMonoTestOsc::kNamedValues] = {1.0f, 0.0f, 0.0f};
+
+}  // namespace
+
+CInstMonoTestOsc::CInstMonoTestOsc(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstCustom(engine, parent, symbol, x, y),
+      m_text("movaps xmm0,freq;\naddps xmm0,var;\nmovaps xmm1,xmm0;\ncmpps xmm1,one,5;\nandps xmm1,one;\n"
+             "subps xmm0,xmm1;\nmovaps var,xmm0;\nmovaps out,xmm0;\n")
+{
+}
+
+CString CInstMonoTestOsc::GetName()
+{
+    return "Mono Test";
+}
+
+void CInstMonoTestOsc::R2L_AllocateOffsets(int callId, int* cursor, short)
+{
+    if (callId == m_layoutPass || !cursor)
+        return;
+    m_layoutPass = callId;
+    m_outOffset = *cursor;
+    *cursor += 16;
+    for (int k = 0; k < kNamedValues; ++k) {
+        m_namedOffsets[k] = *cursor;
+        *cursor += 16;
+    }
+}
+
+void CInstMonoTestOsc::R2L_InitLane(int callId, CSoundProcess* process, int lane, short)
+{
+    if (callId != m_initLanePass) {
+        m_initLanePass = callId;
+        for (int k = 0; k < kNamedValues; ++k)
+            if (float* cell = LaneOf(process, m_namedOffsets[k], lane))
+                *cell = kMonoTestInitial[k];
+    }
+    if (float* out = LaneOf(process, m_outOffset, lane))
+        *out = 0.0f;
+}
+
+int CInstMonoTestOsc::R2L_GetOffset(short)
+{
+    return m_outOffset;
 }
