@@ -122,8 +122,9 @@ TEST(Player, ClosedThroughItsWindowItStopsTheDevicesAndLeavesNoJackClient)
     while (start < ports.size()) {
         const size_t end = ports.find('\n', start);
         const std::string port = ports.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!port.empty())
+        if (!port.empty()) {
             EXPECT_EQ(port.rfind("system:", 0), 0u) << port;
+        }
         if (end == std::string::npos)
             break;
         start = end + 1;
