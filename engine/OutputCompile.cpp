@@ -40,9 +40,6 @@ void CheckLength(int length, const char* where, const char* what, int capacity)
 
 }  // namespace
 
-// Runs a routine on the calling thread in the floating-point mode of the audio threads (the
-// init routine runs on the GUI thread, whose mode is the toolkit's), restoring the thread's
-// own mode afterwards.
 void RunInAudioFpMode(const BYTE* routine, BYTE* dataBlock, DWORD frame)
 {
     const unsigned int csr = _mm_getcsr();

@@ -24,7 +24,7 @@ class CSoundProcess;
 class CInstMidiToPoly : public CInstCustom {
 public:
     // The most processes one source makes (the sections' tables hold as many).
-    static const int kMaxProcesses = 1000;
+    static constexpr int kMaxProcesses = 1000;
 
     // Registers as a poly source when it has an engine.
     CInstMidiToPoly(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);

@@ -34,9 +34,9 @@ class CSoundProcess;
 
 class CInstPolyToMono : public CInstCustom {
 public:
-    static const int kCodeBytes = 60000;     // each routine buffer
-    static const int kRoutineLimit = 59000;  // the most a routine may hold
-    static const int kMaxProcesses = 1000;
+    static constexpr int kCodeBytes = 60000;     // each routine buffer
+    static constexpr int kRoutineLimit = 59000;  // the most a routine may hold
+    static constexpr int kMaxProcesses = 1000;
 
     // What the voice loop reads of the table; written under the engine lock.
     struct SProcessTable {

@@ -2,30 +2,27 @@
 // start, the voice loop in the main routine (run in the arena) and its bytes against GNU as.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "code/GlueAssembler.h"
 #include "components/stream/InstMidiToPoly.h"
 #include "components/stream/InstPolyToMono.h"
 #include "engine/CompileInstList.h"
+#include "engine/EngineLock.h"
 #include "engine/SoundProcess.h"
-#include "tests/engine/CodeBuildTestSupport.h"
+#include "tests/components/stream/PolySectionTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace codebuildtest;
+using polytest::CRunningOutput;
 
 namespace {
-
-// An output device that answers the running question as a selected device does.
-class CRunningOutput : public CTestOutput {
-public:
-    using CTestOutput::CTestOutput;
-    bool L2R_AmIRunning(int, short) override { return m_selected; }
-};
 
 // Counts the triggers reaching its input (the listing output of "Poly to Mono").
 class CTriggerCounter : public CInstCustom {
@@ -54,10 +51,9 @@ DWORD Bits(float f)
 class PolySectionTest : public CodeBuildFixture {
 protected:
     PolySectionTest()
-        : midiToPolySymbol(modeltest::MakeSymbol(
-              980, {{CT_MIDI, 0, 1}}, {{CT_POLY, 4, 1}, {CT_POLY, 4, 2}, {CT_POLY, 4, 3}, {CT_POLYBOOLEAN, 4, 4}})),
-          polyToMonoSymbol(modeltest::MakeSymbol(981, {{CT_POLY, 0, 1}}, {{CT_MONO, 4, 1}, {CT_STRING, 4, 3}})),
-          voiceSymbol(modeltest::MakeSymbol(982, {{CT_POLY, 0, 1}}, {{CT_POLY, 4, 1}})),
+        : midiToPolySymbol(polytest::MidiToPolySymbol()),
+          polyToMonoSymbol(polytest::PolyToMonoSymbol()),
+          voiceSymbol(polytest::VoiceSymbol()),
           counterSymbol(modeltest::MakeSymbol(983, {{CT_STRING, 0, 1}}, {}))
     {
     }
@@ -454,4 +450,78 @@ TEST_F(PolySectionTest, AScriptedNoteSequenceSoundsLikeTheFloat32Model)
         engine.AdvanceSoundProcesses(1);
     }
     EXPECT_EQ(source->GetProcessCount(), 1);
+}
+
+TEST_F(PolySectionTest, TheProcessTableRefusesTheProcessBeyondItsRoom)
+{
+    Build(kPassThrough);
+    // A released lane stays busy until the audio thread advances the process, so one note
+    // started and released again and again takes a new lane every time.
+    const int notes = CSoundProcess::kLaneCount * CInstPolyToMono::kMaxProcesses;
+    for (int k = 0; k < notes; ++k) {
+        On(60);
+        Off(60);
+    }
+    ASSERT_EQ(source->GetProcessCount(), CInstPolyToMono::kMaxProcesses);
+    EXPECT_EQ(sink->GetProcessCount(), CInstPolyToMono::kMaxProcesses);
+    On(60);  // no room: the note does not start
+    EXPECT_EQ(Where(60).first, -1);
+    EXPECT_EQ(source->GetProcessCount(), CInstPolyToMono::kMaxProcesses);
+    EXPECT_EQ(sink->GetTable()->count, DWORD(CInstPolyToMono::kMaxProcesses));
+    EXPECT_EQ(sink->GetTable()->data[CInstPolyToMono::kMaxProcesses - 1],
+              Addr32(source->GetProcess(CInstPolyToMono::kMaxProcesses - 1)->GetData()));
+    Frame(0);
+    EXPECT_EQ(source->GetProcessCount(), 0);  // every lane released: all freed
+    EXPECT_EQ(sink->GetTable()->count, 0u);
+}
+
+TEST_F(PolySectionTest, NotesOnTheGuiThreadWhileTheAudioThreadRunsTheSection)
+{
+    Build(kPassThrough, 1);
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::thread audio([&] {
+        SetAudioThreadFpMode();
+        int n = 0;
+        while (!stop.load()) {
+            {
+                CEngineLockGuard lock;
+                output->RunSampleRoutine(n++);
+            }
+            engine.AdvanceSoundProcesses(1);
+            frames.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 300; ++round) {
+        for (int note = 40; note < 52; ++note)
+            On(note);
+        Pedal(127);
+        for (int note = 40; note < 52; ++note)
+            Off(note);
+        Pedal(0);
+    }
+    while (frames.load() < 1000)
+        std::this_thread::yield();
+    stop.store(true);
+    audio.join();
+    engine.AdvanceSoundProcesses(1);
+    EXPECT_EQ(source->GetProcessCount(), 0);
+    EXPECT_EQ(sink->GetProcessCount(), 0);
+    output->RunSampleRoutine(0);
+    EXPECT_EQ(output->GetOutValue(0)[0], 0.0f);
+}
+
+TEST_F(PolySectionTest, InitDataBeforeTheLayoutLeavesTheRecordUnfilled)
+{
+    CInstMidiToPoly* unlaid = Add(new CInstMidiToPoly(&engine, Root(), midiToPolySymbol.get(), 0, 0));
+    CCompileInstList record;
+    unlaid->R2L_InitData(engine.NewCallId(), &record, 0);
+    EXPECT_EQ(record.m_freqOffset, -1);
+    EXPECT_EQ(record.m_pitchOffset, -1);
+    EXPECT_EQ(record.m_velOffset, -1);
+    int cursor = CSoundProcess::kFirstDataOffset;
+    unlaid->R2L_AllocateOffsets(engine.NewCallId(), &cursor, 0);
+    unlaid->R2L_InitData(engine.NewCallId(), &record, 0);
+    EXPECT_EQ(record.m_freqOffset, int(CSoundProcess::kFirstDataOffset));
+    EXPECT_EQ(record.m_velOffset, int(CSoundProcess::kFirstDataOffset) + 32);
 }
