@@ -32,20 +32,6 @@ float* SilenceCell()
     return cell;
 }
 
-// Runs a routine on the calling thread in the floating-point mode of the audio threads (the
-// init routine runs on the GUI thread, whose mode is the toolkit's), restoring the thread's
-// own mode afterwards.
-void RunInAudioFpMode(const BYTE* routine, BYTE* dataBlock, DWORD frame)
-{
-    const unsigned int csr = _mm_getcsr();
-    unsigned short controlWord = 0;
-    __asm__ volatile("fnstcw %0" : "=m"(controlWord));
-    SetAudioThreadFpMode();
-    CallRoutine(routine, dataBlock, frame);
-    __asm__ volatile("fldcw %0" : : "m"(controlWord));
-    _mm_setcsr(csr);
-}
-
 // The routine's length check: a routine that did not fit is reported and is not used; one
 // longer than kRoutineWarnBytes is reported and used. One refused by a component has been
 // reported by it.
@@ -60,6 +46,17 @@ void CheckLength(int length, const char* where, const char* what, int capacity)
 }
 
 }  // namespace
+
+void RunInAudioFpMode(const BYTE* routine, BYTE* dataBlock, DWORD frame)
+{
+    const unsigned int csr = _mm_getcsr();
+    unsigned short controlWord = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(controlWord));
+    SetAudioThreadFpMode();
+    CallRoutine(routine, dataBlock, frame);
+    __asm__ volatile("fldcw %0" : : "m"(controlWord));
+    _mm_setcsr(csr);
+}
 
 // ----- CComp -----
 

@@ -43,6 +43,10 @@ class CSynth;
 // Routines longer than this many bytes are reported (and still used).
 const int kRoutineWarnBytes = 40000;
 
+// Runs a routine on the calling thread in the floating-point mode of the audio threads (for
+// init routines run on the GUI or MIDI thread), restoring the thread's own mode afterwards.
+void RunInAudioFpMode(const BYTE* routine, BYTE* dataBlock, DWORD frame);
+
 // The routine builder of the components that compile routines of their own (the Signal
 // Analyser): no state; it works on the connectors, buffers and process it is given.
 class CComp {

@@ -82,6 +82,8 @@ void CInstDynBase2::FreeClassUnit(CCodeUnit** classUnit)
 
 void CInstDynBase2::OnLaneInit(int, CSoundProcess*, int, short) {}
 
+void CInstDynBase2::RegisterStage(int, CSoundProcess*, int) {}
+
 int CInstDynBase2::GetRawCodeSize(int) { return 0; }
 
 void CInstDynBase2::WriteRawCode(int, BYTE*) {}

@@ -72,6 +72,10 @@ public:
     // Called at the end of R2L_InitLane with its arguments; nothing here. Envelopes and
     // controls write per-lane values and register lane items in it.
     virtual void OnLaneInit(int passId, CSoundProcess* process, int lane, short i);
+    // A voice starts in the lane of a process whose section listed this component in the
+    // record's m_registerStage (CCompileInstList::Add while m_addBoth is set); nothing here.
+    // Components whose stage ends a lane (envelopes) register their lane items in it.
+    virtual void RegisterStage(int callId, CSoundProcess* process, int lane);
     // Raw machine code appended after the unit's code of a stage (0 to 3): its byte count
     // (0 here), and the bytes themselves, exactly that many, written at dest. The base
     // claims the room before it asks for them and counts them in R2L_GetCodeSize.

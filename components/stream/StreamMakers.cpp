@@ -3,6 +3,8 @@
 
 #include "components/stream/ClockCycles.h"
 #include "components/stream/DownSample.h"
+#include "components/stream/InstMidiToPoly.h"
+#include "components/stream/InstPolyToMono.h"
 #include "components/stream/InstVstPluginInfo.h"
 #include "components/stream/StreamMaths.h"
 #include "components/stream/StreamValues.h"
@@ -11,7 +13,9 @@
 namespace {
 
 const SFactoryMaker kStreamMakers[] = {
+    {8, "CInstPolyToMono", MakePlain<CInstPolyToMono>},
     {12, "CInstMonoTestOsc", MakePlain<CInstMonoTestOsc>},
+    {13, "CInstMidiToPoly", MakePlain<CInstMidiToPoly>},
     {15, "CInstStreamAdd", MakePlain<CInstStreamAdd>},
     {19, "CInstFloatToPoly", MakePlain<CInstFloatToPoly>},
     {20, "CInstStreamMultiply", MakePlain<CInstStreamMultiply>},
