@@ -386,10 +386,11 @@ TEST_F(ModuleRecordTest, LoadingSizesTheModuleForItsConnectors)
     // Pins arranged by position: the pin at y 2 stands for input 0.
     EXPECT_EQ(m->GetInputPin(0)->GetGridY(), 2);
 
-    // A stored size at the ends of the int range reads without overflow.
+    // A stored size at the ends of the int range reads without overflow: it is clamped to the
+    // largest body a record may give (65536 squares).
     CInstModule* wide = NewModule();
     EXPECT_EQ(Read(wide, records[1], 80), 0);
-    EXPECT_EQ(wide->GetWidth(), 2147483647);
+    EXPECT_EQ(wide->GetWidth(), 65536);
     EXPECT_EQ(wide->GetHeight(), 3);
 }
 
