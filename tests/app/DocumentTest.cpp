@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -293,46 +292,4 @@ TEST_F(DocumentTest, DamagedStreamsLeaveAnEmptyDocumentAndAMessage)
         EXPECT_EQ(doc.GetEngine().m_compileSuppressed, 0);
         EXPECT_EQ(doc.GetEngine().m_redrawFreeze, 0);
     }
-}
-
-TEST_F(DocumentTest, AStoredModuleSizeOutsideAnyBodyIsClampedOnLoad)
-{
-    CSynth engine;
-    CInstModule* root = engine.m_pRootModule;
-    CInstModule* module = static_cast<CInstModule*>(root->CreateInst(&engine, root, kModuleId, 10, 10));
-    root->GetSchematic()->AddComponent(module);
-    module->SetEditWidth(4321.0f, 30.0f);
-    int x0 = 0, y0 = 0, w0 = 0, h0 = 0;
-    module->GetRect(x0, y0, w0, h0, 1.0f);
-    ASSERT_GT(w0, 1000);
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        module->SaveBin(ar);
-    }
-    std::vector<BYTE> bytes(size_t(file.GetLength()));
-    file.SeekToBegin();
-    file.Read(bytes.data(), UINT(bytes.size()));
-    // The stored body width: the one int of the record within a few squares of 4321.
-    auto at = bytes.end();
-    for (size_t k = 0; k + 4 <= bytes.size(); ++k) {
-        int v = 0;
-        std::memcpy(&v, &bytes[k], 4);
-        if (v >= 4300 && v <= 4330)
-            at = bytes.begin() + long(k);
-    }
-    ASSERT_NE(at, bytes.end());
-    const int hostile = INT_MIN;
-    std::memcpy(&*at, &hostile, 4);
-    CMemFile damaged;
-    damaged.Write(bytes.data(), UINT(bytes.size()));
-    damaged.SeekToBegin();
-    CInstModule* loaded = static_cast<CInstModule*>(root->CreateInst(&engine, root, kModuleId, 10, 10));
-    root->GetSchematic()->AddComponent(loaded);
-    CArchive ar(&damaged, CArchive::load);
-    loaded->LoadBin(ar, GetFileVersion());
-    int x = 0, y = 0, w = 0, h = 0;
-    loaded->GetRect(x, y, w, h, 1.0f);
-    EXPECT_GE(w, 0);
-    EXPECT_LE(w, 70000);
 }

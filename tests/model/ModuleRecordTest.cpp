@@ -375,8 +375,10 @@ TEST_F(ModuleRecordTest, LoadingSizesTheModuleForItsConnectors)
             SlotOf(5, 8, 2, "") + "], 'width': 0, 'height': 1})",
         "module({'version': 80, 'zoom': 2.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0,"
         " 'width': 2147483647, 'height': -5})",
+        "module({'version': 80, 'zoom': 2.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0,"
+        " 'width': -2147483648, 'height': 3})",
     });
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 3u);
     CInstModule* m = NewModule();
     EXPECT_EQ(Read(m, records[0], 80), 0);
     EXPECT_EQ(m->GetInputCount(), 3);
@@ -392,6 +394,10 @@ TEST_F(ModuleRecordTest, LoadingSizesTheModuleForItsConnectors)
     EXPECT_EQ(Read(wide, records[1], 80), 0);
     EXPECT_EQ(wide->GetWidth(), 65536);
     EXPECT_EQ(wide->GetHeight(), 3);
+    // The smallest int: no signed overflow in the connector layout (the UBSan run watches).
+    CInstModule* narrow = NewModule();
+    EXPECT_EQ(Read(narrow, records[2], 80), 0);
+    EXPECT_EQ(narrow->GetWidth(), 2);
 }
 
 TEST_F(ModuleRecordTest, OpeningThePropertiesPanelOnLoadCreatesThePanels)
