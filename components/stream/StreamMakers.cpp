@@ -2,6 +2,7 @@
 #include "components/stream/StreamMakers.h"
 
 #include "components/stream/InstBiquadFilters.h"
+#include "components/stream/InstDelay.h"
 #include "components/stream/InstPitchToFreq.h"
 #include "components/stream/InstVstPluginInfo.h"
 #include "components/stream/InstWaveOscillators.h"
@@ -16,6 +17,7 @@ const SFactoryMaker kStreamMakers[] = {
     {41, "CInstFilterCoefficients", MakePlain<CInstFilterCoefficients>},
     {47, "CInstLowPassFilter", MakePlain<CInstLowPassFilter>},
     {72, "CInstSawtoothNI", MakePlain<CInstSawtoothNI>},
+    {77, "CInstDelay", MakePlain<CInstDelay>},
     {79, "CInstLowPassFilter", MakePlain<CInstLowPassFilter>},
     {157, "CInstSawtoothHB", MakePlain<CInstSawtoothHB>},
     {165, "CInstTriangle", MakePlain<CInstTriangle>},
