@@ -95,8 +95,9 @@ CInstLowPassFilterCoeffs::CInstLowPassFilterCoeffs(CSynth* engine, CInstCustom* 
                                                    BYTE y)
     : CInstDynBase2(engine, parent, symbol, x, y)
 {
-    m_codeText = "float a0=0.0;float a1=0.0;float a2=0.0;float b1=0.0;float b2=0.0;float d1=0.0;float d2=0.0;"
-                 "float minus1=-1.0;";
+    // No variables named like the inputs' labels "a0".."b2": an input's offset change would
+    // patch such a variable instead of the input's cell.
+    m_codeText = "float d1=0.0;float d2=0.0;float minus1=-1.0;";
     m_codeText += SectionText("in0", "in1", "in2", "in3", "in4", "in5", "d1", "d2", "minus1", false);
     CompileCode();
 }

@@ -69,8 +69,8 @@ protected:
                                             {{CT_MONO, 4, 1}, {CT_MONO, 4, 2}, {CT_MONO, 4, 3}, {CT_MONO, 4, 4},
                                              {CT_MONO, 4, 5}})),
           sectionSymbol(modeltest::MakeSymbol(984,
-                                              {{CT_MONO, 0, 1}, {CT_MONO, 0, 2}, {CT_MONO, 0, 3}, {CT_MONO, 0, 4},
-                                               {CT_MONO, 0, 5}, {CT_MONO, 0, 6}},
+                                              {{CT_MONO, 0, 1, "in"}, {CT_MONO, 0, 2, "a0"}, {CT_MONO, 0, 3, "a1"},
+                                               {CT_MONO, 0, 4, "a2"}, {CT_MONO, 0, 5, "b1"}, {CT_MONO, 0, 6, "b2"}},
                                               {{CT_MONO, 4, 1}}))
     {
     }
@@ -229,6 +229,9 @@ TEST_F(BiquadFilterTest, TheSectionWithCoefficientInputsPassesAnImpulseWithUnitA
 {
     std::vector<float*> in;
     CInstLowPassFilterCoeffs* section = Build<CInstLowPassFilterCoeffs>(sectionSymbol.get(), &in);
+    // Offset notices through the labelled inputs keep every input bound to its cell.
+    for (short k = 0; k < 6; ++k)
+        section->L2R_OffsetChange(nullptr, k);
     SetAll(in[1], 1.0f);
     for (int n = 0; n < 8; ++n) {
         SetAll(in[0], n == 2 ? 1.0f : 0.0f);
