@@ -3,9 +3,13 @@
 
 #include "components/stream/ClockCycles.h"
 #include "components/stream/DownSample.h"
+#include "components/stream/InstBiquadFilters.h"
+#include "components/stream/InstDelay.h"
 #include "components/stream/InstMidiToPoly.h"
+#include "components/stream/InstPitchToFreq.h"
 #include "components/stream/InstPolyToMono.h"
 #include "components/stream/InstVstPluginInfo.h"
+#include "components/stream/InstWaveOscillators.h"
 #include "components/stream/StreamMaths.h"
 #include "components/stream/StreamValues.h"
 #include "model/FactoryTable.h"
@@ -19,16 +23,27 @@ const SFactoryMaker kStreamMakers[] = {
     {15, "CInstStreamAdd", MakePlain<CInstStreamAdd>},
     {19, "CInstFloatToPoly", MakePlain<CInstFloatToPoly>},
     {20, "CInstStreamMultiply", MakePlain<CInstStreamMultiply>},
+    {27, "CInstSawtooth", MakePlain<CInstSawtooth>},
     {30, "CInstDelayByOneSample", MakePlain<CInstDelayByOneSample>},
+    {35, "CInstPitchToFreq", MakePlain<CInstPitchToFreq>},
     {38, "CInstPolyInvert", MakePlain<CInstPolyInvert>},
+    {40, "CInstLowPassFilterCoeffs", MakePlain<CInstLowPassFilterCoeffs>},
+    {41, "CInstFilterCoefficients", MakePlain<CInstFilterCoefficients>},
     {42, "CInstPolySine", MakePlain<CInstPolySine>},
     {43, "CInstPolyCosine", MakePlain<CInstPolyCosine>},
     {44, "CInstPolyTangent", MakePlain<CInstPolyTangent>},
+    {47, "CInstLowPassFilter", MakePlain<CInstLowPassFilter>},
+    {72, "CInstSawtoothNI", MakePlain<CInstSawtoothNI>},
+    {77, "CInstDelay", MakePlain<CInstDelay>},
     {78, "CInstStreamMultiply", MakePlain<CInstStreamMultiply>},
+    {79, "CInstLowPassFilter", MakePlain<CInstLowPassFilter>},
     {85, "CInstStreamMax", MakePlain<CInstStreamMax>},
     {86, "CInstStreamMin", MakePlain<CInstStreamMin>},
+    {157, "CInstSawtoothHB", MakePlain<CInstSawtoothHB>},
+    {165, "CInstTriangle", MakePlain<CInstTriangle>},
     {185, "CInstPolyToPolyInt", MakePlain<CInstPolyToPolyInt>},
     {186, "CInstPolyIntToPoly", MakePlain<CInstPolyIntToPoly>},
+    {196, "CInstSawtoothDB", MakePlain<CInstSawtoothDB>},
     {205, "CInstPack", MakePlain<CInstPack>},
     {206, "CInstUnpack", MakePlain<CInstUnpack>},
     {227, "CInstMonoToFloat", MakePlain<CInstMonoToFloat>},
