@@ -13,7 +13,8 @@ namespace {
 std::string WriteSettings(zvtest::TempDir& dir, int outputDevice, const std::string& wav, int frames)
 {
     const std::string folder = dir.File("config");
-    zvtest::RunCommand("mkdir -p " + zvtest::ShellQuote(folder + "/zarvotune"), nullptr);
+    int made = 0;
+    zvtest::RunCommand("mkdir -p " + zvtest::ShellQuote(folder + "/zarvotune"), &made);
     char text[1024];
     std::snprintf(text, sizeof text,
                   "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n"
