@@ -189,8 +189,8 @@ CInstDeviceList* CEXEDoc::MakeDevice(int typeId, int x, int y)
 void CEXEDoc::WireAndStart()
 {
     m_pDirectSoundOut = m_synth.m_pDirectSoundOut;
-    m_pAsioOut = m_synth.m_pAsioOut ? dynamic_cast<CInstDeviceList*>(m_synth.m_pAsioOut) : nullptr;
-    m_pAsioIn = m_synth.m_pAsioIn ? dynamic_cast<CInstDeviceList*>(m_synth.m_pAsioIn) : nullptr;
+    m_pAsioOut = dynamic_cast<CInstDeviceList*>(m_synth.m_pAsioOut);
+    m_pAsioIn = dynamic_cast<CInstDeviceList*>(m_synth.m_pAsioIn);
     m_pMidiIn = FindOwnDevice(m_pTopModule, kMidiInId);
     m_pMidiOut = FindOwnDevice(m_pTopModule, kMidiOutId);
     if (m_pDirectSoundOut || m_pAsioOut || m_pAsioIn || m_pMidiIn || m_pMidiOut)

@@ -126,6 +126,15 @@ bool CRoutineBuild::ClaimMixCode(const BYTE* buffer, int position, int bytes)
     return true;
 }
 
+bool CRoutineBuild::AppendCode(const BYTE* code, int size, BYTE* buffer, int* pos)
+{
+    if (size <= 0 || !code || !Claim(buffer, *pos, size))
+        return false;
+    std::memcpy(buffer + *pos, code, size_t(size));
+    *pos += size;
+    return true;
+}
+
 bool CRoutineBuild::Stopped(const BYTE* buffer)
 {
     CRoutineBuild* build = Find(buffer);

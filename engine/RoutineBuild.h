@@ -86,6 +86,9 @@ public:
     // left to stage code. False (and the build stopped) when it would pass that bound or the
     // build is stopped already; true for a buffer with no build.
     static bool ClaimMixCode(const BYTE* buffer, int position, int bytes);
+    // Claims size bytes at *pos and copies code there, advancing *pos; nothing (false) when they
+    // do not fit. The one way a component's stage code joins a routine.
+    static bool AppendCode(const BYTE* code, int size, BYTE* buffer, int* pos);
     // Whether the build writing the buffer is stopped (false for a buffer with no build).
     static bool Stopped(const BYTE* buffer);
     // The data block size the build writing the buffer was given; -1 when unknown.

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "code/CodeUnit.h"
+#include "code/Var.h"
 #include "engine/EnvelopeStageRef.h"
 #include "model/ConnOut.h"
 #include "model/InstCustom.h"
@@ -242,4 +244,21 @@ void CSoundProcess::Reset(CInstCustom* except)
     if (m_detaching)
         return;
     Detach(except);
+}
+
+void CSoundProcess::InitUnitLane(const CCodeUnit* unit, int lane)
+{
+    if (!unit || !m_pData || lane < 0 || lane >= kLaneCount)
+        return;
+    for (int v = 0; v < unit->GetVarCount(); ++v) {
+        const CVar* var = unit->GetVar(v);
+        if (std::strncmp(var->GetName().c_str(), "in", 2) == 0)
+            continue;
+        // An "out" name of no output stays at offset 0, and a layout made for a larger block
+        // would reach past this one.
+        const long long offset = var->GetDataOffset();
+        if (offset < kFirstDataOffset || offset + var->GetSize() > GetDataSize())
+            continue;
+        var->InitData(m_pData + offset + 4 * lane);
+    }
 }

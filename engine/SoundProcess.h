@@ -30,6 +30,8 @@ class CEnvelopeStageRef;
 class CInstCustom;
 class CSynth;
 
+class CCodeUnit;
+
 class CSoundProcess : public CObject {
 public:
     // Reserved 16-byte cells of every data block, one 32-bit word per lane, lane 0 first.
@@ -100,6 +102,10 @@ public:
 
     CSynth* GetEngine() const { return m_pSynth; }
     BYTE* GetData() const { return m_pData; }
+    // Writes into lane the initial value of every variable of unit whose name does not begin
+    // with "in" and whose cell lies in this block's layout (from kFirstDataOffset); lanes 0 to
+    // kLaneCount - 1 only.
+    void InitUnitLane(const CCodeUnit* unit, int lane);
     int GetDataSize() const { return m_dataSize; }
     int GetLaneItemCount(int lane) const;
 

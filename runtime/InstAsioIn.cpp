@@ -282,13 +282,8 @@ int CInstASIOSoundIn::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* 
     m_nCompileId[stage] = callId;
     for (int k = 0; k < m_inputs.GetSize(); ++k)
         CRoutineBuild::CompileInputCode(m_inputs[k], callId, dataBlock, stage, buffer, pos);
-    if (!m_pCodeUnit || stage == 0)
-        return 0;
-    const int size = m_pCodeUnit->GetStageSize(stage);
-    if (size <= 0 || !CRoutineBuild::Claim(buffer, *pos, size))
-        return 0;
-    std::memcpy(buffer + *pos, m_pCodeUnit->GetStageCode(stage), size_t(size));
-    *pos += size;
+    if (m_pCodeUnit && stage != 0)
+        CRoutineBuild::AppendCode(m_pCodeUnit->GetStageCode(stage), m_pCodeUnit->GetStageSize(stage), buffer, pos);
     return 0;
 }
 
@@ -299,20 +294,8 @@ void CInstASIOSoundIn::R2L_InitLane(int callId, CSoundProcess* process, int lane
     m_nInitLaneId = callId;
     for (int k = 0; k < m_inputs.GetSize(); ++k)
         m_inputs[k]->R2L_InitLane(callId, process, lane);
-    BYTE* data = process ? process->GetData() : nullptr;
-    if (!m_pCodeUnit || !data || lane < 0 || lane >= CSoundProcess::kLaneCount)
-        return;
-    for (int v = 0; v < m_pCodeUnit->GetVarCount(); ++v) {
-        CVar* var = m_pCodeUnit->GetVar(v);
-        if (BeginsWith(var->GetName(), "in"))
-            continue;
-        // Only cells of the current layout inside this block (an output laid out before the
-        // last layout keeps offset 0).
-        const long long offset = var->GetDataOffset();
-        if (offset < CSoundProcess::kFirstDataOffset || offset + var->GetSize() > process->GetDataSize())
-            continue;
-        var->InitData(data + offset + 4 * lane);
-    }
+    if (process)
+        process->InitUnitLane(m_pCodeUnit, lane);
 }
 
 int CInstASIOSoundIn::R2L_GetOffset(short i)

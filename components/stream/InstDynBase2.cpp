@@ -160,12 +160,8 @@ int CInstDynBase2::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buf
     for (int k = 0; k < m_inputs.GetSize(); ++k)
         CRoutineBuild::CompileInputCode(m_inputs[k], callId, dataBlock, stage, buffer, pos);
     const int size = m_pCodeUnit ? m_pCodeUnit->GetStageSize(stage) : 0;
-    if (size > 0) {
-        if (!CRoutineBuild::Claim(buffer, *pos, size))
-            return 0;
-        std::memcpy(buffer + *pos, m_pCodeUnit->GetStageCode(stage), size_t(size));
-        *pos += size;
-    }
+    if (size > 0 && !CRoutineBuild::AppendCode(m_pCodeUnit->GetStageCode(stage), size, buffer, pos))
+        return 0;
     const int raw = GetRawCodeSize(stage);
     if (raw > 0 && CRoutineBuild::Claim(buffer, *pos, raw)) {
         WriteRawCode(stage, buffer + *pos);
@@ -199,16 +195,8 @@ void CInstDynBase2::R2L_InitLane(int callId, CSoundProcess* process, int lane, s
     m_initLane = lane;
     for (int k = 0; k < m_inputs.GetSize(); ++k)
         m_inputs[k]->R2L_InitLane(callId, process, lane);
-    BYTE* data = process ? process->GetData() : nullptr;
-    if (m_pCodeUnit && data && lane >= 0 && lane < CSoundProcess::kLaneCount) {
-        for (int v = 0; v < m_pCodeUnit->GetVarCount(); ++v) {
-            CVar* var = m_pCodeUnit->GetVar(v);
-            if (BeginsWith(var->GetName(), "in"))
-                continue;
-            if (HasCellIn(var, process->GetDataSize()))
-                var->InitData(data + var->GetDataOffset() + 4 * lane);
-        }
-    }
+    if (process)
+        process->InitUnitLane(m_pCodeUnit, lane);
     OnLaneInit(callId, process, lane, i);
 }
 

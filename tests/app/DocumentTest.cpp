@@ -45,18 +45,15 @@ std::string WriteProgram(zvtest::TempDir& dir, CMemFile& document, bool zip)
     FILE* f = std::fopen(plain.c_str(), "wb");
     std::fputs("a program", f);
     std::fclose(f);
+    std::vector<BYTE> bytes(size_t(document.GetLength()));
+    document.SeekToBegin();
+    document.Read(bytes.data(), UINT(bytes.size()));
     CMemFile module;
     if (zip) {
         CModuleStream stream(&module, false, true);
-        std::vector<BYTE> bytes(size_t(document.GetLength()));
-        document.SeekToBegin();
-        document.Read(bytes.data(), UINT(bytes.size()));
         stream.GetArchive().Write(bytes.data(), UINT(bytes.size()));
         stream.Close();
     } else {
-        std::vector<BYTE> bytes(size_t(document.GetLength()));
-        document.SeekToBegin();
-        document.Read(bytes.data(), UINT(bytes.size()));
         module.Write(bytes.data(), UINT(bytes.size()));
     }
     module.SeekToBegin();
