@@ -22,24 +22,8 @@
 using namespace datatest;
 using gui::App;
 using gui::Window;
-
-namespace {
-
-bool HaveXdotool()
-{
-    int code = -1;
-    zvtest::RunCommand("command -v xdotool >/dev/null 2>&1", &code);
-    return code == 0;
-}
-
-void Xdo(const std::string& args)
-{
-    int code = -1;
-    zvtest::RunCommand("xdotool " + args, &code);
-    ASSERT_EQ(code, 0) << "xdotool " << args;
-}
-
-}  // namespace
+using zvtest::HaveXdotool;
+using zvtest::Xdo;
 
 class EditableDataEditTest : public DataFixture {
 protected:
