@@ -10,6 +10,7 @@
 #include "components/stream/InstMidiToPoly.h"
 #include "components/stream/InstPitchToFreq.h"
 #include "components/stream/InstPolyToMono.h"
+#include "components/stream/InstVoiceEvents.h"
 #include "components/stream/InstVstPluginInfo.h"
 #include "components/stream/InstWaveOscillators.h"
 #include "components/stream/StreamMaths.h"
@@ -73,6 +74,8 @@ const SFactoryMaker kStreamMakers[] = {
     {324, "CInstStreamGreater", MakePlain<CInstStreamGreater>},
     {325, "CInstStreamGreaterOrEqual", MakePlain<CInstStreamGreaterOrEqual>},
     {343, "CInstMonoCounter", MakePlain<CInstMonoCounter>},
+    {365, "CInstMidiToVoices", MakePlain<CInstMidiToVoices>},
+    {366, "CInstVoicesToPoly", MakePlain<CInstVoicesToPoly>},
     {368, "CInstDownSample", MakePlain<CInstDownSample>},
     {369, "CInstStreamDelay", MakePlain<CInstStreamDelay>},
     {370, "CInstDrawCustom", MakePlain<CInstDrawCustom>},
