@@ -20,17 +20,6 @@ const char* const kWrap = "movaps xmm1,xmm0;cmpps xmm1,one,5;andps xmm1,one;subp
 // Skips the rest of the text except on samples whose counter is a multiple of 4.
 const char* const kEveryFourth = "mov eax,ecx;and eax,3;cmp eax,0;jnz end;";
 
-// out0 = sine[nearest(out0) mod 65536] per lane, through the x87 conversion.
-CString X87SineRead()
-{
-    CString text;
-    for (int lane = 0; lane < 4; ++lane)
-        text += FormatString("fld out0[%d];fistp out0[%d];mov eax,out0[%d];and eax,65535;shl eax,2;add eax,sine;"
-                             "fld [eax];fstp out0[%d];",
-                             lane, lane, lane, lane);
-    return text;
-}
-
 }  // namespace
 
 CString SineText(bool sse2)
@@ -42,7 +31,7 @@ CString SineText(bool sse2)
     text += kWrap;
     text += "addps xmm0,in1;mulps xmm0,mult;movaps out0,xmm0;";
     if (!sse2)
-        return text + X87SineRead();
+        return text + SineLaneBlocks();
     // The four table addresses in xmm2, lane 0 lowest; rotated down one lane after each read.
     text += "cvtps2dq xmm2,xmm0;pand xmm2,mask;pslld xmm2,2;paddd xmm2,psine;";
     for (int lane = 0; lane < 4; ++lane) {
@@ -68,7 +57,7 @@ CString SineLfoText()
     text += "movaps xmm0,in0;mulps xmm0,four;addps xmm0,var;";
     text += kWrap;
     text += "addps xmm0,in1;mulps xmm0,mult;movaps out0,xmm0;";
-    return text + X87SineRead() + "end:";
+    return text + SineLaneBlocks() + "end:";
 }
 
 CString RampLfoText()
@@ -82,42 +71,31 @@ CString RampLfoText()
 
 // ----- Sine, Ramp and the LFOs -----
 
+// The SSE2 form of "Sine" embeds the table's address: without a table yet the x87 form asks
+// for it.
 CInstSine::CInstSine(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstDynBase2(engine, parent, symbol, x, y)
+    : CInstFixedCode(engine, parent, symbol, x, y, SineText(g_hasSse2 != 0 && g_sineTable != nullptr).c_str(), "Sine",
+                     "Basic Sine wave oscillator", &s_classUnit)
 {
-    // The SSE2 form embeds the table's address: without a table yet the x87 form asks for it.
-    m_codeText = SineText(g_hasSse2 != 0 && g_sineTable != nullptr);
-    CompileCodeShared(&s_classUnit);
 }
-CString CInstSine::GetName() { return "Sine"; }
-CString CInstSine::GetDescription() { return "Basic Sine wave oscillator"; }
 void CInstSine::FreeSharedData() { FreeClassUnit(&s_classUnit); }
 
 CInstRamp::CInstRamp(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstDynBase2(engine, parent, symbol, x, y)
+    : CInstFixedCode(engine, parent, symbol, x, y, RampText().c_str(), "Ramp",
+                     "Non-bandlimited ramp wave running between zero and one")
 {
-    m_codeText = RampText();
-    CompileCode();
 }
-CString CInstRamp::GetName() { return "Ramp"; }
-CString CInstRamp::GetDescription() { return "Non-bandlimited ramp wave running between zero and one"; }
 
 CInstSineLFO::CInstSineLFO(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstDynBase2(engine, parent, symbol, x, y)
+    : CInstFixedCode(engine, parent, symbol, x, y, SineLfoText().c_str(), "Sine LFO",
+                     "Low frequency Sine wave oscillator")
 {
-    m_codeText = SineLfoText();
-    CompileCode();
 }
-CString CInstSineLFO::GetName() { return "Sine LFO"; }
-CString CInstSineLFO::GetDescription() { return "Low frequency Sine wave oscillator"; }
 
 CInstRampLFO::CInstRampLFO(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstDynBase2(engine, parent, symbol, x, y)
+    : CInstFixedCode(engine, parent, symbol, x, y, RampLfoText().c_str(), "Ramp LFO", "")
 {
-    m_codeText = RampLfoText();
-    CompileCode();
 }
-CString CInstRampLFO::GetName() { return "Ramp LFO"; }
 
 // ----- Impulse -----
 
@@ -208,20 +186,12 @@ void CInstImpulse::L2R_TriggerId(int, short)
 void CInstImpulse::OnProcessRemoved(CSoundProcess* process)
 {
     m_busy = 0;
-    for (int k = m_processes.GetSize() - 1; k >= 0; --k) {
-        if (m_processes[k] == process)
-            m_processes.RemoveAt(k);
-    }
+    ForgetProcess(&m_processes, process);
 }
 
 void CInstImpulse::FreeProcesses()
 {
-    CEngineLockGuard lock;
-    while (!m_processes.IsEmpty()) {
-        CSoundProcess* process = m_processes[m_processes.GetSize() - 1];
-        m_processes.RemoveAt(m_processes.GetSize() - 1);
-        process->Delete(this);
-    }
+    DeleteSourceProcesses(this, &m_processes);
     m_busy = 0;
 }
 

@@ -30,6 +30,7 @@
 
 #include "components/stream/CodeState.h"
 #include "components/stream/InstDynBase2.h"
+#include "components/stream/StreamMaths.h"
 #include "platform/Collections.h"
 
 class CCodeUnit;
@@ -40,33 +41,27 @@ CString RampText();
 CString SineLfoText();
 CString RampLfoText();
 
-class CInstSine : public CInstDynBase2 {
+// The four phase generators: a fixed text each, named whenever they have a symbol.
+class CInstSine : public CInstFixedCode {
 public:
     CInstSine(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
     void FreeSharedData() override;
     static CCodeUnit* s_classUnit;
 };
 
-class CInstRamp : public CInstDynBase2 {
+class CInstRamp : public CInstFixedCode {
 public:
     CInstRamp(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
 };
 
-class CInstSineLFO : public CInstDynBase2 {
+class CInstSineLFO : public CInstFixedCode {
 public:
     CInstSineLFO(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
 };
 
-class CInstRampLFO : public CInstDynBase2 {
+class CInstRampLFO : public CInstFixedCode {
 public:
     CInstRampLFO(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
 };
 
 class CInstImpulse : public CInstDynBase2 {

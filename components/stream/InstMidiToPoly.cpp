@@ -328,19 +328,29 @@ CString CInstMidiToPoly::R2L_GetString(int, short, CInstCustom*)
 
 void CInstMidiToPoly::FreeProcesses()
 {
-    CEngineLockGuard lock;
-    // Each deletion tells the other listeners (the sections), not this component.
-    while (!m_processes.IsEmpty()) {
-        CSoundProcess* process = m_processes[m_processes.GetSize() - 1];
-        m_processes.RemoveAt(m_processes.GetSize() - 1);
-        process->Delete(this);
-    }
+    DeleteSourceProcesses(this, &m_processes);
 }
 
 void CInstMidiToPoly::OnProcessRemoved(CSoundProcess* process)
 {
-    for (int k = m_processes.GetSize() - 1; k >= 0; --k) {
-        if (m_processes[k] == process)
-            m_processes.RemoveAt(k);
+    ForgetProcess(&m_processes, process);
+}
+
+void DeleteSourceProcesses(CInstCustom* source, CArrayT<CSoundProcess*>* processes)
+{
+    CEngineLockGuard lock;
+    // Each deletion tells the other listeners (the sections), not the source.
+    while (!processes->IsEmpty()) {
+        CSoundProcess* process = (*processes)[processes->GetSize() - 1];
+        processes->RemoveAt(processes->GetSize() - 1);
+        process->Delete(source);
+    }
+}
+
+void ForgetProcess(CArrayT<CSoundProcess*>* processes, CSoundProcess* process)
+{
+    for (int k = processes->GetSize() - 1; k >= 0; --k) {
+        if ((*processes)[k] == process)
+            processes->RemoveAt(k);
     }
 }

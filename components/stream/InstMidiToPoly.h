@@ -26,6 +26,11 @@ class CSoundProcess;
 // on a relink) and compiles each against the engine's main data block (dataBlock without an
 // engine). Inside a rebuild, engine lock held.
 void CompilePolySections(CInstCustom* source, int passId, BYTE* dataBlock, CArrayT<CInstCustom*>* sections);
+// Deletes the processes a source made, emptying its list, under the engine lock; each
+// deletion tells the process's other listeners (the sections), not the source.
+void DeleteSourceProcesses(CInstCustom* source, CArrayT<CSoundProcess*>* processes);
+// Takes every entry of process out of a source's list (the process told it of its end).
+void ForgetProcess(CArrayT<CSoundProcess*>* processes, CSoundProcess* process);
 
 class CInstMidiToPoly : public CInstCustom {
 public:

@@ -17,25 +17,14 @@
 #include "components/stream/InstMidiToPoly.h"
 #include "components/stream/InstPolyToMono.h"
 #include "engine/EnvelopeStageRef.h"
+#include "tests/components/stream/FloatBits.h"
 #include "tests/components/stream/PolySectionTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace codebuildtest;
+using namespace streamtest;
 
 namespace {
-
-DWORD Bits(float f)
-{
-    DWORD d;
-    std::memcpy(&d, &f, 4);
-    return d;
-}
-float FromBits(DWORD d)
-{
-    float f;
-    std::memcpy(&f, &d, 4);
-    return f;
-}
 
 using polytest::CEnvelopeInputs;
 

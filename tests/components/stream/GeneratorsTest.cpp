@@ -15,25 +15,15 @@
 #include "components/stream/InstGenerators.h"
 #include "components/stream/InstPolyToMono.h"
 #include "engine/Tables.h"
+#include "tests/components/stream/FloatBits.h"
+#include "tests/components/stream/OscillatorTestSupport.h"
 #include "tests/components/stream/PolySectionTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace codebuildtest;
+using namespace streamtest;
 
 namespace {
-
-DWORD Bits(float f)
-{
-    DWORD d;
-    std::memcpy(&d, &f, 4);
-    return d;
-}
-float FromBits(DWORD d)
-{
-    float f;
-    std::memcpy(&f, &d, 4);
-    return f;
-}
 
 // The model: argv kind frames inputs table. inputs holds frames x 4 (freq, phase) float32
 // pairs, table the engine's 65536 sine points. Prints per frame the four outputs as hex
@@ -87,9 +77,7 @@ const char* ModelKind(EGen kind)
     }
 }
 
-using Input = std::function<std::pair<float, float>(int, int)>;
-
-class GeneratorsTest : public CodeBuildFixture {
+class GeneratorsTest : public OscillatorFixture {
 protected:
     GeneratorsTest()
         : twoInSymbol(modeltest::MakeSymbol(990, {{CT_MONO, 0, 1}, {CT_MONO, 0, 3}}, {{CT_MONO, 4, 1}})),
@@ -120,41 +108,8 @@ protected:
     // input (frame, lane) gives (freq, phase). Answers frames x 4 outputs.
     std::vector<float> Run(EGen kind, int frames, const Input& input, std::vector<float>* inputs = nullptr)
     {
-        CCodeComponent* freq = AddCode("", sourceSymbol.get());
-        CCodeComponent* phase = AddCode("", sourceSymbol.get());
         gen = Make(kind);
-        output = AddOutput();
-        Connect(freq, 0, gen, 0);
-        const bool hasPhase = kind == kGenSine || kind == kGenSineLfo;
-        if (hasPhase)
-            Connect(phase, 0, gen, 1);
-        Connect(gen, 0, output, 0);
-        FullCompile(output);
-        EXPECT_GT(output->GetSampleCodeLength(), 0);
-        BYTE* data = output->GetSoundProcess()->GetData();
-        freqCell = reinterpret_cast<float*>(data + freq->R2L_GetOffset(0));
-        // The ramps have no phase input: the phase written there lands in a spare cell.
-        phaseCell = hasPhase ? reinterpret_cast<float*>(data + phase->R2L_GetOffset(0)) : m_spare;
-        outCell = reinterpret_cast<const float*>(data + gen->R2L_GetOffset(0));
-        return Continue(0, frames, input, inputs);
-    }
-    std::vector<float> Continue(int from, int frames, const Input& input, std::vector<float>* inputs = nullptr)
-    {
-        std::vector<float> out;
-        for (int n = from; n < from + frames; ++n) {
-            for (int lane = 0; lane < 4; ++lane) {
-                const std::pair<float, float> fp = input(n, lane);
-                freqCell[lane] = fp.first;
-                phaseCell[lane] = fp.second;
-                if (inputs) {
-                    inputs->push_back(fp.first);
-                    inputs->push_back(fp.second);
-                }
-            }
-            output->RunSampleRoutine(n);
-            out.insert(out.end(), outCell, outCell + 4);
-        }
-        return out;
+        return RunOscillator(gen, kind == kGenSine || kind == kGenSineLfo, frames, input, inputs);
     }
 
     std::unique_ptr<CSymbol> twoInSymbol;
@@ -163,11 +118,6 @@ protected:
     std::unique_ptr<CSymbol> polyToMonoSymbol;
     std::unique_ptr<CSymbol> voiceSymbol;
     CInstDynBase2* gen = nullptr;
-    CTestOutput* output = nullptr;
-    float* freqCell = nullptr;
-    float* phaseCell = nullptr;
-    const float* outCell = nullptr;
-    float m_spare[4] = {};
     BYTE m_savedSse2 = 0;
 };
 
@@ -205,11 +155,7 @@ TEST_F(GeneratorsTest, PhaseGeneratorsRunLikeTheFloat32Model)
             SCOPED_TRACE(std::string(ModelKind(kind)) + " " + c.name);
             std::vector<float> inputs;
             const std::vector<float> out = Run(kind, frames, c.input, &inputs);
-            zvtest::WriteAll(dir.File("inputs"),
-                             std::vector<BYTE>(reinterpret_cast<const BYTE*>(inputs.data()),
-                                               reinterpret_cast<const BYTE*>(inputs.data() + inputs.size())));
-            std::istringstream model(zvtest::RunPython(
-                kGeneratorModel, {ModelKind(kind), std::to_string(frames), dir.File("inputs"), dir.File("sine")}));
+            std::istringstream model(RunModel(dir, kGeneratorModel, ModelKind(kind), frames, inputs, dir.File("sine")));
             for (int n = 0; n < frames; ++n) {
                 for (int lane = 0; lane < 4; ++lane) {
                     std::string word;

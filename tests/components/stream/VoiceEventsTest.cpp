@@ -12,19 +12,14 @@
 #include "components/stream/InstVoiceEvents.h"
 #include "engine/Synth.h"
 #include "model/SharedRecords.h"
+#include "tests/components/stream/FloatBits.h"
 #include "tests/components/stream/PolySectionTestSupport.h"
 #include "tests/model/ProtocolTestSupport.h"
 
 using namespace codebuildtest;
+using namespace streamtest;
 
 namespace {
-
-DWORD Bits(float f)
-{
-    DWORD d;
-    std::memcpy(&d, &f, 4);
-    return d;
-}
 
 // Logs the voice events (note, velocity) and the triggers reaching its Voices input.
 class CVoiceLog : public CInstCustom {
