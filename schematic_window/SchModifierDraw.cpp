@@ -87,9 +87,10 @@ void CSchematicModifier::DrawWorldBorder(gdip::Graphics* graphics, float originX
     const float z = GridZoom();
     const float p = 1.5f * z + 4;
     gdip::Pen pen(gdip::Color(kBorderColour), p);
-    pen.SetAlignment(gdip::PenAlignmentInset);
+    // A band p wide just inside the rectangle (0.5 - p, 0.5 - p, side, side), as an inset pen
+    // draws it: the centred pen runs along the rectangle shrunk by p / 2.
     const float side = 2 * p + kWorldSquares * z - 1;
-    graphics->DrawRectangle(&pen, 0.5f - p - originX, 0.5f - p - originY, side, side);
+    graphics->DrawRectangle(&pen, 0.5f - p / 2 - originX, 0.5f - p / 2 - originY, side - p, side - p);
 }
 
 void CSchematicModifier::DrawModule(gdip::Graphics* graphics, const std::vector<CSchItemRef>& only,
