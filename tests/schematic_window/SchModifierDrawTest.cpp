@@ -3,7 +3,10 @@
 // and the operation tab.
 #include <gtest/gtest.h>
 
+#include "model/InstModule.h"
+#include "model/ProgramResources.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
 #include "tests/platform/graphics/Canvas.h"
 #include "tests/schematic_window/ModifierTestSupport.h"
 
@@ -109,6 +112,45 @@ TEST_F(SchModifierDrawTest, NothingIsOverlaidWhenTheOutlineMissesTheRectangle)
     Canvas canvas(40, 40, 0xFF000000);
     modifier.DrawSelectionOverlay(&canvas.g, gdip::RectF(300, 300, 40, 40), true, false, true);
     EXPECT_EQ(canvas.At(20, 20), 0xFF000000u);
+}
+
+// The program's border texture is an 8 x 8 image of amber and charcoal stripes; a module left
+// out of exports shows it round its body (2 to 6 pixels left of the body at zoom 16).
+TEST_F(SchModifierDrawTest, AModuleLeftOutOfExportsShowsTheBorderTexture)
+{
+    const SProgramResource resource = FindProgramResource("BITMAP", 132);
+    ASSERT_NE(resource.data, nullptr);
+    gdip::Bitmap texture(resource.data, resource.size);
+    ASSERT_EQ(texture.GetLastStatus(), gdip::Ok);
+    EXPECT_EQ(texture.GetWidth(), 8u);
+    gdip::Color c;
+    texture.GetPixel(0, 0, &c);
+    EXPECT_EQ(c.GetValue(), 0xFFE8A317u);
+    texture.GetPixel(4, 0, &c);
+    EXPECT_EQ(c.GetValue(), 0xFF2B2B2B);
+
+    CInstModule* module = SubModule(10, 4);  // body from x = 144, y = 64
+    modifier.SetZoomValue(16);
+    auto count = [&](bool excluded) {
+        module->SetModuleFlags(excluded ? CInstModule::kFlagExcludeFromExport : 0);
+        Canvas canvas(320, 160);
+        modifier.DrawBackgroundAndModule(&canvas.g, gdip::RectF(0, 0, 320, 160), false);
+        int amber = 0, coal = 0;
+        for (int y = 70; y < 100; ++y) {
+            for (int x = 139; x <= 141; ++x) {
+                const gdip::ARGB p = canvas.At(x, y);
+                amber += ColourNear(p, 0xFFE8A317, 24) ? 1 : 0;
+                coal += ColourNear(p, 0xFF2B2B2B, 24) ? 1 : 0;
+            }
+        }
+        return std::make_pair(amber, coal);
+    };
+    const auto plain = count(false);
+    EXPECT_EQ(plain.first, 0);
+    EXPECT_EQ(plain.second, 0);
+    const auto marked = count(true);
+    EXPECT_GT(marked.first, 5);
+    EXPECT_GT(marked.second, 5);
 }
 
 }  // namespace
