@@ -267,6 +267,12 @@ private:
     void DrawItemText(gdip::Graphics* graphics, const CSchItemRef& item, const gdip::RectF& r);
     bool AnyLinkJoinsSelection() const;
 
+    // Selection operations (SelectionOps.cpp).
+    void SelectTabStop(const CSchItemRef& editing, bool forward);
+    std::vector<CSchLinkCandidate> FindNeighbourCandidates(const CSchItemRef& item, bool toRight) const;
+    std::vector<CSchLinkCandidate> CollectNeighbourCandidates(const std::vector<CSchItemRef>& items,
+                                                              bool toRight) const;
+
     CSchematicWndFace* m_pWnd;                // the owning window; not owned
     CSchNavigatorFace* m_pNavigator = nullptr;  // not owned; never attached in this program
     CSchZoomControlFace* m_pZoomControl = nullptr;

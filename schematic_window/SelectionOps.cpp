@@ -134,22 +134,26 @@ CSchItemRef FirstSelectedTabStop(const std::vector<CSchItemRef>& selection)
 
 }  // namespace
 
-void CSchematicModifier::SelectNextTabStop(const CSchItemRef& editing)
+// The only tab stop gives itself as the next and as the previous one: going on ends its
+// editing, going back opens it again.
+void CSchematicModifier::SelectTabStop(const CSchItemRef& editing, bool forward)
 {
     CInstModule* module = CurrentModule();
     if (!module)
         return;
     CSchematic* schematic = module->GetSchematic();
+    auto step = [&](CInstCustom* from) {
+        return CSchItemRef(forward ? schematic->NextComponent(from, true) : schematic->PreviousComponent(from, true));
+    };
     CSchItemRef result;
     if (editing.IsNull()) {
         result = FirstSelectedTabStop(m_selection);
         if (result.IsNull())
-            result = CSchItemRef(schematic->NextComponent(nullptr, true));
+            result = step(nullptr);
     } else {
-        result = CSchItemRef(schematic->NextComponent(editing.GetItem(), true));
+        result = step(editing.GetItem());
     }
-    if (!editing.IsNull() && result == editing) {
-        // The only tab stop: the editing ends.
+    if (forward && !editing.IsNull() && result == editing) {
         RedrawWindow();
         RefreshNavigator(false);
         return;
@@ -167,31 +171,14 @@ void CSchematicModifier::SelectNextTabStop(const CSchItemRef& editing)
     result.BeginEdit();
 }
 
+void CSchematicModifier::SelectNextTabStop(const CSchItemRef& editing)
+{
+    SelectTabStop(editing, true);
+}
+
 void CSchematicModifier::SelectPreviousTabStop(const CSchItemRef& editing)
 {
-    CInstModule* module = CurrentModule();
-    if (!module)
-        return;
-    CSchematic* schematic = module->GetSchematic();
-    CSchItemRef result;
-    if (editing.IsNull()) {
-        result = FirstSelectedTabStop(m_selection);
-        if (result.IsNull())
-            result = CSchItemRef(schematic->PreviousComponent(nullptr, true));
-    } else {
-        result = CSchItemRef(schematic->PreviousComponent(editing.GetItem(), true));
-    }
-    if (result.IsNull())
-        return;
-    if (!IsSelected(result)) {
-        ClearSelection(true);
-        m_selection.push_back(result);
-    }
-    if (editing.IsNull()) {
-        RedrawWindow();
-        RefreshNavigator(false);
-    }
-    result.BeginEdit();
+    SelectTabStop(editing, false);
 }
 
 void CSchematicModifier::OnChangeEdit(int controlId)
@@ -293,17 +280,25 @@ bool FindRowPair(const CSchItemRef& from, const CSchItemRef& to, CSchLinkCandida
 
 }  // namespace
 
-std::vector<CSchLinkCandidate> CSchematicModifier::FindLinkCandidatesToRight(const CSchItemRef& item) const
+// At most one candidate between the item and its nearest neighbours within "Auto Link
+// Proximity" on one side: to the right from the item's outputs, from the left into its inputs.
+std::vector<CSchLinkCandidate> CSchematicModifier::FindNeighbourCandidates(const CSchItemRef& item,
+                                                                           bool toRight) const
 {
     std::vector<CSchLinkCandidate> result;
     CInstModule* module = CurrentModule();
     if (!module || item.IsNull())
         return result;
     CArrayT<CInstCustom*> neighbours;
-    module->GetSchematic()->FindNeighboursRight(item.GetItem(), neighbours, GetAppSettings().m_autoLinkProximity);
+    const int distance = GetAppSettings().m_autoLinkProximity;
+    if (toRight)
+        module->GetSchematic()->FindNeighboursRight(item.GetItem(), neighbours, distance);
+    else
+        module->GetSchematic()->FindNeighboursLeft(item.GetItem(), neighbours, distance);
     for (int k = 0; k < neighbours.GetSize(); ++k) {
+        const CSchItemRef other(neighbours[k]);
         CSchLinkCandidate found;
-        if (FindRowPair(item, CSchItemRef(neighbours[k]), found)) {
+        if (toRight ? FindRowPair(item, other, found) : FindRowPair(other, item, found)) {
             result.push_back(found);
             break;
         }
@@ -311,44 +306,37 @@ std::vector<CSchLinkCandidate> CSchematicModifier::FindLinkCandidatesToRight(con
     return result;
 }
 
+std::vector<CSchLinkCandidate> CSchematicModifier::FindLinkCandidatesToRight(const CSchItemRef& item) const
+{
+    return FindNeighbourCandidates(item, true);
+}
+
 std::vector<CSchLinkCandidate> CSchematicModifier::FindLinkCandidatesFromLeft(const CSchItemRef& item) const
 {
-    std::vector<CSchLinkCandidate> result;
-    CInstModule* module = CurrentModule();
-    if (!module || item.IsNull())
-        return result;
-    CArrayT<CInstCustom*> neighbours;
-    module->GetSchematic()->FindNeighboursLeft(item.GetItem(), neighbours, GetAppSettings().m_autoLinkProximity);
-    for (int k = 0; k < neighbours.GetSize(); ++k) {
-        CSchLinkCandidate found;
-        if (FindRowPair(CSchItemRef(neighbours[k]), item, found)) {
-            result.push_back(found);
-            break;
-        }
+    return FindNeighbourCandidates(item, false);
+}
+
+std::vector<CSchLinkCandidate> CSchematicModifier::CollectNeighbourCandidates(
+    const std::vector<CSchItemRef>& items, bool toRight) const
+{
+    std::vector<CSchLinkCandidate> all;
+    for (const CSchItemRef& item : items) {
+        for (const CSchLinkCandidate& c : FindNeighbourCandidates(item, toRight))
+            all.push_back(c);
     }
-    return result;
+    return all;
 }
 
 std::vector<CSchLinkCandidate> CSchematicModifier::CollectLinkCandidatesToRight(
     const std::vector<CSchItemRef>& items) const
 {
-    std::vector<CSchLinkCandidate> all;
-    for (const CSchItemRef& item : items) {
-        for (const CSchLinkCandidate& c : FindLinkCandidatesToRight(item))
-            all.push_back(c);
-    }
-    return all;
+    return CollectNeighbourCandidates(items, true);
 }
 
 std::vector<CSchLinkCandidate> CSchematicModifier::CollectLinkCandidatesFromLeft(
     const std::vector<CSchItemRef>& items) const
 {
-    std::vector<CSchLinkCandidate> all;
-    for (const CSchItemRef& item : items) {
-        for (const CSchLinkCandidate& c : FindLinkCandidatesFromLeft(item))
-            all.push_back(c);
-    }
-    return all;
+    return CollectNeighbourCandidates(items, false);
 }
 
 std::vector<CSchLinkCandidate> CSchematicModifier::FindLinkCandidates(const std::vector<CSchItemRef>& items) const
