@@ -37,6 +37,8 @@ const gdip::ARGB kLabelOutline = 0xFFC0C0C0;
 
 // The world spans 255 x 255 grid squares.
 constexpr float kWorldSquares = 255.0f;
+// Rounded selection shapes have corner radius z: their arcs lie in squares of side 2z.
+constexpr float kCorner = 2.0f;
 
 CArrayT<CInstCustom*> ToArray(const std::vector<CSchItemRef>& items)
 {
@@ -190,14 +192,14 @@ void CSchematicModifier::DrawItemFill(gdip::Graphics* graphics, const CSchItemRe
     const gdip::GraphicsState state = graphics->Save();
     if (panelShown) {
         gdip::GraphicsPath hole;
-        GdipAddRoundRectPath(&hole, panel.X, panel.Y, panel.Width, panel.Height, z / 2, false);
+        GdipAddRoundRectPath(&hole, panel.X, panel.Y, panel.Width, panel.Height, z, false);
         graphics->SetClip(&hole, gdip::CombineModeExclude);
     }
     gdip::SolidBrush brush{gdip::Color(fill)};
     if (squareFoot)
-        GdipFillRoundRectSquareCorner(graphics, &brush, r.X, r.Y, r.Width, r.Height, z);
+        GdipFillRoundRectSquareCorner(graphics, &brush, r.X, r.Y, r.Width, r.Height, kCorner * z);
     else
-        GdipFillRoundRectPath(graphics, &brush, r.X, r.Y, r.Width, r.Height, z);
+        GdipFillRoundRectPath(graphics, &brush, r.X, r.Y, r.Width, r.Height, kCorner * z);
     graphics->Restore(state);
     if (!item.IsModule())
         return;
@@ -211,7 +213,7 @@ void CSchematicModifier::DrawItemFill(gdip::Graphics* graphics, const CSchItemRe
     const gdip::GraphicsState inner = graphics->Save();
     if (panelShown) {
         gdip::GraphicsPath clip;
-        GdipAddRoundRectPath(&clip, panel.X, panel.Y, panel.Width, panel.Height, z / 2, false);
+        GdipAddRoundRectPath(&clip, panel.X, panel.Y, panel.Width, panel.Height, z, false);
         graphics->SetClip(&clip, gdip::CombineModeIntersect);
     } else {
         graphics->IntersectClip(area);
@@ -274,9 +276,9 @@ void CSchematicModifier::DrawSelectionOverlay(gdip::Graphics* graphics, const gd
             DrawItemText(graphics, item, r);
             gdip::Pen pen(gdip::Color(highlight ? kHighlightOutline : kSelectionOutline), z / 4);
             if (withLinks)
-                GdipDrawRoundRectSquareCorner(graphics, &pen, r.X, r.Y, r.Width, r.Height, z);
+                GdipDrawRoundRectSquareCorner(graphics, &pen, r.X, r.Y, r.Width, r.Height, kCorner * z);
             else
-                GdipDrawRoundRectPath(graphics, &pen, r.X, r.Y, r.Width, r.Height, z);
+                GdipDrawRoundRectPath(graphics, &pen, r.X, r.Y, r.Width, r.Height, kCorner * z);
             if (item.IsResizable() && withLinks) {
                 // The grip: two short lines and a quarter arc in the corner square.
                 const float g = z / 3;
@@ -292,7 +294,8 @@ void CSchematicModifier::DrawSelectionOverlay(gdip::Graphics* graphics, const gd
         if (!m_bClearing) {
             for (const CSchItemRef& item : m_selection) {
                 if (!modulesOnly || item.IsModule())
-                    DrawItemFill(graphics, item, SchematicRectToClient(item.GetRect(z)), kSelectionFill, false);
+                    DrawItemFill(graphics, item, SchematicRectToClient(item.GetRect(z)), kSelectionFill,
+                                 withLinks && !joined);
             }
         }
         DrawModule(graphics, m_selection, {}, true, &clip, false, false, true);
@@ -302,7 +305,7 @@ void CSchematicModifier::DrawSelectionOverlay(gdip::Graphics* graphics, const gd
                 if (modulesOnly && !item.IsModule())
                     continue;
                 const gdip::RectF r = SchematicRectToClient(item.GetRect(z));
-                GdipDrawRoundRectPath(graphics, &pen, r.X, r.Y, r.Width, r.Height, z);
+                GdipDrawRoundRectPath(graphics, &pen, r.X, r.Y, r.Width, r.Height, kCorner * z);
                 DrawItemText(graphics, item, r);
             }
         }
@@ -312,7 +315,7 @@ void CSchematicModifier::DrawSelectionOverlay(gdip::Graphics* graphics, const gd
                 if (item.IsModule())
                     continue;
                 const gdip::RectF r = SchematicRectToClient(item.GetRect(z));
-                GdipFillRoundRectPath(graphics, &grey, r.X, r.Y, r.Width, r.Height, z);
+                GdipFillRoundRectPath(graphics, &grey, r.X, r.Y, r.Width, r.Height, kCorner * z);
             }
         }
     }
@@ -321,7 +324,8 @@ void CSchematicModifier::DrawSelectionOverlay(gdip::Graphics* graphics, const gd
     if (m_selection.size() > 1 || joined) {
         gdip::Pen dashed(gdip::Color(kGroupOutline), z / 4);
         dashed.SetDashStyle(gdip::DashStyleDash);
-        GdipDrawRoundRectSquareCorner(graphics, &dashed, bounds.X, bounds.Y, bounds.Width, bounds.Height, z);
+        GdipDrawRoundRectSquareCorner(graphics, &dashed, bounds.X, bounds.Y, bounds.Width, bounds.Height,
+                                      kCorner * z);
     }
     if (showLabels && m_selection.size() == 1)
         DrawConnectorLabels(graphics);
@@ -343,7 +347,7 @@ void CSchematicModifier::DrawOperationButtons(gdip::Graphics* graphics, const gd
     tab.AddLine(left, top, left + w, top);
     if (w <= bounds.Width) {
         // A quarter circle of radius h from the selection's bottom edge down to the tab's bottom.
-        tab.AddArc(left + w - h, top - h, 2 * h, 2 * h, 0, 90);
+        tab.AddArc(left + w - 2 * h, top - h, 2 * h, 2 * h, 0, 90);
     } else {
         tab.AddArc(left + w - 2 * z, top, 2 * z, 2 * z, 270, 90);
         tab.AddArc(left + w - 2 * z, bottom - 2 * z, 2 * z, 2 * z, 0, 90);
