@@ -207,10 +207,10 @@ void CSchematicWnd::DrawOverlays(gdip::Graphics* graphics)
         GdipRoundRectFill(graphics, &fill, button.X, button.Y, button.Width, button.Height, zoom / 4.0f);
         GdipRoundRectOutline(graphics, &outline, button.X, button.Y, button.Width, button.Height, zoom / 4.0f);
     }
-    for (const gdip::RectF& ring : m_connectorRings) {
-        if (ring.Width <= kEpsilon || ring.Height <= kEpsilon)
+    for (const CSchHoverCapture* ring : {&m_connectorRing, &m_targetRing}) {
+        if (!ring->IsActive() || ring->GetRect().Width <= kEpsilon || ring->GetRect().Height <= kEpsilon)
             continue;
-        gdip::RectF r = m_modifier.SchematicRectToClient(ring);
+        gdip::RectF r = ring->GetRect();
         r.Inflate(zoom / 4.0f, zoom / 4.0f);
         gdip::Pen pen(gdip::Color(0x64FFFFFF), zoom / 4.0f);
         graphics->DrawEllipse(&pen, r);
@@ -223,6 +223,8 @@ void CSchematicWnd::DrawOverlays(gdip::Graphics* graphics)
         band.NormalizeRect();
         graphics->DrawRectangle(&pen, float(band.left), float(band.top), float(band.Width()), float(band.Height()));
     }
+    if (!m_linkHover.IsNull())
+        DrawLinkHover(graphics);
     if (!m_captionHover.IsNull()) {
         const CString caption = m_captionHover.GetCaption();
         const bool ctrl = gui::GetKeyState(VK_CONTROL) < 0;
@@ -236,6 +238,51 @@ void CSchematicWnd::DrawOverlays(gdip::Graphics* graphics)
             }
             gdip::Pen pen(gdip::Color(0x40404040), 0.15f * zoom);
             GdipRoundRectOutline(graphics, &pen, box.X, box.Y, box.Width, box.Height, radius);
+        }
+    }
+}
+
+void CSchematicWnd::DrawLinkHover(gdip::Graphics* graphics)
+{
+    CGdipQualityGuard quality(graphics);
+    const float zoom = m_modifier.GetZoom();
+    float ox = 0.0f, oy = 0.0f;
+    m_modifier.GetScrollOrigin(ox, oy);
+    m_linkHover.DrawAt(graphics, ox, oy, zoom);
+
+    // The colour of the link's source output; its brightness picks the marks' colour.
+    const CSchLinkCandidate ends = m_linkHover.GetLinkCandidate();
+    const gdip::ARGB colour = ends.m_from.GetOutputGlyphColour(ends.m_fromIndex);
+    const float r = float((colour >> 16) & 0xFF), g = float((colour >> 8) & 0xFF), b = float(colour & 0xFF);
+    const float brightness = 0.59f * g + 0.3f * r + 0.11f * b;
+    const gdip::ARGB mark = brightness > 128.0f ? 0xFF606060 : 0xFFFFFFFF;
+    auto toClient = [&](const gdip::PointF& p) { return gdip::PointF(p.X - ox, p.Y - oy); };
+
+    if (gui::GetKeyState(VK_SHIFT) < 0 && m_linkHover.HasBendPoints()) {
+        gdip::Pen pen(gdip::Color((colour & 0x00FFFFFF) | 0x40000000), zoom / 4.0f);
+        pen.SetDashStyle(gdip::DashStyleDash);
+        graphics->DrawLine(&pen, toClient(m_linkHover.GetStartPoint(zoom)), toClient(m_linkHover.GetEndPoint(zoom)));
+    } else if (gui::GetKeyState(VK_CONTROL) < 0) {
+        const gdip::PointF s = ToSchematic(m_currentPoint);
+        gdip::PointF foot = s;
+        m_linkHover.HitSegment(s.X, s.Y, zoom / 8.0f + 4.0f, zoom, &foot);
+        const gdip::PointF c = toClient(foot);
+        const float radius = 0.625f * zoom;
+        gdip::SolidBrush fill{gdip::Color(colour)};
+        graphics->FillEllipse(&fill, c.X - radius, c.Y - radius, 2 * radius, 2 * radius);
+        graphics->FillEllipse(&fill, c.X - radius, c.Y - radius, 2 * radius, 2 * radius);
+        gdip::Pen outline(gdip::Color(colour), 0.375f * zoom);
+        graphics->DrawEllipse(&outline, c.X - radius, c.Y - radius, 2 * radius, 2 * radius);
+        const float inset = radius - 0.375f * zoom;
+        gdip::Pen cross(gdip::Color(mark), zoom / 5.0f);
+        graphics->DrawLine(&cross, c.X - inset, c.Y - inset, c.X + inset, c.Y + inset);
+        graphics->DrawLine(&cross, c.X - inset, c.Y + inset, c.X + inset, c.Y - inset);
+    } else {
+        const float side = 0.375f * zoom;
+        gdip::SolidBrush fill{gdip::Color(mark)};
+        for (const gdip::PointF& p : m_linkHover.GetBendPoints(zoom)) {
+            const gdip::PointF c = toClient(p);
+            graphics->FillRectangle(&fill, c.X - side / 2.0f, c.Y - side / 2.0f, side, side);
         }
     }
 }

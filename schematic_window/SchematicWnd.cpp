@@ -99,14 +99,10 @@ void CSchematicWnd::OnKillFocus(gui::Window* newFocus)
 {
     (void)newFocus;
     // A component that holds the mouse hears that the capture went, and the hold ends.
-    if (!m_holder.IsNull()) {
-        CPoint point;
-        gui::GetCursorPos(&point);
-        ScreenToClient(&point);
-        const gdip::PointF at = m_modifier.ClientToSchematic(point.x, point.y);
-        m_holder.SendCaptureReleased(int(at.X), int(at.Y), m_modifier.GetZoom(), nullptr);
-        m_holder = CSchItemRef();
-    }
+    if (!m_holder.IsNull())
+        EndHoldAsReleased(m_currentPoint);
+    m_linkHover = CSchLinkRef();
+    m_bLButtonDown = false;
     m_bPanning = false;
     m_bDragDrop = false;
     if (m_frameBuffer.GetWidth() > 0 && m_frameBuffer.GetHeight() > 0)

@@ -31,7 +31,9 @@
 #include "platform/graphics/GdipTypes.h"
 #include "platform/window/Window.h"
 #include "schematic_window/EditAction.h"
+#include "schematic_window/SchHoverCapture.h"
 #include "schematic_window/SchItemRef.h"
+#include "schematic_window/SchLinkRef.h"
 #include "schematic_window/SchematicModifier.h"
 
 namespace gdip {
@@ -165,6 +167,28 @@ public:
     void OnKeyDown(UINT vk, UINT repeatCount, UINT flags) override;
     void OnKeyUp(UINT vk, UINT repeatCount, UINT flags) override;
 
+    // ----- mouse routing and hover feedback (SchWndMouse.cpp) -----
+    //
+    // A press inside a component's edit area makes it the holder until the release: every
+    // move goes to it as kind 4, the release sends kind 2 then kind 1 and lets the engine's
+    // capture component go. Moves reach the hovered component as kind 3. All of it runs
+    // whether editing is allowed or not.
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnRButtonDown(UINT flags, CPoint point) override;
+    void OnRButtonUp(UINT flags, CPoint point) override;
+    void OnLButtonDblClk(UINT flags, CPoint point) override;
+    void OnRButtonDblClk(UINT flags, CPoint point) override;
+    // The capture went elsewhere: a running hold ends as a captured release (kind 2).
+    void OnCaptureChanged(gui::Window* newOwner) override;
+    bool OnSetCursor(UINT hitTest, UINT mouseMessage) override;
+    // Chooses, shows and remembers (m_nCursorId) the cursor for the client point: one of the
+    // program's cursor ids, or 0 for a system cursor. Answers the id.
+    int UpdateCursor(UINT flags, CPoint point);
+    // The system shape that stands for one of the program's cursor ids.
+    static int CursorShape(int id);
+
     // Editing gestures allowed; the player's view clears it.
     bool m_bAllowEdit = true;
     // The next paint ignores the busy modes (set on focus loss and when a click brings the
@@ -188,12 +212,26 @@ public:
     CSchItemRef m_holder;
     // The component whose caption box is hovered.
     CSchItemRef m_captionHover;
-    // Rubber band (client pixels), the hovered operation button's rectangle (client pixels)
-    // and the connector-ring rectangles of the hovered connector and the link-drag target
-    // (schematic pixels; empty when none).
+    // Rubber band (client pixels), and the hovered selection-operation button: its rectangle
+    // (client pixels) and index (-1: none).
     CRect m_rubberBand;
     gdip::RectF m_operationHighlight;
-    gdip::RectF m_connectorRings[2];
+    int m_operationButton = -1;
+    // The connector rings (client pixels): the hovered connector and the target connector of a
+    // link drag.
+    CSchHoverCapture m_connectorRing{this};
+    CSchHoverCapture m_targetRing{this};
+    // Left button down, the points of the last press and of the last two pointer events
+    // (client pixels).
+    bool m_bLButtonDown = false;
+    CPoint m_pressPoint;
+    CPoint m_currentPoint;
+    CPoint m_previousPoint;
+    // The component that received the last move, and the link under the pointer.
+    CSchItemRef m_hovered;
+    CSchLinkRef m_linkHover;
+    // The next left double click is swallowed (its release performed an operation button).
+    bool m_bSwallowDblClk = false;
     // Items drawn as they were before a rubber band started.
     std::vector<CSchItemRef> m_selectionSnapshot;
     // The pending edit item: cleared by ApplyAction unless the action keeps it.
@@ -215,6 +253,23 @@ protected:
                            const std::function<void(gdip::Graphics*, const gdip::RectF&)>& render);
 
 private:
+    // Mouse helpers (SchWndMouse.cpp): the schematic point (pixels) of a client point, the item
+    // under it, whether it lies in that item's edit area, and one message of a kind to an item.
+    gdip::PointF ToSchematic(CPoint point) const;
+    CSchItemRef ItemAt(CPoint point) const;
+    bool InEditArea(const CSchItemRef& item, CPoint point) const;
+    BYTE Send(const CSchItemRef& item, int kind, CPoint point);
+    // Ends the hold: the holder hears kind 2 and the engine's capture component goes.
+    void EndHoldAsReleased(CPoint point);
+    void ReleaseOwnCapture();
+    void UpdateOperationHover(CPoint point);
+    void UpdateConnectorRing(CPoint point);
+    void UpdateEditAreaHover(UINT flags, CPoint point);
+    void UpdateLinkHover(UINT flags, CPoint point);
+    void UpdateCaptionHover(CPoint point);
+    void RedrawLinkArea(const CSchLinkRef& link);
+    bool AnyGesture() const;
+
     bool IsBusy() const;
     bool IsDragGesture() const;
     // Puts what painter draws onto the window's picture of the screen inside rect (client
@@ -223,6 +278,9 @@ private:
     // The item's rectangle in client pixels, grown for its connectors and caption.
     CRect ItemClientRect(const CSchItemRef& item, bool grown) const;
     void DrawOverlays(gdip::Graphics* graphics);
+    // The hovered link drawn again with its marks: bend points, or with Shift its straightened
+    // line, or with Ctrl the delete sign at the pointer.
+    void DrawLinkHover(gdip::Graphics* graphics);
     CRect ClientRect() const { return gui::Window::GetClientRect(); }
     CRect RoundRect(const gdip::RectF& r) const;
 
@@ -235,6 +293,8 @@ private:
     float m_panOriginX = 0.0f;
     float m_panOriginY = 0.0f;
     UINT_PTR m_nCpuTimer = 0;
+    // Set while the window lets its own capture go, so that the change is no lost capture.
+    bool m_bReleasingCapture = false;
     // The painter of the paint pass that ShowOnScreen runs; null otherwise.
     const std::function<void(gdip::Graphics&)>* m_pScreenPainter = nullptr;
     CRect m_screenRect;
