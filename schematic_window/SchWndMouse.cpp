@@ -33,6 +33,13 @@ enum : int {
     kCursorProperties = 175,
 };
 
+// The tip over a link that the loop guard froze.
+const char* const kFrozenLinkTip =
+    "Frozen Link\nLinks shown as dotted red lines have been frozen by the software because they form part of an "
+    "infinite loop.\nIn most cases you should remove such links from your schematic. If more than one link is "
+    "frozen it may be that only the link that feeds back needs to be removed, the others then just need to be "
+    "replaced";
+
 }  // namespace
 
 // ----- helpers -----
@@ -103,6 +110,7 @@ bool CSchematicWnd::AnyGesture() const
 
 void CSchematicWnd::OnLButtonDown(UINT flags, CPoint point)
 {
+    m_toolTip.RelayTip(WM_LBUTTONDOWN);
     if (!HasFocus())
         m_bRepaintAll = true;
     SetFocus();
@@ -147,9 +155,12 @@ void CSchematicWnd::OnLButtonUp(UINT flags, CPoint point)
 void CSchematicWnd::OnRButtonDown(UINT flags, CPoint point)
 {
     (void)flags;
+    m_toolTip.RelayTip(WM_RBUTTONDOWN);
     if (m_bDragDrop || m_bResizing || m_bLinkDrag || !m_holder.IsNull() || !m_rubberBand.IsRectEmpty())
         return;
     const CSchItemRef item = ItemAt(point);
+    if (!item.IsNull())
+        m_toolTip.ShowTip(CString(), CRect());
     if (item.IsNull() || !InEditArea(item, point))
         return;
     m_holder = item;
@@ -217,6 +228,7 @@ void CSchematicWnd::OnCaptureChanged(gui::Window* newOwner)
 
 void CSchematicWnd::OnMouseMove(UINT flags, CPoint point)
 {
+    m_toolTip.RelayTip(WM_MOUSEMOVE);
     m_previousPoint = m_currentPoint;
     m_currentPoint = point;
     if (!m_hovered.IsNull())
@@ -233,11 +245,14 @@ void CSchematicWnd::OnMouseMove(UINT flags, CPoint point)
         m_hovered = CSchItemRef();
     }
     if (!m_holder.IsNull()) {
+        m_toolTip.ShowTipWindow(false);
         Send(m_holder, kMouseCapturedMove, point);
         return;
     }
-    if (AnyGesture())
+    if (AnyGesture()) {
+        UpdateToolTip(point);
         return;
+    }
     UpdateOperationHover(point);
     UpdateConnectorRing(point);
     UpdateEditAreaHover(flags, point);
@@ -245,6 +260,36 @@ void CSchematicWnd::OnMouseMove(UINT flags, CPoint point)
     UpdateCaptionHover(point);
     if (m_hovered.IsNull() && m_holder.IsNull() && !m_connectorRing.IsActive())
         ReleaseOwnCapture();
+    UpdateToolTip(point);
+}
+
+void CSchematicWnd::UpdateToolTip(CPoint point)
+{
+    if (m_operationButton != -1)
+        return;
+    const bool busy = m_bDragDrop || m_bResizing || m_bLinkDrag || m_bRubberBand || m_bLinkBend ||
+                      m_bTrackerGesture || m_bTrackerNudge || m_bTrackerRubberBand;
+    if (m_linkHover.IsNull() && !busy) {
+        const CSchItemRef item = ItemAt(point);
+        if (!item.IsNull() && !InEditArea(item, point)) {
+            const float zoom = m_modifier.GetZoom();
+            const gdip::PointF s = ToSchematic(point);
+            if (item.HasPropertiesGui() && item.HitPropertiesButton(s.X, s.Y, zoom)) {
+                // The button: 2 x 2 squares, 3 squares left of the right edge, 2 above the bottom.
+                const gdip::RectF body = item.GetRect(zoom);
+                const gdip::RectF button(body.X + body.Width - 3 * zoom, body.Y + body.Height - 2 * zoom, 2 * zoom,
+                                         2 * zoom);
+                m_toolTip.ShowTip(item.IsPropertiesShown() ? "Hide Module Properties" : "Show Module Properties",
+                                  RoundRect(m_modifier.SchematicRectToClient(button)));
+            } else {
+                m_toolTip.ShowTip(item.GetHintText(), RoundRect(m_modifier.SchematicRectToClient(item.GetRect(zoom))));
+            }
+            m_bToolTipShown = true;
+            return;
+        }
+    }
+    m_bToolTipShown = false;
+    m_toolTip.ShowTipWindow(false);
 }
 
 void CSchematicWnd::UpdateOperationHover(CPoint point)
@@ -332,6 +377,12 @@ void CSchematicWnd::UpdateLinkHover(UINT flags, CPoint point)
                 found = link;
         }
     }
+    if (!found.IsNull() && found.IsFeedback()) {
+        const CRect square(point.x - 3, point.y - 3, point.x + 3, point.y + 3);
+        m_toolTip.ShowTip(kFrozenLinkTip, square);
+    }
+    if (found.IsNull() && !m_linkHover.IsNull())
+        m_toolTip.ShowTipWindow(false);
     if (found != m_linkHover) {
         const CSchLinkRef old = m_linkHover;
         m_linkHover = found;

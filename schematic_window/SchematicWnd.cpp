@@ -16,6 +16,7 @@ gui::Window* g_lastFocusLoser = nullptr;
 
 CSchematicWnd::CSchematicWnd() : m_modifier(this)
 {
+    m_toolTip.m_nSecondDelay = 10000;
 }
 
 CSchematicWnd::~CSchematicWnd()
@@ -46,6 +47,7 @@ int CSchematicWnd::OnCreate()
 
 void CSchematicWnd::OnDestroy()
 {
+    m_toolTip.DestroyTip();
     if (m_nCpuTimer) {
         KillTimer(m_nCpuTimer);
         m_nCpuTimer = 0;

@@ -34,6 +34,7 @@
 #include "schematic_window/SchHoverCapture.h"
 #include "schematic_window/SchItemRef.h"
 #include "schematic_window/SchLinkRef.h"
+#include "schematic_window/SchWndToolTip.h"
 #include "schematic_window/SchematicModifier.h"
 
 namespace gdip {
@@ -232,6 +233,10 @@ public:
     CSchLinkRef m_linkHover;
     // The next left double click is swallowed (its release performed an operation button).
     bool m_bSwallowDblClk = false;
+    // The hover tooltip (item hints, the module-properties button texts, frozen links) and
+    // whether it shows for the pointer now.
+    CSchWndToolTip m_toolTip{this};
+    bool m_bToolTipShown = false;
     // Items drawn as they were before a rubber band started.
     std::vector<CSchItemRef> m_selectionSnapshot;
     // The pending edit item: cleared by ApplyAction unless the action keeps it.
@@ -268,6 +273,8 @@ private:
     void UpdateLinkHover(UINT flags, CPoint point);
     void UpdateCaptionHover(CPoint point);
     void RedrawLinkArea(const CSchLinkRef& link);
+    // The tip for the item under the pointer (after each move that did not go to a holder).
+    void UpdateToolTip(CPoint point);
     bool AnyGesture() const;
 
     bool IsBusy() const;

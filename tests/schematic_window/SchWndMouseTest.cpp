@@ -318,3 +318,30 @@ TEST_F(SchWndMouseTest, ARealClickAndDoubleClickReachTheControl)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SchWndMouseTest, TheTipNamesTheComponentOutsideItsEditArea)
+{
+    struct Case {
+        const char* name;
+        CSize offset;  // from the middle of the edit area
+        bool tip;
+    };
+    const Case cases[] = {
+        {"outside the edit area", CSize(4 * int(kZoom), 0), true},
+        {"in the edit area", CSize(0, 0), false},
+        {"empty space", CSize(200, 150), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->OnMouseMove(0, In(b) + c.offset);
+        EXPECT_EQ(window->m_bToolTipShown, c.tip);
+        if (c.tip) {
+            EXPECT_EQ(window->m_toolTip.GetText(), CSchItemRef(b).GetHintText());
+            EXPECT_TRUE(window->m_toolTip.GetControl().m_bEnabled);
+        }
+    }
+}
+
+}  // namespace
