@@ -153,4 +153,43 @@ TEST_F(SchModifierDrawTest, AModuleLeftOutOfExportsShowsTheBorderTexture)
     EXPECT_GT(marked.second, 5);
 }
 
+// Two selected items: the dashed group outline runs round their bounds; the labels of one
+// selected item fill their boxes with the light gradient.
+TEST_F(SchModifierDrawTest, GroupOutlineAndConnectorLabels)
+{
+    CProbe* a = Place(2, 2);   // body (16, 16, 64, 32)
+    CProbe* b = Place(2, 10);  // body (16, 80, 64, 32)
+    modifier.SelectItems({CSchItemRef(a), CSchItemRef(b)}, false);
+    const gdip::RectF all(0, 0, 200, 160);
+    Canvas canvas(200, 160);
+    modifier.DrawBackgroundAndModule(&canvas.g, all, false);
+    modifier.DrawSelectionOverlay(&canvas.g, all, true, false, true);
+    // The left edge of the group bounds (x = 16) between the two bodies: some dashes lighter
+    // than the world and its grid.
+    int light = 0;
+    for (int y = 52; y < 76; ++y)
+        light += ((canvas.At(16, y) >> 16) & 0xFF) > 0xD6 ? 1 : 0;
+    EXPECT_GT(light, 3);
+
+    auto labelled = MakeSymbol(955, {{CT_FLOAT, 0, 1, "in"}}, {{CT_FLOAT, 8, 2, "output"}});
+    labelled->SetBounds(0, 0, 8, 4);
+    auto* c = new CProbe(&engine, root, labelled.get(), 6, 6);
+    root->GetSchematic()->AddComponent(c);
+    modifier.SelectItems({CSchItemRef(c)}, false);
+    const gdip::RectF box = modifier.GetConnectorLabelBox(CSchItemRef(c), 1);
+    const int x = int(box.X + 3), y = int(box.Y + box.Height / 2);
+    Canvas without(200, 160), with(200, 160);
+    modifier.DrawBackgroundAndModule(&without.g, all, false);
+    modifier.DrawSelectionOverlay(&without.g, all, true, false, false);
+    modifier.DrawBackgroundAndModule(&with.g, all, false);
+    modifier.DrawSelectionOverlay(&with.g, all, true, false, true);
+    EXPECT_TRUE(ColourNear(without.At(x, y), 0xFFC4C4C4, 2));
+    const gdip::ARGB label = with.At(x, y);
+    EXPECT_GT((label >> 16) & 0xFF, 0xCCu) << std::hex << label;
+    EXPECT_LT((label >> 16) & 0xFF, 0xF0u) << std::hex << label;
+    modifier.ClearSelection(true);
+    root->GetSchematic()->RemoveComponent(c);
+    delete c;
+}
+
 }  // namespace
