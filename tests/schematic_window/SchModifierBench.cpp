@@ -6,19 +6,16 @@
 
 #include "engine/Synth.h"
 #include "gui_base/SchematicWndFace.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
 #include "model/Schematic.h"
 #include "platform/graphics/Graphics.h"
 #include "schematic_window/SchematicModifier.h"
-#include "tests/model/ModelTestSupport.h"
+#include "tests/schematic_window/BenchModule.h"
 
-using namespace modeltest;
+
+using schbench::kComponents;
 
 namespace {
 
-const int kAddId = 59;  // "Float Add": two Float inputs, one Float output
-const int kComponents = 64;
 
 struct Painted {
     CSynth engine;
@@ -30,22 +27,8 @@ struct Painted {
 
     Painted()
     {
-        CInstModule* root = engine.m_pRootModule;
-        CSchematic& s = *root->GetSchematic();
-        for (int k = 0; k < kComponents; ++k) {
-            CInstCustom* c = new CInstCustom(&engine, root, GetSymbol(kAddId), BYTE(1 + (k % 8) * 12),
-                                             BYTE(2 + (k / 8) * 10));
-            c->SetCaption("add");
-            s.AddComponent(c);
-        }
-        for (int k = 0; k + 2 < kComponents; ++k) {
-            for (int m = 1; m <= 2; ++m) {
-                CLink* link = new CLink(root);
-                link->SetStartConnector(s.GetComponent(k)->GetOutput(0));
-                link->SetEndConnector(s.GetComponent(k + m)->GetInput(m - 1));
-                s.AddLink(link);
-            }
-        }
+        schbench::FillBenchModule(engine);
+        CSchematic& s = *engine.m_pRootModule->GetSchematic();
         modifier.SetEngine(&engine);
         modifier.SetZoomValue(8.0f);
         modifier.SetScrollOrigin(0, 0);

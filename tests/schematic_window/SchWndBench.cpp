@@ -9,20 +9,17 @@
 #include <memory>
 
 #include "engine/Synth.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
 #include "model/Schematic.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "schematic_window/SchematicWnd.h"
-#include "tests/model/ModelTestSupport.h"
+#include "tests/schematic_window/BenchModule.h"
 
-using namespace modeltest;
+
+using schbench::kComponents;
 
 namespace {
 
-const int kAddId = 59;  // "Float Add": two Float inputs, one Float output
-const int kComponents = 64;
 const int kWidth = 1000;
 const int kHeight = 850;
 
@@ -35,22 +32,7 @@ struct CPainted {
 
     CPainted()
     {
-        CInstModule* root = engine.m_pRootModule;
-        CSchematic& s = *root->GetSchematic();
-        for (int k = 0; k < kComponents; ++k) {
-            CInstCustom* c = new CInstCustom(&engine, root, GetSymbol(kAddId), BYTE(1 + (k % 8) * 12),
-                                             BYTE(2 + (k / 8) * 10));
-            c->SetCaption("add");
-            s.AddComponent(c);
-        }
-        for (int k = 0; k + 2 < kComponents; ++k) {
-            for (int m = 1; m <= 2; ++m) {
-                CLink* link = new CLink(root);
-                link->SetStartConnector(s.GetComponent(k)->GetOutput(0));
-                link->SetEndConnector(s.GetComponent(k + m)->GetInput(m - 1));
-                s.AddLink(link);
-            }
-        }
+        schbench::FillBenchModule(engine);
         window.reset(new CSchematicWnd);
         window->GetModifier().SetEngine(&engine);
         window->GetModifier().SetZoomValue(8.0f);
