@@ -41,6 +41,7 @@ const SFactoryMaker kStreamMakers[] = {
     {86, "CInstStreamMin", MakePlain<CInstStreamMin>},
     {157, "CInstSawtoothHB", MakePlain<CInstSawtoothHB>},
     {165, "CInstTriangle", MakePlain<CInstTriangle>},
+    {184, "CInstGraphToPoly", MakePlain<CInstGraphToPoly>},
     {185, "CInstPolyToPolyInt", MakePlain<CInstPolyToPolyInt>},
     {186, "CInstPolyIntToPoly", MakePlain<CInstPolyIntToPoly>},
     {196, "CInstSawtoothDB", MakePlain<CInstSawtoothDB>},
