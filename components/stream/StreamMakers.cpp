@@ -6,6 +6,7 @@
 #include "components/stream/InstBiquadFilters.h"
 #include "components/stream/InstDelay.h"
 #include "components/stream/InstMidiToPoly.h"
+#include "components/stream/InstMonoTest.h"
 #include "components/stream/InstPitchToFreq.h"
 #include "components/stream/InstPolyToMono.h"
 #include "components/stream/InstVstPluginInfo.h"

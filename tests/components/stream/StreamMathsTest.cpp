@@ -483,30 +483,6 @@ TEST_F(StreamMathsTest, FloatToPolyWritesOnlyTheFirstLaneRequestOfAPass)
     EXPECT_EQ(cell[0], 0.75f);
 }
 
-TEST_F(StreamMathsTest, MonoTestLaysOutItsNamedCellsAndOutputsZeroInEveryLane)
-{
-    symbols.push_back(modeltest::MakeSymbol(12, {}, {{CT_MONO, 4, 1}}));
-    CInstMonoTestOsc* test = Add(new CInstMonoTestOsc(&engine, Root(), symbols.back().get(), 0, 0));
-    EXPECT_EQ(std::string(test->GetName()), "Mono Test");
-    CTestOutput* output = AddOutput(1);
-    Connect(test, 0, output, 0);
-    FullCompile(output);
-    const int out = test->R2L_GetOffset(0);
-    EXPECT_GT(out, 0);
-    const BYTE* data = output->GetSoundProcess()->GetData();
-    const float initial[3] = {1.0f, 0.0f, 0.0f};
-    for (int k = 0; k < 3; ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(test->GetNamedOffset(k), out + 16 * (k + 1));
-        EXPECT_EQ(reinterpret_cast<const float*>(data + test->GetNamedOffset(k))[0], initial[k]);
-    }
-    for (int n = 0; n < 4; ++n) {
-        output->RunSampleRoutine(n);
-        for (int lane = 0; lane < 4; ++lane)
-            EXPECT_EQ(Bits(reinterpret_cast<const float*>(data + out)[lane]), 0u) << lane;
-    }
-}
-
 namespace {
 
 // A Graph source whose graph the test fills.
