@@ -47,15 +47,22 @@ void CheckLength(int length, const char* where, const char* what, int capacity)
 
 }  // namespace
 
+CAudioFpModeScope::CAudioFpModeScope() : m_csr(_mm_getcsr())
+{
+    __asm__ volatile("fnstcw %0" : "=m"(m_controlWord));
+    SetAudioThreadFpMode();
+}
+
+CAudioFpModeScope::~CAudioFpModeScope()
+{
+    __asm__ volatile("fldcw %0" : : "m"(m_controlWord));
+    _mm_setcsr(m_csr);
+}
+
 void RunInAudioFpMode(const BYTE* routine, BYTE* dataBlock, DWORD frame)
 {
-    const unsigned int csr = _mm_getcsr();
-    unsigned short controlWord = 0;
-    __asm__ volatile("fnstcw %0" : "=m"(controlWord));
-    SetAudioThreadFpMode();
+    CAudioFpModeScope mode;
     CallRoutine(routine, dataBlock, frame);
-    __asm__ volatile("fldcw %0" : : "m"(controlWord));
-    _mm_setcsr(csr);
 }
 
 // ----- CComp -----

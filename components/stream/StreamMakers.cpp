@@ -9,6 +9,7 @@
 #include "components/stream/InstMonoTest.h"
 #include "components/stream/InstPitchToFreq.h"
 #include "components/stream/InstPolyToMono.h"
+#include "components/stream/InstRunOnce.h"
 #include "components/stream/InstVstPluginInfo.h"
 #include "components/stream/InstWaveOscillators.h"
 #include "components/stream/StreamMaths.h"
@@ -40,6 +41,7 @@ const SFactoryMaker kStreamMakers[] = {
     {79, "CInstLowPassFilter", MakePlain<CInstLowPassFilter>},
     {85, "CInstStreamMax", MakePlain<CInstStreamMax>},
     {86, "CInstStreamMin", MakePlain<CInstStreamMin>},
+    {145, "CInstRunOnce", MakePlain<CInstRunOnce>},
     {157, "CInstSawtoothHB", MakePlain<CInstSawtoothHB>},
     {165, "CInstTriangle", MakePlain<CInstTriangle>},
     {184, "CInstGraphToPoly", MakePlain<CInstGraphToPoly>},
