@@ -65,6 +65,17 @@ void RunInAudioFpMode(const BYTE* routine, BYTE* dataBlock, DWORD frame)
     CallRoutine(routine, dataBlock, frame);
 }
 
+CString RoutineListing(const BYTE* initCode, const BYTE* sampleCode, int capacity)
+{
+    CString text = "***** Init ***** \r\n";
+    if (initCode)
+        text += DisassembleListing(initCode, capacity);
+    text += "***** Sample Rate ***** \r\n";
+    if (sampleCode)
+        text += DisassembleListing(sampleCode, capacity);
+    return text;
+}
+
 // ----- CComp -----
 
 void CComp::CompileStage(int passId, const CArrayT<CConnIn*>& inputs, BYTE* buffer, CSoundProcess* process,
@@ -325,13 +336,7 @@ CString COutputDeviceCode::DumpCode()
     for (int k = 0; k < m_pComponent->GetInputCount(); ++k)
         text += FormatString("in%d=%d\r\n", k, m_pComponent->GetInput(k)->R2L_GetOffset());
     text += "\r\n";
-    text += "***** Init ***** \r\n";
-    if (m_pInitCode)
-        text += DisassembleListing(m_pInitCode, m_nCodeBufferSize);
-    text += "***** Sample Rate ***** \r\n";
-    if (m_pSampleCode)
-        text += DisassembleListing(m_pSampleCode, m_nCodeBufferSize);
-    return text;
+    return text + RoutineListing(m_pInitCode, m_pSampleCode, m_nCodeBufferSize);
 }
 
 void COutputDeviceCode::RunSampleRoutine(int frame)

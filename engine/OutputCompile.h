@@ -61,6 +61,11 @@ private:
     unsigned short m_controlWord = 0;
 };
 
+// The listing of two routines as the "Code" outputs show it: "***** Init ***** \r\n" and the
+// disassembly of the init routine, then "***** Sample Rate ***** \r\n" and that of the sample
+// routine; a null buffer lists nothing. capacity: bytes of each buffer.
+CString RoutineListing(const BYTE* initCode, const BYTE* sampleCode, int capacity);
+
 // The routine builder of the components that compile routines of their own (the Signal
 // Analyser): no state; it works on the connectors, buffers and process it is given.
 class CComp {

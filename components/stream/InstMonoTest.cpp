@@ -1,27 +1,18 @@
 #include "components/stream/InstMonoTest.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
 #include "code/CodeUnit.h"
 #include "code/GlueAssembler.h"
-#include "engine/RoutineBuild.h"
 #include "engine/SoundProcess.h"
 #include "model/ConnIn.h"
-#include "model/ConnOut.h"
 #include "platform/MessageBox.h"
 
 namespace {
 
 const int kCellBytes = 16;
-
-// Adds a cell to the layout cursor, saturating rather than wrapping round to offsets that
-// overlay cells already handed out.
-void AdvanceCell(int* cursor)
-{
-    const int64_t next = int64_t(*cursor) + kCellBytes;
-    *cursor = next > INT_MAX ? INT_MAX : int(next);
-}
 
 // Writes value into the lane of the cell at offset, when the cell lies inside the process's
 // block and is not the zero cell.
@@ -47,23 +38,27 @@ int CInstMonoTest::GetNamedOffset(int k) const
     return k >= 0 && k < GetNamedValueCount() ? m_namedValues[size_t(k)].offset : -1;
 }
 
-void CInstMonoTest::R2L_AllocateOffsets(int callId, int* cursor, short)
+void CInstMonoTest::R2L_AllocateOffsets(int callId, int* cursor, short i)
 {
-    if (callId == m_allocPass || !cursor)
+    if (!cursor || callId == m_allocPass)
         return;
-    m_allocPass = callId;
-    m_outOffsets.RemoveAll();
-    for (int k = 0; k < m_outputs.GetSize(); ++k) {
-        m_outOffsets.Add(*cursor);
-        AdvanceCell(cursor);
-    }
-    for (int k = 0; k < m_inputs.GetSize(); ++k)
-        m_inputs[k]->R2L_AllocateOffsets(callId, cursor);
+    CInstDynBase2::R2L_AllocateOffsets(callId, cursor, i);
     for (SNamedValue& value : m_namedValues) {
         value.offset = *cursor;
-        AdvanceCell(cursor);
+        // Saturating, as the base's cursor does, rather than wrapping round onto cells
+        // already handed out.
+        *cursor = int(std::min<int64_t>(int64_t(*cursor) + kCellBytes, INT_MAX));
     }
     m_layoutEnd = *cursor;
+}
+
+int CInstMonoTest::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos, short i)
+{
+    if (stage < stageInit || stage > stage3) {
+        ShowMessageBox("CInstMonoTest::R2L_Compile> stage error");
+        return 0;
+    }
+    return CInstDynBase2::R2L_Compile(callId, dataBlock, stage, buffer, pos, i);
 }
 
 const CString& CInstMonoTest::StageText(int stage) const
@@ -77,105 +72,50 @@ const CString& CInstMonoTest::StageText(int stage) const
     }
 }
 
-void CInstMonoTest::BuildNameTable(CStringArray* names, CDWordArray* offsets)
+int CInstMonoTest::GetRawCodeSize(int stage)
 {
-    for (const SNamedValue& value : m_namedValues) {
-        names->Add(value.name);
-        offsets->Add(DWORD(value.offset));
-    }
-    for (int k = 0; k < m_outOffsets.GetSize(); ++k) {
-        names->Add(FormatString("out%d", k));
-        offsets->Add(DWORD(m_outOffsets[k]));
-    }
-    for (int k = 0; k < m_inputs.GetSize(); ++k) {
-        names->Add(FormatString("in%d", k));
-        offsets->Add(DWORD(m_inputs[k]->R2L_GetOffset()));
-    }
+    // The glue assembler's size does not depend on the names.
+    const CString& text = StageText(stage);
+    return text.IsEmpty() ? 0 : RunAssemblerNew(text);
 }
 
-int CInstMonoTest::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos, short)
+void CInstMonoTest::WriteRawCode(int stage, BYTE* dest)
 {
-    if (stage < stageInit || stage > stage3) {
-        ShowMessageBox("CInstMonoTest::R2L_Compile> stage error");
-        return 0;
-    }
-    if (!buffer || !pos || callId == m_stagePass[stage])
-        return 0;
-    m_stagePass[stage] = callId;
-    // Never laid out, every name is the zero cell that unlinked inputs read: the code would
-    // overwrite it.
-    if (m_allocPass == -1 || CRoutineBuild::Stopped(buffer))
-        return 0;
-    const int dataBytes = CRoutineBuild::DataBytes(buffer);
-    if (dataBytes >= 0 && m_layoutEnd > dataBytes) {
-        if (callId != m_refusedPass)
-            ShowMessageBox(FormatString("CInstMonoTest::R2L_Compile> error: data size %d>%d\r\ncaption=%s", m_layoutEnd,
-                                        dataBytes, GetCaption().c_str()));
-        m_refusedPass = callId;
-        CRoutineBuild::Refuse(buffer);
-        return 0;
-    }
-    for (int k = 0; k < m_inputs.GetSize(); ++k)
-        CRoutineBuild::CompileInputCode(m_inputs[k], callId, dataBlock, stage, buffer, pos);
     const CString& text = StageText(stage);
-    if (text.IsEmpty() || CRoutineBuild::Stopped(buffer))
-        return 0;
-    // The glue assembler's size does not depend on the names, so the room is known first.
-    if (!CRoutineBuild::Claim(buffer, *pos, RunAssemblerNew(text)))
-        return 0;
+    if (text.IsEmpty())
+        return;
     CStringArray names;
     CDWordArray offsets;
-    BuildNameTable(&names, &offsets);
-    RunAssembler(text, &names, &offsets, buffer, pos);
-    return 0;
+    for (const SNamedValue& value : m_namedValues) {
+        names.Add(value.name);
+        offsets.Add(DWORD(value.offset));
+    }
+    for (int k = 0; k < m_outOffsets.GetSize(); ++k) {
+        names.Add(FormatString("out%d", k));
+        offsets.Add(DWORD(m_outOffsets[k]));
+    }
+    for (int k = 0; k < m_inputs.GetSize(); ++k) {
+        names.Add(FormatString("in%d", k));
+        offsets.Add(DWORD(m_inputs[k]->R2L_GetOffset()));
+    }
+    int position = 0;
+    RunAssembler(text, &names, &offsets, dest, &position, GetRawCodeSize(stage));
 }
 
-int CInstMonoTest::R2L_GetCodeSize(int callId, int stage, short)
+void CInstMonoTest::R2L_InitLane(int callId, CSoundProcess* process, int lane, short i)
 {
-    if (stage < stageInit || stage > stage3 || callId == m_stagePass[stage])
-        return 0;
-    m_stagePass[stage] = callId;
-    if (m_allocPass == -1)
-        return 0;
-    int64_t size = 0;
-    for (int k = 0; k < m_inputs.GetSize(); ++k)
-        size += m_inputs[k]->R2L_GetCodeSize(callId, stage);
-    const CString& text = StageText(stage);
-    if (!text.IsEmpty())
-        size += RunAssemblerNew(text);
-    return size > INT_MAX ? INT_MAX : int(size);
-}
-
-void CInstMonoTest::R2L_InitLane(int callId, CSoundProcess* process, int lane, short)
-{
-    if (callId == m_initLanePass)
+    if (callId == m_laneInitPass)
         return;
-    m_initLanePass = callId;
-    for (int k = 0; k < m_inputs.GetSize(); ++k)
-        m_inputs[k]->R2L_InitLane(callId, process, lane);
+    m_laneInitPass = callId;
+    CInstDynBase2::R2L_InitLane(callId, process, lane, i);
+}
+
+void CInstMonoTest::OnLaneInit(int, CSoundProcess* process, int lane, short)
+{
     for (const SNamedValue& value : m_namedValues)
         SetLane(process, value.offset, lane, value.initial);
     for (int k = 0; k < m_outOffsets.GetSize(); ++k)
         SetLane(process, m_outOffsets[k], lane, 0.0f);
-}
-
-int CInstMonoTest::R2L_GetOffset(short i)
-{
-    if (i < 0 || i >= m_outOffsets.GetSize()) {
-        ShowMessageBox(FormatString("CInstMonoTest::R2L_GetOffset> error: outIndex>=m_outOffsets.GetSize()\r\ncaption=%s",
-                                    GetCaption().c_str()));
-        return 0;
-    }
-    return m_outOffsets[i];
-}
-
-void CInstMonoTest::L2R_GetCompileInsts(int callId, CPtrArray* list, short)
-{
-    if (callId == m_gatherPass)
-        return;
-    m_gatherPass = callId;
-    for (int k = 0; k < m_outputs.GetSize(); ++k)
-        m_outputs[k]->L2R_GetCompileInsts(callId, list);
 }
 
 // ----- Mono Test -----

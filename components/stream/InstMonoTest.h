@@ -20,31 +20,33 @@
 
 #include <vector>
 
-#include "model/InstCustom.h"
+#include "components/stream/InstDynBase2.h"
 #include "platform/Collections.h"
 #include "platform/String.h"
 #include "platform/Types.h"
 
-class CInstMonoTest : public CInstCustom {
+// Built on CInstDynBase2 without a code unit: the base lays out the outputs and everything
+// upstream, sends the compile requests upstream once per pass and stage, and claims the room
+// of the stage text, assembled here as the component's raw code of that stage.
+class CInstMonoTest : public CInstDynBase2 {
 public:
-    using CInstCustom::CInstCustom;
+    using CInstDynBase2::CInstDynBase2;
 
     // Appends a variable with its initial value (the same in every lane).
     virtual void AddNamedValue(const CString& name, float initial);
 
+    // The base's layout, then one cell per named value.
     void R2L_AllocateOffsets(int callId, int* cursor, short i) override;
     // A stage outside 0 to 3 shows "CInstMonoTest::R2L_Compile> stage error" and emits
-    // nothing. Every byte is claimed from the routine being built before it is written
-    // (CRoutineBuild); a layout past the data block the build runs on refuses the build.
+    // nothing; otherwise as the base.
     int R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos, short i) override;
-    // The bytes R2L_Compile would append for the stage, upstream included (shares the
-    // per-stage pass ids with it).
-    int R2L_GetCodeSize(int callId, int stage, short i) override;
+    // Once per pass, whatever the lane.
     void R2L_InitLane(int callId, CSoundProcess* process, int lane, short i) override;
-    // An index with no stored offset shows a message and answers 0 (the zero cell).
-    int R2L_GetOffset(short i) override;
-    // Passed on to every output, once per id.
-    void L2R_GetCompileInsts(int callId, CPtrArray* list, short i) override;
+    // The named values' initial values and 0.0 in the outputs, in the lane.
+    void OnLaneInit(int passId, CSoundProcess* process, int lane, short i) override;
+    // The stage's text, assembled with the names of this layout.
+    int GetRawCodeSize(int stage) override;
+    void WriteRawCode(int stage, BYTE* dest) override;
 
     // The data offset of the named value k (0 before a layout); -1 for no such value.
     int GetNamedOffset(int k) const;
@@ -57,24 +59,16 @@ protected:
         int offset;  // data offset of its cell, 0 until laid out
     };
 
-    int m_allocPass = -1;
-    int m_initLanePass = -1;
-    int m_gatherPass = -1;
     CString m_stage1Text;
     CString m_stage2Text;
     CString m_stage3Text;
     std::vector<SNamedValue> m_namedValues;
-    CArrayT<int> m_outOffsets;              // cell offset of each output, in output order
-    int m_stagePass[4] = {-1, -1, -1, -1};  // compile and size requests, per stage 0 to 3
 
 private:
     // The stage's own text (empty for stage 0).
     const CString& StageText(int stage) const;
-    // The names of the texts with their data offsets.
-    void BuildNameTable(CStringArray* names, CDWordArray* offsets);
 
-    int m_layoutEnd = 0;  // the cursor after the layout: the data block size the code needs
-    int m_refusedPass = -1;
+    int m_laneInitPass = -1;  // the pass of the lane request served
 };
 
 // "Mono Test" (type id 12): output 0 Mono, which reads 0.0 in every lane. It lays out its

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "code/CodeUnit.h"
-#include "code/Disassembler.h"
 #include "code/GlueAssembler.h"
 #include "code/Var.h"
 #include "components/stream/InstDynBase2.h"
@@ -357,12 +356,5 @@ void CInstPolyToMono::L2R_InOutTypeChanged(int callId, short)
 
 CString CInstPolyToMono::R2L_GetString(int, short, CInstCustom*)
 {
-    CString text = FormatString("Data Size=%d\r\n", m_dataSize);
-    text += "***** Init ***** \r\n";
-    if (m_pInitCode)
-        text += DisassembleListing(m_pInitCode, kCodeBytes);
-    text += "***** Sample Rate ***** \r\n";
-    if (m_pVoiceCode)
-        text += DisassembleListing(m_pVoiceCode, kCodeBytes);
-    return text;
+    return FormatString("Data Size=%d\r\n", m_dataSize) + RoutineListing(m_pInitCode, m_pVoiceCode, kCodeBytes);
 }

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "code/CodeUnit.h"
-#include "code/Disassembler.h"
 #include "engine/EngineLock.h"
 #include "engine/OutputCompile.h"
 #include "engine/RoutineBuild.h"
@@ -251,13 +250,7 @@ CString CInstRunOnce::R2L_GetString(int, short, CInstCustom*)
 {
     // A relink may be rewriting the buffers.
     CEngineLockGuard lock;
-    CString text = "***** Init ***** \r\n";
-    if (m_pInitCode)
-        text += DisassembleListing(m_pInitCode, kCodeCapacity);
-    text += "***** Sample Rate ***** \r\n";
-    if (m_pSampleCode)
-        text += DisassembleListing(m_pSampleCode, kCodeCapacity);
-    return text;
+    return RoutineListing(m_pInitCode, m_pSampleCode, kCodeCapacity);
 }
 
 void CInstRunOnce::Disconnect()
