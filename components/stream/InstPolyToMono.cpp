@@ -15,8 +15,6 @@
 #include "engine/Tables.h"
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
-#include "model/InstModule.h"
-#include "model/Schematic.h"
 #include "model/ValueTap.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
@@ -346,9 +344,7 @@ void CInstPolyToMono::L2R_InOutTypeChanged(int callId, short)
     if (callId == m_pass)
         return;
     m_pass = callId;
-    auto* module = dynamic_cast<CInstModule*>(m_pParent);
-    CSchematic* schematic = module ? module->GetSchematic() : nullptr;
-    if (!schematic || schematic->GetComponent(GetSchematicIndex()) != this)
+    if (!StandsAtOwnIndex())
         return;
     if (CConnIn* input = GetInput(0))
         input->R2L_SetInOutType(NewCallId(), CT_POLY);

@@ -153,8 +153,7 @@ void CInstRunOnce::L2R_InOutTypeChanged(int callId, short)
     if (callId == m_typePass)
         return;
     m_typePass = callId;
-    // Only a placed component retypes what feeds it.
-    if (GetParent() && GetInputCount() > 0)
+    if (StandsAtOwnIndex() && GetInputCount() > 0)
         GetInput(0)->R2L_SetInOutType(NewCallId(), CT_POLY);
 }
 

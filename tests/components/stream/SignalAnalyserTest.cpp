@@ -183,3 +183,26 @@ TEST_F(SignalAnalyserTest, RoutinesPastTheWarningOrTheBufferAreReported)
                   (std::vector<float>(3, c.fits ? 2.0f : 0.0f)));
     }
 }
+
+TEST_F(SignalAnalyserTest, APlacedAnalyserTypesWhatFeedsItAsPoly)
+{
+    std::unique_ptr<CSymbol> streamOut = modeltest::MakeSymbol(982, {}, {{CT_STREAM, 4, 1}});
+    struct Case {
+        const char* what;
+        bool placed;
+        int expected;
+    } cases[] = {{"placed", true, CT_POLY}, {"taken out of the schematic", false, CT_STREAM}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCodeComponent* upstream = AddCode("movaps xmm0,out0;", streamOut.get());
+        CInstRunOnce* analyser = Add(new CInstRunOnce(&engine, Root(), analyserSymbol.get(), 0, 0));
+        Connect(upstream, 0, analyser, 0);
+        ASSERT_EQ(upstream->GetOutput(0)->GetTypeId(), CT_STREAM);
+        if (!c.placed)
+            Root()->GetSchematic()->RemoveComponent(analyser);
+        analyser->L2R_InOutTypeChanged(engine.NewCallId(), 0);
+        EXPECT_EQ(upstream->GetOutput(0)->GetTypeId(), c.expected);
+        if (!c.placed)
+            Add(analyser);  // back, so the design deletes it
+    }
+}
