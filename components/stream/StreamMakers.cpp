@@ -3,13 +3,16 @@
 
 #include "components/stream/ClockCycles.h"
 #include "components/stream/DownSample.h"
+#include "components/stream/InstADSR.h"
 #include "components/stream/InstBiquadFilters.h"
 #include "components/stream/InstDelay.h"
+#include "components/stream/InstGenerators.h"
 #include "components/stream/InstMidiToPoly.h"
 #include "components/stream/InstMonoTest.h"
 #include "components/stream/InstPitchToFreq.h"
 #include "components/stream/InstPolyToMono.h"
 #include "components/stream/InstRunOnce.h"
+#include "components/stream/InstVoiceEvents.h"
 #include "components/stream/InstVstPluginInfo.h"
 #include "components/stream/InstWaveOscillators.h"
 #include "components/stream/StreamMaths.h"
@@ -26,14 +29,20 @@ const SFactoryMaker kStreamMakers[] = {
     {19, "CInstFloatToPoly", MakePlain<CInstFloatToPoly>},
     {20, "CInstStreamMultiply", MakePlain<CInstStreamMultiply>},
     {27, "CInstSawtooth", MakePlain<CInstSawtooth>},
+    {28, "CInstADSR", MakePlain<CInstADSR>},
     {30, "CInstDelayByOneSample", MakePlain<CInstDelayByOneSample>},
+    {32, "CInstRamp", MakePlain<CInstRamp>},
+    {33, "CInstSine", MakePlain<CInstSine>},
     {35, "CInstPitchToFreq", MakePlain<CInstPitchToFreq>},
+    {36, "CInstImpulse", MakePlain<CInstImpulse>},
     {38, "CInstPolyInvert", MakePlain<CInstPolyInvert>},
     {40, "CInstLowPassFilterCoeffs", MakePlain<CInstLowPassFilterCoeffs>},
     {41, "CInstFilterCoefficients", MakePlain<CInstFilterCoefficients>},
     {42, "CInstPolySine", MakePlain<CInstPolySine>},
     {43, "CInstPolyCosine", MakePlain<CInstPolyCosine>},
     {44, "CInstPolyTangent", MakePlain<CInstPolyTangent>},
+    {45, "CInstRampLFO", MakePlain<CInstRampLFO>},
+    {46, "CInstSineLFO", MakePlain<CInstSineLFO>},
     {47, "CInstLowPassFilter", MakePlain<CInstLowPassFilter>},
     {72, "CInstSawtoothNI", MakePlain<CInstSawtoothNI>},
     {77, "CInstDelay", MakePlain<CInstDelay>},
@@ -50,6 +59,7 @@ const SFactoryMaker kStreamMakers[] = {
     {196, "CInstSawtoothDB", MakePlain<CInstSawtoothDB>},
     {205, "CInstPack", MakePlain<CInstPack>},
     {206, "CInstUnpack", MakePlain<CInstUnpack>},
+    {217, "CInstADSRSamplingRate", MakePlain<CInstADSRSamplingRate>},
     {227, "CInstMonoToFloat", MakePlain<CInstMonoToFloat>},
     {284, "CInstClockCycles", MakePlain<CInstClockCycles>},
     {294, "CInstStreamDivide", MakePlain<CInstStreamDivide>},
@@ -67,6 +77,9 @@ const SFactoryMaker kStreamMakers[] = {
     {323, "CInstStreamLessOrEqual", MakePlain<CInstStreamLessOrEqual>},
     {324, "CInstStreamGreater", MakePlain<CInstStreamGreater>},
     {325, "CInstStreamGreaterOrEqual", MakePlain<CInstStreamGreaterOrEqual>},
+    {343, "CInstMonoCounter", MakePlain<CInstMonoCounter>},
+    {365, "CInstMidiToVoices", MakePlain<CInstMidiToVoices>},
+    {366, "CInstVoicesToPoly", MakePlain<CInstVoicesToPoly>},
     {368, "CInstDownSample", MakePlain<CInstDownSample>},
     {369, "CInstStreamDelay", MakePlain<CInstStreamDelay>},
     {370, "CInstDrawCustom", MakePlain<CInstDrawCustom>},
