@@ -47,15 +47,33 @@ void CheckLength(int length, const char* where, const char* what, int capacity)
 
 }  // namespace
 
+CAudioFpModeScope::CAudioFpModeScope() : m_csr(_mm_getcsr())
+{
+    __asm__ volatile("fnstcw %0" : "=m"(m_controlWord));
+    SetAudioThreadFpMode();
+}
+
+CAudioFpModeScope::~CAudioFpModeScope()
+{
+    __asm__ volatile("fldcw %0" : : "m"(m_controlWord));
+    _mm_setcsr(m_csr);
+}
+
 void RunInAudioFpMode(const BYTE* routine, BYTE* dataBlock, DWORD frame)
 {
-    const unsigned int csr = _mm_getcsr();
-    unsigned short controlWord = 0;
-    __asm__ volatile("fnstcw %0" : "=m"(controlWord));
-    SetAudioThreadFpMode();
+    CAudioFpModeScope mode;
     CallRoutine(routine, dataBlock, frame);
-    __asm__ volatile("fldcw %0" : : "m"(controlWord));
-    _mm_setcsr(csr);
+}
+
+CString RoutineListing(const BYTE* initCode, const BYTE* sampleCode, int capacity)
+{
+    CString text = "***** Init ***** \r\n";
+    if (initCode)
+        text += DisassembleListing(initCode, capacity);
+    text += "***** Sample Rate ***** \r\n";
+    if (sampleCode)
+        text += DisassembleListing(sampleCode, capacity);
+    return text;
 }
 
 // ----- CComp -----
@@ -318,13 +336,7 @@ CString COutputDeviceCode::DumpCode()
     for (int k = 0; k < m_pComponent->GetInputCount(); ++k)
         text += FormatString("in%d=%d\r\n", k, m_pComponent->GetInput(k)->R2L_GetOffset());
     text += "\r\n";
-    text += "***** Init ***** \r\n";
-    if (m_pInitCode)
-        text += DisassembleListing(m_pInitCode, m_nCodeBufferSize);
-    text += "***** Sample Rate ***** \r\n";
-    if (m_pSampleCode)
-        text += DisassembleListing(m_pSampleCode, m_nCodeBufferSize);
-    return text;
+    return text + RoutineListing(m_pInitCode, m_pSampleCode, m_nCodeBufferSize);
 }
 
 void COutputDeviceCode::RunSampleRoutine(int frame)

@@ -47,6 +47,25 @@ const int kRoutineWarnBytes = 40000;
 // init routines run on the GUI or MIDI thread), restoring the thread's own mode afterwards.
 void RunInAudioFpMode(const BYTE* routine, BYTE* dataBlock, DWORD frame);
 
+// The floating-point mode of the audio threads on the calling thread while it lives (for
+// routines run off the audio thread); the thread's own mode comes back when it goes.
+class CAudioFpModeScope {
+public:
+    CAudioFpModeScope();
+    ~CAudioFpModeScope();
+    CAudioFpModeScope(const CAudioFpModeScope&) = delete;
+    CAudioFpModeScope& operator=(const CAudioFpModeScope&) = delete;
+
+private:
+    unsigned int m_csr;
+    unsigned short m_controlWord = 0;
+};
+
+// The listing of two routines as the "Code" outputs show it: "***** Init ***** \r\n" and the
+// disassembly of the init routine, then "***** Sample Rate ***** \r\n" and that of the sample
+// routine; a null buffer lists nothing. capacity: bytes of each buffer.
+CString RoutineListing(const BYTE* initCode, const BYTE* sampleCode, int capacity);
+
 // The routine builder of the components that compile routines of their own (the Signal
 // Analyser): no state; it works on the connectors, buffers and process it is given.
 class CComp {

@@ -495,6 +495,13 @@ std::vector<float>* CInstCustom::R2L_GetFloatArray(int, short) { return nullptr;
 void CInstCustom::Unregister() {}
 void CInstCustom::Register() {}
 
+bool CInstCustom::StandsAtOwnIndex() const
+{
+    const auto* module = dynamic_cast<const CInstModule*>(m_pParent);
+    const CSchematic* schematic = module ? module->GetSchematic() : nullptr;
+    return schematic && schematic->GetComponent(m_schematicIndex) == this;
+}
+
 void CInstCustom::L2R_InOutTypeChanged(int callId, short)
 {
     if (callId == m_lastCallId)

@@ -378,6 +378,9 @@ public:
     // Slot in the module's schematic; -1 until the schematic places the component.
     short GetSchematicIndex() const { return m_schematicIndex; }
     void SetSchematicIndex(short index) { m_schematicIndex = index; }
+    // Whether the parent module's schematic holds this component at its own slot (a placed
+    // component, not one being built or taken out).
+    bool StandsAtOwnIndex() const;
 
     int GetInputCount() const { return m_inputs.GetSize(); }
     int GetOutputCount() const { return m_outputs.GetSize(); }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "code/CodeUnit.h"
-#include "code/Disassembler.h"
 #include "code/GlueAssembler.h"
 #include "code/Var.h"
 #include "components/stream/InstDynBase2.h"
@@ -16,8 +15,6 @@
 #include "engine/Tables.h"
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
-#include "model/InstModule.h"
-#include "model/Schematic.h"
 #include "model/ValueTap.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
@@ -347,9 +344,7 @@ void CInstPolyToMono::L2R_InOutTypeChanged(int callId, short)
     if (callId == m_pass)
         return;
     m_pass = callId;
-    auto* module = dynamic_cast<CInstModule*>(m_pParent);
-    CSchematic* schematic = module ? module->GetSchematic() : nullptr;
-    if (!schematic || schematic->GetComponent(GetSchematicIndex()) != this)
+    if (!StandsAtOwnIndex())
         return;
     if (CConnIn* input = GetInput(0))
         input->R2L_SetInOutType(NewCallId(), CT_POLY);
@@ -357,12 +352,5 @@ void CInstPolyToMono::L2R_InOutTypeChanged(int callId, short)
 
 CString CInstPolyToMono::R2L_GetString(int, short, CInstCustom*)
 {
-    CString text = FormatString("Data Size=%d\r\n", m_dataSize);
-    text += "***** Init ***** \r\n";
-    if (m_pInitCode)
-        text += DisassembleListing(m_pInitCode, kCodeBytes);
-    text += "***** Sample Rate ***** \r\n";
-    if (m_pVoiceCode)
-        text += DisassembleListing(m_pVoiceCode, kCodeBytes);
-    return text;
+    return FormatString("Data Size=%d\r\n", m_dataSize) + RoutineListing(m_pInitCode, m_pVoiceCode, kCodeBytes);
 }

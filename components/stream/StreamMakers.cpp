@@ -8,8 +8,10 @@
 #include "components/stream/InstDelay.h"
 #include "components/stream/InstGenerators.h"
 #include "components/stream/InstMidiToPoly.h"
+#include "components/stream/InstMonoTest.h"
 #include "components/stream/InstPitchToFreq.h"
 #include "components/stream/InstPolyToMono.h"
+#include "components/stream/InstRunOnce.h"
 #include "components/stream/InstVoiceEvents.h"
 #include "components/stream/InstVstPluginInfo.h"
 #include "components/stream/InstWaveOscillators.h"
@@ -48,8 +50,10 @@ const SFactoryMaker kStreamMakers[] = {
     {79, "CInstLowPassFilter", MakePlain<CInstLowPassFilter>},
     {85, "CInstStreamMax", MakePlain<CInstStreamMax>},
     {86, "CInstStreamMin", MakePlain<CInstStreamMin>},
+    {145, "CInstRunOnce", MakePlain<CInstRunOnce>},
     {157, "CInstSawtoothHB", MakePlain<CInstSawtoothHB>},
     {165, "CInstTriangle", MakePlain<CInstTriangle>},
+    {184, "CInstGraphToPoly", MakePlain<CInstGraphToPoly>},
     {185, "CInstPolyToPolyInt", MakePlain<CInstPolyToPolyInt>},
     {186, "CInstPolyIntToPoly", MakePlain<CInstPolyIntToPoly>},
     {196, "CInstSawtoothDB", MakePlain<CInstSawtoothDB>},

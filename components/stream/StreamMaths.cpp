@@ -1,7 +1,11 @@
 #include "components/stream/StreamMaths.h"
 
+#include <algorithm>
+
 #include "code/CpuFeatures.h"
+#include "engine/EngineLock.h"
 #include "model/ConnIn.h"
+#include "model/SharedRecords.h"
 #include "platform/String.h"
 
 namespace {
@@ -225,6 +229,37 @@ CInstPolyToPolyInt::CInstPolyToPolyInt(CSynth* engine, CInstCustom* parent, cons
         return;
     m_codeText = g_hasSse2 ? CString("cvtps2dq xmm0,in0;movaps out0,xmm0;") : X87LaneCopy("fld", "fistp");
     CompileCode();
+}
+
+CInstGraphToPoly::CInstGraphToPoly(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "Graph to Poly", "")
+{
+    // The block is zeroed when made: entries 16 to 2047 read 0 until the first graph.
+    if (!m_state.Get())
+        return;
+    m_state->address = m_state.AddressOf(m_state->table);
+    for (int k = 0; k < 16; ++k)
+        m_state->table[k] = 1.0f - float(k) / 16.0f;
+    m_codeText = "push ebx;\r\n";
+    for (int lane = 0; lane < 4; ++lane)
+        m_codeText += FormatString("mov eax,in1[%d];\r\nand eax,2047;\r\nshl eax,2;\r\nmov ebx,eax;\r\n"
+                                   "mov eax,%d;\r\nmov eax,[eax];\r\nadd eax,ebx;\r\nfld [eax];\r\n"
+                                   "fstp out0[%d];\r\n",
+                                   lane, int(m_state.AddressOf(&m_state->address)), lane);
+    m_codeText += "pop ebx;\r\n";
+    CompileCode();
+}
+
+void CInstGraphToPoly::L2R_TriggerId(int, short)
+{
+    if (GetInputCount() < 1 || !m_state.Get())
+        return;
+    const CValueArray* graph = GetInput(0)->R2L_GetGraph(NewCallId());
+    if (!graph || !graph->m_pCells || graph->m_nCount <= 0)
+        return;
+    const int count = std::min(graph->m_nCount, kTableSize);
+    CEngineLockGuard lock;
+    std::copy(graph->m_pCells, graph->m_pCells + count, m_state->table);
 }
 
 CInstUnpack::CInstUnpack(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)

@@ -10,6 +10,7 @@
 // Threads: GUI thread (construction, compile requests under the engine lock).
 #pragma once
 
+#include "components/stream/CodeState.h"
 #include "components/stream/InstDynBase2.h"
 
 class CCodeUnit;
@@ -145,6 +146,30 @@ public:
 class CInstPolyToPolyInt : public CInstFixedCode {
 public:
     CInstPolyToPolyInt(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
+};
+
+// "Graph to Poly" (184). Inputs: 0 Graph, 1 PolyInt "Index"; output 0 Poly. Each lane of
+// the index, masked to 0..2047 (so 2048 reads entry 0), reads a table of 2048 floats. The
+// table starts as a short falling ramp (entries 0 to 15 are 1 - i/16) and zeros; a trigger on
+// either input copies the first min(count, 2048) values of the graph into it, the rest keep
+// theirs. Table and its address live in an arena block the routine reads (audio thread) and
+// the trigger writes under the engine lock (GUI thread).
+class CInstGraphToPoly : public CInstFixedCode {
+public:
+    static const int kTableSize = 2048;
+
+    CInstGraphToPoly(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
+    void L2R_TriggerId(int callId, short i) override;
+
+    const float* GetTable() const { return m_state->table; }
+
+private:
+    struct STable {
+        DWORD address;  // 32-bit address of table, read by the code text
+        DWORD pad[3];
+        float table[kTableSize];
+    };
+    CCodeState<STable> m_state;
 };
 
 // "Unpack" (206): Mono4 in, four Mono out; lane i of the input to lane 0 of output i.

@@ -67,33 +67,3 @@ private:
     int m_outOffset = 0;  // data offset of the output cell; 0 (the zero cell) until laid out
     float m_value = 0.0f;
 };
-
-// "Mono Test" (type id 12): output 0 Mono, which reads 0.0 in every lane. It lays out its
-// output cell and three named cells ("one" 1.0, "var" 0.0, "freq" 0.0) and initialises them,
-// but emits no code: its ramp text (phase += freq, wrapped at one) is kept and never
-// assembled, as designs made with it expect a silent output.
-class CInstMonoTestOsc : public CInstCustom {
-public:
-    static const int kNamedValues = 3;
-
-    CInstMonoTestOsc(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-
-    // Once per pass: the output cell at the cursor, then one cell per named value (64 bytes).
-    void R2L_AllocateOffsets(int callId, int* cursor, short i) override;
-    // Once per pass the named values' initial values into the lane; on every call the output
-    // cell's lane to 0.0.
-    void R2L_InitLane(int callId, CSoundProcess* process, int lane, short i) override;
-    int R2L_GetOffset(short i) override;
-
-    const CString& GetText() const { return m_text; }
-    int GetNamedOffset(int k) const { return m_namedOffsets[k]; }
-
-private:
-    int m_outOffset = 0;
-    int m_layoutPass = -1;
-    int m_initLanePass = -1;
-    CString m_text;
-    int m_namedOffsets[kNamedValues] = {};
-};

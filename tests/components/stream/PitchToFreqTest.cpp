@@ -2,13 +2,19 @@
 // of its series; the update every fourth sample; the class-wide scale and its listeners.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "components/stream/InstPitchToFreq.h"
+#include "engine/AsioHost.h"
+#include "platform/Threads.h"
+#include "platform/audio/JackDriver.h"
 #include "tests/components/stream/FloatBits.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -177,4 +183,44 @@ TEST_F(PitchToFreqTest, TheScaleFollowsTheEngineAndOutlivesEveryInstance)
     CInstPitchToFreq loose(nullptr, nullptr, pitchSymbol.get(), 0, 0);
     EXPECT_EQ(loose.GetScale(), float(440.0 / 22050.0));
     EXPECT_EQ(loose.GetCodeUnit(), nullptr);
+}
+
+TEST_F(PitchToFreqTest, ARateChangeOfTheAudioDeviceRescalesTheRunningCode)
+{
+    // The real host on a JACK server of the test's own at 48000 Hz.
+    zvtest::JackDummyServer server(48000, 256);
+    if (!server.Running())
+        GTEST_SKIP() << "jackd not available";
+    Build();
+    const float pitches[4] = {57.0f, 69.0f, 45.0f, 57.0f};
+    Run(pitches);
+    EXPECT_EQ(Bits(outCell[0]), Bits(float(440.0 / 44100.0)));
+
+    auto config = std::make_shared<audio::JackConfig>();
+    config->clientName = FormatString("zvpitch%d", int(getpid()));
+    AsioInstallDrivers({audio::DriverEntry{
+        "JACK", [config] { return std::unique_ptr<audio::Driver>(new audio::JackDriver(*config)); }}});
+    AsioStartEngine(0, 0, 2, nullptr);
+    g_audioDevice = AUDIO_ASIO;
+    EXPECT_EQ(GetSampleRate(), 48000.0);
+    // The device component tells the engine's listeners on the GUI thread.
+    RunPostedWork();
+    engine.NotifySampleRate();
+    Run(pitches, 4);
+    struct Case {
+        int lane;
+        double hz;
+    } cases[] = {{0, 440.0}, {1, 880.0}, {2, 220.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lane);
+        EXPECT_NEAR(double(outCell[c.lane]), c.hz / 48000.0, 1e-6 * c.hz / 48000.0);
+    }
+    EXPECT_EQ(Bits(outCell[0]), Bits(float(440.0 / 48000.0)));  // exactly, as float32
+
+    g_audioDevice = AUDIO_NONE;
+    AsioInstallDrivers({});
+    RunPostedWork();
+    engine.NotifySampleRate();
+    Run(pitches, 8);
+    EXPECT_EQ(Bits(outCell[0]), Bits(float(440.0 / 44100.0)));
 }

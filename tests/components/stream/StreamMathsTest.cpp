@@ -18,6 +18,7 @@
 #include "components/stream/StreamMaths.h"
 #include "components/stream/StreamValues.h"
 #include "engine/SoundProcess.h"
+#include "model/SharedRecords.h"
 #include "tests/components/stream/FloatBits.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -470,26 +471,78 @@ TEST_F(StreamMathsTest, FloatToPolyWritesOnlyTheFirstLaneRequestOfAPass)
     EXPECT_EQ(cell[0], 0.75f);
 }
 
-TEST_F(StreamMathsTest, MonoTestLaysOutItsNamedCellsAndOutputsZeroInEveryLane)
+namespace {
+
+// A Graph source whose graph the test fills.
+class CGraphSource : public CInstCustom {
+public:
+    using CInstCustom::CInstCustom;
+    CValueArray* R2L_GetGraph(int, short) override { return &m_graph; }
+    CValueArray m_graph;
+};
+
+}  // namespace
+
+TEST_F(StreamMathsTest, GraphToPolyReadsItsTableAtTheMaskedIndexAndTakesGraphsOnTrigger)
 {
-    symbols.push_back(modeltest::MakeSymbol(12, {}, {{CT_MONO, 4, 1}}));
-    CInstMonoTestOsc* test = Add(new CInstMonoTestOsc(&engine, Root(), symbols.back().get(), 0, 0));
-    EXPECT_EQ(std::string(test->GetName()), "Mono Test");
+    symbols.push_back(modeltest::MakeSymbol(184, {{CT_GRAPH, 0, 1}, {CT_POLYINT, 0, 3}}, {{CT_POLY, 4, 1}}));
+    CInstGraphToPoly* toPoly = Add(new CInstGraphToPoly(&engine, Root(), symbols.back().get(), 0, 0));
+    EXPECT_EQ(std::string(toPoly->GetName()), "Graph to Poly");
+    symbols.push_back(modeltest::MakeSymbol(997, {}, {{CT_GRAPH, 4, 1}}));
+    CGraphSource* graph = Add(new CGraphSource(&engine, Root(), symbols.back().get(), 0, 0));
+    symbols.push_back(modeltest::MakeSymbol(998, {}, {{CT_POLYINT, 4, 1}}));
+    CLaneSource* index = Add(new CLaneSource(&engine, Root(), symbols.back().get()));
+    Connect(graph, 0, toPoly, 0);
+    Connect(index, 0, toPoly, 1);
     CTestOutput* output = AddOutput(1);
-    Connect(test, 0, output, 0);
+    Connect(toPoly, 0, output, 0);
     FullCompile(output);
-    const int out = test->R2L_GetOffset(0);
-    EXPECT_GT(out, 0);
-    const BYTE* data = output->GetSoundProcess()->GetData();
-    const float initial[3] = {1.0f, 0.0f, 0.0f};
-    for (int k = 0; k < 3; ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(test->GetNamedOffset(k), out + 16 * (k + 1));
-        EXPECT_EQ(reinterpret_cast<const float*>(data + test->GetNamedOffset(k))[0], initial[k]);
-    }
-    for (int n = 0; n < 4; ++n) {
-        output->RunSampleRoutine(n);
+    ASSERT_GT(output->GetSampleCodeLength(), 0);
+
+    auto run = [&](const int (&indices)[4]) {
+        std::memcpy(index->m_state.operator->(), indices, 16);
+        output->RunSampleRoutine(0);
+        return Out(output, toPoly);
+    };
+    struct Case {
+        const char* what;
+        int indices[4];
+        float expected[4];
+    };
+    // Fresh: the ramp in entries 0 to 15, zeros after it; indices wrap at 2048 (masked).
+    const Case fresh[] = {
+        {"ramp", {0, 1, 8, 15}, {1.0f, 0.9375f, 0.5f, 0.0625f}},
+        {"zeros after the ramp", {16, 100, 2047, 1500}, {0, 0, 0, 0}},
+        {"masked", {2048, 2049, -1, 4096 + 8}, {1.0f, 0.9375f, 0.0f, 0.5f}},
+    };
+    for (const Case& c : fresh) {
+        SCOPED_TRACE(c.what);
+        const SLanes got = run(c.indices);
         for (int lane = 0; lane < 4; ++lane)
-            EXPECT_EQ(Bits(reinterpret_cast<const float*>(data + out)[lane]), 0u) << lane;
+            EXPECT_EQ(got.lane[lane], c.expected[lane]) << "lane " << lane;
     }
+    for (int k = 16; k < CInstGraphToPoly::kTableSize; ++k)
+        ASSERT_EQ(Bits(toPoly->GetTable()[k]), 0u) << k;
+
+    // A graph of 3000 values fills all 2048 entries; a short one only its own.
+    ASSERT_TRUE(graph->m_graph.AllocZeroed(3000));
+    for (int k = 0; k < 3000; ++k)
+        graph->m_graph.m_pCells[k] = float(k) + 0.5f;
+    toPoly->L2R_TriggerId(engine.NewCallId(), 0);
+    for (int k = 0; k < CInstGraphToPoly::kTableSize; ++k)
+        ASSERT_EQ(toPoly->GetTable()[k], float(k) + 0.5f) << k;
+    SLanes got = run({2047, 2048, 1000, 5});
+    EXPECT_EQ(got.lane[0], 2047.5f);
+    EXPECT_EQ(got.lane[1], 0.5f);
+    EXPECT_EQ(got.lane[2], 1000.5f);
+    EXPECT_EQ(got.lane[3], 5.5f);
+
+    ASSERT_TRUE(graph->m_graph.AllocZeroed(3));
+    graph->m_graph.m_pCells[0] = -1.0f;
+    toPoly->L2R_TriggerId(engine.NewCallId(), 1);  // the index's trigger reads the graph too
+    got = run({0, 2, 3, 2047});
+    EXPECT_EQ(got.lane[0], -1.0f);
+    EXPECT_EQ(got.lane[1], 0.0f);
+    EXPECT_EQ(got.lane[2], 3.5f);
+    EXPECT_EQ(got.lane[3], 2047.5f);
 }

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -15,6 +17,7 @@
 #include "code/CpuFeatures.h"
 #include "components/stream/InstWaveOscillators.h"
 #include "engine/Tables.h"
+#include "platform/FileSystem.h"
 #include "tests/components/stream/FloatBits.h"
 #include "tests/components/stream/OscillatorTestSupport.h"
 #include "tests/engine/CodeBuildTestSupport.h"
@@ -247,4 +250,44 @@ TEST_F(WaveOscillatorTest, TheSse2AndX87FormsOfSawtoothAgreeBitForBit)
     ASSERT_EQ(sse.size(), x87.size());
     for (size_t k = 0; k < sse.size(); ++k)
         ASSERT_EQ(Bits(sse[k]), Bits(x87[k])) << "sample " << k / 4 << " lane " << k % 4;
+}
+
+namespace {
+
+// Run in a child process, whose wave-table sets are not requested yet: with empty table files
+// in the install folder the workers leave the sets as they were allocated, so every
+// oscillator runs on its sets in the state before a worker fills them. Exit code 0 when
+// every output sample of every oscillator is +0.0 (silence, never noise or NaN).
+int RunOscillatorsOnUnfilledTables(const std::function<std::vector<float>(EWaveOscKind)>& run)
+{
+    zvtest::TempDir dir;
+    setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+    setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+    const std::string folder = dir.File("data/zarvotune");
+    MakeFolderPath(folder.c_str());
+    if (g_sawTable || g_triTable)
+        return 2;
+    for (const char* name : {"/saw2KtableZV.dat", "/tri2KtableZV.dat"}) {
+        if (!std::ofstream(folder + name).good())
+            return 4;
+    }
+    for (EWaveOscKind kind : {kOscSaw, kOscSawDB, kOscSawHB, kOscSawNI, kOscTriangle}) {
+        for (float v : run(kind)) {
+            if (Bits(v) != 0)
+                return 1;
+        }
+    }
+    WaitForWaveTables();
+    return g_sawTable && g_triTable && g_sawTable[1000] == 0.0f ? 0 : 3;
+}
+
+}  // namespace
+
+TEST_F(WaveOscillatorTest, AnOscillatorBeforeItsTablesAreFilledIsSilent)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto run = [this](EWaveOscKind kind) {
+        return Run(kind, 64, [](int n, int lane) { return std::make_pair(0.003f + 0.001f * lane, 0.05f * (n % 7)); });
+    };
+    EXPECT_EXIT(std::exit(RunOscillatorsOnUnfilledTables(run)), ::testing::ExitedWithCode(0), "");
 }
