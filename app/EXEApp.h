@@ -23,6 +23,9 @@
 class CEXEDoc;
 class CMainFrame;
 class CMemFile;
+namespace gui {
+class Window;
+}
 
 // Full path of the program file.
 extern CString g_programPath;
@@ -49,6 +52,8 @@ public:
     // The same for the program file at that path (the globals are set anew).
     static void LoadAppendedModule(const CString& programPath);
     static void GetWindowSize(int& width, int& height);
+    // The Help menu's About command: the About dialog over parent, run modally.
+    static void OnAppAbout(gui::Window* parent);
 
     CEXEDoc* GetDocument() const { return m_document.get(); }
     CMainFrame* GetMainFrame() const { return m_frame.get(); }

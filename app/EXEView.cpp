@@ -4,7 +4,9 @@
 #include "engine/Synth.h"
 #include "gui_base/SchematicWndFace.h"
 #include "model/InstModule.h"
+#include "model/ProgramResources.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
 
 // The window that shows the front panel (child id 1): paints the root module's inside, and is
 // the engine's schematic window while it exists.
@@ -76,4 +78,26 @@ void CEXEView::OnDestroy()
 {
     if (m_panel)
         m_panel->DestroyWindow();
+}
+
+void CEXEView::ShowSplashIfNoPanel(CEXEDoc* document)
+{
+    m_bSplash = !document || document->HasNoPanel();
+    if (gui::Window* panel = GetPanelWindow())
+        panel->ShowWindow(!m_bSplash);
+    Invalidate();
+}
+
+void CEXEView::OnPaint(gdip::Graphics& g, const CRect&)
+{
+    if (!m_bSplash)
+        return;
+    const SProgramResource splash = FindProgramResource("BITMAP", kSplashBitmapId);
+    if (!splash.data)
+        return;
+    gdip::Bitmap picture(splash.data, splash.size);
+    const CRect client = GetClientRect();
+    g.SetSmoothingMode(gdip::SmoothingModeAntiAlias);
+    g.SetInterpolationMode(gdip::InterpolationModeHighQualityBicubic);
+    g.DrawImage(&picture, gdip::Rect(0, 0, client.Width(), client.Height()));
 }

@@ -3,13 +3,16 @@
 #include <cstring>
 #include <vector>
 
+#include "model/SplashBitmap.h"
+
 namespace {
 
 // The resources built into the program. The prefab properties panels ("MODULE" 184 to 188)
 // join this table as byte arrays of their stored form once they have been designed; until
-// then the owners of a properties panel find none and show no panel.
+// then the owners of a properties panel find none and show no panel. "BITMAP" resources are
+// encoded pictures (PNG).
 const SProgramResource kBuiltInResources[] = {
-    {"", 0, nullptr, 0},  // placeholder row: an array needs one element; never matches
+    {"BITMAP", kSplashBitmapId, kSplashBitmap, kSplashBitmapSize},
 };
 
 std::vector<SProgramResource>& AddedResources()

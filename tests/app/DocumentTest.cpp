@@ -199,7 +199,9 @@ TEST_F(DocumentTest, MonoAndStreamPinsAreWiredToTheAsioDevices)
     doc.BuildAudioMenu(bar.get());
     doc.BuildMidiOutMenu(bar.get());
     doc.BuildMidiInMenu(bar.get());
-    ASSERT_EQ(bar->GetItemCount(), 1);  // Audio alone
+    ASSERT_EQ(bar->GetItemCount(), 3);  // Audio alone of the device popups, Zoom and Help
+    EXPECT_EQ(bar->GetItemText(1), "Zoom");
+    EXPECT_EQ(bar->GetItemText(2), "&Help");
     gui::Menu* audio = bar->GetSubMenu(0);
     ASSERT_EQ(audio->GetItemCount(), 1);
     EXPECT_EQ(audio->GetItemID(0), 33100u);
@@ -234,7 +236,7 @@ TEST_F(DocumentTest, ADesignWithItsOwnMidiInIsNotWired)
     doc.BuildAudioMenu(bar.get());
     doc.BuildMidiOutMenu(bar.get());
     doc.BuildMidiInMenu(bar.get());
-    ASSERT_EQ(bar->GetItemCount(), 1);  // MIDI In alone
+    ASSERT_EQ(bar->GetItemCount(), 3);  // MIDI In alone of the device popups
     EXPECT_EQ(bar->GetSubMenu(0)->GetItemText(0), "PC Keyboard");
     EXPECT_EQ(bar->GetSubMenu(0)->GetItemID(0), 33200u);
 }
