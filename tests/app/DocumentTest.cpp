@@ -12,6 +12,7 @@
 #include "app/EXEDoc.h"
 #include "app/MainFrame.h"
 #include "engine/AsioHost.h"
+#include "engine/DirectSoundStream.h"
 #include "engine/EngineLock.h"
 #include "engine/ModuleArchive.h"
 #include "engine/ModuleStream.h"
@@ -214,6 +215,65 @@ TEST_F(DocumentTest, MonoAndStreamPinsAreWiredToTheAsioDevices)
     EXPECT_TRUE(doc.OnCmdMsg(33100, nullptr));
     EXPECT_EQ(g_audioDevice, AUDIO_NONE);
     EXPECT_FALSE(doc.OnCmdMsg(57664, nullptr));
+}
+
+TEST_F(DocumentTest, WithDirectSoundAloneTheOutputsGoToTheDirectSoundOut)
+{
+    NEED_GUI();
+    // A JACK server of the test's own at the stream's rate: PortAudio lists it as a device,
+    // and no ASIO driver is installed.
+    zvtest::JackDummyServer server(44100, 256);
+    if (!server.Running())
+        GTEST_SKIP() << "jackd is absent or its dummy server did not start";
+    CStringArray devices;
+    CDXLMain::ListDevices(devices);
+    ASSERT_GE(zvtest::FindRow(devices, "system"), 0) << "PortAudio lists no JACK device";
+    AsioInstallDrivers({});
+    CMemFile file;
+    WriteDocument(file, "", [](CSynth& engine, CInstModule* top) {
+        // Inputs L and R of type Mono, outputs L and R of type Stream.
+        for (int y : {2, 6}) {
+            CInstCustom* in = Place(engine, top, kMonoInPinId, 2, y);
+            CInstCustom* out = Place(engine, top, kGenericOutPinId, 30, y);
+            out->SetInputType(0, CT_STREAM);
+            top->AddLink(in, out, 0, 0);
+        }
+    });
+    CEXEDoc& doc = Load(file);
+    CInstModule* top = doc.GetTopModule();
+    ASSERT_NE(top, nullptr);
+    CInstDeviceList* ds = doc.GetDirectSoundOut();
+    ASSERT_NE(ds, nullptr);
+    EXPECT_EQ(ds->GetGridX(), 100);
+    EXPECT_EQ(ds->GetGridY(), 12);
+    EXPECT_EQ(doc.GetAsioIn(), nullptr);
+    EXPECT_EQ(doc.GetAsioOut(), nullptr);
+    for (int j = 0; j < 2; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(top->GetOutput(j)->GetTypeId(), CT_MONO);
+        EXPECT_EQ(SourceOf(ds, j), top);
+        EXPECT_EQ(ds->GetInput(j)->GetLink(0)->GetStart()->GetIndex(), j);
+        EXPECT_EQ(top->GetInput(j)->GetLinkCount(), 0);
+    }
+    EXPECT_EQ(doc.GetEngine().m_pRootModule->GetSchematic()->GetComponentCount(), 2);
+    EXPECT_TRUE(ds->IsSelected(0));
+    EXPECT_EQ(g_audioDevice, AUDIO_DIRECTSOUND);
+
+    std::unique_ptr<gui::Menu> bar(CMainFrame::MakeMenu());
+    doc.BuildAudioMenu(bar.get());
+    doc.BuildMidiOutMenu(bar.get());
+    doc.BuildMidiInMenu(bar.get());
+    ASSERT_EQ(bar->GetItemCount(), 3);  // Audio alone of the device popups
+    gui::Menu* audio = bar->GetSubMenu(0);
+    ASSERT_EQ(audio->GetItemCount(), devices.GetSize());
+    for (int i = 0; i < audio->GetItemCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(audio->GetItemID(i), 33000u + UINT(i));
+        EXPECT_EQ(audio->GetItemText(i), devices[i]);
+    }
+    // The stream stops before its server does.
+    document.reset();
+    EXPECT_FALSE(CDXLMain::IsRunning());
 }
 
 TEST_F(DocumentTest, ADesignWithItsOwnMidiInIsNotWired)
