@@ -270,6 +270,118 @@ TEST(Images, DamagedAndMissingFiles)
     EXPECT_EQ(missing.GetWidth(), 0u);
 }
 
+// A hand-made GIF: header, logical screen, a global table of two colours, then one frame
+// descriptor at (left, top) of width x height and the given image data (LZW code size first).
+std::vector<BYTE> HandMadeGif(int screenW, int screenH, int left, int top, int width, int height,
+                              const std::vector<BYTE>& imageData)
+{
+    auto le16 = [](std::vector<BYTE>& b, int v) {
+        b.push_back(BYTE(v));
+        b.push_back(BYTE(v >> 8));
+    };
+    std::vector<BYTE> b = {'G', 'I', 'F', '8', '9', 'a'};
+    le16(b, screenW);
+    le16(b, screenH);
+    b.insert(b.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2C});
+    le16(b, left);
+    le16(b, top);
+    le16(b, width);
+    le16(b, height);
+    b.push_back(0);
+    b.insert(b.end(), imageData.begin(), imageData.end());
+    b.push_back(0x3B);
+    return b;
+}
+
+// Each frame's size is checked before the decoder allocates anything for it: a small header
+// with a huge frame (or a frame placed far outside the screen) is refused as too large; a
+// frame whose data ends early is refused as damaged.
+TEST(Images, GifFramesAreCheckedBeforeAllocation)
+{
+    const std::vector<BYTE> noData = {2, 0};
+    // Code size 2: clear, four pixels of colour 1, end, in one block (3-bit codes, LSB first).
+    const std::vector<BYTE> truncated = {2, 5, 0x8C};
+    struct Case {
+        const char* name;
+        std::vector<BYTE> bytes;
+        Status status;
+    } cases[] = {
+        {"frame of 60000 x 60000 on a 10 x 10 screen", HandMadeGif(10, 10, 0, 0, 60000, 60000, noData), OutOfMemory},
+        {"frame of 30000 x 30000 on a 10 x 10 screen", HandMadeGif(10, 10, 0, 0, 30000, 30000, noData), OutOfMemory},
+        {"frame placed at x 40000", HandMadeGif(10, 10, 40000, 0, 10, 10, noData), OutOfMemory},
+        {"frame placed at y 65000", HandMadeGif(10, 10, 0, 65000, 10, 10, noData), OutOfMemory},
+        {"screen of 65535 x 65535", HandMadeGif(65535, 65535, 0, 0, 1, 1, noData), OutOfMemory},
+        {"frame of 0 x 5", HandMadeGif(10, 10, 0, 0, 0, 5, noData), UnknownImageFormat},
+        {"frame data that ends early", HandMadeGif(4, 4, 0, 0, 4, 4, truncated), UnknownImageFormat},
+        {"no frame at all", {'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0, 0, 0, 0x3B}, UnknownImageFormat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap picture(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(picture.GetLastStatus(), c.status);
+        EXPECT_EQ(picture.GetWidth(), 0u);
+    }
+}
+
+// The first frame of what Pillow writes, interlaced or not, with a transparent colour and a
+// frame smaller than the screen, reads as Pillow reads it; later frames do not show.
+TEST(Images, GifFirstFrameAsPillowReadsIt)
+{
+    if (!zvtest::HavePythonModule("PIL"))
+        GTEST_SKIP() << "Pillow is not installed";
+    zvtest::TempDir dir;
+    const char* script = R"(
+import sys
+from PIL import Image
+folder = sys.argv[1]
+p = Image.new('P', (21, 17))
+p.putpalette([(i * 37) % 256 for i in range(3 * 16)])
+p.putdata([(x * 3 + y) % 16 for y in range(17) for x in range(21)])
+p.save(folder + '/plain.gif', interlace=False)
+p.save(folder + '/interlaced.gif', interlace=True)
+p.save(folder + '/transparent.gif', transparency=5)
+second = Image.new('P', (21, 17))
+second.putpalette([(i * 37) % 256 for i in range(3 * 16)])
+p.save(folder + '/animated.gif', save_all=True, append_images=[second], duration=100, loop=0)
+)";
+    EXPECT_EQ(zvtest::RunPython(script, {dir.Path()}), "");
+    struct Case {
+        const char* file;
+        PixelFormat format;
+    } const cases[] = {
+        {"plain.gif", PixelFormat24bppRGB},
+        {"interlaced.gif", PixelFormat24bppRGB},
+        {"transparent.gif", PixelFormat32bppARGB},
+        {"animated.gif", PixelFormat24bppRGB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.File(c.file);
+        Bitmap ours(path.c_str());
+        ASSERT_EQ(ours.GetLastStatus(), Ok);
+        EXPECT_EQ(ours.GetPixelFormat(), c.format);
+        int w = 0, h = 0;
+        std::vector<ARGB> theirs = PillowPixels(path, &w, &h);
+        ASSERT_EQ(int(ours.GetWidth()), w);
+        ASSERT_EQ(int(ours.GetHeight()), h);
+        int transparent = 0;
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++) {
+                Color p;
+                ours.GetPixel(x, y, &p);
+                const ARGB want = theirs[size_t(y * w + x)];
+                if ((want >> 24) == 0) {
+                    ++transparent;
+                    EXPECT_EQ(p.GetA(), 0) << x << "," << y;
+                } else {
+                    EXPECT_EQ(p.GetValue(), want) << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(transparent > 0, c.format == PixelFormat32bppARGB);
+    }
+}
+
 TEST(Images, DrawnOneToOneScaledAndInParts)
 {
     Bitmap src(16, 8);
