@@ -47,34 +47,6 @@ void RequestClose(int)
     g_closeRequested = true;
 }
 
-// The About dialog: the program's name and version, what it is, and OK.
-class CAboutDlg : public CAppDialog {
-public:
-    explicit CAboutDlg(gui::Window* parent) : CAppDialog(parent) {}
-
-    int DoModal() { return RunModal("About " + CMainFrame::CaptionFromProgramPath(g_programPath), kWidth, kHeight); }
-
-    bool OnInitDialog() override
-    {
-        using namespace dialog_layout;
-        AddLabel(CMainFrame::CaptionFromProgramPath(g_programPath) + " Version 1.0",
-                 CRect(kMargin, kMargin, kWidth - kMargin, kMargin + kRowHeight));
-        AddLabel("A module of the Zarvotune modular environment, played stand-alone",
-                 CRect(kMargin, kMargin + kRowStep / 2, kWidth - kMargin, kMargin + kRowStep / 2 + kRowHeight));
-        const int top = kHeight - kMargin - kRowHeight;
-        const int left = kWidth - kMargin - kButtonWidth;
-        m_ok.Create(this, "OK", CRect(left, top, left + kButtonWidth, top + kRowHeight), IDOK, true);
-        m_ok.SetOnClicked([this] { OnOK(); });
-        return true;
-    }
-    // The close box and Escape close it as OK does: there is nothing to cancel.
-    void OnCancel() override { EndDialog(IDOK); }
-
-private:
-    static const int kWidth = 460;
-    static const int kHeight = 130;
-};
-
 // Reads the two int32 panel sizes the document stream begins with.
 void ReadWindowSize(CArchive& ar)
 {
@@ -130,6 +102,30 @@ void CEXEApp::GetWindowSize(int& width, int& height)
 {
     width = g_windowWidth;
     height = g_windowHeight;
+}
+
+CAboutDlg* CAboutDlg::s_pShown = nullptr;
+
+int CAboutDlg::DoModal()
+{
+    s_pShown = this;
+    const int result = RunModal("About " + CMainFrame::CaptionFromProgramPath(g_programPath), kWidth, kHeight);
+    s_pShown = nullptr;
+    return result;
+}
+
+bool CAboutDlg::OnInitDialog()
+{
+    using namespace dialog_layout;
+    AddLabel(CMainFrame::CaptionFromProgramPath(g_programPath) + " Version 1.0",
+             CRect(kMargin, kMargin, kWidth - kMargin, kMargin + kRowHeight));
+    AddLabel("A module of the Zarvotune modular environment, played stand-alone",
+             CRect(kMargin, kMargin + kRowStep / 2, kWidth - kMargin, kMargin + kRowStep / 2 + kRowHeight));
+    const int top = kHeight - kMargin - kRowHeight;
+    const int left = kWidth - kMargin - kButtonWidth;
+    m_ok.Create(this, "OK", CRect(left, top, left + kButtonWidth, top + kRowHeight), IDOK, true);
+    m_ok.SetOnClicked([this] { OnOK(); });
+    return true;
 }
 
 void CEXEApp::OnAppAbout(gui::Window* parent)

@@ -17,15 +17,13 @@
 
 #include <memory>
 
+#include "app/AppDialog.h"
 #include "platform/String.h"
 #include "platform/Types.h"
 
 class CEXEDoc;
 class CMainFrame;
 class CMemFile;
-namespace gui {
-class Window;
-}
 
 // Full path of the program file.
 extern CString g_programPath;
@@ -34,6 +32,23 @@ extern CMemFile* g_moduleFile;
 // Panel size in pixels at zoom 1; 0 until read (a stored 0 becomes 200 by 100).
 extern int g_windowWidth;
 extern int g_windowHeight;
+
+// The About dialog: the program's name and version, what it is, and OK (the close box and
+// Escape close it as OK does: there is nothing to cancel).
+class CAboutDlg : public CAppDialog {
+public:
+    explicit CAboutDlg(gui::Window* parent) : CAppDialog(parent) {}
+    int DoModal();
+    bool OnInitDialog() override;
+    void OnCancel() override { EndDialog(IDOK); }
+    // The About dialog on the screen, or null.
+    static CAboutDlg* GetShown() { return s_pShown; }
+
+private:
+    static const int kWidth = 460;
+    static const int kHeight = 130;
+    static CAboutDlg* s_pShown;
+};
 
 class CEXEApp {
 public:

@@ -65,6 +65,20 @@ std::string WriteProgram(zvtest::TempDir& dir, CMemFile& document, bool zip)
     return program;
 }
 
+// A top module with inputs L and R of type Mono and outputs L and R of type Stream. Pins are
+// linked inside, as in any design: an unlinked pin has no type of its own.
+void WriteStereoDocument(CMemFile& file)
+{
+    WriteDocument(file, "", [](CSynth& engine, CInstModule* top) {
+        for (int y : {2, 6}) {
+            CInstCustom* in = Place(engine, top, kMonoInPinId, 2, y);
+            CInstCustom* out = Place(engine, top, kGenericOutPinId, 30, y);
+            out->SetInputType(0, CT_STREAM);
+            top->AddLink(in, out, 0, 0);
+        }
+    });
+}
+
 class DocumentTest : public ::testing::Test {
 protected:
     DocumentTest() { g_audioDevice = AUDIO_NONE; }
@@ -159,15 +173,7 @@ TEST_F(DocumentTest, MonoAndStreamPinsAreWiredToTheAsioDevices)
     NEED_GUI();
     InstallWav(2, 2);
     CMemFile file;
-    WriteDocument(file, "", [](CSynth& engine, CInstModule* top) {
-        // Pins are linked inside, as in any design: an unlinked pin has no type of its own.
-        for (int y : {2, 6}) {
-            CInstCustom* in = Place(engine, top, kMonoInPinId, 2, y);
-            CInstCustom* out = Place(engine, top, kGenericOutPinId, 30, y);
-            out->SetInputType(0, CT_STREAM);
-            top->AddLink(in, out, 0, 0);
-        }
-    });
+    WriteStereoDocument(file);
     CEXEDoc& doc = Load(file);
     CInstModule* top = doc.GetTopModule();
     ASSERT_NE(top, nullptr);
@@ -230,15 +236,7 @@ TEST_F(DocumentTest, WithDirectSoundAloneTheOutputsGoToTheDirectSoundOut)
     ASSERT_GE(zvtest::FindRow(devices, "system"), 0) << "PortAudio lists no JACK device";
     AsioInstallDrivers({});
     CMemFile file;
-    WriteDocument(file, "", [](CSynth& engine, CInstModule* top) {
-        // Inputs L and R of type Mono, outputs L and R of type Stream.
-        for (int y : {2, 6}) {
-            CInstCustom* in = Place(engine, top, kMonoInPinId, 2, y);
-            CInstCustom* out = Place(engine, top, kGenericOutPinId, 30, y);
-            out->SetInputType(0, CT_STREAM);
-            top->AddLink(in, out, 0, 0);
-        }
-    });
+    WriteStereoDocument(file);
     CEXEDoc& doc = Load(file);
     CInstModule* top = doc.GetTopModule();
     ASSERT_NE(top, nullptr);

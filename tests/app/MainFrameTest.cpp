@@ -213,3 +213,30 @@ TEST_F(MainFrameTest, APanelHidesTheSplashAndTakesTheFocus)
     EXPECT_TRUE(frame->GetView()->GetPanelWindow()->IsWindowVisible());
     EXPECT_TRUE(gui::App::RunUntil([&] { return frame->GetView()->GetPanelWindow()->HasFocus(); }, 3000));
 }
+
+TEST_F(MainFrameTest, HelpAboutShowsTheAboutBoxUntilOk)
+{
+    NEED_GUI();
+    g_programPath = "/opt/synths/Organ";
+    LoadPanelless();
+    Open(300, 200);
+    // While the box runs modally, a timer finds it on the screen and ends it as OK does.
+    CString caption;
+    bool found = false;
+    int ticks = 0;
+    gui::SetThreadTimer(100, [&](UINT_PTR id) {
+        CAboutDlg* about = CAboutDlg::GetShown();
+        if (about && about->IsWindowVisible()) {
+            found = true;
+            caption = about->GetWindowText();
+            about->OnOK();
+        }
+        if (!found && ++ticks > 100 && about)
+            about->OnOK();  // never shown: ended so the test goes on, and fails below
+        if (found || ticks > 100)
+            gui::KillThreadTimer(id);
+    });
+    frame->SendMessage(WM_COMMAND, CMainFrame::kAboutCommand);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(caption, "About Organ");
+}

@@ -47,6 +47,37 @@ print(' '.join('%02x%02x%02x%02x' % (a, r, g, b) for (r, g, b, a) in im.getdata(
     return pixels;
 }
 
+// Decodes the file and compares it with Pillow's reading: colours within tolerance, and where
+// Pillow reads a pixel wholly transparent, its alpha alone (premultiplied storage keeps no
+// colour there). Answers the count of such pixels.
+int ExpectDecodedAsPillowReads(const std::string& path, PixelFormat format, int tolerance)
+{
+    Bitmap ours(path.c_str());
+    EXPECT_EQ(ours.GetLastStatus(), Ok);
+    EXPECT_EQ(ours.GetPixelFormat(), format);
+    int w = 0, h = 0;
+    std::vector<ARGB> theirs = PillowPixels(path, &w, &h);
+    EXPECT_EQ(int(ours.GetWidth()), w);
+    EXPECT_EQ(int(ours.GetHeight()), h);
+    if (int(ours.GetWidth()) != w || int(ours.GetHeight()) != h)
+        return 0;
+    int transparent = 0;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            Color p;
+            ours.GetPixel(x, y, &p);
+            const ARGB want = theirs[size_t(y * w + x)];
+            if ((want >> 24) == 0) {
+                ++transparent;
+                EXPECT_EQ(p.GetA(), 0) << x << "," << y;
+            } else {
+                EXPECT_TRUE(zvtest::ColourNear(p.GetValue(), want, tolerance)) << x << "," << y;
+            }
+        }
+    }
+    return transparent;
+}
+
 }  // namespace
 
 TEST(Images, EncodersByMimeType)
@@ -217,22 +248,7 @@ rgb.convert('P').save(folder + '/a.gif')
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        std::string path = dir.File(c.file);
-        Bitmap ours(path.c_str());
-        ASSERT_EQ(ours.GetLastStatus(), Ok);
-        EXPECT_EQ(ours.GetPixelFormat(), c.format);
-        int w = 0, h = 0;
-        std::vector<ARGB> theirs = PillowPixels(path, &w, &h);
-        ASSERT_EQ(int(ours.GetWidth()), w);
-        ASSERT_EQ(int(ours.GetHeight()), h);
-        for (int y = 0; y < h; y++) {
-            for (int x = 0; x < w; x++) {
-                Color p;
-                ours.GetPixel(x, y, &p);
-                EXPECT_TRUE(zvtest::ColourNear(p.GetValue(), theirs[size_t(y * w + x)], c.tolerance))
-                    << x << "," << y;
-            }
-        }
+        ExpectDecodedAsPillowReads(dir.File(c.file), c.format, c.tolerance);
     }
 }
 
@@ -356,28 +372,7 @@ p.save(folder + '/animated.gif', save_all=True, append_images=[second], duration
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string path = dir.File(c.file);
-        Bitmap ours(path.c_str());
-        ASSERT_EQ(ours.GetLastStatus(), Ok);
-        EXPECT_EQ(ours.GetPixelFormat(), c.format);
-        int w = 0, h = 0;
-        std::vector<ARGB> theirs = PillowPixels(path, &w, &h);
-        ASSERT_EQ(int(ours.GetWidth()), w);
-        ASSERT_EQ(int(ours.GetHeight()), h);
-        int transparent = 0;
-        for (int y = 0; y < h; y++) {
-            for (int x = 0; x < w; x++) {
-                Color p;
-                ours.GetPixel(x, y, &p);
-                const ARGB want = theirs[size_t(y * w + x)];
-                if ((want >> 24) == 0) {
-                    ++transparent;
-                    EXPECT_EQ(p.GetA(), 0) << x << "," << y;
-                } else {
-                    EXPECT_EQ(p.GetValue(), want) << x << "," << y;
-                }
-            }
-        }
+        const int transparent = ExpectDecodedAsPillowReads(dir.File(c.file), c.format, 0);
         EXPECT_EQ(transparent > 0, c.format == PixelFormat32bppARGB);
     }
 }
