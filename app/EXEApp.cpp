@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/AppDialog.h"
 #include "app/ComponentMakers.h"
 #include "app/EXEDoc.h"
 #include "app/ExportDialogs.h"
@@ -103,6 +104,36 @@ void CEXEApp::GetWindowSize(int& width, int& height)
     height = g_windowHeight;
 }
 
+CAboutDlg* CAboutDlg::s_pShown = nullptr;
+
+int CAboutDlg::DoModal()
+{
+    s_pShown = this;
+    const int result = RunModal("About " + CMainFrame::CaptionFromProgramPath(g_programPath), kWidth, kHeight);
+    s_pShown = nullptr;
+    return result;
+}
+
+bool CAboutDlg::OnInitDialog()
+{
+    using namespace dialog_layout;
+    AddLabel(CMainFrame::CaptionFromProgramPath(g_programPath) + " Version 1.0",
+             CRect(kMargin, kMargin, kWidth - kMargin, kMargin + kRowHeight));
+    AddLabel("A module of the Zarvotune modular environment, played stand-alone",
+             CRect(kMargin, kMargin + kRowStep / 2, kWidth - kMargin, kMargin + kRowStep / 2 + kRowHeight));
+    const int top = kHeight - kMargin - kRowHeight;
+    const int left = kWidth - kMargin - kButtonWidth;
+    m_ok.Create(this, "OK", CRect(left, top, left + kButtonWidth, top + kRowHeight), IDOK, true);
+    m_ok.SetOnClicked([this] { OnOK(); });
+    return true;
+}
+
+void CEXEApp::OnAppAbout(gui::Window* parent)
+{
+    CAboutDlg about(parent);
+    about.DoModal();
+}
+
 bool CEXEApp::InitInstance(int argc, char** argv)
 {
     // The appended module is read before any window exists: the reader's messages ("Invalid
@@ -125,7 +156,7 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     if (!m_frame->Create(m_document.get(), g_windowWidth, g_windowHeight))
         return false;
     gui::App::SetMainWindow(m_frame.get());
-    m_frame->ShowWindow(true);
+    m_frame->ActivateFrame();
     m_frame->UpdateWindow();
     std::signal(SIGTERM, &RequestClose);
     std::signal(SIGINT, &RequestClose);

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "app/AppDialog.h"
 #include "platform/String.h"
 #include "platform/Types.h"
 
@@ -31,6 +32,23 @@ extern CMemFile* g_moduleFile;
 // Panel size in pixels at zoom 1; 0 until read (a stored 0 becomes 200 by 100).
 extern int g_windowWidth;
 extern int g_windowHeight;
+
+// The About dialog: the program's name and version, what it is, and OK (the close box and
+// Escape close it as OK does: there is nothing to cancel).
+class CAboutDlg : public CAppDialog {
+public:
+    explicit CAboutDlg(gui::Window* parent) : CAppDialog(parent) {}
+    int DoModal();
+    bool OnInitDialog() override;
+    void OnCancel() override { EndDialog(IDOK); }
+    // The About dialog on the screen, or null.
+    static CAboutDlg* GetShown() { return s_pShown; }
+
+private:
+    static const int kWidth = 460;
+    static const int kHeight = 130;
+    static CAboutDlg* s_pShown;
+};
 
 class CEXEApp {
 public:
@@ -49,6 +67,8 @@ public:
     // The same for the program file at that path (the globals are set anew).
     static void LoadAppendedModule(const CString& programPath);
     static void GetWindowSize(int& width, int& height);
+    // The Help menu's About command: the About dialog over parent, run modally.
+    static void OnAppAbout(gui::Window* parent);
 
     CEXEDoc* GetDocument() const { return m_document.get(); }
     CMainFrame* GetMainFrame() const { return m_frame.get(); }

@@ -2,6 +2,9 @@
 
 #include "app/EXEDoc.h"
 #include "engine/Synth.h"
+#include "model/ProgramResources.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
 #include "schematic_window/SchematicWnd.h"
 
 CEXEView::CEXEView() = default;
@@ -50,4 +53,26 @@ void CEXEView::OnDestroy()
 {
     if (m_panel)
         m_panel->DestroyWindow();
+}
+
+void CEXEView::ShowSplashIfNoPanel(CEXEDoc* document)
+{
+    m_bSplash = !document || document->HasNoPanel();
+    if (gui::Window* panel = GetPanelWindow())
+        panel->ShowWindow(!m_bSplash);
+    Invalidate();
+}
+
+void CEXEView::OnPaint(gdip::Graphics& g, const CRect&)
+{
+    if (!m_bSplash)
+        return;
+    const SProgramResource splash = FindProgramResource("BITMAP", kSplashBitmapId);
+    if (!splash.data)
+        return;
+    gdip::Bitmap picture(splash.data, splash.size);
+    const CRect client = GetClientRect();
+    g.SetSmoothingMode(gdip::SmoothingModeAntiAlias);
+    g.SetInterpolationMode(gdip::InterpolationModeHighQualityBicubic);
+    g.DrawImage(&picture, gdip::Rect(0, 0, client.Width(), client.Height()));
 }

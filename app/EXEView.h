@@ -1,7 +1,10 @@
 // CEXEView: the main window's one child, over its whole client area. It hosts the schematic
 // window (child id 1) that shows the document's current module, the top module's front panel,
 // with editing switched off. That window is the engine's schematic window (its redraw
-// requests paint there).
+// requests paint there), and it takes the focus the view is given. It covers the view, which
+// then paints nothing of its own (no background is erased under it). A module without a front
+// panel (or no module) hides it: the view shows the splash picture (bitmap 130) stretched over
+// its client area instead.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -20,6 +23,12 @@ public:
 
     bool Create(gui::Window* frame, CEXEDoc* document);
     CSchematicWnd* GetPanelWindow() const;
+    // Hides the panel window and shows the splash when the document has no panel (null: no
+    // document); after Create.
+    void ShowSplashIfNoPanel(CEXEDoc* document);
+    bool ShowsSplash() const { return m_bSplash; }
+
+    void OnPaint(gdip::Graphics& g, const CRect& update) override;
 
     void OnSize(UINT type, int cx, int cy) override;
     void OnSetFocus(gui::Window* oldFocus) override;
@@ -27,4 +36,5 @@ public:
 
 private:
     std::unique_ptr<CSchematicWnd> m_panel;
+    bool m_bSplash = false;
 };

@@ -37,7 +37,7 @@ public:
     static constexpr double kSampleRate = 44100.0;
     // Frames the engine's entry is handed at most at once (the Direct Sound Out's blocks hold
     // 8192 frames); a longer library buffer is passed on in parts.
-    static const int kMaxBlockFrames = 8192;
+    static constexpr int kMaxBlockFrames = 8192;
 
     // Appends to names (without emptying it) the name of every device with at least one
     // output channel, in the library's device order; an unnamed device gives "".

@@ -3,11 +3,14 @@
 #include <cstring>
 #include <vector>
 
+#include "model/SplashBitmap.h"
+
 namespace {
 
 // The resources built into the program. The prefab properties panels ("MODULE" 184 to 188)
 // join this table as byte arrays of their stored form once they have been designed; until
-// then the owners of a properties panel find none and show no panel.
+// then the owners of a properties panel find none and show no panel. "BITMAP" resources are
+// encoded pictures (PNG).
 // "BITMAP" 132: the texture of the export-exclusion border round a module's body, an 8 x 8
 // PNG of diagonal stripes, four pixels amber (E8A317), four charcoal (2B2B2B).
 const BYTE kBorderStripes[] = {
@@ -21,6 +24,7 @@ const BYTE kBorderStripes[] = {
 };
 
 const SProgramResource kBuiltInResources[] = {
+    {"BITMAP", kSplashBitmapId, kSplashBitmap, kSplashBitmapSize},
     {"BITMAP", 132, kBorderStripes, UINT(sizeof(kBorderStripes))},
 };
 

@@ -1,7 +1,7 @@
 // Resources of the program: blocks of data compiled into it, found by a resource type name
 // and a numeric id, as a Windows program finds the resources of its own file. The component
 // model keeps its prefab properties panels here as "MODULE" resources (ids 184 to 188, read
-// by CreateModuleFromResource).
+// by CreateModuleFromResource); the player's splash picture is "BITMAP" 130.
 //
 // The program's own resources are a table of byte arrays in ProgramResources.cpp. Resources
 // can also be added while the program runs (tests add their own); an added resource hides a
@@ -18,6 +18,9 @@ struct SProgramResource {
     const BYTE* data;   // not owned; lives as long as the program (or the registration)
     UINT size;          // bytes
 };
+
+// The picture the player shows when its module has no front panel.
+const int kSplashBitmapId = 130;
 
 // A copy of the resource of that type and id; its data is null when the program has none.
 SProgramResource FindProgramResource(const char* type, int id);

@@ -32,8 +32,8 @@ class CConnOut;
 class CInstASIOSoundIn : public CAsioDeviceList, public CAsioInFace {
 public:
     // Channels and frames per channel the input blocks hold.
-    static const int kMaxChannels = 32;
-    static const int kMaxFrames = 32768;
+    static constexpr int kMaxChannels = 32;
+    static constexpr int kMaxFrames = 32768;
 
     CInstASIOSoundIn(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
     ~CInstASIOSoundIn() override;

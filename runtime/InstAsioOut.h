@@ -25,8 +25,8 @@
 class CInstASIOSoundOut : public CAsioDeviceList, public COutputDeviceCode, public CAsioOutFace {
 public:
     // Channels the channel blocks hold, frames per channel block.
-    static const int kMaxChannels = 32;
-    static const int kMaxFrames = 32768;
+    static constexpr int kMaxChannels = 32;
+    static constexpr int kMaxFrames = 32768;
 
     CInstASIOSoundOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
     ~CInstASIOSoundOut() override;

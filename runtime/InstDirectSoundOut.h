@@ -26,7 +26,7 @@
 class CInstDirectSoundOut : public CInstDeviceList, public COutputDeviceCode {
 public:
     static const int kChannels = 2;        // left, right
-    static const int kBlockFrames = 8192;  // frames a channel block holds
+    static constexpr int kBlockFrames = 8192;  // frames a channel block holds
 
     // Single-select list of the devices; in an engine the routine buffers, the sound process
     // and the engine's Direct Sound Out slot (under the engine lock); the two Mono inputs;

@@ -164,6 +164,11 @@ Status MeasureText(Graphics::Impl& g, const char* text, int length, const Font* 
 // Image codecs (Codecs.cpp): decoding gives straight-alpha pixels in a new storage and
 // the pixel format the data had; encoding takes the index of GetImageEncoders.
 std::shared_ptr<ImagePixels> DecodeImage(const BYTE* data, size_t size, PixelFormat* format, Status* status);
+// The first frame of a GIF on its logical screen; a frame or screen of more than maxPixels
+// pixels (or over 32767 either way) is refused with OutOfMemory before it is allocated, a
+// damaged file with UnknownImageFormat.
+std::shared_ptr<ImagePixels> DecodeGif(const BYTE* data, size_t size, uint64_t maxPixels, PixelFormat* format,
+                                       Status* status);
 Status EncodeImage(const ImagePixels& pixels, int encoderIndex, std::vector<BYTE>* out);
 int EncoderIndexOf(const CLSID& clsid);
 

@@ -1,5 +1,6 @@
 // The five image codecs, on wxImage's handlers (libpng, libjpeg, libtiff and wx's own
-// GIF and BMP code). wxImage is used without a running application: the handlers are
+// GIF and BMP code), except the GIF decoder, which is giflib's (GifDecoder.cpp): wx's own
+// fails on hostile files. wxImage is used without a running application: the handlers are
 // registered here on first use and wx's log is silenced while they work, so a damaged
 // file never brings up a log window.
 #include <wx/image.h>
@@ -135,6 +136,8 @@ std::shared_ptr<ImagePixels> DecodeImage(const BYTE* data, size_t size, PixelFor
         *status = OutOfMemory;
         return nullptr;
     }
+    if (type == wxBITMAP_TYPE_GIF)
+        return DecodeGif(data, size, kMaxPixels, format, status);
     wxImage img;
     {
         std::lock_guard<std::mutex> lock(g_codecMutex);

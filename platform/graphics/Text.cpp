@@ -2,7 +2,8 @@
 // point with the string format's rules, and the symbol font the model draws itself.
 //
 // Layout follows the reference model: lines break between words, and a word longer than a
-// line breaks between characters with no hyphen added; lines are one line spacing of the
+// line breaks between characters with no hyphen added (unless a single character is wider
+// than the line: the word then stays whole); lines are one line spacing of the
 // font apart (ascent + descent + gap), the first baseline one ascent below the top; text is
 // inset by a sixth of an em on both sides unless the format is typographic; metrics are not
 // hinted, so text measures the same at any transform.
@@ -150,6 +151,18 @@ void SetFrameMatrix(Graphics::Impl& g, const Placement& p)
     }
 }
 
+// Whether a line of the laid-out text is wider than width pixels.
+bool AnyLineWiderThan(PangoLayout* layout, double width)
+{
+    for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+        PangoRectangle logical;
+        pango_layout_line_get_extents(static_cast<PangoLayoutLine*>(l->data), nullptr, &logical);
+        if (logical.width > width * PANGO_SCALE + 1)
+            return true;
+    }
+    return false;
+}
+
 bool Prepare(Graphics::Impl& g, const char* text, int length, const Font* font, const RectF& layout, bool atPoint,
              const StringFormat* format, Placement* p)
 {
@@ -242,6 +255,11 @@ bool Prepare(Graphics::Impl& g, const char* text, int length, const Font* font, 
         if (wrap) {
             pango_layout_set_width(pl, int(innerW * PANGO_SCALE));
             pango_layout_set_wrap(pl, PANGO_WRAP_WORD_CHAR);
+            // Breaking a word between characters helps only where a character fits the line:
+            // where even one overflows it (a two-character operator in a small disc), words
+            // stay whole, and a word too long for the line overflows it as one.
+            if (AnyLineWiderThan(pl, innerW))
+                pango_layout_set_wrap(pl, PANGO_WRAP_WORD);
             fixedWidth = true;
         } else if (p->boundedW && trimming >= StringTrimmingEllipsisCharacter) {
             pango_layout_set_width(pl, int(innerW * PANGO_SCALE));

@@ -12,6 +12,7 @@
 #include "app/EXEDoc.h"
 #include "app/MainFrame.h"
 #include "engine/AsioHost.h"
+#include "engine/DirectSoundStream.h"
 #include "engine/EngineLock.h"
 #include "engine/ModuleArchive.h"
 #include "engine/ModuleStream.h"
@@ -62,6 +63,20 @@ std::string WriteProgram(zvtest::TempDir& dir, CMemFile& document, bool zip)
     writer.AddEntry(&module, kModuleEntryName);
     EXPECT_EQ(writer.ExportWithArchive(plain.c_str(), program.c_str()), ARCHIVE_OK);
     return program;
+}
+
+// A top module with inputs L and R of type Mono and outputs L and R of type Stream. Pins are
+// linked inside, as in any design: an unlinked pin has no type of its own.
+void WriteStereoDocument(CMemFile& file)
+{
+    WriteDocument(file, "", [](CSynth& engine, CInstModule* top) {
+        for (int y : {2, 6}) {
+            CInstCustom* in = Place(engine, top, kMonoInPinId, 2, y);
+            CInstCustom* out = Place(engine, top, kGenericOutPinId, 30, y);
+            out->SetInputType(0, CT_STREAM);
+            top->AddLink(in, out, 0, 0);
+        }
+    });
 }
 
 class DocumentTest : public ::testing::Test {
@@ -158,15 +173,7 @@ TEST_F(DocumentTest, MonoAndStreamPinsAreWiredToTheAsioDevices)
     NEED_GUI();
     InstallWav(2, 2);
     CMemFile file;
-    WriteDocument(file, "", [](CSynth& engine, CInstModule* top) {
-        // Pins are linked inside, as in any design: an unlinked pin has no type of its own.
-        for (int y : {2, 6}) {
-            CInstCustom* in = Place(engine, top, kMonoInPinId, 2, y);
-            CInstCustom* out = Place(engine, top, kGenericOutPinId, 30, y);
-            out->SetInputType(0, CT_STREAM);
-            top->AddLink(in, out, 0, 0);
-        }
-    });
+    WriteStereoDocument(file);
     CEXEDoc& doc = Load(file);
     CInstModule* top = doc.GetTopModule();
     ASSERT_NE(top, nullptr);
@@ -199,7 +206,9 @@ TEST_F(DocumentTest, MonoAndStreamPinsAreWiredToTheAsioDevices)
     doc.BuildAudioMenu(bar.get());
     doc.BuildMidiOutMenu(bar.get());
     doc.BuildMidiInMenu(bar.get());
-    ASSERT_EQ(bar->GetItemCount(), 1);  // Audio alone
+    ASSERT_EQ(bar->GetItemCount(), 3);  // Audio alone of the device popups, Zoom and Help
+    EXPECT_EQ(bar->GetItemText(1), "Zoom");
+    EXPECT_EQ(bar->GetItemText(2), "&Help");
     gui::Menu* audio = bar->GetSubMenu(0);
     ASSERT_EQ(audio->GetItemCount(), 1);
     EXPECT_EQ(audio->GetItemID(0), 33100u);
@@ -212,6 +221,57 @@ TEST_F(DocumentTest, MonoAndStreamPinsAreWiredToTheAsioDevices)
     EXPECT_TRUE(doc.OnCmdMsg(33100, nullptr));
     EXPECT_EQ(g_audioDevice, AUDIO_NONE);
     EXPECT_FALSE(doc.OnCmdMsg(57664, nullptr));
+}
+
+TEST_F(DocumentTest, WithDirectSoundAloneTheOutputsGoToTheDirectSoundOut)
+{
+    NEED_GUI();
+    // A JACK server of the test's own at the stream's rate: PortAudio lists it as a device,
+    // and no ASIO driver is installed.
+    zvtest::JackDummyServer server(44100, 256);
+    if (!server.Running())
+        GTEST_SKIP() << "jackd is absent or its dummy server did not start";
+    CStringArray devices;
+    CDXLMain::ListDevices(devices);
+    ASSERT_GE(zvtest::FindRow(devices, "system"), 0) << "PortAudio lists no JACK device";
+    AsioInstallDrivers({});
+    CMemFile file;
+    WriteStereoDocument(file);
+    CEXEDoc& doc = Load(file);
+    CInstModule* top = doc.GetTopModule();
+    ASSERT_NE(top, nullptr);
+    CInstDeviceList* ds = doc.GetDirectSoundOut();
+    ASSERT_NE(ds, nullptr);
+    EXPECT_EQ(ds->GetGridX(), 100);
+    EXPECT_EQ(ds->GetGridY(), 12);
+    EXPECT_EQ(doc.GetAsioIn(), nullptr);
+    EXPECT_EQ(doc.GetAsioOut(), nullptr);
+    for (int j = 0; j < 2; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(top->GetOutput(j)->GetTypeId(), CT_MONO);
+        EXPECT_EQ(SourceOf(ds, j), top);
+        EXPECT_EQ(ds->GetInput(j)->GetLink(0)->GetStart()->GetIndex(), j);
+        EXPECT_EQ(top->GetInput(j)->GetLinkCount(), 0);
+    }
+    EXPECT_EQ(doc.GetEngine().m_pRootModule->GetSchematic()->GetComponentCount(), 2);
+    EXPECT_TRUE(ds->IsSelected(0));
+    EXPECT_EQ(g_audioDevice, AUDIO_DIRECTSOUND);
+
+    std::unique_ptr<gui::Menu> bar(CMainFrame::MakeMenu());
+    doc.BuildAudioMenu(bar.get());
+    doc.BuildMidiOutMenu(bar.get());
+    doc.BuildMidiInMenu(bar.get());
+    ASSERT_EQ(bar->GetItemCount(), 3);  // Audio alone of the device popups
+    gui::Menu* audio = bar->GetSubMenu(0);
+    ASSERT_EQ(audio->GetItemCount(), devices.GetSize());
+    for (int i = 0; i < audio->GetItemCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(audio->GetItemID(i), 33000u + UINT(i));
+        EXPECT_EQ(audio->GetItemText(i), devices[i]);
+    }
+    // The stream stops before its server does.
+    document.reset();
+    EXPECT_FALSE(CDXLMain::IsRunning());
 }
 
 TEST_F(DocumentTest, ADesignWithItsOwnMidiInIsNotWired)
@@ -234,7 +294,7 @@ TEST_F(DocumentTest, ADesignWithItsOwnMidiInIsNotWired)
     doc.BuildAudioMenu(bar.get());
     doc.BuildMidiOutMenu(bar.get());
     doc.BuildMidiInMenu(bar.get());
-    ASSERT_EQ(bar->GetItemCount(), 1);  // MIDI In alone
+    ASSERT_EQ(bar->GetItemCount(), 3);  // MIDI In alone of the device popups
     EXPECT_EQ(bar->GetSubMenu(0)->GetItemText(0), "PC Keyboard");
     EXPECT_EQ(bar->GetSubMenu(0)->GetItemID(0), 33200u);
 }

@@ -78,11 +78,26 @@ TEST(Player, WithoutAModuleItSaysInvalidSignatureAndRunsEmpty)
     zvtest::TempDir dir;
     const std::string settings = WriteSettings(dir, 2, "", 0);
     int exitCode = -1;
-    const std::string out = RunPlayer(ZV_PLAYER, settings, true, "Zarvotune Built Application", &exitCode);
+    const std::string out = RunPlayer(ZV_PLAYER, settings, true, "^zvplayer$", &exitCode);
     EXPECT_EQ(exitCode, 0) << out;
     const size_t first = out.find("Invalid signature");
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_EQ(out.find("Invalid signature", first + 1), std::string::npos) << out;
+}
+
+TEST(Player, TheCaptionIsTheProgramFilesName)
+{
+    // A copy of the player named as a user might name an exported program: its window is
+    // found by the caption alone and closed.
+    zvtest::TempDir dir;
+    const std::string settings = WriteSettings(dir, 2, "", 0);
+    const std::string program = dir.File("Organ.v2.player");
+    int rc = -1;
+    zvtest::RunCommand("cp " + zvtest::ShellQuote(ZV_PLAYER) + " " + zvtest::ShellQuote(program), &rc);
+    ASSERT_EQ(rc, 0);
+    int exitCode = -1;
+    const std::string out = RunPlayer(program, settings, true, "^Organ$", &exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
 }
 
 TEST(Player, TheDemoRendersOfflineAndSaysWhereTheFileWent)

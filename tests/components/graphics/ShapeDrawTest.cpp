@@ -471,5 +471,51 @@ TEST_F(ShapeDrawTest, GuiTestIsInert)
     EXPECT_EQ(inert->R2L_GetFloat(engine.NewCallId(), 1), 0.0f);
 }
 
+// Corner 0 makes zero-size arcs: the round rectangles are then the rectangles of the same Area,
+// pixel for pixel, outlined and filled. Smoothed, a corner on pixel centres (the drawing
+// model's convention) covers a quarter of its corner pixel in both.
+TEST_F(ShapeDrawTest, SharpRoundRectanglesDrawAsTheRectangles)
+{
+    struct Case {
+        const char* name;
+        int roundId, plainId;
+    } const cases[] = {
+        {"outline", kRoundRectangleId, kRectangleId},
+        {"filled", kFilledRoundRectangleId, kFilledRectangleId},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<gdip::ARGB> pictures[2];
+        for (int round : {0, 1}) {
+            graphics.Clear(gdip::Color(kEmpty));
+            auto* shape = MakeId(round ? c.roundId : c.plainId);
+            AreaInto(shape, 1, {1, 1, 5, 3});
+            if (c.roundId == kFilledRoundRectangleId)
+                ColourInto(shape, 2, kRed);
+            else
+                PenInto(shape, 2, kRed);
+            if (round)
+                FloatInto(shape, 3, 0);
+            Draw(shape, 20);
+            for (int y = 0; y < int(image.GetHeight()); ++y) {
+                for (int x = 0; x < int(image.GetWidth()); ++x) {
+                    gdip::Color colour;
+                    image.GetPixel(x, y, &colour);
+                    pictures[round].push_back(colour.GetValue());
+                }
+            }
+        }
+        int differ = 0;
+        for (size_t k = 0; k < pictures[0].size(); ++k)
+            differ += pictures[0][k] != pictures[1][k];
+        EXPECT_EQ(differ, 0);
+        // The top-left corner pixel of the Area's (20, 20): whole under the pen, a quarter of
+        // it filled.
+        gdip::Color corner;
+        image.GetPixel(20, 20, &corner);
+        EXPECT_EQ(corner.GetA(), c.roundId == kFilledRoundRectangleId ? 0x40 : 0xFF);
+    }
+}
+
 }  // namespace
 }  // namespace graphicstest

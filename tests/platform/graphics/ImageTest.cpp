@@ -47,6 +47,37 @@ print(' '.join('%02x%02x%02x%02x' % (a, r, g, b) for (r, g, b, a) in im.getdata(
     return pixels;
 }
 
+// Decodes the file and compares it with Pillow's reading: colours within tolerance, and where
+// Pillow reads a pixel wholly transparent, its alpha alone (premultiplied storage keeps no
+// colour there). Answers the count of such pixels.
+int ExpectDecodedAsPillowReads(const std::string& path, PixelFormat format, int tolerance)
+{
+    Bitmap ours(path.c_str());
+    EXPECT_EQ(ours.GetLastStatus(), Ok);
+    EXPECT_EQ(ours.GetPixelFormat(), format);
+    int w = 0, h = 0;
+    std::vector<ARGB> theirs = PillowPixels(path, &w, &h);
+    EXPECT_EQ(int(ours.GetWidth()), w);
+    EXPECT_EQ(int(ours.GetHeight()), h);
+    if (int(ours.GetWidth()) != w || int(ours.GetHeight()) != h)
+        return 0;
+    int transparent = 0;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            Color p;
+            ours.GetPixel(x, y, &p);
+            const ARGB want = theirs[size_t(y * w + x)];
+            if ((want >> 24) == 0) {
+                ++transparent;
+                EXPECT_EQ(p.GetA(), 0) << x << "," << y;
+            } else {
+                EXPECT_TRUE(zvtest::ColourNear(p.GetValue(), want, tolerance)) << x << "," << y;
+            }
+        }
+    }
+    return transparent;
+}
+
 }  // namespace
 
 TEST(Images, EncodersByMimeType)
@@ -217,22 +248,7 @@ rgb.convert('P').save(folder + '/a.gif')
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        std::string path = dir.File(c.file);
-        Bitmap ours(path.c_str());
-        ASSERT_EQ(ours.GetLastStatus(), Ok);
-        EXPECT_EQ(ours.GetPixelFormat(), c.format);
-        int w = 0, h = 0;
-        std::vector<ARGB> theirs = PillowPixels(path, &w, &h);
-        ASSERT_EQ(int(ours.GetWidth()), w);
-        ASSERT_EQ(int(ours.GetHeight()), h);
-        for (int y = 0; y < h; y++) {
-            for (int x = 0; x < w; x++) {
-                Color p;
-                ours.GetPixel(x, y, &p);
-                EXPECT_TRUE(zvtest::ColourNear(p.GetValue(), theirs[size_t(y * w + x)], c.tolerance))
-                    << x << "," << y;
-            }
-        }
+        ExpectDecodedAsPillowReads(dir.File(c.file), c.format, c.tolerance);
     }
 }
 
@@ -268,6 +284,97 @@ TEST(Images, DamagedAndMissingFiles)
     Bitmap missing(dir.File("no such file.png").c_str());
     EXPECT_EQ(missing.GetLastStatus(), FileNotFound);
     EXPECT_EQ(missing.GetWidth(), 0u);
+}
+
+// A hand-made GIF: header, logical screen, a global table of two colours, then one frame
+// descriptor at (left, top) of width x height and the given image data (LZW code size first).
+std::vector<BYTE> HandMadeGif(int screenW, int screenH, int left, int top, int width, int height,
+                              const std::vector<BYTE>& imageData)
+{
+    auto le16 = [](std::vector<BYTE>& b, int v) {
+        b.push_back(BYTE(v));
+        b.push_back(BYTE(v >> 8));
+    };
+    std::vector<BYTE> b = {'G', 'I', 'F', '8', '9', 'a'};
+    le16(b, screenW);
+    le16(b, screenH);
+    b.insert(b.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2C});
+    le16(b, left);
+    le16(b, top);
+    le16(b, width);
+    le16(b, height);
+    b.push_back(0);
+    b.insert(b.end(), imageData.begin(), imageData.end());
+    b.push_back(0x3B);
+    return b;
+}
+
+// Each frame's size is checked before the decoder allocates anything for it: a small header
+// with a huge frame (or a frame placed far outside the screen) is refused as too large; a
+// frame whose data ends early is refused as damaged.
+TEST(Images, GifFramesAreCheckedBeforeAllocation)
+{
+    const std::vector<BYTE> noData = {2, 0};
+    // Code size 2: clear, four pixels of colour 1, end, in one block (3-bit codes, LSB first).
+    const std::vector<BYTE> truncated = {2, 5, 0x8C};
+    struct Case {
+        const char* name;
+        std::vector<BYTE> bytes;
+        Status status;
+    } cases[] = {
+        {"frame of 60000 x 60000 on a 10 x 10 screen", HandMadeGif(10, 10, 0, 0, 60000, 60000, noData), OutOfMemory},
+        {"frame of 30000 x 30000 on a 10 x 10 screen", HandMadeGif(10, 10, 0, 0, 30000, 30000, noData), OutOfMemory},
+        {"frame placed at x 40000", HandMadeGif(10, 10, 40000, 0, 10, 10, noData), OutOfMemory},
+        {"frame placed at y 65000", HandMadeGif(10, 10, 0, 65000, 10, 10, noData), OutOfMemory},
+        {"screen of 65535 x 65535", HandMadeGif(65535, 65535, 0, 0, 1, 1, noData), OutOfMemory},
+        {"frame of 0 x 5", HandMadeGif(10, 10, 0, 0, 0, 5, noData), UnknownImageFormat},
+        {"frame data that ends early", HandMadeGif(4, 4, 0, 0, 4, 4, truncated), UnknownImageFormat},
+        {"no frame at all", {'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0, 0, 0, 0x3B}, UnknownImageFormat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap picture(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(picture.GetLastStatus(), c.status);
+        EXPECT_EQ(picture.GetWidth(), 0u);
+    }
+}
+
+// The first frame of what Pillow writes, interlaced or not, with a transparent colour and a
+// frame smaller than the screen, reads as Pillow reads it; later frames do not show.
+TEST(Images, GifFirstFrameAsPillowReadsIt)
+{
+    if (!zvtest::HavePythonModule("PIL"))
+        GTEST_SKIP() << "Pillow is not installed";
+    zvtest::TempDir dir;
+    const char* script = R"(
+import sys
+from PIL import Image
+folder = sys.argv[1]
+p = Image.new('P', (21, 17))
+p.putpalette([(i * 37) % 256 for i in range(3 * 16)])
+p.putdata([(x * 3 + y) % 16 for y in range(17) for x in range(21)])
+p.save(folder + '/plain.gif', interlace=False)
+p.save(folder + '/interlaced.gif', interlace=True)
+p.save(folder + '/transparent.gif', transparency=5)
+second = Image.new('P', (21, 17))
+second.putpalette([(i * 37) % 256 for i in range(3 * 16)])
+p.save(folder + '/animated.gif', save_all=True, append_images=[second], duration=100, loop=0)
+)";
+    EXPECT_EQ(zvtest::RunPython(script, {dir.Path()}), "");
+    struct Case {
+        const char* file;
+        PixelFormat format;
+    } const cases[] = {
+        {"plain.gif", PixelFormat24bppRGB},
+        {"interlaced.gif", PixelFormat24bppRGB},
+        {"transparent.gif", PixelFormat32bppARGB},
+        {"animated.gif", PixelFormat24bppRGB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const int transparent = ExpectDecodedAsPillowReads(dir.File(c.file), c.format, 0);
+        EXPECT_EQ(transparent > 0, c.format == PixelFormat32bppARGB);
+    }
 }
 
 TEST(Images, DrawnOneToOneScaledAndInParts)

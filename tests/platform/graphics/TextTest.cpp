@@ -194,7 +194,9 @@ TEST(Text, LongWordsBreakBetweenCharactersWithoutHyphens)
     Font font("Arial", 40, FontStyleRegular, UnitPixel);
     SolidBrush black(Color(0xFF000000));
     const int lineH = int(std::lround(40 * 2355.0 / 2048));
-    const std::pair<const char*, float> cases[] = {{"==", 40.0f}, {"&&", 40.0f}, {"nnnn", 70.0f}, {"ab ab", 70.0f}};
+    // Each box holds one character inside its padding (a sixth of an em each side): "&" is
+    // 0.67 em wide.
+    const std::pair<const char*, float> cases[] = {{"==", 40.0f}, {"&&", 44.0f}, {"nnnn", 70.0f}, {"ab ab", 70.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         Canvas canvas(100, 200);
@@ -207,6 +209,45 @@ TEST(Text, LongWordsBreakBetweenCharactersWithoutHyphens)
         EXPECT_NEAR(b2 - b1, 40 * 2355.0 / 2048, 1.0);
         int l3, t3, r3, b3;
         EXPECT_FALSE(InkBox(canvas, 0, 2 * lineH, 100, 200, &l3, &t3, &r3, &b3));
+    }
+}
+
+// A box narrower than one character once its padding is taken off (a two-character operator
+// in a small disc): breaking between characters would stack one overflowing character per line,
+// so each word stays whole on its line, centred on the box; words still go to lines of their
+// own.
+TEST(Text, WordsStayWholeWhereNotEvenACharacterFits)
+{
+    Font font("Arial", 32, FontStyleRegular, UnitPixel);
+    SolidBrush black(Color(0xFF000000));
+    const double lineH = 32 * 2355.0 / 2048;
+    StringFormat centred(StringFormatFlagsNoClip);
+    centred.SetAlignment(StringAlignmentCenter);
+    struct Case {
+        const char* text;
+        int lines;
+    } const cases[] = {{"==", 1}, {"&&", 1}, {"== &&", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        // 0.9 em wide: 0.57 em inside the padding, less than "=" (0.58 em) or "&" (0.67 em).
+        const RectF box(40, 10, 28.8f, 200);
+        Canvas canvas(110, 200);
+        ASSERT_EQ(canvas.g.DrawString(c.text, -1, &font, box, &centred, &black), Ok);
+        for (int line = 0; line < 3; ++line) {
+            SCOPED_TRACE(line);
+            int l, t, r, b;
+            const bool ink = InkBox(canvas, 0, int(10 + line * lineH), 110, int(10 + (line + 1) * lineH), &l, &t, &r, &b);
+            EXPECT_EQ(ink, line < c.lines);
+            if (ink) {
+                // The whole pair on the line, wider than the box and centred on it.
+                EXPECT_GT(r - l, 30);
+                EXPECT_NEAR((l + r + 1) / 2.0, 40 + 14.4, 1.5);
+            }
+        }
+        int fitted = 0, lines = 0;
+        RectF measured;
+        canvas.g.MeasureString(c.text, -1, &font, box, &centred, &measured, &fitted, &lines);
+        EXPECT_EQ(lines, c.lines);
     }
 }
 
