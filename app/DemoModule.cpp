@@ -1,6 +1,9 @@
 #include "app/DemoModule.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,17 +13,33 @@
 #include "model/ExportDialog.h"
 #include "model/InstModule.h"
 #include "model/Schematic.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 
 namespace {
 
+// Type ids of the demo's components.
 const int kModuleId = 1;
-const int kMidiInputPinId = 73;
-const int kMonoInputPinId = 75;
-const int kMonoOutputPinId = 76;
+const int kPolyToMonoId = 8;
+const int kMidiToPolyId = 13;
 const int kModuleGuiId = 16;
+const int kStreamMultiplyId = 20;
+const int kSawtoothId = 27;
+const int kLowPassFilterId = 47;
+const int kMidiInputPinId = 73;
+const int kMonoOutputPinId = 76;
+const int kXDragAccumulateId = 110;
 const char* const kDemoName = "zvplayer-demo";
+
+// Connectors used, by index.
+const int kMidiToPolyFrequency = 0;
+const int kMidiToPolyVelocity = 2;
+const int kFilterIn = 0;
+const int kFilterCutoff = 1;
+const int kFilterRes = 2;
+const int kDragValue = 0;
 
 CInstCustom* Place(CSynth& engine, CInstModule* module, int typeId, int x, int y)
 {
@@ -28,6 +47,17 @@ CInstCustom* Place(CSynth& engine, CInstModule* module, int typeId, int x, int y
     if (c)
         module->GetSchematic()->AddComponent(c);
     return c;
+}
+
+// Puts a value into a component the way a loaded module does: through its own record (the
+// single float a Drag Accumulate stores).
+void LoadStoredValue(CInstCustom* component, float value)
+{
+    BYTE bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    CMemFile file(bytes, sizeof bytes);
+    CArchive ar(&file, CArchive::load);
+    component->LoadBinData(ar, GetFileVersion());
 }
 
 // The export's dialog, answered as a user would: the demo's name, into the scratch folder.
@@ -56,19 +86,36 @@ std::unique_ptr<CExportDialog> MakeDemoDialog(CExportDialog::EKind)
 
 }  // namespace
 
-CInstModule* BuildDemoModule(CSynth& engine)
+CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
 {
     CInstModule* root = engine.m_pRootModule;
-    CInstCustom* made = Place(engine, root, kModuleId, 10, 10);
-    CInstModule* top = dynamic_cast<CInstModule*>(made);
+    CInstModule* top = dynamic_cast<CInstModule*>(Place(engine, root, kModuleId, 10, 10));
     if (!top)
         return nullptr;
     top->SetCaption(kDemoName);
-    Place(engine, top, kMidiInputPinId, 2, 4);
-    // A Mono input passed to the Mono output: the player feeds the one from the audio
-    // device's first input channel and plays the other.
-    top->AddLink(Place(engine, top, kMonoInputPinId, 2, 8), Place(engine, top, kMonoOutputPinId, 40, 8), 0, 0);
-    Place(engine, top, kModuleGuiId, 20, 20);
+
+    CInstCustom* midi = Place(engine, top, kMidiInputPinId, 2, 4);
+    CInstCustom* voices = Place(engine, top, kMidiToPolyId, 8, 4);
+    CInstCustom* saw = Place(engine, top, kSawtoothId, 16, 2);
+    CInstCustom* level = Place(engine, top, kStreamMultiplyId, 22, 4);
+    CInstCustom* filter = Place(engine, top, kLowPassFilterId, 28, 4);
+    CInstCustom* mix = Place(engine, top, kPolyToMonoId, 34, 4);
+    CInstCustom* out = Place(engine, top, kMonoOutputPinId, 40, 4);
+    CInstCustom* slider = Place(engine, top, kXDragAccumulateId, 20, 12);
+    Place(engine, top, kModuleGuiId, 2, 20);
+    if (!midi || !voices || !saw || !level || !filter || !mix || !out || !slider)
+        return nullptr;
+    LoadStoredValue(slider, std::clamp(cutoff, kDemoCutoffMin, kDemoCutoffMax));
+
+    top->AddLink(midi, voices, 0, 0);
+    top->AddLink(voices, saw, kMidiToPolyFrequency, 0);
+    top->AddLink(saw, level, 0, 0);
+    top->AddLink(voices, level, kMidiToPolyVelocity, 1);
+    top->AddLink(level, filter, 0, kFilterIn);
+    top->AddLink(slider, filter, kDragValue, kFilterCutoff);
+    top->AddLink(voices, filter, kMidiToPolyVelocity, kFilterRes);
+    top->AddLink(filter, mix, 0, 0);
+    top->AddLink(mix, out, 0, 0);
     return top;
 }
 
@@ -84,14 +131,17 @@ bool ExportDemoProgram(CInstModule* module, const CString& player, const CString
     if (install.IsEmpty() || !scratch)
         return false;
     g_demoFolder = scratch;
-    if (!MakeFolderPath(install) || !CopyFileOver(player, JoinPath(install, "exe.dll")))
-        return false;
-    ExportDialogMaker previous = SetExportDialogMaker(&MakeDemoDialog);
-    module->ExportExe();
-    SetExportDialogMaker(previous);
-    const CString exported = JoinPath(g_demoFolder, CString(kDemoName) + ".exe");
-    const bool written = CopyFileOver(exported, target);
-    if (written)
-        chmod(target.c_str(), 0755);
+    bool written = false;
+    if (MakeFolderPath(install) && CopyFileOver(player, JoinPath(install, "exe.dll"))) {
+        ExportDialogMaker previous = SetExportDialogMaker(&MakeDemoDialog);
+        module->ExportExe();
+        SetExportDialogMaker(previous);
+        written = CopyFileOver(JoinPath(g_demoFolder, CString(kDemoName) + ".exe"), target);
+        if (written)
+            chmod(target.c_str(), 0755);
+    }
+    // The exported copy of the player is large: nothing of the export stays behind.
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
     return written;
 }
