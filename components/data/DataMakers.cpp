@@ -1,6 +1,7 @@
 // The makers of the data and logic components (see model/FactoryTable.h).
 #include "components/data/DataMakers.h"
 
+#include "components/data/DataComponents.h"
 #include "components/data/InstPointer.h"
 #include "components/data/InstRef.h"
 #include "model/FactoryTable.h"
@@ -8,9 +9,16 @@
 namespace {
 
 const SFactoryMaker kDataMakers[] = {
+    {11, "CInstFloat", MakeVarForm<CInstFloat>},
+    {29, "CInstInt", MakeVarForm<CInstInt>},
+    {88, "CInstString", MakeVarForm<CInstString>},
+    {117, "CInstString", MakeVarForm<CInstString>},
+    {118, "CInstFloat", MakeVarForm<CInstFloat>},
+    {119, "CInstInt", MakeVarForm<CInstInt>},
     {120, "CInstRef", MakePlain<CInstRef>},
     {121, "CInstPointer", MakePlain<CInstPointer>},
     {124, "CInstChild", MakePlain<CInstChild>},
+    {406, "CInstBoolean", MakePlain<CInstBoolean>},
 };
 
 }  // namespace

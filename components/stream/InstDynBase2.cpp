@@ -97,6 +97,16 @@ static bool HasCellIn(const CVar* var, int64_t blockBytes)
     return offset >= CSoundProcess::kFirstDataOffset && offset + var->GetSize() <= blockBytes;
 }
 
+float* CInstDynBase2::LaneCell(CSoundProcess* process, int lane, const char* name) const
+{
+    if (!m_pCodeUnit || !process || !process->GetData() || lane < 0 || lane >= CSoundProcess::kLaneCount)
+        return nullptr;
+    const CVar* var = m_pCodeUnit->FindVar(name);
+    if (!var || !HasCellIn(var, process->GetDataSize()))
+        return nullptr;
+    return reinterpret_cast<float*>(process->GetData() + var->GetDataOffset() + 4 * lane);
+}
+
 // ----- compile requests -----
 
 void CInstDynBase2::R2L_AllocateOffsets(int callId, int* cursor, short)

@@ -113,6 +113,11 @@ public:
     // classes with shared code call it).
     static void FreeClassUnit(CCodeUnit** classUnit);
 
+    // The word of lane (0 to 3) of the variable name in the process's data block; null
+    // without a unit, process or data block, for a name the unit lacks, and for a cell the
+    // block does not hold (a layout made for a larger block).
+    float* LaneCell(CSoundProcess* process, int lane, const char* name) const;
+
     CCodeUnit* GetCodeUnit() const { return m_pCodeUnit; }
     const CString& GetCodeText() const { return m_codeText; }
     int GetOutOffsetCount() const { return m_outOffsets.GetSize(); }

@@ -3,6 +3,7 @@
 
 #include "components/stream/ClockCycles.h"
 #include "components/stream/DownSample.h"
+#include "components/stream/InstADSR.h"
 #include "components/stream/InstBiquadFilters.h"
 #include "components/stream/InstDelay.h"
 #include "components/stream/InstMidiToPoly.h"
@@ -24,6 +25,7 @@ const SFactoryMaker kStreamMakers[] = {
     {19, "CInstFloatToPoly", MakePlain<CInstFloatToPoly>},
     {20, "CInstStreamMultiply", MakePlain<CInstStreamMultiply>},
     {27, "CInstSawtooth", MakePlain<CInstSawtooth>},
+    {28, "CInstADSR", MakePlain<CInstADSR>},
     {30, "CInstDelayByOneSample", MakePlain<CInstDelayByOneSample>},
     {35, "CInstPitchToFreq", MakePlain<CInstPitchToFreq>},
     {38, "CInstPolyInvert", MakePlain<CInstPolyInvert>},
@@ -46,6 +48,7 @@ const SFactoryMaker kStreamMakers[] = {
     {196, "CInstSawtoothDB", MakePlain<CInstSawtoothDB>},
     {205, "CInstPack", MakePlain<CInstPack>},
     {206, "CInstUnpack", MakePlain<CInstUnpack>},
+    {217, "CInstADSRSamplingRate", MakePlain<CInstADSRSamplingRate>},
     {227, "CInstMonoToFloat", MakePlain<CInstMonoToFloat>},
     {284, "CInstClockCycles", MakePlain<CInstClockCycles>},
     {294, "CInstStreamDivide", MakePlain<CInstStreamDivide>},
