@@ -4,11 +4,16 @@
 //
 // The top module is a small synthesizer. Its signal path: a Midi input pin (fed by the
 // player's MIDI In) -> "MIDI to Poly" -> "Sawtooth" (frequency from output 0) -> "Stream
-// Multiply" by the note's velocity -> "Low Pass Filter" (cutoff from the slider's value, Res
-// from the velocity) -> "Poly to Mono" -> a Mono output pin (which the player's start-up
-// links to the audio device). The slider's value (relative to half the sample rate, 0.02 to
-// 0.5) is the value an "X Drag Accumulate" stores with the module. A Module GUI gives the
-// module its front panel.
+// Multiply" by an "ADSR" (A, D, S, R and Hold from Int, Float and Boolean data components;
+// Hold true, so a note-off starts the release and its end frees the voice) -> "Low Pass
+// Filter" (cutoff from the slider's value, Res from a Float) -> "Poly to Mono" -> a Mono
+// output pin (which the player's start-up links to the audio device).
+//
+// Its front panel (a Module GUI) draws a horizontal slider: a track and a knob (Filled
+// Rectangles; areas and colours from String and Float data components) over a "Mouse Area"
+// that feeds an "X Drag Accumulate" (min 0.02, max 0.5, the whole range over the track). The
+// slider's value, relative to half the sample rate, is stored with the module and is the
+// filter's cutoff; the knob's left edge is the track's plus that value.
 //
 // Threads: GUI thread (the factory and the export).
 #pragma once

@@ -1,6 +1,7 @@
 // The player program as a user runs it, under the display: without a module it says so and
-// runs empty; the demo program renders offline and exits, saying where the file went; closed
-// through its window it stops its devices and exits cleanly, leaving no JACK client behind.
+// runs empty; the demo program renders offline and exits, saying where the file went; with the
+// JACK driver chosen it registers its named ports and plays; closed through its window or by
+// SIGTERM it stops its devices and exits cleanly, leaving no JACK client behind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -130,4 +131,41 @@ TEST(Player, ClosedThroughItsWindowItStopsTheDevicesAndLeavesNoJackClient)
             break;
         start = end + 1;
     }
+}
+
+TEST(Player, WithJackChosenTheDemoRegistersNamedPortsAndPlaysUntilTerminated)
+{
+    // At 44100 Hz, so the DirectSound stream the start-up also wires opens on the same server.
+    zvtest::JackDummyServer server(44100, 256);
+    if (!server.Running())
+        GTEST_SKIP() << "jackd is not available";
+    zvtest::TempDir dir;
+    const std::string settings = WriteSettings(dir, 1, "", 0);
+    // The ports while the demo has played for a second, whether it still ran then, the ports
+    // after it ended, and its exit code.
+    const std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" +
+                               "timeout 60 " + zvtest::ShellQuote(ZV_DEMO) + R"( >out.txt 2>&1 &
+pid=$!
+for _ in $(seq 100); do
+  jack_lsp 2>/dev/null | grep -q '^Zarvotune:out_1$' && break
+  sleep 0.1
+done
+sleep 1
+echo "--- playing"
+jack_lsp 2>/dev/null | grep '^Zarvotune:' | sort
+kill -0 $pid && echo "--- running"
+kill -TERM $pid
+wait $pid
+echo "--- exit $?"
+jack_lsp 2>/dev/null | grep '^Zarvotune:' || true
+)";
+    int exitCode = -1;
+    const std::string out = zvtest::RunCommand(
+        "cd " + zvtest::ShellQuote(dir.Path()) + " && bash -c " + zvtest::ShellQuote(script), &exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_NE(out.find("--- playing\nZarvotune:in_1\nZarvotune:in_2\nZarvotune:out_1\nZarvotune:out_2\n--- running\n"
+                       "--- exit 0\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Zarvotune:", out.find("--- exit")), std::string::npos) << out;
 }
