@@ -65,11 +65,12 @@ const char* const kReleaseSamples = "4410";
 const char* const kFilterResonance = "0.8";
 
 // The front panel, in grid squares of the Module GUI's view: a track 16 squares long, and a
-// knob 1 square wide standing 0.5 square above and below it.
-const float kTrackX = 2.0f;
-const float kTrackY = 3.0f;
+// knob 1 square wide standing 0.5 square above and below it, clear of the panel's top left
+// corner, over which the player's window draws the module's frame and Midi pin.
+const float kTrackX = 6.0f;
+const float kTrackY = 6.0f;
 const float kTrackWidth = 16.0f;
-const char* const kTrackArea = "2,3,16,1";
+const char* const kTrackArea = "6,6,16,1";
 const char* const kTrackColour = "(255:70:70:90)";
 const char* const kKnobColour = "(255:235:150:40)";
 
@@ -157,7 +158,7 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
 
     // The front panel: the track, the knob, and the slider under the mouse.
     CInstCustom* gui = Place(engine, top, kModuleGuiId, 2, 24);
-    // The panel's size: the slider with a margin of two squares all round.
+    // The panel's size: the slider with two squares to spare right and below.
     if (auto* panel = dynamic_cast<CModulePanel*>(gui)) {
         panel->SetBodySize(int(kTrackX + kTrackWidth) + 2, int(kTrackY) + 4);
         panel->RecomputeViewArea();

@@ -34,15 +34,8 @@ void BM_DemoWith64HeldNotes(benchmark::State& state)
     CMemFile file;
     {
         CSynth scratch;
-        CInstModule* top = BuildDemoModule(scratch);
-        CNamedDialog::s_name = "Demo";
-        ExportDialogMaker previous = SetExportDialogMaker(&MakeNamedDialog);
-        CArchive ar(&file, CArchive::store);
-        CString written;
-        top->WriteExeStream(written, ar);
-        SetExportDialogMaker(previous);
+        WriteModuleDocument(file, "Demo", BuildDemoModule(scratch));
     }
-    file.SeekToBegin();
     CEXEDoc document;
     {
         CArchive ar(&file, CArchive::load);
