@@ -2,45 +2,7 @@
 
 #include "app/EXEDoc.h"
 #include "engine/Synth.h"
-#include "gui_base/SchematicWndFace.h"
-#include "model/InstModule.h"
-#include "platform/graphics/Graphics.h"
-
-// The window that shows the front panel (child id 1): paints the root module's inside, and is
-// the engine's schematic window while it exists.
-class CPanelWindow : public gui::Window, public CSchematicWndFace {
-public:
-    explicit CPanelWindow(CEXEDoc* document) : m_pDocument(document) {}
-
-    void GetClientRect(CRect& rect) override { rect = gui::Window::GetClientRect(); }
-    void RedrawRect(const CRect& rect) override
-    {
-        if (IsWindow())
-            gui::Window::RedrawRect(&rect);
-    }
-
-    int OnCreate() override
-    {
-        if (m_pDocument)
-            m_pDocument->GetEngine().m_pSchematicWnd = this;
-        return 0;
-    }
-    void OnDestroy() override
-    {
-        if (m_pDocument && m_pDocument->GetEngine().m_pSchematicWnd == this)
-            m_pDocument->GetEngine().m_pSchematicWnd = nullptr;
-    }
-    void OnPaint(gdip::Graphics& g, const CRect&) override
-    {
-        g.Clear(gdip::Color(0xFFFFFFFF));
-        CInstModule* root = m_pDocument ? m_pDocument->GetEngine().m_pRootModule : nullptr;
-        if (root && m_pDocument->GetTopModule())
-            root->DrawInsideFull(&g);
-    }
-
-private:
-    CEXEDoc* m_pDocument;
-};
+#include "schematic_window/SchematicWnd.h"
 
 CEXEView::CEXEView() = default;
 
@@ -51,11 +13,23 @@ bool CEXEView::Create(gui::Window* frame, CEXEDoc* document)
     const CRect client = frame->GetClientRect();
     if (!gui::Window::Create(frame, client, WS_CHILD | WS_VISIBLE))
         return false;
-    m_panel.reset(new CPanelWindow(document));
-    return m_panel->Create(this, CRect(0, 0, client.Width(), client.Height()), WS_CHILD | WS_VISIBLE, 1);
+    m_panel.reset(new CSchematicWnd);
+    if (!m_panel->Create(this, CRect(0, 0, client.Width(), client.Height()), WS_CHILD | WS_VISIBLE, 1))
+        return false;
+    // The initial update: the window shows the document's engine, with editing off.
+    if (document) {
+        CSynth& engine = document->GetEngine();
+        m_panel->GetModifier().SetEngine(&engine);
+        engine.m_pSchematicWnd = m_panel.get();
+        m_panel->m_bAllowEdit = false;
+        if (document->HasNoPanel())
+            m_panel->ShowWindow(false);
+        m_panel->UpdateModuleView();
+    }
+    return true;
 }
 
-gui::Window* CEXEView::GetPanelWindow() const
+CSchematicWnd* CEXEView::GetPanelWindow() const
 {
     return m_panel.get();
 }

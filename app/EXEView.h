@@ -1,7 +1,7 @@
-// CEXEView: the main window's one child, over its whole client area. It hosts the window that
-// shows the top module's front panel: the root module's inside drawn at its zoom and scroll
-// origin (which the document put on the panel), through the module's own drawing. That
-// window is the engine's schematic window (its redraw requests paint there).
+// CEXEView: the main window's one child, over its whole client area. It hosts the schematic
+// window (child id 1) that shows the document's current module, the top module's front panel,
+// with editing switched off. That window is the engine's schematic window (its redraw
+// requests paint there).
 //
 // Threads: GUI thread only.
 #pragma once
@@ -11,7 +11,7 @@
 #include "platform/window/Window.h"
 
 class CEXEDoc;
-class CPanelWindow;
+class CSchematicWnd;
 
 class CEXEView : public gui::Window {
 public:
@@ -19,12 +19,12 @@ public:
     ~CEXEView() override;
 
     bool Create(gui::Window* frame, CEXEDoc* document);
-    gui::Window* GetPanelWindow() const;
+    CSchematicWnd* GetPanelWindow() const;
 
     void OnSize(UINT type, int cx, int cy) override;
     void OnSetFocus(gui::Window* oldFocus) override;
     void OnDestroy() override;
 
 private:
-    std::unique_ptr<CPanelWindow> m_panel;
+    std::unique_ptr<CSchematicWnd> m_panel;
 };

@@ -76,6 +76,12 @@ CLinkPoints* CLink::EnsurePoints()
     return m_pPoints;
 }
 
+void CLink::DeletePoints()
+{
+    delete m_pPoints;
+    m_pPoints = nullptr;
+}
+
 CSchematic* CLink::ParentSchematic() const
 {
     if (!m_pParentInstCustom || !m_pParentInstCustom->IsModule())

@@ -131,8 +131,9 @@ public:
     void SetEndPos(BYTE pos) { m_endPos = pos; }
     // Bend points; null when the link has none.
     CLinkPoints* GetPoints() const { return m_pPoints; }
-    // The bend-point list, made when missing.
+    // The bend-point list, made when missing; DeletePoints deletes it (no bend points then).
     CLinkPoints* EnsurePoints();
+    void DeletePoints();
 
     // ----- record -----
 

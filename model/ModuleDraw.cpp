@@ -48,10 +48,6 @@ const gdip::ARGB kLabelBox = 0xFFFFFFFF;
 const gdip::ARGB kLabelBorder = 0xFF8C8C8C;
 const gdip::ARGB kLabelText = 0xFF404040;
 const gdip::ARGB kDebugText = 0xFF0000FF;
-// Stripes of the export-exclusion border when the program carries no border texture.
-const gdip::ARGB kBorderStripeLight = 0xFFFFD200;
-const gdip::ARGB kBorderStripeDark = 0xFF404040;
-
 // The program's bitmap resource of the export-exclusion border ("BITMAP", encoded image).
 const int kBorderBitmapId = 132;
 // An input label that stands for no label.
@@ -100,22 +96,17 @@ bool InView(CModulePanel* panel, float x, float y, float& vx, float& vy)
     return vx <= x && x <= vx + vw && vy <= y && y <= vy + vh;
 }
 
-// The texture of the export-exclusion border: the program's bitmap resource when it has one
-// that decodes, else diagonal stripes.
+// The texture of the export-exclusion border: the program's bitmap resource; null when it
+// is missing or does not decode (the border is then left out).
 std::unique_ptr<gdip::Bitmap> BorderTexture()
 {
     SProgramResource resource = FindProgramResource("BITMAP", kBorderBitmapId);
-    if (resource.data && resource.size > 0) {
-        std::unique_ptr<gdip::Bitmap> bitmap(new gdip::Bitmap(resource.data, resource.size));
-        if (bitmap->GetLastStatus() == gdip::Ok && bitmap->GetWidth() > 0 && bitmap->GetHeight() > 0)
-            return bitmap;
-    }
-    std::unique_ptr<gdip::Bitmap> stripes(new gdip::Bitmap(8, 8));
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x)
-            stripes->SetPixel(x, y, gdip::Color(((x + y) / 4) % 2 ? kBorderStripeDark : kBorderStripeLight));
-    }
-    return stripes;
+    if (!resource.data || resource.size == 0)
+        return nullptr;
+    std::unique_ptr<gdip::Bitmap> bitmap(new gdip::Bitmap(resource.data, resource.size));
+    if (bitmap->GetLastStatus() != gdip::Ok || bitmap->GetWidth() == 0 || bitmap->GetHeight() == 0)
+        return nullptr;
+    return bitmap;
 }
 
 // The text with characters taken from its end and "..." appended until it fits in available
@@ -305,11 +296,12 @@ void CInstModule::DrawBody(gdip::Graphics* graphics, float zoom)
         GdipRoundRectOutline(graphics, &dashed, bx, by, bw, bh, zoom);
     }
     if (IsExcludedFromExport()) {
-        std::unique_ptr<gdip::Bitmap> texture = BorderTexture();
-        gdip::TextureBrush brush(texture.get());
-        gdip::Pen border(&brush, 0.25f * zoom);
-        const float grow = 0.125f * zoom;
-        GdipRoundRectOutline(graphics, &border, bx - grow, by - grow, bw + 2.0f * grow, bh + 2.0f * grow, zoom);
+        if (std::unique_ptr<gdip::Bitmap> texture = BorderTexture()) {
+            gdip::TextureBrush brush(texture.get());
+            gdip::Pen border(&brush, 0.25f * zoom);
+            const float grow = 0.125f * zoom;
+            GdipRoundRectOutline(graphics, &border, bx - grow, by - grow, bw + 2.0f * grow, bh + 2.0f * grow, zoom);
+        }
     }
     if (m_linkId > 0 && IsLinkIdShared())
         DrawLinkSymbol(graphics, bx, by, zoom);

@@ -14,8 +14,11 @@
 #include "platform/String.h"
 #include "platform/Types.h"
 
+// What the voice-event protocol (L2R_VoiceOn) carries; receivers ask for the kind they know.
+class CVoiceEvent : public CObject {};
+
 // A voice event of "MidiToVoices": the note and the velocity scaled to 0..1.
-class CControllerValue : public CObject {
+class CControllerValue : public CVoiceEvent {
 public:
     // velocity: MIDI velocity 0..127, stored times 1/127.
     CControllerValue(int note, int velocity) : m_note(short(note)), m_velocity(float(velocity) * 0.007874016f) {}

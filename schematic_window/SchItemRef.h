@@ -25,6 +25,8 @@
 // take the engine lock themselves.
 #pragma once
 
+#include <vector>
+
 #include "platform/String.h"
 #include "platform/Types.h"
 #include "platform/graphics/GdipTypes.h"
@@ -34,6 +36,7 @@ class Graphics;
 }
 class CInstCustom;
 class CInstModule;
+class CLink;
 class CSchematicWndFace;
 
 class CSchItemRef {
@@ -253,6 +256,37 @@ public:
     // counts, type ids, connector counts and links per connector, sub-modules compared the
     // same way.
     bool IsSameStructure(const CSchItemRef& other) const;
+
+    // ----- links (SchLinkRef.cpp; connector index space unless said) -----
+
+    // A new link from the output to input `input` of the other component, in this item's
+    // parent module's schematic; null when either end names no connector. A start or end
+    // position of 0 or more joins the connector the component offers for new links at that
+    // list position instead of appending. With notify both ends hear that their links changed.
+    CLink* CreateLink(int output, const CSchItemRef& target, int input, bool notify, int startPos = -1,
+                      int endPos = -1) const;
+    // Moves the last link of input `from` (input index) to input `to` of target; false when
+    // nothing was done (same input, or an input that does not exist).
+    bool MoveLastInputLink(int from, const CSchItemRef& target, int to) const;
+    // The input's list reordered (to -1: last); true when it moved.
+    bool ReorderInputLink(int input, int from, int to) const;
+    // The input's last link, detached and kept alive; null for an input without links.
+    CLink* DetachLastInputLink(int input) const;
+    CLink* GetLastInputLink(int input) const;
+    // Position in the input's list of the first link from that connector of the component;
+    // -1 when none.
+    int FindInputLinkFrom(int input, const CSchItemRef& source, int connector) const;
+    CLink* GetInputLinkFrom(int input, const CSchItemRef& source, int connector) const;
+    CLink* DetachInputLinkFrom(int input, const CSchItemRef& source, int connector) const;
+    // Out of the parent's schematic, links kept; the module's pins and body follow.
+    void RemoveFromModule() const;
+    void ReinsertIntoModule() const;
+    void Delete() const;
+    // A copy inside the target module; null when the target is no module or the copy fails.
+    CSchItemRef CloneInto(const CSchItemRef& module) const;
+    CSchItemRef CloneIntoParent() const;
+    // The links at the inputs (in order, each list in order), then at the outputs.
+    std::vector<CLink*> CollectLinks(bool inputs, bool outputs) const;
 
     // ----- naming -----
 

@@ -1,13 +1,308 @@
-// CSchematicWnd: the window that shows a module's schematic or front panel.
+// CSchematicWnd: the child window in which the program shows a module. It draws the module
+// that its CSchematicModifier shows, turns pointer and key input into CMouseMsg records for
+// components or into edits, and applies every edit as an edit action through ApplyAction,
+// which records it in the window's history.
 //
-// The window itself (painting, mouse routing, zoom, edits) is not built yet; what the engine,
-// the component model and the components ask of it is its face (gui_base/SchematicWndFace.h),
-// whose operations this class overrides as they are built.
+// The player's view creates it as child id 1 over its whole client area with editing switched
+// off (m_bAllowEdit cleared): the window then still routes the mouse to the panel components,
+// takes their value changes and hands keys to the engine's PC keyboard.
 //
-// Threads: GUI thread only.
+// Painting: two window-sized off-screen images (CSchBackBuffer): the frame buffer holds the
+// composed picture of the client area, the background buffer the static picture of the module
+// without the live overlays, from which frames are composed while a drag gesture runs. Every
+// redraw entry point is synchronous: it renders on the GUI thread and the picture is on the
+// screen when it returns. "On the screen" is the window base's own picture of the window:
+// ShowOnScreen hands a painter to its paint pass, which stands in for a client-DC graphics.
+//
+// Focus: the window with the focus is g_activeSchematicWnd and runs the CPU-meter timer (id 5,
+// every 100 ms); the first focus from a new source binds the engine to the audio and MIDI
+// devices.
+//
+// Threads: GUI thread only. The destructor and the structural edits take the engine lock;
+// redraw requests of other threads reach the window through the engine's post to the GUI
+// thread (CSynth::RequestRedraw).
 #pragma once
 
-#include "gui_base/SchematicWndFace.h"
+#include <functional>
+#include <memory>
+#include <vector>
 
-class CSchematicWnd : public CSchematicWndFace {
+#include "gui_base/SchematicWndFace.h"
+#include "platform/graphics/GdipTypes.h"
+#include "platform/window/Window.h"
+#include "schematic_window/EditAction.h"
+#include "schematic_window/SchHoverCapture.h"
+#include "schematic_window/SchItemRef.h"
+#include "schematic_window/SchLinkRef.h"
+#include "schematic_window/SchWndToolTip.h"
+#include "schematic_window/SchematicModifier.h"
+
+namespace gdip {
+class Bitmap;
+class CachedBitmap;
+class Graphics;
+}  // namespace gdip
+
+// One window-sized off-screen image: a 32-bit premultiplied ARGB bitmap, the graphics drawing
+// into it and the cached bitmap through which it reaches the screen.
+class CSchBackBuffer {
+public:
+    CSchBackBuffer();
+    ~CSchBackBuffer();
+    CSchBackBuffer(const CSchBackBuffer&) = delete;
+    CSchBackBuffer& operator=(const CSchBackBuffer&) = delete;
+
+    // Stores the size (client pixels); a different size drops the picture.
+    void Resize(int cx, int cy);
+    void Discard();
+    // A bitmap of the stored size and a graphics on it (nothing for a zero size).
+    void Create();
+    // Creates when both sizes are above 0 and nothing exists.
+    void EnsureCreated();
+    // Draws the picture at (0, 0). False after creating the bitmap when none existed (the
+    // caller must render into it first), and when drawing failed (the picture was made anew).
+    bool DrawTo(gdip::Graphics* graphics);
+    // Draws the rectangle (client pixels; null: all) of the picture at the same place,
+    // creating the bitmap when none exists.
+    void BlitRect(gdip::Graphics* graphics, const CRect* rect);
+
+    gdip::Bitmap* GetBitmap() const { return m_bitmap.get(); }
+    gdip::Graphics* GetGraphics() const { return m_graphics.get(); }
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+
+private:
+    std::unique_ptr<gdip::Bitmap> m_bitmap;
+    std::unique_ptr<gdip::CachedBitmap> m_cached;
+    std::unique_ptr<gdip::Graphics> m_graphics;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+class CSchematicWnd;
+
+// The schematic window that has the focus (null when none has it); cleared by that window's
+// destructor. The window that lost the focus at the last focus change of any schematic window.
+extern CSchematicWnd* g_activeSchematicWnd;
+extern gui::Window* g_lastFocusLoser;
+
+class CSchematicWnd : public gui::Window, public CSchematicWndFace {
+public:
+    // The CPU-meter timer: id and period.
+    static constexpr UINT_PTR kCpuTimerId = 5;
+    static constexpr UINT kCpuTimerMs = 100;
+
+    CSchematicWnd();
+    ~CSchematicWnd() override;
+
+    // ----- what the view and the engine call (GUI thread) -----
+
+    // The modifier hands the current module its window, zoom and scroll origin.
+    void UpdateModuleView() override;
+    // Discards both images, renders the whole client area and shows it. With the pan cache
+    // active only the cache is shown again.
+    void RedrawNow() override;
+    // When the frame buffer has a size: discards both images and renders a frame off screen.
+    void RebuildBackBuffer();
+    // Renders a frame into the frame buffer with rect as clip and shows that rectangle;
+    // nothing before the frame buffer has a graphics object.
+    void RedrawRect(const CRect& rect) override;
+    // Paints one item's area (grown for its caption) straight onto the screen; the frame
+    // buffer is not touched. Dropped while a busy mode is active.
+    void PaintComponent(CInstCustom* component) override;
+    void PaintComponent(const CSchItemRef& item);
+    // The same clipped to the rectangle (client pixels) widened by zoom / 8 (at least 1). A
+    // null component: the rectangle itself is redrawn (RedrawRect).
+    void PaintComponentRect(CInstCustom* component, int left, int top, int right, int bottom) override;
+    void PaintComponentRect(const CSchItemRef& item, const CRect& rect);
+    // Repaints the item's input and output strips; wide extends them to 25 grid squares.
+    // The engine's mode is the wide flag (non-zero: wide).
+    void RedrawComponent(CInstCustom* component, int mode) override;
+    void RedrawComponent(const CSchItemRef& item, bool wide);
+    void GetSelectionClientRect(CRect& rect, bool withLinks) override;
+    void GetClientRect(CRect& rect) override { rect = gui::Window::GetClientRect(); }
+    void RefreshNavigator(bool always) override { m_modifier.RefreshNavigator(!always); }
+    void CaptureMouse() override { SetCapture(); }
+    gui::Window* GetEditParent() override { return IsWindow() ? this : nullptr; }
+    // The selection with links, redrawn through RedrawRect.
+    void RedrawSelection();
+    // The caption box of the caption-hover component, widened by one zoom unit, redrawn.
+    void RedrawCaptionBox();
+    // Flashes the first selected item: highlight on, redraw, 150 ms, highlight off, redraw.
+    void BlinkSelection();
+
+    // The pan cache (picture of the whole schematic while panning), made at pan start when
+    // the zoom is at most 20 pixels per grid square; EndPanCache deletes it.
+    void BeginPanCache();
+    void EndPanCache();
+    bool IsPanCacheActive() const { return m_bPanCacheActive; }
+
+    // The enter-module command: a module is entered through the engine, a component proxy
+    // ("Ref") enters the module it refers to.
+    void EnterModuleCommand(const CSchItemRef& item);
+
+    // ----- edits -----
+
+    // Takes ownership of the action (or null), performs it and its copies for the linked
+    // modules, records them and has the engine relink, compile and re-evaluate as asked.
+    void ApplyAction(CSchEditAction* action);
+    // Reverses an applied action (the drop of pending auto-link actions), under the engine
+    // lock when it changes the structure.
+    void UndoAction(CSchEditAction* action);
+
+    CSchematicModifier& GetModifier() { return m_modifier; }
+    CSchActionHistory& GetHistory() { return m_history; }
+    CSchBackBuffer& GetFrameBuffer() { return m_frameBuffer; }
+    CSchBackBuffer& GetBackgroundBuffer() { return m_backgroundBuffer; }
+    UINT_PTR GetCpuTimer() const { return m_nCpuTimer; }
+
+    // ----- window handlers -----
+
+    int OnCreate() override;
+    void OnDestroy() override;
+    void OnPaint(gdip::Graphics& g, const CRect& update) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnSetFocus(gui::Window* oldFocus) override;
+    void OnKillFocus(gui::Window* newFocus) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnKeyDown(UINT vk, UINT repeatCount, UINT flags) override;
+    void OnKeyUp(UINT vk, UINT repeatCount, UINT flags) override;
+
+    // ----- mouse routing and hover feedback (SchWndMouse.cpp) -----
+    //
+    // A press inside a component's edit area makes it the holder until the release: every
+    // move goes to it as kind 4, the release sends kind 2 then kind 1 and lets the engine's
+    // capture component go. Moves reach the hovered component as kind 3. All of it runs
+    // whether editing is allowed or not.
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnRButtonDown(UINT flags, CPoint point) override;
+    void OnRButtonUp(UINT flags, CPoint point) override;
+    void OnLButtonDblClk(UINT flags, CPoint point) override;
+    void OnRButtonDblClk(UINT flags, CPoint point) override;
+    // The capture went elsewhere: a running hold ends as a captured release (kind 2).
+    void OnCaptureChanged(gui::Window* newOwner) override;
+    bool OnSetCursor(UINT hitTest, UINT mouseMessage) override;
+    // Chooses, shows and remembers (m_nCursorId) the cursor for the client point: one of the
+    // program's cursor ids, or 0 for a system cursor. Answers the id.
+    int UpdateCursor(UINT flags, CPoint point);
+    // The system shape that stands for one of the program's cursor ids.
+    static int CursorShape(int id);
+
+    // Editing gestures allowed; the player's view clears it.
+    bool m_bAllowEdit = true;
+    // The next paint ignores the busy modes (set on focus loss and when a click brings the
+    // focus).
+    bool m_bRepaintAll = false;
+
+    // ----- gesture and hover state read by the painting (set by the mouse and gesture
+    // handlers) -----
+    bool m_bDragDrop = false;
+    bool m_bResizing = false;
+    bool m_bLinkDrag = false;
+    bool m_bRubberBand = false;
+    bool m_bPanning = false;
+    bool m_bLinkBend = false;
+    bool m_bTrackerGesture = false;
+    bool m_bTrackerRubberBand = false;
+    bool m_bTrackerNudge = false;
+    // Set while the window redraws after a keyboard move or an operation-button change.
+    bool m_bSuppressComponentPaint = false;
+    // The component that holds the mouse between a press in its edit area and the release.
+    CSchItemRef m_holder;
+    // The component whose caption box is hovered.
+    CSchItemRef m_captionHover;
+    // Rubber band (client pixels), and the hovered selection-operation button: its rectangle
+    // (client pixels) and index (-1: none).
+    CRect m_rubberBand;
+    gdip::RectF m_operationHighlight;
+    int m_operationButton = -1;
+    // The connector rings (client pixels): the hovered connector and the target connector of a
+    // link drag.
+    CSchHoverCapture m_connectorRing{this};
+    CSchHoverCapture m_targetRing{this};
+    // Left button down, the points of the last press and of the last two pointer events
+    // (client pixels).
+    bool m_bLButtonDown = false;
+    CPoint m_pressPoint;
+    CPoint m_currentPoint;
+    CPoint m_previousPoint;
+    // The component that received the last move, and the link under the pointer.
+    CSchItemRef m_hovered;
+    CSchLinkRef m_linkHover;
+    // The next left double click is swallowed (its release performed an operation button).
+    bool m_bSwallowDblClk = false;
+    // The hover tooltip (item hints, the module-properties button texts, frozen links) and
+    // whether it shows for the pointer now.
+    CSchWndToolTip m_toolTip{this};
+    bool m_bToolTipShown = false;
+    // Items drawn as they were before a rubber band started.
+    std::vector<CSchItemRef> m_selectionSnapshot;
+    // The pending edit item: cleared by ApplyAction unless the action keeps it.
+    BYTE m_bPendingEdit = 0;
+    CSchItemRef m_pendingEditItem;
+    // The cursor chosen by the last cursor decision (0: the system's).
+    int m_nCursorId = 0;
+
+protected:
+    // Binds the modifier's engine to the devices: DirectSound, ASIO and the MIDI devices.
+    virtual void BindDevices();
+
+    // Composes one frame into graphics; clip: client rectangle or null.
+    void DrawPass(gdip::Graphics* graphics, const CRect* clip);
+    // Renders one area (client pixels) of the schematic into a bitmap of its own through
+    // render (graphics translated to the area, the area as rectangle) and puts it on the
+    // screen.
+    virtual void PaintArea(const CRect& area,
+                           const std::function<void(gdip::Graphics*, const gdip::RectF&)>& render);
+
+private:
+    // Mouse helpers (SchWndMouse.cpp): the schematic point (pixels) of a client point, the item
+    // under it, whether it lies in that item's edit area, and one message of a kind to an item.
+    gdip::PointF ToSchematic(CPoint point) const;
+    CSchItemRef ItemAt(CPoint point) const;
+    bool InEditArea(const CSchItemRef& item, CPoint point) const;
+    BYTE Send(const CSchItemRef& item, int kind, CPoint point);
+    // Ends the hold: the holder hears kind 2 and the engine's capture component goes.
+    void EndHoldAsReleased(CPoint point);
+    void ReleaseOwnCapture();
+    void UpdateOperationHover(CPoint point);
+    void UpdateConnectorRing(CPoint point);
+    void UpdateEditAreaHover(UINT flags, CPoint point);
+    void UpdateLinkHover(UINT flags, CPoint point);
+    void UpdateCaptionHover(CPoint point);
+    void RedrawLinkArea(const CSchLinkRef& link);
+    // The tip for the item under the pointer (after each move that did not go to a holder).
+    void UpdateToolTip(CPoint point);
+    bool AnyGesture() const;
+
+    bool IsBusy() const;
+    bool IsDragGesture() const;
+    // Puts what painter draws onto the window's picture of the screen inside rect (client
+    // pixels); false when nothing could be painted (no window, empty client area).
+    bool ShowOnScreen(const CRect& rect, const std::function<void(gdip::Graphics&)>& painter);
+    // The item's rectangle in client pixels, grown for its connectors and caption.
+    CRect ItemClientRect(const CSchItemRef& item, bool grown) const;
+    void DrawOverlays(gdip::Graphics* graphics);
+    // The hovered link drawn again with its marks: bend points, or with Shift its straightened
+    // line, or with Ctrl the delete sign at the pointer.
+    void DrawLinkHover(gdip::Graphics* graphics);
+    CRect ClientRect() const { return gui::Window::GetClientRect(); }
+    CRect RoundRect(const gdip::RectF& r) const;
+
+    CSchematicModifier m_modifier;
+    CSchActionHistory m_history;
+    CSchBackBuffer m_frameBuffer;
+    CSchBackBuffer m_backgroundBuffer;
+    std::unique_ptr<gdip::Bitmap> m_pPanCache;
+    bool m_bPanCacheActive = false;
+    float m_panOriginX = 0.0f;
+    float m_panOriginY = 0.0f;
+    UINT_PTR m_nCpuTimer = 0;
+    // Set while the window lets its own capture go, so that the change is no lost capture.
+    bool m_bReleasingCapture = false;
+    // The painter of the paint pass that ShowOnScreen runs; null otherwise.
+    const std::function<void(gdip::Graphics&)>* m_pScreenPainter = nullptr;
+    CRect m_screenRect;
 };

@@ -57,19 +57,6 @@ public:
     // The factory's Var forms (type ids 117 to 119).
     void SetVarFlag(bool on) { m_varFlag = on ? 1 : 0; }
 
-    // ----- drawing and geometry -----
-
-    // The body through DrawSnapped one square above the position, then the caption label.
-    void Draw(gdip::Graphics* graphics, float scale, CInstCustom* context, gdip::RectF* clip) override;
-    // (px, py): the pixel point one square above the grid position the component is drawn at.
-    void DrawSnapped(gdip::Graphics* graphics, int px, int py, float scale) override;
-    // Symbol bounds at the position, (edit width + 4) squares wide, in whole pixels.
-    void GetRect(int& left, int& top, int& width, int& height, float scale) override;
-    // Left button down opens the edit box; other kinds are ignored.
-    void OnMouse(CMouseMsg* msg) override;
-    // x, y in grid squares relative to the component: inside the edit field.
-    bool HitEditArea(float x, float y) override;
-
     // ----- record -----
     void LoadBinData(CArchive& ar, int version) override;
     void SaveBinData(CArchive& ar) override;
@@ -135,6 +122,19 @@ public:
     // Once when editing ends: CEditNotify with control id 100 to the window, synchronously.
     void NotifyTextChange(const CString& oldText, const CString& newText, bool tab, bool click) override;
     void ClearEditBox() override { m_pEditBox = nullptr; }
+
+    // ----- drawing and geometry -----
+
+    // The body through DrawSnapped one square above the position, then the caption label.
+    void Draw(gdip::Graphics* graphics, float scale, CInstCustom* context, gdip::RectF* clip) override;
+    // (px, py): the pixel point one square above the grid position the component is drawn at.
+    void DrawSnapped(gdip::Graphics* graphics, int px, int py, float scale) override;
+    // Symbol bounds at the position, (edit width + 4) squares wide, in whole pixels.
+    void GetRect(int& left, int& top, int& width, int& height, float scale) override;
+    // Left button down opens the edit box; other kinds are ignored.
+    void OnMouse(CMouseMsg* msg) override;
+    // x, y in grid squares relative to the component: inside the edit field.
+    bool HitEditArea(float x, float y) override;
 
     // ----- for the window and tests -----
 

@@ -148,6 +148,11 @@ void CInstMidiToPoly::NoteOn(int, int note, int velocity)
         if (m_processes[k]->FindLane(short(note)) >= 0)
             return;
     }
+    StartVoice(note, velocity);
+}
+
+void CInstMidiToPoly::StartVoice(int note, int velocity)
+{
     for (int k = 0; k < m_processes.GetSize(); ++k) {
         CSoundProcess* process = m_processes[k];
         const short lane = process->FirstFreeLane();
@@ -206,19 +211,24 @@ void CInstMidiToPoly::vCompile(int passId, BYTE* dataBlock)
     if (passId == m_compilePass)
         return;
     m_compilePass = passId;
-    m_sections.RemoveAll();
+    CompilePolySections(this, passId, dataBlock, &m_sections);
+}
+
+void CompilePolySections(CInstCustom* source, int passId, BYTE* dataBlock, CArrayT<CInstCustom*>* sections)
+{
+    sections->RemoveAll();
     CPtrArray list;
-    list.Add(this);
-    for (int k = 0; k < GetOutputCount(); ++k)
-        GetOutput(k)->L2R_GetCompileInsts(passId, &list);
+    list.Add(source);
+    for (int k = 0; k < source->GetOutputCount(); ++k)
+        source->GetOutput(k)->L2R_GetCompileInsts(passId, &list);
     list.RemoveAt(0);
     for (int k = 0; k < list.GetSize(); ++k)
-        m_sections.Add(static_cast<CInstCustom*>(list[k]));
-    CSynth* engine = GetTopLevel();
+        sections->Add(static_cast<CInstCustom*>(list[k]));
+    CSynth* engine = source->GetTopLevel();
     CSoundProcess* main = engine ? engine->GetMainSoundProcess() : nullptr;
     BYTE* mainData = main ? main->GetData() : dataBlock;
-    for (int k = 0; k < m_sections.GetSize(); ++k)
-        m_sections[k]->vCompile(passId, mainData);
+    for (int k = 0; k < sections->GetSize(); ++k)
+        (*sections)[k]->vCompile(passId, mainData);
 }
 
 void CInstMidiToPoly::R2L_AllocateOffsets(int callId, int* cursor, short)
@@ -318,19 +328,29 @@ CString CInstMidiToPoly::R2L_GetString(int, short, CInstCustom*)
 
 void CInstMidiToPoly::FreeProcesses()
 {
-    CEngineLockGuard lock;
-    // Each deletion tells the other listeners (the sections), not this component.
-    while (!m_processes.IsEmpty()) {
-        CSoundProcess* process = m_processes[m_processes.GetSize() - 1];
-        m_processes.RemoveAt(m_processes.GetSize() - 1);
-        process->Delete(this);
-    }
+    DeleteSourceProcesses(this, &m_processes);
 }
 
 void CInstMidiToPoly::OnProcessRemoved(CSoundProcess* process)
 {
-    for (int k = m_processes.GetSize() - 1; k >= 0; --k) {
-        if (m_processes[k] == process)
-            m_processes.RemoveAt(k);
+    ForgetProcess(&m_processes, process);
+}
+
+void DeleteSourceProcesses(CInstCustom* source, CArrayT<CSoundProcess*>* processes)
+{
+    CEngineLockGuard lock;
+    // Each deletion tells the other listeners (the sections), not the source.
+    while (!processes->IsEmpty()) {
+        CSoundProcess* process = (*processes)[processes->GetSize() - 1];
+        processes->RemoveAt(processes->GetSize() - 1);
+        process->Delete(source);
+    }
+}
+
+void ForgetProcess(CArrayT<CSoundProcess*>* processes, CSoundProcess* process)
+{
+    for (int k = processes->GetSize() - 1; k >= 0; --k) {
+        if ((*processes)[k] == process)
+            processes->RemoveAt(k);
     }
 }

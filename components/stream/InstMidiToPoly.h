@@ -21,6 +21,17 @@
 class CSmallRecord;
 class CSoundProcess;
 
+// Gathers the running "Poly to Mono" sections downstream of source into sections (source
+// first in the gathering list: each section records it as the head it asks to compile again
+// on a relink) and compiles each against the engine's main data block (dataBlock without an
+// engine). Inside a rebuild, engine lock held.
+void CompilePolySections(CInstCustom* source, int passId, BYTE* dataBlock, CArrayT<CInstCustom*>* sections);
+// Deletes the processes a source made, emptying its list, under the engine lock; each
+// deletion tells the process's other listeners (the sections), not the source.
+void DeleteSourceProcesses(CInstCustom* source, CArrayT<CSoundProcess*>* processes);
+// Takes every entry of process out of a source's list (the process told it of its end).
+void ForgetProcess(CArrayT<CSoundProcess*>* processes, CSoundProcess* process);
+
 class CInstMidiToPoly : public CInstCustom {
 public:
     // The most processes one source makes (the sections' tables hold as many).
@@ -61,6 +72,16 @@ public:
     int GetHeldCount() const { return m_heldNoteOffs.GetSize(); }
     bool IsPedalDown() const { return m_sustain != 0; }
 
+protected:
+    // Starts a voice in the first free lane of the processes, else in lane 0 of a new one;
+    // the running sections set the lane up. Engine lock held.
+    void StartVoice(int note, int velocity);
+
+    int m_allocPass = -1;
+    CArrayT<int> m_outOffsets;
+    CArrayT<CSoundProcess*> m_processes;   // made here and still alive; they own themselves
+    CArrayT<CInstCustom*> m_sections;      // running "Poly to Mono" of the last compile
+
 private:
     void NoteOn(int channel, int note, int velocity);
     void NoteOff(int channel, int note, int velocity);
@@ -70,11 +91,7 @@ private:
     // A new process with the note in lane 0; false when none could be made.
     bool NewProcess(int note, int velocity);
 
-    int m_allocPass = -1;
     int m_compilePass = -1;
-    CArrayT<int> m_outOffsets;
-    CArrayT<CSoundProcess*> m_processes;   // made here and still alive; they own themselves
-    CArrayT<CInstCustom*> m_sections;      // running "Poly to Mono" of the last compile
     CArrayT<CSmallRecord*> m_heldNoteOffs; // owned
     BYTE m_sustain = 0;
 };

@@ -6,9 +6,11 @@
 #include "components/stream/InstADSR.h"
 #include "components/stream/InstBiquadFilters.h"
 #include "components/stream/InstDelay.h"
+#include "components/stream/InstGenerators.h"
 #include "components/stream/InstMidiToPoly.h"
 #include "components/stream/InstPitchToFreq.h"
 #include "components/stream/InstPolyToMono.h"
+#include "components/stream/InstVoiceEvents.h"
 #include "components/stream/InstVstPluginInfo.h"
 #include "components/stream/InstWaveOscillators.h"
 #include "components/stream/StreamMaths.h"
@@ -27,13 +29,18 @@ const SFactoryMaker kStreamMakers[] = {
     {27, "CInstSawtooth", MakePlain<CInstSawtooth>},
     {28, "CInstADSR", MakePlain<CInstADSR>},
     {30, "CInstDelayByOneSample", MakePlain<CInstDelayByOneSample>},
+    {32, "CInstRamp", MakePlain<CInstRamp>},
+    {33, "CInstSine", MakePlain<CInstSine>},
     {35, "CInstPitchToFreq", MakePlain<CInstPitchToFreq>},
+    {36, "CInstImpulse", MakePlain<CInstImpulse>},
     {38, "CInstPolyInvert", MakePlain<CInstPolyInvert>},
     {40, "CInstLowPassFilterCoeffs", MakePlain<CInstLowPassFilterCoeffs>},
     {41, "CInstFilterCoefficients", MakePlain<CInstFilterCoefficients>},
     {42, "CInstPolySine", MakePlain<CInstPolySine>},
     {43, "CInstPolyCosine", MakePlain<CInstPolyCosine>},
     {44, "CInstPolyTangent", MakePlain<CInstPolyTangent>},
+    {45, "CInstRampLFO", MakePlain<CInstRampLFO>},
+    {46, "CInstSineLFO", MakePlain<CInstSineLFO>},
     {47, "CInstLowPassFilter", MakePlain<CInstLowPassFilter>},
     {72, "CInstSawtoothNI", MakePlain<CInstSawtoothNI>},
     {77, "CInstDelay", MakePlain<CInstDelay>},
@@ -66,6 +73,9 @@ const SFactoryMaker kStreamMakers[] = {
     {323, "CInstStreamLessOrEqual", MakePlain<CInstStreamLessOrEqual>},
     {324, "CInstStreamGreater", MakePlain<CInstStreamGreater>},
     {325, "CInstStreamGreaterOrEqual", MakePlain<CInstStreamGreaterOrEqual>},
+    {343, "CInstMonoCounter", MakePlain<CInstMonoCounter>},
+    {365, "CInstMidiToVoices", MakePlain<CInstMidiToVoices>},
+    {366, "CInstVoicesToPoly", MakePlain<CInstVoicesToPoly>},
     {368, "CInstDownSample", MakePlain<CInstDownSample>},
     {369, "CInstStreamDelay", MakePlain<CInstStreamDelay>},
     {370, "CInstDrawCustom", MakePlain<CInstDrawCustom>},

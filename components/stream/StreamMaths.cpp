@@ -12,8 +12,8 @@ CString BinaryText(const char* op, const char* suffix = "")
     return FormatString("movaps xmm0,in0;%s xmm0,in1%s;movaps out0,xmm0;", op, suffix);
 }
 
-// Lane k of out0 (an integer index) read from the sine table: wrapped to 16 bits, scaled to
-// a float's size, the table's entry stored back into the lane.
+}  // namespace
+
 CString SineLaneBlocks()
 {
     CString text;
@@ -23,6 +23,8 @@ CString SineLaneBlocks()
                              lane, lane, lane, lane);
     return text;
 }
+
+namespace {
 
 // One x87 load/store pair per lane: lane k of in0 to lane k of out0.
 CString X87LaneCopy(const char* load, const char* store)

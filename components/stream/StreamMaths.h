@@ -14,6 +14,11 @@
 
 class CCodeUnit;
 
+// Lane k of out0 (an index, rounded half to even by the x87 conversion) read from the sine
+// table: wrapped to 16 bits, scaled to a float's size, the table's entry stored back into
+// the lane.
+CString SineLaneBlocks();
+
 // A component whose text is a fixed statement list, with a name and a description; the text
 // is compiled per instance, or through the class-wide unit when classUnit is given.
 class CInstFixedCode : public CInstDynBase2 {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/window/App.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -75,4 +76,18 @@ private:
 bool zvtest::GuiStarted()
 {
     return g_started;
+}
+
+bool zvtest::HaveXdotool()
+{
+    int code = -1;
+    RunCommand("command -v xdotool >/dev/null 2>&1", &code);
+    return code == 0;
+}
+
+void zvtest::Xdo(const std::string& args)
+{
+    int code = -1;
+    RunCommand("xdotool " + args, &code);
+    ASSERT_EQ(code, 0) << "xdotool " << args;
 }

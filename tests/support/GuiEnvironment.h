@@ -5,10 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace zvtest {
 
 // Whether the application started (false without a display).
 bool GuiStarted();
+
+// Whether xdotool, which types and clicks on the display as a person would, is installed.
+bool HaveXdotool();
+// Runs xdotool with the arguments on our display; a failure fails the test.
+void Xdo(const std::string& args);
 
 }  // namespace zvtest
 

@@ -23,13 +23,6 @@ namespace {
 // Catalog type id of the Float module input pin.
 const int kFloatInPinId = 3;
 
-void Type(CInstEditBase* e, const char* text)
-{
-    CStringArray texts;
-    texts.Add(text);
-    e->SetTextFromArray(&texts);
-}
-
 }  // namespace
 
 class EditableDataProtocolTest : public DataFixture {};

@@ -190,3 +190,39 @@ TEST_F(EditableDataRecordTest, FreshComponents)
         EXPECT_TRUE(e->IsEditableData());
     }
 }
+
+// A copy through the common record (as a module stores and reloads its components) keeps the
+// value exactly, the position, caption and edit width, and the Var flag of the type id.
+TEST_F(EditableDataRecordTest, ComponentsReloadExactly)
+{
+    struct Case {
+        int typeId;
+        const char* typed;
+    };
+    const Case cases[] = {{kFloatId, "0.1"},        {kFloatId, "1.17549435e-38"}, {kFloatVarId, "-3.40282347e38"},
+                          {kIntId, "-2147483648"},  {kIntVarId, "2147483647"},     {kBooleanId, "True"},
+                          {kStringId, "a, b\tc"},  {kStringVarId, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typeId << " " << c.typed);
+        CInstEditBase* a = Make(c.typeId, 7, 9);
+        a->SetCaption("Cutoff");
+        a->SetEditWidth(9.0f, 4.0f);
+        Type(a, c.typed);
+        auto* b = dynamic_cast<CInstEditBase*>(a->Clone(module));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->GetGridX(), 7);
+        EXPECT_EQ(b->GetGridY(), 9);
+        EXPECT_EQ(b->GetCaption(), "Cutoff");
+        EXPECT_EQ(b->GetEditWidth(), 5.0f);
+        EXPECT_EQ(b->IsFlagged(), a->IsFlagged());
+        if (auto* f = dynamic_cast<CInstFloat*>(a)) {
+            EXPECT_EQ(static_cast<CInstFloat*>(b)->GetValue(), f->GetValue());
+        } else if (auto* i = dynamic_cast<CInstInt*>(a)) {
+            EXPECT_EQ(static_cast<CInstInt*>(b)->GetValue(), i->GetValue());
+        } else if (auto* t = dynamic_cast<CInstBoolean*>(a)) {
+            EXPECT_EQ(static_cast<CInstBoolean*>(b)->GetValue(), t->GetValue());
+        } else {
+            EXPECT_EQ(static_cast<CInstString*>(b)->GetValue(), c.typed);
+        }
+    }
+}

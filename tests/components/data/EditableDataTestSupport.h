@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "components/data/DataComponents.h"
+#include "components/data/InstRef.h"
+#include "components/stream/NamedString.h"
 #include "gui_base/EditNotify.h"
 #include "gui_base/SchematicWndFace.h"
 #include "tests/model/ModelTestSupport.h"
@@ -23,7 +25,17 @@ enum : int {
     kFloatVarId = 118,
     kIntVarId = 119,
     kBooleanId = 406,
+    kRefId = 120,
+    kModuleId = 1,
 };
+
+// Text taken as an edit, as the window's undo gives it back.
+inline void Type(CInstEditBase* e, const char* text)
+{
+    CStringArray texts;
+    texts.Add(text);
+    e->SetTextFromArray(&texts);
+}
 
 // The window as the data components see it: a parent for the boxes (none unless set) and a
 // log of the edit notifications.
@@ -51,10 +63,19 @@ public:
     int captures = 0;
 };
 
+// Answers the component the test sets through its Pointer output.
+class CPointsAt : public CInstCustom {
+public:
+    using CInstCustom::CInstCustom;
+    CInstCustom* R2L_GetInstCustom(int, short) override { return target; }
+    CInstCustom* target = nullptr;
+};
+
 class DataFixture : public ModuleFixture {
 protected:
     DataFixture()
-        : anySymbol(MakeSymbol(960, {{CT_FLOAT, 0, 1}, {CT_INT, 0, 2}, {CT_STRING, 0, 3}, {CT_BOOLEAN, 0, 4}},
+        : pointerSymbol(MakeSymbol(962, {}, {{CT_POINTER, 4, 1}})),
+          anySymbol(MakeSymbol(960, {{CT_FLOAT, 0, 1}, {CT_INT, 0, 2}, {CT_STRING, 0, 3}, {CT_BOOLEAN, 0, 4}},
                                {{CT_FLOAT, 4, 1}, {CT_INT, 4, 2}, {CT_STRING, 4, 3}, {CT_BOOLEAN, 4, 4}}))
     {
         engine.m_pCurrentModule = module;
@@ -111,9 +132,51 @@ protected:
         return s;
     }
 
+    // A sub-module of the top module holding the components of the type ids, in order, with
+    // the given texts; numbered as the module numbers its Var forms.
+    CInstModule* SubModule(const std::vector<std::pair<int, const char*>>& contents)
+    {
+        auto* sub = dynamic_cast<CInstModule*>(module->CreateInst(&engine, module, kModuleId, 30, 30));
+        Schematic().AddComponent(sub);
+        for (const auto& [typeId, text] : contents) {
+            auto* e = dynamic_cast<CInstEditBase*>(sub->CreateInst(&engine, sub, typeId, 2, 3));
+            sub->GetSchematic()->AddComponent(e);
+            Type(e, text);
+        }
+        sub->IsFlagged();
+        return sub;
+    }
+
+    static CInstEditBase* Inside(CInstModule* sub, int k)
+    {
+        return dynamic_cast<CInstEditBase*>(sub->GetSchematic()->GetComponent(k));
+    }
+
+    // A Ref to the module with its items collected.
+    CInstRef* RefTo(CInstModule* target)
+    {
+        auto* pointsAt = new CPointsAt(&engine, module, pointerSymbol.get(), 0, 0);
+        pointsAt->target = target;
+        Schematic().AddComponent(pointsAt);
+        auto* ref = dynamic_cast<CInstRef*>(module->CreateInst(&engine, module, kRefId, 20, 4));
+        Schematic().AddComponent(ref);
+        Connect(pointsAt, 0, ref, 0);
+        ref->Evaluate();
+        return ref;
+    }
+
+    static std::vector<std::string> Items(const CInstRef* ref)
+    {
+        std::vector<std::string> texts;
+        for (int k = 0; k < ref->GetItemCount(); ++k)
+            texts.push_back(std::string(ref->GetItem(k)->GetName()));
+        return texts;
+    }
+
     // Call ids for requests and triggers the test makes up: far above the engine's counter.
     int NewRequestId() { return ++m_requestIds; }
 
+    std::unique_ptr<CSymbol> pointerSymbol;
     std::unique_ptr<CSymbol> anySymbol;
     int m_requestIds = 1000000;
 };

@@ -13,75 +13,7 @@
 
 using namespace datatest;
 
-namespace {
-
-const int kRefId = 120;
-const int kModuleId = 1;
-
-void Type(CInstEditBase* e, const char* text)
-{
-    CStringArray texts;
-    texts.Add(text);
-    e->SetTextFromArray(&texts);
-}
-
-// Answers the component the test sets through its Pointer output.
-class CPointsAt : public CInstCustom {
-public:
-    using CInstCustom::CInstCustom;
-    CInstCustom* R2L_GetInstCustom(int, short) override { return target; }
-    CInstCustom* target = nullptr;
-};
-
-}  // namespace
-
-class StringAndVarTest : public DataFixture {
-protected:
-    StringAndVarTest() : pointerSymbol(MakeSymbol(962, {}, {{CT_POINTER, 4, 1}})) {}
-
-    // A sub-module of the top module holding the components of the type ids, in order, with
-    // the given texts; numbered as the module numbers its Var forms.
-    CInstModule* SubModule(const std::vector<std::pair<int, const char*>>& contents)
-    {
-        auto* sub = dynamic_cast<CInstModule*>(module->CreateInst(&engine, module, kModuleId, 30, 30));
-        Schematic().AddComponent(sub);
-        for (const auto& [typeId, text] : contents) {
-            auto* e = dynamic_cast<CInstEditBase*>(sub->CreateInst(&engine, sub, typeId, 2, 3));
-            sub->GetSchematic()->AddComponent(e);
-            Type(e, text);
-        }
-        sub->IsFlagged();
-        return sub;
-    }
-
-    CInstEditBase* Inside(CInstModule* sub, int k)
-    {
-        return dynamic_cast<CInstEditBase*>(sub->GetSchematic()->GetComponent(k));
-    }
-
-    // A Ref to the module with its items collected.
-    CInstRef* RefTo(CInstModule* target)
-    {
-        auto* pointsAt = new CPointsAt(&engine, module, pointerSymbol.get(), 0, 0);
-        pointsAt->target = target;
-        Schematic().AddComponent(pointsAt);
-        auto* ref = dynamic_cast<CInstRef*>(module->CreateInst(&engine, module, kRefId, 20, 4));
-        Schematic().AddComponent(ref);
-        Connect(pointsAt, 0, ref, 0);
-        ref->Evaluate();
-        return ref;
-    }
-
-    static std::vector<std::string> Items(const CInstRef* ref)
-    {
-        std::vector<std::string> texts;
-        for (int k = 0; k < ref->GetItemCount(); ++k)
-            texts.push_back(std::string(ref->GetItem(k)->GetName()));
-        return texts;
-    }
-
-    std::unique_ptr<CSymbol> pointerSymbol;
-};
+class StringAndVarTest : public DataFixture {};
 
 TEST_F(StringAndVarTest, AreaFromCommaText)
 {

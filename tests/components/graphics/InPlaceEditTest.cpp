@@ -18,23 +18,10 @@
 
 using gui::App;
 using gui::Window;
+using zvtest::HaveXdotool;
+using zvtest::Xdo;
 
 namespace {
-
-bool HaveXdotool()
-{
-    int code = -1;
-    zvtest::RunCommand("command -v xdotool >/dev/null 2>&1", &code);
-    return code == 0;
-}
-
-// Runs xdotool with the arguments on our display.
-void Xdo(const std::string& args)
-{
-    int code = -1;
-    zvtest::RunCommand("xdotool " + args, &code);
-    ASSERT_EQ(code, 0) << "xdotool " << args;
-}
 
 // The schematic window's stand-in: the parent of the boxes; keeps the plain notifications
 // it receives.

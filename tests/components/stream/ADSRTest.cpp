@@ -17,38 +17,16 @@
 #include "components/stream/InstMidiToPoly.h"
 #include "components/stream/InstPolyToMono.h"
 #include "engine/EnvelopeStageRef.h"
+#include "tests/components/stream/FloatBits.h"
 #include "tests/components/stream/PolySectionTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace codebuildtest;
+using namespace streamtest;
 
 namespace {
 
-DWORD Bits(float f)
-{
-    DWORD d;
-    std::memcpy(&d, &f, 4);
-    return d;
-}
-float FromBits(DWORD d)
-{
-    float f;
-    std::memcpy(&f, &d, 4);
-    return f;
-}
-
-// The envelope's five inputs: outputs 0 "A", 1 "D" (Int), 2 "S" (Float), 3 "R" (Int),
-// 4 "Hold" (Boolean), each answering with the test's value.
-class CEnvelopeInputs : public CInstCustom {
-public:
-    using CInstCustom::CInstCustom;
-    int R2L_GetInt(int, short i) override { return i == 0 ? a : i == 1 ? d : r; }
-    float R2L_GetFloat(int, short i) override { return i == 2 ? s : float(R2L_GetInt(0, i)); }
-    bool R2L_GetBoolean(int, short) override { return hold; }
-    int a = 0, d = 0, r = 0;
-    float s = 0.0f;
-    bool hold = true;
-};
+using polytest::CEnvelopeInputs;
 
 struct SEnvelope {
     bool everyFourth;
@@ -153,11 +131,7 @@ std::vector<SModelPoint> RunModel(const SEnvelope& e, int frames, const int rele
 class ADSRTest : public CodeBuildFixture {
 protected:
     ADSRTest()
-        : inputsSymbol(modeltest::MakeSymbol(
-              987, {}, {{CT_INT, 4, 1}, {CT_INT, 4, 3}, {CT_FLOAT, 4, 5}, {CT_INT, 4, 7}, {CT_BOOLEAN, 4, 9}})),
-          adsrSymbol(modeltest::MakeSymbol(
-              988, {{CT_INT, 0, 1}, {CT_INT, 0, 3}, {CT_FLOAT, 0, 5}, {CT_INT, 0, 7}, {CT_BOOLEAN, 0, 9}},
-              {{CT_MONO, 6, 1}}))
+        : inputsSymbol(polytest::EnvelopeInputsSymbol()), adsrSymbol(polytest::EnvelopeSymbol(988, CT_MONO))
     {
     }
     ~ADSRTest() override { CInstDynBase2::FreeClassUnit(&CInstADSR::s_classUnit); }
@@ -355,9 +329,7 @@ protected:
           polyToMonoSymbol(polytest::PolyToMonoSymbol()),
           voiceSymbol(polytest::VoiceSymbol()),
           mulSymbol(modeltest::MakeSymbol(989, {{CT_POLY, 0, 1}, {CT_POLY, 0, 3}}, {{CT_POLY, 4, 1}})),
-          polyAdsrSymbol(modeltest::MakeSymbol(
-              990, {{CT_INT, 0, 1}, {CT_INT, 0, 3}, {CT_FLOAT, 0, 5}, {CT_INT, 0, 7}, {CT_BOOLEAN, 0, 9}},
-              {{CT_POLY, 6, 1}}))
+          polyAdsrSymbol(polytest::EnvelopeSymbol(990, CT_POLY))
     {
     }
 

@@ -9,19 +9,14 @@
 #include <vector>
 
 #include "components/stream/InstPitchToFreq.h"
+#include "tests/components/stream/FloatBits.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace codebuildtest;
+using namespace streamtest;
 
 namespace {
-
-DWORD Bits(float f)
-{
-    DWORD d;
-    std::memcpy(&d, &f, 4);
-    return d;
-}
 
 // argv: pitches (comma-separated float32 values), scale s. Prints the output per pitch as a
 // hex float32 word: the series in float32, coefficients read from their ten-decimal texts.

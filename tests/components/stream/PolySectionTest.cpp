@@ -16,10 +16,12 @@
 #include "engine/CompileInstList.h"
 #include "engine/EngineLock.h"
 #include "engine/SoundProcess.h"
+#include "tests/components/stream/FloatBits.h"
 #include "tests/components/stream/PolySectionTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace codebuildtest;
+using namespace streamtest;
 using polytest::CRunningOutput;
 
 namespace {
@@ -40,13 +42,6 @@ public:
     void AllocateSection(int, int* cursor) override { *cursor += m_bytes; }
     int m_bytes;
 };
-
-DWORD Bits(float f)
-{
-    DWORD d;
-    std::memcpy(&d, &f, 4);
-    return d;
-}
 
 class PolySectionTest : public CodeBuildFixture {
 protected:

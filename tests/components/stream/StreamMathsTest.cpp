@@ -18,10 +18,12 @@
 #include "components/stream/StreamMaths.h"
 #include "components/stream/StreamValues.h"
 #include "engine/SoundProcess.h"
+#include "tests/components/stream/FloatBits.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace codebuildtest;
+using namespace streamtest;
 
 namespace {
 
@@ -40,20 +42,6 @@ public:
     }
     CCodeState<SLanes> m_state;
 };
-
-DWORD Bits(float f)
-{
-    DWORD d;
-    std::memcpy(&d, &f, 4);
-    return d;
-}
-
-float FromBits(DWORD d)
-{
-    float f;
-    std::memcpy(&f, &d, 4);
-    return f;
-}
 
 // Every operation of the table, as "name lane-index hex" lines, on the pairs given as hex
 // bit patterns a0 b0 a1 b1 ...; min and max as the SSE instructions define them (the second

@@ -15,36 +15,15 @@
 #include "code/CpuFeatures.h"
 #include "components/stream/InstWaveOscillators.h"
 #include "engine/Tables.h"
+#include "tests/components/stream/FloatBits.h"
+#include "tests/components/stream/OscillatorTestSupport.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace codebuildtest;
+using namespace streamtest;
 
 namespace {
-
-DWORD Bits(float f)
-{
-    DWORD d;
-    std::memcpy(&d, &f, 4);
-    return d;
-}
-float FromBits(DWORD d)
-{
-    float f;
-    std::memcpy(&f, &d, 4);
-    return f;
-}
-// Distance in float32 steps; +0 and -0 are one point.
-long long UlpDistance(float a, float b)
-{
-    auto key = [](float f) {
-        const DWORD d = Bits(f);
-        const long long magnitude = d & 0x7FFFFFFF;
-        return (d & 0x80000000) ? -magnitude : magnitude;
-    };
-    const long long d = key(a) - key(b);
-    return d < 0 ? -d : d;
-}
 
 // The model: argv kind frames inputs table. inputs holds frames x 4 (freq, phase) float32
 // pairs; table the 256 x 2048 float32 set. Prints per frame and lane two candidates (the
@@ -93,7 +72,7 @@ for n in range(frames):
     print(' '.join(line))
 )";
 
-class WaveOscillatorTest : public CodeBuildFixture {
+class WaveOscillatorTest : public OscillatorFixture {
 protected:
     WaveOscillatorTest()
         : oscSymbol(modeltest::MakeSymbol(980, {{CT_MONO, 0, 1}, {CT_MONO, 0, 3}}, {{CT_MONO, 4, 1}}))
@@ -123,39 +102,11 @@ protected:
         }
     }
 
-    // Builds freq and phase sources -> oscillator -> output and runs frames samples; input
-    // (frame, lane) gives the (freq, phase) pair. Answers frames x 4 outputs.
-    std::vector<float> Run(EWaveOscKind kind, int frames, const std::function<std::pair<float, float>(int, int)>& input,
-                           std::vector<float>* inputs = nullptr)
+    // Freq and phase sources -> oscillator -> output, run for frames samples; input (frame,
+    // lane) gives the (freq, phase) pair. Answers frames x 4 outputs.
+    std::vector<float> Run(EWaveOscKind kind, int frames, const Input& input, std::vector<float>* inputs = nullptr)
     {
-        CCodeComponent* freq = Add(new CCodeComponent(&engine, Root(), sourceSymbol.get(), ""));
-        CCodeComponent* phase = Add(new CCodeComponent(&engine, Root(), sourceSymbol.get(), ""));
-        CInstDynBase2* osc = Make(kind);
-        CTestOutput* output = AddOutput();
-        Connect(freq, 0, osc, 0);
-        Connect(phase, 0, osc, 1);
-        Connect(osc, 0, output, 0);
-        FullCompile(output);
-        EXPECT_GT(output->GetSampleCodeLength(), 0);
-        BYTE* data = output->GetSoundProcess()->GetData();
-        float* freqCell = reinterpret_cast<float*>(data + freq->R2L_GetOffset(0));
-        float* phaseCell = reinterpret_cast<float*>(data + phase->R2L_GetOffset(0));
-        const float* outCell = reinterpret_cast<const float*>(data + osc->R2L_GetOffset(0));
-        std::vector<float> out;
-        for (int n = 0; n < frames; ++n) {
-            for (int lane = 0; lane < 4; ++lane) {
-                const std::pair<float, float> fp = input(n, lane);
-                freqCell[lane] = fp.first;
-                phaseCell[lane] = fp.second;
-                if (inputs) {
-                    inputs->push_back(fp.first);
-                    inputs->push_back(fp.second);
-                }
-            }
-            output->RunSampleRoutine(n);
-            out.insert(out.end(), outCell, outCell + 4);
-        }
-        return out;
+        return RunOscillator(Make(kind), true, frames, input, inputs);
     }
 
     std::unique_ptr<CSymbol> oscSymbol;
@@ -222,11 +173,7 @@ TEST_F(WaveOscillatorTest, EveryOscillatorRunsLikeTheFloat32ModelOfTheEngineTabl
                 SCOPED_TRACE(std::string(ModelKind(kind)) + (sse2 ? " sse2 " : " x87 ") + c.name);
                 std::vector<float> inputs;
                 const std::vector<float> out = Run(kind, frames, c.input, &inputs);
-                zvtest::WriteAll(dir.File("inputs"),
-                                 std::vector<BYTE>(reinterpret_cast<const BYTE*>(inputs.data()),
-                                                   reinterpret_cast<const BYTE*>(inputs.data() + inputs.size())));
-                std::istringstream model(zvtest::RunPython(
-                    kOscModel, {ModelKind(kind), std::to_string(frames), dir.File("inputs"), dir.File("table")}));
+                std::istringstream model(RunModel(dir, kOscModel, ModelKind(kind), frames, inputs, dir.File("table")));
                 for (int n = 0; n < frames; ++n) {
                     for (int lane = 0; lane < 4; ++lane) {
                         std::string pair;
