@@ -1,6 +1,9 @@
 #include "app/DemoModule.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,18 +12,67 @@
 #include "engine/Synth.h"
 #include "model/ExportDialog.h"
 #include "model/InstModule.h"
+#include "model/ModulePanel.h"
 #include "model/Schematic.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 
 namespace {
 
+// Type ids of the demo's components.
 const int kModuleId = 1;
-const int kMidiInputPinId = 73;
-const int kMonoInputPinId = 75;
-const int kMonoOutputPinId = 76;
+const int kPolyToMonoId = 8;
+const int kFloatId = 11;
+const int kMidiToPolyId = 13;
 const int kModuleGuiId = 16;
+const int kStreamMultiplyId = 20;
+const int kSawtoothId = 27;
+const int kAdsrId = 28;
+const int kIntId = 29;
+const int kLowPassFilterId = 47;
+const int kFloatToAreaId = 54;
+const int kMouseAreaId = 65;
+const int kMidiInputPinId = 73;
+const int kMonoOutputPinId = 76;
+const int kStringId = 88;
+const int kXDragAccumulateId = 110;
+const int kFilledRectangleId = 218;
+const int kBooleanId = 406;
 const char* const kDemoName = "zvplayer-demo";
+
+// Connectors used, by index.
+const int kMidiToPolyFrequency = 0;
+const int kFilterIn = 0;
+const int kFilterCutoff = 1;
+const int kFilterRes = 2;
+const int kDragMouse = 0;
+const int kDragMin = 1;
+const int kDragMax = 2;
+const int kDragScale = 3;
+const int kDragValue = 0;
+const int kViewChain = 0;  // input and output 0 of every View-chain member
+const int kShapeArea = 1;
+const int kShapeColour = 2;
+
+// The envelope at 44100 Hz: 10 ms attack, 100 ms decay to 0.7, 100 ms release; Hold on, so a
+// note-off starts the release and its end frees the voice.
+const char* const kAttackSamples = "441";
+const char* const kDecaySamples = "4410";
+const char* const kSustainLevel = "0.7";
+const char* const kReleaseSamples = "4410";
+const char* const kFilterResonance = "0.8";
+
+// The front panel, in grid squares of the Module GUI's view: a track 16 squares long, and a
+// knob 1 square wide standing 0.5 square above and below it, clear of the panel's top left
+// corner, over which the player's window draws the module's frame and Midi pin.
+const float kTrackX = 6.0f;
+const float kTrackY = 6.0f;
+const float kTrackWidth = 16.0f;
+const char* const kTrackArea = "6,6,16,1";
+const char* const kTrackColour = "(255:70:70:90)";
+const char* const kKnobColour = "(255:235:150:40)";
 
 CInstCustom* Place(CSynth& engine, CInstModule* module, int typeId, int x, int y)
 {
@@ -28,6 +80,29 @@ CInstCustom* Place(CSynth& engine, CInstModule* module, int typeId, int x, int y
     if (c)
         module->GetSchematic()->AddComponent(c);
     return c;
+}
+
+// A data component with its value typed in, as a user enters it.
+CInstCustom* PlaceValue(CSynth& engine, CInstModule* module, int typeId, int x, int y, const char* text)
+{
+    CInstCustom* c = Place(engine, module, typeId, x, y);
+    if (c) {
+        CStringArray texts;
+        texts.Add(text);
+        c->SetTextFromArray(&texts);
+    }
+    return c;
+}
+
+// Puts a value into a component the way a loaded module does: through its own record (the
+// single float a Drag Accumulate stores).
+void LoadStoredValue(CInstCustom* component, float value)
+{
+    BYTE bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    CMemFile file(bytes, sizeof bytes);
+    CArchive ar(&file, CArchive::load);
+    component->LoadBinData(ar, GetFileVersion());
 }
 
 // The export's dialog, answered as a user would: the demo's name, into the scratch folder.
@@ -56,19 +131,97 @@ std::unique_ptr<CExportDialog> MakeDemoDialog(CExportDialog::EKind)
 
 }  // namespace
 
-CInstModule* BuildDemoModule(CSynth& engine)
+CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
 {
     CInstModule* root = engine.m_pRootModule;
-    CInstCustom* made = Place(engine, root, kModuleId, 10, 10);
-    CInstModule* top = dynamic_cast<CInstModule*>(made);
+    CInstModule* top = dynamic_cast<CInstModule*>(Place(engine, root, kModuleId, 10, 10));
     if (!top)
         return nullptr;
     top->SetCaption(kDemoName);
-    Place(engine, top, kMidiInputPinId, 2, 4);
-    // A Mono input passed to the Mono output: the player feeds the one from the audio
-    // device's first input channel and plays the other.
-    top->AddLink(Place(engine, top, kMonoInputPinId, 2, 8), Place(engine, top, kMonoOutputPinId, 40, 8), 0, 0);
-    Place(engine, top, kModuleGuiId, 20, 20);
+    auto value = [&](int typeId, int x, int y, const char* text) { return PlaceValue(engine, top, typeId, x, y, text); };
+
+    // The signal path.
+    CInstCustom* midi = Place(engine, top, kMidiInputPinId, 2, 4);
+    CInstCustom* voices = Place(engine, top, kMidiToPolyId, 8, 4);
+    CInstCustom* saw = Place(engine, top, kSawtoothId, 16, 2);
+    CInstCustom* envelope = Place(engine, top, kAdsrId, 16, 10);
+    CInstCustom* level = Place(engine, top, kStreamMultiplyId, 24, 4);
+    CInstCustom* filter = Place(engine, top, kLowPassFilterId, 30, 4);
+    CInstCustom* mix = Place(engine, top, kPolyToMonoId, 36, 4);
+    CInstCustom* out = Place(engine, top, kMonoOutputPinId, 42, 4);
+    CInstCustom* envelopeValues[] = {
+        value(kIntId, 2, 10, kAttackSamples), value(kIntId, 2, 12, kDecaySamples),
+        value(kFloatId, 2, 14, kSustainLevel), value(kIntId, 2, 16, kReleaseSamples),
+        value(kBooleanId, 2, 18, "True"),
+    };
+    CInstCustom* res = value(kFloatId, 24, 10, kFilterResonance);
+
+    // The front panel: the track, the knob, and the slider under the mouse.
+    CInstCustom* gui = Place(engine, top, kModuleGuiId, 2, 24);
+    // The panel's size: the slider with two squares to spare right and below.
+    if (auto* panel = dynamic_cast<CModulePanel*>(gui)) {
+        panel->SetBodySize(int(kTrackX + kTrackWidth) + 2, int(kTrackY) + 4);
+        panel->RecomputeViewArea();
+    }
+    CInstCustom* track = Place(engine, top, kFilledRectangleId, 10, 24);
+    CInstCustom* knob = Place(engine, top, kFilledRectangleId, 18, 24);
+    CInstCustom* hotSpot = Place(engine, top, kMouseAreaId, 26, 24);
+    CInstCustom* slider = Place(engine, top, kXDragAccumulateId, 34, 24);
+    CInstCustom* knobArea = Place(engine, top, kFloatToAreaId, 14, 32);
+    CInstCustom* trackArea = value(kStringId, 2, 30, kTrackArea);
+    CInstCustom* trackColour = value(kStringId, 2, 32, kTrackColour);
+    CInstCustom* knobColour = value(kStringId, 2, 34, kKnobColour);
+    CInstCustom* knobX = value(kFloatId, 2, 36, FormatString("%g", double(kTrackX)).c_str());
+    CInstCustom* knobY = value(kFloatId, 2, 38, FormatString("%g", double(kTrackY - 0.5f)).c_str());
+    CInstCustom* knobWidth = value(kFloatId, 2, 40, "1");
+    CInstCustom* knobHeight = value(kFloatId, 2, 42, "2");
+    CInstCustom* sliderMin = value(kFloatId, 24, 30, FormatString("%g", double(kDemoCutoffMin)).c_str());
+    CInstCustom* sliderMax = value(kFloatId, 24, 32, FormatString("%g", double(kDemoCutoffMax)).c_str());
+    // The whole range over the track's length: value per grid square of pointer travel.
+    const float perSquare = (kDemoCutoffMax - kDemoCutoffMin) / kTrackWidth;
+    CInstCustom* sliderScale = value(kFloatId, 24, 34, FormatString("%g", double(perSquare)).c_str());
+
+    CInstCustom* made[] = {midi, voices, saw, envelope, level, filter, mix, out, res, gui, track, knob, hotSpot,
+                           slider, knobArea, trackArea, trackColour, knobColour, knobX, knobY, knobWidth,
+                           knobHeight, sliderMin, sliderMax, sliderScale};
+    if (std::find(std::begin(made), std::end(made), nullptr) != std::end(made) ||
+        std::find(std::begin(envelopeValues), std::end(envelopeValues), nullptr) != std::end(envelopeValues))
+        return nullptr;
+    LoadStoredValue(slider, std::clamp(cutoff, kDemoCutoffMin, kDemoCutoffMax));
+
+    top->AddLink(midi, voices, 0, 0);
+    top->AddLink(voices, saw, kMidiToPolyFrequency, 0);
+    for (int k = 0; k < 5; ++k)
+        top->AddLink(envelopeValues[k], envelope, 0, k);
+    top->AddLink(saw, level, 0, 0);
+    top->AddLink(envelope, level, 0, 1);
+    top->AddLink(level, filter, 0, kFilterIn);
+    top->AddLink(slider, filter, kDragValue, kFilterCutoff);
+    top->AddLink(res, filter, 0, kFilterRes);
+    top->AddLink(filter, mix, 0, 0);
+    top->AddLink(mix, out, 0, 0);
+
+    // The View chain: track, then knob, drawn in that order; the hot spot over the track
+    // hands its mouse messages to the slider.
+    top->AddLink(gui, track, kViewChain, kViewChain);
+    top->AddLink(track, knob, kViewChain, kViewChain);
+    top->AddLink(knob, hotSpot, kViewChain, kViewChain);
+    top->AddLink(trackArea, track, 0, kShapeArea);
+    top->AddLink(trackColour, track, 0, kShapeColour);
+    top->AddLink(knobArea, knob, 0, kShapeArea);
+    top->AddLink(knobColour, knob, 0, kShapeColour);
+    top->AddLink(trackArea, hotSpot, 0, 1);
+    top->AddLink(hotSpot, slider, 0, kDragMouse);
+    top->AddLink(sliderMin, slider, 0, kDragMin);
+    top->AddLink(sliderMax, slider, 0, kDragMax);
+    top->AddLink(sliderScale, slider, 0, kDragScale);
+    // The knob's left edge: the track's left edge plus the slider's value (a Float input is
+    // the sum of its links).
+    top->AddLink(knobX, knobArea, 0, 0);
+    top->AddLink(slider, knobArea, kDragValue, 0);
+    top->AddLink(knobY, knobArea, 0, 1);
+    top->AddLink(knobWidth, knobArea, 0, 2);
+    top->AddLink(knobHeight, knobArea, 0, 3);
     return top;
 }
 
@@ -84,14 +237,17 @@ bool ExportDemoProgram(CInstModule* module, const CString& player, const CString
     if (install.IsEmpty() || !scratch)
         return false;
     g_demoFolder = scratch;
-    if (!MakeFolderPath(install) || !CopyFileOver(player, JoinPath(install, "exe.dll")))
-        return false;
-    ExportDialogMaker previous = SetExportDialogMaker(&MakeDemoDialog);
-    module->ExportExe();
-    SetExportDialogMaker(previous);
-    const CString exported = JoinPath(g_demoFolder, CString(kDemoName) + ".exe");
-    const bool written = CopyFileOver(exported, target);
-    if (written)
-        chmod(target.c_str(), 0755);
+    bool written = false;
+    if (MakeFolderPath(install) && CopyFileOver(player, JoinPath(install, "exe.dll"))) {
+        ExportDialogMaker previous = SetExportDialogMaker(&MakeDemoDialog);
+        module->ExportExe();
+        SetExportDialogMaker(previous);
+        written = CopyFileOver(JoinPath(g_demoFolder, CString(kDemoName) + ".exe"), target);
+        if (written)
+            chmod(target.c_str(), 0755);
+    }
+    // The exported copy of the player is large: nothing of the export stays behind.
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
     return written;
 }

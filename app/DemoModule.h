@@ -2,9 +2,18 @@
 // links as a user builds one, then exported into a copy of the player by the same export path
 // a user's export takes.
 //
-// The top module has a Midi input pin (fed by the player's MIDI In), a Mono input pin passed to
-// a Mono output pin (the audio device's first input channel played on its first output) and a
-// Module GUI, so the player shows its front panel.
+// The top module is a small synthesizer. Its signal path: a Midi input pin (fed by the
+// player's MIDI In) -> "MIDI to Poly" -> "Sawtooth" (frequency from output 0) -> "Stream
+// Multiply" by an "ADSR" (A, D, S, R and Hold from Int, Float and Boolean data components;
+// Hold true, so a note-off starts the release and its end frees the voice) -> "Low Pass
+// Filter" (cutoff from the slider's value, Res from a Float) -> "Poly to Mono" -> a Mono
+// output pin (which the player's start-up links to the audio device).
+//
+// Its front panel (a Module GUI) draws a horizontal slider: a track and a knob (Filled
+// Rectangles; areas and colours from String and Float data components) over a "Mouse Area"
+// that feeds an "X Drag Accumulate" (min 0.02, max 0.5, the whole range over the track). The
+// slider's value, relative to half the sample rate, is stored with the module and is the
+// filter's cutoff; the knob's left edge is the track's plus that value.
 //
 // Threads: GUI thread (the factory and the export).
 #pragma once
@@ -14,9 +23,14 @@
 class CInstModule;
 class CSynth;
 
-// Builds the demo's top module inside the engine's root module and answers it (null when the
-// factory could not make it).
-CInstModule* BuildDemoModule(CSynth& engine);
+// The slider's value in a freshly built demo, and its range (relative to half the sample rate).
+constexpr float kDemoCutoff = 0.1f;
+constexpr float kDemoCutoffMin = 0.02f;
+constexpr float kDemoCutoffMax = 0.5f;
+
+// Builds the demo's top module inside the engine's root module with the slider at `cutoff`
+// (clamped to the slider's range) and answers it (null when the factory could not make it).
+CInstModule* BuildDemoModule(CSynth& engine, float cutoff = kDemoCutoff);
 
 // Exports the module as an application: player is the program the export copies (the
 // template, copied into the install folder as the export expects it), target the file

@@ -1,5 +1,6 @@
 #include "app/EXEApp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -45,6 +46,18 @@ const UINT kCloseCheckMs = 100;
 void RequestClose(int)
 {
     g_closeRequested = true;
+}
+
+// The engine's sound processes: the main one (the output device's) and every voice's still
+// listed as active, each counted once.
+int CountSoundProcesses(CSynth& engine)
+{
+    CEngineLockGuard lock;
+    std::vector<CSoundProcess*> processes = engine.m_soundProcesses.Vector();
+    processes.push_back(engine.GetMainSoundProcess());
+    processes.erase(std::remove(processes.begin(), processes.end(), nullptr), processes.end());
+    std::sort(processes.begin(), processes.end());
+    return int(std::unique(processes.begin(), processes.end()) - processes.begin());
 }
 
 // Reads the two int32 panel sizes the document stream begins with.
@@ -150,6 +163,9 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     SetPanelLayoutAccess(GetGuiPanelLayoutAccess());
 
     m_document.reset(new CEXEDoc);
+    // Before the load starts the devices: the offline driver's first block then waits until
+    // the load is done and the wave tables are filled.
+    RouteNoteScript(&m_document->GetEngine());
     m_document->OnNewDocument(g_moduleFile);
 
     m_frame.reset(new CMainFrame);
@@ -169,7 +185,7 @@ void CEXEApp::WatchRun()
     const audio::WavFileConfig config = audio::ReadWavFileSettings();
     // Polled on the GUI thread: the render runs on the driver's thread. The driver is looked
     // up at every tick (the Audio menu may switch devices).
-    m_frame->Poll(kCloseCheckMs, [config]() {
+    m_frame->Poll(kCloseCheckMs, [this, config]() {
         if (g_closeRequested) {
             gui::App::Quit(0);
             return false;
@@ -179,6 +195,7 @@ void CEXEApp::WatchRun()
             return true;
         std::printf("Rendered %lld frames to %s\n", driver->FramesWritten(),
                     config.outputPath.IsEmpty() ? "nowhere (no output file is set)" : config.outputPath.c_str());
+        std::printf("Sound processes at the end: %d\n", CountSoundProcesses(m_document->GetEngine()));
         std::fflush(stdout);
         gui::App::Quit(0);
         return false;
@@ -192,6 +209,7 @@ int CEXEApp::Run()
 
 int CEXEApp::ExitInstance(int exitCode)
 {
+    RouteNoteScript(nullptr);
     if (m_frame && m_frame->IsWindow())
         m_frame->DestroyWindow();
     m_frame.reset();

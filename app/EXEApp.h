@@ -9,7 +9,9 @@
 // module file.
 //
 // An offline render (the WAV-file driver with a frame count of its own) ends the program
-// once it is done, saying where the output went. SIGTERM and SIGINT end it as closing the main
+// once it is done, saying where the output went and how many sound processes are left (the
+// main one and any voice still sounding). The driver's note script plays through the
+// engine's PC-keyboard MIDI input. SIGTERM and SIGINT end it as closing the main
 // window does.
 //
 // Threads: GUI thread only.

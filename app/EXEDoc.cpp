@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/AppSettings.h"
 #include "engine/AsioDeviceFace.h"
 #include "engine/AsioHost.h"
 #include "engine/DirectSoundStream.h"
@@ -201,6 +202,11 @@ void CEXEDoc::WireAndStart()
     AsioListDrivers(drivers);
     const bool directSound = devices.GetSize() > 0;
     const bool asio = drivers.GetSize() > 0;
+    // With both outputs wired, the device selected last is the one that plays. Our driver
+    // list plays when its first driver is JACK or when the settings chose the WAV-file driver;
+    // the WAV-file driver listed first only because no JACK server answers leaves the playing
+    // to the DirectSound device, as a desktop without JACK expects.
+    const bool driverPlays = asio && (drivers[0] == "JACK" || GetAppSettings().m_outputDevice == audio::kOutputWavFile);
 
     CInstModule* root = m_synth.m_pRootModule;
     CInstModule* top = m_pTopModule;
@@ -228,21 +234,30 @@ void CEXEDoc::WireAndStart()
             top->SetOutputType(short(j), CT_MONO);
         const int type = top->GetOutput(j)->GetTypeId();
         if (type == CT_MONO) {
-            if (asio) {
+            auto wireAsio = [&] {
                 if (!m_pAsioOut) {
                     m_pAsioOut = MakeDevice(kAsioOutId, 100, 2);
                     AsioSelectEngine(&m_synth);
                 }
                 if (m_pAsioOut)
                     root->AddLink(top, m_pAsioOut, j, mono);
-            }
-            if (directSound) {
+            };
+            auto wireDirectSound = [&] {
                 if (!m_pDirectSoundOut) {
                     m_pDirectSoundOut = MakeDevice(kDirectSoundOutId, 100, 12);
                     CDXLMain::SetEngine(&m_synth);
                 }
                 if (m_pDirectSoundOut)
                     root->AddLink(top, m_pDirectSoundOut, j, mono);
+            };
+            if (asio && directSound && driverPlays) {
+                wireDirectSound();
+                wireAsio();
+            } else {
+                if (asio)
+                    wireAsio();
+                if (directSound)
+                    wireDirectSound();
             }
             ++mono;
         } else if (type == CT_MIDI) {

@@ -321,8 +321,11 @@ public:
     // the engine holds the MIDI In components only as pointers.)
     //
     // One message of input device `device` (channel 0 to 15): the MIDI In component holding
-    // the device gets it with the channel 1 to 16; nothing when none holds it. GUI thread
-    // (the device layer hands the messages over from the MIDI thread).
+    // the device gets it with the channel 1 to 16; nothing when none holds it. The device
+    // kPcKeyboardDevice is the PC keyboard: the MIDI In holding "PC Keyboard" gets the
+    // message as it is (the offline driver's note script arrives this way). GUI thread (the
+    // device layer hands the messages over from the MIDI thread).
+    static const short kPcKeyboardDevice = -1;
     void DispatchMidiIn(short device, int status, int channel, int data1, int data2);
     // Key messages of the schematic window (virtual-key code and the message's two further
     // values: repeat count and flags). Every Key Down (Key Up) component of the list hears

@@ -4,8 +4,10 @@
 #include <mutex>
 #include <system_error>
 
-#include "runtime/MidiInOut.h"
 #include "engine/Synth.h"
+#include "engine/Tables.h"
+#include "platform/audio/WavFileDriver.h"
+#include "runtime/MidiInOut.h"
 
 CMidiInReceiver* g_midiInReceivers[kMidiDeviceTableSize] = {};
 midi::CMIDIInDevice* g_midiInDevices[kMidiDeviceTableSize] = {};
@@ -108,6 +110,26 @@ int DeliverMidiInput()
 long long MidiInputDropped()
 {
     return Ring().Dropped();
+}
+
+void RouteNoteScript(CSynth* engine)
+{
+    if (!engine) {
+        audio::SetScriptReceiver(nullptr);
+        return;
+    }
+    audio::SetScriptReceiver([engine](const audio::ScriptMessage* messages, int count, bool first) {
+        // The code compiled by the document load has asked for its tables by now: the first
+        // block runs only on the filled tables.
+        if (first)
+            WaitForWaveTables();
+        if (g_engines.Find(engine) < 0)
+            return;
+        for (int k = 0; k < count; ++k) {
+            const audio::ScriptMessage& m = messages[k];
+            engine->DispatchMidiIn(CSynth::kPcKeyboardDevice, m.status & 0xF0, m.status & 0x0F, m.data1, m.data2);
+        }
+    });
 }
 
 // ----- messages -----

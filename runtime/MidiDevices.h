@@ -241,6 +241,12 @@ bool SendMidiShortMessage(int index, int command, int channel, int data1, int da
 // order, skipping engines that no longer exist. Runs by itself on the GUI thread's loop
 // (posted by the first message after each delivery); answers how many were handed on.
 int DeliverMidiInput();
+// GUI thread: makes `engine` the receiver of the offline WAV-file driver's note script (null:
+// none). Each block's messages go, in script order, to CSynth::DispatchMidiIn as PC-keyboard
+// input, so the MIDI In holding "PC Keyboard" plays them; before the first block the
+// receiver waits for the wave-table workers started so far, so a render never depends on
+// when they finish. An engine that no longer exists gets nothing.
+void RouteNoteScript(CSynth* engine);
 // Messages dropped because the delivery ring was full (the GUI thread was held up for
 // longer than the ring's room of messages). Any thread.
 long long MidiInputDropped();

@@ -67,6 +67,11 @@ void PlayPcKeyboardNote(CSynth& engine, int command, int note)
 
 void CSynth::DispatchMidiIn(short device, int status, int channel, int data1, int data2)
 {
+    if (device == kPcKeyboardDevice) {
+        if (m_pPcKeyboardMidiIn)
+            m_pPcKeyboardMidiIn->ReceiveMidi(status, channel + 1, data1, data2);
+        return;
+    }
     if (device < 0 || device >= kMidiDeviceSlots)
         return;
     if (CInstMidiIn* component = m_pMidiInByDevice[device])

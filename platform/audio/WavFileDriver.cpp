@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <locale>
+#include <sstream>
 
 #include "platform/MessageBox.h"
 #include "platform/audio/DriverSettings.h"
@@ -46,7 +48,93 @@ void StoreSample(double v, int type, BYTE* p)
         p[b] = BYTE(uint32_t(i) >> (8 * b));
 }
 
+// The installed script receiver: set and called on the GUI thread only; the render thread
+// looks at the flag alone.
+ScriptReceiver g_scriptReceiver;
+std::atomic<bool> g_hasScriptReceiver{false};
+
+// A whole-token integer in [low, high], or false.
+bool ParseInt(const std::string& token, int low, int high, int* value)
+{
+    if (token.empty() || token.size() > 6 || token.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *value = std::stoi(token);
+    return *value >= low && *value <= high;
+}
+
+// A whole-token time in seconds: digits with an optional point, at most a day.
+bool ParseSeconds(const std::string& token, double* seconds)
+{
+    if (token.empty() || token.find_first_not_of("0123456789.") != std::string::npos)
+        return false;
+    std::istringstream in(token);
+    in.imbue(std::locale::classic());
+    in >> *seconds;
+    return in && in.peek() == std::char_traits<char>::eof() && *seconds >= 0.0 && *seconds <= 86400.0;
+}
+
 }  // namespace
+
+bool ParseNoteScript(const CString& text, int sampleRate, std::vector<ScriptMessage>* messages, CString* error)
+{
+    messages->clear();
+    const std::string all = text.c_str();
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(';', start);
+        if (end == std::string::npos)
+            end = all.size();
+        const std::string entry = all.substr(start, end - start);
+        start = end + 1;
+        std::istringstream in(entry);
+        std::vector<std::string> tokens;
+        for (std::string token; in >> token;)
+            tokens.push_back(token);
+        if (tokens.empty())
+            continue;
+        double seconds = 0.0;
+        int note = 0, velocity = 0, channel = 1;
+        bool good = tokens.size() >= 3 && ParseSeconds(tokens[0], &seconds) && ParseInt(tokens[2], 0, 127, &note);
+        const bool on = good && tokens[1] == "on";
+        good = good && (on || tokens[1] == "off");
+        // The tokens after the note: the velocity of a note on, then the optional channel.
+        const size_t next = on ? 4 : 3;
+        if (good && on)
+            good = tokens.size() >= 4 && ParseInt(tokens[3], 0, 127, &velocity);
+        if (good && tokens.size() == next + 2)
+            good = tokens[next] == "ch" && ParseInt(tokens[next + 1], 1, 16, &channel);
+        else if (good)
+            good = tokens.size() == next;
+        if (!good) {
+            messages->clear();
+            *error = FormatString("The note script entry \"%s\" is not \"SECONDS on NOTE VELOCITY\" or "
+                                  "\"SECONDS off NOTE\" (with \"ch CHANNEL\" at the end if not 1)",
+                                  CString(entry.c_str()).Trim().c_str());
+            return false;
+        }
+        const BYTE command = on ? 0x90 : 0x80;
+        messages->push_back(ScriptMessage{std::llround(seconds * sampleRate), BYTE(command | (channel - 1)),
+                                          BYTE(note), BYTE(on ? velocity : 0)});
+    }
+    std::stable_sort(messages->begin(), messages->end(),
+                     [](const ScriptMessage& a, const ScriptMessage& b) { return a.frame < b.frame; });
+    return true;
+}
+
+void SetScriptReceiver(ScriptReceiver receiver)
+{
+    g_scriptReceiver = std::move(receiver);
+    g_hasScriptReceiver = bool(g_scriptReceiver);
+}
+
+// One hand-off of script messages to the GUI thread. Shared by the render thread and the
+// posted work, so work that runs after its driver stopped (or was deleted) touches only this.
+struct WavFileDriver::Handoff {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;       // the receiver has returned
+    bool abandoned = false;  // the driver stops: the render thread waits no more
+};
 
 WavFileConfig ReadWavFileSettings()
 {
@@ -74,6 +162,7 @@ WavFileConfig ReadWavFileSettings()
         c.sampleType = kFloat32LSB;
     c.directProcess = ReadDriverInt(kSettingsName, "Direct Process", 1) != 0;
     c.renderFrames = std::max(0, ReadDriverInt(kSettingsName, "Render Frames", 0));
+    c.noteScript = ReadDriverString(kSettingsName, "Note Script", "");
     return c;
 }
 
@@ -110,6 +199,16 @@ bool WavFileDriver::Init(void*)
 {
     if (m_initialised)
         return true;
+    {
+        // Checked here (at the configured rate) so a bad script stops the driver before any
+        // device work; the frames are computed again at Start for the rate agreed by then.
+        CString error;
+        if (!ParseNoteScript(m_config.noteScript, m_config.sampleRate, &m_script, &error)) {
+            SetError(error);
+            ShowMessageBox(error, MB_OK, "WAV File");
+            return false;
+        }
+    }
     if (!m_config.inputPath.IsEmpty()) {
         CString error;
         if (!m_reader.Open(m_config.inputPath, &error)) {
@@ -244,6 +343,11 @@ int WavFileDriver::Start()
             return kHardwareMalfunction;
         }
     }
+    CString scriptError;
+    ParseNoteScript(m_config.noteScript, m_config.sampleRate, &m_script, &scriptError);
+    m_nextMessage = 0;
+    m_framesProcessed = 0;
+    m_firstHandedOff = false;
     m_framesWritten = 0;
     m_half = 0;
     m_samplePosition = 0.0;
@@ -266,6 +370,11 @@ int WavFileDriver::Stop()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
+        if (m_handoff) {
+            std::lock_guard<std::mutex> handoffLock(m_handoff->mutex);
+            m_handoff->abandoned = true;
+            m_handoff->cv.notify_all();
+        }
     }
     m_wake.notify_all();
     m_done.notify_all();
@@ -331,6 +440,10 @@ void WavFileDriver::RenderThread()
         const long long autoLeft = m_autoFramesLeft;
         const int keep = asked || autoLeft < 0 ? m_bufferSize : int(std::min<long long>(autoLeft, m_bufferSize));
         lock.unlock();
+        if (!HandOffScript()) {
+            lock.lock();
+            continue;   // the driver stops
+        }
         const bool kept = RenderBlock(keep);
         lock.lock();
         bool finished = false;
@@ -356,6 +469,48 @@ void WavFileDriver::RenderThread()
             m_done.notify_all();
         }
     }
+}
+
+bool WavFileDriver::HandOffScript()
+{
+    if (!g_hasScriptReceiver.load())
+        return true;
+    // A message never acts before its time: it waits for the first block starting at or
+    // after its frame.
+    size_t last = m_nextMessage;
+    while (last < m_script.size() && m_script[last].frame <= m_framesProcessed)
+        ++last;
+    const bool first = !m_firstHandedOff;
+    if (!first && last == m_nextMessage)
+        return true;
+    std::vector<ScriptMessage> messages(m_script.begin() + std::ptrdiff_t(m_nextMessage),
+                                        m_script.begin() + std::ptrdiff_t(last));
+    m_nextMessage = last;
+    m_firstHandedOff = true;
+
+    auto handoff = std::make_shared<Handoff>();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stop)
+            return false;
+        m_handoff = handoff;
+    }
+    PostToGui([handoff, messages = std::move(messages), first]() {
+        if (g_scriptReceiver)
+            g_scriptReceiver(messages.data(), int(messages.size()), first);
+        std::lock_guard<std::mutex> lock(handoff->mutex);
+        handoff->done = true;
+        handoff->cv.notify_all();
+    });
+    bool delivered;
+    {
+        std::unique_lock<std::mutex> lock(handoff->mutex);
+        handoff->cv.wait(lock, [&] { return handoff->done || handoff->abandoned; });
+        delivered = handoff->done;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_handoff.reset();
+    return delivered && !m_stop;
 }
 
 void WavFileDriver::FillInputs(int half)
@@ -400,6 +555,7 @@ bool WavFileDriver::RenderBlock(int framesToKeep)
     m_samplePosition += m_bufferSize;
     if (!processed)
         return false;
+    m_framesProcessed += m_bufferSize;
     if (!m_writer.IsOpen())
         return true;
 

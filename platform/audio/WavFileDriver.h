@@ -20,10 +20,22 @@
 //
 // With `directProcess` the host processes each block inside the switch; without it the
 // thread waits (up to two seconds) for OutputReady from the host's audio thread.
+//
+// A note script (`noteScript`, see ParseNoteScript) plays MIDI messages at block boundaries,
+// so a render is reproducible: its times count the frames the host has processed. While a
+// script receiver is installed (SetScriptReceiver), the render thread hands each block's
+// messages to the GUI thread before the block and waits until the receiver has taken them;
+// the first block the driver renders after Start is handed over too, even without messages,
+// so the receiver can hold the render back until the program is ready to play. A message is
+// delivered before the first block that starts at or after its frame (never early, at most
+// one block late); one whose block is never rendered is never delivered.
+// Without a receiver the script is not played (and no block waits).
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,6 +47,29 @@
 
 namespace audio {
 
+// One message of a note script: a short MIDI message at a frame of the render.
+struct ScriptMessage {
+    long long frame;   // frames from the first processed frame
+    BYTE status;       // command | channel (0 to 15)
+    BYTE data1;
+    BYTE data2;
+};
+
+// A note script: entries separated by ';', each "SECONDS on NOTE VELOCITY" or "SECONDS off
+// NOTE" with an optional "ch CHANNEL" (1 to 16, default 1) at the end; seconds are a decimal
+// number from 0 (the "C" locale's point), notes and velocities 0 to 127, blanks free. The
+// messages come out in time order (entries of the same time in script order), each time
+// rounded to the nearest frame at sampleRate Hz. Answers false with *error set (naming the
+// first bad entry) when the text is not a script; an empty text is an empty script.
+bool ParseNoteScript(const CString& text, int sampleRate, std::vector<ScriptMessage>* messages, CString* error);
+
+// GUI thread: the script messages of one block (count may be 0; first: the first block
+// after Start). Called by work the render thread posts to the GUI thread; the block renders
+// once it returns.
+using ScriptReceiver = std::function<void(const ScriptMessage* messages, int count, bool first)>;
+// GUI thread: installs the receiver of every WAV-file driver's script (empty: none).
+void SetScriptReceiver(ScriptReceiver receiver);
+
 struct WavFileConfig {
     CString inputPath;            // empty: the inputs are silent
     CString outputPath;           // empty: rendered blocks are not kept
@@ -45,13 +80,14 @@ struct WavFileConfig {
     int sampleType = kInt16LSB;   // kInt16LSB, kInt24LSB, kInt32LSB or kFloat32LSB
     bool directProcess = true;
     long long renderFrames = 0;   // 0: only on request; > 0: that many after Start; < 0: until Stop
+    CString noteScript;           // see ParseNoteScript; empty: none
 };
 
 // The WAV-file driver's settings from the settings store (HKEY_CURRENT_USER
 // "Software\Pelliqor\Zarvotune\Drivers\WAV File": "Input File", "Output File", "Sample Rate",
 // "Buffer Size", "Inputs", "Outputs", "Sample Format" ("int16", "int24", "int32" or
-// "float32"), "Direct Process" and "Render Frames" (0 or more)), each missing or
-// out-of-range value at its default.
+// "float32"), "Direct Process", "Render Frames" (0 or more) and "Note Script"), each missing
+// or out-of-range value at its default.
 WavFileConfig ReadWavFileSettings();
 
 class WavFileDriver : public Driver {
@@ -72,7 +108,8 @@ public:
     int ControlPanel() override;
     int OutputReady() override;
 
-    // Controlling thread, while started: renders `blocks` blocks and waits for them. Answers
+    // Controlling thread, while started: renders `blocks` blocks and waits for them. Never on
+    // the GUI thread while a script receiver is installed (the blocks wait for that thread). Answers
     // how many the host processed and the output file (if any) took; 0 when not started.
     int Render(int blocks);
     // Waits until every block asked for (Render, renderFrames > 0) is done; false after
@@ -89,7 +126,12 @@ private:
         int channel;
         BYTE* halves[2];
     };
+    struct Handoff;
 
+    // Render thread: hands the script messages of the next block to the GUI thread when a
+    // receiver is installed, and waits until they are taken. False when the driver stops
+    // meanwhile: the block is then not rendered.
+    bool HandOffScript();
     void RenderThread();
     // Render thread: one block; answers whether the host processed it and the file kept it.
     bool RenderBlock(int framesToKeep);
@@ -111,6 +153,13 @@ private:
     bool m_useTimeInfo = false;
     int m_bufferSize = 0;
 
+    // The parsed script (Start), the next message to deliver, the frames processed so far and
+    // whether the first block was handed over: render thread state while started.
+    std::vector<ScriptMessage> m_script;
+    size_t m_nextMessage = 0;
+    long long m_framesProcessed = 0;
+    bool m_firstHandedOff = false;
+
     // Render thread state.
     int m_half = 0;
     double m_samplePosition = 0.0;
@@ -127,6 +176,7 @@ private:
     int m_blocksKept = 0;
     long long m_autoFramesLeft = 0;
     CString m_error;
+    std::shared_ptr<Handoff> m_handoff;   // the hand-off the render thread waits for, or null
 
     std::atomic<bool> m_outputReady{false};
     CAutoResetEvent m_outputReadyEvent;

@@ -42,14 +42,9 @@ inline std::unique_ptr<CExportDialog> MakeNamedDialog(CExportDialog::EKind)
     return std::unique_ptr<CExportDialog>(new CNamedDialog);
 }
 
-// A document stream of a top module that `fill` builds inside a scratch engine.
-inline void WriteDocument(CMemFile& file, const CString& name, const std::function<void(CSynth&, CInstModule*)>& fill)
+// The document stream of a built top module, as the export writes it under that name.
+inline void WriteModuleDocument(CMemFile& file, const CString& name, CInstModule* top)
 {
-    CSynth engine;
-    CInstModule* root = engine.m_pRootModule;
-    CInstModule* top = static_cast<CInstModule*>(root->CreateInst(&engine, root, kModuleId, 10, 10));
-    root->GetSchematic()->AddComponent(top);
-    fill(engine, top);
     CNamedDialog::s_name = name;
     ExportDialogMaker previous = SetExportDialogMaker(&MakeNamedDialog);
     {
@@ -59,6 +54,17 @@ inline void WriteDocument(CMemFile& file, const CString& name, const std::functi
     }
     SetExportDialogMaker(previous);
     file.SeekToBegin();
+}
+
+// A document stream of a top module that `fill` builds inside a scratch engine.
+inline void WriteDocument(CMemFile& file, const CString& name, const std::function<void(CSynth&, CInstModule*)>& fill)
+{
+    CSynth engine;
+    CInstModule* root = engine.m_pRootModule;
+    CInstModule* top = static_cast<CInstModule*>(root->CreateInst(&engine, root, kModuleId, 10, 10));
+    root->GetSchematic()->AddComponent(top);
+    fill(engine, top);
+    WriteModuleDocument(file, name, top);
 }
 
 inline CInstCustom* Place(CSynth& engine, CInstModule* module, int typeId, int x, int y)

@@ -1,6 +1,7 @@
 // The player program as a user runs it, under the display: without a module it says so and
-// runs empty; the demo program renders offline and exits, saying where the file went; closed
-// through its window it stops its devices and exits cleanly, leaving no JACK client behind.
+// runs empty; the demo program renders offline and exits, saying where the file went; with the
+// JACK driver chosen it registers its named ports and plays; closed through its window or by
+// SIGTERM it stops its devices and exits cleanly, leaving no JACK client behind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -145,4 +146,93 @@ TEST(Player, ClosedThroughItsWindowItStopsTheDevicesAndLeavesNoJackClient)
             break;
         start = end + 1;
     }
+}
+
+TEST(Player, WithJackChosenTheDemoRegistersNamedPortsAndPlaysUntilTerminated)
+{
+    // At 44100 Hz, so the DirectSound stream the start-up also wires opens on the same server.
+    zvtest::JackDummyServer server(44100, 256);
+    if (!server.Running())
+        GTEST_SKIP() << "jackd is not available";
+    zvtest::TempDir dir;
+    const std::string settings = WriteSettings(dir, 1, "", 0);
+    // The ports while the demo has played for a second, whether it still ran then, the ports
+    // after it ended, and its exit code.
+    const std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" +
+                               "timeout 60 " + zvtest::ShellQuote(ZV_DEMO) + R"( >out.txt 2>&1 &
+pid=$!
+for _ in $(seq 100); do
+  jack_lsp 2>/dev/null | grep -q '^Zarvotune:out_1$' && break
+  sleep 0.1
+done
+sleep 1
+echo "--- playing"
+jack_lsp 2>/dev/null | grep '^Zarvotune:' | sort
+kill -0 $pid && echo "--- running"
+kill -TERM $pid
+wait $pid
+echo "--- exit $?"
+jack_lsp 2>/dev/null | grep '^Zarvotune:' || true
+)";
+    int exitCode = -1;
+    const std::string out = zvtest::RunCommand(
+        "cd " + zvtest::ShellQuote(dir.Path()) + " && bash -c " + zvtest::ShellQuote(script), &exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_NE(out.find("--- playing\nZarvotune:in_1\nZarvotune:in_2\nZarvotune:out_1\nZarvotune:out_2\n--- running\n"
+                       "--- exit 0\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Zarvotune:", out.find("--- exit")), std::string::npos) << out;
+}
+
+TEST(Player, TheDemoPanelShowsTheSliderTrackAndItsKnob)
+{
+    if (!zvtest::HavePythonModule("PIL"))
+        GTEST_SKIP() << "python3-pil is not available";
+    zvtest::TempDir dir;
+    const std::string settings = WriteSettings(dir, 2, "", 0);
+    // The screen once the panel is up (the virtual display has no window manager: the main
+    // window stands at the screen's corner), then the player ended by SIGTERM.
+    const std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) +
+                               "\nexport JACK_DEFAULT_SERVER=zv-player-test-no-server\n" + "timeout 60 " +
+                               zvtest::ShellQuote(ZV_DEMO) + R"SH( >out.txt 2>&1 &
+pid=$!
+timeout 30 xdotool search --sync --onlyvisible --name zvplayer-demo >/dev/null
+sleep 1
+)SH" + zvtest::ShellQuote(ZV_PYTHON) + R"SH( -c "from PIL import ImageGrab; ImageGrab.grab().save('screen.png')"
+kill -TERM $pid
+wait $pid
+echo "exit $?"
+)SH";
+    int exitCode = -1;
+    const std::string out = zvtest::RunCommand(
+        "cd " + zvtest::ShellQuote(dir.Path()) + " && bash -c " + zvtest::ShellQuote(script), &exitCode);
+    EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
+    // The track's and the knob's colours as the demo's String components give them: the knob
+    // stands out above and below the track, at its left end (the slider at 0.1).
+    EXPECT_EQ(zvtest::RunPython(R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert('RGB')
+w, h = im.size
+px = im.load()
+def box(colour):
+    pts = [(x, y) for y in range(min(h, 600)) for x in range(min(w, 800)) if px[x, y] == colour]
+    if not pts:
+        return None
+    xs = [p[0] for p in pts]; ys = [p[1] for p in pts]
+    return min(xs), min(ys), max(xs), max(ys)
+track = box((70, 70, 90))
+knob = box((235, 150, 40))
+assert track and knob, (track, knob)
+tx0, ty0, tx1, ty1 = track
+kx0, ky0, kx1, ky1 = knob
+assert tx1 - tx0 > 8 * (ty1 - ty0), track
+assert ky0 < ty0 and ky1 > ty1, (track, knob)
+# The knob covers the track's left end: the track's visible part starts right after it.
+assert kx0 < tx0 <= kx1 + 2 and kx1 - kx0 < (ty1 - ty0) * 2, (track, knob)
+print('ok')
+)",
+                                {dir.File("screen.png")}),
+              "ok\n");
 }

@@ -3,7 +3,9 @@
 // host's audio thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
@@ -205,14 +207,153 @@ TEST(AsioOfflineTest, UnreadableInputOrOutputIsReported)
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_EQ(messages.Texts()[0], CString("The file \"") + dir.File("bad.wav").c_str() + "\" is not a WAV file");
 
+    // A note script the driver cannot read keeps the driver closed, naming the bad entry.
     messages.Clear();
     config.inputPath = "";
+    config.noteScript = "0.1 on 60 100; 0.2 of 60";
+    EXPECT_EQ(StartWav(config), nullptr);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_NE(messages.Texts()[0].Find("\"0.2 of 60\""), -1) << messages.Texts()[0].c_str();
+
+    messages.Clear();
+    config.noteScript = "";
     config.outputPath = dir.File("no/folder/out.wav").c_str();
     audio::WavFileDriver* driver = StartWav(config);
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(driver->Render(1), 0);
     EXPECT_EQ(messages.Texts(), std::vector<CString>{driver->ErrorText()});
     AsioInstallDrivers({});
+}
+
+TEST(AsioOfflineTest, NoteScriptsParseInTimeOrderOrNameTheirBadEntry)
+{
+    struct Case {
+        const char* text;
+        // Expected messages as frame:status:data1:data2 at 1000 Hz, or the bad entry.
+        std::vector<std::vector<long long>> messages;
+        const char* badEntry;
+    };
+    const Case cases[] = {
+        {"", {}, nullptr},
+        {" ; ;", {}, nullptr},
+        {"0.1 on 69 100; 1.1 off 69", {{100, 0x90, 69, 100}, {1100, 0x80, 69, 0}}, nullptr},
+        // Time order; entries of one time keep their order; a channel from 1 to 16.
+        {"2 off 60 ch 16;1.0 on 60 1 ch 2; 1 off 61", {{1000, 0x91, 60, 1}, {1000, 0x80, 61, 0}, {2000, 0x8F, 60, 0}},
+         nullptr},
+        // Times round to the nearest frame.
+        {"0.0004 on 0 127; 0.0006 on 127 0", {{0, 0x90, 0, 127}, {1, 0x90, 127, 0}}, nullptr},
+        {"0.1 on 69", {}, "0.1 on 69"},
+        {"0.1 on 128 1", {}, "0.1 on 128 1"},
+        {"0.1 off 60 1", {}, "0.1 off 60 1"},
+        {"-1 on 60 1", {}, "-1 on 60 1"},
+        {"0,5 on 60 1", {}, "0,5 on 60 1"},
+        {"1e3 on 60 1", {}, "1e3 on 60 1"},
+        {"0.1 on 60 1 ch 0", {}, "0.1 on 60 1 ch 0"},
+        {"0.1 on 60 1 ch 17", {}, "0.1 on 60 1 ch 17"},
+        {"0.1 on 60 1; 0.2 play 60", {}, "0.2 play 60"},
+        {"99999999 on 60 1", {}, "99999999 on 60 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<audio::ScriptMessage> messages{{1, 2, 3, 4}};
+        CString error;
+        const bool parsed = audio::ParseNoteScript(c.text, 1000, &messages, &error);
+        if (c.badEntry) {
+            EXPECT_FALSE(parsed);
+            EXPECT_TRUE(messages.empty());
+            EXPECT_NE(error.Find((CString("\"") + c.badEntry + "\"").c_str()), -1) << error.c_str();
+            continue;
+        }
+        ASSERT_TRUE(parsed) << error.c_str();
+        std::vector<std::vector<long long>> got;
+        for (const audio::ScriptMessage& m : messages)
+            got.push_back({m.frame, m.status, m.data1, m.data2});
+        EXPECT_EQ(got, c.messages);
+    }
+}
+
+std::atomic<long long> g_framesProcessed{0};
+
+int CountFrames(float**, float** outputs, int, int outputCount, int frames, int)
+{
+    for (int c = 0; c < outputCount; ++c)
+        for (int f = 0; f < frames; ++f)
+            outputs[c][f] = 0.0f;
+    g_framesProcessed += frames;
+    return 0;
+}
+
+TEST(AsioOfflineTest, ScriptMessagesReachTheGuiThreadBeforeTheFirstBlockAtOrAfterTheirTime)
+{
+    struct Delivery {
+        long long processedBefore;  // frames the host had processed when the receiver ran
+        bool first;
+        std::vector<long long> frames;
+    };
+    std::vector<Delivery> deliveries;
+    audio::SetScriptReceiver([&](const audio::ScriptMessage* messages, int count, bool first) {
+        std::vector<long long> frames;
+        for (int k = 0; k < count; ++k)
+            frames.push_back(messages[k].frame);
+        deliveries.push_back({g_framesProcessed.load(), first, frames});
+    });
+    g_framesProcessed = 0;
+    audio::WavFileConfig config;
+    config.sampleRate = 32000;
+    config.bufferSize = 64;
+    config.inputs = 0;
+    config.renderFrames = 640;
+    // Frames 32 and 48 (before block 1), 320 (block 5's first frame), 640 (past the render).
+    config.noteScript = "0.001 on 60 90; 0.0015 off 60 ch 3; 0.01 on 61 1; 0.02 on 62 1";
+    AsioInstallDrivers({audio::DriverEntry{"WAV File", [config] {
+                            return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config));
+                        }}});
+    AsioStartEngine(0, 0, 2, nullptr);
+    AsioSetProcessCallback(&CountFrames);
+    auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+    ASSERT_NE(driver, nullptr);
+    // This test's thread plays the GUI thread: the blocks wait for it.
+    for (int k = 0; k < 10000 && !driver->WaitRendered(0); ++k) {
+        RunPostedWork();
+        SleepMs(1);
+    }
+    ASSERT_TRUE(driver->WaitRendered(0));
+    AsioInstallDrivers({});
+    audio::SetScriptReceiver(nullptr);
+    ASSERT_EQ(deliveries.size(), 3u);
+    EXPECT_EQ(deliveries[0].processedBefore, 0);
+    EXPECT_TRUE(deliveries[0].first);
+    EXPECT_TRUE(deliveries[0].frames.empty());
+    EXPECT_EQ(deliveries[1].processedBefore, 64);
+    EXPECT_FALSE(deliveries[1].first);
+    EXPECT_EQ(deliveries[1].frames, (std::vector<long long>{32, 48}));
+    EXPECT_EQ(deliveries[2].processedBefore, 320);
+    EXPECT_EQ(deliveries[2].frames, std::vector<long long>{320});
+}
+
+TEST(AsioOfflineTest, StopEndsAWaitForTheGuiThreadAndLateWorkIsHarmless)
+{
+    int calls = 0;
+    audio::SetScriptReceiver([&](const audio::ScriptMessage*, int, bool) { ++calls; });
+    audio::WavFileConfig config;
+    config.bufferSize = 64;
+    config.inputs = 0;
+    config.renderFrames = -1;
+    AsioInstallDrivers({audio::DriverEntry{"WAV File", [config] {
+                            return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config));
+                        }}});
+    g_framesProcessed = 0;
+    AsioStartEngine(0, 0, 2, nullptr);
+    AsioSetProcessCallback(&CountFrames);
+    ASSERT_NE(AsioGetOpenDriver(), nullptr);
+    SleepMs(50);
+    // The first block waits for the GUI thread, which never runs the hand-off here.
+    EXPECT_EQ(g_framesProcessed.load(), 0);
+    AsioInstallDrivers({});
+    // The hand-off posted before the stop runs on a driver that is gone.
+    EXPECT_GE(RunPostedWork(), 1);
+    EXPECT_EQ(calls, 1);
+    audio::SetScriptReceiver(nullptr);
 }
 
 }  // namespace
