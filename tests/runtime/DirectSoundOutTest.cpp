@@ -32,7 +32,18 @@ __attribute__((noinline)) void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
+// The library's nothrow forms (std::stable_sort's buffer) are freed by the delete below, so
+// they take their block from malloc too (AddressSanitizer reports new paired with free).
+__attribute__((noinline)) void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++t_allocations;
+    return std::malloc(size ? size : 1);
+}
 __attribute__((noinline)) void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept
 {
     std::free(p);
 }
