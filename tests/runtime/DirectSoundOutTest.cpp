@@ -17,13 +17,24 @@
 #include "runtime/InstDirectSoundOut.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/engine/DirectSoundTestSupport.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TestSupport.h"
 
 using namespace codebuildtest;
 
-// Allocations made on the calling thread, counted by this program's operator new.
+// Allocations made on the calling thread, counted by this program's operator new, or in the
+// sanitizer builds (whose runtimes own operator new) by their allocator's malloc hook, which
+// sees every malloc and new.
 thread_local long t_allocations = 0;
 
+#if defined(ZV_SANITIZE_ADDRESS) || defined(ZV_SANITIZE_THREAD)
+#include <sanitizer/allocator_interface.h>
+
+namespace {
+void CountAllocation(const volatile void*, std::size_t) { ++t_allocations; }
+const int s_allocationHook = __sanitizer_install_malloc_and_free_hooks(&CountAllocation, nullptr);
+}  // namespace
+#else
 // Not inlined: the compiler must not pair a caller's new with the free inside delete.
 __attribute__((noinline)) void* operator new(std::size_t size)
 {
@@ -32,18 +43,7 @@ __attribute__((noinline)) void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-// The library's nothrow forms (std::stable_sort's buffer) are freed by the delete below, so
-// they take their block from malloc too (AddressSanitizer reports new paired with free).
-__attribute__((noinline)) void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    ++t_allocations;
-    return std::malloc(size ? size : 1);
-}
 __attribute__((noinline)) void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept
 {
     std::free(p);
 }
@@ -51,6 +51,8 @@ __attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+
+#endif
 
 namespace {
 
