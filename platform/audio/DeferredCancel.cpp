@@ -7,7 +7,7 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
-extern "C" int pthread_setcanceltype(int type, int* oldType) noexcept
+extern "C" int pthread_setcanceltype(int type, int* oldType)
 {
     using Function = int (*)(int, int*);
     static const Function libc = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));
