@@ -17,9 +17,9 @@
 #include "engine/OutputCompile.h"
 #include "engine/SoundProcess.h"
 
-int g_audioDevice = AUDIO_NONE;
-CAsioOutFace* g_asioOut = nullptr;
-CAsioInFace* g_asioIn = nullptr;
+std::atomic<int> g_audioDevice{AUDIO_NONE};
+std::atomic<CAsioOutFace*> g_asioOut{nullptr};
+std::atomic<CAsioInFace*> g_asioIn{nullptr};
 CArrayT<CSynth*> g_engines;
 
 short GetFileVersion()
@@ -406,8 +406,8 @@ int CSynth::ProcessAsio(float** inputs, float** outputs, int inputCount, int out
 {
     // Each read once: the GUI thread may clear them (under the engine lock) while the block
     // runs, and the block must work with one pair throughout.
-    CAsioOutFace* asioOut = __atomic_load_n(&g_asioOut, __ATOMIC_ACQUIRE);
-    CAsioInFace* asioIn = __atomic_load_n(&g_asioIn, __ATOMIC_ACQUIRE);
+    CAsioOutFace* asioOut = g_asioOut.load(std::memory_order_acquire);
+    CAsioInFace* asioIn = g_asioIn.load(std::memory_order_acquire);
     if (!asioOut)
         return 0;
     // The engine of the ASIO Out is the host's owner.

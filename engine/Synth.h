@@ -60,13 +60,15 @@ short GetFileVersion();
 // ----- process-wide audio-device state -----
 
 // Which audio device drives the engines. Changed only by the engine's device switching and
-// stop operations (GUI thread); a switch always passes through AUDIO_NONE.
+// stop operations (GUI thread); a switch always passes through AUDIO_NONE. Atomic: the audio
+// threads read it (GetSampleRate, the entries) without the engine lock.
 enum { AUDIO_NONE = 0, AUDIO_DIRECTSOUND = 1, AUDIO_ASIO = 2 };
-extern int g_audioDevice;
+extern std::atomic<int> g_audioDevice;
 // The ASIO Out and ASIO In components that the ASIO entry processes (null when none).
-// Changed on the GUI thread under the engine lock; the ASIO entry reads each once per block.
-extern CAsioOutFace* g_asioOut;
-extern CAsioInFace* g_asioIn;
+// Changed on the GUI thread under the engine lock; the ASIO entry reads each once per block,
+// without the lock.
+extern std::atomic<CAsioOutFace*> g_asioOut;
+extern std::atomic<CAsioInFace*> g_asioIn;
 
 class CSynth;
 // Every engine, in order of construction (GUI thread only).

@@ -116,10 +116,12 @@ void WriteSetFile(const CString& path, const float* block)
         DeleteFileAt(temporary);
 }
 
-void RunWorker(EWaveTableSet set)
+// The requester hands the worker its block: reading g_sawTable or g_triTable here would race
+// with the other set's requester writing its pointer (a choice between the two globals is
+// compiled as two loads, and ThreadSanitizer reports the one of the other set).
+void RunWorker(EWaveTableSet set, float* block)
 {
     CSynth::InitTables();
-    float* block = set == kSawTableSet ? g_sawTable : g_triTable;
     if (block)
         LoadWaveTableSet(set, WaveTableFilePath(set), block);
     WorkerCount& workers = Workers();
@@ -137,12 +139,14 @@ void RequestSet(EWaveTableSet set)
     // Built here rather than in the worker, so the worker never waits for anything the
     // requesting thread may hold.
     CSynth::InitTables();
-    float*& block = set == kSawTableSet ? g_sawTable : g_triTable;
+    float* block = nullptr;
     {
-        CEngineLockGuard lock;
+        CEngineLockGuard lock;  // requesters write the pointers under it
+        float*& table = set == kSawTableSet ? g_sawTable : g_triTable;
         // Zeroed: the set reads as silence until the worker has filled it.
-        if (!block)
-            block = static_cast<float*>(ArenaAllocData(kWaveTableSetBytes));
+        if (!table)
+            table = static_cast<float*>(ArenaAllocData(kWaveTableSetBytes));
+        block = table;
     }
     if (!block)
         return;  // exhausted arena: the set has no address, code that asks for it stops there
@@ -151,7 +155,7 @@ void RequestSet(EWaveTableSet set)
         std::lock_guard<std::mutex> lock(workers.mutex);
         ++workers.running;
     }
-    std::thread(set == kSawTableSet ? LoadSawTable : LoadTriTable, nullptr).detach();
+    std::thread(set == kSawTableSet ? LoadSawTable : LoadTriTable, block).detach();
 }
 
 }  // namespace
@@ -193,15 +197,15 @@ void LoadWaveTableSet(EWaveTableSet set, const CString& path, float* block)
     WriteSetFile(path, block);
 }
 
-UINT LoadSawTable(void*)
+UINT LoadSawTable(void* block)
 {
-    RunWorker(kSawTableSet);
+    RunWorker(kSawTableSet, static_cast<float*>(block));
     return 0;
 }
 
-UINT LoadTriTable(void*)
+UINT LoadTriTable(void* block)
 {
-    RunWorker(kTriTableSet);
+    RunWorker(kTriTableSet, static_cast<float*>(block));
     return 0;
 }
 

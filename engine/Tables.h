@@ -48,8 +48,9 @@ CString WaveTableFilePath(EWaveTableSet set);
 // write never leaves a short file behind). Nothing is reported.
 void LoadWaveTableSet(EWaveTableSet set, const CString& path, float* block);
 
-// The wave-table workers' entry functions: the argument is not used; they answer 0.
-UINT LoadSawTable(void* unused);
-UINT LoadTriTable(void* unused);
+// The wave-table workers' entry functions: the argument is the set's block (g_sawTable or
+// g_triTable as its requester allocated it), which they fill; they answer 0.
+UINT LoadSawTable(void* block);
+UINT LoadTriTable(void* block);
 // Waits until every wave-table worker started so far has ended.
 void WaitForWaveTables();

@@ -3,7 +3,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <sanitizer/asan_interface.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -19,6 +23,21 @@ const size_t kPage = 4096;
 const size_t kSmallMax = 2048;                 // larger blocks take whole pages
 const size_t kSlabBytes = 64 * 1024;
 
+// Debug and sanitizer builds follow every block with guard bytes (at least kGuardBytes, more
+// up to the end of its size class or page) and check them when the block is freed: generated
+// code is not instrumented, so this is how a write past a block is caught. Data blocks are
+// guarded with kDataGuard, code blocks with their own fill, the return instruction. Under
+// AddressSanitizer the guards and freed small blocks are poisoned too, which catches C++ code
+// at the faulty access itself.
+#if !defined(NDEBUG) || defined(ZV_ARENA_GUARDS)
+const bool kGuards = true;
+#else
+const bool kGuards = false;
+#endif
+const size_t kGuardBytes = 16;  // keeps the next small block 16-byte aligned
+const unsigned char kDataGuard = 0xFD;
+const unsigned char kCodeFill = 0xC3;
+
 struct Arena {
     std::mutex mutex;
     uintptr_t base = 0;
@@ -28,6 +47,11 @@ struct Arena {
     std::unordered_map<uintptr_t, size_t> largeBlocks; // start -> bytes
     std::unordered_map<uintptr_t, int> smallBlocks;    // address -> size class
     std::vector<uintptr_t> smallFree[8];               // size classes 16 .. 2048
+    struct Guarded {
+        size_t bytes;        // asked for; the guard follows
+        unsigned char byte;  // the guard's value
+    };
+    std::unordered_map<uintptr_t, Guarded> guarded;    // start -> its guard (guards only)
     size_t inUse = 0;
 
     bool Reserve()
@@ -132,9 +156,49 @@ struct Arena {
         }
         uintptr_t p = smallFree[c].back();
         smallFree[c].pop_back();
+        ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<void*>(p), classBytes);
         std::memset(reinterpret_cast<void*>(p), 0, classBytes);
         smallBlocks[p] = c;
         return p;
+    }
+
+    size_t Capacity(uintptr_t p) const
+    {
+        auto small = smallBlocks.find(p);
+        return small != smallBlocks.end() ? size_t(16) << small->second : largeBlocks.at(p);
+    }
+
+    // Fills [bytes, capacity) of a block just handed out with its guard byte.
+    void SetGuard(uintptr_t p, size_t bytes, unsigned char guard)
+    {
+        size_t capacity = Capacity(p);
+        guarded[p] = Guarded{bytes, guard};
+        std::memset(reinterpret_cast<void*>(p + bytes), guard, capacity - bytes);
+        ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(p + bytes), capacity - bytes);
+    }
+
+    // Before a block goes back: its guard must be whole. A damaged guard means memory beyond
+    // the block (its neighbour's, in a release build) was overwritten: reported, then abort.
+    void CheckGuard(uintptr_t p)
+    {
+        auto it = guarded.find(p);
+        if (it == guarded.end())
+            return;
+        size_t bytes = it->second.bytes;
+        const unsigned char guard = it->second.byte;
+        guarded.erase(it);
+        size_t capacity = Capacity(p);
+        ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<void*>(p), capacity);
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+        for (size_t i = bytes; i < capacity; ++i) {
+            if (b[i] != guard) {
+                std::fprintf(stderr,
+                             "Arena: the %s block at 0x%08x (%zu bytes) was written past its end: "
+                             "byte %zu is 0x%02x\n",
+                             guard == kCodeFill ? "code" : "data", unsigned(p), bytes, i, b[i]);
+                std::abort();
+            }
+        }
     }
 };
 
@@ -150,11 +214,15 @@ void* ArenaAllocCode(size_t bytes)
 {
     Arena& a = TheArena();
     std::lock_guard<std::mutex> lock(a.mutex);
-    uintptr_t p = a.TakePages(bytes, PROT_READ | PROT_WRITE | PROT_EXEC);
+    if (bytes > kPreferredSize)
+        return nullptr;  // larger than the whole arena (and the guard's sum cannot wrap)
+    uintptr_t p = a.TakePages(kGuards ? bytes + kGuardBytes : bytes, PROT_READ | PROT_WRITE | PROT_EXEC);
     if (!p)
         return nullptr;
     size_t pages = a.largeBlocks[p];
-    std::memset(reinterpret_cast<void*>(p), 0xC3, pages);
+    std::memset(reinterpret_cast<void*>(p), kCodeFill, pages);
+    if (kGuards)
+        a.SetGuard(p, bytes, kCodeFill);
     return reinterpret_cast<void*>(p);
 }
 
@@ -162,13 +230,21 @@ void* ArenaAllocData(size_t bytes)
 {
     Arena& a = TheArena();
     std::lock_guard<std::mutex> lock(a.mutex);
-    uintptr_t p = bytes <= kSmallMax ? a.TakeSmall(bytes) : a.TakePages(bytes, PROT_READ | PROT_WRITE);
+    if (bytes > kPreferredSize)
+        return nullptr;
+    size_t capacity = kGuards ? bytes + kGuardBytes : bytes;
+    bool small = capacity <= kSmallMax;
+    uintptr_t p = small ? a.TakeSmall(capacity) : a.TakePages(capacity, PROT_READ | PROT_WRITE);
     if (!p)
         return nullptr;
-    if (bytes <= kSmallMax)
+    if (small)
         a.inUse += size_t(16) << a.smallBlocks[p];
+    if (kGuards)
+        a.SetGuard(p, bytes, kDataGuard);
     return reinterpret_cast<void*>(p);
 }
+
+bool ArenaChecksGuards() { return kGuards; }
 
 void ArenaFree(void* ptr)
 {
@@ -180,14 +256,19 @@ void ArenaFree(void* ptr)
     auto small = a.smallBlocks.find(p);
     if (small != a.smallBlocks.end()) {
         int c = small->second;
+        if (kGuards)
+            a.CheckGuard(p);
         a.smallBlocks.erase(small);
         a.smallFree[c].push_back(p);
         a.inUse -= size_t(16) << c;
+        ASAN_POISON_MEMORY_REGION(ptr, size_t(16) << c);
         return;
     }
     auto large = a.largeBlocks.find(p);
     if (large == a.largeBlocks.end())
         return;  // not ours (or freed twice): leave it alone
+    if (kGuards)
+        a.CheckGuard(p);
     size_t bytes = large->second;
     a.largeBlocks.erase(large);
     a.inUse -= bytes;

@@ -25,6 +25,9 @@ void* ArenaAllocData(size_t bytes);
 void ArenaFree(void* p);
 
 bool ArenaContains(const void* p);
+// Debug and sanitizer builds put guard bytes after every block and check them in ArenaFree:
+// a write past a block's end is reported on stderr and aborts the program there.
+bool ArenaChecksGuards();
 // Bytes currently handed out (pages for large blocks, size classes for small ones).
 size_t ArenaBytesInUse();
 

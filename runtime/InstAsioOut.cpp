@@ -223,6 +223,9 @@ void CInstASIOSoundOut::ProcessBlock(float**, float** outputs, int, int outputCo
     const int done = std::max(0, std::min(frames, kMaxFrames));
     Silence(outputs, outputCount, done, frames);
     Silence(outputs + channels, outputCount - channels, 0, frames);
+    // The whole block under the engine lock, as the DirectSound entry runs it: a compile on the
+    // GUI thread replaces the routines, the channel sources and the code-ready flag under it.
+    CEngineLockGuard lock;
     if ((m_pSynth && m_pSynth->m_closing) || !m_bCodeReady) {
         Silence(outputs, channels, 0, done);
         return;

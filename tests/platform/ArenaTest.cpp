@@ -9,6 +9,7 @@
 
 #include "platform/Arena.h"
 #include "platform/Threads.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -48,6 +49,16 @@ struct Counter {
     int calls = 0;
     DWORD lastEcx = 0;
 };
+
+// mov byte ptr [edi+offset],0x5A; ret: a store by generated code, which no sanitizer sees.
+std::vector<BYTE> StoreByteAt(DWORD offset)
+{
+    std::vector<BYTE> code = {0xC6, 0x87};
+    Put32(code, offset);
+    code.push_back(0x5A);
+    code.push_back(0xC3);
+    return code;
+}
 
 DWORD CountCall(void* object)
 {
@@ -313,3 +324,71 @@ TEST(Arena, FrameLoopRunsTheRoutineOncePerFrameAndCopiesEveryChannel)
     ArenaFree(thunk);
     FreeObjectHandle(handle);
 }
+
+// Blocks of every kind: small ones of a size class, the largest small one, whole pages, and a
+// sound process's data block.
+const size_t kGuardedSizes[] = {1, 24, 32, 2032, 2048, 4096, kSoundProcessDataBytes};
+
+TEST(ArenaDeathTest, AWriteByGeneratedCodeOnePastADataBlockIsReportedWhenItIsFreed)
+{
+    if (!ArenaChecksGuards())
+        GTEST_SKIP() << "guards are checked in debug and sanitizer builds";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SetAudioThreadFpMode();
+    for (size_t bytes : kGuardedSizes) {
+        SCOPED_TRACE(bytes);
+        // The block's own last byte is no fault.
+        void* last = Install(StoreByteAt(DWORD(bytes - 1)));
+        void* data = ArenaAllocData(bytes);
+        CallRoutine(last, data, 0);
+        EXPECT_EQ(static_cast<BYTE*>(data)[bytes - 1], 0x5A);
+        ArenaFree(data);
+        ArenaFree(last);
+
+        void* past = Install(StoreByteAt(DWORD(bytes)));
+        data = ArenaAllocData(bytes);
+        std::string report = "Arena: the data block at 0x[0-9a-f]{8} \\(" + std::to_string(bytes) +
+                             " bytes\\) was written past its end: byte " + std::to_string(bytes) + " is 0x5a";
+        EXPECT_DEATH(
+            {
+                CallRoutine(past, data, 0);
+                ArenaFree(data);
+            },
+            report);
+        ArenaFree(data);
+        ArenaFree(past);
+    }
+}
+
+TEST(ArenaDeathTest, AWritePastACodeBlockIsReportedWhenItIsFreed)
+{
+    if (!ArenaChecksGuards())
+        GTEST_SKIP() << "guards are checked in debug and sanitizer builds";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SetAudioThreadFpMode();
+    void* store = Install(StoreByteAt(DWORD(kRoutineBufferBytes)));
+    void* code = ArenaAllocCode(kRoutineBufferBytes);
+    EXPECT_DEATH(
+        {
+            CallRoutine(store, code, 0);  // the routine's data block is the code block
+            ArenaFree(code);
+        },
+        "Arena: the code block at 0x[0-9a-f]{8} \\(50000 bytes\\) was written past its end: byte 50000 is 0x5a");
+    ArenaFree(code);
+    ArenaFree(store);
+}
+
+#ifdef ZV_SANITIZE_ADDRESS
+// Under AddressSanitizer, C++ code is stopped at the write itself.
+TEST(ArenaDeathTest, AddressSanitizerStopsACppWritePastABlock)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (size_t bytes : kGuardedSizes) {
+        SCOPED_TRACE(bytes);
+        BYTE* data = static_cast<BYTE*>(ArenaAllocData(bytes));
+        volatile BYTE* last = data + bytes;
+        EXPECT_DEATH(*last = 1, "AddressSanitizer: use-after-poison");
+        ArenaFree(data);
+    }
+}
+#endif

@@ -17,13 +17,24 @@
 #include "runtime/InstDirectSoundOut.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/engine/DirectSoundTestSupport.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TestSupport.h"
 
 using namespace codebuildtest;
 
-// Allocations made on the calling thread, counted by this program's operator new.
+// Allocations made on the calling thread, counted by this program's operator new, or in the
+// sanitizer builds (whose runtimes own operator new) by their allocator's malloc hook, which
+// sees every malloc and new.
 thread_local long t_allocations = 0;
 
+#if defined(ZV_SANITIZE_ADDRESS) || defined(ZV_SANITIZE_THREAD)
+#include <sanitizer/allocator_interface.h>
+
+namespace {
+void CountAllocation(const volatile void*, std::size_t) { ++t_allocations; }
+const int s_allocationHook = __sanitizer_install_malloc_and_free_hooks(&CountAllocation, nullptr);
+}  // namespace
+#else
 // Not inlined: the compiler must not pair a caller's new with the free inside delete.
 __attribute__((noinline)) void* operator new(std::size_t size)
 {
@@ -40,6 +51,8 @@ __attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+
+#endif
 
 namespace {
 

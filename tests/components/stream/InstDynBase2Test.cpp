@@ -197,8 +197,12 @@ TEST_F(InstDynBase2Test, EachLaneIsInitialisedOncePerPassInsideTheLayout)
     CSoundProcess small(nullptr, 0x1040);
     sink->R2L_InitLane(6, &small, 0, 0);
     ASSERT_EQ(small.GetDataSize(), 0x1040);
-    // (The arena hands out whole pages, so the word behind the block can be looked at.)
-    EXPECT_EQ(reinterpret_cast<const float*>(small.GetData() + sink->Offset("v"))[0], 0.0f);
+    // Builds with arena guards check the bytes behind the block when `small` frees it (and
+    // AddressSanitizer stops a read of them); others hand out whole pages, so the word behind
+    // the block can be looked at.
+    if (!ArenaChecksGuards()) {
+        EXPECT_EQ(reinterpret_cast<const float*>(small.GetData() + sink->Offset("v"))[0], 0.0f);
+    }
 }
 
 TEST_F(InstDynBase2Test, InstancesOfASharedClassCopyTheFirstUnit)
