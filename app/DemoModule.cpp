@@ -64,13 +64,22 @@ const char* const kSustainLevel = "0.7";
 const char* const kReleaseSamples = "4410";
 const char* const kFilterResonance = "0.8";
 
-// The front panel, in grid squares of the Module GUI's view: a track 16 squares long, and a
-// knob 1 square wide standing 0.5 square above and below it, clear of the panel's top left
-// corner, over which the player's window draws the module's frame and Midi pin.
-const float kTrackX = 6.0f;
-const float kTrackY = 6.0f;
-const float kTrackWidth = 16.0f;
-const char* const kTrackArea = "6,6,16,1";
+// The front panel, in grid squares of the Module GUI's view: a track 24 squares long, and a
+// knob 1 square wide standing 0.5 square above and below it. The view is wider than the
+// player's menu bar, so the player's window, sized to the view, shows the panel alone.
+const float kTrackX = 2.0f;
+const float kTrackY = 3.0f;
+const float kTrackWidth = 24.0f;
+const char* const kTrackArea = "2,3,24,1";
+// A bordered Module GUI's automatic view leaves the body's margins free: one square left, top
+// and bottom, three right (room for the module's output pins).
+const int kViewMarginsX = 4;
+const int kViewMarginsY = 2;
+// The top module's place in the root module: the player puts its MIDI In device at (2, 12)
+// and its audio outputs from (100, 2) on, and draws them over whatever lies there; here the
+// panel's view lies between them.
+const int kTopX = 20;
+const int kTopY = 10;
 const char* const kTrackColour = "(255:70:70:90)";
 const char* const kKnobColour = "(255:235:150:40)";
 
@@ -134,7 +143,7 @@ std::unique_ptr<CExportDialog> MakeDemoDialog(CExportDialog::EKind)
 CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
 {
     CInstModule* root = engine.m_pRootModule;
-    CInstModule* top = dynamic_cast<CInstModule*>(Place(engine, root, kModuleId, 10, 10));
+    CInstModule* top = dynamic_cast<CInstModule*>(Place(engine, root, kModuleId, kTopX, kTopY));
     if (!top)
         return nullptr;
     top->SetCaption(kDemoName);
@@ -158,9 +167,9 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
 
     // The front panel: the track, the knob, and the slider under the mouse.
     CInstCustom* gui = Place(engine, top, kModuleGuiId, 2, 24);
-    // The panel's size: the slider with two squares to spare right and below.
+    // The panel's view: the slider with two squares to spare right and three below.
     if (auto* panel = dynamic_cast<CModulePanel*>(gui)) {
-        panel->SetBodySize(int(kTrackX + kTrackWidth) + 2, int(kTrackY) + 4);
+        panel->SetBodySize(int(kTrackX + kTrackWidth) + 2 + kViewMarginsX, int(kTrackY) + 4 + kViewMarginsY);
         panel->RecomputeViewArea();
     }
     CInstCustom* track = Place(engine, top, kFilledRectangleId, 10, 24);

@@ -1,12 +1,13 @@
 // The player's view in process, on a real display: its one child is the schematic window (id 1)
 // over the whole client area, with editing off, serving as the engine's window and showing the
 // top module's front panel pixel for pixel as an off-screen render of the same module; a design
-// without a panel leaves it hidden.
+// without a panel leaves it hidden; the demo's window shows its panel alone.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 
+#include "app/DemoModule.h"
 #include "app/EXEDoc.h"
 #include "app/EXEView.h"
 #include "app/MainFrame.h"
@@ -57,19 +58,45 @@ protected:
             if (withPanel)
                 Place(engine, top, kModuleGuiId, 2, 2);
         });
+        OpenDocument(file, 240, 160);
+    }
+    // The demo's document in a frame of the size its header gives, as the player opens it.
+    void OpenDemo()
+    {
+        CMemFile file;
+        {
+            CSynth engine;
+            CInstModule* top = BuildDemoModule(engine);
+            ASSERT_NE(top, nullptr);
+            WriteModuleDocument(file, "demo", top);
+        }
+        int width = 0, height = 0;
+        {
+            CArchive ar(&file, CArchive::load);
+            ar >> width >> height;
+        }
+        file.SeekToBegin();
+        OpenDocument(file, width, height);
+        panelWidth = width;
+        panelHeight = height;
+    }
+    void OpenDocument(CMemFile& file, int width, int height)
+    {
         document.reset(new CEXEDoc);
         {
             CArchive ar(&file, CArchive::load);
             document->LoadDocument(ar);
         }
         frame.reset(new CMainFrame);
-        ASSERT_TRUE(frame->Create(document.get(), 240, 160));
+        ASSERT_TRUE(frame->Create(document.get(), width, height));
         frame->ShowWindow(true);
         gui::App::RunUntil([] { return false; }, 100);
     }
 
     std::unique_ptr<CEXEDoc> document;
     std::unique_ptr<CMainFrame> frame;
+    int panelWidth = 0;
+    int panelHeight = 0;
 };
 
 TEST_F(PlayerViewTest, TheSchematicWindowShowsTheFrontPanelOverTheWholeClientArea)
@@ -122,6 +149,66 @@ TEST_F(PlayerViewTest, TheSchematicWindowShowsTheFrontPanelOverTheWholeClientAre
     EXPECT_EQ(differing, 0);
     // The render holds more than the background: the panel is there.
     EXPECT_GT(panelPixels, 0);
+}
+
+TEST_F(PlayerViewTest, TheDemoWindowShowsItsPanelAloneFromTheTopLeftCorner)
+{
+    OpenDemo();
+    ASSERT_FALSE(document->HasNoPanel());
+    CSchematicWnd* window = frame->GetView()->GetPanelWindow();
+    ASSERT_NE(window, nullptr);
+    // The window is the panel's view: nothing of the module's body or pins right of it.
+    const CRect client = window->gui::Window::GetClientRect();
+    EXPECT_EQ(client.Width(), panelWidth);
+    EXPECT_EQ(client.Height(), panelHeight);
+    window->RedrawNow();
+    std::unique_ptr<gdip::Bitmap> shown = window->GrabScreenPixels();
+    ASSERT_NE(shown, nullptr);
+
+    // The panel's top left two squares hold no control: the window shows the world behind the
+    // panel there, as an empty engine at the same zoom and origin draws it, and no caption,
+    // device or pin drawn over the panel.
+    const float zoom = document->GetEngine().m_pRootModule->GetZoom();
+    float ox = 0, oy = 0;
+    document->GetEngine().m_pRootModule->GetScrollOrigin(ox, oy);
+    CSynth empty;
+    empty.m_pRootModule->SetStoredZoom(zoom);
+    empty.m_pRootModule->SetScrollOrigin(ox, oy);
+    CSizedFace face(client);
+    CSchematicModifier modifier(&face);
+    modifier.SetEngine(&empty);
+    gdip::Bitmap world(client.Width(), client.Height(), gdip::PixelFormat32bppPARGB);
+    {
+        gdip::Graphics g(&world);
+        modifier.DrawBackgroundAndModule(&g, gdip::RectF(0, 0, float(client.Width()), float(client.Height())),
+                                         false);
+    }
+    const int corner = int(2 * zoom);
+    ASSERT_LE(corner, client.Width());
+    ASSERT_LE(corner, client.Height());
+    int differing = 0;
+    for (int y = 0; y < corner; ++y) {
+        for (int x = 0; x < corner; ++x) {
+            gdip::Color a, b;
+            shown->GetPixel(x, y, &a);
+            world.GetPixel(x, y, &b);
+            if (a.GetValue() != b.GetValue())
+                ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+
+    // The whole track shows, ending two squares left of the view's right edge (its colour as
+    // the demo's String component gives it).
+    const int row = int(3.5f * zoom);
+    int trackRight = -1;
+    for (int x = 0; x < client.Width(); ++x) {
+        gdip::Color a;
+        shown->GetPixel(x, row, &a);
+        if (a.GetR() == 70 && a.GetG() == 70 && a.GetB() == 90)
+            trackRight = x;
+    }
+    EXPECT_NEAR(trackRight, client.Width() - int(2 * zoom) - 1, 1);
 }
 
 TEST_F(PlayerViewTest, ADesignWithoutAPanelLeavesTheWindowHidden)
