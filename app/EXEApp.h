@@ -47,8 +47,8 @@ public:
     static CAboutDlg* GetShown() { return s_pShown; }
 
 private:
-    static const int kWidth = 460;
-    static const int kHeight = 130;
+    static constexpr int kWidth = 460;
+    static constexpr int kHeight = 130;
     static CAboutDlg* s_pShown;
 };
 

@@ -81,7 +81,7 @@ struct SAsmOperands {
 
 // The machine code of one statement and the places that its pass completes.
 struct SAsmCode {
-    static const int kMaxBytes = 16;
+    static constexpr int kMaxBytes = 16;
     BYTE bytes[kMaxBytes] = {};
     int length = 0;
     // The variable's 32-bit displacement (written as zeros), or -1.
@@ -129,8 +129,8 @@ private:
         EField kind;
         int value;     // the byte; for modrm the /digit extension, kRegisterField or kSwapped
     };
-    static const int kRegisterField = -1;  // /r
-    static const int kSwapped = -2;        // /R
+    static constexpr int kRegisterField = -1;  // /r
+    static constexpr int kSwapped = -2;        // /R
     // Which operand the ModRM's register field and r/m field take.
     struct SOperandRef {
         EAsmOperand kind;

@@ -161,7 +161,7 @@ public:
     // the arena can give a data block. Load refuses a larger count (a damaged record). GetSize
     // and InitData use the count clamped to 0..kMaxElements, so a negative count takes no
     // cells, the size never overflows, and the fill never writes past the size.
-    static const int kMaxElements = 1 << 26;
+    static constexpr int kMaxElements = 1 << 26;
 
 private:
     // The element count that GetSize and InitData use.

@@ -32,8 +32,8 @@ extern std::atomic<CSynth*> g_dsEngine;
 class CDXLMain {
 public:
     // The stream's fixed format: 2 interleaved 16-bit channels, 44100 Hz, 256 frames a buffer.
-    static const int kChannels = 2;
-    static const int kFramesPerBuffer = 256;
+    static constexpr int kChannels = 2;
+    static constexpr int kFramesPerBuffer = 256;
     static constexpr double kSampleRate = 44100.0;
     // Frames the engine's entry is handed at most at once (the Direct Sound Out's blocks hold
     // 8192 frames); a longer library buffer is passed on in parts.

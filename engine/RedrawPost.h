@@ -36,7 +36,7 @@ public:
                    right == o.right && bottom == o.bottom && navigator == o.navigator;
         }
     };
-    static const int kMaxWaiting = 64;
+    static constexpr int kMaxWaiting = 64;
 
     explicit CRedrawPost(CSynth* engine);
     // Detaches the engine: wake-ups still queued find nothing to paint.

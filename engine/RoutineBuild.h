@@ -96,7 +96,7 @@ public:
     // Stops the build writing the buffer for a reason its writer has reported: Finish then
     // answers kRefused. Nothing for a buffer with no build.
     static void Refuse(const BYTE* buffer);
-    static const int kRefused = -2;
+    static constexpr int kRefused = -2;
     // Sends R2L_Compile through the input connector, keeping back the room of the mix code it
     // appends after its sources when it has several stream links. Without room for that code
     // nothing is sent and the build stops; a stopped build sends nothing. Answers the

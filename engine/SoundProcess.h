@@ -35,13 +35,13 @@ class CCodeUnit;
 class CSoundProcess : public CObject {
 public:
     // Reserved 16-byte cells of every data block, one 32-bit word per lane, lane 0 first.
-    static const int kGateMaskOffset = 0x1010;       // -1 while the lane is held, else 0
-    static const int kSamplePositionOffset = 0x1020; // host sample position; stays 0 here
-    static const int kActiveMaskOffset = 0x1030;     // -1 from the lane's start until it is free
+    static constexpr int kGateMaskOffset = 0x1010;       // -1 while the lane is held, else 0
+    static constexpr int kSamplePositionOffset = 0x1020; // host sample position; stays 0 here
+    static constexpr int kActiveMaskOffset = 0x1030;     // -1 from the lane's start until it is free
     // The first offset a code build hands out; no data block is smaller than this.
-    static const int kFirstDataOffset = 0x1040;
-    static const int kDefaultDataSize = 120000;      // bytes
-    static const int kLaneCount = 4;
+    static constexpr int kFirstDataOffset = 0x1040;
+    static constexpr int kDefaultDataSize = 120000;      // bytes
+    static constexpr int kLaneCount = 4;
 
     // Lanes idle (note 1, velocity 100, not held, free), lists empty, a zeroed data block of
     // kDefaultDataSize or dataSize bytes. Construction does not join the engine's list.

@@ -327,7 +327,7 @@ public:
     // kPcKeyboardDevice is the PC keyboard: the MIDI In holding "PC Keyboard" gets the
     // message as it is (the offline driver's note script arrives this way). GUI thread (the
     // device layer hands the messages over from the MIDI thread).
-    static const short kPcKeyboardDevice = -1;
+    static constexpr short kPcKeyboardDevice = -1;
     void DispatchMidiIn(short device, int status, int channel, int data1, int data2);
     // Key messages of the schematic window (virtual-key code and the message's two further
     // values: repeat count and flags). Every Key Down (Key Up) component of the list hears
@@ -432,7 +432,7 @@ public:
     CInstDirectSoundOut* m_pDirectSoundOut = nullptr;
     // The MIDI In component that opened input device i, the MIDI Out component that uses
     // output device i.
-    static const int kMidiDeviceSlots = 100;
+    static constexpr int kMidiDeviceSlots = 100;
     CInstMidiIn* m_pMidiInByDevice[kMidiDeviceSlots] = {};
     CInstMidiOut* m_pMidiOutByDevice[kMidiDeviceSlots] = {};
     // Poly Display components; nothing adds to it in the player.

@@ -80,8 +80,8 @@ private:
 class CInstVstInput : public CInstDynBase2 {
 public:
     // Ring floats reserved, and the part the code reads (the read position modulo this).
-    static const int kRingReserved = 16384;
-    static const int kRingUsed = 8192;
+    static constexpr int kRingReserved = 16384;
+    static constexpr int kRingUsed = 8192;
 
     CInstVstInput(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
     ~CInstVstInput() override;

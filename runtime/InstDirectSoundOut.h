@@ -25,7 +25,7 @@
 
 class CInstDirectSoundOut : public CInstDeviceList, public COutputDeviceCode {
 public:
-    static const int kChannels = 2;        // left, right
+    static constexpr int kChannels = 2;        // left, right
     static constexpr int kBlockFrames = 8192;  // frames a channel block holds
 
     // Single-select list of the devices; in an engine the routine buffers, the sound process

@@ -18,10 +18,10 @@
 
 class CInstClockCycles : public CInstCustom {
 public:
-    static const int kRingSize = 40;
+    static constexpr int kRingSize = 40;
     // Bytes of one reading: push ebx; rdtsc; mov ebx,imm32; mov [ebx],eax; mov [ebx+4],edx;
     // pop ebx.
-    static const int kStampBytes = 14;
+    static constexpr int kStampBytes = 14;
 
     using CInstCustom::CInstCustom;
 

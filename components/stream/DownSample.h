@@ -18,8 +18,8 @@ class CInstDownSample : public CInstDynBase2 {
 public:
     // Bytes before the input's code (push eax; mov eax,2; push eax) and after it (pop eax;
     // dec eax; cmp eax,0; jnz loop; pop eax; movaps xmm0,[ebp+in]; movaps [ebp+out],xmm0).
-    static const int kHeadBytes = 7;
-    static const int kTailBytes = 29;
+    static constexpr int kHeadBytes = 7;
+    static constexpr int kTailBytes = 29;
 
     using CInstDynBase2::CInstDynBase2;
 

@@ -21,7 +21,7 @@
 
 class CInstDelay : public CInstDynBase2 {
 public:
-    static const int kRingFloats = 131072;
+    static constexpr int kRingFloats = 131072;
     struct SState {
         DWORD position;  // next sample of the ring, 0 .. length - 1
         DWORD length;    // the delay in samples, 1 .. 131071 (40000 after construction)

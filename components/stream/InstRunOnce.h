@@ -32,10 +32,10 @@ class CSoundProcess;
 
 class CInstRunOnce : public CInstCustom {
 public:
-    static const int kCodeCapacity = 50000;  // bytes of each routine buffer
+    static constexpr int kCodeCapacity = 50000;  // bytes of each routine buffer
     // The most samples one analysis runs: a larger "NS" is taken as this (two arrays of this
     // many floats, and as many runs of the routine on the GUI thread).
-    static const int kMaxSamples = 1 << 22;
+    static constexpr int kMaxSamples = 1 << 22;
 
     CInstRunOnce(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
     ~CInstRunOnce() override;

@@ -156,7 +156,7 @@ public:
 // the trigger writes under the engine lock (GUI thread).
 class CInstGraphToPoly : public CInstFixedCode {
 public:
-    static const int kTableSize = 2048;
+    static constexpr int kTableSize = 2048;
 
     CInstGraphToPoly(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
     void L2R_TriggerId(int callId, short i) override;
