@@ -1,17 +1,21 @@
 // The player's view in process, on a real display: its one child is the schematic window (id 1)
 // over the whole client area, with editing off, serving as the engine's window and showing the
 // top module's front panel pixel for pixel as an off-screen render of the same module; a design
-// without a panel leaves it hidden; the demo's window shows its panel alone.
+// without a panel leaves it hidden; the demo's window shows its panel alone, and a real drag on
+// its slider's knob moves the knob and the value the filter reads.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "app/DemoModule.h"
 #include "app/EXEDoc.h"
 #include "app/EXEView.h"
 #include "app/MainFrame.h"
 #include "engine/Synth.h"
+#include "model/InstModule.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "platform/window/App.h"
@@ -19,12 +23,36 @@
 #include "schematic_window/SchematicWnd.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/TestSupport.h"
 
 using namespace apptest;
 
 namespace {
 
 const int kModuleGuiId = 16;
+const int kXDragAccumulateId = 110;
+
+// The demo's knob colour, as its String component gives it.
+bool IsKnobColour(const gdip::Color& c)
+{
+    return c.GetR() == 235 && c.GetG() == 150 && c.GetB() == 40;
+}
+
+// The first and last column of the knob's colour on one row of a screen grab (-1 when none).
+std::pair<int, int> KnobColumns(gdip::Bitmap& shown, int width, int row)
+{
+    std::pair<int, int> columns(-1, -1);
+    for (int x = 0; x < width; ++x) {
+        gdip::Color c;
+        shown.GetPixel(x, row, &c);
+        if (!IsKnobColour(c))
+            continue;
+        if (columns.first < 0)
+            columns.first = x;
+        columns.second = x;
+    }
+    return columns;
+}
 
 // The client area the off-screen render is told about.
 class CSizedFace : public CSchematicWndFace {
@@ -209,6 +237,62 @@ TEST_F(PlayerViewTest, TheDemoWindowShowsItsPanelAloneFromTheTopLeftCorner)
             trackRight = x;
     }
     EXPECT_NEAR(trackRight, client.Width() - int(2 * zoom) - 1, 1);
+}
+
+TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItAndRaisesTheFilterCutoff)
+{
+    int rc = 0;
+    zvtest::RunCommand("command -v xdotool", &rc);
+    if (rc != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    OpenDemo();
+    CSchematicWnd* window = frame->GetView()->GetPanelWindow();
+    ASSERT_NE(window, nullptr);
+    CInstCustom* slider = document->GetTopModule()->FindComponentByType(kXDragAccumulateId);
+    ASSERT_NE(slider, nullptr);
+    // Output 0 is the slider's value: the Float the filter's Cutoff input reads.
+    const float before = slider->R2L_GetFloat(slider->NewCallId(), 0);
+    EXPECT_FLOAT_EQ(before, kDemoCutoff);
+
+    const float zoom = document->GetEngine().m_pRootModule->GetZoom();
+    const int width = window->gui::Window::GetClientRect().Width();
+    // The knob stands half a square above the track: this row shows the knob alone.
+    const int knobRow = int(2.75f * zoom);
+    const int trackRow = int(3.5f * zoom);
+    window->RedrawNow();
+    std::unique_ptr<gdip::Bitmap> shown = window->GrabScreenPixels();
+    ASSERT_NE(shown, nullptr);
+    const std::pair<int, int> start = KnobColumns(*shown, width, knobRow);
+    ASSERT_GE(start.first, 0) << "no knob on row " << knobRow;
+
+    // Press on the knob over the track (the Mouse Area covers the track), then move right in
+    // steps, 20 squares in all: more than the range needs, so the value ends at its maximum.
+    CPoint p((start.first + start.second) / 2, trackRow);
+    window->ClientToScreen(&p);
+    auto moveTo = [&](int x) {
+        zvtest::RunCommand("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(p.y), &rc);
+        gui::App::RunUntil([] { return false; }, 60);
+    };
+    moveTo(p.x);
+    zvtest::RunCommand("xdotool mousedown 1", &rc);
+    gui::App::RunUntil([] { return false; }, 100);
+    const int steps = 5;
+    for (int k = 1; k <= steps; ++k)
+        moveTo(p.x + int(20 * zoom) * k / steps);
+    zvtest::RunCommand("xdotool mouseup 1", &rc);
+    gui::App::RunUntil([] { return false; }, 200);
+
+    const float after = slider->R2L_GetFloat(slider->NewCallId(), 0);
+    EXPECT_FLOAT_EQ(after, kDemoCutoffMax);
+
+    window->RedrawNow();
+    shown = window->GrabScreenPixels();
+    ASSERT_NE(shown, nullptr);
+    const std::pair<int, int> end = KnobColumns(*shown, width, knobRow);
+    ASSERT_GE(end.first, 0);
+    // The knob's left edge is the track's plus the value in squares.
+    EXPECT_GT(end.first, start.first);
+    EXPECT_NEAR(end.first - start.first, (after - before) * zoom, 1.5f);
 }
 
 TEST_F(PlayerViewTest, ADesignWithoutAPanelLeavesTheWindowHidden)
