@@ -12,7 +12,7 @@
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
 
-CSynth* g_asioEngine = nullptr;
+std::atomic<CSynth*> g_asioEngine{nullptr};
 
 namespace {
 
@@ -423,7 +423,7 @@ void AsioSelectEngine(CSynth* engine)
         AsioShutdown();
         g_asioEngine = nullptr;
     } else {
-        g_asioEngine->StopAsioOutput(false);
+        g_asioEngine.load()->StopAsioOutput(false);
         if (engine->HasAsioComponent())
             engine->UseAsio(true);
         g_asioEngine = engine;

@@ -28,6 +28,8 @@
 // buffers and the driver freed, under the lock again.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <vector>
 
@@ -43,8 +45,9 @@ class CSynth;
 typedef int (*AsioProcessCallback)(float** inputs, float** outputs, int inputCount, int outputCount, int frames,
                                    int samplePosition);
 
-// The engine that owns the host, or null (GUI thread).
-extern CSynth* g_asioEngine;
+// The engine that owns the host, or null. Written on the GUI thread, read by the audio
+// thread's block entry (which may already run while the owner is being set).
+extern std::atomic<CSynth*> g_asioEngine;
 
 // ----- driver list -----
 

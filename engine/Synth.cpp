@@ -411,7 +411,7 @@ int CSynth::ProcessAsio(float** inputs, float** outputs, int inputCount, int out
     if (!asioOut)
         return 0;
     // The engine of the ASIO Out is the host's owner.
-    CSynth* engine = g_asioEngine;
+    CSynth* engine = g_asioEngine.load(std::memory_order_acquire);
     const double blockSeconds = double(frames) / GetSampleRate();
     const long long start = HighResCounter();
     if (engine)

@@ -497,13 +497,13 @@ TEST_F(AsioHostTest, EngineSwitchingAndOwnership)
 
         // An engine without ASIO components becomes the owner without starting anything.
         AsioSelectEngine(&engine);
-        EXPECT_EQ(g_asioEngine, &engine);
+        EXPECT_EQ(g_asioEngine.load(), &engine);
         EXPECT_EQ(m_probe->made, 1);
         engine.StartAsioDriver(0);
         EXPECT_EQ(m_probe->made, 2);
         // The owner's destruction shuts the host down and gives up the ownership.
     }
-    EXPECT_EQ(g_asioEngine, nullptr);
+    EXPECT_EQ(g_asioEngine.load(), nullptr);
     EXPECT_EQ(m_probe->deleted, 2);
     EXPECT_EQ(AsioGetOpenDriver(), nullptr);
     g_audioDevice = AUDIO_NONE;
