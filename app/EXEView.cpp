@@ -25,10 +25,10 @@ bool CEXEView::Create(gui::Window* frame, CEXEDoc* document)
         m_panel->GetModifier().SetEngine(&engine);
         engine.m_pSchematicWnd = m_panel.get();
         m_panel->m_bAllowEdit = false;
-        if (document->HasNoPanel())
-            m_panel->ShowWindow(false);
-        m_panel->UpdateModuleView();
     }
+    ShowSplashIfNoPanel(document);
+    if (document)
+        m_panel->UpdateModuleView();
     return true;
 }
 

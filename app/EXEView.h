@@ -23,9 +23,6 @@ public:
 
     bool Create(gui::Window* frame, CEXEDoc* document);
     CSchematicWnd* GetPanelWindow() const;
-    // Hides the panel window and shows the splash when the document has no panel (null: no
-    // document); after Create.
-    void ShowSplashIfNoPanel(CEXEDoc* document);
     bool ShowsSplash() const { return m_bSplash; }
 
     void OnPaint(gdip::Graphics& g, const CRect& update) override;
@@ -35,6 +32,10 @@ public:
     void OnDestroy() override;
 
 private:
+    // Hides the panel window and shows the splash when the document has no panel (null: no
+    // document).
+    void ShowSplashIfNoPanel(CEXEDoc* document);
+
     std::unique_ptr<CSchematicWnd> m_panel;
     bool m_bSplash = false;
 };

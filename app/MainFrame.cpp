@@ -74,7 +74,6 @@ bool CMainFrame::Create(CEXEDoc* document, int width, int height)
     m_view.reset(new CEXEView);
     if (!m_view->Create(this, document))
         return false;
-    m_view->ShowSplashIfNoPanel(document);
     if (document) {
         // Right to left, so each popup's position stays valid while the ones after it go.
         document->BuildAudioMenu(GetMenu());
