@@ -172,7 +172,7 @@ void CEXEDoc::SetZoom(float factor)
 
 // ----- device wiring -----
 
-CInstDeviceList* CEXEDoc::MakeDevice(int typeId, int x, int y)
+CInstDeviceList* CEXEDoc::MakeDevice(int typeId, int x, int y, bool select)
 {
     CInstModule* root = m_synth.m_pRootModule;
     CInstCustom* made = root->CreateInst(&m_synth, root, typeId, x, y);
@@ -181,7 +181,7 @@ CInstDeviceList* CEXEDoc::MakeDevice(int typeId, int x, int y)
         delete made;
         return nullptr;
     }
-    if (device->GetRowCount() > 0)
+    if (select && device->GetRowCount() > 0)
         device->SelectDevice(0);
     root->GetSchematic()->AddComponent(device);
     return device;
@@ -205,7 +205,10 @@ void CEXEDoc::WireAndStart()
     // With both outputs wired, the device selected last is the one that plays. Our driver
     // list plays when its first driver is JACK or when the settings chose the WAV-file driver;
     // the WAV-file driver listed first only because no JACK server answers leaves the playing
-    // to the DirectSound device, as a desktop without JACK expects.
+    // to the DirectSound device, as a desktop without JACK expects. When the driver list plays,
+    // the DirectSound device is wired with no row selected: opening its stream first would
+    // only be closed again, and a JACK server at another rate than the stream's refuses it
+    // with an error box at every start. The Audio menu still selects it.
     const bool driverPlays = asio && (drivers[0] == "JACK" || GetAppSettings().m_outputDevice == audio::kOutputWavFile);
 
     CInstModule* root = m_synth.m_pRootModule;
@@ -244,7 +247,7 @@ void CEXEDoc::WireAndStart()
             };
             auto wireDirectSound = [&] {
                 if (!m_pDirectSoundOut) {
-                    m_pDirectSoundOut = MakeDevice(kDirectSoundOutId, 100, 12);
+                    m_pDirectSoundOut = MakeDevice(kDirectSoundOutId, 100, 12, !driverPlays);
                     CDXLMain::SetEngine(&m_synth);
                 }
                 if (m_pDirectSoundOut)

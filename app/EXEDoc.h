@@ -89,8 +89,9 @@ public:
     CInstDeviceList* GetMidiIn() const { return m_pMidiIn; }
 
 private:
-    // A device component of the type in the root module at (x, y), row 0 selected.
-    CInstDeviceList* MakeDevice(int typeId, int x, int y);
+    // A device component of the type in the root module at (x, y), with row 0 selected (and
+    // so started) unless told otherwise.
+    CInstDeviceList* MakeDevice(int typeId, int x, int y, bool select = true);
     // The root module's scroll origin on the top module's panel at the given zoom.
     void PlaceOnPanel(float zoom);
     bool SelectAudioItem(bool asio, int index);

@@ -2,6 +2,7 @@
 
 #include <portaudio.h>
 
+#include "platform/AlsaQuiet.h"
 #include "platform/Threads.h"
 
 namespace audio {
@@ -51,6 +52,14 @@ int OutputDeviceIndex(int row)
     return -1;
 }
 
+// Initialises the library. Its ALSA host probes every card the configuration names and the
+// ALSA library prints each missing one; what counts is the device list that results.
+PaError Initialize()
+{
+    CAlsaQuiet quiet;
+    return Pa_Initialize();
+}
+
 int StreamCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
                    PaStreamCallbackFlags, void* user)
 {
@@ -64,7 +73,7 @@ int StreamCallback(const void*, void* output, unsigned long frames, const PaStre
 
 void PaListOutputDevices(CStringArray& names)
 {
-    if (Pa_Initialize() != paNoError)
+    if (Initialize() != paNoError)
         return;
     const int count = Pa_GetDeviceCount();
     for (int index = 0; index < count; ++index) {
@@ -85,7 +94,7 @@ PaResult PaOutputStream::Open(int outputRow, double sampleRate, int channels, in
 {
     if (m_stream)
         return PaResult();
-    PaError error = Pa_Initialize();
+    PaError error = Initialize();
     if (error != paNoError) {
         // A failed initialisation leaves nothing to terminate.
         return Result(error);

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/AlsaQuiet.h"
 #include "platform/Threads.h"
 
 namespace midiport {
@@ -51,8 +52,6 @@ struct AlsaOut : OutPort {
 const char kClientName[] = "Zarvotune";
 // Longest port name the sequencer keeps (its field holds 64 bytes).
 const int kMaxPortName = 63;
-
-void IgnoreLibraryError(const char*, int, const char*, int, const char*, ...) {}
 
 struct SDevice {
     snd_seq_addr_t addr;
@@ -131,9 +130,11 @@ bool CAlsaSequencer::EnsureOpen()
     snd_seq_t* seq = nullptr;
     // Without a sequencer the library would print its failure on every device count; the
     // answer (no devices) says it all, so its messages are held back while it opens.
-    snd_lib_error_set_handler(&IgnoreLibraryError);
-    int opened = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0);
-    snd_lib_error_set_handler(nullptr);
+    int opened;
+    {
+        CAlsaQuiet quiet;
+        opened = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0);
+    }
     if (opened < 0)
         return false;  // no sequencer on this machine; asked again at the next count
     if (pipe(m_wakePipe) < 0) {

@@ -150,8 +150,10 @@ TEST(Player, ClosedThroughItsWindowItStopsTheDevicesAndLeavesNoJackClient)
 
 TEST(Player, WithJackChosenTheDemoRegistersNamedPortsAndPlaysUntilTerminated)
 {
-    // At 44100 Hz, so the DirectSound stream the start-up also wires opens on the same server.
-    zvtest::JackDummyServer server(44100, 256);
+    // At 48000 Hz, as desktop servers run: the DirectSound stream (44100 Hz) cannot open on it,
+    // and the start-up must not try while the driver list plays (an error box would hold the
+    // start-up before the JACK ports exist).
+    zvtest::JackDummyServer server(48000, 256);
     if (!server.Running())
         GTEST_SKIP() << "jackd is not available";
     zvtest::TempDir dir;
@@ -173,6 +175,8 @@ kill -TERM $pid
 wait $pid
 echo "--- exit $?"
 jack_lsp 2>/dev/null | grep '^Zarvotune:' || true
+echo "--- output"
+cat out.txt
 )";
     int exitCode = -1;
     const std::string out = zvtest::RunCommand(
@@ -182,7 +186,10 @@ jack_lsp 2>/dev/null | grep '^Zarvotune:' || true
                        "--- exit 0\n"),
               std::string::npos)
         << out;
-    EXPECT_EQ(out.find("Zarvotune:", out.find("--- exit")), std::string::npos) << out;
+    const size_t exited = out.find("--- exit");
+    EXPECT_EQ(out.substr(exited, out.find("--- output") - exited).find("Zarvotune:"), std::string::npos) << out;
+    // The libraries' probes of absent sound cards stay off the terminal.
+    EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << out;
 }
 
 TEST(Player, TheDemoPanelShowsTheSliderTrackAndItsKnob)
