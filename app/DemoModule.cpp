@@ -33,6 +33,7 @@ const int kAdsrId = 28;
 const int kIntId = 29;
 const int kLowPassFilterId = 47;
 const int kFloatToAreaId = 54;
+const int kFloatMultId = 56;
 const int kMouseAreaId = 65;
 const int kMidiInputPinId = 73;
 const int kMonoOutputPinId = 76;
@@ -65,11 +66,14 @@ const char* const kReleaseSamples = "4410";
 const char* const kFilterResonance = "0.8";
 
 // The front panel, in grid squares of the Module GUI's view: a track 24 squares long, and a
-// knob 1 square wide standing 0.5 square above and below it. The view is wider than the
-// player's menu bar, so the player's window, sized to the view, shows the panel alone.
+// knob 1 square wide standing 0.5 square above and below it, at the track's left end at the
+// slider's minimum and its right end at the maximum. The view is wider than the player's menu
+// bar, so the player's window, sized to the view, shows the panel alone.
 const float kTrackX = 2.0f;
 const float kTrackY = 3.0f;
 const float kTrackWidth = 24.0f;
+const float kKnobWidth = 1.0f;
+const float kKnobTravel = kTrackWidth - kKnobWidth;
 const char* const kTrackArea = "2,3,24,1";
 // A bordered Module GUI's automatic view leaves the body's margins free: one square left, top
 // and bottom, three right (room for the module's output pins).
@@ -180,19 +184,26 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
     CInstCustom* trackArea = value(kStringId, 2, 30, kTrackArea);
     CInstCustom* trackColour = value(kStringId, 2, 32, kTrackColour);
     CInstCustom* knobColour = value(kStringId, 2, 34, kKnobColour);
-    CInstCustom* knobX = value(kFloatId, 2, 36, FormatString("%g", double(kTrackX)).c_str());
+    // The knob's left edge is knobX + value x squaresPerValue: the track's left end at the
+    // minimum, the knob's travel further at the maximum.
+    const float squaresPerValue = kKnobTravel / (kDemoCutoffMax - kDemoCutoffMin);
+    const float knobLeftAtZero = kTrackX - kDemoCutoffMin * squaresPerValue;
+    CInstCustom* knobX = value(kFloatId, 2, 36, FormatString("%g", double(knobLeftAtZero)).c_str());
+    CInstCustom* knobScale = value(kFloatId, 8, 38, FormatString("%g", double(squaresPerValue)).c_str());
+    CInstCustom* knobOffset = Place(engine, top, kFloatMultId, 10, 34);
     CInstCustom* knobY = value(kFloatId, 2, 38, FormatString("%g", double(kTrackY - 0.5f)).c_str());
-    CInstCustom* knobWidth = value(kFloatId, 2, 40, "1");
+    CInstCustom* knobWidth = value(kFloatId, 2, 40, FormatString("%g", double(kKnobWidth)).c_str());
     CInstCustom* knobHeight = value(kFloatId, 2, 42, "2");
     CInstCustom* sliderMin = value(kFloatId, 24, 30, FormatString("%g", double(kDemoCutoffMin)).c_str());
     CInstCustom* sliderMax = value(kFloatId, 24, 32, FormatString("%g", double(kDemoCutoffMax)).c_str());
-    // The whole range over the track's length: value per grid square of pointer travel.
-    const float perSquare = (kDemoCutoffMax - kDemoCutoffMin) / kTrackWidth;
+    // The whole range over the knob's travel, value per grid square of pointer movement: the
+    // knob stays under the pointer.
+    const float perSquare = 1.0f / squaresPerValue;
     CInstCustom* sliderScale = value(kFloatId, 24, 34, FormatString("%g", double(perSquare)).c_str());
 
     CInstCustom* made[] = {midi, voices, saw, envelope, level, filter, mix, out, res, gui, track, knob, hotSpot,
-                           slider, knobArea, trackArea, trackColour, knobColour, knobX, knobY, knobWidth,
-                           knobHeight, sliderMin, sliderMax, sliderScale};
+                           slider, knobArea, trackArea, trackColour, knobColour, knobX, knobScale, knobOffset,
+                           knobY, knobWidth, knobHeight, sliderMin, sliderMax, sliderScale};
     if (std::find(std::begin(made), std::end(made), nullptr) != std::end(made) ||
         std::find(std::begin(envelopeValues), std::end(envelopeValues), nullptr) != std::end(envelopeValues))
         return nullptr;
@@ -224,10 +235,11 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
     top->AddLink(sliderMin, slider, 0, kDragMin);
     top->AddLink(sliderMax, slider, 0, kDragMax);
     top->AddLink(sliderScale, slider, 0, kDragScale);
-    // The knob's left edge: the track's left edge plus the slider's value (a Float input is
-    // the sum of its links).
+    // The knob's left edge (a Float input is the sum of its links).
+    top->AddLink(slider, knobOffset, kDragValue, 0);
+    top->AddLink(knobScale, knobOffset, 0, 1);
     top->AddLink(knobX, knobArea, 0, 0);
-    top->AddLink(slider, knobArea, kDragValue, 0);
+    top->AddLink(knobOffset, knobArea, 0, 0);
     top->AddLink(knobY, knobArea, 0, 1);
     top->AddLink(knobWidth, knobArea, 0, 2);
     top->AddLink(knobHeight, knobArea, 0, 3);

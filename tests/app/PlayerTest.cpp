@@ -216,7 +216,8 @@ echo "exit $?"
         "cd " + zvtest::ShellQuote(dir.Path()) + " && bash -c " + zvtest::ShellQuote(script), &exitCode);
     EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
     // The track's and the knob's colours as the demo's String components give them: the knob
-    // stands out above and below the track, at its left end (the slider at 0.1).
+    // stands out above and below the track, a sixth of its travel along (the slider at 0.1 of
+    // 0.02 to 0.5; the travel is the track's 24 squares less the knob's one).
     EXPECT_EQ(zvtest::RunPython(R"(
 import sys
 from PIL import Image
@@ -236,8 +237,9 @@ tx0, ty0, tx1, ty1 = track
 kx0, ky0, kx1, ky1 = knob
 assert tx1 - tx0 > 8 * (ty1 - ty0), track
 assert ky0 < ty0 and ky1 > ty1, (track, knob)
-# The knob covers the track's left end: the track's visible part starts right after it.
-assert kx0 < tx0 <= kx1 + 2 and kx1 - kx0 < (ty1 - ty0) * 2, (track, knob)
+square = (tx1 - tx0 + 1) / 24
+assert abs((kx1 - kx0 + 1) - square) <= 1, (track, knob)
+assert abs((kx0 - tx0) - (0.1 - 0.02) / (0.5 - 0.02) * 23 * square) <= 2, (track, knob)
 print('ok')
 )",
                                 {dir.File("screen.png")}),

@@ -265,34 +265,43 @@ TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItAndRaisesTheFilterCutoff)
     const std::pair<int, int> start = KnobColumns(*shown, width, knobRow);
     ASSERT_GE(start.first, 0) << "no knob on row " << knobRow;
 
-    // Press on the knob over the track (the Mouse Area covers the track), then move right in
-    // steps, 20 squares in all: more than the range needs, so the value ends at its maximum.
+    // Press on the knob over the track (the Mouse Area covers the track), move right in steps
+    // by 8 squares, and then by 30 more: beyond the track's end, so the value ends at its
+    // maximum and the knob at the track's right end.
     CPoint p((start.first + start.second) / 2, trackRow);
     window->ClientToScreen(&p);
     auto moveTo = [&](int x) {
         zvtest::RunCommand("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(p.y), &rc);
         gui::App::RunUntil([] { return false; }, 60);
     };
+    auto knobAfterRedraw = [&] {
+        window->RedrawNow();
+        shown = window->GrabScreenPixels();
+        return shown ? KnobColumns(*shown, width, knobRow) : std::make_pair(-1, -1);
+    };
     moveTo(p.x);
     zvtest::RunCommand("xdotool mousedown 1", &rc);
     gui::App::RunUntil([] { return false; }, 100);
-    const int steps = 5;
+    const int steps = 4;
+    const int firstMove = int(8 * zoom);
     for (int k = 1; k <= steps; ++k)
-        moveTo(p.x + int(20 * zoom) * k / steps);
+        moveTo(p.x + firstMove * k / steps);
+    // The whole range spans the knob's travel of 23 squares, and the knob stays under the pointer.
+    const float middle = slider->R2L_GetFloat(slider->NewCallId(), 0);
+    EXPECT_NEAR(middle, before + firstMove / zoom * (kDemoCutoffMax - kDemoCutoffMin) / 23.0f, 1e-4f);
+    const std::pair<int, int> moved = knobAfterRedraw();
+    ASSERT_GE(moved.first, 0);
+    EXPECT_NEAR(moved.first - start.first, firstMove, 1.5f);
+
+    for (int k = 1; k <= steps; ++k)
+        moveTo(p.x + firstMove + int(30 * zoom) * k / steps);
     zvtest::RunCommand("xdotool mouseup 1", &rc);
     gui::App::RunUntil([] { return false; }, 200);
-
-    const float after = slider->R2L_GetFloat(slider->NewCallId(), 0);
-    EXPECT_FLOAT_EQ(after, kDemoCutoffMax);
-
-    window->RedrawNow();
-    shown = window->GrabScreenPixels();
-    ASSERT_NE(shown, nullptr);
-    const std::pair<int, int> end = KnobColumns(*shown, width, knobRow);
+    EXPECT_FLOAT_EQ(slider->R2L_GetFloat(slider->NewCallId(), 0), kDemoCutoffMax);
+    const std::pair<int, int> end = knobAfterRedraw();
     ASSERT_GE(end.first, 0);
-    // The knob's left edge is the track's plus the value in squares.
-    EXPECT_GT(end.first, start.first);
-    EXPECT_NEAR(end.first - start.first, (after - before) * zoom, 1.5f);
+    // The track ends two squares left of the view's right edge.
+    EXPECT_NEAR(end.second, width - 2 * zoom - 1, 1.5f);
 }
 
 TEST_F(PlayerViewTest, ADesignWithoutAPanelLeavesTheWindowHidden)
