@@ -2,6 +2,7 @@
 #include "components/data/DataMakers.h"
 
 #include "components/data/DataComponents.h"
+#include "components/data/FloatMaths.h"
 #include "components/data/InstPointer.h"
 #include "components/data/InstRef.h"
 #include "model/FactoryTable.h"
@@ -11,6 +12,12 @@ namespace {
 const SFactoryMaker kDataMakers[] = {
     {11, "CInstFloat", MakeVarForm<CInstFloat>},
     {29, "CInstInt", MakeVarForm<CInstInt>},
+    {56, "CInstFloatMult", MakePlain<CInstFloatMult>},
+    {57, "CInstFloatMin", MakePlain<CInstFloatMin>},
+    {58, "CInstFloatMax", MakePlain<CInstFloatMax>},
+    {59, "CInstFloatAdd", MakePlain<CInstFloatAdd>},
+    {63, "CInstFloatSubtract", MakePlain<CInstFloatSubtract>},
+    {66, "CInstFloatDivide", MakePlain<CInstFloatDivide>},
     {88, "CInstString", MakeVarForm<CInstString>},
     {117, "CInstString", MakeVarForm<CInstString>},
     {118, "CInstFloat", MakeVarForm<CInstFloat>},
@@ -18,6 +25,9 @@ const SFactoryMaker kDataMakers[] = {
     {120, "CInstRef", MakePlain<CInstRef>},
     {121, "CInstPointer", MakePlain<CInstPointer>},
     {124, "CInstChild", MakePlain<CInstChild>},
+    {304, "CInstFloatAbs", MakePlain<CInstFloatAbs>},
+    {305, "CInstFloatInverse", MakePlain<CInstFloatInverse>},
+    {306, "CInstFloatInvert", MakePlain<CInstFloatInvert>},
     {406, "CInstBoolean", MakePlain<CInstBoolean>},
 };
 
