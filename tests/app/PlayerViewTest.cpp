@@ -266,8 +266,8 @@ TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItAndRaisesTheFilterCutoff)
     ASSERT_GE(start.first, 0) << "no knob on row " << knobRow;
 
     // Press on the knob over the track (the Mouse Area covers the track), move right in steps
-    // by 8 squares, and then by 30 more: beyond the track's end, so the value ends at its
-    // maximum and the knob at the track's right end.
+    // by 8 squares, and then to the window's edge: beyond the knob's travel, so the value ends
+    // at its maximum and the knob at the track's right end.
     CPoint p((start.first + start.second) / 2, trackRow);
     window->ClientToScreen(&p);
     auto moveTo = [&](int x) {
@@ -293,8 +293,13 @@ TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItAndRaisesTheFilterCutoff)
     ASSERT_GE(moved.first, 0);
     EXPECT_NEAR(moved.first - start.first, firstMove, 1.5f);
 
+    // On to the window's right edge, past the knob's end of travel; the pointer stays in the
+    // window (the virtual display has no window manager: its keyboard focus follows the
+    // pointer, and a panel that loses the focus ends the drag).
+    CPoint edge(width - 3, trackRow);
+    window->ClientToScreen(&edge);
     for (int k = 1; k <= steps; ++k)
-        moveTo(p.x + firstMove + int(30 * zoom) * k / steps);
+        moveTo(p.x + firstMove + (edge.x - p.x - firstMove) * k / steps);
     zvtest::RunCommand("xdotool mouseup 1", &rc);
     gui::App::RunUntil([] { return false; }, 200);
     EXPECT_FLOAT_EQ(slider->R2L_GetFloat(slider->NewCallId(), 0), kDemoCutoffMax);
