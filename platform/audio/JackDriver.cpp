@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "platform/Threads.h"
 #include "platform/audio/DriverSettings.h"
@@ -14,18 +13,7 @@ namespace audio {
 
 namespace {
 
-// libjack prints every failed connection attempt on stderr; the driver reports failures
-// through its results, so the library's own texts are dropped.
 void DropJackText(const char*) {}
-
-void QuietJack()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        jack_set_error_function(&DropJackText);
-        jack_set_info_function(&DropJackText);
-    });
-}
 
 jack_client_t* OpenClient(const CString& clientName, const CString& serverName)
 {
@@ -43,6 +31,13 @@ void ChannelName(bool isInput, int channel, char* name, size_t size)
 }
 
 }  // namespace
+
+void QuietJack()
+{
+    // Set at every use: PortAudio's JACK host puts in handlers of its own while it runs.
+    jack_set_error_function(&DropJackText);
+    jack_set_info_function(&DropJackText);
+}
 
 JackConfig ReadJackSettings()
 {

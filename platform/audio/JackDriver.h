@@ -38,6 +38,11 @@ JackConfig ReadJackSettings();
 // Whether a JACK server answers (a client opens and closes again; no server is started).
 bool JackServerRunning(const CString& serverName = CString());
 
+// Keeps libjack's own texts off standard error: it prints every failed connection attempt
+// (ours, and PortAudio's JACK host's when no server runs), while the callers report failures
+// in their own words. Called before each use of the library that may fail to connect.
+void QuietJack();
+
 class JackDriver : public Driver {
 public:
     explicit JackDriver(const JackConfig& config);

@@ -4,6 +4,7 @@
 
 #include "platform/AlsaQuiet.h"
 #include "platform/Threads.h"
+#include "platform/audio/JackDriver.h"
 
 namespace audio {
 
@@ -52,11 +53,13 @@ int OutputDeviceIndex(int row)
     return -1;
 }
 
-// Initialises the library. Its ALSA host probes every card the configuration names and the
-// ALSA library prints each missing one; what counts is the device list that results.
+// Initialises the library. Its ALSA host probes every card the configuration names and its
+// JACK host the server, and their libraries print each one missing; what counts is the device
+// list that results.
 PaError Initialize()
 {
     CAlsaQuiet quiet;
+    QuietJack();
     return Pa_Initialize();
 }
 
