@@ -156,7 +156,7 @@ protected:
 };
 
 // "Pitch to Frequency": computed on every request; every trigger is passed on at once, a
-// repeated id too.
+// repeated id too (its last trigger id stays unused).
 class CInstDbPitchToFrequency : public CInstFloatPlain {
 public:
     using CInstFloatPlain::CInstFloatPlain;
