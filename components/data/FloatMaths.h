@@ -154,3 +154,89 @@ public:
 protected:
     float Compute(int callId) override;
 };
+
+// "Pitch to Frequency": computed on every request; every trigger is passed on at once, a
+// repeated id too (its last trigger id stays unused).
+class CInstDbPitchToFrequency : public CInstFloatPlain {
+public:
+    using CInstFloatPlain::CInstFloatPlain;
+    void L2R_TriggerId(int callId, short i) override;
+    CString GetName() override { return "Pitch to Frequency"; }
+    CString GetDescription() override { return "Converts from pitch to frequency."; }
+
+protected:
+    float Compute(int callId) override;
+};
+
+// The components that keep their result: it is computed and kept before a trigger is passed
+// on, and on the very first request (while the last trigger id still holds kNeverComputed);
+// each class says when a later request computes again.
+class CInstFloatKept : public CInstFloatMaths {
+public:
+    // The last trigger id before anything was computed.
+    static constexpr int kNeverComputed = -2;
+
+    CInstFloatKept(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
+
+    float GetKeptResult() const { return m_result; }
+
+protected:
+    void OnTrigger(int callId) override { m_result = Compute(callId); }
+    // On the first request ever: the id becomes the last trigger id, the result is computed
+    // and kept, and true answered.
+    bool ComputeFirstRequest(int callId);
+
+    float m_result = 0.0f;
+};
+
+// "Float Power": "Base Value" (input 1) raised to "Exponent" (input 0). A later request answers
+// the kept result for the id it answered last, for the last trigger's id and while no trigger
+// fans out (CInstCustom::IsRunning); otherwise it computes again with its id and keeps that.
+class CInstFloatPower : public CInstFloatKept {
+public:
+    using CInstFloatKept::CInstFloatKept;
+    float R2L_GetFloat(int callId, short i) override;
+    CString GetName() override { return "Float Power"; }
+    CString GetDescription() override { return "Calculates x to the power y"; }
+
+protected:
+    float Compute(int callId) override;
+
+private:
+    int m_lastRequestId = -1;
+};
+
+// The one-input kept functions. When input 0 loses its last link the result is computed again
+// with a new call id (the input then reads 0); nothing is sent.
+class CInstFloatKeptFunction : public CInstFloatKept {
+public:
+    using CInstFloatKept::CInstFloatKept;
+    void InputLinksChanged(short i) override;
+};
+
+// "Log10": computed only on a trigger and on the first request; every later request answers
+// the kept result without reading the input.
+class CInstLog10 : public CInstFloatKeptFunction {
+public:
+    using CInstFloatKeptFunction::CInstFloatKeptFunction;
+    float R2L_GetFloat(int callId, short i) override;
+    CString GetName() override { return "Log10"; }
+    CString GetDescription() override { return "Calculates the base 10 logarithm of a float"; }
+
+protected:
+    float Compute(int callId) override;
+};
+
+// "Sin" (410), "Cos", "Tan", "Sin Inverse", "Cos Inverse", "Tan Inverse", "Sinh", "Cosh" and
+// "Tanh" (418), chosen by the type id; any other id computes 0. A later request computes again
+// with its own id unless that is the last trigger's id (the last trigger id stays as it is).
+class CInstTrig : public CInstFloatKeptFunction {
+public:
+    using CInstFloatKeptFunction::CInstFloatKeptFunction;
+    float R2L_GetFloat(int callId, short i) override;
+    CString GetName() override;
+    CString GetDescription() override;
+
+protected:
+    float Compute(int callId) override;
+};

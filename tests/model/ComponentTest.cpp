@@ -382,7 +382,7 @@ TEST(FactoryTest, RefusedIds)
 {
     CSynth engine;
     CInstModule module(&engine, nullptr, nullptr, 10, 10);
-    for (int id : {0, -1, 449, 1000, 14, 59}) {
+    for (int id : {0, -1, 449, 1000, 14, 39}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(module.CreateInst(&engine, &module, id, 0, 0), nullptr);
     }

@@ -1,7 +1,10 @@
-// The Float maths components made by the factory: results against numpy float32 (bit for bit,
-// NaN for NaN), inputs read as the sum of their links, and triggers passed on once per call id.
+// The Float maths components made by the factory: results against numpy float32 (bit for bit
+// for the arithmetic, NaN for NaN), inputs read as the sum of their links, triggers passed on
+// once per call id, and when the kept results of "Float Power", "Log10" and the trigonometric
+// family are computed again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iomanip>
@@ -9,7 +12,9 @@
 #include <sstream>
 
 #include "components/data/FloatMaths.h"
+#include "model/ConnIn.h"
 #include "model/ConnOut.h"
+#include "model/Link.h"
 #include "tests/components/data/EditableDataTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,6 +32,10 @@ enum : int {
     kAbsId = 304,
     kInverseId = 305,
     kInvertId = 306,
+    kPowerId = 99,
+    kLog10Id = 240,
+    kPitchId = 283,
+    kSinId = 410,  // to "Tanh", 418
 };
 
 // Each plain component with the numpy float32 expression of its result (a, b: the inputs).
@@ -152,7 +161,7 @@ TEST_F(FloatMathsTest, PlainResultsMatchNumpy)
     }
 }
 
-// The Part's own edge values, without an oracle.
+// Edge values known without an oracle: division by zero, NaN on one side, overflow.
 TEST_F(FloatMathsTest, EdgeValues)
 {
     struct Case {
@@ -200,17 +209,244 @@ TEST_F(FloatMathsTest, InputsAreSumsOfLinksReadPerRequest)
 // is dropped, a later different id passes, and an older one passes again.
 TEST_F(FloatMathsTest, TriggerPassedOncePerId)
 {
-    for (const SPlain& op : kPlain) {
-        SCOPED_TRACE(op.name);
+    std::vector<int> typeIds = {kPowerId, kLog10Id};
+    for (const SPlain& op : kPlain)
+        typeIds.push_back(op.typeId);
+    for (int k = 0; k < 9; ++k)
+        typeIds.push_back(kSinId + k);
+    for (int typeId : typeIds) {
+        SCOPED_TRACE(typeId);
         sources.clear();
-        CInstFloatMaths* c = MakeLinked(op.typeId);
+        CInstFloatMaths* c = MakeLinked(typeId);
         ASSERT_NE(c, nullptr);
         const int last = c->GetInputCount() - 1;
-        sources[last]->GetOutput(0)->SendTrigger(501);
-        sources[0]->GetOutput(0)->SendTrigger(501);
-        sources[0]->GetOutput(0)->SendTrigger(502);
-        sources[last]->GetOutput(0)->SendTrigger(501);
-        EXPECT_EQ(sink->m_ids, (std::vector<int>{501, 502, 501}));
-        EXPECT_EQ(c->GetLastTriggerId(), 501);
+        const int first = NewRequestId(), second = NewRequestId();
+        sources[last]->GetOutput(0)->SendTrigger(first);
+        sources[0]->GetOutput(0)->SendTrigger(first);
+        sources[0]->GetOutput(0)->SendTrigger(second);
+        sources[last]->GetOutput(0)->SendTrigger(first);
+        EXPECT_EQ(sink->m_ids, (std::vector<int>{first, second, first}));
+        EXPECT_EQ(c->GetLastTriggerId(), first);
     }
+}
+
+// The one-input functions (each a fresh component, so its first request computes) and "Float
+// Power" against numpy: float32 of the float64 function of the float32 input, within 4 ulps
+// (libm and numpy may round the last bit of a transcendental differently).
+TEST_F(FloatMathsTest, FunctionResultsMatchNumpy)
+{
+    if (!zvtest::HavePythonModule("numpy"))
+        GTEST_SKIP() << "no numpy";
+    struct SFunction {
+        int typeId;
+        const char* name;
+        const char* numpy;  // of x (float64 holding the float32 input) and y (input 1)
+        std::vector<std::pair<float, float>> inputs;
+    };
+    const float halfPi = 1.5707964f;
+    const float belowHalfPi = std::nextafter(halfPi, 0.0f);
+    const float aboveOne = std::nextafter(1.0f, 2.0f);
+    const std::vector<std::pair<float, float>> angles = {{0.0f, 0}, {0.5f, 0}, {-1.25f, 0}, {3.0f, 0}, {10.0f, 0}};
+    const SFunction functions[] = {
+        {kSinId, "Sin", "np.sin(x)", angles},
+        {kSinId + 1, "Cos", "np.cos(x)", angles},
+        {kSinId + 2, "Tan", "np.tan(x) if abs(x) < np.float32(1.5707964) else 0",
+         {{0.5f, 0}, {-1.25f, 0}, {belowHalfPi, 0}, {halfPi, 0}, {-halfPi, 0}, {3.0f, 0}}},
+        {kSinId + 3, "Sin Inverse", "np.arcsin(x) if -1 <= x <= 1 else 0",
+         {{0.5f, 0}, {-1.0f, 0}, {1.0f, 0}, {aboveOne, 0}, {-2.0f, 0}}},
+        {kSinId + 4, "Cos Inverse", "np.arccos(x) if -1 <= x <= 1 else 0",
+         {{0.5f, 0}, {-1.0f, 0}, {0.0f, 0}, {aboveOne, 0}, {-2.0f, 0}}},
+        {kSinId + 5, "Tan Inverse", "np.arctan(x)", {{0.5f, 0}, {-1.0e6f, 0}, {1.0f, 0}}},
+        {kSinId + 6, "Sinh", "np.sinh(x)", {{0.5f, 0}, {-3.0f, 0}, {100.0f, 0}}},
+        {kSinId + 7, "Cosh", "np.cosh(x)", {{0.5f, 0}, {-3.0f, 0}, {0.0f, 0}}},
+        {kSinId + 8, "Tanh", "np.tanh(x)", {{0.5f, 0}, {-3.0f, 0}, {20.0f, 0}}},
+        {kLog10Id, "Log10", "np.log10(x) if x > 0 else 0",
+         {{1000.0f, 0}, {2.0f, 0}, {1.0e-30f, 0}, {0.0f, 0}, {-5.0f, 0}, {3.0e38f, 0}}},
+        {kPitchId, "Pitch to Frequency", "440 / 44100 * 2 ** ((x - 57) / 12)",
+         {{57.0f, 0}, {69.0f, 0}, {0.0f, 0}, {60.5f, 0}, {127.0f, 0}}},
+        {kPowerId, "Float Power", "y ** x",
+         {{2.0f, 3.0f}, {0.5f, 2.0f}, {-1.0f, 4.0f}, {3.0f, -2.0f}, {0.5f, -2.0f}, {-1.0f, 0.0f}, {0.0f, 0.0f}}},
+    };
+    std::ostringstream script;
+    script << "import numpy as np, struct, warnings\n"
+              "warnings.simplefilter('ignore')\n"
+              "def out(r):\n"
+              "    print(struct.unpack('<I', np.float32(r).tobytes())[0])\n";
+    for (const SFunction& f : functions)
+        for (const auto& [x, y] : f.inputs)
+            script << "x, y = np.float64(float.fromhex('" << Hex(x) << "')), np.float64(float.fromhex('" << Hex(y)
+                   << "'))\nout(" << f.numpy << ")\n";
+    std::istringstream oracle(zvtest::RunPython(script.str()));
+
+    for (const SFunction& f : functions) {
+        for (const auto& [x, y] : f.inputs) {
+            SCOPED_TRACE(testing::Message() << f.name << " (" << Hex(x) << ", " << Hex(y) << ")");
+            uint32_t bits = 0;
+            ASSERT_TRUE(oracle >> bits) << "oracle ended early";
+            float expected;
+            std::memcpy(&expected, &bits, sizeof expected);
+            sources.clear();
+            CInstFloatMaths* c = MakeLinked(f.typeId);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->GetName(), f.name);
+            Feed({x, y});
+            const float got = c->R2L_GetFloat(NewRequestId(), 0);
+            if (std::isnan(expected) || std::isinf(expected) || expected == 0.0f)
+                EXPECT_TRUE(SameFloat(got, expected)) << "got " << Hex(got) << ", expected " << Hex(expected);
+            else
+                EXPECT_FLOAT_EQ(got, expected);
+        }
+    }
+}
+
+// Edge values known without an oracle: the ends of the domains, the pitch of A and the power's
+// input order.
+TEST_F(FloatMathsTest, FunctionEdgeValues)
+{
+    struct Case {
+        int typeId;
+        float x;
+        float expected;
+    };
+    const Case cases[] = {
+        {kSinId + 2, 1.5707964f, 0.0f},   {kSinId + 3, 1.0000001f, 0.0f}, {kLog10Id, 0.0f, 0.0f},
+        {kPitchId, 69.0f, 0.019954649f},  {kPitchId, 57.0f, 440.0f / 44100.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.typeId << " " << k.x);
+        sources.clear();
+        CInstFloatMaths* c = MakeLinked(k.typeId);
+        ASSERT_NE(c, nullptr);
+        Feed({k.x});
+        EXPECT_FLOAT_EQ(c->R2L_GetFloat(NewRequestId(), 0), k.expected);
+    }
+    sources.clear();
+    CInstFloatMaths* power = MakeLinked(kPowerId);
+    Feed({2.0f, 3.0f});  // input 0 is the exponent
+    EXPECT_EQ(power->R2L_GetFloat(NewRequestId(), 0), 9.0f);
+}
+
+// "Log10": the first request computes; later requests answer the kept result without reading
+// the input, during a fan-out too; a trigger computes before it is passed on, its repeat does
+// neither.
+TEST_F(FloatMathsTest, Log10KeepsItsResultUntilATrigger)
+{
+    auto* log = dynamic_cast<CInstFloatKept*>(MakeLinked(kLog10Id));
+    ASSERT_NE(log, nullptr);
+    CRecorder* source = sources[0];
+    source->m_floatAnswer = 100.0f;
+    EXPECT_EQ(log->R2L_GetFloat(NewRequestId(), 0), 2.0f);
+    source->m_floatAnswer = 1000.0f;
+    const int reads = source->m_floatRequests;
+    EXPECT_EQ(log->R2L_GetFloat(NewRequestId(), 0), 2.0f);
+    engine.m_fanOutDepth = 1;
+    EXPECT_EQ(log->R2L_GetFloat(NewRequestId(), 0), 2.0f);
+    engine.m_fanOutDepth = 0;
+    EXPECT_EQ(source->m_floatRequests, reads);
+
+    const int trigger = NewRequestId();
+    source->GetOutput(0)->SendTrigger(trigger);
+    EXPECT_EQ(log->GetKeptResult(), 3.0f);  // before the sink could ask
+    EXPECT_EQ(sink->m_ids, std::vector<int>{trigger});
+    source->m_floatAnswer = 10.0f;
+    source->GetOutput(0)->SendTrigger(trigger);
+    EXPECT_EQ(sink->m_ids, std::vector<int>{trigger});
+    EXPECT_EQ(log->R2L_GetFloat(trigger, 0), 3.0f);
+    EXPECT_EQ(log->R2L_GetFloat(NewRequestId(), 0), 3.0f);
+}
+
+// "Float Power": the first request computes; a later request computes again only during a
+// fan-out, for an id that is neither the one it answered last nor the last trigger's.
+TEST_F(FloatMathsTest, PowerRecomputesOnlyDuringAFanOut)
+{
+    auto* power = dynamic_cast<CInstFloatKept*>(MakeLinked(kPowerId));
+    ASSERT_NE(power, nullptr);
+    Feed({2.0f, 3.0f});
+    EXPECT_EQ(power->R2L_GetFloat(NewRequestId(), 0), 9.0f);
+    Feed({2.0f, 4.0f});
+    EXPECT_EQ(power->R2L_GetFloat(NewRequestId(), 0), 9.0f);  // no fan-out: kept
+
+    engine.m_fanOutDepth = 1;
+    const int id = NewRequestId();
+    EXPECT_EQ(power->R2L_GetFloat(id, 0), 16.0f);
+    Feed({2.0f, 5.0f});
+    EXPECT_EQ(power->R2L_GetFloat(id, 0), 16.0f);  // the id answered last
+    EXPECT_EQ(power->R2L_GetFloat(NewRequestId(), 0), 25.0f);
+    engine.m_fanOutDepth = 0;
+
+    const int trigger = NewRequestId();
+    Feed({2.0f, 6.0f});
+    sources[1]->GetOutput(0)->SendTrigger(trigger);
+    EXPECT_EQ(sink->m_ids, std::vector<int>{trigger});
+    EXPECT_EQ(power->GetKeptResult(), 36.0f);
+    Feed({2.0f, 7.0f});
+    engine.m_fanOutDepth = 1;
+    EXPECT_EQ(power->R2L_GetFloat(trigger, 0), 36.0f);  // the last trigger's id
+    engine.m_fanOutDepth = 0;
+}
+
+// The trigonometric family: the first request computes; a later request with another id than
+// the last trigger's computes again and keeps it, without taking that id as its trigger id.
+TEST_F(FloatMathsTest, TrigRecomputesForIdsOtherThanTheTriggers)
+{
+    auto* sine = dynamic_cast<CInstFloatKept*>(MakeLinked(kSinId));
+    ASSERT_NE(sine, nullptr);
+    Feed({0.5f});
+    const int first = NewRequestId();
+    EXPECT_FLOAT_EQ(sine->R2L_GetFloat(first, 0), std::sin(0.5f));
+    EXPECT_EQ(sine->GetLastTriggerId(), first);
+
+    const int trigger = NewRequestId();
+    Feed({1.0f});
+    sources[0]->GetOutput(0)->SendTrigger(trigger);
+    EXPECT_EQ(sink->m_ids, std::vector<int>{trigger});
+    EXPECT_FLOAT_EQ(sine->GetKeptResult(), std::sin(1.0f));
+    Feed({2.0f});
+    EXPECT_FLOAT_EQ(sine->R2L_GetFloat(trigger, 0), std::sin(1.0f));  // kept for the trigger's id
+    EXPECT_FLOAT_EQ(sine->R2L_GetFloat(NewRequestId(), 0), std::sin(2.0f));
+    EXPECT_EQ(sine->GetLastTriggerId(), trigger);
+    Feed({3.0f});
+    EXPECT_FLOAT_EQ(sine->R2L_GetFloat(trigger, 0), std::sin(2.0f));  // the newer kept result
+}
+
+// "Log10" and the trigonometric family compute again from an input that reads 0 when it loses
+// its last link, and send nothing.
+TEST_F(FloatMathsTest, LosingTheLastLinkRecomputesFromZero)
+{
+    struct Case {
+        int typeId;
+        float unlinked;
+    };
+    const Case cases[] = {
+        {kLog10Id, 0.0f},   {kSinId, 0.0f},           {kSinId + 1, 1.0f}, {kSinId + 2, 0.0f}, {kSinId + 3, 0.0f},
+        {kSinId + 4, 1.5707964f}, {kSinId + 5, 0.0f}, {kSinId + 6, 0.0f}, {kSinId + 7, 1.0f}, {kSinId + 8, 0.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typeId);
+        sources.clear();
+        auto* c = dynamic_cast<CInstFloatKept*>(MakeLinked(k.typeId));
+        ASSERT_NE(c, nullptr);
+        Feed({0.25f});
+        c->L2R_TriggerId(NewRequestId(), 0);
+        ASSERT_NE(c->GetKeptResult(), k.unlinked);
+        const std::vector<std::string> before = sink->m_log;
+
+        CLink* link = c->GetInput(0)->GetLink(0);
+        link->Detach(true);
+        delete link;
+        EXPECT_FLOAT_EQ(c->GetKeptResult(), k.unlinked);
+        EXPECT_EQ(std::count(sink->m_log.begin(), sink->m_log.end(), "trigger 0"),
+                  std::count(before.begin(), before.end(), "trigger 0"));
+    }
+}
+
+// "Pitch to Frequency" passes every trigger at once, a repeated id too.
+TEST_F(FloatMathsTest, PitchToFrequencyPassesRepeatedTriggers)
+{
+    CInstFloatMaths* pitch = MakeLinked(kPitchId);
+    ASSERT_NE(pitch, nullptr);
+    const int id = NewRequestId();
+    sources[0]->GetOutput(0)->SendTrigger(id);
+    sources[0]->GetOutput(0)->SendTrigger(id);
+    EXPECT_EQ(sink->m_ids, (std::vector<int>{id, id}));
 }
