@@ -4,6 +4,8 @@
 #include "components/data/DataComponents.h"
 #include "components/data/InstPointer.h"
 #include "components/data/InstRef.h"
+#include "components/data/IntMaths.h"
+#include "components/data/Logic.h"
 #include "model/FactoryTable.h"
 
 namespace {
@@ -12,13 +14,36 @@ const SFactoryMaker kDataMakers[] = {
     {11, "CInstFloat", MakeVarForm<CInstFloat>},
     {29, "CInstInt", MakeVarForm<CInstInt>},
     {88, "CInstString", MakeVarForm<CInstString>},
+    {95, "CInstIntEquals", MakePlain<CInstIntEquals>},
     {117, "CInstString", MakeVarForm<CInstString>},
     {118, "CInstFloat", MakeVarForm<CInstFloat>},
     {119, "CInstInt", MakeVarForm<CInstInt>},
     {120, "CInstRef", MakePlain<CInstRef>},
     {121, "CInstPointer", MakePlain<CInstPointer>},
     {124, "CInstChild", MakePlain<CInstChild>},
+    {208, "CInstFloatLess", MakePlain<CInstFloatLess>},
+    {256, "CInstBooleanNot", MakePlain<CInstBooleanNot>},
+    {289, "CInstIntMult", MakePlain<CInstIntMult>},
+    {290, "CInstIntDivide", MakePlain<CInstIntDivide>},
+    {291, "CInstIntSubtract", MakePlain<CInstIntSubtract>},
+    {292, "CInstIntAdd", MakePlain<CInstIntAdd>},
+    {299, "CInstIntMax", MakePlain<CInstIntMax>},
+    {300, "CInstIntMin", MakePlain<CInstIntMin>},
+    {301, "CInstIntModulus", MakePlain<CInstIntModulus>},
+    {302, "CInstIntAbs", MakePlain<CInstIntAbs>},
+    {303, "CInstIntInverse", MakePlain<CInstIntInverse>},
+    {309, "CInstIntLess", MakePlain<CInstIntLess>},
+    {310, "CInstIntLessOrEqual", MakePlain<CInstIntLessOrEqual>},
+    {311, "CInstIntGreater", MakePlain<CInstIntGreater>},
+    {312, "CInstIntGreaterOrEqual", MakePlain<CInstIntGreaterOrEqual>},
+    {313, "CInstFloatEquals", MakePlain<CInstFloatEquals>},
+    {314, "CInstStringEquals", MakePlain<CInstStringEquals>},
+    {315, "CInstFloatLessOrEqual", MakePlain<CInstFloatLessOrEqual>},
+    {316, "CInstFloatGreater", MakePlain<CInstFloatGreater>},
+    {317, "CInstFloatGreaterOrEqual", MakePlain<CInstFloatGreaterOrEqual>},
     {406, "CInstBoolean", MakePlain<CInstBoolean>},
+    {439, "CInstBooleanAnd", MakePlain<CInstBooleanAnd>},
+    {440, "CInstBooleanOr", MakePlain<CInstBooleanOr>},
 };
 
 }  // namespace
