@@ -22,3 +22,14 @@ public:
 private:
     int m_lastTriggerId = -1;  // the id passed on last; -1 before the first trigger
 };
+
+// One factory class of a family whose constructor takes, after the usual five arguments, what
+// tells its members apart (an operation, a value type): Kind... are those arguments, fixed.
+template <class Family, auto... Kind>
+class CInstOfKind : public Family {
+public:
+    CInstOfKind(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+        : Family(engine, parent, symbol, x, y, Kind...)
+    {
+    }
+};

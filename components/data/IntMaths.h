@@ -38,22 +38,13 @@ private:
     EIntOp m_op;
 };
 
-// The factory's classes: one operation each.
-template <EIntOp Op>
-class CInstIntMathsOf : public CInstIntMaths {
-public:
-    CInstIntMathsOf(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-        : CInstIntMaths(engine, parent, symbol, x, y, Op)
-    {
-    }
-};
-
-using CInstIntAdd = CInstIntMathsOf<EIntOp::Add>;
-using CInstIntSubtract = CInstIntMathsOf<EIntOp::Subtract>;
-using CInstIntMult = CInstIntMathsOf<EIntOp::Mult>;
-using CInstIntDivide = CInstIntMathsOf<EIntOp::Divide>;
-using CInstIntModulus = CInstIntMathsOf<EIntOp::Modulus>;
-using CInstIntMin = CInstIntMathsOf<EIntOp::Min>;
-using CInstIntMax = CInstIntMathsOf<EIntOp::Max>;
-using CInstIntInverse = CInstIntMathsOf<EIntOp::Inverse>;
-using CInstIntAbs = CInstIntMathsOf<EIntOp::Abs>;
+// The factory's classes.
+using CInstIntAdd = CInstOfKind<CInstIntMaths, EIntOp::Add>;
+using CInstIntSubtract = CInstOfKind<CInstIntMaths, EIntOp::Subtract>;
+using CInstIntMult = CInstOfKind<CInstIntMaths, EIntOp::Mult>;
+using CInstIntDivide = CInstOfKind<CInstIntMaths, EIntOp::Divide>;
+using CInstIntModulus = CInstOfKind<CInstIntMaths, EIntOp::Modulus>;
+using CInstIntMin = CInstOfKind<CInstIntMaths, EIntOp::Min>;
+using CInstIntMax = CInstOfKind<CInstIntMaths, EIntOp::Max>;
+using CInstIntInverse = CInstOfKind<CInstIntMaths, EIntOp::Inverse>;
+using CInstIntAbs = CInstOfKind<CInstIntMaths, EIntOp::Abs>;

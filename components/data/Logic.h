@@ -45,27 +45,18 @@ private:
     ECompare m_relation;
 };
 
-// The factory's classes: one value type and relation each.
-template <int ValueType, ECompare Relation>
-class CInstCompareOf : public CInstCompare {
-public:
-    CInstCompareOf(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-        : CInstCompare(engine, parent, symbol, x, y, ValueType, Relation)
-    {
-    }
-};
-
-using CInstFloatGreater = CInstCompareOf<CT_FLOAT, ECompare::Greater>;
-using CInstFloatGreaterOrEqual = CInstCompareOf<CT_FLOAT, ECompare::GreaterOrEqual>;
-using CInstFloatLess = CInstCompareOf<CT_FLOAT, ECompare::Less>;
-using CInstFloatLessOrEqual = CInstCompareOf<CT_FLOAT, ECompare::LessOrEqual>;
-using CInstFloatEquals = CInstCompareOf<CT_FLOAT, ECompare::Equals>;
-using CInstIntGreater = CInstCompareOf<CT_INT, ECompare::Greater>;
-using CInstIntGreaterOrEqual = CInstCompareOf<CT_INT, ECompare::GreaterOrEqual>;
-using CInstIntLess = CInstCompareOf<CT_INT, ECompare::Less>;
-using CInstIntLessOrEqual = CInstCompareOf<CT_INT, ECompare::LessOrEqual>;
-using CInstIntEquals = CInstCompareOf<CT_INT, ECompare::Equals>;
-using CInstStringEquals = CInstCompareOf<CT_STRING, ECompare::Equals>;
+// The factory's classes.
+using CInstFloatGreater = CInstOfKind<CInstCompare, CT_FLOAT, ECompare::Greater>;
+using CInstFloatGreaterOrEqual = CInstOfKind<CInstCompare, CT_FLOAT, ECompare::GreaterOrEqual>;
+using CInstFloatLess = CInstOfKind<CInstCompare, CT_FLOAT, ECompare::Less>;
+using CInstFloatLessOrEqual = CInstOfKind<CInstCompare, CT_FLOAT, ECompare::LessOrEqual>;
+using CInstFloatEquals = CInstOfKind<CInstCompare, CT_FLOAT, ECompare::Equals>;
+using CInstIntGreater = CInstOfKind<CInstCompare, CT_INT, ECompare::Greater>;
+using CInstIntGreaterOrEqual = CInstOfKind<CInstCompare, CT_INT, ECompare::GreaterOrEqual>;
+using CInstIntLess = CInstOfKind<CInstCompare, CT_INT, ECompare::Less>;
+using CInstIntLessOrEqual = CInstOfKind<CInstCompare, CT_INT, ECompare::LessOrEqual>;
+using CInstIntEquals = CInstOfKind<CInstCompare, CT_INT, ECompare::Equals>;
+using CInstStringEquals = CInstOfKind<CInstCompare, CT_STRING, ECompare::Equals>;
 
 enum class EBooleanOp : BYTE { Or, And, Not };
 
@@ -81,15 +72,7 @@ private:
     EBooleanOp m_op;
 };
 
-template <EBooleanOp Op>
-class CInstBooleanLogicOf : public CInstBooleanLogic {
-public:
-    CInstBooleanLogicOf(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-        : CInstBooleanLogic(engine, parent, symbol, x, y, Op)
-    {
-    }
-};
-
-using CInstBooleanOr = CInstBooleanLogicOf<EBooleanOp::Or>;
-using CInstBooleanAnd = CInstBooleanLogicOf<EBooleanOp::And>;
-using CInstBooleanNot = CInstBooleanLogicOf<EBooleanOp::Not>;
+// The factory's classes.
+using CInstBooleanOr = CInstOfKind<CInstBooleanLogic, EBooleanOp::Or>;
+using CInstBooleanAnd = CInstOfKind<CInstBooleanLogic, EBooleanOp::And>;
+using CInstBooleanNot = CInstOfKind<CInstBooleanLogic, EBooleanOp::Not>;

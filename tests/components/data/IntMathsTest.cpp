@@ -3,23 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <sstream>
 
 #include "components/data/IntMaths.h"
 #include "tests/components/data/ValueOpTestSupport.h"
-#include "tests/support/TestSupport.h"
 
 using namespace datatest;
 
 namespace {
 
-struct SOp {
-    int typeId;
-    const char* name;
-    const char* python;  // the result over Python integers a and b, before wrapping to 32 bits
-};
-
-const SOp kOps[] = {
+// The results over Python integers a and b, before wrapping to 32 bits.
+const SPythonCase kOps[] = {
     {292, "Int Add", "a + b"},
     {291, "Int Subtract", "a - b"},
     {289, "Int Mult", "a * b"},
@@ -41,43 +34,12 @@ class IntMathsTest : public ValueOpFixture {};
 // remainder 0 (the pair has no 32-bit quotient; it must not fault).
 TEST_F(IntMathsTest, ResultsMatchPythonWrappedTo32Bits)
 {
-    std::ostringstream script;
-    script << "def tdiv(a, b):\n"
-              "    q = abs(a) // abs(b)\n"
-              "    return q if (a < 0) == (b < 0) else -q\n"
-              "def wrap(x):\n"
-              "    return (x + 2**31) % 2**32 - 2**31\n"
-              "values = [";
-    for (int v : kValues)
-        script << v << ",";
-    script << "]\nfor a in values:\n    for b in values:\n";
-    for (const SOp& op : kOps)
-        script << "        print(wrap(" << op.python << "))\n";
-    std::istringstream expected(zvtest::RunPython(script.str()));
-
-    std::vector<CInstIntMaths*> components;
-    std::vector<CValueSource*> in0, in1;
-    for (const SOp& op : kOps) {
-        auto* c = Make<CInstIntMaths>(op.typeId);
-        ASSERT_NE(c, nullptr);
-        EXPECT_EQ(std::string(c->GetName()), op.name);
-        components.push_back(c);
-        in0.push_back(Feed(c, 0, CT_INT));
-        in1.push_back(c->GetInputCount() > 1 ? Feed(c, 1, CT_INT) : nullptr);
-    }
-    for (int a : kValues) {
-        for (int b : kValues) {
-            for (size_t k = 0; k < components.size(); ++k) {
-                SCOPED_TRACE(testing::Message() << kOps[k].name << " a=" << a << " b=" << b);
-                in0[k]->m_int = a;
-                if (in1[k])
-                    in1[k]->m_int = b;
-                long long want = 0;
-                ASSERT_TRUE(expected >> want);
-                EXPECT_EQ(components[k]->R2L_GetInt(NewRequestId(), 0), want);
-            }
-        }
-    }
+    CheckAgainstPython(kOps, kValues,
+                       "def tdiv(a, b):\n"
+                       "    q = abs(a) // abs(b)\n"
+                       "    return q if (a < 0) == (b < 0) else -q\n"
+                       "def answer(x):\n"
+                       "    return (x + 2**31) % 2**32 - 2**31\n");
 }
 
 // The cases to remember, each through the factory's component.

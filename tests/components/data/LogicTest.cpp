@@ -6,32 +6,22 @@
 
 #include <climits>
 #include <cmath>
-#include <iomanip>
 #include <limits>
-#include <sstream>
-#include <type_traits>
 
 #include "components/data/Logic.h"
 #include "tests/components/data/ValueOpTestSupport.h"
-#include "tests/support/TestSupport.h"
 
 using namespace datatest;
 
 namespace {
 
-struct SCompare {
-    int typeId;
-    const char* name;
-    const char* python;  // the relation as Python writes it
+const SPythonCase kFloatCompares[] = {
+    {316, "Float Greater", "a > b"}, {317, "Float Greater or Equal", "a >= b"}, {208, "Float Less", "a < b"},
+    {315, "Float Less or Equal To", "a <= b"}, {313, "Float Equals", "a == b"},
 };
-
-const SCompare kFloatCompares[] = {
-    {316, "Float Greater", ">"}, {317, "Float Greater or Equal", ">="}, {208, "Float Less", "<"},
-    {315, "Float Less or Equal To", "<="}, {313, "Float Equals", "=="},
-};
-const SCompare kIntCompares[] = {
-    {311, "Int Greater", ">"}, {312, "Int Greater or Equal", ">="}, {309, "Int Less", "<"},
-    {310, "Int Less or Equal To", "<="}, {95, "Int Equals", "=="},
+const SPythonCase kIntCompares[] = {
+    {311, "Int Greater", "a > b"}, {312, "Int Greater or Equal", "a >= b"}, {309, "Int Less", "a < b"},
+    {310, "Int Less or Equal To", "a <= b"}, {95, "Int Equals", "a == b"},
 };
 
 const float kInf = std::numeric_limits<float>::infinity();
@@ -40,61 +30,18 @@ const int kInts[] = {0, 1, -1, 16777216, 16777217, INT_MAX, INT_MIN};
 
 }  // namespace
 
-class LogicTest : public ValueOpFixture {
-protected:
-    // Each comparison over every ordered pair of values, against Python's answers (1 or 0, one
-    // line per comparison, pairs in the same order). set puts a value on a source.
-    template <class T, size_t N, size_t M, class Set>
-    void CheckAgainstPython(const SCompare (&compares)[N], const T (&values)[M], int type, Set set)
-    {
-        std::ostringstream script;
-        script << "values = [";
-        for (T v : values) {
-            if constexpr (std::is_same_v<T, float>)
-                script << "float.fromhex('" << std::hexfloat << double(v) << "'),";
-            else
-                script << v << ",";
-        }
-        script << "]\nfor a in values:\n    for b in values:\n";
-        for (const SCompare& c : compares)
-            script << "        print(int(a " << c.python << " b))\n";
-        std::istringstream expected(zvtest::RunPython(script.str()));
-
-        std::vector<CInstCompare*> components;
-        std::vector<CValueSource*> in0, in1;
-        for (const SCompare& c : compares) {
-            auto* component = Make<CInstCompare>(c.typeId);
-            ASSERT_NE(component, nullptr);
-            EXPECT_EQ(std::string(component->GetName()), c.name);
-            components.push_back(component);
-            in0.push_back(Feed(component, 0, type));
-            in1.push_back(Feed(component, 1, type));
-        }
-        for (T a : values) {
-            for (T b : values) {
-                for (size_t k = 0; k < N; ++k) {
-                    SCOPED_TRACE(testing::Message() << compares[k].name << " a=" << a << " b=" << b);
-                    set(in0[k], a);
-                    set(in1[k], b);
-                    int want = -1;
-                    ASSERT_TRUE(expected >> want);
-                    EXPECT_EQ(components[k]->R2L_GetBoolean(NewRequestId(), 0), want == 1);
-                }
-            }
-        }
-    }
-};
+class LogicTest : public ValueOpFixture {};
 
 // Python's float comparisons are IEEE's: every comparison with a NaN is false, -0.0 equals 0.0.
 TEST_F(LogicTest, FloatComparisonsMatchPython)
 {
-    CheckAgainstPython(kFloatCompares, kFloats, CT_FLOAT, [](CValueSource* s, float v) { s->m_float = v; });
+    CheckAgainstPython(kFloatCompares, kFloats, "answer = int");
 }
 
 // Int sources arrive exactly, 2^24 + 1 included.
 TEST_F(LogicTest, IntComparisonsMatchPython)
 {
-    CheckAgainstPython(kIntCompares, kInts, CT_INT, [](CValueSource* s, int v) { s->m_int = v; });
+    CheckAgainstPython(kIntCompares, kInts, "answer = int");
 }
 
 // Equality is exact, of the single-precision sum of an input's links: in float32 0.1 + 0.2 is

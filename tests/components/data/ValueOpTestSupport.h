@@ -2,10 +2,14 @@
 // factory, fed by sources that answer set values and log each request in order.
 #pragma once
 
+#include <ios>
+#include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tests/components/data/EditableDataTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace datatest {
 
@@ -55,6 +59,14 @@ private:
     std::string m_name;
 };
 
+// A component of two inputs and the Python oracle of its answer: python is an expression
+// over the Python values a (input 0) and b (input 1, when the component has it).
+struct SPythonCase {
+    int typeId;
+    const char* name;
+    const char* python;
+};
+
 class ValueOpFixture : public DataFixture {
 protected:
     // A source linked from its output of the value type (CT_FLOAT, CT_INT, CT_STRING or
@@ -68,7 +80,56 @@ protected:
         return s;
     }
 
+    // Every case's component, made by the factory and fed by sources of the type (float or int
+    // values), over every ordered pair of values, against Python. The prelude defines answer(x),
+    // which turns the expression's value into what the output answers to an Int request.
+    template <class T, size_t N, size_t M>
+    void CheckAgainstPython(const SPythonCase (&cases)[N], const T (&values)[M], const std::string& prelude)
+    {
+        std::ostringstream script;
+        script << prelude << "\nvalues = [";
+        for (T v : values) {
+            if constexpr (std::is_same_v<T, float>)
+                script << "float.fromhex('" << std::hexfloat << double(v) << "'),";
+            else
+                script << v << ",";
+        }
+        script << "]\nfor a in values:\n    for b in values:\n";
+        for (const SPythonCase& c : cases)
+            script << "        print(answer(" << c.python << "))\n";
+        std::istringstream expected(zvtest::RunPython(script.str()));
+
+        const int type = std::is_same_v<T, float> ? CT_FLOAT : CT_INT;
+        std::vector<CInstCustom*> components;
+        std::vector<CValueSource*> in0, in1;
+        for (const SPythonCase& c : cases) {
+            CInstCustom* component = Make<CInstCustom>(c.typeId);
+            ASSERT_NE(component, nullptr);
+            EXPECT_EQ(std::string(component->GetName()), c.name);
+            components.push_back(component);
+            in0.push_back(Feed(component, 0, type));
+            in1.push_back(component->GetInputCount() > 1 ? Feed(component, 1, type) : nullptr);
+        }
+        for (T a : values) {
+            for (T b : values) {
+                for (size_t k = 0; k < N; ++k) {
+                    SCOPED_TRACE(testing::Message() << cases[k].name << " a=" << a << " b=" << b);
+                    Set(in0[k], a);
+                    if (in1[k])
+                        Set(in1[k], b);
+                    long long want = 0;
+                    ASSERT_TRUE(expected >> want);
+                    EXPECT_EQ(components[k]->GetOutput(0)->R2L_GetInt(NewRequestId()), want);
+                }
+            }
+        }
+    }
+
     std::vector<std::string> requestLog;
+
+private:
+    static void Set(CValueSource* s, float v) { s->m_float = v; }
+    static void Set(CValueSource* s, int v) { s->m_int = v; }
 };
 
 }  // namespace datatest
