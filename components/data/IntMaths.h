@@ -32,8 +32,6 @@ public:
     CString GetName() override;
     CString GetDescription() override;
 
-    EIntOp GetOp() const { return m_op; }
-
 private:
     EIntOp m_op;
 };
