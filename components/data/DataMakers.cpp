@@ -5,6 +5,8 @@
 #include "components/data/FloatMaths.h"
 #include "components/data/InstPointer.h"
 #include "components/data/InstRef.h"
+#include "components/data/IntMaths.h"
+#include "components/data/Logic.h"
 #include "model/FactoryTable.h"
 
 namespace {
@@ -19,6 +21,7 @@ const SFactoryMaker kDataMakers[] = {
     {63, "CInstFloatSubtract", MakePlain<CInstFloatSubtract>},
     {66, "CInstFloatDivide", MakePlain<CInstFloatDivide>},
     {88, "CInstString", MakeVarForm<CInstString>},
+    {95, "CInstIntEquals", MakePlain<CInstIntEquals>},
     {99, "CInstFloatPower", MakePlain<CInstFloatPower>},
     {117, "CInstString", MakeVarForm<CInstString>},
     {118, "CInstFloat", MakeVarForm<CInstFloat>},
@@ -26,11 +29,31 @@ const SFactoryMaker kDataMakers[] = {
     {120, "CInstRef", MakePlain<CInstRef>},
     {121, "CInstPointer", MakePlain<CInstPointer>},
     {124, "CInstChild", MakePlain<CInstChild>},
+    {208, "CInstFloatLess", MakePlain<CInstFloatLess>},
     {240, "CInstLog10", MakePlain<CInstLog10>},
+    {256, "CInstBooleanNot", MakePlain<CInstBooleanNot>},
     {283, "CInstDbPitchToFrequency", MakePlain<CInstDbPitchToFrequency>},
+    {289, "CInstIntMult", MakePlain<CInstIntMult>},
+    {290, "CInstIntDivide", MakePlain<CInstIntDivide>},
+    {291, "CInstIntSubtract", MakePlain<CInstIntSubtract>},
+    {292, "CInstIntAdd", MakePlain<CInstIntAdd>},
+    {299, "CInstIntMax", MakePlain<CInstIntMax>},
+    {300, "CInstIntMin", MakePlain<CInstIntMin>},
+    {301, "CInstIntModulus", MakePlain<CInstIntModulus>},
+    {302, "CInstIntAbs", MakePlain<CInstIntAbs>},
+    {303, "CInstIntInverse", MakePlain<CInstIntInverse>},
     {304, "CInstFloatAbs", MakePlain<CInstFloatAbs>},
     {305, "CInstFloatInverse", MakePlain<CInstFloatInverse>},
     {306, "CInstFloatInvert", MakePlain<CInstFloatInvert>},
+    {309, "CInstIntLess", MakePlain<CInstIntLess>},
+    {310, "CInstIntLessOrEqual", MakePlain<CInstIntLessOrEqual>},
+    {311, "CInstIntGreater", MakePlain<CInstIntGreater>},
+    {312, "CInstIntGreaterOrEqual", MakePlain<CInstIntGreaterOrEqual>},
+    {313, "CInstFloatEquals", MakePlain<CInstFloatEquals>},
+    {314, "CInstStringEquals", MakePlain<CInstStringEquals>},
+    {315, "CInstFloatLessOrEqual", MakePlain<CInstFloatLessOrEqual>},
+    {316, "CInstFloatGreater", MakePlain<CInstFloatGreater>},
+    {317, "CInstFloatGreaterOrEqual", MakePlain<CInstFloatGreaterOrEqual>},
     {406, "CInstBoolean", MakePlain<CInstBoolean>},
     {410, "CInstTrig", MakePlain<CInstTrig>},
     {411, "CInstTrig", MakePlain<CInstTrig>},
@@ -41,6 +64,8 @@ const SFactoryMaker kDataMakers[] = {
     {416, "CInstTrig", MakePlain<CInstTrig>},
     {417, "CInstTrig", MakePlain<CInstTrig>},
     {418, "CInstTrig", MakePlain<CInstTrig>},
+    {439, "CInstBooleanAnd", MakePlain<CInstBooleanAnd>},
+    {440, "CInstBooleanOr", MakePlain<CInstBooleanOr>},
 };
 
 }  // namespace
