@@ -63,9 +63,12 @@ TEST_F(TriggerThreadTest, EachTriggerRunsTheChainOnANewThreadWithANewId)
     CRecorder* in = Feed(tt, 0);
     CThreadSink* sink = Sink(tt);
     std::vector<int> sent;
-    for (int k = 0; k < 3; ++k)
+    // One at a time: workers running together would race on the link they share, whose
+    // protection is the business of the chain's components, not of the thread.
+    for (int k = 0; k < 3; ++k) {
         sent.push_back(Fire(in));
-    tt->WaitForWorkers();
+        tt->WaitForWorkers();
+    }
     std::lock_guard<std::mutex> guard(sink->mutex);
     ASSERT_EQ(sink->ids.size(), 3u);
     EXPECT_EQ(sink->threads.count(std::this_thread::get_id()), 0u);
