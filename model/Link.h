@@ -124,6 +124,8 @@ public:
     bool IsFeedback() const { return (m_flags & kFeedback) != 0; }
     bool IsCaptureRoute() const { return (m_flags & kCaptureRoute) != 0; }
     void SetFeedback(bool on);
+    // The call id of the last trigger that crossed the link; -1 before the first.
+    int GetLastTriggerId() const { return m_lastTriggerId; }
     // Positions in the start and end connectors' lists (the connectors renumber them).
     BYTE GetStartPos() const { return m_startPos; }
     BYTE GetEndPos() const { return m_endPos; }
