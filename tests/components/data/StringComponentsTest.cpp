@@ -48,15 +48,10 @@ public:
     CCodeUnit* unit = nullptr;
 };
 
+// Bytes as the shared test helper prints them ("41 E9"), which Python's bytes.fromhex reads.
 std::string Hex(const std::string& bytes)
 {
-    static const char* const kDigits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    }
-    return out;
+    return zvtest::Hex(std::vector<BYTE>(bytes.begin(), bytes.end()));
 }
 
 class StringComponentsTest : public DataFixture {
@@ -110,6 +105,8 @@ struct OpCase {
 // Python's answer per case: the bytes as hex, or "i" and an integer.
 const char* const kPythonOracle = R"(
 import json, sys
+def hexed(b):
+    return ' '.join('%02X' % x for x in b)
 for c in json.loads(sys.argv[1]):
     op, t, s, p, n = c['op'], bytes.fromhex(c['t']), bytes.fromhex(c['s']), c['p'], c['n']
     if op == 'replace':
@@ -133,7 +130,7 @@ for c in json.loads(sys.argv[1]):
         r = t + s
     elif op == 'roundtrip':
         r = b''.join(bytes([b]) for b in list(t))
-    print(r.hex() if isinstance(r, bytes) else 'i%d' % r)
+    print(hexed(r) if isinstance(r, bytes) else 'i%d' % r)
 )";
 
 }  // namespace
@@ -373,11 +370,11 @@ TEST_F(StringComponentsTest, FormatStringFormatsOneValueOnATrigger)
         {kInt, "3", "%.99999999999f", nullptr, "", false},
         {kInt, "3", "%4096d", nullptr, nullptr, true},  // the widest field still taken
     };
-    std::string script = "vals = []\n";
+    std::string script;
     for (const Case& c : cases) {
         if (c.python) {
             const std::string f = c.format[0] == '%' ? c.format : std::string("%") + c.format;
-            script += "print(('" + f + "' % " + c.python + ").encode().hex())\n";
+            script += "print(' '.join('%02X' % b for b in ('" + f + "' % " + c.python + ").encode()))\n";
         }
     }
     const std::string oracle = zvtest::RunPython(script);
@@ -429,7 +426,8 @@ TEST_F(StringComponentsTest, SortStringArrayOrdersByBytesOnATrigger)
 
     std::vector<CString> input = {"b", "B", "a", "\xE9", "", "ab", "a", "Z"};
     const std::string oracle = zvtest::RunPython(
-        "import sys\nfor w in sorted(bytes.fromhex(h) for h in sys.argv[1:]):\n    print(w.hex())\n",
+        "import sys\nfor w in sorted(bytes.fromhex(h) for h in sys.argv[1:]):\n"
+        "    print(' '.join('%02X' % b for b in w))\n",
         [&] {
             std::vector<std::string> args;
             for (const CString& w : input)
