@@ -7,6 +7,7 @@
 #include "components/data/InstRef.h"
 #include "components/data/IntMaths.h"
 #include "components/data/Logic.h"
+#include "components/data/StringComponents.h"
 #include "components/data/Switches.h"
 #include "components/data/TriggerFlow.h"
 #include "model/FactoryTable.h"
@@ -14,8 +15,10 @@
 namespace {
 
 const SFactoryMaker kDataMakers[] = {
+    {7, "CInstFloatToString", MakePlain<CInstFloatToString>},
     {11, "CInstFloat", MakeVarForm<CInstFloat>},
     {29, "CInstInt", MakeVarForm<CInstInt>},
+    {31, "CInstCodeToString", MakePlain<CInstCodeToString>},
     {37, "CInstFloatToTrigger", MakePlain<CInstFloatToTrigger>},
     {56, "CInstFloatMult", MakePlain<CInstFloatMult>},
     {57, "CInstFloatMin", MakePlain<CInstFloatMin>},
@@ -42,6 +45,7 @@ const SFactoryMaker kDataMakers[] = {
     {124, "CInstChild", MakePlain<CInstChild>},
     {125, "CInstStringSwitch", MakePlain<CInstStringSwitch>},
     {126, "CInstSync", MakePlain<CInstSync>},
+    {128, "CInstStringAdd", MakePlain<CInstStringAdd>},
     {197, "CInstBoolToTrueTrigger", MakePlain<CInstBoolToTrueTrigger>},
     {198, "CInstBoolToFalseTrigger", MakePlain<CInstBoolToFalseTrigger>},
     {208, "CInstFloatLess", MakePlain<CInstFloatLess>},
@@ -54,6 +58,8 @@ const SFactoryMaker kDataMakers[] = {
     {262, "CInstTriggerThread", MakePlain<CInstTriggerThread>},
     {266, "CInstIntTransition", MakePlain<CInstIntTransition>},
     {272, "CInstIntLoop", MakePlain<CInstIntLoop>},
+    {273, "CInstStringGetAt", MakePlain<CInstStringGetAt>},
+    {277, "CInstSortStringArray", MakePlain<CInstSortStringArray>},
     {283, "CInstDbPitchToFrequency", MakePlain<CInstDbPitchToFrequency>},
     {289, "CInstIntMult", MakePlain<CInstIntMult>},
     {290, "CInstIntDivide", MakePlain<CInstIntDivide>},
@@ -79,6 +85,7 @@ const SFactoryMaker kDataMakers[] = {
     {317, "CInstFloatGreaterOrEqual", MakePlain<CInstFloatGreaterOrEqual>},
     {326, "CInstCounter", MakePlain<CInstCounter>},
     {406, "CInstBoolean", MakePlain<CInstBoolean>},
+    {407, "CInstFormatString", MakePlain<CInstFormatString>},
     {410, "CInstTrig", MakePlain<CInstTrig>},
     {411, "CInstTrig", MakePlain<CInstTrig>},
     {412, "CInstTrig", MakePlain<CInstTrig>},
@@ -88,8 +95,17 @@ const SFactoryMaker kDataMakers[] = {
     {416, "CInstTrig", MakePlain<CInstTrig>},
     {417, "CInstTrig", MakePlain<CInstTrig>},
     {418, "CInstTrig", MakePlain<CInstTrig>},
+    {431, "CInstAsciiToString", MakePlain<CInstAsciiToString>},
+    {432, "CInstStringToAscii", MakePlain<CInstStringToAscii>},
+    {433, "CInstStringExtract", MakePlain<CInstStringExtract>},
+    {434, "CInstStringLength", MakePlain<CInstStringLength>},
+    {435, "CInstStringFind", MakePlain<CInstStringFind>},
+    {436, "CInstStringSplit", MakePlain<CInstStringSplit>},
+    {437, "CInstStringReplace", MakePlain<CInstStringReplace>},
+    {438, "CInstStringToStringArray", MakePlain<CInstStringToStringArray>},
     {439, "CInstBooleanAnd", MakePlain<CInstBooleanAnd>},
     {440, "CInstBooleanOr", MakePlain<CInstBooleanOr>},
+    {441, "CInstStringArrayToString", MakePlain<CInstStringArrayToString>},
 };
 
 }  // namespace
