@@ -149,6 +149,10 @@ void CEXEApp::OnAppAbout(gui::Window* parent)
 
 bool CEXEApp::InitInstance(int argc, char** argv)
 {
+    // From the start: a close asked for while the module loads and the devices start (which
+    // can take a while) is carried out as soon as the main window runs.
+    std::signal(SIGTERM, &RequestClose);
+    std::signal(SIGINT, &RequestClose);
     // The appended module is read before any window exists: the reader's messages ("Invalid
     // signature", "Nothing to do") go to the standard error then.
     LoadAppendedModule();
@@ -174,8 +178,6 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     gui::App::SetMainWindow(m_frame.get());
     m_frame->ActivateFrame();
     m_frame->UpdateWindow();
-    std::signal(SIGTERM, &RequestClose);
-    std::signal(SIGINT, &RequestClose);
     WatchRun();
     return true;
 }
