@@ -8,22 +8,6 @@
 
 // ----- shared -----
 
-CInstFloatMaths::CInstFloatMaths(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
-                                 int lastTriggerId)
-    : CInstCustom(engine, parent, symbol, x, y), m_lastTriggerId(lastTriggerId)
-{
-}
-
-void CInstFloatMaths::L2R_TriggerId(int callId, short)
-{
-    if (callId == m_lastTriggerId)
-        return;
-    m_lastTriggerId = callId;
-    OnTrigger(callId);
-    if (CConnOut* out = GetOutput(0))
-        out->SendTrigger(callId);
-}
-
 float CInstFloatMaths::In(int k, int callId)
 {
     CConnIn* in = GetInput(k);

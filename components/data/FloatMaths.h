@@ -31,31 +31,19 @@
 // kept results and ids are plain fields.
 #pragma once
 
-#include "model/InstCustom.h"
+#include "components/data/InstTriggerPassOn.h"
 
 // What every Float maths component shares: the inputs read as Float sums and a trigger passed
-// on once per call id.
-class CInstFloatMaths : public CInstCustom {
+// on once per call id (the kept-result classes compute in OnTrigger).
+class CInstFloatMaths : public CInstTriggerPassOn {
 public:
-    // lastTriggerId: what the last trigger id holds before the first trigger.
-    CInstFloatMaths(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
-                    int lastTriggerId = -1);
-
-    // A repeat of the last trigger id is dropped; any other id is stored, handed to
-    // OnTrigger, then sent on output 0.
-    void L2R_TriggerId(int callId, short i) override;
-
-    int GetLastTriggerId() const { return m_lastTriggerId; }
+    using CInstTriggerPassOn::CInstTriggerPassOn;
 
 protected:
     // The result from the inputs read with the id.
     virtual float Compute(int callId) = 0;
-    // Runs between taking a trigger and passing it on; the kept-result classes compute here.
-    virtual void OnTrigger(int callId) {}
     // Input k read with the id: the sum of its links, 0 without links (or without input k).
     float In(int k, int callId);
-
-    int m_lastTriggerId;
 };
 
 // The components that compute on every request and keep nothing.

@@ -7,5 +7,7 @@ void CInstTriggerPassOn::L2R_TriggerId(int callId, short)
     if (callId == m_lastTriggerId)
         return;
     m_lastTriggerId = callId;
-    SendFromOutput(this, 0, callId);
+    OnTrigger(callId);
+    for (int k = 0; k < GetOutputCount(); ++k)
+        SendFromOutput(this, k, callId);
 }

@@ -135,15 +135,6 @@ bool FormatOneNumber(const CString& format, double number, CString& result)
 
 // ----- the components computed on request -----
 
-void CInstStringOnRequest::L2R_TriggerId(int callId, short i)
-{
-    if (callId == m_passedCallId)
-        return;
-    m_passedCallId = callId;
-    for (int k = 0; k < GetOutputCount(); ++k)
-        SendFromOutput(this, k, callId);
-}
-
 CString CInstStringArrayToString::R2L_GetString(int callId, short i, CInstCustom* context)
 {
     CString joined;

@@ -38,18 +38,13 @@
 
 #include <vector>
 
-#include "model/InstCustom.h"
+#include "components/data/InstTriggerPassOn.h"
 
 // The components computed on request: a trigger on any input goes on from every output, in
 // output order, with its own call id, once per call id (a repeated id is dropped).
-class CInstStringOnRequest : public CInstCustom {
+class CInstStringOnRequest : public CInstTriggerPassOn {
 public:
-    using CInstCustom::CInstCustom;
-
-    void L2R_TriggerId(int callId, short i) override;
-
-private:
-    int m_passedCallId = -1;  // the last call id passed on
+    using CInstTriggerPassOn::CInstTriggerPassOn;
 };
 
 // "String Array to String": the entries of input 0's array joined with no separator; empty
