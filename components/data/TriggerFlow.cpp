@@ -26,14 +26,17 @@ CInstTriggerThread::~CInstTriggerThread()
 
 void CInstTriggerThread::WaitForWorkers()
 {
-    std::unique_lock<std::mutex> guard(m_workers->mutex);
-    if (m_workers->running == 0)
-        return;
-    // Deletions and edits run under the engine lock, which a worker's chain may take.
-    guard.unlock();
+    {
+        std::lock_guard<std::mutex> guard(m_workers->mutex);
+        if (m_workers->running == 0)
+            return;
+    }
+    // Deletions and edits run under the engine lock, which a worker's chain may take. The
+    // workers' mutex is never held while the engine lock is taken again.
     CEngineLockRelease release;
-    guard.lock();
+    std::unique_lock<std::mutex> guard(m_workers->mutex);
     m_workers->done.wait(guard, [this] { return m_workers->running == 0; });
+    guard.unlock();
 }
 
 void CInstTriggerThread::L2R_TriggerId(int, short)
