@@ -3,15 +3,13 @@
 #include <cfloat>
 #include <cmath>
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
+#include "components/graphics/PinAccess.h"
 
 // ----- shared -----
 
 float CInstFloatMaths::In(int k, int callId)
 {
-    CConnIn* in = GetInput(k);
-    return in ? in->GetFloat(callId) : 0.0f;
+    return InputFloat(this, k, callId);
 }
 
 // ----- computed on every request -----
@@ -72,8 +70,7 @@ float CInstFloatAbs::Compute(int callId)
 
 void CInstDbPitchToFrequency::L2R_TriggerId(int callId, short)
 {
-    if (CConnOut* out = GetOutput(0))
-        out->SendTrigger(callId);
+    SendFromOutput(this, 0, callId);
 }
 
 float CInstDbPitchToFrequency::Compute(int callId)

@@ -18,13 +18,10 @@ class ModuleGuiTest : public ModuleGuiFixture {
 protected:
     ModuleGuiTest() : boolSymbol(MakeSymbol(971, {}, {{CT_BOOLEAN, 4, 0}}))
     {
-        sub = AddModule();
-        gui = AddGui(sub);
-        probe = AddProbe(sub, gui);
-        // A body of 10 by 8 with a view of 4 by 3 at (1, 1), the panel at (2, 1).
-        gui->SetBodySizeValue(10, 8);
-        gui->CInstGuiObject::SetViewArea(1, 1, 4, 3, false);
-        gui->SetPanelPosition(2, 1);
+        const SPanelModule m = AddPanelModule();
+        sub = m.sub;
+        gui = m.gui;
+        probe = m.probe;
     }
     // A Boolean source with the value linked into input k of the GUI.
     CValueSource* BoolInto(CInstCustom* target, int k, bool value)

@@ -86,6 +86,24 @@ protected:
         Wire(module, from, 0, probe, 0);
         return probe;
     }
+    // A module whose GUI has a body of 10 by 8 with a view of 4 by 3 at (1, 1), the panel at
+    // (2, 1), and a probe after the GUI.
+    struct SPanelModule {
+        CInstModule* sub;
+        CInstModuleGui* gui;
+        CViewProbe* probe;
+    };
+    SPanelModule AddPanelModule()
+    {
+        SPanelModule m;
+        m.sub = AddModule();
+        m.gui = AddGui(m.sub);
+        m.probe = AddProbe(m.sub, m.gui);
+        m.gui->SetBodySizeValue(10, 8);
+        m.gui->CInstGuiObject::SetViewArea(1, 1, 4, 3, false);
+        m.gui->SetPanelPosition(2, 1);
+        return m;
+    }
     // The colour of one pixel of an image.
     static gdip::Color Pixel(gdip::Bitmap& image, int x, int y)
     {

@@ -16,12 +16,10 @@ class SchModifierPanelTest : public ModuleGuiFixture {
 protected:
     SchModifierPanelTest() : modifier(&window)
     {
-        sub = AddModule();
-        gui = AddGui(sub);
-        probe = AddProbe(sub, gui);
-        gui->SetBodySizeValue(10, 8);
-        gui->CInstGuiObject::SetViewArea(1, 1, 4, 3, false);
-        gui->SetPanelPosition(2, 1);
+        const SPanelModule m = AddPanelModule();
+        sub = m.sub;
+        gui = m.gui;
+        probe = m.probe;
         modifier.SetEngine(&engine);
         modifier.SetZoomValue(8.0f);
         modifier.SetScrollOrigin(0, 0);
