@@ -93,6 +93,8 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         first = render(program, script, os.path.join(scratch, "one"))
         second = render(program, script, os.path.join(scratch, "two"))
+        # Both renders ran here: on another processor the reciprocal estimates may change the
+        # last bits, so no stored render is compared.
         with open(first, "rb") as a, open(second, "rb") as b:
             assert a.read() == b.read(), "two renders of the same program differ"
         x, rate = read_first_channel(first)
