@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -32,13 +34,15 @@ const size_t kMaxNameChars = 16383;
 // A settings file larger than this is not read at all (with a message).
 const long long kMaxFileBytes = 256LL << 20;
 
-// One value of a snapshot: its name and data as ranges of the snapshot's text.
+// One value of a snapshot: its name (ASCII case folded) and right after it its data, in the
+// snapshot's text. 32 bits suffice: a file read is at most kMaxFileBytes long, a name at most
+// kMaxNameChars.
 struct Entry {
-    size_t key;          // index into Snapshot::keys
-    size_t order;        // position in the file: of equal names the last one counts
-    size_t name, nameLength;
-    size_t data, dataLength;
-    DWORD type;
+    uint32_t key;          // index into Snapshot::keys
+    uint32_t name;         // offset of the name in the text; the data follows it
+    uint32_t dataLength;
+    uint16_t nameLength;
+    uint8_t type;          // REG_SZ, REG_EXPAND_SZ, REG_BINARY or REG_DWORD
 };
 
 struct Key {
@@ -60,7 +64,7 @@ struct Snapshot {
     timespec readAt{};    // the clock when the read began
     uint64_t hash = 0;    // of the file's bytes
     std::vector<Key> keys;          // sorted by root and folded path
-    std::vector<Entry> entries;     // sorted by key, folded name and order; one per name
+    std::vector<Entry> entries;     // sorted by key and name; one per name
     std::string text;
     std::vector<CString> refused;   // messages about values not taken
 };
@@ -136,32 +140,29 @@ std::string FoldedKey(const CString& path)
     return Folded(normal.c_str(), size_t(normal.GetLength())) + "\\";
 }
 
-int CompareFolded(const char* a, size_t aLength, const char* b, size_t bLength)
-{
-    const size_t n = std::min(aLength, bLength);
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char x = (unsigned char)FoldCase(a[i]), y = (unsigned char)FoldCase(b[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
+// A hash of the file's bytes, eight at a time, fed chunk by chunk (every chunk but the last a
+// multiple of eight bytes long): tells a rewritten file from the one read.
+class Hasher {
+public:
+    void Add(const char* bytes, size_t count)
+    {
+        size_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, bytes + i, 8);
+            m_hash = (m_hash ^ w) * 0xFF51AFD7ED558CCDULL;
+            m_hash ^= m_hash >> 29;
+        }
+        for (; i < count; ++i)
+            m_hash = (m_hash ^ (unsigned char)bytes[i]) * 0x100000001B3ULL;
+        m_count += count;
     }
-    return aLength == bLength ? 0 : aLength < bLength ? -1 : 1;
-}
+    uint64_t Value() const { return m_hash ^ (m_hash >> 32) ^ m_count; }
 
-// A hash of the file's bytes, eight at a time: tells a rewritten file from the one read.
-uint64_t HashBytes(const std::string& bytes)
-{
-    uint64_t h = 0x9E3779B97F4A7C15ULL ^ bytes.size();
-    size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        uint64_t w;
-        std::memcpy(&w, bytes.data() + i, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-        h ^= h >> 29;
-    }
-    for (; i < bytes.size(); ++i)
-        h = (h ^ (unsigned char)bytes[i]) * 0x100000001B3ULL;
-    return h ^ (h >> 32);
-}
+private:
+    uint64_t m_hash = 0x9E3779B97F4A7C15ULL;
+    uint64_t m_count = 0;
+};
 
 // Reads a quoted string with \\ and \" escapes starting at text[i] == '"'; i ends after it.
 // False when it is not closed, or longer than limit.
@@ -183,7 +184,7 @@ bool ReadQuoted(std::string_view text, size_t& i, std::string* out, size_t limit
     return false;
 }
 
-bool ParseHexBytes(std::string_view text, std::vector<BYTE>* out)
+bool ParseHexBytes(std::string_view text, std::string* out)
 {
     int digits = 0;
     unsigned value = 0;
@@ -191,7 +192,7 @@ bool ParseHexBytes(std::string_view text, std::vector<BYTE>* out)
     for (char c : text) {
         if (c == ',' || c == ' ' || c == '\t' || c == '\\' || c == '\r') {
             if (digits > 0)
-                out->push_back(BYTE(value));
+                out->push_back(char(value));
             digits = 0;
             value = 0;
             continue;
@@ -201,22 +202,45 @@ bool ParseHexBytes(std::string_view text, std::vector<BYTE>* out)
         value = value * 16 + unsigned(hexValue(c));
     }
     if (digits > 0)
-        out->push_back(BYTE(value));
+        out->push_back(char(value));
     return true;
 }
 
-// A value line, parsed.
+// A value line, parsed. One object serves every line of a file: its buffers keep their room.
 struct ParsedValue {
     std::string name;         // as in the file (UTF-8)
     DWORD type = REG_NONE;
-    std::vector<BYTE> data;   // strings: 8-bit with a terminating NUL
+    std::string data;         // strings: 8-bit with a terminating NUL
     size_t valueChars = 0;    // length of the text after "="
     bool tooLong = false;     // refused for its length: data is empty
 };
 
-// Parses one "name"=data line; false for lines that are not values.
-bool ParseValue(std::string_view line, ParsedValue* value)
+bool IsAscii(const std::string& s)
 {
+    for (char c : s)
+        if ((unsigned char)c >= 0x80)
+            return false;
+    return true;
+}
+
+// A UTF-8 text as the program's 8-bit characters.
+void AppendAnsi(const std::string& utf8, std::string* out)
+{
+    if (IsAscii(utf8)) {
+        out->append(utf8);
+        return;
+    }
+    const CString ansi = Utf8ToAnsi(utf8);
+    out->append(ansi.c_str(), size_t(ansi.GetLength()));
+}
+
+// Parses one "name"=data line (of length characters, of which line may hold only the first
+// kMaxLineKept); false for lines that are not values.
+bool ParseValue(std::string_view line, size_t length, ParsedValue* value)
+{
+    value->name.clear();
+    value->data.clear();
+    value->tooLong = false;
     size_t i = 0;
     if (!ReadQuoted(line, i, &value->name, kMaxNameChars))
         return false;
@@ -226,45 +250,40 @@ bool ParseValue(std::string_view line, ParsedValue* value)
     ++i;
     while (i < line.size() && line[i] == ' ') ++i;
     const std::string_view rest = line.substr(i);
-    value->valueChars = rest.size();
-    if (rest.size() > kMaxValueChars) {
+    value->valueChars = length - i;
+    if (value->valueChars > kMaxValueChars) {
         value->tooLong = true;
         return true;
     }
-    auto setString = [value](const std::string& s, DWORD type) {
-        CString ansi = Utf8ToAnsi(s);
+    thread_local std::string quoted;
+    auto readString = [&](size_t start, DWORD type) {
+        quoted.clear();
+        size_t k = start;
+        if (!ReadQuoted(rest, k, &quoted))
+            return false;
         value->type = type;
-        value->data.assign(ansi.c_str(), ansi.c_str() + ansi.GetLength() + 1);
+        AppendAnsi(quoted, &value->data);
+        value->data += '\0';
+        return true;
     };
-    if (!rest.empty() && rest[0] == '"') {
-        size_t k = 0;
-        std::string s;
-        if (!ReadQuoted(rest, k, &s))
-            return false;
-        setString(s, REG_SZ);
-        return true;
-    }
-    if (rest.substr(0, 7) == "expand:") {
-        size_t k = 7;
-        std::string s;
-        if (!ReadQuoted(rest, k, &s))
-            return false;
-        setString(s, REG_EXPAND_SZ);
-        return true;
-    }
+    if (!rest.empty() && rest[0] == '"')
+        return readString(0, REG_SZ);
+    if (rest.substr(0, 7) == "expand:")
+        return readString(7, REG_EXPAND_SZ);
     if (rest.substr(0, 6) == "dword:") {
-        std::string hex(rest.substr(6));
+        std::string_view hex = rest.substr(6);
         while (!hex.empty() && (hex.back() == '\r' || hex.back() == ' '))
-            hex.pop_back();
+            hex.remove_suffix(1);
         if (hex.empty() || hex.size() > 8)
             return false;
-        char* end = nullptr;
-        unsigned long v = std::strtoul(hex.c_str(), &end, 16);
-        if (*end)
-            return false;
-        DWORD d = DWORD(v);
+        DWORD d = 0;
+        for (char c : hex) {
+            if (!std::isxdigit((unsigned char)c))
+                return false;
+            d = d * 16 + DWORD(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+        }
         value->type = REG_DWORD;
-        value->data.assign(reinterpret_cast<BYTE*>(&d), reinterpret_cast<BYTE*>(&d) + 4);
+        value->data.assign(reinterpret_cast<const char*>(&d), 4);
         return true;
     }
     if (rest.substr(0, 4) == "hex:") {
@@ -288,50 +307,115 @@ std::string_view TrimLeft(std::string_view s)
     return s;
 }
 
-// The file's lines, one at a time, each without its line end and trailing blanks.
+// The longest part of a line kept: a value line within the limits fits (its name may be
+// written with escapes, blanks around "=" aside); of a longer line the kept part names it.
+const size_t kMaxLineKept = kMaxValueChars + 2 * kMaxNameChars + 64;
+
+// The file's lines, read in chunks, each without its line end and trailing blanks; a line
+// longer than kMaxLineKept keeps its first kMaxLineKept characters, and *length tells its
+// full length. Memory stays at a chunk and a kept line whatever the file holds. Every byte
+// read goes into the hash.
 class LineReader {
 public:
-    explicit LineReader(const std::string& text) : m_text(text) {}
-    bool Next(std::string_view* line)
+    explicit LineReader(int fd) : m_fd(fd), m_chunk(kChunkBytes) {}
+
+    bool Next(std::string_view* line, size_t* length)
     {
-        if (m_position >= m_text.size())
+        m_line.clear();
+        size_t full = 0;
+        bool any = false;
+        for (;;) {
+            if (m_begin == m_end && !Fill())
+                break;
+            any = true;
+            const char* start = m_chunk.data() + m_begin;
+            const void* end = std::memchr(start, '\n', m_end - m_begin);
+            const size_t n = end ? size_t(static_cast<const char*>(end) - start) : m_end - m_begin;
+            if (end && full == 0) {
+                // The whole line lies in the chunk: it is handed out in place.
+                m_begin += n + 1;
+                *line = TrimRight(std::string_view(start, n));
+                *length = line->size();
+                return true;
+            }
+            m_line.append(start, std::min(n, kMaxLineKept - std::min(kMaxLineKept, m_line.size())));
+            full += n;
+            m_begin += n;
+            if (end) {
+                ++m_begin;
+                break;
+            }
+        }
+        if (!any)
             return false;
-        const char* start = m_text.data() + m_position;
-        const void* end = std::memchr(start, '\n', m_text.size() - m_position);
-        const size_t length = end ? size_t(static_cast<const char*>(end) - start) : m_text.size() - m_position;
-        *line = TrimRight(std::string_view(start, length));
-        m_position += length + 1;
+        *line = TrimRight(m_line);
+        *length = full - (m_line.size() - line->size());
         return true;
     }
 
+    uint64_t Hash() const { return m_hasher.Value(); }
+    size_t BytesRead() const { return m_bytesRead; }
+
 private:
-    const std::string& m_text;
-    size_t m_position = 0;
+    static constexpr size_t kChunkBytes = 1 << 16;
+
+    // Reads the next chunk whole (all of it but the file's last): false at the end.
+    bool Fill()
+    {
+        size_t got = 0;
+        while (got < m_chunk.size()) {
+            const ssize_t n = read(m_fd, m_chunk.data() + got, m_chunk.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        m_hasher.Add(m_chunk.data(), got);
+        m_bytesRead += got;
+        m_begin = 0;
+        m_end = got;
+        return got > 0;
+    }
+
+    int m_fd;
+    std::vector<char> m_chunk;
+    size_t m_begin = 0, m_end = 0;
+    std::string m_line;   // a line that crosses chunks, as far as it is kept
+    Hasher m_hasher;
+    size_t m_bytesRead = 0;
 };
 
-// Builds a snapshot from the file's bytes. Linear in the file's size: each line is looked at
-// once, and a long hex value wrapped over lines is joined once.
-void Parse(const std::string& bytes, const CString& path, Snapshot* snap)
+// Builds a snapshot from the file's lines. Linear in the file's size: each line is looked at
+// once, and a long hex value wrapped over lines is joined once (as far as it is kept).
+void Parse(LineReader& lines, const CString& path, Snapshot* snap)
 {
     std::map<std::pair<SettingsRoot, std::string>, size_t> keyIndex;
     std::vector<std::pair<SettingsRoot, CString>> keyNames;   // as written, for messages
     std::vector<Entry> entries;
-    LineReader lines(bytes);
     std::string_view line;
+    size_t length = 0;
     std::string joined;
+    ParsedValue v;
     long current = -1;
-    size_t order = 0;
-    while (lines.Next(&line)) {
+    // (A file that grows while it is read stops at the size limit.)
+    while (lines.BytesRead() <= size_t(kMaxFileBytes) && lines.Next(&line, &length)) {
         // A long hex value goes on over lines that end in "\", as registry exports wrap it.
         const std::string_view lead = TrimLeft(line);
-        if (!lead.empty() && lead[0] == '"' && lead.back() == '\\') {
+        length -= line.size() - lead.size();
+        if (!lead.empty() && lead[0] == '"' && lead.back() == '\\' && length == lead.size()) {
             joined.assign(lead.data(), lead.size() - 1);
+            length = joined.size();
             std::string_view next;
+            size_t nextLength = 0;
             bool more = true;
-            while (more && lines.Next(&next)) {
-                next = TrimLeft(next);
-                more = !next.empty() && next.back() == '\\';
-                joined.append(next.data(), next.size() - (more ? 1 : 0));
+            while (more && lines.Next(&next, &nextLength)) {
+                const std::string_view part = TrimLeft(next);
+                nextLength -= next.size() - part.size();
+                more = !part.empty() && part.back() == '\\' && nextLength == part.size();
+                const size_t used = part.size() - (more ? 1 : 0);
+                joined.append(part.data(), std::min(used, kMaxLineKept - std::min(kMaxLineKept, joined.size())));
+                length += nextLength - (more ? 1 : 0);
             }
             line = joined;
         } else {
@@ -356,56 +440,56 @@ void Parse(const std::string& bytes, const CString& path, Snapshot* snap)
             current = long(made.first->second);
             continue;
         }
-        ParsedValue v;
-        if (current < 0 || !ParseValue(line, &v))
+        if (current < 0 || !ParseValue(line, length, &v))
             continue;
-        const CString name = Utf8ToAnsi(v.name);
         if (v.tooLong) {
             const auto& key = keyNames[size_t(current)];
             snap->refused.push_back(FormatString(
                 "The setting \"%s\" under [%s\\%s] in %s is %zu characters long: the player reads settings of "
                 "up to %zu characters (its longest are file paths and note scripts), so this one keeps its default.",
-                name.Left(200).c_str(), RootName(key.first), key.second.c_str(), path.c_str(), v.valueChars,
-                kMaxValueChars));
+                Utf8ToAnsi(v.name).Left(200).c_str(), RootName(key.first), key.second.c_str(), path.c_str(),
+                v.valueChars, kMaxValueChars));
             continue;
         }
         Entry e;
-        e.key = size_t(current);
-        e.order = order++;
-        e.name = snap->text.size();
-        e.nameLength = size_t(name.GetLength());
-        snap->text.append(name.c_str(), e.nameLength);
-        e.data = snap->text.size();
-        e.dataLength = v.data.size();
-        snap->text.append(reinterpret_cast<const char*>(v.data.data()), v.data.size());
-        e.type = v.type;
+        e.key = uint32_t(current);
+        e.name = uint32_t(snap->text.size());
+        AppendAnsi(v.name, &snap->text);
+        for (size_t k = e.name; k < snap->text.size(); ++k)
+            snap->text[k] = FoldCase(snap->text[k]);
+        e.nameLength = uint16_t(snap->text.size() - e.name);
+        e.dataLength = uint32_t(v.data.size());
+        snap->text += v.data;
+        e.type = uint8_t(v.type);
         entries.push_back(e);
     }
 
     // The keys in index order; entries renumbered to match.
-    std::vector<size_t> renumber(keyIndex.size());
+    std::vector<uint32_t> renumber(keyIndex.size());
     snap->keys.reserve(keyIndex.size());
     for (const auto& k : keyIndex) {
-        renumber[k.second] = snap->keys.size();
+        renumber[k.second] = uint32_t(snap->keys.size());
         snap->keys.push_back(Key{k.first.first, k.first.second});
     }
-    const std::string& text = snap->text;
     for (Entry& e : entries)
         e.key = renumber[e.key];
-    std::sort(entries.begin(), entries.end(), [&text](const Entry& a, const Entry& b) {
-        if (a.key != b.key)
-            return a.key < b.key;
-        const int c = CompareFolded(text.data() + a.name, a.nameLength, text.data() + b.name, b.nameLength);
-        return c != 0 ? c < 0 : a.order < b.order;
+    const std::string& text = snap->text;
+    auto name = [&text](const Entry& e) { return std::string_view(text.data() + e.name, e.nameLength); };
+    // Stable: of equal names the file's order stays, and the last line counts, as a registry
+    // import overwrites.
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : name(a) < name(b);
     });
-    // Of one name in one key the last line counts, as a registry import overwrites.
+    size_t kept = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const bool last = i + 1 == entries.size() || entries[i + 1].key != entries[i].key ||
-                          CompareFolded(text.data() + entries[i].name, entries[i].nameLength,
-                                        text.data() + entries[i + 1].name, entries[i + 1].nameLength) != 0;
+                          name(entries[i + 1]) != name(entries[i]);
         if (last)
-            snap->entries.push_back(entries[i]);
+            entries[kept++] = entries[i];
     }
+    entries.resize(kept);
+    entries.shrink_to_fit();
+    snap->entries.swap(entries);
     snap->text.shrink_to_fit();
 }
 
@@ -446,18 +530,13 @@ std::shared_ptr<Snapshot> ReadSnapshot(const CString& path)
                                              path.c_str(), (long long)st.st_size, kMaxFileBytes));
         return snap;
     }
-    std::string bytes(size_t(st.st_size), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = read(fd, &bytes[got], bytes.size() - got);
-        if (n <= 0)
-            break;
-        got += size_t(n);
-    }
+    LineReader lines(fd);
+    // Room for every name and value at once: they take no more than the file's bytes, and the
+    // text is never copied as it grows (pages not written are never touched).
+    snap->text.reserve(size_t(st.st_size));
+    Parse(lines, path, snap.get());
+    snap->hash = lines.Hash();
     close(fd);
-    bytes.resize(got);
-    snap->hash = HashBytes(bytes);
-    Parse(bytes, path, snap.get());
     return snap;
 }
 
@@ -524,7 +603,7 @@ std::vector<std::shared_ptr<const Snapshot>> LoadAll()
     return all;
 }
 
-const Key* FindKey(const Snapshot& snap, SettingsRoot root, const std::string& folded, size_t* index)
+const Key* FindKey(const Snapshot& snap, SettingsRoot root, const std::string& folded, uint32_t* index)
 {
     auto it = std::lower_bound(snap.keys.begin(), snap.keys.end(), std::make_pair(root, std::cref(folded)),
                                [](const Key& k, const std::pair<SettingsRoot, std::reference_wrapper<const std::string>>& w) {
@@ -532,7 +611,7 @@ const Key* FindKey(const Snapshot& snap, SettingsRoot root, const std::string& f
                                });
     if (it == snap.keys.end() || it->root != root || it->folded != folded)
         return nullptr;
-    *index = size_t(it - snap.keys.begin());
+    *index = uint32_t(it - snap.keys.begin());
     return &*it;
 }
 
@@ -569,20 +648,20 @@ bool SettingsQueryValue(SettingsRoot root, const CString& keyPath, const CString
                         DWORD* type, std::vector<BYTE>* data)
 {
     const std::string folded = FoldedKey(keyPath);
+    const std::string wanted = Folded(name.c_str(), size_t(name.GetLength()));
     for (const auto& snap : LoadAll()) {
-        size_t key = 0;
+        uint32_t key = 0;
         if (!FindKey(*snap, root, folded, &key))
             continue;
         const std::string& text = snap->text;
-        auto it = std::lower_bound(snap->entries.begin(), snap->entries.end(), key, [&](const Entry& e, size_t k) {
-            if (e.key != k)
-                return e.key < k;
-            return CompareFolded(text.data() + e.name, e.nameLength, name.c_str(), size_t(name.GetLength())) < 0;
+        auto nameOf = [&text](const Entry& e) { return std::string_view(text.data() + e.name, e.nameLength); };
+        auto it = std::lower_bound(snap->entries.begin(), snap->entries.end(), key, [&](const Entry& e, uint32_t k) {
+            return e.key != k ? e.key < k : nameOf(e) < wanted;
         });
-        if (it != snap->entries.end() && it->key == key &&
-            CompareFolded(text.data() + it->name, it->nameLength, name.c_str(), size_t(name.GetLength())) == 0) {
+        if (it != snap->entries.end() && it->key == key && nameOf(*it) == wanted) {
             *type = it->type;
-            data->assign(text.data() + it->data, text.data() + it->data + it->dataLength);
+            const char* bytes = text.data() + it->name + it->nameLength;
+            data->assign(bytes, bytes + it->dataLength);
             return true;
         }
     }
