@@ -171,6 +171,11 @@ TEST_F(SettingsStoreTest, ValuesPastTheLengthLimitAreRefusedWithOneMessage)
 TEST_F(SettingsStoreTest, AChangedFileIsReadAgain)
 {
     const std::string file = m_dir.Path() + "/zarvotune/settings.reg";
+    // Straight into the file, as fast as it goes: the rewrite lands within the clock tick of
+    // the read before it.
+    auto rewrite = [&file](const char* value) {
+        std::ofstream(file, std::ios::binary) << kHeader << "\"Output Device\"=dword:" << value << "\n";
+    };
     struct Step {
         const char* what;
         std::function<void()> change;
@@ -178,8 +183,9 @@ TEST_F(SettingsStoreTest, AChangedFileIsReadAgain)
     } steps[] = {
         {"the first file", [&] { Write(std::string(kHeader) + "\"Output Device\"=dword:00000001\n"); }, "\1"},
         {"unchanged", [] {}, "\1"},
-        {"rewritten, same size", [&] { Write(std::string(kHeader) + "\"Output Device\"=dword:00000002\n"); }, "\2"},
-        {"again, same size", [&] { Write(std::string(kHeader) + "\"Output Device\"=dword:00000003\n"); }, "\3"},
+        {"rewritten, same size", [&] { rewrite("00000002"); }, "\2"},
+        {"again, same size", [&] { rewrite("00000003"); }, "\3"},
+        {"and again", [&] { rewrite("00000009"); }, "\x09"},
         {"longer", [&] { Write(std::string(kHeader) + "\"Output Device\"=dword:00000004\n\"X\"=\"y\"\n"); }, "\4"},
         {"replaced by another file",
          [&] {
