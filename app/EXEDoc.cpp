@@ -212,9 +212,9 @@ void CEXEDoc::WireAndStart()
     // with an error box at every start. The Audio menu still selects it. A run that renders by
     // itself ("Render Frames" above 0) wants the WAV-file driver whenever it is listed first:
     // its render would otherwise never start.
-    const bool rendering = drivers[0] == "WAV File" && audio::ReadWavFileSettings().renderFrames > 0;
     const bool driverPlays =
-        asio && (drivers[0] == "JACK" || GetAppSettings().m_outputDevice == audio::kOutputWavFile || rendering);
+        asio && (drivers[0] == "JACK" || GetAppSettings().m_outputDevice == audio::kOutputWavFile ||
+                 (drivers[0] == "WAV File" && audio::ReadWavFileSettings().renderFrames > 0));
 
     CInstModule* root = m_synth.m_pRootModule;
     CInstModule* top = m_pTopModule;
