@@ -250,10 +250,14 @@ int CEXEApp::EndRender(const CString& failure)
 {
     const CString& path = m_renderConfig.outputPath;
     auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
-    // Frames in the file, or rendered and let go when there is none.
+    // Frames in the file, or rendered and let go when there is none. The render stops first
+    // (the file closed, its header final), so the line counts what the file holds; the host
+    // lets the stopped driver go at the shutdown.
     long long frames = 0;
-    if (driver && driver->IsStarted())
+    if (driver && driver->IsStarted()) {
+        driver->Stop();
         frames = path.IsEmpty() ? driver->FramesRendered() : driver->FramesWritten();
+    }
     const CString where = path.IsEmpty() ? CString("nowhere (no output file is set)") : path;
     if (!failure.IsEmpty()) {
         const std::string text = AnsiToUtf8(failure);
