@@ -9,7 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -603,16 +602,12 @@ std::vector<std::shared_ptr<const Snapshot>> LoadAll()
     return all;
 }
 
-const Key* FindKey(const Snapshot& snap, SettingsRoot root, const std::string& folded, uint32_t* index)
+// The first key of the snapshot at or after (root, folded path) in the keys' order.
+std::vector<Key>::const_iterator LowerBoundKey(const Snapshot& snap, SettingsRoot root, const std::string& folded)
 {
-    auto it = std::lower_bound(snap.keys.begin(), snap.keys.end(), std::make_pair(root, std::cref(folded)),
-                               [](const Key& k, const std::pair<SettingsRoot, std::reference_wrapper<const std::string>>& w) {
-                                   return k.root != w.first ? k.root < w.first : k.folded < w.second.get();
-                               });
-    if (it == snap.keys.end() || it->root != root || it->folded != folded)
-        return nullptr;
-    *index = uint32_t(it - snap.keys.begin());
-    return &*it;
+    return std::lower_bound(snap.keys.begin(), snap.keys.end(), folded, [root](const Key& k, const std::string& f) {
+        return k.root != root ? k.root < root : k.folded < f;
+    });
 }
 
 const char* kInstallKey = "Software\\Pelliqor\\zarvotune_0_9_5";
@@ -634,10 +629,7 @@ bool SettingsKeyExists(SettingsRoot root, const CString& keyPath)
     for (const auto& snap : LoadAll()) {
         // A key exists when it or one of its sub-keys is listed: the first key at or after
         // the wanted path begins with it.
-        auto it = std::lower_bound(snap->keys.begin(), snap->keys.end(), std::make_pair(root, std::cref(wanted)),
-                                   [](const Key& k, const std::pair<SettingsRoot, std::reference_wrapper<const std::string>>& w) {
-                                       return k.root != w.first ? k.root < w.first : k.folded < w.second.get();
-                                   });
+        auto it = LowerBoundKey(*snap, root, wanted);
         if (it != snap->keys.end() && it->root == root && it->folded.compare(0, wanted.size(), wanted) == 0)
             return true;
     }
@@ -650,9 +642,10 @@ bool SettingsQueryValue(SettingsRoot root, const CString& keyPath, const CString
     const std::string folded = FoldedKey(keyPath);
     const std::string wanted = Folded(name.c_str(), size_t(name.GetLength()));
     for (const auto& snap : LoadAll()) {
-        uint32_t key = 0;
-        if (!FindKey(*snap, root, folded, &key))
+        auto found = LowerBoundKey(*snap, root, folded);
+        if (found == snap->keys.end() || found->root != root || found->folded != folded)
             continue;
+        const uint32_t key = uint32_t(found - snap->keys.begin());
         const std::string& text = snap->text;
         auto nameOf = [&text](const Entry& e) { return std::string_view(text.data() + e.name, e.nameLength); };
         auto it = std::lower_bound(snap->entries.begin(), snap->entries.end(), key, [&](const Entry& e, uint32_t k) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <malloc.h>
+#include <unistd.h>
 
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -253,4 +254,20 @@ TEST_F(SettingsStoreTest, LargeFilesAreKeptCompactly)
     const size_t kept = InUse() - before;
     EXPECT_LT(kept, 2 * (text.size() - (20 << 20))) << kept << " bytes kept of a " << text.size() << "-byte file";
 #endif
+}
+
+// A file over 256 MiB (sparse here: nothing is written) is not read: one message naming it and
+// its size, and every value missing.
+TEST_F(SettingsStoreTest, AnOversizedFileIsNotRead)
+{
+    Write(std::string(kHeader) + "\"Output Device\"=dword:00000001\n");
+    const std::string file = m_dir.Path() + "/zarvotune/settings.reg";
+    ASSERT_EQ(truncate(file.c_str(), (256LL << 20) + 1), 0);
+    CMessageRecorder messages;
+    EXPECT_EQ(Query(kKey, "Output Device"), "<missing>");
+    EXPECT_FALSE(SettingsKeyExists(HKEY_CURRENT_USER, kKey));
+    ASSERT_EQ(messages.Count(), 1);
+    const std::string text = messages.Texts()[0].c_str();
+    EXPECT_NE(text.find(file + " is " + std::to_string((256LL << 20) + 1) + " bytes long"), std::string::npos)
+        << text;
 }
