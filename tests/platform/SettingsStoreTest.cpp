@@ -271,3 +271,52 @@ TEST_F(SettingsStoreTest, AnOversizedFileIsNotRead)
     EXPECT_NE(text.find(file + " is " + std::to_string((256LL << 20) + 1) + " bytes long"), std::string::npos)
         << text;
 }
+
+// Lines that are no values are skipped, and the key goes on after them; a damaged key line
+// ends the key before it (what follows belongs to no key until the next good one); a value
+// wrapped to the end of the file ends there.
+TEST_F(SettingsStoreTest, DamagedLinesAreSkipped)
+{
+    const std::string damagedValues[] = {
+        "\"",
+        "\"unclosed=dword:00000001",
+        "\"x\"",
+        "\"x\"=",
+        "\"x\"=\"unclosed",
+        "\"x\"=dword:123456789",
+        "\"x\"=dword:",
+        "\"x\"=dword:12g4",
+        "\"x\"=hex:123",
+        "\"x\"=hex:zz",
+        "\"x\"=expand:",
+        "\"x\"=other:1",
+        std::string("\"x\0y\"=dword:00000001", 19),
+        "\"" + std::string(20000, 'n') + "\"=dword:00000001",
+        std::string(100000, '\\'),
+        "\r\r\r",
+    };
+    for (const std::string& line : damagedValues) {
+        SCOPED_TRACE(line.substr(0, 30));
+        Write(std::string(kHeader) + line + "\n\"Next\"=dword:00000005\n");
+        EXPECT_EQ(Query(kKey, "Next"), std::string("\5\0\0\0", 4));
+        EXPECT_EQ(Query(kKey, "x"), "<missing>");
+    }
+    const std::string damagedKeys[] = {
+        "[",
+        "[]",
+        "[HKEY_NOWHERE\\Software]",
+        "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune",
+        "[" + std::string(100000, 'k'),
+    };
+    for (const std::string& line : damagedKeys) {
+        SCOPED_TRACE(line.substr(0, 30));
+        Write(std::string(kHeader) + "\"Before\"=dword:00000001\n" + line + "\n\"Lost\"=dword:00000002\n" + kHeader +
+              "\"Next\"=dword:00000005\n");
+        EXPECT_EQ(Query(kKey, "Before"), std::string("\1\0\0\0", 4));
+        EXPECT_EQ(Query(kKey, "Lost"), "<missing>");
+        EXPECT_EQ(Query(kKey, "Next"), std::string("\5\0\0\0", 4));
+    }
+    Write(std::string(kHeader) + "\"Next\"=dword:00000005\n\"Blob\"=hex:01,\\\n  02,\\");
+    EXPECT_EQ(Query(kKey, "Next"), std::string("\5\0\0\0", 4));
+    EXPECT_EQ(Query(kKey, "Blob"), "\1\2");
+}
