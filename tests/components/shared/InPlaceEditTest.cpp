@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "components/graphics/InPlaceEdit.h"
+#include "components/shared/InPlaceEdit.h"
 #include "gui_base/EditNotify.h"
 #include "gui_base/SchematicWndFace.h"
 #include "platform/window/App.h"

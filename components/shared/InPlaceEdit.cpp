@@ -1,4 +1,4 @@
-#include "components/graphics/InPlaceEdit.h"
+#include "components/shared/InPlaceEdit.h"
 
 #include "platform/window/Messages.h"
 

@@ -1,4 +1,4 @@
-#include "components/graphics/TextForms.h"
+#include "components/shared/TextForms.h"
 
 #include <cstdlib>
 
