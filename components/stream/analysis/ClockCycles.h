@@ -13,7 +13,7 @@
 // has run stores 0. Compile requests arrive under the engine lock on the GUI thread.
 #pragma once
 
-#include "components/stream/base/CodeState.h"
+#include "components/shared/CodeState.h"
 #include "model/InstCustom.h"
 
 class CInstClockCycles : public CInstCustom {

@@ -27,7 +27,7 @@
 // that builds the code or starts the voice; the code runs on the audio thread.
 #pragma once
 
-#include "components/stream/base/InstDynBase2.h"
+#include "components/shared/InstDynBase2.h"
 
 class CCodeUnit;
 

@@ -20,7 +20,7 @@
 // Threads: GUI thread (construction); the code runs on the audio thread.
 #pragma once
 
-#include "components/stream/base/InstDynBase2.h"
+#include "components/shared/InstDynBase2.h"
 
 class CInstLowPassFilter : public CInstDynBase2 {
 public:

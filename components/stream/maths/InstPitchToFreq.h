@@ -15,7 +15,7 @@
 // Threads: GUI thread (construction, listeners, the block); the code on the audio thread.
 #pragma once
 
-#include "components/stream/base/InstDynBase2.h"
+#include "components/shared/InstDynBase2.h"
 
 class CInstPitchToFreq : public CInstDynBase2 {
 public:

@@ -10,8 +10,8 @@
 // Threads: GUI thread (construction, compile requests under the engine lock).
 #pragma once
 
-#include "components/stream/base/CodeState.h"
-#include "components/stream/base/InstDynBase2.h"
+#include "components/shared/CodeState.h"
+#include "components/shared/InstDynBase2.h"
 
 class CCodeUnit;
 

@@ -6,8 +6,8 @@
 // value "Mono to Float" reads is written by the audio thread's routine.
 #pragma once
 
-#include "components/stream/base/CodeState.h"
-#include "components/stream/base/InstDynBase2.h"
+#include "components/shared/CodeState.h"
+#include "components/shared/InstDynBase2.h"
 
 // "Mono to Float" (type id 227). Inputs: 0 Mono, 1 Trigger (a poll); output 0 Float.
 // Every sample its code stores lane 0 of input 0 into the value in its state block. The

@@ -28,8 +28,8 @@
 // engine lock.
 #pragma once
 
-#include "components/stream/base/CodeState.h"
-#include "components/stream/base/InstDynBase2.h"
+#include "components/shared/CodeState.h"
+#include "components/shared/InstDynBase2.h"
 #include "components/stream/maths/StreamMaths.h"
 #include "platform/Collections.h"
 

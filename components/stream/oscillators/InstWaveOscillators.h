@@ -27,7 +27,7 @@
 // still be filling while the code runs: they read as silence until then.
 #pragma once
 
-#include "components/stream/base/InstDynBase2.h"
+#include "components/shared/InstDynBase2.h"
 
 class CCodeUnit;
 

@@ -12,7 +12,7 @@
 // Threads: GUI thread, engine lock held (compile requests).
 #pragma once
 
-#include "components/stream/base/InstDynBase2.h"
+#include "components/shared/InstDynBase2.h"
 
 class CInstDownSample : public CInstDynBase2 {
 public:

@@ -16,8 +16,8 @@
 // audio routine never sees a half-cleared ring. The routine uses them without a lock.
 #pragma once
 
-#include "components/stream/base/CodeState.h"
-#include "components/stream/base/InstDynBase2.h"
+#include "components/shared/CodeState.h"
+#include "components/shared/InstDynBase2.h"
 
 class CInstDelay : public CInstDynBase2 {
 public:

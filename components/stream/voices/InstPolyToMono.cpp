@@ -5,7 +5,7 @@
 #include "code/CodeUnit.h"
 #include "code/GlueAssembler.h"
 #include "code/Var.h"
-#include "components/stream/base/InstDynBase2.h"
+#include "components/shared/InstDynBase2.h"
 #include "engine/CompileInstList.h"
 #include "engine/EngineLock.h"
 #include "engine/OutputCompile.h"

@@ -23,7 +23,7 @@
 // MIDI or GUI thread; the loop and the voice routine run on the audio thread under the lock.
 #pragma once
 
-#include "components/stream/base/CodeState.h"
+#include "components/shared/CodeState.h"
 #include "model/InstCustom.h"
 #include "platform/Collections.h"
 #include "platform/String.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "components/stream/base/CodeState.h"
+#include "components/shared/CodeState.h"
 #include "components/stream/maths/StreamMaths.h"
 #include "components/stream/maths/StreamValues.h"
 #include "engine/SoundProcess.h"

@@ -1,4 +1,4 @@
-#include "components/stream/base/InstMonoTest.h"
+#include "components/shared/InstMonoTest.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,19 +14,17 @@ namespace {
 
 const int kCellBytes = 16;
 
-// Writes value into the lane of the cell at offset, when the cell lies inside the process's
-// block and is not the zero cell.
-void SetLane(CSoundProcess* process, int offset, int lane, float value)
+}  // namespace
+
+// ----- CInstMonoTest -----
+
+void CInstMonoTest::SetLane(CSoundProcess* process, int offset, int lane, float value)
 {
     if (!process || !process->GetData() || offset <= 0 || lane < 0 || lane > 3 ||
         int64_t(offset) + kCellBytes > process->GetDataSize())
         return;
     reinterpret_cast<float*>(process->GetData() + offset)[lane] = value;
 }
-
-}  // namespace
-
-// ----- CInstMonoTest -----
 
 void CInstMonoTest::AddNamedValue(const CString& name, float initial)
 {
@@ -116,33 +114,4 @@ void CInstMonoTest::OnLaneInit(int, CSoundProcess* process, int lane, short)
         SetLane(process, value.offset, lane, value.initial);
     for (int k = 0; k < m_outOffsets.GetSize(); ++k)
         SetLane(process, m_outOffsets[k], lane, 0.0f);
-}
-
-// ----- Mono Test -----
-
-CInstMonoTestOsc::CInstMonoTestOsc(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstMonoTest(engine, parent, symbol, x, y),
-      m_text("movaps xmm0,freq;\naddps xmm0,var;\nmovaps xmm1,xmm0;\ncmpps xmm1,one,5;\nandps xmm1,one;\n"
-             "subps xmm0,xmm1;\nmovaps var,xmm0;\nmovaps out,xmm0;\n")
-{
-    AddNamedValue("one", 1.0f);
-    AddNamedValue("var", 0.0f);
-    AddNamedValue("freq", 0.0f);
-}
-
-CString CInstMonoTestOsc::GetName()
-{
-    return "Mono Test";
-}
-
-void CInstMonoTestOsc::R2L_InitLane(int callId, CSoundProcess* process, int lane, short i)
-{
-    CInstMonoTest::R2L_InitLane(callId, process, lane, i);
-    for (int k = 0; k < m_outOffsets.GetSize(); ++k)
-        SetLane(process, m_outOffsets[k], lane, 0.0f);
-}
-
-int CInstMonoTestOsc::R2L_GetOffset(short)
-{
-    return m_outOffsets.GetSize() > 0 ? m_outOffsets[0] : 0;
 }

@@ -1,7 +1,7 @@
 // CInstMonoTest: the older base of code components, whose assembler text is kept per stage
 // and assembled by the glue assembler while the routine is being built, its names resolved
 // from a table of named values made at that moment. "Poly Display" derives from it; "Mono
-// Test" (CInstMonoTestOsc) uses its named cells without code.
+// Test" (CInstMonoTestOsc, components/stream/oscillators/) uses its named cells without code.
 //
 // A derived class fills m_stage1Text, m_stage2Text and m_stage3Text (glue-assembler
 // statements, each ending ";") and adds its variables with AddNamedValue. Names the texts
@@ -20,7 +20,7 @@
 
 #include <vector>
 
-#include "components/stream/base/InstDynBase2.h"
+#include "components/shared/InstDynBase2.h"
 #include "platform/Collections.h"
 #include "platform/String.h"
 #include "platform/Types.h"
@@ -53,6 +53,10 @@ public:
     int GetNamedValueCount() const { return int(m_namedValues.size()); }
 
 protected:
+    // Writes value into the lane of the cell at offset, when the cell lies inside the
+    // process's block and is not the zero cell.
+    static void SetLane(CSoundProcess* process, int offset, int lane, float value);
+
     struct SNamedValue {
         CString name;
         float initial;
@@ -69,26 +73,4 @@ private:
     const CString& StageText(int stage) const;
 
     int m_laneInitPass = -1;  // the pass of the lane request served
-};
-
-// "Mono Test" (type id 12): output 0 Mono, which reads 0.0 in every lane. It lays out its
-// output cell and three named cells ("one" 1.0, "var" 0.0, "freq" 0.0) and initialises them,
-// but emits no code: its ramp text (phase += freq, wrapped at one) is kept and never
-// assembled, as designs made with it expect a silent output.
-class CInstMonoTestOsc : public CInstMonoTest {
-public:
-    CInstMonoTestOsc(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-
-    // Once per pass the named values as the base does; on every call the output cell's lane
-    // to 0.0.
-    void R2L_InitLane(int callId, CSoundProcess* process, int lane, short i) override;
-    // The output cell; 0 (the zero cell) before a layout.
-    int R2L_GetOffset(short i) override;
-
-    const CString& GetText() const { return m_text; }
-
-private:
-    CString m_text;
 };

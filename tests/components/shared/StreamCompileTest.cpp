@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "components/stream/base/CodeState.h"
+#include "components/shared/CodeState.h"
 #include "engine/RoutineBuild.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"

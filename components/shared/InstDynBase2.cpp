@@ -1,4 +1,4 @@
-#include "components/stream/base/InstDynBase2.h"
+#include "components/shared/InstDynBase2.h"
 
 #include <climits>
 #include <cstdint>
