@@ -1,4 +1,14 @@
 // The makers of the stream components (see model/FactoryTable.h).
+//
+// Where a new class's files go: its header and source pair goes in the sub-folder of what its
+// components do: oscillators/ (generators and wave-table oscillators), filters/, envelopes/,
+// maths/ (lane-wise arithmetic and conversions between streams, pitches and values), timing/
+// (delays and rates), voices/ (voice sources and poly sections), analysis/ (probes of running
+// code) or plugins/; a kind the family lacks so far gets a sub-folder of its own with its first
+// class (midi/, wave/, graphs/, presets/). Its test goes in the same sub-folder of
+// tests/components/stream/, its maker in the table below. A base that another family's
+// classes derive from too (as CInstDynBase2 is) belongs in components/shared/: a family
+// includes nothing of another.
 #include "components/stream/StreamMakers.h"
 
 #include "components/stream/analysis/ClockCycles.h"
