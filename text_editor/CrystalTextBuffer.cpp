@@ -369,18 +369,17 @@ void CCrystalTextBuffer::AddUndoRecord(bool insert, CPoint start, CPoint end, co
         if (m_nSyncPosition > m_nUndoPosition)
             m_nSyncPosition = -1;
     }
-    // At the limit the oldest group goes whole. A group larger than the limit removes itself
-    // while it is being filled; what it records from then on starts a group of its own, so
-    // that index 0 always begins a group and undoing it reverts what the limit kept.
+    // At the limit the oldest group goes whole, so what is left starts with a group. A group
+    // larger than the limit removes itself while it is being filled and leaves the array
+    // empty: the record that comes next begins a group of its own, so that index 0 always
+    // begins a group and undoing the edit reverts what the limit kept of it.
     if (int(m_undo.size()) >= m_nUndoBufSize && !m_undo.empty()) {
         size_t count = 1;
         while (count < m_undo.size() && !(m_undo[count].m_dwFlags & UNDO_BEGINGROUP))
             ++count;
         m_undo.erase(m_undo.begin(), m_undo.begin() + long(count));
-        // The loaded text now lies before the first record: no undo reaches it any more.
+        // When the loaded text lay before the removed records, no undo reaches it any more.
         m_nSyncPosition = m_nSyncPosition >= int(count) ? m_nSyncPosition - int(count) : -1;
-        if (!m_undo.empty())
-            m_undo.front().m_dwFlags |= UNDO_BEGINGROUP;
     }
 
     SUndoRecord record;

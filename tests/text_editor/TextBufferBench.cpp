@@ -1,6 +1,6 @@
-// Costs of the text buffer on a large text: loading 1 MB of 20000 lines, one edit on every
-// line (each its own undo group, so the record limit evicts from the first 1025th on), undoing
-// every group the limit kept, and giving the whole text out again.
+// Costs of the text buffer on a large text: loading 1 MB of 20000 lines; one edit on every
+// line, each its own undo group (from the 1025th on, each record evicts the oldest group);
+// the same edits as one group; undoing every group the limit kept; giving the text out again.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -59,6 +59,23 @@ void BM_EditEveryLine(benchmark::State& state)
     state.counters["edits/s"] = benchmark::Counter(double(kLines), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_EditEveryLine)->Unit(benchmark::kMillisecond);
+
+// Tab over every line: one group of 20000 records, which removes itself each time it reaches
+// the limit; undo then reverts the part the limit kept.
+void BM_IndentEveryLineInOneGroup(benchmark::State& state)
+{
+    CCrystalTextBuffer buffer;
+    for (auto _ : state) {
+        state.PauseTiming();
+        buffer.LoadFromText(nullptr, BigText());
+        state.ResumeTiming();
+        buffer.BeginUndoGroup();
+        EditEveryLine(buffer);
+        buffer.EndUndoGroup(nullptr);
+    }
+    state.counters["records kept"] = buffer.GetUndoRecordCount();
+}
+BENCHMARK(BM_IndentEveryLineInOneGroup)->Unit(benchmark::kMillisecond);
 
 void BM_UndoAll(benchmark::State& state)
 {

@@ -305,9 +305,12 @@ TEST(TextBufferText, ReadOnlyBufferRefusesEveryChange)
     EXPECT_TRUE(view.updates.empty());
     EXPECT_TRUE(view.hooks.empty());
 
-    // InitNew makes a writable buffer again.
+    // InitNew makes a writable, empty buffer again, even when the caller did not free it.
     buffer.InitNew();
     EXPECT_FALSE(buffer.IsReadOnly());
+    EXPECT_EQ(BufferLines(buffer), (TextLines{""}));
+    EXPECT_EQ(buffer.GetUndoRecordCount(), 0);
+    EXPECT_FALSE(buffer.CanUndo() || buffer.CanRedo() || buffer.IsModified());
     EXPECT_TRUE(buffer.InsertText(&view, 0, 0, "x", endLine, endChar));
     buffer.RemoveView(&view);
 }
