@@ -24,6 +24,7 @@
 #include "platform/Exceptions.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/audio/CallbackTimes.h"
 #include "platform/audio/WavFileDriver.h"
 #include "platform/window/App.h"
 #include "runtime/MidiDevices.h"
@@ -46,6 +47,24 @@ const UINT kCloseCheckMs = 100;
 void RequestClose(int)
 {
     g_closeRequested = true;
+}
+
+// Set by SIGUSR1: the GUI thread prints the audio driver's callback times (how long each
+// process callback ran and the gaps between them, audio/CallbackTimes.h) on standard output,
+// and restarts the recent longest values. A benchmark or a person watching a live run asks
+// for them without disturbing the audio thread.
+std::atomic<bool> g_timesRequested{false};
+
+void RequestTimes(int)
+{
+    g_timesRequested = true;
+}
+
+void PrintCallbackTimes()
+{
+    const CString text = audio::FormatCallbackTimes(audio::ProcessCallbackTimes().Take(true), "audio-times");
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
 }
 
 // The engine's sound processes: the main one (the output device's) and every voice's still
@@ -153,6 +172,7 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     // can take a while) is carried out as soon as the main window runs.
     std::signal(SIGTERM, &RequestClose);
     std::signal(SIGINT, &RequestClose);
+    std::signal(SIGUSR1, &RequestTimes);
     // The appended module is read before any window exists: the reader's messages ("Invalid
     // signature", "Nothing to do") go to the standard error then.
     LoadAppendedModule();
@@ -192,6 +212,8 @@ void CEXEApp::WatchRun()
             gui::App::Quit(0);
             return false;
         }
+        if (g_timesRequested.exchange(false))
+            PrintCallbackTimes();
         auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
         if (!driver || g_audioDevice != AUDIO_ASIO || config.renderFrames <= 0 || !driver->WaitRendered(0))
             return true;

@@ -12,7 +12,7 @@
 // once it is done, saying where the output went and how many sound processes are left (the
 // main one and any voice still sounding). The driver's note script plays through the
 // engine's PC-keyboard MIDI input. SIGTERM and SIGINT end it as closing the main
-// window does.
+// window does; SIGUSR1 prints the audio driver's callback times on standard output.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -77,7 +77,7 @@ public:
 
 private:
     // Watches for a close request (SIGTERM, SIGINT) and an offline render, and ends the
-    // message loop when either comes.
+    // message loop when either comes; prints the callback times when asked (SIGUSR1).
     void WatchRun();
 
     std::unique_ptr<CEXEDoc> m_document;

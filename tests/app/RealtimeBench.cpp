@@ -1,0 +1,767 @@
+// The player in real time, as a musician plays it: a JACK server of the benchmark's own with
+// the dummy backend in real-time mode, first alone and then with the player on it, in one run,
+// and a small JACK client of ours on the server throughout that counts its xruns
+// (jack_set_xrun_callback, jack_get_xrun_delayed_usecs), samples its DSP load and times its own
+// process callback (the server's cycle: a late cycle shows as a long gap). It prints; it
+// asserts no time: how fast a machine is, is no fault of the program.
+//
+// Scenarios (the first argument; each also measures the server alone for as long first):
+//   live  (default) the demo player (its own process, its window on the display) with 24
+//         voices held on the PC keyboard, while the pointer moves over the panel 20 times a
+//         second and drags the slider's knob back and forth; 60 s.
+//   idle  the demo player, no note, pointer still; 60 s; the player's callback times after
+//         its first second.
+//   soak  the demo module loaded in this process by the player's document on the JACK driver,
+//         64 voices held through the engine's MIDI input (the benchmark is the MIDI source);
+//         600 s.
+// Options: --seconds S (the stage with the player), --alone-seconds S (the server alone; the
+// same as --seconds unless given), --frames F (64), --rate R (48000).
+//
+// For each stage it prints the server's xruns, their longest delay, the DSP load, our client's
+// cycle gaps, and the player's own callback times (how long each process callback ran, the
+// gaps between them, audio/CallbackTimes.h) with, for the live and idle player, what the
+// player's real-time thread did meanwhile (page faults, context switches, from /proc).
+//
+// Needs jackd, xdotool and a display (DISPLAY; live and idle), Debian's Python with Pillow
+// (to find the knob on the screen).
+#include <jack/jack.h>
+#include <jack/statistics.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/DemoModule.h"
+#include "app/EXEDoc.h"
+#include "engine/AsioHost.h"
+#include "engine/EngineLock.h"
+#include "engine/Tables.h"
+#include "platform/Threads.h"
+#include "platform/audio/CallbackTimes.h"
+#include "platform/audio/JackDriver.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using audio::CallbackTimes;
+
+struct Options {
+    std::string scenario = "live";
+    int seconds = -1;
+    int aloneSeconds = -1;
+    int frames = 64;
+    int rate = 48000;
+};
+
+// ----- our JACK client on the server -----
+
+class XrunMonitor {
+public:
+    ~XrunMonitor()
+    {
+        if (m_client)
+            jack_client_close(m_client);
+    }
+
+    bool Open()
+    {
+        jack_status_t status;
+        m_client = jack_client_open("zv-xrun-monitor", JackNoStartServer, &status);
+        if (!m_client)
+            return false;
+        jack_set_process_callback(m_client, &XrunMonitor::Process, this);
+        jack_set_xrun_callback(m_client, &XrunMonitor::Xrun, this);
+        if (jack_activate(m_client) != 0)
+            return false;
+        m_realtime = jack_is_realtime(m_client) != 0;
+        return true;
+    }
+
+    bool ServerRealtime() const { return m_realtime; }
+    int SampleRate() const { return m_client ? int(jack_get_sample_rate(m_client)) : 0; }
+
+    // A new stage: counts from here.
+    void StartStage()
+    {
+        m_xruns = 0;
+        m_longestDelayUs = 0.0f;
+        m_maxLoad = 0.0f;
+        m_times.Take(true);
+        m_stageStart = m_times.Take(false);
+    }
+    // Every 100 ms or so.
+    void Sample()
+    {
+        const float load = jack_cpu_load(m_client);
+        if (load > m_maxLoad)
+            m_maxLoad = load;
+    }
+
+    int Xruns() const { return m_xruns.load(); }
+    float LongestDelayUs() const { return m_longestDelayUs.load(); }
+    float MaxLoad() const { return m_maxLoad; }
+    CallbackTimes::Snapshot StageStart() const { return m_stageStart; }
+    CallbackTimes::Snapshot Now() { return m_times.Take(false); }
+
+private:
+    static int Process(jack_nframes_t frames, void* self)
+    {
+        auto* monitor = static_cast<XrunMonitor*>(self);
+        const long long now = HighResCounter();
+        monitor->m_times.Record(now, HighResCounter(), int(frames), double(jack_get_sample_rate(monitor->m_client)));
+        return 0;
+    }
+    // JACK's notification thread.
+    static int Xrun(void* self)
+    {
+        auto* monitor = static_cast<XrunMonitor*>(self);
+        ++monitor->m_xruns;
+        const float delay = jack_get_xrun_delayed_usecs(monitor->m_client);
+        if (delay > monitor->m_longestDelayUs.load())
+            monitor->m_longestDelayUs = delay;
+        return 0;
+    }
+
+    jack_client_t* m_client = nullptr;
+    bool m_realtime = false;
+    std::atomic<int> m_xruns{0};
+    std::atomic<float> m_longestDelayUs{0.0f};
+    float m_maxLoad = 0.0f;
+    CallbackTimes m_times;
+    CallbackTimes::Snapshot m_stageStart;
+};
+
+// ----- what one stage measured -----
+
+struct ThreadCounts {
+    bool found = false;
+    long long minorFaults = 0;
+    long long majorFaults = 0;
+    long long voluntarySwitches = 0;
+    long long involuntarySwitches = 0;
+};
+
+struct Stage {
+    std::string name;
+    double seconds = 0.0;
+    int xruns = 0;
+    float longestDelayUs = 0.0f;
+    float maxLoad = 0.0f;
+    CallbackTimes::Snapshot server;   // our client's callbacks in the stage
+    bool hasPlayer = false;
+    CallbackTimes::Snapshot player;   // the player's callbacks in the stage
+    ThreadCounts thread;              // the player's real-time thread in the stage
+};
+
+CallbackTimes::Snapshot Difference(const CallbackTimes::Snapshot& later, const CallbackTimes::Snapshot& earlier)
+{
+    CallbackTimes::Snapshot d = later;
+    d.callbacks = later.callbacks - earlier.callbacks;
+    for (int k = 0; k < CallbackTimes::kBins; ++k) {
+        d.duration[k] = later.duration[k] - earlier.duration[k];
+        d.gap[k] = later.gap[k] - earlier.gap[k];
+    }
+    d.overTenth = later.overTenth - earlier.overTenth;
+    d.overQuarter = later.overQuarter - earlier.overQuarter;
+    d.overPeriod = later.overPeriod - earlier.overPeriod;
+    // The later snapshot's recent values cover the stage (the earlier one restarted them).
+    d.longestNs = later.recentLongestNs;
+    d.longestGapNs = later.recentLongestGapNs;
+    return d;
+}
+
+// ----- the player's real-time thread, seen from outside -----
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The first thread of process pid that runs SCHED_FIFO or SCHED_RR, and its counts.
+ThreadCounts RealtimeThreadCounts(int pid)
+{
+    ThreadCounts counts;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir)
+        return counts;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string base = tasks + "/" + entry->d_name;
+        const std::string stat = ReadText(base + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        // Fields from the state on (field 3): minflt is field 10, majflt 12, policy 41.
+        std::istringstream fields(stat.substr(close + 2));
+        std::vector<std::string> f;
+        for (std::string word; fields >> word;)
+            f.push_back(word);
+        if (f.size() < 39)
+            continue;
+        const int policy = std::atoi(f[41 - 3].c_str());
+        if (policy != 1 && policy != 2)
+            continue;
+        counts.found = true;
+        counts.minorFaults = std::atoll(f[10 - 3].c_str());
+        counts.majorFaults = std::atoll(f[12 - 3].c_str());
+        std::istringstream status(ReadText(base + "/status"));
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                counts.voluntarySwitches = std::atoll(line.c_str() + 24);
+            else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                counts.involuntarySwitches = std::atoll(line.c_str() + 27);
+        }
+        break;
+    }
+    closedir(dir);
+    return counts;
+}
+
+ThreadCounts Minus(const ThreadCounts& a, const ThreadCounts& b)
+{
+    ThreadCounts d;
+    d.found = a.found && b.found;
+    d.minorFaults = a.minorFaults - b.minorFaults;
+    d.majorFaults = a.majorFaults - b.majorFaults;
+    d.voluntarySwitches = a.voluntarySwitches - b.voluntarySwitches;
+    d.involuntarySwitches = a.involuntarySwitches - b.involuntarySwitches;
+    return d;
+}
+
+// ----- the player program -----
+
+std::string Run(const std::string& command)
+{
+    int exitCode = 0;
+    return zvtest::RunCommand(command, &exitCode);
+}
+
+std::string Trim(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+class Player {
+public:
+    Player(const std::string& program, const std::string& settings, const std::string& server,
+           const std::string& output)
+        : m_output(output)
+    {
+        m_pid = fork();
+        if (m_pid == 0) {
+            FILE* out = std::fopen(output.c_str(), "w");
+            if (out) {
+                dup2(fileno(out), 1);
+                dup2(fileno(out), 2);
+            }
+            setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+            setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Player() { Stop(); }
+
+    int Pid() const { return m_pid; }
+
+    // The callback times the player prints on SIGUSR1 (restarting its recent values).
+    bool AskTimes(CallbackTimes::Snapshot* s)
+    {
+        const size_t before = ReadText(m_output).size();
+        kill(m_pid, SIGUSR1);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const std::string text = ReadText(m_output);
+            if (text.size() > before && text.find("gap_bins", before) != std::string::npos &&
+                text.find('\n', text.find("gap_bins", before)) != std::string::npos)
+                return Parse(text.substr(before), s);
+        }
+        return false;
+    }
+
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        for (int attempt = 0; attempt < 100 && waitpid(m_pid, &status, WNOHANG) == 0; ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (waitpid(m_pid, &status, WNOHANG) == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
+        m_pid = -1;
+    }
+
+private:
+    static bool Parse(const std::string& text, CallbackTimes::Snapshot* s)
+    {
+        std::map<std::string, std::vector<double>> values;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string prefix, key;
+            words >> prefix;
+            if (prefix != "audio-times")
+                continue;
+            words >> key;
+            if (key.size() > 5 && key.compare(key.size() - 5, 5, "_bins") == 0) {
+                std::vector<double> counts;
+                for (double v; words >> v;)
+                    counts.push_back(v);
+                values[key] = counts;
+                continue;
+            }
+            // "key value key value ...".
+            std::istringstream pairs(line.substr(line.find(' ') + 1));
+            std::string k;
+            double v;
+            while (pairs >> k >> v)
+                values[k] = {v};
+        }
+        if (!values.count("duration_bins") || !values.count("gap_bins") || !values.count("callbacks"))
+            return false;
+        s->callbacks = uint64_t(values["callbacks"][0]);
+        s->periodFrames = int(values["period_frames"][0]);
+        s->sampleRate = values["rate"][0];
+        s->longestNs = int64_t(values["longest_us"][0] * 1000.0);
+        s->recentLongestNs = int64_t(values["recent_longest_us"][0] * 1000.0);
+        s->longestGapNs = int64_t(values["longest_gap_us"][0] * 1000.0);
+        s->recentLongestGapNs = int64_t(values["recent_longest_gap_us"][0] * 1000.0);
+        s->overTenth = uint64_t(values["over_tenth"][0]);
+        s->overQuarter = uint64_t(values["over_quarter"][0]);
+        s->overPeriod = uint64_t(values["over_period"][0]);
+        for (int k = 0; k < CallbackTimes::kBins && k < int(values["duration_bins"].size()); ++k)
+            s->duration[k] = uint64_t(values["duration_bins"][k]);
+        for (int k = 0; k < CallbackTimes::kBins && k < int(values["gap_bins"].size()); ++k)
+            s->gap[k] = uint64_t(values["gap_bins"][k]);
+        return true;
+    }
+
+    int m_pid = -1;
+    std::string m_output;
+};
+
+// The player's settings: the JACK driver on our server, its ports connected to the dummy
+// backend's, as a player on stage has them.
+std::string WriteSettings(zvtest::TempDir& dir, const std::string& server)
+{
+    const std::string folder = dir.File("config");
+    Run("mkdir -p " + zvtest::ShellQuote(folder + "/zarvotune"));
+    std::ofstream out(folder + "/zarvotune/settings.reg");
+    out << "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n"
+           "\"Output Device\"=dword:00000001\n\n"
+           "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\JACK]\n"
+           "\"Server Name\"=\""
+        << server << "\"\n\"Auto Connect\"=dword:00000001\n";
+    return folder;
+}
+
+// ----- the pointer and the keyboard (xdotool) -----
+
+struct PanelPlaces {
+    int windowX = 0, windowY = 0, width = 0, height = 0;
+    int knobX = 0, knobY = 0;         // the knob's centre, screen pixels
+    int trackLeft = 0, trackRight = 0;
+};
+
+bool FindPanel(const std::string& windowId, PanelPlaces* p)
+{
+    std::istringstream geometry(Run("xdotool getwindowgeometry --shell " + windowId));
+    for (std::string line; std::getline(geometry, line);) {
+        if (line.rfind("X=", 0) == 0)
+            p->windowX = std::atoi(line.c_str() + 2);
+        else if (line.rfind("Y=", 0) == 0)
+            p->windowY = std::atoi(line.c_str() + 2);
+        else if (line.rfind("WIDTH=", 0) == 0)
+            p->width = std::atoi(line.c_str() + 6);
+        else if (line.rfind("HEIGHT=", 0) == 0)
+            p->height = std::atoi(line.c_str() + 7);
+    }
+    // The demo's track and knob by their colours on the screen.
+    const std::string found = Run(zvtest::ShellQuote(ZV_PYTHON) + " -c " + zvtest::ShellQuote(R"(
+from PIL import ImageGrab
+im = ImageGrab.grab().convert('RGB')
+w, h = im.size
+px = im.load()
+def box(colour):
+    pts = [(x, y) for y in range(min(h, 600)) for x in range(min(w, 800)) if px[x, y] == colour]
+    if not pts:
+        return None
+    xs = [q[0] for q in pts]; ys = [q[1] for q in pts]
+    return min(xs), min(ys), max(xs), max(ys)
+t = box((70, 70, 90)); k = box((235, 150, 40))
+print(*(t + k) if t and k else ())
+)"));
+    std::istringstream numbers(found);
+    int tx0, ty0, tx1, ty1, kx0, ky0, kx1, ky1;
+    if (!(numbers >> tx0 >> ty0 >> tx1 >> ty1 >> kx0 >> ky0 >> kx1 >> ky1))
+        return false;
+    p->knobX = (kx0 + kx1) / 2;
+    p->knobY = (ky0 + ky1) / 2;
+    p->trackLeft = tx0;
+    p->trackRight = tx1;
+    return p->width > 0;
+}
+
+// 24 keys of the PC keyboard's two rows of notes.
+const char* const kNoteKeys = "z s x d c v g b h n j m q 2 w 3 e r 5 t 6 y 7 u";
+
+// The pointer, 20 moves a second: two seconds across the panel, then two seconds dragging the
+// knob along the track and back to where it started (so the next drag finds it there).
+void MovePointer(const PanelPlaces& p, int tick)
+{
+    const int phase = tick % 80;
+    char command[256];
+    if (phase < 40) {
+        const int across = phase < 20 ? phase : 39 - phase;  // there and back
+        const int x = p.windowX + 2 + (p.width - 4) * across / 19;
+        const int y = p.windowY + p.height / 4 + (p.height / 2) * (phase % 7) / 6;
+        std::snprintf(command, sizeof command, "xdotool mousemove %d %d", x, y);
+    } else {
+        const int step = phase - 40;
+        const int span = std::max(4, (p.trackRight - p.trackLeft) / 3);
+        // Out and back: 0, ..., span, ..., 0 over the 40 ticks.
+        const int offset = span * (step < 20 ? step : 40 - step) / 20;
+        const int x = std::min(p.knobX + offset, p.trackRight);
+        if (step == 0)
+            std::snprintf(command, sizeof command, "xdotool mousemove %d %d mousedown 1", p.knobX, p.knobY);
+        else if (step == 39)
+            std::snprintf(command, sizeof command, "xdotool mousemove %d %d mouseup 1", p.knobX, p.knobY);
+        else
+            std::snprintf(command, sizeof command, "xdotool mousemove %d %d", x, p.knobY);
+    }
+    Run(command);
+}
+
+// ----- printing -----
+
+double Us(int64_t ns) { return double(ns) / 1000.0; }
+
+void PrintHistogram(const char* title, const uint64_t* bins)
+{
+    std::printf("  %-34s", title);
+    for (int k = 0; k < CallbackTimes::kBins; ++k) {
+        if (bins[k])
+            std::printf(" <%lldus:%llu", k < CallbackTimes::kBins - 1 ? (long long)CallbackTimes::kBinEdgesUs[k] : -1LL,
+                        (unsigned long long)bins[k]);
+    }
+    std::printf("\n");
+}
+
+void PrintStages(const std::vector<Stage>& stages, const Options& o)
+{
+    const double periodUs = double(o.frames) * 1e6 / double(o.rate);
+    std::printf("\n%d frames at %d Hz: period %.1f us (a tenth %.1f us, a quarter %.1f us)\n", o.frames, o.rate,
+                periodUs, periodUs / 10.0, periodUs / 4.0);
+    std::printf("%-38s", "");
+    for (const Stage& s : stages)
+        std::printf(" %22s", s.name.c_str());
+    std::printf("\n");
+    auto row = [&](const char* label, auto value) {
+        std::printf("%-38s", label);
+        for (const Stage& s : stages)
+            std::printf(" %22s", value(s).c_str());
+        std::printf("\n");
+    };
+    auto fmt = [](const char* f, double v) {
+        char b[64];
+        std::snprintf(b, sizeof b, f, v);
+        return std::string(b);
+    };
+    row("seconds", [&](const Stage& s) { return fmt("%.0f", s.seconds); });
+    row("server xruns", [&](const Stage& s) { return fmt("%.0f", s.xruns); });
+    row("longest xrun delay (us)", [&](const Stage& s) { return fmt("%.0f", s.longestDelayUs); });
+    row("DSP load max (%)", [&](const Stage& s) { return fmt("%.1f", s.maxLoad); });
+    row("server cycles (our client)", [&](const Stage& s) { return fmt("%.0f", double(s.server.callbacks)); });
+    row("longest cycle gap (us)", [&](const Stage& s) { return fmt("%.0f", Us(s.server.longestGapNs)); });
+    // Our client's callback does nothing but read the clock twice: what it shows is the
+    // machine's (an interrupt, a virtual processor held back by its host), not a program's.
+    row("our client's longest callback (us)", [&](const Stage& s) { return fmt("%.1f", Us(s.server.longestNs)); });
+    row("player callbacks", [&](const Stage& s) {
+        return s.hasPlayer ? fmt("%.0f", double(s.player.callbacks)) : std::string("-");
+    });
+    row("player longest callback (us)", [&](const Stage& s) {
+        return s.hasPlayer ? fmt("%.1f", Us(s.player.longestNs)) : std::string("-");
+    });
+    row("  as a share of the period (%)", [&](const Stage& s) {
+        return s.hasPlayer ? fmt("%.1f", Us(s.player.longestNs) * 100.0 / periodUs) : std::string("-");
+    });
+    row("player callbacks > period/10", [&](const Stage& s) {
+        return s.hasPlayer ? fmt("%.0f", double(s.player.overTenth)) : std::string("-");
+    });
+    row("player callbacks > period/4", [&](const Stage& s) {
+        return s.hasPlayer ? fmt("%.0f", double(s.player.overQuarter)) : std::string("-");
+    });
+    row("player callbacks > period", [&](const Stage& s) {
+        return s.hasPlayer ? fmt("%.0f", double(s.player.overPeriod)) : std::string("-");
+    });
+    row("player longest gap (us)", [&](const Stage& s) {
+        return s.hasPlayer ? fmt("%.0f", Us(s.player.longestGapNs)) : std::string("-");
+    });
+    row("player RT thread: minor page faults", [&](const Stage& s) {
+        return s.thread.found ? fmt("%.0f", double(s.thread.minorFaults)) : std::string("-");
+    });
+    row("player RT thread: voluntary switches", [&](const Stage& s) {
+        return s.thread.found ? fmt("%.0f", double(s.thread.voluntarySwitches)) : std::string("-");
+    });
+    row("player RT thread: involuntary sw.", [&](const Stage& s) {
+        return s.thread.found ? fmt("%.0f", double(s.thread.involuntarySwitches)) : std::string("-");
+    });
+    for (const Stage& s : stages) {
+        std::printf("\n%s: histograms (bin upper edges; -1: 100 ms and more)\n", s.name.c_str());
+        PrintHistogram("server cycle gaps", s.server.gap);
+        PrintHistogram("our client's callback durations", s.server.duration);
+        if (s.hasPlayer) {
+            PrintHistogram("player callback durations", s.player.duration);
+            PrintHistogram("player callback gaps", s.player.gap);
+        }
+    }
+    std::fflush(stdout);
+}
+
+// ----- the stages -----
+
+// Waits `seconds`, sampling the server's load; `tick` runs 20 times a second when given.
+void RunFor(XrunMonitor& monitor, double seconds, const std::function<void(int)>& tick = nullptr)
+{
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::milliseconds(long(seconds * 1000.0));
+    auto next = start;
+    int ticks = 0;
+    auto nextSample = start;
+    while (Clock::now() < end) {
+        if (tick) {
+            tick(ticks++);
+            next += std::chrono::milliseconds(50);
+        } else {
+            next += std::chrono::milliseconds(100);
+        }
+        if (Clock::now() >= nextSample) {
+            monitor.Sample();
+            nextSample += std::chrono::milliseconds(100);
+        }
+        RunPostedWork();
+        std::this_thread::sleep_until(std::min(next, end));
+    }
+}
+
+Stage ServerAlone(XrunMonitor& monitor, double seconds)
+{
+    Stage s;
+    s.name = "server alone";
+    s.seconds = seconds;
+    monitor.StartStage();
+    RunFor(monitor, seconds);
+    s.xruns = monitor.Xruns();
+    s.longestDelayUs = monitor.LongestDelayUs();
+    s.maxLoad = monitor.MaxLoad();
+    s.server = Difference(monitor.Now(), monitor.StageStart());
+    return s;
+}
+
+bool PlayerStage(XrunMonitor& monitor, const std::string& server, const Options& o, bool live, Stage* s)
+{
+    zvtest::TempDir dir;
+    const std::string settings = WriteSettings(dir, server);
+    Player player(ZV_DEMO, settings, server, dir.File("player.txt"));
+    // The window, then the player's ports on the server.
+    const std::string windowId =
+        Trim(Run("timeout 30 xdotool search --sync --onlyvisible --name zvplayer-demo | head -n1"));
+    bool ports = false;
+    for (int attempt = 0; attempt < 100 && !ports; ++attempt) {
+        ports = Run("jack_lsp -s " + zvtest::ShellQuote(server) + " 2>/dev/null").find("Zarvotune:out_1") !=
+                std::string::npos;
+        if (!ports)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (windowId.empty() || !ports) {
+        std::printf("The player did not come up (window '%s', ports %d):\n%s\n", windowId.c_str(), int(ports),
+                    ReadText(dir.File("player.txt")).c_str());
+        return false;
+    }
+    PanelPlaces places;
+    if (live && !FindPanel(windowId, &places)) {
+        std::printf("The demo's slider was not found on the screen\n");
+        return false;
+    }
+    // Its first second is the start-up's.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (live) {
+        Run("xdotool mousemove " + std::to_string(places.windowX + places.width / 2) + " " +
+            std::to_string(places.windowY + places.height / 2));
+        Run("xdotool windowfocus --sync " + windowId + " keydown " + kNoteKeys);
+    }
+    s->name = live ? "player, 24 voices, pointer" : "player idle";
+    s->seconds = o.seconds;
+    s->hasPlayer = true;
+    CallbackTimes::Snapshot before, after;
+    if (!player.AskTimes(&before)) {
+        std::printf("The player printed no callback times\n");
+        return false;
+    }
+    const ThreadCounts threadBefore = RealtimeThreadCounts(player.Pid());
+    monitor.StartStage();
+    if (live)
+        RunFor(monitor, o.seconds, [&](int tick) { MovePointer(places, tick); });
+    else
+        RunFor(monitor, o.seconds);
+    s->xruns = monitor.Xruns();
+    s->longestDelayUs = monitor.LongestDelayUs();
+    s->maxLoad = monitor.MaxLoad();
+    s->server = Difference(monitor.Now(), monitor.StageStart());
+    s->thread = Minus(RealtimeThreadCounts(player.Pid()), threadBefore);
+    if (!player.AskTimes(&after)) {
+        std::printf("The player printed no callback times at the end\n");
+        return false;
+    }
+    s->player = Difference(after, before);
+    if (live)
+        Run(std::string("xdotool keyup ") + kNoteKeys);
+    player.Stop();
+    return true;
+}
+
+// The demo in this process on the JACK driver, 64 voices held through the engine's MIDI
+// input, as the MIDI device layer delivers notes on the GUI thread (this thread).
+bool SoakStage(XrunMonitor& monitor, const std::string& server, const Options& o, Stage* s)
+{
+    audio::JackConfig config;
+    config.serverName = server;
+    config.inputs = 0;
+    config.autoConnect = true;
+    AsioInstallDrivers({audio::DriverEntry{"JACK", [config] {
+        return std::unique_ptr<audio::Driver>(new audio::JackDriver(config));
+    }}});
+    CSynth::InitTables();
+    CMemFile file;
+    {
+        CSynth scratch;
+        apptest::WriteModuleDocument(file, "Demo", BuildDemoModule(scratch));
+    }
+    auto document = std::make_unique<CEXEDoc>();
+    {
+        CArchive ar(&file, CArchive::load);
+        document->LoadDocument(ar);
+    }
+    WaitForWaveTables();
+    if (!dynamic_cast<audio::JackDriver*>(AsioGetOpenDriver()) || !document->GetTopModule()) {
+        std::printf("The demo did not start on the JACK driver\n");
+        return false;
+    }
+    const int voices = 64;
+    for (int k = 0; k < voices; ++k)
+        document->GetEngine().DispatchMidiIn(CSynth::kPcKeyboardDevice, 0x90, 0, 30 + k, 100);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    s->name = "64 voices held (in process)";
+    s->seconds = o.seconds;
+    s->hasPlayer = true;
+    audio::ProcessCallbackTimes().Take(true);
+    const CallbackTimes::Snapshot before = audio::ProcessCallbackTimes().Take(false);
+    monitor.StartStage();
+    RunFor(monitor, o.seconds);
+    s->xruns = monitor.Xruns();
+    s->longestDelayUs = monitor.LongestDelayUs();
+    s->maxLoad = monitor.MaxLoad();
+    s->server = Difference(monitor.Now(), monitor.StageStart());
+    s->player = Difference(audio::ProcessCallbackTimes().Take(true), before);
+    {
+        CEngineLockGuard lock;
+        std::printf("sound processes at the end: %d\n", document->GetEngine().m_soundProcesses.GetSize());
+    }
+    {
+        CEngineLockGuard lock;
+        AsioShutdown();
+    }
+    document.reset();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    for (int k = 1; k < argc; ++k) {
+        const std::string a = argv[k];
+        auto next = [&]() { return k + 1 < argc ? std::atoi(argv[++k]) : 0; };
+        if (a == "--seconds")
+            o.seconds = next();
+        else if (a == "--alone-seconds")
+            o.aloneSeconds = next();
+        else if (a == "--frames")
+            o.frames = next();
+        else if (a == "--rate")
+            o.rate = next();
+        else if (a == "live" || a == "idle" || a == "soak")
+            o.scenario = a;
+        else {
+            std::fprintf(stderr, "usage: %s [live|idle|soak] [--seconds S] [--alone-seconds S] [--frames F] [--rate R]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (o.seconds <= 0)
+        o.seconds = o.scenario == "soak" ? 600 : 60;
+    if (o.aloneSeconds <= 0)
+        o.aloneSeconds = o.seconds;
+    MarkGuiThread();
+    if (o.scenario != "soak" && !std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "The %s scenario needs a display (DISPLAY): the player opens its window\n",
+                     o.scenario.c_str());
+        return 2;
+    }
+
+    zvtest::JackDummyServer jack(o.rate, o.frames, true);
+    if (!jack.Running()) {
+        std::fprintf(stderr, "No JACK server could be started (is jackd installed?)\n");
+        return 1;
+    }
+    XrunMonitor monitor;
+    if (!monitor.Open()) {
+        std::fprintf(stderr, "Our client could not join the server %s\n", jack.Name().c_str());
+        return 1;
+    }
+    std::printf("JACK server %s, dummy backend, %s, %d frames at %d Hz; scenario %s\n", jack.Name().c_str(),
+                monitor.ServerRealtime() ? "real-time" : "NOT real-time (no permission?)", o.frames, o.rate,
+                o.scenario.c_str());
+    std::printf("load average at the start: %s\n", Trim(ReadText("/proc/loadavg")).c_str());
+    std::fflush(stdout);
+
+    std::vector<Stage> stages;
+    stages.push_back(ServerAlone(monitor, o.aloneSeconds));
+    Stage withPlayer;
+    bool ok;
+    if (o.scenario == "soak")
+        ok = SoakStage(monitor, jack.Name(), o, &withPlayer);
+    else
+        ok = PlayerStage(monitor, jack.Name(), o, o.scenario == "live", &withPlayer);
+    if (ok)
+        stages.push_back(withPlayer);
+    std::printf("load average at the end: %s\n", Trim(ReadText("/proc/loadavg")).c_str());
+    PrintStages(stages, o);
+    return ok ? 0 : 1;
+}
