@@ -24,6 +24,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "code/CpuFeatures.h"
@@ -158,7 +159,21 @@ public:
     // walk runs over a copy without duplicates, so a process listed several times is
     // advanced once and deleted once, and a deletion never makes the walk skip a process.
     // Allocates nothing: the copy's room is reserved when processes are listed.
+    //
+    // On a real-time audio thread (IsRealtimeAudioThread) the deletions are left to the GUI
+    // thread: deleting a process frees its data block, its lane items and its value-tap cells,
+    // tells its listeners and takes the value taps' lock, none of which a real-time thread
+    // may do. The ended processes stay listed, silent (every lane is inactive), and say so
+    // with a flag; DeleteEndedProcesses, on the GUI thread's housekeeping timer, deletes them.
+    // A note that comes first may start one of their free lanes again instead.
     void AdvanceSoundProcesses(int frames);
+    // GUI thread (any thread but a real-time audio thread): deletes the listed processes whose
+    // four lanes are all free, once a real-time block has found such a process. Cheap when
+    // there is none (one atomic exchange). Answers how many it deleted.
+    int DeleteEndedProcesses();
+    // How often the GUI thread looks for ended processes, in milliseconds: an ended voice
+    // costs its code until then.
+    static constexpr UINT kHousekeepingMs = 25;
     // Every poly source frees the sound processes it made (FreeProcesses), in registry order.
     void ResetPolySources();
 
@@ -546,6 +561,13 @@ private:
     // Room for AdvanceSoundProcesses' copy of the active list; its capacity follows the
     // list's, so the audio thread never allocates (engine lock).
     std::vector<CSoundProcess*> m_advanceWalk;
+    // Set by a real-time block that left ended processes listed; taken by
+    // DeleteEndedProcesses.
+    std::atomic<bool> m_processesEnded{false};
+    // The GUI thread's housekeeping timer (DeleteEndedProcesses), when the toolkit runs: its
+    // tick reaches the engine through this cell, which the destructor empties first.
+    std::shared_ptr<std::atomic<CSynth*>> m_housekeepingTarget;
+    uintptr_t m_housekeepingTimer = 0;  // the toolkit's timer id (UINT_PTR)
 };
 
 // The store of a component's engine, or the process-wide store without one.

@@ -14,6 +14,9 @@ namespace audio {
 
 namespace {
 
+// Stack the process thread touches before its first block.
+const size_t kPrefaultStackBytes = 64 * 1024;
+
 void DropJackText(const char*) {}
 
 jack_client_t* OpenClient(const CString& clientName, const CString& serverName)
@@ -219,6 +222,11 @@ int JackDriver::Start()
     m_inProcess = 0;
     m_resetAsked = false;
     ProcessCallbackTimes().RestartGap();
+    // A real-time server runs our process thread at real-time priority: then nothing it
+    // touches may be paged out or in while it runs. Before activation, so that the thread's
+    // own stack, made then, is locked as well.
+    if (jack_is_realtime(m_client))
+        LockProcessMemory();
     if (jack_activate(m_client) != 0)
         return kHardwareMalfunction;
     m_active = true;
@@ -278,9 +286,12 @@ int JackDriver::OutputReady()
 
 // ----- JACK's threads -----
 
+// The process thread, before its first callback: the floating-point mode of generated code,
+// and its stack in memory (the engine's block goes a few dozen calls deep).
 void JackDriver::ThreadInit(void*)
 {
     SetAudioThreadFpMode();
+    PrefaultStack(kPrefaultStackBytes);
 }
 
 void JackDriver::SilenceOutputs(unsigned frames)
@@ -296,6 +307,7 @@ void JackDriver::SilenceOutputs(unsigned frames)
 int JackDriver::Process(unsigned frames, void* selfPointer)
 {
     const long long start = HighResCounter();
+    MarkRealtimeAudioThread();
     JackDriver* self = static_cast<JackDriver*>(selfPointer);
     self->m_inProcess.fetch_add(1);
     self->ProcessBlock(frames);

@@ -245,7 +245,9 @@ first, second = answers
 for a in answers:
     assert a['period_frames'] == 256 and a['rate'] == 48000, a
     assert sum(a['duration_bins']) == a['callbacks'], a
-    assert sum(a['gap_bins']) == a['callbacks'] - 1, a
+    # Every callback has a gap but the first after each start of the driver (the start-up
+    # may start it more than once).
+    assert 1 <= a['callbacks'] - sum(a['gap_bins']) <= 3, a
     assert 0 < a['longest_us'] and 0 < a['longest_gap_us'], a
 # A second apart at 187.5 blocks a second: the count grew (by how much is the machine's).
 assert second['callbacks'] > first['callbacks'] > 0, (first, second)
