@@ -50,8 +50,8 @@ void RequestClose(int)
 }
 
 // Set by SIGUSR1: the GUI thread prints the audio driver's callback times (how long each
-// process callback ran and the gaps between them, audio/CallbackTimes.h) on standard output,
-// and restarts the recent longest values. A benchmark or a person watching a live run asks
+// process callback ran and the gaps between them, audio/CallbackTimes.h) and the engine lock's
+// waits and holds on standard output, and restarts the recent longest values. A benchmark or a person watching a live run asks
 // for them without disturbing the audio thread.
 std::atomic<bool> g_timesRequested{false};
 
@@ -60,9 +60,13 @@ void RequestTimes(int)
     g_timesRequested = true;
 }
 
+// The callback times, then how long the audio thread waited for the engine lock and how long
+// other threads held it (engine/EngineLock.h): a long callback is often a wait for a holder.
 void PrintCallbackTimes()
 {
-    const CString text = audio::FormatCallbackTimes(audio::ProcessCallbackTimes().Take(true), "audio-times");
+    CString text = audio::FormatCallbackTimes(audio::ProcessCallbackTimes().Take(true), "audio-times");
+    text += audio::FormatCallbackTimes(EngineLockWaits().Take(true), "audio-lock-waits");
+    text += audio::FormatCallbackTimes(EngineLockHolds().Take(true), "engine-lock-holds");
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
 }

@@ -28,6 +28,8 @@ public:
     void Unlock();
     bool TryLock();
     bool IsHeldByCurrentThread() const;
+    // The levels the owner holds: for the owner only (another thread reads a stale count).
+    int Depth() const { return m_depth; }
 
 private:
     pthread_mutex_t m_mutex;

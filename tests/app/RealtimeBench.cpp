@@ -1,26 +1,34 @@
 // The player in real time, as a musician plays it: a JACK server of the benchmark's own with
-// the dummy backend in real-time mode, first alone and then with the player on it, in one run,
-// and a small JACK client of ours on the server throughout that counts its xruns
-// (jack_set_xrun_callback, jack_get_xrun_delayed_usecs), samples its DSP load and times its own
-// process callback (the server's cycle: a late cycle shows as a long gap). It prints; it
-// asserts no time: how fast a machine is, is no fault of the program.
+// the dummy backend in real-time mode, with the player on it, then with a stand-in client in
+// its place, then alone, in one run; a small JACK client of ours is on the server throughout:
+// it counts the server's xruns (jack_set_xrun_callback, jack_get_xrun_delayed_usecs), samples
+// its DSP load and times its own process callback (the server's cycle: a late cycle shows as
+// a long gap). It prints; it asserts no time: how fast a machine is, is no fault of the
+// program.
 //
-// Scenarios (the first argument; each also measures the server alone for as long first):
+// Scenarios (the first argument):
 //   live  (default) the demo player (its own process, its window on the display) with 24
 //         voices held on the PC keyboard, while the pointer moves over the panel 20 times a
-//         second and drags the slider's knob back and forth; 60 s.
+//         second and drags the slider's knob back and forth; 60 s. The stand-in and alone
+//         stages hold the same keys and move the pointer the same way over the same place.
 //   idle  the demo player, no note, pointer still; 60 s; the player's callback times after
 //         its first second.
 //   soak  the demo module loaded in this process by the player's document on the JACK driver,
 //         64 voices held through the engine's MIDI input (the benchmark is the MIDI source);
 //         600 s.
-// Options: --seconds S (the stage with the player), --alone-seconds S (the server alone; the
-// same as --seconds unless given), --frames F (64), --rate R (48000).
+//   lock  no server: the engine's lock against a plain recursive mutex, a real-time thread
+//         waiting for an ordinary one that holds it on a busy processor (20 s each).
+// Options: --seconds S (the stage with the player), --alone-seconds S (the stand-in and alone
+// stages; the same as --seconds unless given), --frames F (64), --rate R (48000).
 //
-// For each stage it prints the server's xruns, their longest delay, the DSP load, our client's
-// cycle gaps, and the player's own callback times (how long each process callback ran, the
-// gaps between them, audio/CallbackTimes.h) with, for the live and idle player, what the
-// player's real-time thread did meanwhile (page faults, context switches, from /proc).
+// The stand-in client (a process of its own with the player's ports, connected the same way,
+// writing silence) shows what one more client costs the server on this machine, apart from
+// what the player does in its callback. For each stage the benchmark prints the server's
+// xruns, their longest delay, the DSP load, our client's cycle gaps, and for the player its
+// own callback times (how long each process callback ran, the gaps between them,
+// audio/CallbackTimes.h), its audio thread's waits for the engine lock and the other threads'
+// holds of it, and (live and idle) what its real-time thread did meanwhile (page faults,
+// context switches, from /proc).
 //
 // Needs jackd, xdotool and a display (DISPLAY; live and idle), Debian's Python with Pillow
 // (to find the knob on the screen).
@@ -32,6 +40,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +48,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -165,6 +175,8 @@ struct Stage {
     CallbackTimes::Snapshot server;   // our client's callbacks in the stage
     bool hasPlayer = false;
     CallbackTimes::Snapshot player;   // the player's callbacks in the stage
+    CallbackTimes::Snapshot waits;    // its audio thread's waits for the engine lock
+    CallbackTimes::Snapshot holds;    // the engine lock's holds by its other threads
     ThreadCounts thread;              // the player's real-time thread in the stage
 };
 
@@ -286,17 +298,22 @@ public:
 
     int Pid() const { return m_pid; }
 
-    // The callback times the player prints on SIGUSR1 (restarting its recent values).
-    bool AskTimes(CallbackTimes::Snapshot* s)
+    // What the player prints on SIGUSR1 (restarting its recent values): its callback times,
+    // its audio thread's waits for the engine lock and the other threads' holds of it.
+    bool AskTimes(CallbackTimes::Snapshot* times, CallbackTimes::Snapshot* waits, CallbackTimes::Snapshot* holds)
     {
         const size_t before = ReadText(m_output).size();
         kill(m_pid, SIGUSR1);
+        const char* last = "engine-lock-holds gap_bins";
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             const std::string text = ReadText(m_output);
-            if (text.size() > before && text.find("gap_bins", before) != std::string::npos &&
-                text.find('\n', text.find("gap_bins", before)) != std::string::npos)
-                return Parse(text.substr(before), s);
+            const size_t end = text.find(last, before);
+            if (end != std::string::npos && text.find('\n', end) != std::string::npos) {
+                const std::string printed = text.substr(before);
+                return Parse(printed, "audio-times", times) && Parse(printed, "audio-lock-waits", waits) &&
+                       Parse(printed, "engine-lock-holds", holds);
+            }
         }
         return false;
     }
@@ -317,7 +334,7 @@ public:
     }
 
 private:
-    static bool Parse(const std::string& text, CallbackTimes::Snapshot* s)
+    static bool Parse(const std::string& text, const std::string& wanted, CallbackTimes::Snapshot* s)
     {
         std::map<std::string, std::vector<double>> values;
         std::istringstream lines(text);
@@ -325,7 +342,7 @@ private:
             std::istringstream words(line);
             std::string prefix, key;
             words >> prefix;
-            if (prefix != "audio-times")
+            if (prefix != wanted)
                 continue;
             words >> key;
             if (key.size() > 5 && key.compare(key.size() - 5, 5, "_bins") == 0) {
@@ -522,6 +539,18 @@ void PrintStages(const std::vector<Stage>& stages, const Options& o)
     row("player longest gap (us)", [&](const Stage& s) {
         return s.hasPlayer ? fmt("%.0f", Us(s.player.longestGapNs)) : std::string("-");
     });
+    row("player engine-lock waits", [&](const Stage& s) {
+        return s.hasPlayer ? fmt("%.0f", double(s.waits.callbacks)) : std::string("-");
+    });
+    row("  longest wait (us)", [&](const Stage& s) {
+        return s.hasPlayer ? fmt("%.1f", Us(s.waits.longestNs)) : std::string("-");
+    });
+    row("engine-lock holds, other threads", [&](const Stage& s) {
+        return s.hasPlayer ? fmt("%.0f", double(s.holds.callbacks)) : std::string("-");
+    });
+    row("  longest hold (us)", [&](const Stage& s) {
+        return s.hasPlayer ? fmt("%.1f", Us(s.holds.longestNs)) : std::string("-");
+    });
     row("player RT thread: minor page faults", [&](const Stage& s) {
         return s.thread.found ? fmt("%.0f", double(s.thread.minorFaults)) : std::string("-");
     });
@@ -569,21 +598,103 @@ void RunFor(XrunMonitor& monitor, double seconds, const std::function<void(int)>
     }
 }
 
-Stage ServerAlone(XrunMonitor& monitor, double seconds)
+// A client of our own in a process of its own, standing in for the player: as many ports,
+// connected the same way, and a process callback that only writes silence. What it costs the
+// server is what any further client costs it on this machine.
+int StandInClient(const char* server)
 {
-    Stage s;
-    s.name = "server alone";
-    s.seconds = seconds;
-    monitor.StartStage();
-    RunFor(monitor, seconds);
-    s.xruns = monitor.Xruns();
-    s.longestDelayUs = monitor.LongestDelayUs();
-    s.maxLoad = monitor.MaxLoad();
-    s.server = Difference(monitor.Now(), monitor.StageStart());
-    return s;
+    jack_status_t status;
+    jack_client_t* client =
+        jack_client_open("zv-stand-in", jack_options_t(JackNoStartServer | JackServerName), &status, server);
+    if (!client)
+        return 1;
+    std::vector<jack_port_t*> outputs;
+    for (const char* name : {"out_1", "out_2"})
+        outputs.push_back(jack_port_register(client, name, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+    for (const char* name : {"in_1", "in_2"})
+        jack_port_register(client, name, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    static std::vector<jack_port_t*>* s_outputs = &outputs;
+    jack_set_process_callback(
+        client,
+        [](jack_nframes_t frames, void*) {
+            for (jack_port_t* port : *s_outputs)
+                std::memset(jack_port_get_buffer(port, frames), 0, sizeof(float) * frames);
+            return 0;
+        },
+        nullptr);
+    if (jack_activate(client) != 0)
+        return 1;
+    const char** playback =
+        jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+    for (int k = 0; playback && playback[k] && k < 2; ++k)
+        jack_connect(client, jack_port_name(outputs[size_t(k)]), playback[k]);
+    if (playback)
+        jack_free(playback);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    pause();  // until SIGTERM
+    return 0;
 }
 
-bool PlayerStage(XrunMonitor& monitor, const std::string& server, const Options& o, bool live, Stage* s)
+// The activity of a live stage without the player: the same keys held down and the same
+// pointer moves over the place where the player's panel was (the display still does the
+// work; no window of ours takes it).
+void Activity(bool live, bool down)
+{
+    if (live)
+        Run(std::string(down ? "xdotool keydown " : "xdotool keyup ") + kNoteKeys);
+}
+
+// A stage without the player: the server alone, or with the stand-in client.
+bool ServerStage(XrunMonitor& monitor, const std::string& server, const char* program, bool standIn,
+                 const PanelPlaces& places, bool live, double seconds, Stage* s)
+{
+    s->name = standIn ? "stand-in client" : "server alone";
+    s->seconds = seconds;
+    int pid = -1;
+    zvtest::TempDir dir;
+    if (standIn) {
+        const std::string ready = dir.File("ready.txt");
+        pid = fork();
+        if (pid == 0) {
+            FILE* out = std::fopen(ready.c_str(), "w");
+            if (out)
+                dup2(fileno(out), 1);
+            execl(program, program, "stand-in", server.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int attempt = 0; attempt < 100 && ReadText(ready).find("ready") == std::string::npos; ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (ReadText(ready).find("ready") == std::string::npos) {
+            std::printf("The stand-in client did not join the server\n");
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    Activity(live, true);
+    monitor.StartStage();
+    if (live)
+        RunFor(monitor, seconds, [&](int tick) { MovePointer(places, tick); });
+    else
+        RunFor(monitor, seconds);
+    s->xruns = monitor.Xruns();
+    s->longestDelayUs = monitor.LongestDelayUs();
+    s->maxLoad = monitor.MaxLoad();
+    s->server = Difference(monitor.Now(), monitor.StageStart());
+    Activity(live, false);
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    return true;
+}
+
+bool PlayerStage(XrunMonitor& monitor, const std::string& server, const Options& o, bool live, Stage* s,
+                 PanelPlaces* placesSeen)
 {
     zvtest::TempDir dir;
     const std::string settings = WriteSettings(dir, server);
@@ -603,7 +714,7 @@ bool PlayerStage(XrunMonitor& monitor, const std::string& server, const Options&
                     ReadText(dir.File("player.txt")).c_str());
         return false;
     }
-    PanelPlaces places;
+    PanelPlaces& places = *placesSeen;
     if (live && !FindPanel(windowId, &places)) {
         std::printf("The demo's slider was not found on the screen\n");
         return false;
@@ -618,8 +729,8 @@ bool PlayerStage(XrunMonitor& monitor, const std::string& server, const Options&
     s->name = live ? "player, 24 voices, pointer" : "player idle";
     s->seconds = o.seconds;
     s->hasPlayer = true;
-    CallbackTimes::Snapshot before, after;
-    if (!player.AskTimes(&before)) {
+    CallbackTimes::Snapshot before, after, waitsBefore, waitsAfter, holdsBefore, holdsAfter;
+    if (!player.AskTimes(&before, &waitsBefore, &holdsBefore)) {
         std::printf("The player printed no callback times\n");
         return false;
     }
@@ -634,11 +745,13 @@ bool PlayerStage(XrunMonitor& monitor, const std::string& server, const Options&
     s->maxLoad = monitor.MaxLoad();
     s->server = Difference(monitor.Now(), monitor.StageStart());
     s->thread = Minus(RealtimeThreadCounts(player.Pid()), threadBefore);
-    if (!player.AskTimes(&after)) {
+    if (!player.AskTimes(&after, &waitsAfter, &holdsAfter)) {
         std::printf("The player printed no callback times at the end\n");
         return false;
     }
     s->player = Difference(after, before);
+    s->waits = Difference(waitsAfter, waitsBefore);
+    s->holds = Difference(holdsAfter, holdsBefore);
     if (live)
         Run(std::string("xdotool keyup ") + kNoteKeys);
     player.Stop();
@@ -680,7 +793,11 @@ bool SoakStage(XrunMonitor& monitor, const std::string& server, const Options& o
     s->seconds = o.seconds;
     s->hasPlayer = true;
     audio::ProcessCallbackTimes().Take(true);
+    EngineLockWaits().Take(true);
+    EngineLockHolds().Take(true);
     const CallbackTimes::Snapshot before = audio::ProcessCallbackTimes().Take(false);
+    const CallbackTimes::Snapshot waitsBefore = EngineLockWaits().Take(false);
+    const CallbackTimes::Snapshot holdsBefore = EngineLockHolds().Take(false);
     monitor.StartStage();
     RunFor(monitor, o.seconds);
     s->xruns = monitor.Xruns();
@@ -688,6 +805,8 @@ bool SoakStage(XrunMonitor& monitor, const std::string& server, const Options& o
     s->maxLoad = monitor.MaxLoad();
     s->server = Difference(monitor.Now(), monitor.StageStart());
     s->player = Difference(audio::ProcessCallbackTimes().Take(true), before);
+    s->waits = Difference(EngineLockWaits().Take(true), waitsBefore);
+    s->holds = Difference(EngineLockHolds().Take(true), holdsBefore);
     {
         CEngineLockGuard lock;
         std::printf("sound processes at the end: %d\n", document->GetEngine().m_soundProcesses.GetSize());
@@ -700,10 +819,124 @@ bool SoakStage(XrunMonitor& monitor, const std::string& server, const Options& o
     return true;
 }
 
+// ----- the engine lock under contention: priority inheritance -----
+
+// One stand-in for the audio thread (SCHED_FIFO, every millisecond it takes the lock and
+// lets it go) and one for the GUI thread (an ordinary thread that holds the lock for 200 us
+// of work now and then), on one processor shared with a third, ordinary thread that only
+// computes (the rest of a busy machine). Without priority inheritance the busy thread can
+// take the processor from the holder while it holds the lock, and the real-time thread waits
+// for as long as the scheduler keeps the holder off; with it the holder runs at the waiter's
+// priority until it lets go. Prints the waits of the real-time thread.
+template <class Lock>
+bool MeasureLockWaits(Lock& lock, double seconds, std::vector<double>* waitsUs)
+{
+    const int cpu = int(std::thread::hardware_concurrency()) - 1;
+    auto pin = [cpu] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+    };
+    auto spin = [](int64_t ns) {
+        const int64_t end = HighResCounter() + ns;
+        while (HighResCounter() < end) {
+        }
+    };
+    std::atomic<bool> stop{false};
+    std::atomic<bool> refused{false};
+    std::thread busy([&] {
+        pin();
+        while (!stop)
+            spin(1000000);
+    });
+    std::thread holder([&] {
+        pin();
+        while (!stop) {
+            lock.lock();
+            spin(200000);
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    std::thread waiter([&] {
+        pin();
+        sched_param param{};
+        param.sched_priority = 20;
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) {
+            refused = true;
+            return;
+        }
+        const auto end = Clock::now() + std::chrono::milliseconds(long(seconds * 1000.0));
+        auto next = Clock::now();
+        while (Clock::now() < end) {
+            next += std::chrono::milliseconds(1);
+            std::this_thread::sleep_until(next);
+            const int64_t asked = HighResCounter();
+            lock.lock();
+            waitsUs->push_back(double(HighResCounter() - asked) / 1000.0);
+            lock.unlock();
+        }
+    });
+    waiter.join();
+    stop = true;
+    holder.join();
+    busy.join();
+    return !refused;
+}
+
+struct StdRecursive {
+    std::recursive_mutex m;
+    void lock() { m.lock(); }
+    void unlock() { m.unlock(); }
+};
+struct EngineLike {
+    CRecursiveLock m;
+    void lock() { m.Lock(); }
+    void unlock() { m.Unlock(); }
+};
+
+void PrintWaits(const char* name, std::vector<double> waits)
+{
+    std::sort(waits.begin(), waits.end());
+    auto at = [&](double q) { return waits.empty() ? 0.0 : waits[size_t(q * double(waits.size() - 1))]; };
+    int over = 0;
+    for (double w : waits)
+        over += w > 333.0 ? 1 : 0;
+    std::printf("%-44s %8zu %10.1f %10.1f %10.1f %10.1f %8d\n", name, waits.size(), at(0.5), at(0.99), at(0.999),
+                waits.empty() ? 0.0 : waits.back(), over);
+}
+
+int LockScenario(const Options& o)
+{
+    const double seconds = o.seconds > 0 ? o.seconds : 20;
+    std::printf("The engine lock under contention, %.0f s each: a SCHED_FIFO thread takes it every 1 ms; an\n"
+                "ordinary thread holds it for 200 us at a time; an ordinary busy thread shares their processor.\n"
+                "load average at the start: %s\n\n",
+                seconds, Trim(ReadText("/proc/loadavg")).c_str());
+    std::printf("%-44s %8s %10s %10s %10s %10s %8s\n", "waits of the real-time thread (us)", "count", "median",
+                "99%", "99.9%", "longest", ">333us");
+    StdRecursive plain;
+    std::vector<double> plainWaits;
+    if (!MeasureLockWaits(plain, seconds, &plainWaits)) {
+        std::printf("This process may not run a thread at real-time priority: nothing to measure\n");
+        return 1;
+    }
+    PrintWaits("a plain recursive mutex", plainWaits);
+    EngineLike engine;
+    std::vector<double> engineWaits;
+    MeasureLockWaits(engine, seconds, &engineWaits);
+    PrintWaits("the engine's lock (priority inheritance)", engineWaits);
+    std::printf("load average at the end: %s\n", Trim(ReadText("/proc/loadavg")).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "stand-in")
+        return StandInClient(argv[2]);
     Options o;
     for (int k = 1; k < argc; ++k) {
         const std::string a = argv[k];
@@ -716,14 +949,17 @@ int main(int argc, char** argv)
             o.frames = next();
         else if (a == "--rate")
             o.rate = next();
-        else if (a == "live" || a == "idle" || a == "soak")
+        else if (a == "live" || a == "idle" || a == "soak" || a == "lock")
             o.scenario = a;
         else {
-            std::fprintf(stderr, "usage: %s [live|idle|soak] [--seconds S] [--alone-seconds S] [--frames F] [--rate R]\n",
+            std::fprintf(stderr,
+                         "usage: %s [live|idle|soak|lock] [--seconds S] [--alone-seconds S] [--frames F] [--rate R]\n",
                          argv[0]);
             return 2;
         }
     }
+    if (o.scenario == "lock")
+        return LockScenario(o);
     if (o.seconds <= 0)
         o.seconds = o.scenario == "soak" ? 600 : 60;
     if (o.aloneSeconds <= 0)
@@ -751,16 +987,23 @@ int main(int argc, char** argv)
     std::printf("load average at the start: %s\n", Trim(ReadText("/proc/loadavg")).c_str());
     std::fflush(stdout);
 
-    std::vector<Stage> stages;
-    stages.push_back(ServerAlone(monitor, o.aloneSeconds));
-    Stage withPlayer;
+    // The player first (its stage finds where its panel is), then the stand-in client and the
+    // server alone with the same keys and pointer moves; printed the other way round.
+    const bool live = o.scenario == "live";
+    Stage withPlayer, standIn, alone;
+    PanelPlaces places;
     bool ok;
     if (o.scenario == "soak")
         ok = SoakStage(monitor, jack.Name(), o, &withPlayer);
     else
-        ok = PlayerStage(monitor, jack.Name(), o, o.scenario == "live", &withPlayer);
-    if (ok)
+        ok = PlayerStage(monitor, jack.Name(), o, live, &withPlayer, &places);
+    ok = ok && ServerStage(monitor, jack.Name(), argv[0], true, places, live, o.aloneSeconds, &standIn);
+    ServerStage(monitor, jack.Name(), argv[0], false, places, live, o.aloneSeconds, &alone);
+    std::vector<Stage> stages{alone};
+    if (ok) {
+        stages.push_back(standIn);
         stages.push_back(withPlayer);
+    }
     std::printf("load average at the end: %s\n", Trim(ReadText("/proc/loadavg")).c_str());
     PrintStages(stages, o);
     return ok ? 0 : 1;

@@ -171,6 +171,61 @@ TEST(Threads, EngineLockIsRecursive)
     EXPECT_FALSE(EngineLockHeld());
 }
 
+// The state letter of thread tid (R running, S sleeping, ...).
+static char ThreadState(pid_t tid)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+TEST(Threads, TheEngineLockCountsARealTimeThreadsWaitsAndTheOtherThreadsOutermostHolds)
+{
+    EngineLockWaits().Take(true);
+    EngineLockHolds().Take(true);
+    const audio::CallbackTimes::Snapshot waits0 = EngineLockWaits().Take();
+    const audio::CallbackTimes::Snapshot holds0 = EngineLockHolds().Take();
+    // One hold of at least 20 ms, taken twice over (one outermost hold); a real-time thread
+    // that finds the lock free waits for nothing.
+    std::thread free([] {
+        MarkRealtimeAudioThread();
+        CEngineLockGuard lock;
+    });
+    free.join();
+    {
+        CEngineLockGuard outer;
+        CEngineLockGuard inner;
+        SleepMs(20);
+    }
+    // A real-time thread that comes while this thread holds the lock: one wait, as long as
+    // the rest of the hold.
+    std::atomic<pid_t> waiterTid{0};
+    std::thread waiter;
+    {
+        CEngineLockGuard lock;
+        waiter = std::thread([&] {
+            MarkRealtimeAudioThread();
+            waiterTid = pid_t(syscall(SYS_gettid));
+            CEngineLockGuard waited;
+        });
+        while (waiterTid == 0)
+            SleepMs(1);
+        // Asleep in the lock (it announced itself just before taking it).
+        for (int attempt = 0; attempt < 1000 && ThreadState(waiterTid) != 'S'; ++attempt)
+            SleepMs(1);
+        SleepMs(10);
+    }
+    waiter.join();
+    const audio::CallbackTimes::Snapshot waits = EngineLockWaits().Take();
+    const audio::CallbackTimes::Snapshot holds = EngineLockHolds().Take();
+    EXPECT_EQ(waits.callbacks - waits0.callbacks, 1u);
+    EXPECT_GE(waits.recentLongestNs, 10 * 1000000LL);
+    EXPECT_EQ(holds.callbacks - holds0.callbacks, 2u);
+    EXPECT_GE(holds.recentLongestNs, 20 * 1000000LL);
+}
+
 TEST(Threads, ClockAndCalendar)
 {
     long long a = HighResCounter();
