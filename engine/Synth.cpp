@@ -136,7 +136,7 @@ CSynth::CSynth()
         std::shared_ptr<std::atomic<CSynth*>> target = m_housekeepingTarget;
         m_housekeepingTimer = gui::SetThreadTimer(kHousekeepingMs, [target](UINT_PTR) {
             if (CSynth* engine = target->load())
-                engine->DeleteEndedProcesses();
+                engine->RunAudioHousekeeping();
         });
     }
 }
@@ -352,6 +352,13 @@ int CSynth::DeleteEndedProcesses()
         }
     }
     return deleted;
+}
+
+void CSynth::RunAudioHousekeeping()
+{
+    DeleteEndedProcesses();
+    if (m_audioRedraw.exchange(false))
+        RequestRedraw(nullptr, false, 0, 0, 0, 0, m_audioRedrawNavigator.exchange(false));
 }
 
 void CSynth::ResetPolySources()

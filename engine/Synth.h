@@ -171,8 +171,11 @@ public:
     // four lanes are all free, once a real-time block has found such a process. Cheap when
     // there is none (one atomic exchange). Answers how many it deleted.
     int DeleteEndedProcesses();
-    // How often the GUI thread looks for ended processes, in milliseconds: an ended voice
-    // costs its code until then.
+    // GUI thread, on the housekeeping timer the engine keeps while the toolkit runs: what a
+    // real-time audio thread left to it (DeleteEndedProcesses, and the redraw it marked).
+    void RunAudioHousekeeping();
+    // How often the GUI thread does it, in milliseconds: an ended voice costs its code until
+    // then.
     static constexpr UINT kHousekeepingMs = 25;
     // Every poly source frees the sound processes it made (FreeProcesses), in registry order.
     void ResetPolySources();
@@ -326,6 +329,9 @@ public:
     // unless the "Navigator Updates" setting is 2 or more. Painted at once on the GUI thread;
     // a request from any other thread (component worker threads, driver callbacks) is posted
     // to the GUI thread and painted there (CRedrawPost), or dropped while the engine closes.
+    // A real-time audio thread posts nothing (posting allocates and wakes the GUI thread
+    // through the system): it only marks the window for a whole redraw, one atomic store,
+    // which the GUI thread's housekeeping tick carries out.
     void RequestRedraw(CInstCustom* component, bool withRect, int left, int top, int right, int bottom,
                        bool navigator);
     // A component's region (grid squares relative to the component; the Module GUI hands the
@@ -564,6 +570,10 @@ private:
     // Set by a real-time block that left ended processes listed; taken by
     // DeleteEndedProcesses.
     std::atomic<bool> m_processesEnded{false};
+    // A redraw of the whole window asked for on a real-time audio thread (with the navigator,
+    // when any request wanted it); taken by RunAudioHousekeeping.
+    std::atomic<bool> m_audioRedraw{false};
+    std::atomic<bool> m_audioRedrawNavigator{false};
     // The GUI thread's housekeeping timer (DeleteEndedProcesses), when the toolkit runs: its
     // tick reaches the engine through this cell, which the destructor empties first.
     std::shared_ptr<std::atomic<CSynth*>> m_housekeepingTarget;

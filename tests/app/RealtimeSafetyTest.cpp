@@ -2,12 +2,14 @@
 // sound and end again, JACK's process thread allocates and frees nothing (this program counts
 // every operator new and delete made on a real-time audio thread) and deletes no sound
 // process; the ended processes are deleted on the GUI thread (here the test's thread, which
-// also delivers the notes, as the MIDI device layer does), and every voice ends.
+// also delivers the notes, as the MIDI device layer does), and every voice ends. A redraw
+// asked for on a real-time thread allocates nothing either.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "app/DemoModule.h"
 #include "app/EXEDoc.h"
@@ -18,12 +20,42 @@
 #include "platform/audio/CallbackTimes.h"
 #include "platform/audio/JackDriver.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TestSupport.h"
+
+#if defined(ZV_SANITIZE_ADDRESS) || defined(ZV_SANITIZE_THREAD)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
 std::atomic<long> g_realtimeNews{0};
 std::atomic<long> g_realtimeDeletes{0};
+
+}  // namespace
+
+#if defined(ZV_SANITIZE_ADDRESS) || defined(ZV_SANITIZE_THREAD)
+// The sanitizer's allocator serves every allocation of an instrumented build (and its runtime
+// defines operator new): its hooks count.
+namespace {
+
+void CountNew(const volatile void*, size_t)
+{
+    if (IsRealtimeAudioThread())
+        ++g_realtimeNews;
+}
+
+void CountDelete(const volatile void*)
+{
+    if (IsRealtimeAudioThread())
+        ++g_realtimeDeletes;
+}
+
+[[maybe_unused]] const int g_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(&CountNew, &CountDelete);
+
+}  // namespace
+#else
+namespace {
 
 void* Allocate(size_t bytes)
 {
@@ -50,6 +82,7 @@ void operator delete(void* p) noexcept { Release(p); }
 void operator delete[](void* p) noexcept { Release(p); }
 void operator delete(void* p, size_t) noexcept { Release(p); }
 void operator delete[](void* p, size_t) noexcept { Release(p); }
+#endif
 
 namespace {
 
@@ -134,6 +167,24 @@ TEST(RealtimeSafety, VoicesStartAndEndWithoutTheProcessThreadAllocatingFreeingOr
         AsioShutdown();
     }
     document.reset();
+}
+
+TEST(RealtimeSafety, ARedrawAskedOnARealTimeThreadAllocatesNothing)
+{
+    // Posting to the GUI thread allocates: a real-time thread only marks the window, for the
+    // GUI thread's housekeeping to paint.
+    MarkGuiThread();
+    CSynth engine;
+    g_realtimeNews = 0;
+    std::thread audio([&] {
+        MarkRealtimeAudioThread();
+        for (int k = 0; k < 50; ++k)
+            engine.RequestRedraw(nullptr, false, 0, 0, 0, 0, k == 7);
+    });
+    audio.join();
+    EXPECT_EQ(g_realtimeNews.load(), 0);
+    engine.RunAudioHousekeeping();  // no window: nothing to paint, and nothing left waiting
+    EXPECT_EQ(RunPostedWork(), 0);
 }
 
 }  // namespace
