@@ -32,6 +32,7 @@ void CallbackTimes::Record(int64_t startNs, int64_t endNs, int frames, double sa
 {
     const int64_t duration = endNs > startNs ? endNs - startNs : 0;
     Bump(m_duration[BinOf(duration)]);
+    m_totalNs.store(m_totalNs.load(std::memory_order_relaxed) + duration, std::memory_order_relaxed);
     Raise(m_longestNs, duration);
     Raise(m_recentLongestNs, duration);
     if (m_restartGap.load(std::memory_order_relaxed)) {
@@ -70,6 +71,7 @@ CallbackTimes::Snapshot CallbackTimes::Take(bool restartRecent)
 {
     Snapshot s;
     s.callbacks = m_callbacks.load(std::memory_order_acquire);
+    s.totalNs = m_totalNs.load(std::memory_order_relaxed);
     for (int k = 0; k < kBins; ++k) {
         s.duration[k] = m_duration[k].load(std::memory_order_relaxed);
         s.gap[k] = m_gap[k].load(std::memory_order_relaxed);
@@ -94,8 +96,9 @@ CallbackTimes::Snapshot CallbackTimes::Take(bool restartRecent)
 CString FormatCallbackTimes(const CallbackTimes::Snapshot& s, const char* prefix)
 {
     const double periodUs = s.sampleRate > 0.0 ? double(s.periodFrames) * 1e6 / s.sampleRate : 0.0;
-    CString text = FormatString("%s callbacks %llu period_frames %d rate %.0f period_us %.1f\n", prefix,
-                                (unsigned long long)s.callbacks, s.periodFrames, s.sampleRate, periodUs);
+    CString text = FormatString("%s callbacks %llu period_frames %d rate %.0f period_us %.1f total_us %.1f\n", prefix,
+                                (unsigned long long)s.callbacks, s.periodFrames, s.sampleRate, periodUs,
+                                double(s.totalNs) / 1000.0);
     text += FormatString("%s longest_us %.1f recent_longest_us %.1f longest_gap_us %.1f recent_longest_gap_us %.1f\n",
                          prefix, double(s.longestNs) / 1000.0, double(s.recentLongestNs) / 1000.0,
                          double(s.longestGapNs) / 1000.0, double(s.recentLongestGapNs) / 1000.0);

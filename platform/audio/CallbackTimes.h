@@ -37,6 +37,7 @@ public:
 
     struct Snapshot {
         uint64_t callbacks = 0;        // callbacks recorded
+        int64_t totalNs = 0;           // their durations added up
         uint64_t duration[kBins] = {}; // callbacks by how long they ran
         uint64_t gap[kBins] = {};      // callbacks by the time from the previous one's start
         int64_t longestNs = 0;         // longest callback over the whole life
@@ -71,6 +72,7 @@ private:
     static void Raise(std::atomic<int64_t>& value, int64_t candidate);
 
     std::atomic<uint64_t> m_callbacks{0};
+    std::atomic<int64_t> m_totalNs{0};
     std::atomic<uint64_t> m_duration[kBins] = {};
     std::atomic<uint64_t> m_gap[kBins] = {};
     std::atomic<int64_t> m_longestNs{0};
@@ -89,7 +91,7 @@ private:
 };
 
 // One snapshot as text, one "key value..." line each, for people and for scripts:
-//   <prefix> callbacks N period_frames F rate R period_us P
+//   <prefix> callbacks N period_frames F rate R period_us P total_us T
 //   <prefix> longest_us L recent_longest_us RL longest_gap_us G recent_longest_gap_us RG
 //   <prefix> over_tenth N over_quarter N over_period N
 //   <prefix> duration_bins c0 c1 ... (kBins counts)

@@ -22,8 +22,9 @@
 // stages; the same as --seconds unless given), --frames F (64), --rate R (48000).
 //
 // The stand-in client (a process of its own with the player's ports, connected the same way,
-// writing silence) shows what one more client costs the server on this machine, apart from
-// what the player does in its callback. For each stage the benchmark prints the server's
+// computing in its callback for as long as the player's callbacks took on average, then
+// writing silence) shows what such a client costs the server on this machine, and what the
+// machine does to a callback of that length, apart from anything the player does. For each stage the benchmark prints the server's
 // xruns, their longest delay, the DSP load, our client's cycle gaps, and for the player its
 // own callback times (how long each process callback ran, the gaps between them,
 // audio/CallbackTimes.h), its audio thread's waits for the engine lock and the other threads'
@@ -43,6 +44,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -177,6 +179,8 @@ struct Stage {
     CallbackTimes::Snapshot player;   // the player's callbacks in the stage
     CallbackTimes::Snapshot waits;    // its audio thread's waits for the engine lock
     CallbackTimes::Snapshot holds;    // the engine lock's holds by its other threads
+    bool hasClient = false;
+    CallbackTimes::Snapshot client;   // the stand-in client's callbacks in the stage
     ThreadCounts thread;              // the player's real-time thread in the stage
 };
 
@@ -184,6 +188,7 @@ CallbackTimes::Snapshot Difference(const CallbackTimes::Snapshot& later, const C
 {
     CallbackTimes::Snapshot d = later;
     d.callbacks = later.callbacks - earlier.callbacks;
+    d.totalNs = later.totalNs - earlier.totalNs;
     for (int k = 0; k < CallbackTimes::kBins; ++k) {
         d.duration[k] = later.duration[k] - earlier.duration[k];
         d.gap[k] = later.gap[k] - earlier.gap[k];
@@ -275,6 +280,52 @@ std::string Trim(std::string s)
     return s;
 }
 
+// One snapshot of the lines that begin with `wanted`, as FormatCallbackTimes writes them.
+bool ParseTimes(const std::string& text, const std::string& wanted, CallbackTimes::Snapshot* s)
+{
+    std::map<std::string, std::vector<double>> values;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string prefix, key;
+        words >> prefix;
+        if (prefix != wanted)
+            continue;
+        words >> key;
+        if (key.size() > 5 && key.compare(key.size() - 5, 5, "_bins") == 0) {
+            std::vector<double> counts;
+            for (double v; words >> v;)
+                counts.push_back(v);
+            values[key] = counts;
+            continue;
+        }
+        // "key value key value ...".
+        std::istringstream pairs(line.substr(line.find(' ') + 1));
+        std::string k;
+        double v;
+        while (pairs >> k >> v)
+            values[k] = {v};
+    }
+    if (!values.count("duration_bins") || !values.count("gap_bins") || !values.count("callbacks"))
+        return false;
+    s->callbacks = uint64_t(values["callbacks"][0]);
+    s->totalNs = int64_t(values["total_us"][0] * 1000.0);
+    s->periodFrames = int(values["period_frames"][0]);
+    s->sampleRate = values["rate"][0];
+    s->longestNs = int64_t(values["longest_us"][0] * 1000.0);
+    s->recentLongestNs = int64_t(values["recent_longest_us"][0] * 1000.0);
+    s->longestGapNs = int64_t(values["longest_gap_us"][0] * 1000.0);
+    s->recentLongestGapNs = int64_t(values["recent_longest_gap_us"][0] * 1000.0);
+    s->overTenth = uint64_t(values["over_tenth"][0]);
+    s->overQuarter = uint64_t(values["over_quarter"][0]);
+    s->overPeriod = uint64_t(values["over_period"][0]);
+    for (int k = 0; k < CallbackTimes::kBins && k < int(values["duration_bins"].size()); ++k)
+        s->duration[k] = uint64_t(values["duration_bins"][k]);
+    for (int k = 0; k < CallbackTimes::kBins && k < int(values["gap_bins"].size()); ++k)
+        s->gap[k] = uint64_t(values["gap_bins"][k]);
+    return true;
+}
+
 class Player {
 public:
     Player(const std::string& program, const std::string& settings, const std::string& server,
@@ -311,8 +362,9 @@ public:
             const size_t end = text.find(last, before);
             if (end != std::string::npos && text.find('\n', end) != std::string::npos) {
                 const std::string printed = text.substr(before);
-                return Parse(printed, "audio-times", times) && Parse(printed, "audio-lock-waits", waits) &&
-                       Parse(printed, "engine-lock-holds", holds);
+                return ParseTimes(printed, "audio-times", times) &&
+                       ParseTimes(printed, "audio-lock-waits", waits) &&
+                       ParseTimes(printed, "engine-lock-holds", holds);
             }
         }
         return false;
@@ -334,50 +386,6 @@ public:
     }
 
 private:
-    static bool Parse(const std::string& text, const std::string& wanted, CallbackTimes::Snapshot* s)
-    {
-        std::map<std::string, std::vector<double>> values;
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream words(line);
-            std::string prefix, key;
-            words >> prefix;
-            if (prefix != wanted)
-                continue;
-            words >> key;
-            if (key.size() > 5 && key.compare(key.size() - 5, 5, "_bins") == 0) {
-                std::vector<double> counts;
-                for (double v; words >> v;)
-                    counts.push_back(v);
-                values[key] = counts;
-                continue;
-            }
-            // "key value key value ...".
-            std::istringstream pairs(line.substr(line.find(' ') + 1));
-            std::string k;
-            double v;
-            while (pairs >> k >> v)
-                values[k] = {v};
-        }
-        if (!values.count("duration_bins") || !values.count("gap_bins") || !values.count("callbacks"))
-            return false;
-        s->callbacks = uint64_t(values["callbacks"][0]);
-        s->periodFrames = int(values["period_frames"][0]);
-        s->sampleRate = values["rate"][0];
-        s->longestNs = int64_t(values["longest_us"][0] * 1000.0);
-        s->recentLongestNs = int64_t(values["recent_longest_us"][0] * 1000.0);
-        s->longestGapNs = int64_t(values["longest_gap_us"][0] * 1000.0);
-        s->recentLongestGapNs = int64_t(values["recent_longest_gap_us"][0] * 1000.0);
-        s->overTenth = uint64_t(values["over_tenth"][0]);
-        s->overQuarter = uint64_t(values["over_quarter"][0]);
-        s->overPeriod = uint64_t(values["over_period"][0]);
-        for (int k = 0; k < CallbackTimes::kBins && k < int(values["duration_bins"].size()); ++k)
-            s->duration[k] = uint64_t(values["duration_bins"][k]);
-        for (int k = 0; k < CallbackTimes::kBins && k < int(values["gap_bins"].size()); ++k)
-            s->gap[k] = uint64_t(values["gap_bins"][k]);
-        return true;
-    }
-
     int m_pid = -1;
     std::string m_output;
 };
@@ -518,26 +526,35 @@ void PrintStages(const std::vector<Stage>& stages, const Options& o)
     // Our client's callback does nothing but read the clock twice: what it shows is the
     // machine's (an interrupt, a virtual processor held back by its host), not a program's.
     row("our client's longest callback (us)", [&](const Stage& s) { return fmt("%.1f", Us(s.server.longestNs)); });
-    row("player callbacks", [&](const Stage& s) {
-        return s.hasPlayer ? fmt("%.0f", double(s.player.callbacks)) : std::string("-");
+    // The player's callbacks, or the stand-in's in its stage.
+    auto calls = [](const Stage& s) -> const CallbackTimes::Snapshot* {
+        return s.hasPlayer ? &s.player : s.hasClient ? &s.client : nullptr;
+    };
+    row("player (stand-in) callbacks", [&](const Stage& s) {
+        return calls(s) ? fmt("%.0f", double(calls(s)->callbacks)) : std::string("-");
     });
-    row("player longest callback (us)", [&](const Stage& s) {
-        return s.hasPlayer ? fmt("%.1f", Us(s.player.longestNs)) : std::string("-");
+    row("  mean (us)", [&](const Stage& s) {
+        return calls(s) && calls(s)->callbacks
+                   ? fmt("%.1f", Us(calls(s)->totalNs) / double(calls(s)->callbacks))
+                   : std::string("-");
     });
-    row("  as a share of the period (%)", [&](const Stage& s) {
-        return s.hasPlayer ? fmt("%.1f", Us(s.player.longestNs) * 100.0 / periodUs) : std::string("-");
+    row("  longest (us)", [&](const Stage& s) {
+        return calls(s) ? fmt("%.1f", Us(calls(s)->longestNs)) : std::string("-");
     });
-    row("player callbacks > period/10", [&](const Stage& s) {
-        return s.hasPlayer ? fmt("%.0f", double(s.player.overTenth)) : std::string("-");
+    row("  longest as a share of the period (%)", [&](const Stage& s) {
+        return calls(s) ? fmt("%.1f", Us(calls(s)->longestNs) * 100.0 / periodUs) : std::string("-");
     });
-    row("player callbacks > period/4", [&](const Stage& s) {
-        return s.hasPlayer ? fmt("%.0f", double(s.player.overQuarter)) : std::string("-");
+    row("  callbacks > period/10", [&](const Stage& s) {
+        return calls(s) ? fmt("%.0f", double(calls(s)->overTenth)) : std::string("-");
     });
-    row("player callbacks > period", [&](const Stage& s) {
-        return s.hasPlayer ? fmt("%.0f", double(s.player.overPeriod)) : std::string("-");
+    row("  callbacks > period/4", [&](const Stage& s) {
+        return calls(s) ? fmt("%.0f", double(calls(s)->overQuarter)) : std::string("-");
     });
-    row("player longest gap (us)", [&](const Stage& s) {
-        return s.hasPlayer ? fmt("%.0f", Us(s.player.longestGapNs)) : std::string("-");
+    row("  callbacks > period", [&](const Stage& s) {
+        return calls(s) ? fmt("%.0f", double(calls(s)->overPeriod)) : std::string("-");
+    });
+    row("  longest gap (us)", [&](const Stage& s) {
+        return calls(s) ? fmt("%.0f", Us(calls(s)->longestGapNs)) : std::string("-");
     });
     row("player engine-lock waits", [&](const Stage& s) {
         return s.hasPlayer ? fmt("%.0f", double(s.waits.callbacks)) : std::string("-");
@@ -568,6 +585,8 @@ void PrintStages(const std::vector<Stage>& stages, const Options& o)
             PrintHistogram("player callback durations", s.player.duration);
             PrintHistogram("player callback gaps", s.player.gap);
         }
+        if (s.hasClient)
+            PrintHistogram("stand-in callback durations", s.client.duration);
     }
     std::fflush(stdout);
 }
@@ -599,26 +618,43 @@ void RunFor(XrunMonitor& monitor, double seconds, const std::function<void(int)>
 }
 
 // A client of our own in a process of its own, standing in for the player: as many ports,
-// connected the same way, and a process callback that only writes silence. What it costs the
-// server is what any further client costs it on this machine.
-int StandInClient(const char* server)
+// connected the same way, and a process callback that writes silence after computing for as
+// long as the player's callbacks took on average (workUs), with nothing of the player's
+// machinery. What it costs the server is what any such client costs it on this machine, and
+// its callback times are what the machine does to a callback of that length. It counts them
+// from the stage's start (SIGUSR1) and prints them when it is stopped (SIGTERM).
+std::atomic<bool> g_standInStop{false};
+std::atomic<bool> g_standInStart{false};
+
+int StandInClient(const char* server, double workUs)
 {
     jack_status_t status;
     jack_client_t* client =
         jack_client_open("zv-stand-in", jack_options_t(JackNoStartServer | JackServerName), &status, server);
     if (!client)
         return 1;
-    std::vector<jack_port_t*> outputs;
+    struct State {
+        std::vector<jack_port_t*> outputs;
+        int64_t workNs;
+        double rate;
+        CallbackTimes times;
+    };
+    static State state;
+    state.workNs = int64_t(workUs * 1000.0);
+    state.rate = double(jack_get_sample_rate(client));
     for (const char* name : {"out_1", "out_2"})
-        outputs.push_back(jack_port_register(client, name, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+        state.outputs.push_back(jack_port_register(client, name, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
     for (const char* name : {"in_1", "in_2"})
         jack_port_register(client, name, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    static std::vector<jack_port_t*>* s_outputs = &outputs;
     jack_set_process_callback(
         client,
         [](jack_nframes_t frames, void*) {
-            for (jack_port_t* port : *s_outputs)
+            const long long start = HighResCounter();
+            while (HighResCounter() - start < state.workNs) {
+            }
+            for (jack_port_t* port : state.outputs)
                 std::memset(jack_port_get_buffer(port, frames), 0, sizeof(float) * frames);
+            state.times.Record(start, HighResCounter(), int(frames), state.rate);
             return 0;
         },
         nullptr);
@@ -627,12 +663,26 @@ int StandInClient(const char* server)
     const char** playback =
         jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
     for (int k = 0; playback && playback[k] && k < 2; ++k)
-        jack_connect(client, jack_port_name(outputs[size_t(k)]), playback[k]);
+        jack_connect(client, jack_port_name(state.outputs[size_t(k)]), playback[k]);
     if (playback)
         jack_free(playback);
+    std::signal(SIGTERM, [](int) { g_standInStop = true; });
+    std::signal(SIGUSR1, [](int) { g_standInStart = true; });
     std::printf("ready\n");
     std::fflush(stdout);
-    pause();  // until SIGTERM
+    // Its times from the stage's start on (SIGUSR1), to its end (SIGTERM).
+    while (!g_standInStart && !g_standInStop)
+        pause();
+    state.times.Take(true);
+    const CallbackTimes::Snapshot start = state.times.Take(false);
+    while (!g_standInStop)
+        pause();
+    jack_deactivate(client);
+    const CallbackTimes::Snapshot end = state.times.Take(true);
+    std::fputs(audio::FormatCallbackTimes(start, "stand-in-start").c_str(), stdout);
+    std::fputs(audio::FormatCallbackTimes(end, "stand-in-end").c_str(), stdout);
+    std::fflush(stdout);
+    jack_client_close(client);
     return 0;
 }
 
@@ -646,7 +696,7 @@ void Activity(bool live, bool down)
 }
 
 // A stage without the player: the server alone, or with the stand-in client.
-bool ServerStage(XrunMonitor& monitor, const std::string& server, const char* program, bool standIn,
+bool ServerStage(XrunMonitor& monitor, const std::string& server, const char* program, bool standIn, double workUs,
                  const PanelPlaces& places, bool live, double seconds, Stage* s)
 {
     s->name = standIn ? "stand-in client" : "server alone";
@@ -660,7 +710,8 @@ bool ServerStage(XrunMonitor& monitor, const std::string& server, const char* pr
             FILE* out = std::fopen(ready.c_str(), "w");
             if (out)
                 dup2(fileno(out), 1);
-            execl(program, program, "stand-in", server.c_str(), static_cast<char*>(nullptr));
+            const std::string work = std::to_string(workUs);
+            execl(program, program, "stand-in", server.c_str(), work.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         for (int attempt = 0; attempt < 100 && ReadText(ready).find("ready") == std::string::npos; ++attempt)
@@ -677,6 +728,8 @@ bool ServerStage(XrunMonitor& monitor, const std::string& server, const char* pr
     }
     Activity(live, true);
     monitor.StartStage();
+    if (pid > 0)
+        kill(pid, SIGUSR1);
     if (live)
         RunFor(monitor, seconds, [&](int tick) { MovePointer(places, tick); });
     else
@@ -689,6 +742,12 @@ bool ServerStage(XrunMonitor& monitor, const std::string& server, const char* pr
     if (pid > 0) {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
+        CallbackTimes::Snapshot start, end;
+        const std::string printed = ReadText(dir.File("ready.txt"));
+        if (ParseTimes(printed, "stand-in-start", &start) && ParseTimes(printed, "stand-in-end", &end)) {
+            s->hasClient = true;
+            s->client = Difference(end, start);
+        }
     }
     return true;
 }
@@ -935,8 +994,8 @@ int LockScenario(const Options& o)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "stand-in")
-        return StandInClient(argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "stand-in")
+        return StandInClient(argv[2], std::atof(argv[3]));
     Options o;
     for (int k = 1; k < argc; ++k) {
         const std::string a = argv[k];
@@ -997,8 +1056,12 @@ int main(int argc, char** argv)
         ok = SoakStage(monitor, jack.Name(), o, &withPlayer);
     else
         ok = PlayerStage(monitor, jack.Name(), o, live, &withPlayer, &places);
-    ok = ok && ServerStage(monitor, jack.Name(), argv[0], true, places, live, o.aloneSeconds, &standIn);
-    ServerStage(monitor, jack.Name(), argv[0], false, places, live, o.aloneSeconds, &alone);
+    // The stand-in computes for as long as the player's callbacks took on average.
+    const double workUs = withPlayer.player.callbacks
+                              ? double(withPlayer.player.totalNs) / 1000.0 / double(withPlayer.player.callbacks)
+                              : 0.0;
+    ok = ok && ServerStage(monitor, jack.Name(), argv[0], true, workUs, places, live, o.aloneSeconds, &standIn);
+    ServerStage(monitor, jack.Name(), argv[0], false, 0.0, places, live, o.aloneSeconds, &alone);
     std::vector<Stage> stages{alone};
     if (ok) {
         stages.push_back(standIn);

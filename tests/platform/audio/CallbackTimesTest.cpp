@@ -63,6 +63,7 @@ TEST(CallbackTimes, CountsDurationsGapsAndSharesOfTheOwnPeriod)
     EXPECT_EQ(s.gap[CallbackTimes::BinOf(1333 * kUs)], 2u);
     EXPECT_EQ(s.longestNs, 400 * kUs);
     EXPECT_EQ(s.longestGapNs, 6333 * kUs);
+    EXPECT_EQ(s.totalNs, (20 + 140 + 400 + 400) * kUs);
     EXPECT_EQ(s.periodFrames, 256);
     EXPECT_EQ(s.sampleRate, 48000.0);
 }
@@ -132,7 +133,7 @@ TEST(CallbackTimes, TheTextNamesEveryFigureOnePrefixedLineEach)
     times.Record(1333 * kUs, 1333 * kUs + 2 * kUs, 64, 48000.0);
     const CString text = audio::FormatCallbackTimes(times.Take(), "audio-times");
     EXPECT_STREQ(text.c_str(),
-                 "audio-times callbacks 2 period_frames 64 rate 48000 period_us 1333.3\n"
+                 "audio-times callbacks 2 period_frames 64 rate 48000 period_us 1333.3 total_us 152.0\n"
                  "audio-times longest_us 150.0 recent_longest_us 150.0 longest_gap_us 1333.0 "
                  "recent_longest_gap_us 1333.0\n"
                  "audio-times over_tenth 1 over_quarter 0 over_period 0\n"
