@@ -105,7 +105,6 @@ public:
     }
 
     bool ServerRealtime() const { return m_realtime; }
-    int SampleRate() const { return m_client ? int(jack_get_sample_rate(m_client)) : 0; }
 
     // A new stage: counts from here.
     void StartStage()
@@ -212,10 +211,12 @@ std::string ReadText(const std::string& path)
     return s.str();
 }
 
-// The first thread of process pid that runs SCHED_FIFO or SCHED_RR, and its counts.
+// The busiest thread (most processor time) of process pid that runs SCHED_FIFO or SCHED_RR,
+// and its counts: the player's process thread (in this process, not our client's).
 ThreadCounts RealtimeThreadCounts(int pid)
 {
     ThreadCounts counts;
+    long long busiest = -1;
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     DIR* dir = opendir(tasks.c_str());
     if (!dir)
@@ -236,8 +237,10 @@ ThreadCounts RealtimeThreadCounts(int pid)
         if (f.size() < 39)
             continue;
         const int policy = std::atoi(f[41 - 3].c_str());
-        if (policy != 1 && policy != 2)
+        const long long cpu = std::atoll(f[14 - 3].c_str()) + std::atoll(f[15 - 3].c_str());
+        if ((policy != 1 && policy != 2) || cpu <= busiest)
             continue;
+        busiest = cpu;
         counts.found = true;
         counts.minorFaults = std::atoll(f[10 - 3].c_str());
         counts.majorFaults = std::atoll(f[12 - 3].c_str());
@@ -248,7 +251,6 @@ ThreadCounts RealtimeThreadCounts(int pid)
             else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
                 counts.involuntarySwitches = std::atoll(line.c_str() + 27);
         }
-        break;
     }
     closedir(dir);
     return counts;
@@ -857,8 +859,10 @@ bool SoakStage(XrunMonitor& monitor, const std::string& server, const Options& o
     const CallbackTimes::Snapshot before = audio::ProcessCallbackTimes().Take(false);
     const CallbackTimes::Snapshot waitsBefore = EngineLockWaits().Take(false);
     const CallbackTimes::Snapshot holdsBefore = EngineLockHolds().Take(false);
+    const ThreadCounts threadBefore = RealtimeThreadCounts(getpid());
     monitor.StartStage();
     RunFor(monitor, o.seconds);
+    s->thread = Minus(RealtimeThreadCounts(getpid()), threadBefore);
     s->xruns = monitor.Xruns();
     s->longestDelayUs = monitor.LongestDelayUs();
     s->maxLoad = monitor.MaxLoad();
