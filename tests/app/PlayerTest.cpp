@@ -243,6 +243,7 @@ print(peak[0] > 1000, np.array_equal(a[:, 0], a[:, 1]))
 )",
                                 {dir.File("rec.wav")}),
               "True True\n");
+}
 
 TEST(Player, AskedWithSigusr1ItPrintsTheTimesOfItsJackCallbacks)
 {
