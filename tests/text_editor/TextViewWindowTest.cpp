@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/window/App.h"
@@ -11,6 +13,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/text_editor/TextViewTestSupport.h"
 #include "text_editor/TextEditorCommands.h"
+#include "text_editor/TextViewKeys.h"
 
 using namespace zvtest;
 
@@ -342,4 +345,42 @@ TEST(TextViewWindow, CopyAndTheClipboard)
     EXPECT_FALSE(v.CanPaste());
     CString none;
     EXPECT_FALSE(v.GetFromClipboard(none));
+}
+
+// The key table: one command per key chord, every command of the views reachable, and Tab,
+// Esc, Enter and plain letters left to typing and to the windows that host a view.
+TEST(TextViewKeys, OneCommandPerChordAndTypingLeftFree)
+{
+    int count = 0;
+    const STextViewKey* keys = GetTextViewKeys(&count);
+    ASSERT_GT(count, 0);
+    std::set<std::pair<UINT, BYTE>> chords;
+    std::set<UINT> commands;
+    for (int i = 0; i < count; ++i) {
+        EXPECT_TRUE(chords.insert({keys[i].vk, keys[i].modifiers}).second)
+            << "key " << keys[i].vk << " with " << int(keys[i].modifiers) << " bound twice";
+        EXPECT_EQ(FindTextViewCommand(keys[i].vk, keys[i].modifiers), keys[i].command);
+        commands.insert(keys[i].command);
+    }
+    std::vector<UINT> reachable = {ID_EDIT_SELECT_ALL, ID_EDIT_COPY,       ID_EDIT_CUT,   ID_EDIT_PASTE,
+                                   ID_EDIT_UNDO,       ID_EDIT_REDO,       ID_EDIT_DELETE, ID_EDIT_DELETE_BACK,
+                                   ID_EDIT_SWITCH_OVRMODE, ID_EDIT_TOGGLE_LINE_TAG, ID_EDIT_NEXT_LINE_TAG,
+                                   ID_EDIT_PREV_LINE_TAG, ID_EDIT_CLEAR_LINE_TAGS};
+    for (UINT id = ID_EDIT_CHAR_LEFT; id <= ID_EDIT_EXT_TEXT_END; ++id)
+        reachable.push_back(id);
+    for (int n = 0; n < kNumberedTagCount; ++n) {
+        reachable.push_back(ID_EDIT_TOGGLE_TAG0 + n);
+        reachable.push_back(ID_EDIT_GO_TAG0 + n);
+    }
+    for (UINT id : reachable)
+        EXPECT_EQ(commands.count(id), 1u) << "command " << id << " has no key";
+    for (BYTE mods : {BYTE(0), KEY_SHIFT, KEY_CONTROL, BYTE(KEY_CONTROL | KEY_SHIFT), KEY_ALT}) {
+        for (UINT vk : {UINT(VK_TAB), UINT(VK_ESCAPE), UINT(VK_RETURN)})
+            EXPECT_EQ(FindTextViewCommand(vk, mods), 0u) << vk << " with " << int(mods);
+    }
+    for (UINT letter = 'A'; letter <= 'Z'; ++letter) {
+        EXPECT_EQ(FindTextViewCommand(letter, 0), 0u);
+        EXPECT_EQ(FindTextViewCommand(letter, KEY_SHIFT), 0u);
+    }
+    EXPECT_EQ(FindTextViewCommand(VK_SPACE, 0), 0u);
 }
