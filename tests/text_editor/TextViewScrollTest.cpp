@@ -3,6 +3,8 @@
 // changes move the cursor, the selection, the anchor and the top line.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/window/App.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/text_editor/TextViewTestSupport.h"
@@ -174,6 +176,40 @@ TEST(TextViewScroll, RequestsMoveTheTopLine)
     v.ScrollToLine(0);
     v.OnHScroll(SB_THUMBTRACK, 13);
     EXPECT_EQ(v.GetScrollPos(SB_HORZ), 13);
+    EXPECT_TRUE(gui::App::RunUntil([&] { return f.ScreenShowsTheView(); }, 5000));
+}
+
+// A person drags the vertical bar's thumb down: the text follows the thumb, and where it is
+// let go the bar stays with the top line and the screen shows the lines from there.
+TEST(TextViewScroll, DraggingTheThumbScrollsTheText)
+{
+    NEED_GUI();
+    if (!HaveXdotool())
+        GTEST_SKIP() << "xdotool is not installed";
+    ScrollFixture f(NumberedLines(40));
+    CCrystalTextView& v = f.view;
+    ASSERT_TRUE(gui::App::RunUntil([&] { return f.ScreenShowsTheView(); }, 5000));
+    const CRect client = v.GetClientRect();
+    const CRect outer = v.GetWindowRect();
+    const int barX = outer.left + client.Width() + (outer.Width() - client.Width()) / 2;
+    auto at = [&](int y) { return std::to_string(barX) + " " + std::to_string(outer.top + y); };
+
+    // The thumb stands at the top of the bar; it is taken there and moved down in steps.
+    Xdo("mousemove " + at(8) + " mousedown 1");
+    gui::App::RunUntil([] { return false; }, 100);
+    int seenWhileMoving = 0;
+    for (int y = 30; y <= 90; y += 30) {
+        Xdo("mousemove " + at(y));
+        gui::App::RunUntil([&] { return v.GetTopLine() > seenWhileMoving; }, 2000);
+        seenWhileMoving = v.GetTopLine();
+    }
+    EXPECT_GT(seenWhileMoving, 0) << "the text did not follow the thumb";
+    Xdo("mouseup 1");
+    gui::App::RunUntil([] { return false; }, 200);
+    const int top = v.GetTopLine();
+    EXPECT_GT(top, 0);
+    EXPECT_LE(top, 40 - v.GetScreenLines());
+    EXPECT_EQ(v.GetScrollPos(SB_VERT), top);
     EXPECT_TRUE(gui::App::RunUntil([&] { return f.ScreenShowsTheView(); }, 5000));
 }
 
