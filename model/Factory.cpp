@@ -28,6 +28,9 @@ const int kXRightOut = 10;
 // only.
 FactoryMaker g_installedMakers[kFactoryRows] = {};
 FactoryMaker g_makerOverrides[kFactoryRows] = {};
+// The identity of each installed row (string literals of the makers tables).
+const char* g_installedNames[kFactoryRows] = {};
+const char* g_installedDescriptions[kFactoryRows] = {};
 
 bool SingleDeviceTaken(const CSynth& engine, int id)
 {
@@ -59,8 +62,22 @@ bool InstallFactoryMakers(const SFactoryMaker* makers, int count)
             continue;
         }
         g_installedMakers[entry.typeId] = entry.make;
+        g_installedNames[entry.typeId] = entry.name;
+        g_installedDescriptions[entry.typeId] = entry.description;
     }
     return all;
+}
+
+const char* GetFactoryName(int typeId)
+{
+    const char* name = typeId >= 0 && typeId < kFactoryRows ? g_installedNames[typeId] : nullptr;
+    return name ? name : "";
+}
+
+const char* GetFactoryDescription(int typeId)
+{
+    const char* description = typeId >= 0 && typeId < kFactoryRows ? g_installedDescriptions[typeId] : nullptr;
+    return description ? description : "";
 }
 
 FactoryMaker GetFactoryMaker(int typeId)

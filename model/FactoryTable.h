@@ -77,12 +77,24 @@ struct SFactoryRow {
 // The row of a type id, or null outside 0 to kFactoryRows - 1.
 const SFactoryRow* GetFactoryRow(int typeId);
 
-// One maker a family installs: the id, the class its row names (checked) and the maker.
+// One row of a family's makers table: the id, the class its row names (checked), the maker,
+// and the class's identity: the name and description its components answer (CInstCustom's
+// GetName and GetDescription read them from the installed row; null answers empty). Rows are
+// written with ZV_MAKER where the maker is a template of the class, so the class is named once:
+//
+//     ZV_MAKER(TypeId::FloatAdd, CInstFloatAdd, MakePlain, "Float Add", "Adds two floats together")
+//
+// and as plain rows where the maker is a function of its own (the module pins).
 struct SFactoryMaker {
     short typeId;
     const char* className;
     FactoryMaker make;
+    const char* name;
+    const char* description;
 };
+
+#define ZV_MAKER(typeId, Class, Maker, name, description) \
+    SFactoryMaker { typeId, #Class, Maker<Class>, name, description }
 
 // Installs a family's makers. An entry whose id has no row, or whose class is not the one
 // its row names, is refused with a message (a wrong row in a makers file, found by the
@@ -94,6 +106,11 @@ bool InstallFactoryMakers(const SFactoryMaker (&makers)[N])
 {
     return InstallFactoryMakers(makers, N);
 }
+
+// The name and the description the installed row of an id gives its components; empty (never
+// null) for an id without an installed row or outside the table.
+const char* GetFactoryName(int typeId);
+const char* GetFactoryDescription(int typeId);
 
 // The maker the factory uses for an id now: a test's replacement, else the installed one, else
 // null.

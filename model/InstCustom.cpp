@@ -4,6 +4,7 @@
 
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
+#include "model/FactoryTable.h"
 #include "model/InstModule.h"
 #include "model/RedrawFreeze.h"
 #include "model/Schematic.h"
@@ -398,8 +399,8 @@ bool CInstCustom::HasConnectorType(int index)
 
 bool CInstCustom::IsTabStop() { return false; }
 void CInstCustom::BeginEdit() {}
-CString CInstCustom::GetName() { return CString(); }
-CString CInstCustom::GetDescription() { return CString(); }
+CString CInstCustom::GetName() { return GetFactoryName(GetTypeId()); }
+CString CInstCustom::GetDescription() { return GetFactoryDescription(GetTypeId()); }
 bool CInstCustom::IsModule() { return false; }
 void CInstCustom::AfterCompile() {}
 bool CInstCustom::IsComponentProxy() { return false; }

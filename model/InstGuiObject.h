@@ -50,8 +50,6 @@ public:
 
     CInstGuiObject(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
 
-    CString GetName() override;
-
     // ----- the GUI record -----
 
     // f32 panel x, f32 panel y; from version 53 s32 body width and height; from version 55 u8
@@ -185,9 +183,6 @@ public:
     // Leaves the module's GUI list; the cached panel bitmap goes.
     ~CInstModuleGui() override;
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     // ----- overrides of the GUI Object -----
 
     float R2L_GetFloat(int callId, short i) override;
@@ -272,8 +267,6 @@ public:
     CInstModulePropertiesGui(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
                              bool addToModule = true);
 
-    CString GetName() override;
-    CString GetDescription() override;
     bool IsPropertiesGui() const override { return true; }
 
 protected:

@@ -23,9 +23,6 @@ public:
     // Clears the module's pointer when it names this component.
     ~CInstToChildMguis() override;
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     void L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale, short i,
                   CInstCustom* context, gdip::RectF* clip) override;
     void L2R_GetGuiInsts(int callId, CPtrArray* list, short i) override;

@@ -277,8 +277,6 @@ public:
     void Reconnect() override;
     bool IsModuleOutput(int arg) override { return true; }
     bool IsWirelessOutput() override { return true; }
-    CString GetName() override;
-    CString GetDescription() override;
     // The base's drawing, then the glyph at the component's pixel origin.
     void Draw(gdip::Graphics* graphics, float zoom, CInstCustom* positionSource, gdip::RectF* clip) override;
     void DrawSnapped(gdip::Graphics* graphics, int px, int py, float zoom) override;
@@ -445,8 +443,6 @@ public:
     void Reconnect() override;
     bool IsModuleInput(int arg) override { return true; }
     bool IsWirelessInput() override { return true; }
-    CString GetName() override;
-    CString GetDescription() override;
     void Draw(gdip::Graphics* graphics, float zoom, CInstCustom* positionSource, gdip::RectF* clip) override;
     void DrawSnapped(gdip::Graphics* graphics, int px, int py, float zoom) override;
 

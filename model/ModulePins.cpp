@@ -207,31 +207,6 @@ CInstCustom* CInstAllIn::Clone(CInstModule* target)
     return copy;
 }
 
-CString CInstAllIn::GetName()
-{
-    switch (GetTypeId()) {
-    case 2: return "String In";
-    case 3: return "Float In";
-    case 23: return "Poly In";
-    case 60: return "View In";
-    case 73: return "MIDI In";
-    case 75: return "Mono In";
-    case 80: return "Colour In";
-    case 82: return "Area In";
-    case 91: return "Int In";
-    case 112: return "Trigger In";
-    case 114: return "Bitmap In";
-    case 122: return "Pointer In";
-    case kModuleInputTypeId: return "Module Input";
-    default: return CString();  // the Bus pin (135) has no name; a pin without symbol neither
-    }
-}
-
-CString CInstAllIn::GetDescription()
-{
-    return "Input connector for a module";
-}
-
 // ----- requests from inside -----
 
 void CInstAllIn::R2L_AllocateOffsets(int callId, int* cursor, short)
@@ -725,31 +700,6 @@ CInstCustom* CInstAllOut::Clone(CInstModule* target)
     else if (m_typeFlags & kFollowsStream)
         copy->SetInputType(0, CT_STREAM);
     return copy;
-}
-
-CString CInstAllOut::GetName()
-{
-    switch (GetTypeId()) {
-    case 4: return "String Out";
-    case 5: return "Float Out";
-    case 24: return "Poly Out";
-    case 61: return "View Out";
-    case 74: return "MIDI Out";
-    case 76: return "Mono Out";
-    case 81: return "Colour Out";
-    case 83: return "Area Out";
-    case 92: return "Int Out";
-    case 113: return "Trigger Out";
-    case 115: return "Bitmap Out";
-    case 123: return "Pointer Out";
-    case kModuleOutputTypeId: return "Module Output";
-    default: return CString();  // the Bus pin (136) has no name; a pin without symbol neither
-    }
-}
-
-CString CInstAllOut::GetDescription()
-{
-    return "Output connector for a module";
 }
 
 // ----- notifications from inside -----

@@ -47,29 +47,9 @@ CInstLeftOut::CInstLeftOut(CSynth* engine, CInstCustom* parent, const CSymbol* s
 {
 }
 
-CString CInstLeftOut::GetName()
-{
-    return "XLeft Out";
-}
-
-CString CInstLeftOut::GetDescription()
-{
-    return "Sends a mono signal to your soundcard's left audio channel";
-}
-
 CInstRightOut::CInstRightOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstChannelOut(engine, parent, symbol, x, y, &CSynth::m_pXRightOut)
 {
-}
-
-CString CInstRightOut::GetName()
-{
-    return "XRight Out";
-}
-
-CString CInstRightOut::GetDescription()
-{
-    return "Sends a mono signal to your soundcard's right audio channel";
 }
 
 // ----- Mono Out -----
@@ -99,16 +79,6 @@ void CInstMonoOut::Reconnect()
     if (m_pSynth)
         m_pSynth->AddMonoOut(this);
     CInstCustom::Reconnect();
-}
-
-CString CInstMonoOut::GetName()
-{
-    return "Mono Out";
-}
-
-CString CInstMonoOut::GetDescription()
-{
-    return "Sends a mono signal to the host when Zarvotune is running as a VST plugin";
 }
 
 void CInstMonoOut::L2R_ReLink(int callId, short)
@@ -176,14 +146,4 @@ void CInstVstInput::Reconnect()
     if (m_pSynth)
         m_pSynth->AddVstInput(this);
     CInstCustom::Reconnect();
-}
-
-CString CInstVstInput::GetName()
-{
-    return "VST input";
-}
-
-CString CInstVstInput::GetDescription()
-{
-    return "receives a mono signal from the host when Zarvotune is running as a VST plugin";
 }

@@ -44,15 +44,11 @@ private:
 class CInstLeftOut : public CInstChannelOut {
 public:
     CInstLeftOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
 };
 
 class CInstRightOut : public CInstChannelOut {
 public:
     CInstRightOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
 };
 
 // Mono Out: one Mono input, registered in the engine's Mono Out list.
@@ -62,8 +58,6 @@ public:
     ~CInstMonoOut() override;
     void Disconnect() override;
     void Reconnect() override;
-    CString GetName() override;
-    CString GetDescription() override;
     // The engine builds its own routines (CSynth::BuildMainCode) with the call id.
     void L2R_ReLink(int callId, short i) override;
     // A new call id, and R2L_SetInOutType with type Poly through input 0 (no once-per-id
@@ -87,8 +81,6 @@ public:
     ~CInstVstInput() override;
     void Disconnect() override;
     void Reconnect() override;
-    CString GetName() override;
-    CString GetDescription() override;
 
     const float* GetRing() const { return m_ring.Get() ? m_ring->samples : nullptr; }
     // The read position: advanced by one per frame by the component's code, reduced modulo

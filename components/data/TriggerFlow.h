@@ -46,7 +46,6 @@ public:
     // Waits for the workers still running (see WaitForWorkers).
     ~CInstTriggerThread() override;
 
-    CString GetName() override { return "Trigger Thread"; }
     bool TriggerOnLink(short i) override { return false; }
     // Any input: starts a worker. A thread the system refuses to start loses that one trigger.
     void L2R_TriggerId(int callId, short i) override;
@@ -75,7 +74,6 @@ class CInstSleep : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "Sleep"; }
     bool TriggerOnLink(short i) override { return false; }
     void L2R_TriggerId(int callId, short i) override;
 };
@@ -86,7 +84,6 @@ class CInstBSwitchTrig : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "BSwitchTrig"; }
     bool TriggerOnLink(short i) override { return false; }
     void L2R_TriggerId(int callId, short i) override;
 
@@ -101,7 +98,6 @@ class CInstCounter : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "Counter"; }
     bool TriggerOnLink(short i) override { return false; }
     void LoadBinData(CArchive& ar, int version) override;
     void SaveBinData(CArchive& ar) override;
@@ -125,7 +121,6 @@ public:
 
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "Counter Advanced"; }
     bool TriggerOnLink(short i) override { return false; }
     void LoadBinData(CArchive& ar, int version) override;
     void SaveBinData(CArchive& ar) override;
@@ -168,7 +163,6 @@ public:
 
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "Int Loop"; }
     void L2R_TriggerId(int callId, short i) override;
     // The current loop value; after a loop, the last one sent.
     int R2L_GetInt(int callId, short i) override { return m_value; }
@@ -186,7 +180,6 @@ class CInstTriggerDiv : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "Trigger Div"; }
     bool TriggerOnLink(short i) override { return false; }
     void L2R_TriggerId(int callId, short i) override;
     // The divisor read with a new id; the count restarts.
@@ -220,7 +213,6 @@ public:
         : CInstBoolEdgeTrigger(engine, parent, symbol, x, y, true)
     {
     }
-    CString GetName() override { return "Bool to True Trigger"; }
 };
 
 class CInstBoolToFalseTrigger : public CInstBoolEdgeTrigger {
@@ -229,7 +221,6 @@ public:
         : CInstBoolEdgeTrigger(engine, parent, symbol, x, y, false)
     {
     }
-    CString GetName() override { return "Bool to False Trigger"; }
 };
 
 // "Float to Trigger": every change notice of the Float input goes on as a trigger with its id.
@@ -237,7 +228,6 @@ class CInstFloatToTrigger : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "Float to Trigger"; }
     void L2R_TriggerId(int callId, short i) override;
 };
 
@@ -248,7 +238,6 @@ class CInstIntTransition : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "Int Transition"; }
     void L2R_TriggerId(int callId, short i) override;
     // The previous value read with a new id.
     void Evaluate() override;
@@ -263,7 +252,6 @@ class CInstTriggerBlocker : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "Trigger Blocker"; }
     float R2L_GetFloat(int callId, short i) override;
 };
 
@@ -271,6 +259,4 @@ public:
 class CInstSync : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
-
-    CString GetName() override { return "Sync"; }
 };

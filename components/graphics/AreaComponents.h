@@ -35,9 +35,6 @@ class CInstFloatToArea : public CInstCustom {
 public:
     CInstFloatToArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     gdip::RectF* R2L_GetArea(int callId, short i) override;
     void L2R_TriggerId(int callId, short i) override;
 
@@ -50,9 +47,6 @@ private:
 class CInstAreaToFloat : public CInstCustom {
 public:
     CInstAreaToFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     // Output 0 x, 1 y, 2 width, 3 height (grid squares); any other 0.
     float R2L_GetFloat(int callId, short i) override;
@@ -73,9 +67,6 @@ class CInstAreaUnion : public CInstCustom {
 public:
     CInstAreaUnion(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     gdip::RectF* R2L_GetArea(int callId, short i) override;
     void L2R_TriggerId(int callId, short i) override;
 
@@ -92,8 +83,6 @@ class CInstAreaSampleAndHold : public CInstSampleAndHold<gdip::RectF> {
 public:
     using CInstSampleAndHold::CInstSampleAndHold;
 
-    CString GetName() override;
-
     gdip::RectF* R2L_GetArea(int callId, short i) override { return &m_held; }
 };
 
@@ -102,9 +91,6 @@ public:
 // id equals the last one passed on is dropped.
 class CInstZoomAreaConverter : public CInstCustom {
 public:
-    CString GetName() override;
-    CString GetDescription() override;
-
     gdip::RectF* R2L_GetArea(int callId, short i) override;
     void L2R_TriggerId(int callId, short i) override;
 
@@ -123,9 +109,6 @@ private:
 // id equals the last one passed on is dropped.
 class CInstZoomFloatConverter : public CInstCustom {
 public:
-    CString GetName() override;
-    CString GetDescription() override;
-
     float R2L_GetFloat(int callId, short i) override;
     void L2R_TriggerId(int callId, short i) override;
 
@@ -169,9 +152,6 @@ class CInstViewSize : public CInstCustom {
 public:
     CInstViewSize(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     float R2L_GetFloat(int callId, short i) override;
     void L2R_ViewAreaChanged(int callId, short i) override;
 };
@@ -182,9 +162,6 @@ public:
 class CInstViewArea : public CInstCustom {
 public:
     CInstViewArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     gdip::RectF* R2L_GetArea(int callId, short i) override;
     void L2R_ViewAreaChanged(int callId, short i) override;

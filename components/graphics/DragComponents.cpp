@@ -27,16 +27,6 @@ CInstMouseDrag::CInstMouseDrag(CSynth* engine, CInstCustom* parent, const CSymbo
 {
 }
 
-CString CInstMouseDrag::GetName()
-{
-    return "Mouse Drag";
-}
-
-CString CInstMouseDrag::GetDescription()
-{
-    return "Sends the mouse position while the left button is held down";
-}
-
 void CInstMouseDrag::L2R_MouseEvent(int callId, CMouseMsg* msg, short i)
 {
     CSynth* engine = GetTopLevel();
@@ -84,16 +74,6 @@ bool CInstMouseDrag::R2L_GetBoolean(int callId, short i)
 CInstMouseDragA::CInstMouseDragA(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstCustom(engine, parent, symbol, x, y)
 {
-}
-
-CString CInstMouseDragA::GetName()
-{
-    return "Mouse DragA";
-}
-
-CString CInstMouseDragA::GetDescription()
-{
-    return "Sends the absolute mouse position while the left button is held down";
 }
 
 void CInstMouseDragA::L2R_MouseEvent(int callId, CMouseMsg* msg, short i)
@@ -324,29 +304,9 @@ CInstXDragAccumulate::CInstXDragAccumulate(CSynth* engine, CInstCustom* parent, 
 {
 }
 
-CString CInstXDragAccumulate::GetName()
-{
-    return "X Drag Accumulate";
-}
-
-CString CInstXDragAccumulate::GetDescription()
-{
-    return "Changes a value by dragging the mouse left and right";
-}
-
 CInstYDragAccumulate::CInstYDragAccumulate(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstDragAccumulateBase(engine, parent, symbol, x, y, {SAxis{true, 1, 2, 3, 4, 0}}, 5, 1, false)
 {
-}
-
-CString CInstYDragAccumulate::GetName()
-{
-    return "Y Drag Accumulate";
-}
-
-CString CInstYDragAccumulate::GetDescription()
-{
-    return "Changes a value by dragging the mouse up and down";
 }
 
 CInstXYDragAccumulate::CInstXYDragAccumulate(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
@@ -354,16 +314,6 @@ CInstXYDragAccumulate::CInstXYDragAccumulate(CSynth* engine, CInstCustom* parent
     : CInstDragAccumulateBase(engine, parent, symbol, x, y,
                               {SAxis{false, 1, 2, 3, 4, 0}, SAxis{true, 5, 6, 7, 8, 1}}, 9, 2, true)
 {
-}
-
-CString CInstXYDragAccumulate::GetName()
-{
-    return "XY Drag Accumulate";
-}
-
-CString CInstXYDragAccumulate::GetDescription()
-{
-    return "Changes two values by dragging the mouse in any direction";
 }
 
 // ----- Show Cursor -----
@@ -380,16 +330,6 @@ CInstShowCursor::CInstShowCursor(CSynth* engine, CInstCustom* parent, const CSym
     : CInstCustom(engine, parent, symbol, x, y)
 {
     g_cursorShown = 1;
-}
-
-CString CInstShowCursor::GetName()
-{
-    return "Show Cursor";
-}
-
-CString CInstShowCursor::GetDescription()
-{
-    return "Hides or shows the mouse cursor";
 }
 
 bool CInstShowCursor::CursorShown()
@@ -440,16 +380,6 @@ void CInstShowCursor::InputLinksChanged(short i)
 CInstIsKeyPressed::CInstIsKeyPressed(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstCustom(engine, parent, symbol, x, y)
 {
-}
-
-CString CInstIsKeyPressed::GetName()
-{
-    return "Is Key Pressed";
-}
-
-CString CInstIsKeyPressed::GetDescription()
-{
-    return "True while the named key is held down";
 }
 
 void CInstIsKeyPressed::L2R_TriggerId(int callId, short i)

@@ -34,9 +34,6 @@ class CInstMouseDrag : public CInstCustom {
 public:
     CInstMouseDrag(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     void L2R_MouseEvent(int callId, CMouseMsg* msg, short i) override;
     // Output 0 x, 1 y; any other 0.
     float R2L_GetFloat(int callId, short i) override;
@@ -57,9 +54,6 @@ private:
 class CInstMouseDragA : public CInstCustom {
 public:
     CInstMouseDragA(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     void L2R_MouseEvent(int callId, CMouseMsg* msg, short i) override;
     float R2L_GetFloat(int callId, short i) override;
@@ -89,8 +83,6 @@ public:
     // Deleted during a drag (an edit, closing the document): the engine's capture owner is
     // let go and a hidden cursor shown again, so nothing points at the component afterwards.
     ~CInstDragAccumulateBase() override;
-
-    CString GetName() override = 0;
 
     void L2R_MouseEvent(int callId, CMouseMsg* msg, short i) override;
     void L2R_TriggerId(int callId, short i) override;
@@ -151,22 +143,16 @@ private:
 class CInstXDragAccumulate : public CInstDragAccumulateBase {
 public:
     CInstXDragAccumulate(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
 };
 
 class CInstYDragAccumulate : public CInstDragAccumulateBase {
 public:
     CInstYDragAccumulate(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
 };
 
 class CInstXYDragAccumulate : public CInstDragAccumulateBase {
 public:
     CInstXYDragAccumulate(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
 };
 
 // "Show Cursor": hides and shows the pointer as input 0 (the OR of its links) says, on each
@@ -177,9 +163,6 @@ public:
 class CInstShowCursor : public CInstCustom {
 public:
     CInstShowCursor(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     void L2R_TriggerId(int callId, short i) override;
     void InputLinksChanged(short i) override;
@@ -200,9 +183,6 @@ private:
 class CInstIsKeyPressed : public CInstCustom {
 public:
     CInstIsKeyPressed(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     void L2R_TriggerId(int callId, short i) override;
     bool R2L_GetBoolean(int callId, short i) override;

@@ -19,7 +19,6 @@ public:
     ~CInstToParentMGUI() override;
 
     bool IsToParentMgui() override { return true; }
-    CString GetName() override;
     // The base's; the collections above forget it (they collect again on their next use).
     void Disconnect() override;
     void Reconnect() override;
