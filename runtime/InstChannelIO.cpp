@@ -8,8 +8,10 @@
 // ----- Left Out and Right Out -----
 
 CInstChannelOut::CInstChannelOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
-                                 CInstCustom* CSynth::*slot)
-    : CInstCustom(engine, parent, symbol, x, y), m_pSynth(engine), m_slot(slot)
+                                 EChannelOut channel)
+    : CInstCustom(engine, parent, symbol, x, y),
+      m_pSynth(engine),
+      m_slot(channel == EChannelOut::Left ? &CSynth::m_pXLeftOut : &CSynth::m_pXRightOut)
 {
     if (m_pSynth)
         m_pSynth->*m_slot = this;
@@ -40,16 +42,6 @@ void CInstChannelOut::Reconnect()
     CInstCustom::Reconnect();
     if (m_pSynth)
         m_pSynth->*m_slot = this;
-}
-
-CInstLeftOut::CInstLeftOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstChannelOut(engine, parent, symbol, x, y, &CSynth::m_pXLeftOut)
-{
-}
-
-CInstRightOut::CInstRightOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstChannelOut(engine, parent, symbol, x, y, &CSynth::m_pXRightOut)
-{
 }
 
 // ----- Mono Out -----

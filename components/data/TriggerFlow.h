@@ -34,6 +34,7 @@
 #include <memory>
 #include <mutex>
 
+#include "components/shared/InstOfKind.h"
 #include "model/InstCustom.h"
 
 // "Trigger Thread": every trigger starts one more worker thread that fires output 0 with a new
@@ -207,21 +208,9 @@ private:
     const bool m_firesOn;
 };
 
-class CInstBoolToTrueTrigger : public CInstBoolEdgeTrigger {
-public:
-    CInstBoolToTrueTrigger(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-        : CInstBoolEdgeTrigger(engine, parent, symbol, x, y, true)
-    {
-    }
-};
-
-class CInstBoolToFalseTrigger : public CInstBoolEdgeTrigger {
-public:
-    CInstBoolToFalseTrigger(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-        : CInstBoolEdgeTrigger(engine, parent, symbol, x, y, false)
-    {
-    }
-};
+// The factory's classes.
+using CInstBoolToTrueTrigger = CInstOfKind<CInstBoolEdgeTrigger, true>;
+using CInstBoolToFalseTrigger = CInstOfKind<CInstBoolEdgeTrigger, false>;
 
 // "Float to Trigger": every change notice of the Float input goes on as a trigger with its id.
 class CInstFloatToTrigger : public CInstCustom {

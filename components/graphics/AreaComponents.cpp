@@ -148,28 +148,6 @@ void CInstZoomFloatConverter::L2R_TriggerId(int callId, short i)
     SendOnOnce(this, m_passedCallId, callId);
 }
 
-CInstPixelToGridArea::CInstPixelToGridArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstZoomAreaConverter(engine, parent, symbol, x, y, false)
-{
-}
-
-CInstPixelToGridFloat::CInstPixelToGridFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
-                                             BYTE y)
-    : CInstZoomFloatConverter(engine, parent, symbol, x, y, false)
-{
-}
-
-CInstGridToPixelArea::CInstGridToPixelArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstZoomAreaConverter(engine, parent, symbol, x, y, true)
-{
-}
-
-CInstGridToPixelFloat::CInstGridToPixelFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
-                                             BYTE y)
-    : CInstZoomFloatConverter(engine, parent, symbol, x, y, true)
-{
-}
-
 // ----- View Size and View Area -----
 
 CInstViewSize::CInstViewSize(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
