@@ -5,9 +5,6 @@
 
 #include "model/InstCustom.h"
 
-// Type id of the Developer component.
-constexpr int kDeveloperTypeId = 405;
-
 class CInstDeveloper : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;

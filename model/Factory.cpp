@@ -6,22 +6,13 @@
 
 #include "model/FactoryTable.h"
 #include "model/InstModule.h"
+#include "model/TypeIds.h"
 #include "engine/Synth.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "symbols/SymbolLibrary.h"
 
 namespace {
-
-// The Selector's second id: built from, reported as and saved as the first.
-const int kSelectorAlias = 444;
-const int kSelector = 137;
-
-// The device components of which an engine holds at most one each; their constructors fill
-// the engine's slot.
-const int kXMidiIn = 6;
-const int kXLeftOut = 9;
-const int kXRightOut = 10;
 
 // The makers the families installed, and those that replace them for single ids
 // (SetFactoryMaker; null where the installed maker holds). Written and read on the GUI thread
@@ -32,14 +23,16 @@ FactoryMaker g_makerOverrides[kFactoryRows] = {};
 const char* g_installedNames[kFactoryRows] = {};
 const char* g_installedDescriptions[kFactoryRows] = {};
 
+// The device components of which an engine holds at most one each; their constructors fill
+// the engine's slot.
 bool SingleDeviceTaken(const CSynth& engine, int id)
 {
     switch (id) {
-    case kXMidiIn:
+    case TypeId::XMidiIn:
         return engine.m_pXMidiIn != nullptr;
-    case kXLeftOut:
+    case TypeId::LeftOut:
         return engine.m_pXLeftOut != nullptr;
-    case kXRightOut:
+    case TypeId::RightOut:
         return engine.m_pXRightOut != nullptr;
     default:
         return false;
@@ -99,8 +92,9 @@ FactoryMaker SetFactoryMaker(int typeId, FactoryMaker maker)
 CInstCustom* CInstModule::CreateInst(CSynth* engine, CInstModule* parent, int typeId, int x, int y)
 {
     int id = short(typeId);  // only the low 16 bits count
-    if (id == kSelectorAlias)
-        id = kSelector;
+    // The Selector's second id: built from, reported as and saved as the first.
+    if (id == TypeId::SelectorAlias)
+        id = TypeId::Selector;
     if (id < 1 || id >= SymbolLibrary().GetSymbolCount())
         return nullptr;
     const CSymbol* symbol = GetSymbol(id);

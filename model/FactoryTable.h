@@ -1,6 +1,7 @@
 // The table behind the component factory (CInstModule::CreateInst): one row per component type
-// id 0 to 448, in id order, naming the class each id makes, the family that supplies it and
-// the row's parameter.
+// id 0 to 448, in id order, naming the class each id makes, the family that supplies it, the
+// row's parameter and where the schematic editor admits it. The ids have names in
+// model/TypeIds.h.
 //
 // The model knows no component class. Each family (the model's own, the runtime's device
 // components, components/stream, components/graphics, components/data) supplies the makers of
@@ -66,12 +67,26 @@ enum EFactoryFamily : BYTE {
     kFamilyData,       // components/data/
 };
 
+// Where the schematic editor lets the user add a component of the row
+// (CSchematicModifier::CanAddComponentType reads this column).
+enum EAdmission : BYTE {
+    kAdmitAny = 0,          // any number, in any module
+    kAdmitInSubModule,      // module pins, the Module Wireless Output: inside a sub-module only
+    kAdmitOnePerEngine,     // devices: while the engine holds none of the kind (the XMIDI In: nor
+                            // the PC keyboard's MIDI In)
+    kAdmitOnePerSubModule,  // module services (Module GUI, Properties GUI, Tooltip Help, preset
+                            // managers, ...): inside a sub-module that holds none of the kind; a
+                            // Module GUI or Properties GUI the module made itself (auto link)
+                            // does not count
+};
+
 struct SFactoryRow {
     short typeId;
     const char* className;  // null: the id never makes a component
     EFactoryFamily family;
     int param;              // connector type of a module pin, source mode of the Code component,
                             // 1 for the Var forms and the registering Module GUI; else 0
+    EAdmission admission;
 };
 
 // The row of a type id, or null outside 0 to kFactoryRows - 1.

@@ -8,6 +8,7 @@
 #include "model/InstModule.h"
 #include "model/RedrawFreeze.h"
 #include "model/Schematic.h"
+#include "model/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
@@ -21,9 +22,6 @@ namespace {
 // Call ids of components that have no engine. Taken from any thread, so atomic.
 std::atomic<int> g_callIdWithoutEngine{0};
 
-// Type id of the Module, which builds its connectors from its inner pin components.
-const int kModuleTypeId = 1;
-
 // ARGB of the caption label above a component (the label helper draws its own box colours).
 const gdip::ARGB kCaptionColour = 0x80FFFFFF;
 
@@ -35,7 +33,7 @@ CInstCustom::CInstCustom(CSynth* engine, CInstCustom* parent, const CSymbol* sym
     : m_pParent(parent), m_pSymbol(symbol), m_lastCallId(-1), m_schematicIndex(-1), m_x(x), m_y(y)
 {
     (void)engine;
-    if (!symbol || symbol->GetId() == kModuleTypeId)
+    if (!symbol || symbol->GetId() == TypeId::Module)
         return;
     // Outputs before inputs; a connector's offset is its pin position in whole grid squares.
     for (int k = 0; k < symbol->GetOutputCount(); ++k) {

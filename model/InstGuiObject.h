@@ -29,12 +29,8 @@
 #include "model/GuiPanelRect.h"
 #include "model/InstCustom.h"
 #include "model/ModulePanel.h"
+#include "model/TypeIds.h"
 #include "platform/graphics/GdipTypes.h"
-
-// Type ids of the GUI components.
-constexpr int kGuiObjectTypeId = 146;
-constexpr int kModuleGuiTypeId = 16;
-constexpr int kPropertiesGuiTypeId = 400;
 
 class CInstGuiObject : public CInstCustom, public CGuiPanelRect {
 public:
@@ -283,7 +279,7 @@ CInstModuleGui* ModuleGuiOf(CInstCustom* component);
 // false for null.
 inline bool IsModulePropertiesGui(const CInstCustom* component)
 {
-    return component && component->GetTypeId() == kPropertiesGuiTypeId;
+    return component && component->GetTypeId() == TypeId::ModulePropertiesGui;
 }
 
 class CPanelLayoutAccess;

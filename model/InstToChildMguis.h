@@ -14,8 +14,6 @@
 
 #include "model/InstCustom.h"
 
-constexpr int kToChildMguisTypeId = 187;
-
 class CInstToChildMguis : public CInstCustom {
 public:
     // Becomes its module's "To Child MGUIs".

@@ -13,6 +13,7 @@
 #include "model/InstModule.h"
 #include "model/Link.h"
 #include "model/RedrawFreeze.h"
+#include "model/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/graphics/Graphics.h"
 #include "engine/Synth.h"
@@ -122,7 +123,7 @@ CInstWirelessOut::~CInstWirelessOut()
 
 bool CInstWirelessOut::IsModuleMode()
 {
-    return GetTypeId() == kModuleWirelessOutTypeId;
+    return GetTypeId() == TypeId::ModuleWirelessOut;
 }
 
 void CInstWirelessOut::JoinEngine(CSynth* engine)

@@ -46,11 +46,6 @@
 class CInstWirelessIn;
 class CInstWirelessOut;
 
-// Type ids of the wireless components.
-constexpr int kWirelessOutTypeId = 401;
-constexpr int kWirelessInTypeId = 402;
-constexpr int kModuleWirelessOutTypeId = 419;
-
 // One side's list of the other side: insertion-ordered, each component at most once, guarded
 // by its own lock (see Threads above). Holds no lock while calling out.
 template <class T>

@@ -3,6 +3,7 @@
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/InstModule.h"
+#include "model/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
 #include "symbols/ConnType.h"
@@ -67,7 +68,7 @@ CInstModule* CInstAllIn::ResolvingModule() const
 
 void CInstAllIn::LoadBinData(CArchive& ar, int version)
 {
-    if (GetTypeId() != kModuleInputTypeId)
+    if (GetTypeId() != TypeId::ModuleInPin)
         return;
     BYTE type = 0;
     ar >> type;
@@ -88,7 +89,7 @@ void CInstAllIn::LoadBinData(CArchive& ar, int version)
 
 void CInstAllIn::SaveBinData(CArchive& ar)
 {
-    if (GetTypeId() != kModuleInputTypeId)
+    if (GetTypeId() != TypeId::ModuleInPin)
         return;
     CConnOut* out = GetOutput(0);
     ar << BYTE(out ? out->GetTypeId() : CT_TEMPLATE) << m_typeFlags << m_label;
@@ -99,7 +100,7 @@ void CInstAllIn::SaveBinData(CArchive& ar)
 void CInstAllIn::OutputLinksChanged(short)
 {
     CConnOut* out = GetOutput(0);
-    if (GetTypeId() != kModuleInputTypeId || !out)
+    if (GetTypeId() != TypeId::ModuleInPin || !out)
         return;
     CInstModule* module = ParentModule();
     if (out->GetTypeId() == CT_TEMPLATE) {
@@ -192,7 +193,7 @@ bool CInstAllIn::IsStreamPin() const
 
 bool CInstAllIn::IsModuleInput(int)
 {
-    return GetTypeId() == kModuleInputTypeId;
+    return GetTypeId() == TypeId::ModuleInPin;
 }
 
 CInstCustom* CInstAllIn::Clone(CInstModule* target)
@@ -550,7 +551,7 @@ CInstModule* CInstAllOut::ResolvingModule() const
 
 void CInstAllOut::LoadBinData(CArchive& ar, int version)
 {
-    if (GetTypeId() != kModuleOutputTypeId)
+    if (GetTypeId() != TypeId::ModuleOutPin)
         return;
     int type = 0;
     ar >> type;
@@ -567,7 +568,7 @@ void CInstAllOut::LoadBinData(CArchive& ar, int version)
 
 void CInstAllOut::SaveBinData(CArchive& ar)
 {
-    if (GetTypeId() != kModuleOutputTypeId)
+    if (GetTypeId() != TypeId::ModuleOutPin)
         return;
     CConnIn* in = GetInput(0);
     ar << int(in ? in->GetTypeId() : CT_TEMPLATE) << m_typeFlags;
@@ -584,7 +585,7 @@ void CInstAllOut::Evaluate()
 void CInstAllOut::InputLinksChanged(short)
 {
     CConnIn* in = GetInput(0);
-    if (GetTypeId() != kModuleOutputTypeId || !in)
+    if (GetTypeId() != TypeId::ModuleOutPin || !in)
         return;
     if (in->GetTypeId() == CT_TEMPLATE) {
         int source = in->GetSourceType();
@@ -687,7 +688,7 @@ bool CInstAllOut::IsStreamPin() const
 
 bool CInstAllOut::IsModuleOutput(int)
 {
-    return GetTypeId() == kModuleOutputTypeId;
+    return GetTypeId() == TypeId::ModuleOutPin;
 }
 
 CInstCustom* CInstAllOut::Clone(CInstModule* target)

@@ -30,10 +30,6 @@
 
 #include "model/ModulePinBases.h"
 
-// Type ids of the generic pins.
-constexpr int kModuleInputTypeId = 138;
-constexpr int kModuleOutputTypeId = 139;
-
 class CInstAllIn : public CInstAllInBase {
 public:
     // m_typeFlags bits.

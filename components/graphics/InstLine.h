@@ -11,8 +11,6 @@
 
 #include "components/graphics/InstDrawBase.h"
 
-constexpr int kLineTypeId = 62;
-
 class CInstLine : public CInstDrawBase {
 public:
     CInstLine(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);

@@ -10,8 +10,6 @@
 
 #include "model/InstCustom.h"
 
-constexpr int kToParentMguiTypeId = 188;
-
 class CInstToParentMGUI : public CInstCustom {
 public:
     CInstToParentMGUI(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
