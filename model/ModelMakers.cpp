@@ -1,5 +1,16 @@
 // The component model's own makers: the Module, the module pins, the Module GUI and the GUI
 // objects, the wireless transmitters and receivers and "To Child MGUIs".
+//
+// The model holds only the components the module tree itself needs; a new component class
+// belongs in a family (components/stream/, graphics/ or data/, whose makers files say how to
+// add one). One the model must know goes here the same way:
+//   - The row: its id's row in model/FactoryTable.cpp names the class, kFamilyModel and its
+//     admission; model/TypeIds.h names the id. Here it gets one ZV_MAKER line (or a plain row
+//     where its maker is a function of its own, as the pins' are) with the name and the
+//     description its components show; the class writes no GetName or GetDescription unless
+//     its name depends on its state (the Module keeps its own: the root module has no symbol).
+//   - The folder: model/, a header and source pair per class.
+//   - The test: tests/model/, listed in its CMakeLists.txt (zv_tests_model).
 #include "model/ModelMakers.h"
 
 #include "model/FactoryTable.h"

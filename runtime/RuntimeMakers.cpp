@@ -1,4 +1,19 @@
 // The makers of the runtime's device components (see model/FactoryTable.h).
+//
+// To add a component class:
+//   - The row: its id's row in model/FactoryTable.cpp names the class, this family and, where
+//     the schematic editor limits it, its admission; model/TypeIds.h names the id after the
+//     class. Here it gets one ZV_MAKER line: the id's name, the class, its maker, the name and
+//     the description its components show. The class writes no GetName or GetDescription (it
+//     overrides them only where its name depends on its state).
+//   - The pattern: a kind that differs from a family's others only in what it does with the
+//     same connectors joins that family's class as one more enum value, table row and
+//     CInstOfKind alias (components/shared/InstOfKind.h); anything else is a class of its own.
+//   - The folder: runtime/, a header and source pair per device class (or per family, as
+//     InstChannelIO is); a device of which an engine holds one has kAdmitOnePerEngine in its
+//     factory row and its slot in CSynth.
+//   - The test: tests/runtime/, listed in its CMakeLists.txt (zv_tests_runtime); it drives
+//     the device through the real driver where the machine runs one (JACK's dummy server).
 #include "runtime/RuntimeMakers.h"
 
 #include "model/FactoryTable.h"

@@ -1,14 +1,24 @@
 // The makers of the data and logic components (see model/FactoryTable.h).
 //
-// Where a new class's files go: a header and source pair per class, or per family of small
-// classes, in this folder; a kind of component that brings several classes of its own starts a
-// sub-folder named by what they do (parser/ for the parser rules, routing/ for multiplexers,
-// selectors and buses, external/ for files, processes and databases), and once the folder
-// passes about 40 files its classes move into such sub-folders, as components/stream/'s have.
-// Its test goes in the same place under tests/components/data/, its maker in the table below.
-// What another family needs too (pin access, CInstOfKind, the switch and sample-and-hold
-// bases, the edit box, the text forms) lives in components/shared/: a family includes nothing
-// of another.
+// To add a component class:
+//   - The row: its id's row in model/FactoryTable.cpp names the class, this family and, where
+//     the schematic editor limits it, its admission; model/TypeIds.h names the id after the
+//     class. Here it gets one ZV_MAKER line: the id's name, the class, its maker, the name and
+//     the description its components show. The class writes no GetName or GetDescription (it
+//     overrides them only where its name depends on its state).
+//   - The pattern: a kind that differs from a family's others only in what it does with the
+//     same connectors joins that family's class as one more enum value, table row and
+//     CInstOfKind alias (components/shared/InstOfKind.h); anything else is a class of its own.
+//   - The folder: a header and source pair per class, or per family of small classes, in this
+//     folder; a kind of component that brings several classes of its own starts a sub-folder
+//     named by what they do (parser/ for the parser rules, routing/ for multiplexers,
+//     selectors and buses, external/ for files, processes and databases), and once the folder
+//     passes about 40 files its classes move into such sub-folders, as components/stream/'s
+//     have. What another family needs too (pin access, CInstOfKind, the switch and
+//     sample-and-hold bases, the edit box, the text forms) lives in components/shared/: a
+//     family includes nothing of another.
+//   - The test: in the same place under tests/components/data/, listed in its CMakeLists.txt;
+//     a family of kinds runs as one table of cases (tests/components/data/IntMathsTest.cpp).
 #include "components/data/DataMakers.h"
 
 #include "components/data/DataComponents.h"

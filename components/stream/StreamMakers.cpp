@@ -1,14 +1,25 @@
 // The makers of the stream components (see model/FactoryTable.h).
 //
-// Where a new class's files go: its header and source pair goes in the sub-folder of what its
-// components do: oscillators/ (generators and wave-table oscillators), filters/, envelopes/,
-// maths/ (lane-wise arithmetic and conversions between streams, pitches and values), timing/
-// (delays and rates), voices/ (voice sources and poly sections), analysis/ (probes of running
-// code) or plugins/; a kind the family lacks so far gets a sub-folder of its own with its first
-// class (midi/, wave/, graphs/, presets/). Its test goes in the same sub-folder of
-// tests/components/stream/, its maker in the table below. A base that another family's
-// classes derive from too (as CInstDynBase2 is) belongs in components/shared/: a family
-// includes nothing of another.
+// To add a component class:
+//   - The row: its id's row in model/FactoryTable.cpp names the class, this family and, where
+//     the schematic editor limits it, its admission; model/TypeIds.h names the id after the
+//     class. Here it gets one ZV_MAKER line: the id's name, the class, its maker, the name and
+//     the description its components show. The class writes no GetName or GetDescription (it
+//     overrides them only where its name depends on its state).
+//   - The pattern: a kind that differs from a family's others only in what it does with the
+//     same connectors joins that family's class as one more enum value, table row and
+//     CInstOfKind alias (components/shared/InstOfKind.h); anything else is a class of its own.
+//   - The folder: its header and source pair goes in the sub-folder of what its components do:
+//     oscillators/ (generators and wave-table oscillators), filters/, envelopes/, maths/
+//     (lane-wise arithmetic and conversions between streams, pitches and values), timing/
+//     (delays and rates), voices/ (voice sources and poly sections), analysis/ (probes of
+//     running code) or plugins/; a kind the family lacks so far gets a sub-folder of its own
+//     with its first class (midi/, wave/, graphs/, presets/). A base that another family's
+//     classes derive from too (as CInstDynBase2 is) belongs in components/shared/: a family
+//     includes nothing of another.
+//   - The test: in the same sub-folder of tests/components/stream/, listed in that folder's
+//     CMakeLists.txt (zv_tests_stream); it makes the class through the factory by its
+//     TypeId and checks what it computes against an outside oracle.
 #include "components/stream/StreamMakers.h"
 
 #include "components/stream/analysis/ClockCycles.h"
