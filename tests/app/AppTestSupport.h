@@ -10,6 +10,7 @@
 #include "engine/Synth.h"
 #include "engine/Tables.h"
 #include "model/ExportDialog.h"
+#include "model/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "model/InstModule.h"
 #include "model/Schematic.h"
@@ -18,16 +19,6 @@
 #include "symbols/SymbolLibrary.h"
 
 namespace apptest {
-
-// Pin and device type ids of the catalog.
-const int kModuleId = 1;
-const int kModuleGuiId = 16;
-const int kMidiInPinId = 73;
-const int kMidiOutPinId = 74;
-const int kMonoInPinId = 75;
-const int kMonoOutPinId = 76;
-const int kGenericInPinId = 138;   // takes a chosen type: made Stream below
-const int kGenericOutPinId = 139;
 
 // The export's dialog, answered with a name and OK.
 class CNamedDialog : public CExportDialog {
@@ -65,7 +56,7 @@ inline void WriteDocument(CMemFile& file, const CString& name, const std::functi
 {
     CSynth engine;
     CInstModule* root = engine.m_pRootModule;
-    CInstModule* top = static_cast<CInstModule*>(root->CreateInst(&engine, root, kModuleId, 10, 10));
+    CInstModule* top = static_cast<CInstModule*>(root->CreateInst(&engine, root, TypeId::Module, 10, 10));
     root->GetSchematic()->AddComponent(top);
     fill(engine, top);
     WriteModuleDocument(file, name, top);
