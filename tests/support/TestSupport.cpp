@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,18 @@
 #include <sstream>
 
 namespace zvtest {
+
+bool WaitFor(const std::function<bool()>& condition, int boundMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    for (;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        usleep(1000);
+    }
+}
 
 std::string ShellQuote(const std::string& s)
 {
@@ -218,12 +231,21 @@ JackDummyServer::JackDummyServer(int sampleRate, int bufferFrames)
     }
     setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
-    for (int attempt = 0; attempt < 100 && !m_running; ++attempt) {
+    // Asked until it answers; a server that ended (it could not start) is not waited for.
+    bool ended = false;
+    WaitFor([&] {
         RunCommand("jack_lsp -s " + ShellQuote(m_name) + " >/dev/null 2>&1", &exitCode);
         m_running = exitCode == 0;
-        if (!m_running)
-            usleep(100000);
-    }
+        int status = 0;
+        if (!m_running && waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            ended = true;
+            m_pid = -1;
+        }
+        if (m_running || ended)
+            return true;
+        usleep(100000);
+        return false;
+    });
 }
 
 JackDummyServer::~JackDummyServer()
