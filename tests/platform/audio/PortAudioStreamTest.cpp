@@ -58,7 +58,8 @@ TEST(PortAudioStream, AnOutputStreamOnTheDeviceOfARowCallsBackUntilClosed)
     EXPECT_GE(stream.DeviceIndex(), row);
     // Open again while open: nothing changes.
     EXPECT_TRUE(stream.Open(row + 1, 48000.0, 2, 256, &Fill, &seen).Ok());
-    SleepMs(1000);
+    // A quarter of a second's buffers, however long a loaded machine takes to play them.
+    EXPECT_TRUE(zvtest::WaitFor([&] { return seen.buffers > 20 && seen.frames > 0.25 * 44100; }));
     EXPECT_TRUE(stream.Close().Ok());
     EXPECT_FALSE(stream.IsOpen());
     EXPECT_EQ(stream.DeviceIndex(), -1);

@@ -6,11 +6,10 @@
 
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/midi/MidiPorts.h"
@@ -55,20 +54,13 @@ struct Collector {
         if (message == MIM_DATA)
             c->messages.push_back(p1);
     }
-    // Waits (at most two seconds) for a message.
+    // Waits for a message.
     bool WaitFor(DWORD packed)
     {
-        for (int k = 0; k < 200; ++k) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                for (DWORD m : messages) {
-                    if (m == packed)
-                        return true;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return zvtest::WaitFor([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return std::find(messages.begin(), messages.end(), packed) != messages.end();
+        });
     }
 };
 
