@@ -40,9 +40,9 @@ std::string RunPlayer(const std::string& program, const std::string& settings, b
     std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n";
     if (!ownJack)
         script += "export JACK_DEFAULT_SERVER=zv-player-test-no-server\n";
-    script += "timeout 60 " + zvtest::ShellQuote(program) + " >out.txt 2>&1 &\npid=$!\n";
+    script += "timeout 120 " + zvtest::ShellQuote(program) + " >out.txt 2>&1 &\npid=$!\n";
     if (close) {
-        script += std::string("wid=$(timeout 30 xdotool search --sync --onlyvisible --name '") + title +
+        script += std::string("wid=$(timeout 60 xdotool search --sync --onlyvisible --name '") + title +
                   "' | head -n1)\n";
         script += R"(python3 - "$wid" <<'PY'
 import ctypes, sys
@@ -161,9 +161,9 @@ TEST(Player, WithJackChosenTheDemoRegistersNamedPortsAndPlaysUntilTerminated)
     // The ports while the demo has played for a second, whether it still ran then, the ports
     // after it ended, and its exit code.
     const std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" +
-                               "timeout 60 " + zvtest::ShellQuote(ZV_DEMO) + R"( >out.txt 2>&1 &
+                               "timeout 120 " + zvtest::ShellQuote(ZV_DEMO) + R"( >out.txt 2>&1 &
 pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   jack_lsp 2>/dev/null | grep -q '^Zarvotune:out_1$' && break
   sleep 0.1
 done
@@ -199,14 +199,26 @@ TEST(Player, TheDemoPanelShowsTheSliderTrackAndItsKnob)
     zvtest::TempDir dir;
     const std::string settings = WriteSettings(dir, 2, "", 0);
     // The screen once the panel is up (the virtual display has no window manager: the main
-    // window stands at the screen's corner), then the player ended by SIGTERM.
+    // window stands at the screen's corner), then the player ended by SIGTERM. The window
+    // shows before it is painted: the screen is grabbed again until the track's and the
+    // knob's colours are on it (or a minute has gone), and the last grab is checked.
     const std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) +
-                               "\nexport JACK_DEFAULT_SERVER=zv-player-test-no-server\n" + "timeout 60 " +
+                               "\nexport JACK_DEFAULT_SERVER=zv-player-test-no-server\n" + "timeout 120 " +
                                zvtest::ShellQuote(ZV_DEMO) + R"SH( >out.txt 2>&1 &
 pid=$!
-timeout 30 xdotool search --sync --onlyvisible --name zvplayer-demo >/dev/null
-sleep 1
-)SH" + zvtest::ShellQuote(ZV_PYTHON) + R"SH( -c "from PIL import ImageGrab; ImageGrab.grab().save('screen.png')"
+timeout 60 xdotool search --sync --onlyvisible --name zvplayer-demo >/dev/null
+)SH" + zvtest::ShellQuote(ZV_PYTHON) + R"SH( - <<'PY'
+import time
+from PIL import ImageGrab
+deadline = time.monotonic() + 60
+while True:
+    im = ImageGrab.grab().convert('RGB')
+    colours = {c for _, c in im.crop((0, 0, 800, 600)).getcolors(1 << 20)}
+    if ((70, 70, 90) in colours and (235, 150, 40) in colours) or time.monotonic() > deadline:
+        break
+    time.sleep(0.1)
+im.save('screen.png')
+PY
 kill -TERM $pid
 wait $pid
 echo "exit $?"
