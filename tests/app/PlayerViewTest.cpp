@@ -5,6 +5,7 @@
 // its slider's knob moves the knob and the value the filter reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "app/EXEView.h"
 #include "app/MainFrame.h"
 #include "engine/Synth.h"
+#include "model/ConnOut.h"
 #include "model/InstModule.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
@@ -292,20 +294,27 @@ TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItAndRaisesTheFilterCutoff)
     // at its maximum and the knob at the track's right end.
     CPoint p((start.first + start.second) / 2, trackRow);
     window->ClientToScreen(&p);
+    auto value = [&] { return slider->R2L_GetFloat(slider->NewCallId(), 0); };
+    // The whole range spans the knob's travel of 23 squares: the value a drag to x gives.
+    auto valueAt = [&](int x) {
+        return std::min(kDemoCutoffMax, before + (x - p.x) / zoom * (kDemoCutoffMax - kDemoCutoffMin) / 23.0f);
+    };
+    // Each move waits until the drag has followed it, as a hand waits for the knob: the next
+    // move then never comes before the program has read this one.
     auto moveTo = [&](int x) {
         zvtest::RunCommand("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(p.y), &rc);
+        return zvtest::RunGuiUntil([&] { return std::fabs(value() - valueAt(x)) <= 1e-4f; });
     };
-    auto value = [&] { return slider->R2L_GetFloat(slider->NewCallId(), 0); };
-    moveTo(p.x);
+    zvtest::RunCommand("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y), &rc);
     zvtest::RunCommand("xdotool mousedown 1", &rc);
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return slider->GetOutput(4)->R2L_GetBoolean(slider->NewCallId()); }))
+        << "the press did not start the drag";
     const int steps = 4;
     const int firstMove = int(8 * zoom);
     for (int k = 1; k <= steps; ++k)
-        moveTo(p.x + firstMove * k / steps);
-    // The whole range spans the knob's travel of 23 squares, and the knob stays under the
-    // pointer. (The moves reach the panel in the toolkit's time: waited for.)
+        EXPECT_TRUE(moveTo(p.x + firstMove * k / steps)) << "step " << k << ": value " << value();
+    // The knob stays under the pointer.
     const float expectedMiddle = before + firstMove / zoom * (kDemoCutoffMax - kDemoCutoffMin) / 23.0f;
-    zvtest::RunGuiUntil([&] { return std::fabs(value() - expectedMiddle) <= 1e-4f; });
     EXPECT_NEAR(value(), expectedMiddle, 1e-4f);
     const std::pair<int, int> moved =
         knobWhen([&](std::pair<int, int> knob) { return std::abs(knob.first - start.first - firstMove) <= 1.5f; });
@@ -317,10 +326,12 @@ TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItAndRaisesTheFilterCutoff)
     // pointer, and a panel that loses the focus ends the drag).
     CPoint edge(width - 3, trackRow);
     window->ClientToScreen(&edge);
-    for (int k = 1; k <= steps; ++k)
-        moveTo(p.x + firstMove + (edge.x - p.x - firstMove) * k / steps);
+    for (int k = 1; k <= steps; ++k) {
+        const int x = p.x + firstMove + (edge.x - p.x - firstMove) * k / steps;
+        EXPECT_TRUE(moveTo(x)) << "step " << k << ": value " << value();
+    }
     zvtest::RunCommand("xdotool mouseup 1", &rc);
-    zvtest::RunGuiUntil([&] { return value() == kDemoCutoffMax; });
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return !slider->GetOutput(4)->R2L_GetBoolean(slider->NewCallId()); }));
     EXPECT_FLOAT_EQ(value(), kDemoCutoffMax);
     const std::pair<int, int> end =
         knobWhen([&](std::pair<int, int> knob) { return std::fabs(knob.second - (width - 2 * zoom - 1)) <= 1.5f; });
