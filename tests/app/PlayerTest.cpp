@@ -126,7 +126,7 @@ TEST(Player, ClosedThroughItsWindowItStopsTheDevicesAndLeavesNoJackClient)
     // JACK driver and the stream's library reach it.
     zvtest::JackDummyServer server(44100, 256);
     if (!server.Running())
-        GTEST_SKIP() << "jackd is not available";
+        GTEST_SKIP() << server.Why();
     zvtest::TempDir dir;
     const std::string settings = WriteSettings(dir, 1, "", 0);
     int exitCode = -1;
@@ -155,7 +155,7 @@ TEST(Player, WithJackChosenTheDemoRegistersNamedPortsAndPlaysUntilTerminated)
     // start-up before the JACK ports exist).
     zvtest::JackDummyServer server(48000, 256);
     if (!server.Running())
-        GTEST_SKIP() << "jackd is not available";
+        GTEST_SKIP() << server.Why();
     zvtest::TempDir dir;
     const std::string settings = WriteSettings(dir, 1, "", 0);
     // The ports while the demo has played for a second, whether it still ran then, the ports

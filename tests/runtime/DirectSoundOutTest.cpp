@@ -332,7 +332,7 @@ TEST_F(DirectSoundOutTest, ARealStreamRunsForASecondAndStopsWhenTheRowIsDeselect
 {
     zvtest::JackDummyServer server(44100, 256);
     if (!server.Running())
-        GTEST_SKIP() << "jackd is absent or its dummy server did not start";
+        GTEST_SKIP() << server.Why();
     const int row = dstest::JackSystemRow();
     ASSERT_GE(row, 0) << "PortAudio lists no JACK device";
 

@@ -204,20 +204,23 @@ JackDummyServer::JackDummyServer(int sampleRate, int bufferFrames)
 {
     int exitCode = 0;
     RunCommand("command -v jackd >/dev/null 2>&1", &exitCode);
-    if (exitCode != 0)
+    if (exitCode != 0) {
+        m_why = "jackd is not installed";
         return;
+    }
     m_name = "zv-test-" + std::to_string(getpid());
+    m_log = "/tmp/" + m_name + ".log";
     const std::string rate = std::to_string(sampleRate);
     const std::string frames = std::to_string(bufferFrames);
     const pid_t pid = fork();
     if (pid < 0)
         return;
     if (pid == 0) {
-        // The child: jackd on the dummy backend, quiet.
-        FILE* devNull = std::fopen("/dev/null", "w");
-        if (devNull) {
-            dup2(fileno(devNull), 1);
-            dup2(fileno(devNull), 2);
+        // The child: jackd on the dummy backend, its output kept for Why().
+        FILE* log = std::fopen(m_log.c_str(), "w");
+        if (log) {
+            dup2(fileno(log), 1);
+            dup2(fileno(log), 2);
         }
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         execlp("jackd", "jackd", "--no-realtime", "-n", m_name.c_str(), "-d", "dummy", "-r", rate.c_str(), "-p",
@@ -246,6 +249,22 @@ JackDummyServer::JackDummyServer(int sampleRate, int bufferFrames)
         usleep(100000);
         return false;
     });
+    if (!m_running) {
+        // jackd's last words say why (for example "Too many servers already active": the
+        // server registry of the machine is full).
+        std::string last, before;
+        std::ifstream in(m_log);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty()) {
+                before = last;
+                last = line;
+            }
+        }
+        if (!before.empty())
+            last = before + " / " + last;
+        m_why = "the JACK dummy server did not start" +
+                (ended ? ": jackd said \"" + last + "\"" : " within " + std::to_string(kWaitBoundMs) + " ms");
+    }
 }
 
 JackDummyServer::~JackDummyServer()
@@ -257,6 +276,7 @@ JackDummyServer::~JackDummyServer()
     }
     if (m_name.empty())
         return;
+    std::remove(m_log.c_str());
     if (m_hadPrevious)
         setenv("JACK_DEFAULT_SERVER", m_previous.c_str(), 1);
     else

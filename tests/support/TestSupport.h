@@ -67,11 +67,15 @@ public:
     JackDummyServer& operator=(const JackDummyServer&) = delete;
     bool Running() const { return m_running; }
     const std::string& Name() const { return m_name; }
+    // Why the server is not running, for a test's skip message.
+    const std::string& Why() const { return m_why; }
 
 private:
     int m_pid = -1;
     bool m_running = false;
     std::string m_name;
+    std::string m_log;  // jackd's output
+    std::string m_why;
     bool m_hadPrevious = false;
     std::string m_previous;  // JACK_DEFAULT_SERVER before
 };
