@@ -24,6 +24,8 @@
 #include "platform/Exceptions.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+#include "platform/audio/CallbackTimes.h"
 #include "platform/audio/WavFileDriver.h"
 #include "platform/window/App.h"
 #include "runtime/MidiDevices.h"
@@ -46,6 +48,28 @@ const UINT kCloseCheckMs = 100;
 void RequestClose(int)
 {
     g_closeRequested = true;
+}
+
+// Set by SIGUSR1: the GUI thread prints the audio driver's callback times (how long each
+// process callback ran and the gaps between them, audio/CallbackTimes.h) and the engine lock's
+// waits and holds on standard output, and restarts the recent longest values. A benchmark or a person watching a live run asks
+// for them without disturbing the audio thread.
+std::atomic<bool> g_timesRequested{false};
+
+void RequestTimes(int)
+{
+    g_timesRequested = true;
+}
+
+// The callback times, then how long the audio thread waited for the engine lock and how long
+// other threads held it (engine/EngineLock.h): a long callback is often a wait for a holder.
+void PrintCallbackTimes()
+{
+    CString text = audio::FormatCallbackTimes(audio::ProcessCallbackTimes().Take(true), "audio-times");
+    text += audio::FormatCallbackTimes(EngineLockWaits().Take(true), "audio-lock-waits");
+    text += audio::FormatCallbackTimes(EngineLockHolds().Take(true), "engine-lock-holds");
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
 }
 
 // The engine's sound processes: the main one (the output device's) and every voice's still
@@ -153,9 +177,20 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     // can take a while) is carried out as soon as the main window runs.
     std::signal(SIGTERM, &RequestClose);
     std::signal(SIGINT, &RequestClose);
+    std::signal(SIGUSR1, &RequestTimes);
+    // A file-size limit (ulimit -f) then fails a write as a full disk does, and is reported,
+    // instead of ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // A run that renders by itself has nobody at the screen: from here on no box waits.
+    m_renderConfig = audio::ReadWavFileSettings();
+    SetUnattended(m_renderConfig.renderFrames > 0);
     // The appended module is read before any window exists: the reader's messages ("Invalid
     // signature", "Nothing to do") go to the standard error then.
     LoadAppendedModule();
+    if (IsUnattended() && !g_moduleFile) {
+        EndRender("the program holds no module to render");
+        return false;
+    }
     if (!gui::App::Start(argc, argv)) {
         std::fprintf(stderr, "The player needs a display (set DISPLAY, or run it under Xvfb).\n");
         return false;
@@ -171,6 +206,10 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     // the load is done and the wave tables are filled.
     RouteNoteScript(&m_document->GetEngine());
     m_document->OnNewDocument(g_moduleFile);
+    if (IsUnattended() && !m_document->GetTopModule()) {
+        EndRender("the module could not be loaded");
+        return false;
+    }
 
     m_frame.reset(new CMainFrame);
     if (!m_frame->Create(m_document.get(), g_windowWidth, g_windowHeight))
@@ -184,24 +223,79 @@ bool CEXEApp::InitInstance(int argc, char** argv)
 
 void CEXEApp::WatchRun()
 {
-    const audio::WavFileConfig config = audio::ReadWavFileSettings();
     // Polled on the GUI thread: the render runs on the driver's thread. The driver is looked
     // up at every tick (the Audio menu may switch devices).
-    m_frame->Poll(kCloseCheckMs, [this, config]() {
+    m_frame->Poll(kCloseCheckMs, [this]() {
         if (g_closeRequested) {
-            gui::App::Quit(0);
+            gui::App::Quit(IsUnattended() ? EndRender("the player was asked to close before the end") : 0);
+            return false;
+        }
+        if (g_timesRequested.exchange(false))
+            PrintCallbackTimes();
+        if (!IsUnattended())
+            return true;
+        const CString problem = RenderProblem();
+        if (!problem.IsEmpty()) {
+            gui::App::Quit(EndRender(problem));
             return false;
         }
         auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
-        if (!driver || g_audioDevice != AUDIO_ASIO || config.renderFrames <= 0 || !driver->WaitRendered(0))
+        if (!driver->WaitRendered(0))
             return true;
-        std::printf("Rendered %lld frames to %s\n", driver->FramesWritten(),
-                    config.outputPath.IsEmpty() ? "nowhere (no output file is set)" : config.outputPath.c_str());
-        std::printf("Sound processes at the end: %d\n", CountSoundProcesses(m_document->GetEngine()));
-        std::fflush(stdout);
-        gui::App::Quit(0);
+        gui::App::Quit(EndRender(CString()));
         return false;
     });
+}
+
+CString CEXEApp::RenderProblem()
+{
+    CEXEDoc* doc = m_document.get();
+    if (!doc->GetAsioOut() && !doc->GetDirectSoundOut())
+        return "the module has no audio output to render";
+    // The device wiring opens the first driver of the list.
+    CStringArray names;
+    AsioListDrivers(names);
+    if (names.GetSize() == 0 || names[0] != "WAV File")
+        return FormatString("the audio device is %s, not the WAV File driver (\"Output Device\" 2 chooses it)",
+                            names.GetSize() > 0 ? names[0].c_str() : "none");
+    auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+    if (!driver)
+        return "the WAV File driver did not open";
+    if (g_audioDevice != AUDIO_ASIO)
+        return "the WAV File driver is not the audio device that plays";
+    if (!driver->IsStarted()) {
+        const CString why = driver->ErrorText();
+        return why.IsEmpty() ? CString("the WAV File driver did not start") : why;
+    }
+    if (driver->Failed())
+        return driver->ErrorText();
+    return CString();
+}
+
+int CEXEApp::EndRender(const CString& failure)
+{
+    const CString& path = m_renderConfig.outputPath;
+    auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+    // Frames in the file, or rendered and let go when there is none. The render stops first
+    // (the file closed, its header final), so the line counts what the file holds; the host
+    // lets the stopped driver go at the shutdown.
+    long long frames = 0;
+    if (driver && driver->IsStarted()) {
+        driver->Stop();
+        frames = path.IsEmpty() ? driver->FramesRendered() : driver->FramesWritten();
+    }
+    const CString where = path.IsEmpty() ? CString("nowhere (no output file is set)") : path;
+    if (!failure.IsEmpty()) {
+        const std::string text = AnsiToUtf8(failure);
+        std::fprintf(stderr, "Render failed: %s. Rendered %lld frames to %s\n", text.c_str(), frames,
+                     AnsiToUtf8(where).c_str());
+        std::fflush(stderr);
+        return 1;
+    }
+    std::printf("Rendered %lld frames to %s\n", frames, AnsiToUtf8(where).c_str());
+    std::printf("Sound processes at the end: %d\n", CountSoundProcesses(m_document->GetEngine()));
+    std::fflush(stdout);
+    return 0;
 }
 
 int CEXEApp::Run()

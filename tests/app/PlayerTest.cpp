@@ -1,6 +1,6 @@
 // The player program as a user runs it, under the display: without a module it says so and
 // runs empty; the demo program renders offline and exits, saying where the file went; with the
-// JACK driver chosen it registers its named ports and plays; closed through its window or by
+// JACK driver chosen it registers its named ports and plays one signal on both outputs; closed through its window or by
 // SIGTERM it stops its devices and exits cleanly, leaving no JACK client behind.
 #include <gtest/gtest.h>
 
@@ -190,6 +190,125 @@ cat out.txt
     EXPECT_EQ(out.substr(exited, out.find("--- output") - exited).find("Zarvotune:"), std::string::npos) << out;
     // The libraries' probes of absent sound cards stay off the terminal.
     EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << out;
+}
+
+TEST(Player, WithJackChosenTheDemoPlaysOneSignalOnBothOutputs)
+{
+    // A note held on the PC keyboard while jack_rec records both output ports: the demo is
+    // stereo, its right channel the same signal as its left.
+    zvtest::JackDummyServer server(48000, 256);
+    if (!server.Running())
+        GTEST_SKIP() << "jackd is not available";
+    int found = 0;
+    zvtest::RunCommand("command -v jack_rec >/dev/null", &found);
+    if (found != 0)
+        GTEST_SKIP() << "jack_rec is not available";
+    zvtest::TempDir dir;
+    const std::string settings = WriteSettings(dir, 1, "", 0);
+    const std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" + "timeout 60 " +
+                               zvtest::ShellQuote(ZV_DEMO) + R"SH( >out.txt 2>&1 &
+pid=$!
+for _ in $(seq 100); do
+  jack_lsp 2>/dev/null | grep -q '^Zarvotune:out_2$' && break
+  sleep 0.1
+done
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name zvplayer-demo | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+# A click in the panel gives it the keyboard.
+xdotool mousemove $((X + 20)) $((Y + 60)) click 1
+sleep 0.3
+jack_rec -f rec.wav -d 2 -b 16 Zarvotune:out_1 Zarvotune:out_2 >/dev/null 2>&1 &
+rec=$!
+sleep 0.3
+xdotool keydown z
+sleep 1
+xdotool keyup z
+wait $rec
+kill -TERM $pid
+wait $pid
+echo "exit $?"
+)SH";
+    int exitCode = -1;
+    const std::string out = zvtest::RunCommand(
+        "cd " + zvtest::ShellQuote(dir.Path()) + " && bash -c " + zvtest::ShellQuote(script), &exitCode);
+    EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
+    EXPECT_EQ(zvtest::RunPython(R"(
+import sys, wave
+import numpy as np
+w = wave.open(sys.argv[1])
+assert w.getnchannels() == 2 and w.getsampwidth() == 2, (w.getnchannels(), w.getsampwidth())
+a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, 2).astype(int)
+peak = np.abs(a).max(axis=0)
+print(peak[0] > 1000, np.array_equal(a[:, 0], a[:, 1]))
+)",
+                                {dir.File("rec.wav")}),
+              "True True\n");
+}
+
+TEST(Player, AskedWithSigusr1ItPrintsTheTimesOfItsJackCallbacks)
+{
+    // The demo on a server of the test's own plays for a second, is asked twice, a second
+    // apart, and goes on playing: each answer counts the callbacks so far at the server's
+    // block size and rate, every callback in one duration bin, and the second answer more.
+    zvtest::JackDummyServer server(48000, 256);
+    if (!server.Running())
+        GTEST_SKIP() << "jackd is not available";
+    zvtest::TempDir dir;
+    const std::string settings = WriteSettings(dir, 1, "", 0);
+    const std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" +
+                               "timeout 60 " + zvtest::ShellQuote(ZV_DEMO) + R"( >out.txt 2>&1 &
+guard=$!
+for _ in $(seq 100); do
+  jack_lsp 2>/dev/null | grep -q '^Zarvotune:out_1$' && break
+  sleep 0.1
+done
+pid=$(pgrep -P $guard)
+sleep 1
+kill -USR1 $pid
+sleep 1
+kill -USR1 $pid
+sleep 0.5
+kill -0 $pid && echo "--- running"
+kill -TERM $pid
+wait $guard
+echo "--- exit $?"
+cat out.txt
+)";
+    int exitCode = -1;
+    const std::string out = zvtest::RunCommand(
+        "cd " + zvtest::ShellQuote(dir.Path()) + " && bash -c " + zvtest::ShellQuote(script), &exitCode);
+    EXPECT_NE(out.find("--- running\n--- exit 0\n"), std::string::npos) << out;
+    const std::string printed = dir.File("printed.txt");
+    zvtest::WriteAll(printed, std::vector<BYTE>(out.begin(), out.end()));
+    EXPECT_EQ(zvtest::RunPython(R"(
+import sys
+answers = []
+for line in open(sys.argv[1]).read().splitlines():
+    words = line.split()
+    if not words or words[0] != 'audio-times':
+        continue
+    if words[1] == 'callbacks':
+        answers.append({})
+    if words[1].endswith('_bins'):
+        answers[-1][words[1]] = [int(w) for w in words[2:]]
+    else:
+        answers[-1].update({k: float(v) for k, v in zip(words[1::2], words[2::2])})
+assert len(answers) == 2, answers
+first, second = answers
+for a in answers:
+    assert a['period_frames'] == 256 and a['rate'] == 48000, a
+    assert sum(a['duration_bins']) == a['callbacks'], a
+    # Every callback has a gap but the first after each start of the driver (the start-up
+    # may start it more than once).
+    assert 1 <= a['callbacks'] - sum(a['gap_bins']) <= 3, a
+    assert 0 < a['longest_us'] and 0 < a['longest_gap_us'], a
+# A second apart at 187.5 blocks a second: the count grew (by how much is the machine's).
+assert second['callbacks'] > first['callbacks'] > 0, (first, second)
+print('ok')
+)",
+                                {printed}),
+              "ok\n")
+        << out;
 }
 
 TEST(Player, TheDemoPanelShowsTheSliderTrackAndItsKnob)

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -180,6 +181,13 @@ void WriteAll(const std::string& path, const std::vector<BYTE>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+DWORD WordAt(const BYTE* p)
+{
+    DWORD d;
+    std::memcpy(&d, p, 4);
+    return d;
+}
+
 std::string Hex(const std::vector<BYTE>& bytes)
 {
     std::string out;
@@ -200,7 +208,7 @@ int FindRow(const CStringArray& names, const char* name)
     return -1;
 }
 
-JackDummyServer::JackDummyServer(int sampleRate, int bufferFrames)
+JackDummyServer::JackDummyServer(int sampleRate, int bufferFrames, bool realtime)
 {
     int exitCode = 0;
     RunCommand("command -v jackd >/dev/null 2>&1", &exitCode);
@@ -223,8 +231,8 @@ JackDummyServer::JackDummyServer(int sampleRate, int bufferFrames)
             dup2(fileno(log), 2);
         }
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        execlp("jackd", "jackd", "--no-realtime", "-n", m_name.c_str(), "-d", "dummy", "-r", rate.c_str(), "-p",
-               frames.c_str(), static_cast<char*>(nullptr));
+        execlp("jackd", "jackd", realtime ? "-R" : "--no-realtime", "-n", m_name.c_str(), "-d", "dummy", "-r",
+               rate.c_str(), "-p", frames.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     m_pid = pid;

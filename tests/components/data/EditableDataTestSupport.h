@@ -3,12 +3,13 @@
 // edit notifications it gets.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "components/data/DataComponents.h"
 #include "components/data/InstRef.h"
-#include "components/stream/NamedString.h"
+#include "components/data/NamedString.h"
 #include "gui_base/EditNotify.h"
 #include "gui_base/SchematicWndFace.h"
 #include "tests/model/ModelTestSupport.h"
@@ -27,7 +28,11 @@ enum : int {
     kBooleanId = 406,
     kRefId = 120,
     kModuleId = 1,
+    kFloatInPinId = 3,  // the Float module input pin
 };
+
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Text taken as an edit, as the window's undo gives it back.
 inline void Type(CInstEditBase* e, const char* text)

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "platform/midi/MidiPorts.h"
+#include "tests/platform/midi/PortCollector.h"
 #include "tests/support/TestSupport.h"
 
 using namespace midiport;
+using miditest::Collector;
 
 namespace {
 
@@ -43,26 +45,6 @@ int FindPort(const std::string& listing, int client, const std::string& name)
     }
     return -1;
 }
-
-struct Collector {
-    std::mutex mutex;
-    std::vector<DWORD> messages;
-    static void Callback(InPort*, UINT message, void* instance, DWORD p1, DWORD)
-    {
-        Collector* c = static_cast<Collector*>(instance);
-        std::lock_guard<std::mutex> lock(c->mutex);
-        if (message == MIM_DATA)
-            c->messages.push_back(p1);
-    }
-    // Waits for a message.
-    bool WaitFor(DWORD packed)
-    {
-        return zvtest::WaitFor([&] {
-            std::lock_guard<std::mutex> lock(mutex);
-            return std::find(messages.begin(), messages.end(), packed) != messages.end();
-        });
-    }
-};
 
 // A standard MIDI file of one track: note 60 on with velocity 100, off after one beat.
 std::vector<BYTE> OneNoteFile()
