@@ -147,7 +147,7 @@ TEST(AsioOfflineTest, BoundedRunKeepsExactlyItsFramesAndStoppedHostsWriteNothing
     config.inputs = 0;
     audio::WavFileDriver* driver = StartWav(config);
     ASSERT_NE(driver, nullptr);
-    ASSERT_TRUE(driver->WaitRendered(10000));
+    ASSERT_TRUE(driver->WaitRendered(zvtest::kWaitBoundMs));
     EXPECT_EQ(driver->FramesWritten(), 100);
     // Blocks the host does not process (not running) are not kept.
     AsioDriverCommand(4, 0, 0);

@@ -275,7 +275,7 @@ TEST_F(SchematicWndTest, RedrawsAskedOnARealTimeAudioThreadArePaintedOnceByTheGu
     });
     audio.join();
     EXPECT_EQ(window->paints, 0);
-    ASSERT_TRUE(gui::App::RunUntil([&] { return window->paints >= 1; }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window->paints >= 1; }));
     gui::App::RunUntil([] { return false; }, 4 * int(CSynth::kHousekeepingMs));
     // One paint, or two when a tick came while the requests were being made.
     EXPECT_LE(window->paints, 2);
