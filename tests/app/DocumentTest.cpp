@@ -231,7 +231,7 @@ TEST_F(DocumentTest, WithDirectSoundAloneTheOutputsGoToTheDirectSoundOut)
     // and no ASIO driver is installed.
     zvtest::JackDummyServer server(44100, 256);
     if (!server.Running())
-        GTEST_SKIP() << "jackd is absent or its dummy server did not start";
+        GTEST_SKIP() << server.Why();
     CStringArray devices;
     CDXLMain::ListDevices(devices);
     ASSERT_GE(zvtest::FindRow(devices, "system"), 0) << "PortAudio lists no JACK device";

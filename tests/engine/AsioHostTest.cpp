@@ -19,6 +19,7 @@
 #include "tests/support/TestSupport.h"
 
 using namespace asiotest;
+using zvtest::WaitFor;
 
 namespace {
 
@@ -56,18 +57,6 @@ int RecordBlock(float** inputs, float** outputs, int inputCount, int outputCount
     s.cv.wait(lock, [&] { return !s.gateClosed; });
     ++s.blocks;
     return 0;
-}
-
-template <class Pred>
-bool WaitFor(Pred pred, int ms = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        SleepMs(1);
-    }
-    return true;
 }
 
 class AsioHostTest : public ::testing::Test {
@@ -278,7 +267,8 @@ TEST_F(AsioHostTest, TwoSwitchesBeforeTheAudioThreadWakesGiveOneBlock)
     {
         // The audio thread is inside the first block: two more switches arrive meanwhile.
         std::unique_lock<std::mutex> lock(m_seen.mutex);
-        ASSERT_TRUE(m_seen.cv.wait_for(lock, std::chrono::seconds(5), [&] { return m_seen.entered; }));
+        ASSERT_TRUE(m_seen.cv.wait_for(lock, std::chrono::milliseconds(zvtest::kWaitBoundMs),
+                                       [&] { return m_seen.entered; }));
     }
     Callbacks().bufferSwitch(0, false);
     Callbacks().bufferSwitch(1, false);

@@ -325,13 +325,13 @@ TEST_F(DirectSoundOutTest, ALongStreamCallbackIsSplitIntoBlocksOfAtMost8192Frame
 }
 
 // The real stream: PortAudio on a JACK dummy server of the test's own at the stream's rate.
-// Selecting the row starts the stream and compiles; for a second the library calls back
-// and the routine counts the frames; deselecting stops the stream and the meter.
+// Selecting the row starts the stream and compiles; the library calls back and the routine
+// counts the frames; deselecting stops the stream and the meter.
 TEST_F(DirectSoundOutTest, ARealStreamRunsForASecondAndStopsWhenTheRowIsDeselected)
 {
     zvtest::JackDummyServer server(44100, 256);
     if (!server.Running())
-        GTEST_SKIP() << "jackd is absent or its dummy server did not start";
+        GTEST_SKIP() << server.Why();
     const int row = dstest::JackSystemRow();
     ASSERT_GE(row, 0) << "PortAudio lists no JACK device";
 
@@ -360,7 +360,10 @@ TEST_F(DirectSoundOutTest, ARealStreamRunsForASecondAndStopsWhenTheRowIsDeselect
     CDXLMain::InitDirectSound(row);
     EXPECT_TRUE(CDXLMain::IsRunning());
 
-    SleepMs(1000);
+    // A quarter of a second's frames and the meter's first window, however long a loaded
+    // machine takes to play them.
+    EXPECT_TRUE(zvtest::WaitFor(
+        [&] { return *Variable(output, counter, "count") > 0.25f * 44100.0f && engine.m_cpuLoad.load() >= 0.0f; }));
     const float frames = *Variable(output, counter, "count");
     EXPECT_GT(frames, 0.25f * 44100.0f);
     EXPECT_GE(engine.m_cpuLoad.load(), 0.0f);  // a window of half a second was published

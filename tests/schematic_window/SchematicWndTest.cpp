@@ -21,6 +21,7 @@
 #include "schematic_window/SchematicWnd.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 
 using namespace modeltest;
 
@@ -193,7 +194,12 @@ TEST_F(SchematicWndTest, ThePanCacheIsShownAloneWithGreySurroundings)
     window->BeginPanCache();
     ASSERT_TRUE(window->IsPanCacheActive());
     engine.m_pRootModule->SetScrollOrigin(200.0f, 100.0f);
-    window->RedrawNow();
+    // The screen shows the frame once the display server has mapped the window and taken its
+    // drawing: drawn and looked at again until it does or the wait runs out.
+    zvtest::RunGuiUntil([&] {
+        window->RedrawNow();
+        return ScreenPixel(*window, 390, 290) == 0xFFD8D8D8u && ScreenPixel(*window, 5, 5) != 0xFFD8D8D8u;
+    });
     EXPECT_EQ(ScreenPixel(*window, 390, 290), 0xFFD8D8D8u);
     EXPECT_NE(ScreenPixel(*window, 5, 5), 0xFFD8D8D8u);
     window->EndPanCache();
@@ -250,7 +256,7 @@ TEST_F(SchematicWndTest, RedrawsRequestedFromOtherThreadsArePaintedOnTheGuiThrea
     midi.join();
     audio.join();
     EXPECT_EQ(window->paints, 0);
-    ASSERT_TRUE(gui::App::RunUntil([&] { return window->paints >= 2; }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window->paints >= 2; }));
     gui::App::RunUntil([] { return false; }, 50);
     EXPECT_FALSE(window->offGuiThread);
 }
@@ -269,7 +275,7 @@ TEST_F(SchematicWndTest, RedrawsAskedOnARealTimeAudioThreadArePaintedOnceByTheGu
     });
     audio.join();
     EXPECT_EQ(window->paints, 0);
-    ASSERT_TRUE(gui::App::RunUntil([&] { return window->paints >= 1; }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window->paints >= 1; }));
     gui::App::RunUntil([] { return false; }, 4 * int(CSynth::kHousekeepingMs));
     // One paint, or two when a tick came while the requests were being made.
     EXPECT_LE(window->paints, 2);
