@@ -39,6 +39,7 @@ const int kMidiInputPinId = 73;
 const int kMonoOutputPinId = 76;
 const int kStringId = 88;
 const int kXDragAccumulateId = 110;
+const int kRedrawId = 132;
 const int kFilledRectangleId = 218;
 const int kBooleanId = 406;
 const char* const kDemoName = "zvplayer-demo";
@@ -56,6 +57,7 @@ const int kDragValue = 0;
 const int kViewChain = 0;  // input and output 0 of every View-chain member
 const int kShapeArea = 1;
 const int kShapeColour = 2;
+const int kRedrawNow = 1;
 
 // The envelope at 44100 Hz: 10 ms attack, 100 ms decay to 0.7, 100 ms release; Hold on, so a
 // note-off starts the release and its end frees the voice.
@@ -180,6 +182,8 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
     CInstCustom* knob = Place(engine, top, kFilledRectangleId, 18, 24);
     CInstCustom* hotSpot = Place(engine, top, kMouseAreaId, 26, 24);
     CInstCustom* slider = Place(engine, top, kXDragAccumulateId, 34, 24);
+    // A panel is repainted only when something on its chain asks: the slider's value asks.
+    CInstCustom* redraw = Place(engine, top, kRedrawId, 42, 24);
     CInstCustom* knobArea = Place(engine, top, kFloatToAreaId, 14, 32);
     CInstCustom* trackArea = value(kStringId, 2, 30, kTrackArea);
     CInstCustom* trackColour = value(kStringId, 2, 32, kTrackColour);
@@ -202,7 +206,7 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
     CInstCustom* sliderScale = value(kFloatId, 24, 34, FormatString("%g", double(perSquare)).c_str());
 
     CInstCustom* made[] = {midi, voices, saw, envelope, level, filter, mix, out, res, gui, track, knob, hotSpot,
-                           slider, knobArea, trackArea, trackColour, knobColour, knobX, knobScale, knobOffset,
+                           slider, redraw, knobArea, trackArea, trackColour, knobColour, knobX, knobScale, knobOffset,
                            knobY, knobWidth, knobHeight, sliderMin, sliderMax, sliderScale};
     if (std::find(std::begin(made), std::end(made), nullptr) != std::end(made) ||
         std::find(std::begin(envelopeValues), std::end(envelopeValues), nullptr) != std::end(envelopeValues))
@@ -222,10 +226,12 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
     top->AddLink(mix, out, 0, 0);
 
     // The View chain: track, then knob, drawn in that order; the hot spot over the track
-    // hands its mouse messages to the slider.
+    // hands its mouse messages to the slider; every new value of the slider has the panel
+    // repainted, so the knob follows it on the screen.
     top->AddLink(gui, track, kViewChain, kViewChain);
     top->AddLink(track, knob, kViewChain, kViewChain);
     top->AddLink(knob, hotSpot, kViewChain, kViewChain);
+    top->AddLink(hotSpot, redraw, kViewChain, kViewChain);
     top->AddLink(trackArea, track, 0, kShapeArea);
     top->AddLink(trackColour, track, 0, kShapeColour);
     top->AddLink(knobArea, knob, 0, kShapeArea);
@@ -243,6 +249,7 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
     top->AddLink(knobY, knobArea, 0, 1);
     top->AddLink(knobWidth, knobArea, 0, 2);
     top->AddLink(knobHeight, knobArea, 0, 3);
+    top->AddLink(slider, redraw, kDragValue, kRedrawNow);
     return top;
 }
 

@@ -5,6 +5,7 @@
 #include "components/graphics/ColourComponents.h"
 #include "components/graphics/DragComponents.h"
 #include "components/graphics/InstLine.h"
+#include "components/graphics/InstRedraw.h"
 #include "components/graphics/InstToParentMGUI.h"
 #include "components/graphics/PenFontComponents.h"
 #include "components/graphics/ShapeComponents.h"
@@ -31,6 +32,7 @@ const SFactoryMaker kGraphicsMakers[] = {
     {111, "CInstXYDragAccumulate", MakePlain<CInstXYDragAccumulate>},
     {129, "CInstAreaSampleAndHold", MakePlain<CInstAreaSampleAndHold>},
     {130, "CInstAreaToFloat", MakePlain<CInstAreaToFloat>},
+    {132, "CInstRedraw", MakePlain<CInstRedraw>},
     {133, "CInstAreaUnion", MakePlain<CInstAreaUnion>},
     {163, "CInstGraphLines", MakePlain<CInstGraphLines>},
     {188, "CInstToParentMGUI", MakePlain<CInstToParentMGUI>},
