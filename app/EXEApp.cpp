@@ -26,6 +26,7 @@
 #include "platform/FileSystem.h"
 #include "platform/audio/WavFileDriver.h"
 #include "platform/window/App.h"
+#include "platform/window/Window.h"
 #include "runtime/MidiDevices.h"
 
 CString g_programPath;
@@ -160,6 +161,7 @@ bool CEXEApp::InitInstance(int argc, char** argv)
         std::fprintf(stderr, "The player needs a display (set DISPLAY, or run it under Xvfb).\n");
         return false;
     }
+    WatchCloseRequests();
     InstallComponentMakers();
     // A module's export asks for the exported file's properties in the program's dialogs.
     InstallExportDialogs();
@@ -182,16 +184,24 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     return true;
 }
 
+void CEXEApp::WatchCloseRequests()
+{
+    // A process-wide timer, not the main window's: it ticks in every loop, a modal box's
+    // included, from the start-up (the device start may show boxes before the main window
+    // exists) until the toolkit stops; a close asked for while a box is open ends the box and
+    // then the program. It never stops on its own, so every later request is seen too.
+    gui::SetThreadTimer(kCloseCheckMs, [](UINT_PTR) {
+        if (g_closeRequested)
+            gui::App::Quit(0);
+    });
+}
+
 void CEXEApp::WatchRun()
 {
     const audio::WavFileConfig config = audio::ReadWavFileSettings();
     // Polled on the GUI thread: the render runs on the driver's thread. The driver is looked
     // up at every tick (the Audio menu may switch devices).
     m_frame->Poll(kCloseCheckMs, [this, config]() {
-        if (g_closeRequested) {
-            gui::App::Quit(0);
-            return false;
-        }
         auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
         if (!driver || g_audioDevice != AUDIO_ASIO || config.renderFrames <= 0 || !driver->WaitRendered(0))
             return true;
@@ -206,6 +216,9 @@ void CEXEApp::WatchRun()
 
 int CEXEApp::Run()
 {
+    // A close asked for while the program started ends it before the loop runs.
+    if (g_closeRequested)
+        return 0;
     return gui::App::Run();
 }
 

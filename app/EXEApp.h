@@ -76,8 +76,10 @@ public:
     CMainFrame* GetMainFrame() const { return m_frame.get(); }
 
 private:
-    // Watches for a close request (SIGTERM, SIGINT) and an offline render, and ends the
-    // message loop when either comes.
+    // Watches for a close request (SIGTERM, SIGINT) from the start-up on: the request ends
+    // any box or dialog on the screen and the message loop.
+    static void WatchCloseRequests();
+    // Watches for the end of an offline render, and ends the message loop when it comes.
     void WatchRun();
 
     std::unique_ptr<CEXEDoc> m_document;

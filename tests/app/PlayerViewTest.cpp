@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -239,7 +240,9 @@ TEST_F(PlayerViewTest, TheDemoWindowShowsItsPanelAloneFromTheTopLeftCorner)
     EXPECT_NEAR(trackRight, client.Width() - int(2 * zoom) - 1, 1);
 }
 
-TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItAndRaisesTheFilterCutoff)
+// Nothing here asks the window for a redraw: what the screen shows is what the panel's own
+// repaints (its Redraw component) and the window's paints put there, as a user sees it.
+TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItOnTheScreenAndRaisesTheFilterCutoff)
 {
     int rc = 0;
     zvtest::RunCommand("command -v xdotool", &rc);
@@ -259,54 +262,70 @@ TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItAndRaisesTheFilterCutoff)
     // The knob stands half a square above the track: this row shows the knob alone.
     const int knobRow = int(2.75f * zoom);
     const int trackRow = int(3.5f * zoom);
-    window->RedrawNow();
-    std::unique_ptr<gdip::Bitmap> shown = window->GrabScreenPixels();
-    ASSERT_NE(shown, nullptr);
-    const std::pair<int, int> start = KnobColumns(*shown, width, knobRow);
+    // The knob's columns on the screen once they satisfy `shown` (the screen catches up with
+    // the window's paints as the loop runs), or as they are after five seconds.
+    auto knobOnScreen = [&](const std::function<bool(std::pair<int, int>)>& shown) {
+        std::pair<int, int> columns(-1, -1);
+        gui::App::RunUntil(
+            [&] {
+                std::unique_ptr<gdip::Bitmap> grab = window->GrabScreenPixels();
+                columns = grab ? KnobColumns(*grab, width, knobRow) : std::make_pair(-1, -1);
+                return shown(columns);
+            },
+            5000);
+        return columns;
+    };
+    const std::pair<int, int> start = knobOnScreen([](std::pair<int, int> c) { return c.first >= 0; });
     ASSERT_GE(start.first, 0) << "no knob on row " << knobRow;
 
     // Press on the knob over the track (the Mouse Area covers the track), move right in steps
-    // by 8 squares, and then to the window's edge: beyond the knob's travel, so the value ends
-    // at its maximum and the knob at the track's right end.
+    // of 4 pixels by 8 squares, and then to the window's edge: beyond the knob's travel, so the
+    // value ends at its maximum and the knob at the track's right end. Each step's picture
+    // shows the knob under the pointer.
     CPoint p((start.first + start.second) / 2, trackRow);
     window->ClientToScreen(&p);
     auto moveTo = [&](int x) {
         zvtest::RunCommand("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(p.y), &rc);
-        gui::App::RunUntil([] { return false; }, 60);
-    };
-    auto knobAfterRedraw = [&] {
-        window->RedrawNow();
-        shown = window->GrabScreenPixels();
-        return shown ? KnobColumns(*shown, width, knobRow) : std::make_pair(-1, -1);
+        gui::App::RunUntil([] { return false; }, 20);
     };
     moveTo(p.x);
     zvtest::RunCommand("xdotool mousedown 1", &rc);
     gui::App::RunUntil([] { return false; }, 100);
-    const int steps = 4;
     const int firstMove = int(8 * zoom);
-    for (int k = 1; k <= steps; ++k)
-        moveTo(p.x + firstMove * k / steps);
+    for (int dx = 4; dx <= firstMove; dx += 4) {
+        moveTo(p.x + dx);
+        const std::pair<int, int> shown =
+            knobOnScreen([&](std::pair<int, int> c) { return std::abs(c.first - start.first - dx) <= 1; });
+        EXPECT_NEAR(shown.first - start.first, dx, 1) << "the knob on the screen after a move by " << dx;
+    }
     // The whole range spans the knob's travel of 23 squares, and the knob stays under the pointer.
     const float middle = slider->R2L_GetFloat(slider->NewCallId(), 0);
     EXPECT_NEAR(middle, before + firstMove / zoom * (kDemoCutoffMax - kDemoCutoffMin) / 23.0f, 1e-4f);
-    const std::pair<int, int> moved = knobAfterRedraw();
-    ASSERT_GE(moved.first, 0);
-    EXPECT_NEAR(moved.first - start.first, firstMove, 1.5f);
 
     // On to the window's right edge, past the knob's end of travel; the pointer stays in the
     // window (the virtual display has no window manager: its keyboard focus follows the
     // pointer, and a panel that loses the focus ends the drag).
     CPoint edge(width - 3, trackRow);
     window->ClientToScreen(&edge);
+    const int steps = 4;
     for (int k = 1; k <= steps; ++k)
         moveTo(p.x + firstMove + (edge.x - p.x - firstMove) * k / steps);
     zvtest::RunCommand("xdotool mouseup 1", &rc);
     gui::App::RunUntil([] { return false; }, 200);
     EXPECT_FLOAT_EQ(slider->R2L_GetFloat(slider->NewCallId(), 0), kDemoCutoffMax);
-    const std::pair<int, int> end = knobAfterRedraw();
-    ASSERT_GE(end.first, 0);
     // The track ends two squares left of the view's right edge.
-    EXPECT_NEAR(end.second, width - 2 * zoom - 1, 1.5f);
+    const int endRight = int(width - 2 * zoom - 1);
+    auto atEnd = [&](std::pair<int, int> c) { return std::abs(c.second - endRight) <= 1; };
+    EXPECT_NEAR(knobOnScreen(atEnd).second, endRight, 1.5f);
+
+    // Hidden and shown again (what minimising and restoring do to the window), and given the
+    // 100% zoom it already has: the knob is where the drag left it.
+    frame->ShowWindow(false);
+    gui::App::RunUntil([] { return false; }, 200);
+    frame->ShowWindow(true);
+    EXPECT_NEAR(knobOnScreen(atEnd).second, endRight, 1.5f) << "after hiding and showing the window";
+    frame->OnCommand(CMainFrame::kZoom100Command);
+    EXPECT_NEAR(knobOnScreen(atEnd).second, endRight, 1.5f) << "after the 100% zoom command";
 }
 
 TEST_F(PlayerViewTest, ADesignWithoutAPanelLeavesTheWindowHidden)
