@@ -86,8 +86,13 @@ void CEXEApp::LoadAppendedModule(const CString& programPath)
     g_windowWidth = g_windowHeight = 0;
     CEXEArchive reader;
     std::vector<CMemFile*> modules = reader.Open(g_programPath);
-    if (modules.empty())
+    if (modules.empty()) {
+        // No module: the window shows the splash picture at the size a module without a
+        // stored size gets (a window of no client area would show nothing but its menu bar).
+        g_windowWidth = kDefaultWidth;
+        g_windowHeight = kDefaultHeight;
         return;
+    }
     g_moduleFile = modules.front();
     for (size_t k = 1; k < modules.size(); ++k)
         delete modules[k];
@@ -154,14 +159,14 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     // can take a while) is carried out as soon as the main window runs.
     std::signal(SIGTERM, &RequestClose);
     std::signal(SIGINT, &RequestClose);
-    // The appended module is read before any window exists: the reader's messages ("Invalid
-    // signature", "Nothing to do") go to the standard error then.
-    LoadAppendedModule();
     if (!gui::App::Start(argc, argv)) {
         std::fprintf(stderr, "The player needs a display (set DISPLAY, or run it under Xvfb).\n");
         return false;
     }
     WatchCloseRequests();
+    // The appended module is read before any window exists; the toolkit runs already, so the
+    // reader's messages ("Invalid signature", "Nothing to do") are boxes the user sees.
+    LoadAppendedModule();
     InstallComponentMakers();
     // A module's export asks for the exported file's properties in the program's dialogs.
     InstallExportDialogs();

@@ -12,7 +12,7 @@
 // once it is done, saying where the output went and how many sound processes are left (the
 // main one and any voice still sounding). The driver's note script plays through the
 // engine's PC-keyboard MIDI input. SIGTERM and SIGINT end it as closing the main
-// window does.
+// window does, also while a message box or dialog is open (it is ended first).
 //
 // Threads: GUI thread only.
 #pragma once
@@ -31,7 +31,8 @@ class CMemFile;
 extern CString g_programPath;
 // The module entry of the appended archive (owned), or null.
 extern CMemFile* g_moduleFile;
-// Panel size in pixels at zoom 1; 0 until read (a stored 0 becomes 200 by 100).
+// Panel size in pixels at zoom 1; 0 until read (a stored 0 becomes 200 by 100, and so does a
+// program without a module: its window shows the splash picture).
 extern int g_windowWidth;
 extern int g_windowHeight;
 

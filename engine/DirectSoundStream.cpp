@@ -49,14 +49,15 @@ bool CDXLMain::IsRunning()
     return Stream().IsOpen();
 }
 
-void CDXLMain::InitDirectSound(int device)
+bool CDXLMain::InitDirectSound(int device)
 {
     if (Stream().IsOpen())
-        return;
+        return true;
     const audio::PaResult result =
         Stream().Open(device, kSampleRate, kChannels, kFramesPerBuffer, &CDXLMain::StreamCallback, nullptr);
     if (!result.Ok())
         ReportError("CDXLMain::InitDirectSound> ", result);
+    return result.Ok();
 }
 
 void CDXLMain::StopDirectSound()

@@ -45,8 +45,8 @@ public:
     // Opens and starts the stream on the output device of row `device` of ListDevices.
     // Nothing while a stream runs (a device change stops first). A failure is reported as
     // "CDirectSound::Error> CDXLMain::InitDirectSound> " and the error's text, and leaves no
-    // stream; a later start tries again.
-    static void InitDirectSound(int device);
+    // stream; a later start tries again. True when a stream runs afterwards.
+    static bool InitDirectSound(int device);
     // Stops and closes the running stream (a buffer in progress finishes first); a failed
     // close shows "CDXLMain::StopDirectSound> error". Nothing when none runs.
     static void StopDirectSound();

@@ -119,6 +119,7 @@ public:
     long long FramesWritten() const { return m_framesWritten.load(); }
     // Why the last Init, Start or file write failed; empty when none did.
     CString ErrorText() const;
+    CString GetErrorMessage() const override { return ErrorText(); }
 
 private:
     struct Channel {

@@ -126,10 +126,11 @@ TEST_F(DocumentTest, AProgramWithoutAnArchiveRunsEmpty)
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_EQ(messages.Texts()[0], "Invalid signature");
     EXPECT_EQ(g_moduleFile, nullptr);
+    // The window's client area shows the splash picture at the default panel size.
     int w = -1, h = -1;
     CEXEApp::GetWindowSize(w, h);
-    EXPECT_EQ(w, 0);
-    EXPECT_EQ(h, 0);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 100);
 
     CEXEDoc empty;
     EXPECT_TRUE(empty.OnNewDocument(nullptr));
