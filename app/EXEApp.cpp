@@ -199,6 +199,13 @@ void CEXEApp::WatchCloseRequests()
         if (g_closeRequested)
             gui::App::Quit(0);
     });
+    // A DirectSound stream whose device went away stops by itself, without a word from the
+    // library: it is looked at by a timer of its own, since the box that says so runs its
+    // loop inside the timer's tick (which does not tick again meanwhile).
+    gui::SetThreadTimer(kCloseCheckMs, [](UINT_PTR) {
+        if (!g_closeRequested)
+            CDXLMain::CheckStream();
+    });
 }
 
 void CEXEApp::WatchRun()

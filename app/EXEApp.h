@@ -78,7 +78,8 @@ public:
 
 private:
     // Watches for a close request (SIGTERM, SIGINT) from the start-up on: the request ends
-    // any box or dialog on the screen and the message loop.
+    // any box or dialog on the screen and the message loop. Another timer looks for a
+    // DirectSound stream that stopped by itself.
     static void WatchCloseRequests();
     // Watches for the end of an offline render, and ends the message loop when it comes.
     void WatchRun();

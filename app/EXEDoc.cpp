@@ -53,11 +53,12 @@ CInstDeviceList* FindOwnDevice(CInstModule* module, int typeId)
     return nullptr;
 }
 
-// Rows of a device list as menu items with commands base + i.
+// Rows of a device list as menu items with commands base + i, each with a place for the tick
+// that marks the device in use.
 void AppendRows(gui::Menu* popup, CInstDeviceList* list, UINT base)
 {
     for (int row = 0; row < list->GetRowCount(); ++row)
-        popup->AppendItem(base + UINT(row), list->GetRowText(row));
+        popup->AppendCheckItem(base + UINT(row), list->GetRowText(row));
 }
 
 // The component the engine holds for a menu row, checked when it has that row selected.

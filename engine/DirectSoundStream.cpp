@@ -74,6 +74,19 @@ void CDXLMain::StopDirectSound()
         ShowMessageBox("CDXLMain::StopDirectSound> error");
 }
 
+bool CDXLMain::CheckStream()
+{
+    if (!Stream().IsOpen() || Stream().IsActive())
+        return false;
+    const CString device = Stream().DeviceName();
+    Stream().Abandon();
+    if (CSynth* owner = g_dsEngine.load())
+        owner->StopDirectSoundOutput(true);
+    ShowMessageBox(FormatString("The audio device \"%s\" stopped.", device.c_str()), MB_OK | MB_ICONERROR,
+                   "DirectSound");
+    return true;
+}
+
 void CDXLMain::SetEngine(CSynth* engine)
 {
     CSynth* owner = g_dsEngine.load();

@@ -61,6 +61,12 @@ public:
     // gives the library back (each open stream holds one initialisation of it).
     static void Terminate();
     static bool IsRunning();
+    // GUI thread, called from time to time by the program: when the stream has stopped by
+    // itself (its device or JACK server went away), it is given up without closing (see
+    // PaOutputStream::Abandon), the owner's DirectSound output stops and gives up its row, so
+    // that no device counts as in use and choosing it again tries again, and a message box
+    // says so, once. Answers whether it found the stream stopped.
+    static bool CheckStream();
 
     // The text of an error number of the stream interface ("success", "Invalid Sample
     // Rate", ...); empty for a number it has no text for.
