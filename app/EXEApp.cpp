@@ -125,10 +125,37 @@ void CEXEApp::GetWindowSize(int& width, int& height)
 
 CAboutDlg* CAboutDlg::s_pShown = nullptr;
 
+namespace {
+
+const char* const kAboutText = "A module of the Zarvotune modular environment, played stand-alone";
+
+// Room a label gets beyond its text's measured width, for the toolkit's own spacing.
+const int kLabelSlack = 8;
+
+}  // namespace
+
+void CAboutDlg::Layout(int& width, int& height)
+{
+    using namespace dialog_layout;
+    const CSize name = gui::StaticText::TextExtent(NameLine());
+    const CSize about = gui::StaticText::TextExtent(kAboutText);
+    // Each line on one row of its own, the widest deciding the width: nothing wraps or is cut.
+    m_lineHeight = std::max({name.cy, about.cy, kRowHeight - 7});
+    m_textWidth = std::max(name.cx, about.cx) + kLabelSlack;
+    width = std::max(kMinWidth, m_textWidth + 2 * kMargin);
+    height = kMargin + 2 * m_lineHeight + kMargin + kRowHeight + kMargin;
+}
+
+CString CAboutDlg::NameLine()
+{
+    return CMainFrame::CaptionFromProgramPath(g_programPath) + " Version 1.0";
+}
+
 int CAboutDlg::DoModal()
 {
+    Layout(m_width, m_height);
     s_pShown = this;
-    const int result = RunModal("About " + CMainFrame::CaptionFromProgramPath(g_programPath), kWidth, kHeight);
+    const int result = RunModal("About " + CMainFrame::CaptionFromProgramPath(g_programPath), m_width, m_height);
     s_pShown = nullptr;
     return result;
 }
@@ -136,12 +163,12 @@ int CAboutDlg::DoModal()
 bool CAboutDlg::OnInitDialog()
 {
     using namespace dialog_layout;
-    AddLabel(CMainFrame::CaptionFromProgramPath(g_programPath) + " Version 1.0",
-             CRect(kMargin, kMargin, kWidth - kMargin, kMargin + kRowHeight));
-    AddLabel("A module of the Zarvotune modular environment, played stand-alone",
-             CRect(kMargin, kMargin + kRowStep / 2, kWidth - kMargin, kMargin + kRowStep / 2 + kRowHeight));
-    const int top = kHeight - kMargin - kRowHeight;
-    const int left = kWidth - kMargin - kButtonWidth;
+    // AddLabel puts the text 7 pixels below the row's top.
+    const int right = kMargin + m_textWidth;
+    AddLabel(NameLine(), CRect(kMargin, kMargin - 7, right, kMargin + m_lineHeight));
+    AddLabel(kAboutText, CRect(kMargin, kMargin + m_lineHeight - 7, right, kMargin + 2 * m_lineHeight));
+    const int top = m_height - kMargin - kRowHeight;
+    const int left = m_width - kMargin - kButtonWidth;
     m_ok.Create(this, "OK", CRect(left, top, left + kButtonWidth, top + kRowHeight), IDOK, true);
     m_ok.SetOnClicked([this] { OnOK(); });
     return true;

@@ -37,7 +37,8 @@ extern int g_windowWidth;
 extern int g_windowHeight;
 
 // The About dialog: the program's name and version, what it is, and OK (the close box and
-// Escape close it as OK does: there is nothing to cancel).
+// Escape close it as OK does: there is nothing to cancel). Sized to its text: each line on
+// one row, as wide as the toolkit's font needs.
 class CAboutDlg : public CAppDialog {
 public:
     explicit CAboutDlg(gui::Window* parent) : CAppDialog(parent) {}
@@ -48,8 +49,16 @@ public:
     static CAboutDlg* GetShown() { return s_pShown; }
 
 private:
-    static constexpr int kWidth = 460;
-    static constexpr int kHeight = 130;
+    // The first line: the program's name and version.
+    static CString NameLine();
+    // The client size for the text in the toolkit's font (pixels), and the rows it takes.
+    void Layout(int& width, int& height);
+
+    static constexpr int kMinWidth = 300;
+    int m_width = 0;
+    int m_height = 0;
+    int m_textWidth = 0;
+    int m_lineHeight = 0;
     static CAboutDlg* s_pShown;
 };
 
