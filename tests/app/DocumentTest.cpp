@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "app/DemoModule.h"
 #include "app/EXEApp.h"
 #include "app/EXEDoc.h"
 #include "app/MainFrame.h"
@@ -28,6 +29,7 @@
 #include "platform/audio/WavFileDriver.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
+#include "runtime/MidiDevices.h"
 #include "symbols/ConnType.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
@@ -290,6 +292,57 @@ TEST_F(DocumentTest, AWavFileDriverThatCannotOpenIsShownOnceAndTriedAgainFromThe
         EXPECT_FALSE(DriverRowChecked(0));
         document.reset();
     }
+}
+
+// The demo's design on a driver that could not be opened at the start-up (its pins then had
+// no channels to link to) and is chosen again in the Audio menu once it can be: it plays the
+// design, a note of the driver's script sounding in the file it renders.
+TEST_F(DocumentTest, ADriverThatOpensWhenChosenAgainPlaysTheDesign)
+{
+    NEED_GUI();
+    zvtest::TempDir dir;
+    audio::WavFileConfig broken;
+    broken.inputPath = dir.File("missing.wav").c_str();
+    InstallWav(2, 2, broken);
+    CMemFile file;
+    {
+        CSynth scratch;
+        WriteModuleDocument(file, "demo", BuildDemoModule(scratch));
+    }
+    document.reset(new CEXEDoc);
+    RouteNoteScript(&document->GetEngine());
+    CMessageRecorder messages;
+    {
+        CArchive ar(&file, CArchive::load);
+        document->LoadDocument(ar);
+    }
+    EXPECT_EQ(messages.Count(), 1);
+    EXPECT_EQ(g_audioDevice, AUDIO_NONE);
+
+    audio::WavFileConfig working;
+    working.outputPath = dir.File("out.wav").c_str();
+    working.renderFrames = 22050;
+    working.noteScript = "0.05 on 69 100; 0.4 off 69";
+    InstallWav(2, 2, working);
+    EXPECT_TRUE(document->OnCmdMsg(CEXEDoc::kAsioCommand, nullptr));
+    EXPECT_EQ(messages.Count(), 1);
+    ASSERT_EQ(g_audioDevice, AUDIO_ASIO);
+    auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+    ASSERT_NE(driver, nullptr);
+    ASSERT_TRUE(gui::App::RunUntil([&] { return driver->WaitRendered(0); }, 30000));
+    document.reset();
+    RouteNoteScript(nullptr);
+    // The note sounds: its level while held, well above silence.
+    EXPECT_EQ(zvtest::RunPython(R"(
+import sys, wave, struct
+w = wave.open(sys.argv[1])
+frames = w.readframes(w.getnframes())
+samples = struct.unpack('<%dh' % (len(frames) // 2), frames)[0::w.getnchannels()]
+held = samples[int(0.1 * 44100):int(0.35 * 44100)]
+print(max(abs(s) for s in held) > 0.05 * 32768)
+)",
+                                {dir.File("out.wav")}),
+              "True\n");
 }
 
 // JACK without a server, with a server name that answers nothing and with a client name JACK
