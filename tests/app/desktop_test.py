@@ -304,15 +304,30 @@ class DesktopTest(unittest.TestCase):
         xdo("click", "1")
 
     def open_menu(self, frame, title):
-        """Opens a device menu of the frame (its title's index from the left, -1 the last) with
-        a click; answers the screen once its check boxes show, and the area below the menu
-        bar where they are."""
-        self.click_menu(frame, title)
+        """Opens a menu of the frame (its title's index from the left, -1 the last) with a
+        click; answers the screen once the popup shows and has settled (two grabs alike), and
+        the area below the menu bar where it is."""
         x, y, w, h = geometry(frame)
-        area = (0, y, 800, y + 400)
-        shown = wait_until(lambda: (lambda shot: shot if menu_ticks(shot, area) else None)(screen()),
-                           "the menu %d open" % title)
-        return shown, area
+        area = (0, y + 24, 800, y + 400)
+        before = screen().crop(area)
+        self.click_menu(frame, title)
+        last = [None]
+
+        def settled():
+            shot = screen()
+            part = shot.crop(area)
+            changed = sum(1 for a, b in zip(part.getdata(), before.getdata()) if a != b) > 500
+            same = last[0] is not None and list(part.getdata()) == list(last[0].getdata())
+            last[0] = part
+            return shot if changed and same else None
+
+        return wait_until(settled, "the menu %d open" % title), area
+
+    def menu_rows(self, shot, area, rows):
+        """The ticks of an open menu's rows: each row must show the place for one."""
+        boxes = menu_ticks(shot, area)
+        self.assertEqual(len(boxes), rows, "rows with a place for a tick: %s" % boxes)
+        return [t for _, _, t in boxes]
 
     def open_about(self, frame):
         self.click_menu(frame, -1)
@@ -451,7 +466,7 @@ class JackTest(DesktopTest):
                 self.dismiss(box, "JACK")
                 frame = self.main_window("zvplayer-demo")
                 shot, area = self.open_menu(frame, AUDIO_MENU)
-                self.assertEqual([t for _, _, t in menu_ticks(shot, area)].count(True), 0, "ticks in the Audio menu")
+                self.assertEqual(self.menu_rows(shot, area, 2), [False, False], "ticks in the Audio menu")
                 self.close_menu()
                 self.ended_cleanly(player)
 
@@ -465,10 +480,9 @@ class JackTest(DesktopTest):
         os.environ["JACK_DEFAULT_SERVER"] = name
         # Audio menu: the JACK row (the driver list: JACK first, then the WAV-file driver).
         shot, area = self.open_menu(frame, AUDIO_MENU)
-        boxes = menu_ticks(shot, area)
         save(shot.crop((0, 0, 400, 200)), "jack-menu-before")
-        self.assertEqual([t for _, _, t in boxes].count(True), 0)
-        jack_row = boxes[-2]
+        self.assertEqual(self.menu_rows(shot, area, 2), [False, False])
+        jack_row = menu_ticks(shot, area)[0]
         xdo("mousemove", "--sync", jack_row[0] + 40, jack_row[1] + 7)
         xdo("click", "1")
         wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
@@ -483,7 +497,8 @@ class JackTest(DesktopTest):
         save(screen().crop((0, 0, 700, 200)), "jack-server-stopped")
         self.dismiss(box, "JACK")
         shot, area = self.open_menu(frame, AUDIO_MENU)
-        self.assertEqual([t for _, _, t in menu_ticks(shot, area)].count(True), 0, "ticks after the server stopped")
+        save(shot.crop((0, 0, 400, 200)), "jack-menu-after-stop")
+        self.assertEqual(self.menu_rows(shot, area, 2), [False, False], "ticks after the server stopped")
         self.close_menu()
         self.ended_cleanly(player)
 
@@ -524,20 +539,20 @@ class MenuTest(DesktopTest):
         frame = self.main_window("zvplayer-demo")
         shot, area = self.open_menu(frame, AUDIO_MENU)
         save(shot.crop((0, 0, 400, 200)), "menu-audio-wav")
-        rows = menu_ticks(shot, area)
         # Rows: the DirectSound devices ("system"), then the drivers: WAV File, JACK.
-        self.assertEqual(len(rows), 3, rows)
-        self.assertEqual([t for _, _, t in rows], [False, True, False])
+        self.assertEqual(self.menu_rows(shot, area, 3), [False, True, False])
+        rows = menu_ticks(shot, area)
         xdo("mousemove", "--sync", rows[2][0] + 40, rows[2][1] + 7)
         xdo("click", "1")
         wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
         shot, area = self.open_menu(frame, AUDIO_MENU)
         save(shot.crop((0, 0, 400, 200)), "menu-audio-jack")
-        self.assertEqual([t for _, _, t in menu_ticks(shot, area)], [False, False, True])
+        self.assertEqual(self.menu_rows(shot, area, 3), [False, False, True])
         self.close_menu()
         shot, area = self.open_menu(frame, MIDI_IN_MENU)
         save(shot.crop((0, 0, 400, 200)), "menu-midi-in")
         ticks = [t for _, _, t in menu_ticks(shot, area)]
+        self.assertGreaterEqual(len(ticks), 1, "rows with a place for a tick")
         # Row 0 is the PC keyboard, the MIDI In the start-up selects.
         self.assertEqual(ticks[0], True)
         self.assertEqual(ticks.count(True), 1)
