@@ -59,13 +59,18 @@ const int kShapeArea = 1;
 const int kShapeColour = 2;
 const int kRedrawNow = 1;
 
-// The envelope at 44100 Hz: 10 ms attack, 100 ms decay to 0.7, 100 ms release; Hold on, so a
+// The envelope in samples (the ADSR counts samples, whatever the rate): 441 attack, 4410 decay
+// to 0.7, 4410 release, which are 10 ms, 100 ms and 100 ms at 44100 Hz; Hold on, so a
 // note-off starts the release and its end frees the voice.
 const char* const kAttackSamples = "441";
 const char* const kDecaySamples = "4410";
 const char* const kSustainLevel = "0.7";
 const char* const kReleaseSamples = "4410";
 const char* const kFilterResonance = "0.8";
+// The mix's level. One voice peaks at 1.031 at most (the band-limited saw's overshoot through
+// the resonant filter at the stored cutoff, over every note at 44.1, 48 and 96 kHz), so eight
+// voices stay below 8 x 1.031 x 0.12 = 0.99 of full scale however their peaks line up.
+const char* const kMixGain = "0.12";
 
 // The front panel, in grid squares of the Module GUI's view: a track 24 squares long, and a
 // knob 1 square wide standing 0.5 square above and below it, at the track's left end at the
@@ -163,13 +168,17 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
     CInstCustom* level = Place(engine, top, kStreamMultiplyId, 24, 4);
     CInstCustom* filter = Place(engine, top, kLowPassFilterId, 30, 4);
     CInstCustom* mix = Place(engine, top, kPolyToMonoId, 36, 4);
-    CInstCustom* out = Place(engine, top, kMonoOutputPinId, 42, 4);
+    CInstCustom* volume = Place(engine, top, kStreamMultiplyId, 42, 4);
+    // Two outputs, left and right, one signal: the player links them to channels 1 and 2.
+    CInstCustom* left = Place(engine, top, kMonoOutputPinId, 48, 4);
+    CInstCustom* right = Place(engine, top, kMonoOutputPinId, 48, 8);
     CInstCustom* envelopeValues[] = {
         value(kIntId, 2, 10, kAttackSamples), value(kIntId, 2, 12, kDecaySamples),
         value(kFloatId, 2, 14, kSustainLevel), value(kIntId, 2, 16, kReleaseSamples),
         value(kBooleanId, 2, 18, "True"),
     };
     CInstCustom* res = value(kFloatId, 24, 10, kFilterResonance);
+    CInstCustom* gain = value(kFloatId, 36, 10, kMixGain);
 
     // The front panel: the track, the knob, and the slider under the mouse.
     CInstCustom* gui = Place(engine, top, kModuleGuiId, 2, 24);
@@ -205,8 +214,9 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
     const float perSquare = 1.0f / squaresPerValue;
     CInstCustom* sliderScale = value(kFloatId, 24, 34, FormatString("%g", double(perSquare)).c_str());
 
-    CInstCustom* made[] = {midi, voices, saw, envelope, level, filter, mix, out, res, gui, track, knob, hotSpot,
-                           slider, redraw, knobArea, trackArea, trackColour, knobColour, knobX, knobScale, knobOffset,
+    CInstCustom* made[] = {midi, voices, saw, envelope, level, filter, mix, volume, left, right, res, gain, gui, track,
+                           knob, hotSpot, slider, redraw, knobArea, trackArea, trackColour, knobColour, knobX,
+                           knobScale, knobOffset,
                            knobY, knobWidth, knobHeight, sliderMin, sliderMax, sliderScale};
     if (std::find(std::begin(made), std::end(made), nullptr) != std::end(made) ||
         std::find(std::begin(envelopeValues), std::end(envelopeValues), nullptr) != std::end(envelopeValues))
@@ -223,7 +233,10 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
     top->AddLink(slider, filter, kDragValue, kFilterCutoff);
     top->AddLink(res, filter, 0, kFilterRes);
     top->AddLink(filter, mix, 0, 0);
-    top->AddLink(mix, out, 0, 0);
+    top->AddLink(mix, volume, 0, 0);
+    top->AddLink(gain, volume, 0, 1);
+    top->AddLink(volume, left, 0, 0);
+    top->AddLink(volume, right, 0, 0);
 
     // The View chain: track, then knob, drawn in that order; the hot spot over the track
     // hands its mouse messages to the slider; every new value of the slider has the panel

@@ -6,8 +6,9 @@
 // player's MIDI In) -> "MIDI to Poly" -> "Sawtooth" (frequency from output 0) -> "Stream
 // Multiply" by an "ADSR" (A, D, S, R and Hold from Int, Float and Boolean data components;
 // Hold true, so a note-off starts the release and its end frees the voice) -> "Low Pass
-// Filter" (cutoff from the slider's value, Res from a Float) -> "Poly to Mono" -> a Mono
-// output pin (which the player's start-up links to the audio device).
+// Filter" (cutoff from the slider's value, Res from a Float) -> "Poly to Mono" -> "Stream
+// Multiply" by the mix's level (a Float) -> two Mono output pins, left and right, carrying the
+// same signal (the player's start-up links them to the audio device's first two channels).
 //
 // Its front panel (a Module GUI) draws a horizontal slider: a track and a knob (Filled
 // Rectangles; areas and colours from String and Float data components) over a "Mouse Area"

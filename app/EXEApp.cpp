@@ -24,6 +24,7 @@
 #include "platform/Exceptions.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
 #include "platform/audio/WavFileDriver.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
@@ -186,14 +187,31 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     // can take a while) is carried out as soon as the main window runs.
     std::signal(SIGTERM, &RequestClose);
     std::signal(SIGINT, &RequestClose);
+    // A file-size limit (ulimit -f) then fails a write as a full disk does, and is reported,
+    // instead of ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // A run that renders by itself has nobody at the screen: from here on no box waits.
+    m_renderConfig = audio::ReadWavFileSettings();
+    SetUnattended(m_renderConfig.renderFrames > 0);
+    // The appended module is read before any window exists. An unattended run reads it first,
+    // so that a program without one ends at once, display or not (its messages go to the
+    // standard error).
+    if (IsUnattended()) {
+        LoadAppendedModule();
+        if (!g_moduleFile) {
+            EndRender("the program holds no module to render");
+            return false;
+        }
+    }
     if (!gui::App::Start(argc, argv)) {
         std::fprintf(stderr, "The player needs a display (set DISPLAY, or run it under Xvfb).\n");
         return false;
     }
     WatchCloseRequests();
-    // The appended module is read before any window exists; the toolkit runs already, so the
-    // reader's messages ("Invalid signature", "Nothing to do") are boxes the user sees.
-    LoadAppendedModule();
+    // Otherwise the toolkit runs already, so the reader's messages ("Invalid signature",
+    // "Nothing to do") are boxes the user sees.
+    if (!IsUnattended())
+        LoadAppendedModule();
     InstallComponentMakers();
     // A module's export asks for the exported file's properties in the program's dialogs.
     InstallExportDialogs();
@@ -205,6 +223,10 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     // the load is done and the wave tables are filled.
     RouteNoteScript(&m_document->GetEngine());
     m_document->OnNewDocument(g_moduleFile);
+    if (IsUnattended() && !m_document->GetTopModule()) {
+        EndRender("the module could not be loaded");
+        return false;
+    }
 
     m_frame.reset(new CMainFrame);
     if (!m_frame->Create(m_document.get(), g_windowWidth, g_windowHeight))
@@ -223,7 +245,9 @@ void CEXEApp::WatchCloseRequests()
     // exists) until the toolkit stops; a close asked for while a box is open ends the box and
     // then the program. It never stops on its own, so every later request is seen too.
     gui::SetThreadTimer(kCloseCheckMs, [](UINT_PTR) {
-        if (g_closeRequested)
+        // An unattended render shows no boxes and ends through its own watch (WatchRun), which
+        // says how far it got.
+        if (g_closeRequested && !IsUnattended())
             gui::App::Quit(0);
     });
     // A DirectSound stream whose device went away stops by itself, without a word from the
@@ -237,27 +261,84 @@ void CEXEApp::WatchCloseRequests()
 
 void CEXEApp::WatchRun()
 {
-    const audio::WavFileConfig config = audio::ReadWavFileSettings();
     // Polled on the GUI thread: the render runs on the driver's thread. The driver is looked
     // up at every tick (the Audio menu may switch devices).
-    m_frame->Poll(kCloseCheckMs, [this, config]() {
-        auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
-        if (!driver || g_audioDevice != AUDIO_ASIO || config.renderFrames <= 0 || !driver->WaitRendered(0))
+    m_frame->Poll(kCloseCheckMs, [this]() {
+        if (g_closeRequested) {
+            gui::App::Quit(IsUnattended() ? EndRender("the player was asked to close before the end") : 0);
+            return false;
+        }
+        if (!IsUnattended())
             return true;
-        std::printf("Rendered %lld frames to %s\n", driver->FramesWritten(),
-                    config.outputPath.IsEmpty() ? "nowhere (no output file is set)" : config.outputPath.c_str());
-        std::printf("Sound processes at the end: %d\n", CountSoundProcesses(m_document->GetEngine()));
-        std::fflush(stdout);
-        gui::App::Quit(0);
+        const CString problem = RenderProblem();
+        if (!problem.IsEmpty()) {
+            gui::App::Quit(EndRender(problem));
+            return false;
+        }
+        auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+        if (!driver->WaitRendered(0))
+            return true;
+        gui::App::Quit(EndRender(CString()));
         return false;
     });
+}
+
+CString CEXEApp::RenderProblem()
+{
+    CEXEDoc* doc = m_document.get();
+    if (!doc->GetAsioOut() && !doc->GetDirectSoundOut())
+        return "the module has no audio output to render";
+    // The device wiring opens the first driver of the list.
+    CStringArray names;
+    AsioListDrivers(names);
+    if (names.GetSize() == 0 || names[0] != "WAV File")
+        return FormatString("the audio device is %s, not the WAV File driver (\"Output Device\" 2 chooses it)",
+                            names.GetSize() > 0 ? names[0].c_str() : "none");
+    auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+    if (!driver)
+        return "the WAV File driver did not open";
+    if (g_audioDevice != AUDIO_ASIO)
+        return "the WAV File driver is not the audio device that plays";
+    if (!driver->IsStarted()) {
+        const CString why = driver->ErrorText();
+        return why.IsEmpty() ? CString("the WAV File driver did not start") : why;
+    }
+    if (driver->Failed())
+        return driver->ErrorText();
+    return CString();
+}
+
+int CEXEApp::EndRender(const CString& failure)
+{
+    const CString& path = m_renderConfig.outputPath;
+    auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+    // Frames in the file, or rendered and let go when there is none. The render stops first
+    // (the file closed, its header final), so the line counts what the file holds; the host
+    // lets the stopped driver go at the shutdown.
+    long long frames = 0;
+    if (driver && driver->IsStarted()) {
+        driver->Stop();
+        frames = path.IsEmpty() ? driver->FramesRendered() : driver->FramesWritten();
+    }
+    const CString where = path.IsEmpty() ? CString("nowhere (no output file is set)") : path;
+    if (!failure.IsEmpty()) {
+        const std::string text = AnsiToUtf8(failure);
+        std::fprintf(stderr, "Render failed: %s. Rendered %lld frames to %s\n", text.c_str(), frames,
+                     AnsiToUtf8(where).c_str());
+        std::fflush(stderr);
+        return 1;
+    }
+    std::printf("Rendered %lld frames to %s\n", frames, AnsiToUtf8(where).c_str());
+    std::printf("Sound processes at the end: %d\n", CountSoundProcesses(m_document->GetEngine()));
+    std::fflush(stdout);
+    return 0;
 }
 
 int CEXEApp::Run()
 {
     // A close asked for while the program started ends it before the loop runs.
     if (g_closeRequested)
-        return 0;
+        return IsUnattended() ? EndRender("the player was asked to close before the end") : 0;
     return gui::App::Run();
 }
 

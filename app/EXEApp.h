@@ -8,11 +8,17 @@
 // bitmaps, the tables, the audio host and the MIDI devices under the engine lock, then the
 // module file.
 //
-// An offline render (the WAV-file driver with a frame count of its own) ends the program
-// once it is done, saying where the output went and how many sound processes are left (the
-// main one and any voice still sounding). The driver's note script plays through the
-// engine's PC-keyboard MIDI input. SIGTERM and SIGINT end it as closing the main
-// window does, also while a message box or dialog is open (it is ended first).
+// An offline render (the WAV-file driver with a frame count of its own, "Render Frames" above
+// 0) is an unattended run: no message box waits for anyone (each goes to stderr, see
+// platform/MessageBox.h), and the program always ends. A render that completes ends with exit
+// code 0, saying how many frames went where (also when no output file is set) and how many
+// sound processes are left (the main one and any voice still sounding). A render that cannot
+// go on (no module, a module that does not load, a driver that does not open or start, an
+// output file that refuses a block or reaches the WAV size limit, a close asked for before
+// the end) ends with exit code 1 after a line on stderr that begins "Render failed: " and says
+// why and how many frames went where. The driver's note script plays through the engine's
+// PC-keyboard MIDI input. SIGTERM and SIGINT end a run as closing the main window does, also
+// while a message box or dialog is open (it is ended first).
 //
 // Threads: GUI thread only.
 #pragma once
@@ -22,6 +28,7 @@
 #include "app/AppDialog.h"
 #include "platform/String.h"
 #include "platform/Types.h"
+#include "platform/audio/WavFileDriver.h"
 
 class CEXEDoc;
 class CMainFrame;
@@ -92,6 +99,13 @@ private:
     static void WatchCloseRequests();
     // Watches for the end of an offline render, and ends the message loop when it comes.
     void WatchRun();
+    // An unattended render's end: the closing line (stdout for a completed render, stderr
+    // "Render failed: " + why otherwise). Answers the exit code.
+    int EndRender(const CString& failure);
+    // What keeps an unattended render from going on now; empty while it renders or is done.
+    CString RenderProblem();
+
+    audio::WavFileConfig m_renderConfig;   // the WAV-file driver's settings at start-up
 
     std::unique_ptr<CEXEDoc> m_document;
     std::unique_ptr<CMainFrame> m_frame;

@@ -14,6 +14,7 @@
 #include "platform/Exceptions.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
+#include "platform/audio/WavFileDriver.h"
 #include "platform/window/Window.h"
 #include "runtime/InstDirectSoundOut.h"
 #include "runtime/MidiInOut.h"
@@ -209,8 +210,12 @@ void CEXEDoc::WireAndStart()
     // to the DirectSound device, as a desktop without JACK expects. When the driver list plays,
     // the DirectSound device is wired with no row selected: opening its stream first would
     // only be closed again, and a JACK server at another rate than the stream's refuses it
-    // with an error box at every start. The Audio menu still selects it.
-    const bool driverPlays = asio && (drivers[0] == "JACK" || GetAppSettings().m_outputDevice == audio::kOutputWavFile);
+    // with an error box at every start. The Audio menu still selects it. A run that renders by
+    // itself ("Render Frames" above 0) wants the WAV-file driver whenever it is listed first:
+    // its render would otherwise never start.
+    const bool driverPlays =
+        asio && (drivers[0] == "JACK" || GetAppSettings().m_outputDevice == audio::kOutputWavFile ||
+                 (drivers[0] == "WAV File" && audio::ReadWavFileSettings().renderFrames > 0));
 
     CInstModule* root = m_synth.m_pRootModule;
     CInstModule* top = m_pTopModule;

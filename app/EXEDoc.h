@@ -13,8 +13,9 @@
 // from one MIDI In (2, 12); the m-th Mono output goes to input m of one ASIO Out (100, 2) and of
 // one Direct Sound Out (100, 12); every Midi output to input 0 of one MIDI Out (100, 22). Each
 // device component is made with row 0 selected, which opens its device; of the two outputs the
-// one made last plays: the ASIO Out when its first driver is JACK or the settings chose the
-// WAV-file driver, else the Direct Sound Out. A device that cannot be opened is shown in a
+// one made last plays: the ASIO Out when its first driver is JACK, the settings chose the
+// WAV-file driver, or the WAV-file driver is listed first and renders by itself ("Render
+// Frames" above 0); else the Direct Sound Out. A device that cannot be opened is shown in a
 // message box once (an ASIO Out does not try the driver its ASIO In could not open) and left
 // without a selected row; the ASIO components then have no channels to link, and the Mono
 // pins are linked when a driver chosen in the Audio menu opens.

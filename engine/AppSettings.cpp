@@ -268,6 +268,16 @@ void CAppSettings::Load()
                 this->**p = float(value);
         } else if (auto p = std::get_if<CString CAppSettings::*>(&setting.member)) {
             this->**p = registry.ReadString(name, this->**p);
+            // A text the record cannot hold is not cut short (a cut path names another
+            // folder): it keeps the default, and the user learns why.
+            if (registry.m_lastError == kErrorMoreData &&
+                (registry.GetValueType(name) == REG_SZ || registry.GetValueType(name) == REG_EXPAND_SZ))
+                ShowMessageBox(FormatString("The setting \"%s\" under [HKEY_CURRENT_USER\\%s] is longer than %d "
+                                            "characters, the most the settings record holds: it keeps its default "
+                                            "\"%s\".",
+                                            setting.name, kSettingsKey, int(kStringBufferBytes) - 1,
+                                            (this->**p).c_str()),
+                               MB_ICONEXCLAMATION, "Settings");
         }
     }
 }

@@ -88,7 +88,8 @@ public:
     CAppSettings();
 
     // Reads every stored value over the current ones; a missing settings key leaves them all,
-    // a missing or unreadable value leaves that one.
+    // a missing or unreadable value leaves that one. A text longer than 254 characters leaves
+    // it too, with a message naming the value and the limit.
     void Load();
     // "Window Position" into destination; whether it was read.
     bool LoadWindowPosition(CWindowPlacement* destination);

@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "platform/Threads.h"
@@ -10,8 +11,31 @@ std::mutex g_sinkMutex;
 MessageSink g_sink;
 CMessageRecorder* g_recorder = nullptr;
 bool (*g_mustNotBlock)() = nullptr;
+std::atomic<bool> g_unattended{false};
+
+// The text as one block on stderr, "title: text" (the text alone without a title), with the
+// box's line breaks as the terminal's. One fprintf call: lines from two threads do not mix.
+int WriteToStandardError(const CString& text, UINT type, const CString& title)
+{
+    CString body = title.IsEmpty() ? text : title + ": " + text;
+    body.Replace("\r\n", "\n");
+    const std::string utf8 = AnsiToUtf8(body);
+    std::fprintf(stderr, "%s\n", utf8.c_str());
+    std::fflush(stderr);
+    return (type & 0x0F) == MB_YESNO || (type & 0x0F) == MB_YESNOCANCEL ? IDYES : IDOK;
+}
 
 }  // namespace
+
+void SetUnattended(bool unattended)
+{
+    g_unattended = unattended;
+}
+
+bool IsUnattended()
+{
+    return g_unattended.load();
+}
 
 void SetMessageSink(MessageSink sink)
 {
@@ -35,11 +59,8 @@ int ShowMessageBox(const CString& text, UINT type, const CString& title)
         }
         sink = g_sink;
     }
-    if (!sink) {
-        std::string utf8 = AnsiToUtf8(title.IsEmpty() ? text : title + ": " + text);
-        std::fprintf(stderr, "%s\n", utf8.c_str());
-        return (type & 0x0F) == MB_YESNO || (type & 0x0F) == MB_YESNOCANCEL ? IDYES : IDOK;
-    }
+    if (!sink || g_unattended)
+        return WriteToStandardError(text, type, title);
     if (!IsGuiThread() || (g_mustNotBlock && g_mustNotBlock())) {
         PostToGui([sink, text, title, type] { sink(text, title, type); });
         return IDOK;

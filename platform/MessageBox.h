@@ -2,6 +2,9 @@
 // exists and in headless runs the text goes to stderr; tests install a recorder.
 // A call off the GUI thread, or while the calling thread holds the engine lock, never
 // waits for the user: the text is queued to the GUI thread and the call answers IDOK.
+// An unattended run (an offline render nobody watches) shows no box at all: every text goes
+// to stderr as "title: text" at once, from whichever thread, and the call answers as a user
+// pressing the default button would (IDYES for questions, IDOK otherwise).
 #pragma once
 
 #include <functional>
@@ -28,6 +31,10 @@ int ShowMessageBox(const CString& text, UINT type = MB_OK, const CString& title 
 // The modal presenter (installed by the GUI layer); it runs on the GUI thread only.
 typedef std::function<int(const CString& text, const CString& title, UINT type)> MessageSink;
 void SetMessageSink(MessageSink sink);
+
+// The process-wide unattended switch, set by the start-up before anything is shown.
+void SetUnattended(bool unattended);
+bool IsUnattended();
 
 // Whether the calling thread must not block (installed by the engine: it holds the lock).
 void SetMustNotBlockCheck(bool (*check)());

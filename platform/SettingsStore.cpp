@@ -1,26 +1,75 @@
 #include "platform/SettingsStore.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
-struct Value {
-    CString name;
-    DWORD type;
-    std::vector<BYTE> data;
+// The longest value text (what follows the "=") read from a file. Nothing the player reads
+// needs more: the settings record's texts stop at 254 characters, file paths at 4096 bytes, and
+// a note script of this size holds thousands of notes. A longer value is refused with a
+// message and keeps its default; the limit also keeps a damaged or hostile file from costing
+// memory beyond its size.
+const size_t kMaxValueChars = 65536;
+// The longest value name (the registry's own limit).
+const size_t kMaxNameChars = 16383;
+// A settings file larger than this is not read at all (with a message).
+const long long kMaxFileBytes = 256LL << 20;
+
+// One value of a snapshot: its name (ASCII case folded) and right after it its data, in the
+// snapshot's text. 32 bits suffice: a file read is at most kMaxFileBytes long, a name at most
+// kMaxNameChars.
+struct Entry {
+    uint32_t key;          // index into Snapshot::keys
+    uint32_t name;         // offset of the name in the text; the data follows it
+    uint32_t dataLength;
+    uint16_t nameLength;
+    uint8_t type;          // REG_SZ, REG_EXPAND_SZ, REG_BINARY or REG_DWORD
 };
 
 struct Key {
     SettingsRoot root;
-    CString path;
-    std::vector<Value> values;
+    std::string folded;   // the normalised path, ASCII lower case, with a trailing "\"
 };
+
+// One settings file as read, with what tells whether the file has changed since. Values live
+// in one text block and a sorted index: memory stays close to the file's size, and a look-up
+// costs a binary search however large the file is. Immutable once published, except for the
+// file-state fields, which are read and written under g_mutex only.
+struct Snapshot {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    timespec readAt{};    // the clock when the read began
+    uint64_t hash = 0;    // of the file's bytes
+    std::vector<Key> keys;          // sorted by root and folded path
+    std::vector<Entry> entries;     // sorted by key and name; one per name
+    std::string text;
+    std::vector<CString> refused;   // messages about values not taken
+};
+
+std::mutex g_mutex;
+std::map<std::string, std::shared_ptr<Snapshot>> g_snapshots;
 
 CString HomeFolder()
 {
@@ -70,8 +119,53 @@ CString NormaliseKey(CString path)
     return path;
 }
 
+char FoldCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+std::string Folded(const char* s, size_t length)
+{
+    std::string out(s, length);
+    for (char& c : out)
+        c = FoldCase(c);
+    return out;
+}
+
+// A key path as the index keeps it: normalised, folded, with a trailing "\".
+std::string FoldedKey(const CString& path)
+{
+    const CString normal = NormaliseKey(path);
+    return Folded(normal.c_str(), size_t(normal.GetLength())) + "\\";
+}
+
+// A hash of the file's bytes, eight at a time, fed chunk by chunk (every chunk but the last a
+// multiple of eight bytes long): tells a rewritten file from the one read.
+class Hasher {
+public:
+    void Add(const char* bytes, size_t count)
+    {
+        size_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, bytes + i, 8);
+            m_hash = (m_hash ^ w) * 0xFF51AFD7ED558CCDULL;
+            m_hash ^= m_hash >> 29;
+        }
+        for (; i < count; ++i)
+            m_hash = (m_hash ^ (unsigned char)bytes[i]) * 0x100000001B3ULL;
+        m_count += count;
+    }
+    uint64_t Value() const { return m_hash ^ (m_hash >> 32) ^ m_count; }
+
+private:
+    uint64_t m_hash = 0x9E3779B97F4A7C15ULL;
+    uint64_t m_count = 0;
+};
+
 // Reads a quoted string with \\ and \" escapes starting at text[i] == '"'; i ends after it.
-bool ReadQuoted(const std::string& text, size_t& i, std::string* out)
+// False when it is not closed, or longer than limit.
+bool ReadQuoted(std::string_view text, size_t& i, std::string* out, size_t limit = std::string::npos)
 {
     if (i >= text.size() || text[i] != '"')
         return false;
@@ -82,156 +176,438 @@ bool ReadQuoted(const std::string& text, size_t& i, std::string* out)
             return true;
         if (c == '\\' && i < text.size())
             c = text[i++];
+        if (out->size() >= limit)
+            return false;
         *out += c;
     }
     return false;
 }
 
-bool ParseHexBytes(const std::string& text, std::vector<BYTE>* out)
+bool ParseHexBytes(std::string_view text, std::string* out)
 {
-    std::string digits;
+    int digits = 0;
+    unsigned value = 0;
+    auto hexValue = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
     for (char c : text) {
         if (c == ',' || c == ' ' || c == '\t' || c == '\\' || c == '\r') {
-            if (!digits.empty()) {
-                if (digits.size() > 2)
-                    return false;
-                out->push_back(BYTE(std::strtoul(digits.c_str(), nullptr, 16)));
-                digits.clear();
-            }
+            if (digits > 0)
+                out->push_back(char(value));
+            digits = 0;
+            value = 0;
             continue;
         }
-        if (!std::isxdigit((unsigned char)c))
+        if (!std::isxdigit((unsigned char)c) || ++digits > 2)
             return false;
-        digits += c;
+        value = value * 16 + unsigned(hexValue(c));
     }
-    if (!digits.empty()) {
-        if (digits.size() > 2)
-            return false;
-        out->push_back(BYTE(std::strtoul(digits.c_str(), nullptr, 16)));
-    }
+    if (digits > 0)
+        out->push_back(char(value));
     return true;
 }
 
-// Parses one "name"=data line; false for lines that are not values.
-bool ParseValue(const std::string& line, Value* value)
+// A value line, parsed. One object serves every line of a file: its buffers keep their room.
+struct ParsedValue {
+    std::string name;         // as in the file (UTF-8)
+    DWORD type = REG_NONE;
+    std::string data;         // strings: 8-bit with a terminating NUL
+    size_t valueChars = 0;    // length of the text after "="
+    bool tooLong = false;     // refused for its length: data is empty
+};
+
+bool IsAscii(const std::string& s)
 {
+    for (char c : s)
+        if ((unsigned char)c >= 0x80)
+            return false;
+    return true;
+}
+
+// A UTF-8 text as the program's 8-bit characters.
+void AppendAnsi(const std::string& utf8, std::string* out)
+{
+    if (IsAscii(utf8)) {
+        out->append(utf8);
+        return;
+    }
+    const CString ansi = Utf8ToAnsi(utf8);
+    out->append(ansi.c_str(), size_t(ansi.GetLength()));
+}
+
+// Parses one "name"=data line (of length characters, of which line may hold only the first
+// kMaxLineKept); false for lines that are not values.
+bool ParseValue(std::string_view line, size_t length, ParsedValue* value)
+{
+    value->name.clear();
+    value->data.clear();
+    value->tooLong = false;
     size_t i = 0;
-    std::string name;
-    if (!ReadQuoted(line, i, &name))
+    if (!ReadQuoted(line, i, &value->name, kMaxNameChars))
         return false;
     while (i < line.size() && line[i] == ' ') ++i;
     if (i >= line.size() || line[i] != '=')
         return false;
     ++i;
     while (i < line.size() && line[i] == ' ') ++i;
-    std::string rest = line.substr(i);
-    value->name = Utf8ToAnsi(name);
-    value->data.clear();
-    auto setString = [value](const std::string& s, DWORD type) {
-        CString ansi = Utf8ToAnsi(s);
+    const std::string_view rest = line.substr(i);
+    value->valueChars = length - i;
+    if (value->valueChars > kMaxValueChars) {
+        value->tooLong = true;
+        return true;
+    }
+    thread_local std::string quoted;
+    auto readString = [&](size_t start, DWORD type) {
+        quoted.clear();
+        size_t k = start;
+        if (!ReadQuoted(rest, k, &quoted))
+            return false;
         value->type = type;
-        value->data.assign(ansi.c_str(), ansi.c_str() + ansi.GetLength() + 1);
+        AppendAnsi(quoted, &value->data);
+        value->data += '\0';
+        return true;
     };
-    if (!rest.empty() && rest[0] == '"') {
-        size_t k = 0;
-        std::string s;
-        if (!ReadQuoted(rest, k, &s))
-            return false;
-        setString(s, REG_SZ);
-        return true;
-    }
-    if (rest.compare(0, 7, "expand:") == 0) {
-        size_t k = 7;
-        std::string s;
-        if (!ReadQuoted(rest, k, &s))
-            return false;
-        setString(s, REG_EXPAND_SZ);
-        return true;
-    }
-    if (rest.compare(0, 6, "dword:") == 0) {
-        std::string hex = rest.substr(6);
+    if (!rest.empty() && rest[0] == '"')
+        return readString(0, REG_SZ);
+    if (rest.substr(0, 7) == "expand:")
+        return readString(7, REG_EXPAND_SZ);
+    if (rest.substr(0, 6) == "dword:") {
+        std::string_view hex = rest.substr(6);
         while (!hex.empty() && (hex.back() == '\r' || hex.back() == ' '))
-            hex.pop_back();
+            hex.remove_suffix(1);
         if (hex.empty() || hex.size() > 8)
             return false;
-        char* end = nullptr;
-        unsigned long v = std::strtoul(hex.c_str(), &end, 16);
-        if (*end)
-            return false;
-        DWORD d = DWORD(v);
+        DWORD d = 0;
+        for (char c : hex) {
+            if (!std::isxdigit((unsigned char)c))
+                return false;
+            d = d * 16 + DWORD(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+        }
         value->type = REG_DWORD;
-        value->data.assign(reinterpret_cast<BYTE*>(&d), reinterpret_cast<BYTE*>(&d) + 4);
+        value->data.assign(reinterpret_cast<const char*>(&d), 4);
         return true;
     }
-    if (rest.compare(0, 4, "hex:") == 0) {
+    if (rest.substr(0, 4) == "hex:") {
         value->type = REG_BINARY;
         return ParseHexBytes(rest.substr(4), &value->data);
     }
     return false;
 }
 
-void ReadFile(const CString& path, std::vector<Key>* keys)
+std::string_view TrimRight(std::string_view s)
 {
-    std::ifstream in(NativePath(path).c_str(), std::ios::binary);
-    if (!in)
-        return;
-    std::string line;
-    Key* current = nullptr;
-    auto trimRight = [](std::string& s) {
-        while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
-            s.pop_back();
-    };
-    while (std::getline(in, line)) {
-        trimRight(line);
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string_view TrimLeft(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    return s;
+}
+
+// The longest part of a line kept: a value line within the limits fits (its name may be
+// written with escapes, blanks around "=" aside); of a longer line the kept part names it.
+const size_t kMaxLineKept = kMaxValueChars + 2 * kMaxNameChars + 64;
+
+// The file's lines, read in chunks, each without its line end and trailing blanks; a line
+// longer than kMaxLineKept keeps its first kMaxLineKept characters, and *length tells its
+// full length. Memory stays at a chunk and a kept line whatever the file holds. Every byte
+// read goes into the hash.
+class LineReader {
+public:
+    explicit LineReader(int fd) : m_fd(fd), m_chunk(kChunkBytes) {}
+
+    bool Next(std::string_view* line, size_t* length)
+    {
+        m_line.clear();
+        size_t full = 0;
+        bool any = false;
+        for (;;) {
+            if (m_begin == m_end && !Fill())
+                break;
+            any = true;
+            const char* start = m_chunk.data() + m_begin;
+            const void* end = std::memchr(start, '\n', m_end - m_begin);
+            const size_t n = end ? size_t(static_cast<const char*>(end) - start) : m_end - m_begin;
+            if (end && full == 0) {
+                // The whole line lies in the chunk: it is handed out in place.
+                m_begin += n + 1;
+                *line = TrimRight(std::string_view(start, n));
+                *length = line->size();
+                return true;
+            }
+            m_line.append(start, std::min(n, kMaxLineKept - std::min(kMaxLineKept, m_line.size())));
+            full += n;
+            m_begin += n;
+            if (end) {
+                ++m_begin;
+                break;
+            }
+        }
+        if (!any)
+            return false;
+        *line = TrimRight(m_line);
+        *length = full - (m_line.size() - line->size());
+        return true;
+    }
+
+    uint64_t Hash() const { return m_hasher.Value(); }
+    size_t BytesRead() const { return m_bytesRead; }
+
+private:
+    static constexpr size_t kChunkBytes = 1 << 16;
+
+    // Reads the next chunk whole (all of it but the file's last): false at the end.
+    bool Fill()
+    {
+        size_t got = 0;
+        while (got < m_chunk.size()) {
+            const ssize_t n = read(m_fd, m_chunk.data() + got, m_chunk.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        m_hasher.Add(m_chunk.data(), got);
+        m_bytesRead += got;
+        m_begin = 0;
+        m_end = got;
+        return got > 0;
+    }
+
+    int m_fd;
+    std::vector<char> m_chunk;
+    size_t m_begin = 0, m_end = 0;
+    std::string m_line;   // a line that crosses chunks, as far as it is kept
+    Hasher m_hasher;
+    size_t m_bytesRead = 0;
+};
+
+// Builds a snapshot from the file's lines. Linear in the file's size: each line is looked at
+// once, and a long hex value wrapped over lines is joined once (as far as it is kept).
+void Parse(LineReader& lines, const CString& path, Snapshot* snap)
+{
+    std::map<std::pair<SettingsRoot, std::string>, size_t> keyIndex;
+    std::vector<std::pair<SettingsRoot, CString>> keyNames;   // as written, for messages
+    std::vector<Entry> entries;
+    std::string_view line;
+    size_t length = 0;
+    std::string joined;
+    ParsedValue v;
+    long current = -1;
+    // (A file that grows while it is read stops at the size limit.)
+    while (lines.BytesRead() <= size_t(kMaxFileBytes) && lines.Next(&line, &length)) {
         // A long hex value goes on over lines that end in "\", as registry exports wrap it.
-        const size_t lead = line.find_first_not_of(" \t");
-        const bool isValue = lead != std::string::npos && line[lead] == '"';
-        std::string next;
-        while (isValue && line.back() == '\\' && std::getline(in, next)) {
-            line.pop_back();
-            trimRight(next);
-            size_t first = next.find_first_not_of(" \t");
-            if (first != std::string::npos)
-                line += next.substr(first);
+        const std::string_view lead = TrimLeft(line);
+        length -= line.size() - lead.size();
+        if (!lead.empty() && lead[0] == '"' && lead.back() == '\\' && length == lead.size()) {
+            joined.assign(lead.data(), lead.size() - 1);
+            length = joined.size();
+            std::string_view next;
+            size_t nextLength = 0;
+            bool more = true;
+            while (more && lines.Next(&next, &nextLength)) {
+                const std::string_view part = TrimLeft(next);
+                nextLength -= next.size() - part.size();
+                more = !part.empty() && part.back() == '\\' && nextLength == part.size();
+                const size_t used = part.size() - (more ? 1 : 0);
+                joined.append(part.data(), std::min(used, kMaxLineKept - std::min(kMaxLineKept, joined.size())));
+                length += nextLength - (more ? 1 : 0);
+            }
+            line = joined;
+        } else {
+            line = lead;
         }
-        size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line[start] == ';' || line[start] == '#') {
+        if (line.empty() || line[0] == ';' || line[0] == '#')
             continue;
-        }
-        line.erase(0, start);
         if (line[0] == '[') {
-            current = nullptr;
+            current = -1;
             if (line.back() != ']')
                 continue;
-            CString full = Utf8ToAnsi(line.substr(1, line.size() - 2));
+            CString full = Utf8ToAnsi(std::string(line.substr(1, line.size() - 2)));
             int slash = full.Find('\\');
             CString rootName = slash < 0 ? full : full.Left(slash);
             SettingsRoot root;
             if (!ParseRoot(rootName, &root))
                 continue;
-            keys->push_back(Key{root, NormaliseKey(slash < 0 ? CString() : full.Mid(slash + 1)), {}});
-            current = &keys->back();
+            const CString keyPath = slash < 0 ? CString() : full.Mid(slash + 1);
+            auto made = keyIndex.emplace(std::make_pair(root, FoldedKey(keyPath)), keyIndex.size());
+            if (made.second)
+                keyNames.emplace_back(root, NormaliseKey(keyPath));
+            current = long(made.first->second);
             continue;
         }
-        Value v;
-        if (current && ParseValue(line, &v)) {
-            for (Value& existing : current->values)
-                if (existing.name.CompareNoCase(v.name) == 0) {
-                    existing = v;
-                    goto next;
-                }
-            current->values.push_back(v);
+        if (current < 0 || !ParseValue(line, length, &v))
+            continue;
+        if (v.tooLong) {
+            const auto& key = keyNames[size_t(current)];
+            snap->refused.push_back(FormatString(
+                "The setting \"%s\" under [%s\\%s] in %s is %zu characters long: the player reads settings of "
+                "up to %zu characters (its longest are file paths and note scripts), so this one keeps its default.",
+                Utf8ToAnsi(v.name).Left(200).c_str(), RootName(key.first), key.second.c_str(), path.c_str(),
+                v.valueChars, kMaxValueChars));
+            continue;
         }
-    next:;
+        Entry e;
+        e.key = uint32_t(current);
+        e.name = uint32_t(snap->text.size());
+        AppendAnsi(v.name, &snap->text);
+        for (size_t k = e.name; k < snap->text.size(); ++k)
+            snap->text[k] = FoldCase(snap->text[k]);
+        e.nameLength = uint16_t(snap->text.size() - e.name);
+        e.dataLength = uint32_t(v.data.size());
+        snap->text += v.data;
+        e.type = uint8_t(v.type);
+        entries.push_back(e);
     }
+
+    // The keys in index order; entries renumbered to match.
+    std::vector<uint32_t> renumber(keyIndex.size());
+    snap->keys.reserve(keyIndex.size());
+    for (const auto& k : keyIndex) {
+        renumber[k.second] = uint32_t(snap->keys.size());
+        snap->keys.push_back(Key{k.first.first, k.first.second});
+    }
+    for (Entry& e : entries)
+        e.key = renumber[e.key];
+    const std::string& text = snap->text;
+    auto name = [&text](const Entry& e) { return std::string_view(text.data() + e.name, e.nameLength); };
+    // Stable: of equal names the file's order stays, and the last line counts, as a registry
+    // import overwrites.
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : name(a) < name(b);
+    });
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const bool last = i + 1 == entries.size() || entries[i + 1].key != entries[i].key ||
+                          name(entries[i + 1]) != name(entries[i]);
+        if (last)
+            entries[kept++] = entries[i];
+    }
+    entries.resize(kept);
+    entries.shrink_to_fit();
+    snap->entries.swap(entries);
+    snap->text.shrink_to_fit();
 }
 
-std::vector<Key> LoadAll()
+timespec Now()
 {
-    std::vector<Key> keys;
-    ReadFile(SettingsUserFile(), &keys);
-    ReadFile("/etc/zarvotune/settings.reg", &keys);  // after the user's: the first match wins
-    return keys;
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+}
+
+long long Nanoseconds(const timespec& t)
+{
+    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// Reads and parses the file; a missing file gives an empty snapshot.
+std::shared_ptr<Snapshot> ReadSnapshot(const CString& path)
+{
+    auto snap = std::make_shared<Snapshot>();
+    snap->readAt = Now();
+    const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            close(fd);
+        return snap;
+    }
+    snap->exists = true;
+    snap->device = st.st_dev;
+    snap->inode = st.st_ino;
+    snap->size = st.st_size;
+    snap->modified = st.st_mtim;
+    snap->changed = st.st_ctim;
+    if (st.st_size > kMaxFileBytes) {
+        close(fd);
+        snap->refused.push_back(FormatString("The settings file %s is %lld bytes long: files over %lld bytes are "
+                                             "not read, so every setting it holds keeps its default.",
+                                             path.c_str(), (long long)st.st_size, kMaxFileBytes));
+        return snap;
+    }
+    LineReader lines(fd);
+    // Room for every name and value at once: they take no more than the file's bytes, and the
+    // text is never copied as it grows (pages not written are never touched).
+    snap->text.reserve(size_t(st.st_size));
+    Parse(lines, path, snap.get());
+    snap->hash = lines.Hash();
+    close(fd);
+    return snap;
+}
+
+// Whether the file may have changed since the snapshot without its state showing it: a write
+// stamps the file with the clock's coarse time, which lags the real one by up to a tick, and
+// some filesystems keep whole seconds only. A file stamped that close to (or after) the read
+// is read again, and kept as it was when its bytes are the same.
+bool Racy(const Snapshot& snap)
+{
+    timespec tick{};
+    clock_getres(CLOCK_REALTIME_COARSE, &tick);
+    const bool wholeSeconds = snap.modified.tv_nsec == 0 && snap.changed.tv_nsec == 0;
+    const long long margin = wholeSeconds ? 2000000000LL : 2 * Nanoseconds(tick) + 1000000;
+    const long long readAt = Nanoseconds(snap.readAt);
+    return Nanoseconds(snap.modified) >= readAt - margin || Nanoseconds(snap.changed) >= readAt - margin;
+}
+
+// The snapshot of the file as it is now (read again only when the file has changed, or may
+// have); messages about values the new snapshot refuses are added to *messages.
+std::shared_ptr<const Snapshot> CurrentSnapshot(const CString& path, std::vector<CString>* messages)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::shared_ptr<Snapshot>& slot = g_snapshots[path.c_str()];
+    struct stat st {};
+    const bool exists = stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (slot && slot->exists == exists &&
+        (!exists || (slot->device == st.st_dev && slot->inode == st.st_ino && slot->size == st.st_size &&
+                     Nanoseconds(slot->modified) == Nanoseconds(st.st_mtim) &&
+                     Nanoseconds(slot->changed) == Nanoseconds(st.st_ctim) && !Racy(*slot))))
+        return slot;
+    std::shared_ptr<Snapshot> fresh = ReadSnapshot(path);
+    if (slot && slot->exists == fresh->exists && slot->size == fresh->size && slot->hash == fresh->hash) {
+        // The same bytes: the snapshot stands (and its messages were shown), with the new state.
+        slot->device = fresh->device;
+        slot->inode = fresh->inode;
+        slot->modified = fresh->modified;
+        slot->changed = fresh->changed;
+        slot->readAt = fresh->readAt;
+        return slot;
+    }
+    messages->insert(messages->end(), fresh->refused.begin(), fresh->refused.end());
+    slot = fresh;
+    return slot;
+}
+
+const char* const kMachineFile = "/etc/zarvotune/settings.reg";
+
+// The user's file, then the machine's: the first that has a value wins. Snapshots of files no
+// longer named (another XDG_CONFIG_HOME) are let go.
+std::vector<std::shared_ptr<const Snapshot>> LoadAll()
+{
+    const CString user = SettingsUserFile();
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (auto it = g_snapshots.begin(); it != g_snapshots.end();)
+            it = it->first == user.c_str() || it->first == kMachineFile ? std::next(it) : g_snapshots.erase(it);
+    }
+    std::vector<CString> messages;
+    std::vector<std::shared_ptr<const Snapshot>> all{CurrentSnapshot(user, &messages),
+                                                     CurrentSnapshot(kMachineFile, &messages)};
+    // Shown outside the lock: a modal box runs the GUI's loop, which may read settings.
+    for (const CString& m : messages)
+        ShowMessageBox(m, MB_ICONEXCLAMATION, "Settings");
+    return all;
+}
+
+// The first key of the snapshot at or after (root, folded path) in the keys' order.
+std::vector<Key>::const_iterator LowerBoundKey(const Snapshot& snap, SettingsRoot root, const std::string& folded)
+{
+    return std::lower_bound(snap.keys.begin(), snap.keys.end(), folded, [root](const Key& k, const std::string& f) {
+        return k.root != root ? k.root < root : k.folded < f;
+    });
 }
 
 const char* kInstallKey = "Software\\Pelliqor\\zarvotune_0_9_5";
@@ -249,14 +625,12 @@ bool SettingsKeyExists(SettingsRoot root, const CString& keyPath)
         return true;
     if (NormaliseKey(keyPath).IsEmpty())
         return true;
-    std::vector<Key> keys = LoadAll();
-    CString wanted = NormaliseKey(keyPath) + "\\";
-    for (const Key& k : keys) {
-        if (k.root != root)
-            continue;
-        // A key exists when it or one of its sub-keys is listed.
-        CString have = k.path + "\\";
-        if (have.GetLength() >= wanted.GetLength() && have.Left(wanted.GetLength()).CompareNoCase(wanted) == 0)
+    const std::string wanted = FoldedKey(keyPath);
+    for (const auto& snap : LoadAll()) {
+        // A key exists when it or one of its sub-keys is listed: the first key at or after
+        // the wanted path begins with it.
+        auto it = LowerBoundKey(*snap, root, wanted);
+        if (it != snap->keys.end() && it->root == root && it->folded.compare(0, wanted.size(), wanted) == 0)
             return true;
     }
     return false;
@@ -265,16 +639,24 @@ bool SettingsKeyExists(SettingsRoot root, const CString& keyPath)
 bool SettingsQueryValue(SettingsRoot root, const CString& keyPath, const CString& name,
                         DWORD* type, std::vector<BYTE>* data)
 {
-    std::vector<Key> keys = LoadAll();
-    for (const Key& k : keys) {
-        if (k.root != root || k.path.CompareNoCase(NormaliseKey(keyPath)) != 0)
+    const std::string folded = FoldedKey(keyPath);
+    const std::string wanted = Folded(name.c_str(), size_t(name.GetLength()));
+    for (const auto& snap : LoadAll()) {
+        auto found = LowerBoundKey(*snap, root, folded);
+        if (found == snap->keys.end() || found->root != root || found->folded != folded)
             continue;
-        for (const Value& v : k.values)
-            if (v.name.CompareNoCase(name) == 0) {
-                *type = v.type;
-                *data = v.data;
-                return true;
-            }
+        const uint32_t key = uint32_t(found - snap->keys.begin());
+        const std::string& text = snap->text;
+        auto nameOf = [&text](const Entry& e) { return std::string_view(text.data() + e.name, e.nameLength); };
+        auto it = std::lower_bound(snap->entries.begin(), snap->entries.end(), key, [&](const Entry& e, uint32_t k) {
+            return e.key != k ? e.key < k : nameOf(e) < wanted;
+        });
+        if (it != snap->entries.end() && it->key == key && nameOf(*it) == wanted) {
+            *type = it->type;
+            const char* bytes = text.data() + it->name + it->nameLength;
+            data->assign(bytes, bytes + it->dataLength);
+            return true;
+        }
     }
     if (root == HKEY_LOCAL_MACHINE && NormaliseKey(keyPath).CompareNoCase(kInstallKey) == 0 &&
         name.CompareNoCase("Install Folder") == 0) {

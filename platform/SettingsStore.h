@@ -13,6 +13,13 @@
 // inside. The install folder "Install Folder" under
 // HKEY_LOCAL_MACHINE\Software\Pelliqor\zarvotune_0_9_5 defaults to $XDG_DATA_HOME/zarvotune
 // (~/.local/share/zarvotune) when no file sets it.
+//
+// Each file is read in one pass into a compact index (names and values in one text, a sorted
+// table of 16-byte entries) and read again only when it changes (its identity, size or times
+// differ, or were stamped too close to the read to tell). A value whose text after "=" is
+// longer than 65536 characters is refused with a message naming it and the limit, and counts
+// as missing; so is a file over 256 MiB. Each refusal is shown once per reading of the file.
+// Any thread; a query that reads the file holds the store's lock meanwhile.
 #pragma once
 
 #include <vector>

@@ -1,8 +1,11 @@
 #include "platform/audio/WavFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace audio {
 
@@ -11,8 +14,6 @@ namespace {
 const WORD kFormatPcm = 1;
 const WORD kFormatFloat = 3;
 const WORD kFormatExtensible = 0xFFFE;
-// A WAV file counts its bytes in 32 bits.
-const long long kMaxRiffBytes = 0xFFFFFFFFLL;
 
 DWORD Le32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 WORD Le16(const BYTE* p) { return WORD(p[0] | p[1] << 8); }
@@ -29,13 +30,6 @@ void Put16(BYTE* p, WORD v)
 {
     p[0] = BYTE(v);
     p[1] = BYTE(v >> 8);
-}
-
-bool WriteAt(FILE* f, long offset, DWORD value)
-{
-    BYTE b[4];
-    Put32(b, value);
-    return std::fseek(f, offset, SEEK_SET) == 0 && std::fwrite(b, 1, 4, f) == 4;
 }
 
 }  // namespace
@@ -176,6 +170,33 @@ int WavReader::Read(double* out, int frames)
 
 // ----- writer -----
 
+namespace {
+
+// Writes all of bytes at offset; answers how many were written (fewer on an error: a full
+// disk, a file-size limit).
+size_t WriteAllAt(int fd, long long offset, const void* bytes, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = pwrite(fd, static_cast<const BYTE*>(bytes) + done, count - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+bool WriteAt(int fd, long long offset, DWORD value)
+{
+    BYTE b[4];
+    Put32(b, value);
+    return WriteAllAt(fd, offset, b, 4) == 4;
+}
+
+}  // namespace
+
 WavWriter::~WavWriter()
 {
     Close();
@@ -192,8 +213,8 @@ bool WavWriter::Create(const CString& path, int channels, int sampleRate, int bi
         *error = "Unsupported WAV format";
         return false;
     }
-    m_file = std::fopen(path, "wb");
-    if (!m_file) {
+    m_file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_file < 0) {
         *error = FormatString("The file \"%s\" cannot be written", path.c_str());
         return false;
     }
@@ -224,49 +245,62 @@ bool WavWriter::Create(const CString& path, int channels, int sampleRate, int bi
     m_dataSizeOffset = long(n + 4);
     n += 8;
     m_dataStart = long(n);
-    if (std::fwrite(h, 1, n, m_file) != n || !Flush()) {
+    if (WriteAllAt(m_file, 0, h, n) != n || !Flush()) {
         *error = FormatString("The file \"%s\" cannot be written", path.c_str());
-        std::fclose(m_file);
-        m_file = nullptr;
+        close(m_file);
+        m_file = -1;
         return false;
     }
     return true;
 }
 
+void WavWriter::SetMaxRiffBytes(long long bytes)
+{
+    m_maxRiffBytes = std::clamp<long long>(bytes, 0, kMaxWavRiffBytes);
+}
+
+long long WavWriter::FramesLeft() const
+{
+    if (m_file < 0)
+        return 0;
+    // Room for the data and its pad byte after the header, within the RIFF size.
+    const long long room = m_maxRiffBytes - (m_dataStart - 8) - m_frames * m_blockAlign - 1;
+    return room > 0 ? room / m_blockAlign : 0;
+}
+
 bool WavWriter::Write(const void* interleaved, int frames)
 {
-    if (!m_file || frames < 0)
+    if (m_file < 0 || frames < 0 || frames > FramesLeft())
         return false;
-    const long long bytes = (long long)frames * m_blockAlign;
-    const long long dataBytes = m_frames * m_blockAlign;
-    // Room for the data, its pad byte and the header within the 32-bit RIFF size.
-    if (m_dataStart - 8 + dataBytes + bytes + 1 > kMaxRiffBytes)
-        return false;
-    if (std::fseek(m_file, long(m_dataStart + dataBytes), SEEK_SET) != 0 ||
-        std::fwrite(interleaved, 1, size_t(bytes), m_file) != size_t(bytes)) {
+    const size_t bytes = size_t(frames) * size_t(m_blockAlign);
+    const size_t written = WriteAllAt(m_file, m_dataStart + m_frames * m_blockAlign, interleaved, bytes);
+    // The whole frames that reached the file count: the header never claims more than is there.
+    m_frames += (long long)(written / size_t(m_blockAlign));
+    if (written != bytes) {
         m_failed = true;
         return false;
     }
-    m_frames += frames;
     return true;
 }
 
 bool WavWriter::Flush()
 {
-    if (!m_file)
+    if (m_file < 0)
         return false;
     const long long dataBytes = m_frames * m_blockAlign;
     const long long pad = dataBytes & 1;
     bool ok = true;
     if (pad) {
         const BYTE zero = 0;
-        ok = std::fseek(m_file, long(m_dataStart + dataBytes), SEEK_SET) == 0 && std::fwrite(&zero, 1, 1, m_file) == 1;
+        ok = WriteAllAt(m_file, m_dataStart + dataBytes, &zero, 1) == 1;
     }
+    // The data is in the file before the sizes that count it, and the RIFF size grows before
+    // the data chunk's: a file cut off between the two writes claims the frames of the update
+    // before, within a RIFF chunk that holds them.
     ok = ok && WriteAt(m_file, 4, DWORD(m_dataStart - 8 + dataBytes + pad));
     ok = ok && WriteAt(m_file, m_dataSizeOffset, DWORD(dataBytes));
     if (m_float)
         ok = ok && WriteAt(m_file, m_factOffset, DWORD(std::min<long long>(m_frames, UINT_MAX)));
-    ok = ok && std::fflush(m_file) == 0;
     if (!ok)
         m_failed = true;
     return ok;
@@ -274,12 +308,12 @@ bool WavWriter::Flush()
 
 bool WavWriter::Close()
 {
-    if (!m_file)
+    if (m_file < 0)
         return !m_failed;
     Flush();
-    if (std::fclose(m_file) != 0)
+    if (close(m_file) != 0)
         m_failed = true;
-    m_file = nullptr;
+    m_file = -1;
     return !m_failed;
 }
 

@@ -8,7 +8,10 @@
 // more than the file holds (a file still being written) ends at the end of the file.
 //
 // The writer keeps the header's sizes up to date on Flush and Close: the file is a valid WAV
-// file after either. It refuses blocks that would grow the data past the format's 4 GiB.
+// file after either, and a file cut off later (the program killed) is a valid WAV file
+// holding the frames of the last Flush. Every write goes to the system at once (no buffer in
+// the process), so what a call wrote survives the process. It refuses blocks that would grow the
+// file past the format's 4 GiB (FramesLeft says how many more fit).
 #pragma once
 
 #include <cstdio>
@@ -18,6 +21,9 @@
 #include "platform/Types.h"
 
 namespace audio {
+
+// The largest RIFF size a WAV file can state (its sizes are 32-bit): the file is 8 bytes more.
+constexpr long long kMaxWavRiffBytes = 0xFFFFFFFFLL;
 
 class WavReader {
 public:
@@ -65,24 +71,31 @@ public:
     bool Create(const CString& path, int channels, int sampleRate, int bitsPerSample, bool isFloat,
                 CString* error);
     // Appends frames given as interleaved samples in the file's format (little-endian).
-    // False when the disk refuses them or the data would pass 4 GiB; nothing is written then.
+    // False when they do not all fit (FramesLeft: nothing is written then) or the disk
+    // refuses them (the whole frames that reached the file count).
     bool Write(const void* interleaved, int frames);
+    // How many more frames fit below the size limit (with the data's pad byte); 0 when closed.
+    long long FramesLeft() const;
+    // The RIFF size the file may reach, at most (and by default) kMaxWavRiffBytes; set before
+    // Create. A smaller limit lets a test reach it without writing gigabytes.
+    void SetMaxRiffBytes(long long bytes);
     // Brings the header's sizes up to date (and the pad byte after odd-sized data).
     bool Flush();
     // Flush, then close. Answers whether every write and the header update succeeded.
     bool Close();
 
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_file >= 0; }
     long long FramesWritten() const { return m_frames; }
 
 private:
-    FILE* m_file = nullptr;
+    int m_file = -1;   // the file descriptor: each write reaches the system at once
     int m_blockAlign = 0;
     bool m_float = false;
     long m_dataSizeOffset = 0;   // where the data chunk's size is stored
     long m_factOffset = 0;       // where the fact chunk's frame count is stored (float files)
     long m_dataStart = 0;
     long long m_frames = 0;
+    long long m_maxRiffBytes = kMaxWavRiffBytes;
     bool m_failed = false;
 };
 

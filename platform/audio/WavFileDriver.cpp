@@ -333,6 +333,7 @@ int WavFileDriver::Start()
     if (!m_config.outputPath.IsEmpty() && m_outputChannels > 0) {
         CString error;
         const int bits = m_sampleBytes * 8;
+        m_writer.SetMaxRiffBytes(m_config.maxRiffBytes);
         if (!m_writer.Create(m_config.outputPath, m_outputChannels, m_config.sampleRate, bits,
                              m_config.sampleType == kFloat32LSB, &error)) {
             SetError(error);
@@ -345,6 +346,9 @@ int WavFileDriver::Start()
     m_framesProcessed = 0;
     m_firstHandedOff = false;
     m_framesWritten = 0;
+    m_framesRendered = 0;
+    m_framesSinceFlush = 0;
+    m_failed = false;
     m_half = 0;
     m_samplePosition = 0.0;
     {
@@ -416,9 +420,9 @@ bool WavFileDriver::WaitRendered(int timeoutMs)
     auto finished = [this] { return m_stop || (m_blocksAsked == 0 && m_autoFramesLeft == 0); };
     if (timeoutMs < 0) {
         m_done.wait(lock, finished);
-        return !m_stop;
+        return !m_stop && !m_failed;
     }
-    return m_done.wait_for(lock, std::chrono::milliseconds(timeoutMs), finished) && !m_stop;
+    return m_done.wait_for(lock, std::chrono::milliseconds(timeoutMs), finished) && !m_stop && !m_failed;
 }
 
 // ----- the render thread -----
@@ -552,8 +556,15 @@ bool WavFileDriver::RenderBlock(int framesToKeep)
     if (!processed)
         return false;
     m_framesProcessed += m_bufferSize;
-    if (!m_writer.IsOpen())
-        return true;
+    m_framesRendered += framesToKeep;
+    return !m_writer.IsOpen() || WriteBlock(half, framesToKeep);
+}
+
+bool WavFileDriver::WriteBlock(int half, int framesToKeep)
+{
+    // At the size limit the frames that still fit are kept: the file ends as full as it can.
+    const long long room = m_writer.FramesLeft();
+    const int frames = int(std::min<long long>(framesToKeep, room));
 
     // Interleave the output halves, channel k of the file from the k-th output channel.
     const size_t frameBytes = size_t(m_outputChannels) * size_t(m_sampleBytes);
@@ -563,16 +574,40 @@ bool WavFileDriver::RenderBlock(int framesToKeep)
             continue;
         const BYTE* from = c.halves[half];
         BYTE* to = m_outputScratch.data() + k * size_t(m_sampleBytes);
-        for (int f = 0; f < framesToKeep; ++f, from += m_sampleBytes, to += frameBytes)
+        for (int f = 0; f < frames; ++f, from += m_sampleBytes, to += frameBytes)
             std::memcpy(to, from, size_t(m_sampleBytes));
         ++k;
     }
-    if (!m_writer.Write(m_outputScratch.data(), framesToKeep)) {
-        SetError(FormatString("The file \"%s\" could not be written completely", m_config.outputPath.c_str()));
+    if (frames > 0 && !m_writer.Write(m_outputScratch.data(), frames)) {
+        Fail(FormatString("The file \"%s\" could not be written completely", m_config.outputPath.c_str()));
         return false;
     }
-    m_framesWritten += framesToKeep;
+    m_framesWritten += frames;
+    m_framesSinceFlush += frames;
+    if (frames < framesToKeep) {
+        m_writer.Flush();
+        Fail(FormatString("The file \"%s\" reached the size limit of a WAV file (4 GiB) after %lld frames",
+                          m_config.outputPath.c_str(), m_framesWritten.load()));
+        return false;
+    }
+    // Once a second of audio: a render cut off later leaves a file that says what it holds.
+    if (m_framesSinceFlush >= m_config.sampleRate) {
+        m_framesSinceFlush = 0;
+        if (!m_writer.Flush()) {
+            Fail(FormatString("The file \"%s\" could not be written completely", m_config.outputPath.c_str()));
+            return false;
+        }
+    }
     return true;
+}
+
+void WavFileDriver::Fail(const CString& text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_error = text;
+    m_failed = true;
+    m_autoFramesLeft = 0;
+    m_done.notify_all();
 }
 
 }  // namespace audio

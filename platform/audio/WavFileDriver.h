@@ -10,8 +10,13 @@
 // processed the half (OutputReady), the output half is appended to the output file, one file
 // channel per output channel the host opened, in channel order. A block the host does not
 // process (it is not running) is not written; an automatic run counts only the frames kept.
-// The output file is valid WAV after every Render, at the end of a bounded run and after
-// Stop.
+// The output file's header is brought up to date after every second of audio written, after
+// every Render, at the end of a bounded run and at Stop: a render cut off at any moment
+// leaves a valid WAV file holding at least what was written up to the last full second.
+//
+// A file that refuses a block (the disk, or the WAV format's 4 GiB limit: the frames that
+// still fit are kept) fails the render: the automatic run ends, Failed() says so and
+// ErrorText() why; the file stays valid with what it kept.
 //
 // The buffers and the output file hold samples of `sampleType`: kInt16LSB, kInt24LSB and
 // kInt32LSB give 16-, 24- and 32-bit PCM files, kFloat32LSB a 32-bit float file. One buffer
@@ -81,6 +86,9 @@ struct WavFileConfig {
     bool directProcess = true;
     long long renderFrames = 0;   // 0: only on request; > 0: that many after Start; < 0: until Stop
     CString noteScript;           // see ParseNoteScript; empty: none
+    // The RIFF size the output file may reach: the WAV format's own limit (4 GiB), which the
+    // settings do not change; tests lower it to reach it quickly.
+    long long maxRiffBytes = kMaxWavRiffBytes;
 };
 
 // The WAV-file driver's settings from the settings store (HKEY_CURRENT_USER
@@ -113,10 +121,17 @@ public:
     // how many the host processed and the output file (if any) took; 0 when not started.
     int Render(int blocks);
     // Waits until every block asked for (Render, renderFrames > 0) is done; false after
-    // timeoutMs (< 0: no limit) or when not started.
+    // timeoutMs (< 0: no limit), when not started or when the render failed.
     bool WaitRendered(int timeoutMs = -1);
+    // Whether Start succeeded and Stop has not been called since (the controlling thread).
+    bool IsStarted() const { return m_started; }
+    // Whether the output file refused a block since Start (see above); any thread.
+    bool Failed() const { return m_failed.load(); }
     // Frames kept in the output file so far.
     long long FramesWritten() const { return m_framesWritten.load(); }
+    // Frames the host processed since Start that the render kept or would have kept without
+    // an output file (a bounded run's last block counts its frames within the bound).
+    long long FramesRendered() const { return m_framesRendered.load(); }
     // Why the last Init, Start or file write failed; empty when none did.
     CString ErrorText() const;
     CString GetErrorMessage() const override { return ErrorText(); }
@@ -136,6 +151,11 @@ private:
     void RenderThread();
     // Render thread: one block; answers whether the host processed it and the file kept it.
     bool RenderBlock(int framesToKeep);
+    // Render thread: keeps a processed block's output half in the file; false (and the
+    // render failed) when the file refuses all or part of it.
+    bool WriteBlock(int half, int framesToKeep);
+    // Render thread: the file refused a block: the automatic run ends.
+    void Fail(const CString& text);
     void FillInputs(int half);
     void SetError(const CString& text);
 
@@ -163,6 +183,7 @@ private:
 
     // Render thread state.
     int m_half = 0;
+    long long m_framesSinceFlush = 0;   // written since the header was last brought up to date
     double m_samplePosition = 0.0;
     TimeInfo m_timeInfo{};
 
@@ -182,6 +203,8 @@ private:
     std::atomic<bool> m_outputReady{false};
     CAutoResetEvent m_outputReadyEvent;
     std::atomic<long long> m_framesWritten{0};
+    std::atomic<long long> m_framesRendered{0};
+    std::atomic<bool> m_failed{false};
 };
 
 }  // namespace audio

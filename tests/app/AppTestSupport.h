@@ -18,6 +18,7 @@ namespace apptest {
 
 // Pin and device type ids of the catalog.
 const int kModuleId = 1;
+const int kModuleGuiId = 16;
 const int kMidiInPinId = 73;
 const int kMidiOutPinId = 74;
 const int kMonoInPinId = 75;

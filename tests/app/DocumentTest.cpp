@@ -472,6 +472,52 @@ TEST_F(DocumentTest, WithDirectSoundAloneTheOutputsGoToTheDirectSoundOut)
     EXPECT_FALSE(CDXLMain::IsRunning());
 }
 
+// With a sound card and the WAV-file driver listed first (no JACK driver answers), the sound
+// card plays a desktop run; a run that renders by itself ("Render Frames" above 0) plays
+// through the WAV-file driver instead, whose render would otherwise never start, and leaves
+// the DirectSound Out unselected.
+TEST_F(DocumentTest, ARunThatRendersPlaysThroughTheWavFileDriverListedFirst)
+{
+    NEED_GUI();
+    zvtest::JackDummyServer server(44100, 256);
+    if (!server.Running())
+        GTEST_SKIP() << "jackd is absent or its dummy server did not start";
+    CStringArray devices;
+    CDXLMain::ListDevices(devices);
+    ASSERT_GE(zvtest::FindRow(devices, "system"), 0) << "PortAudio lists no JACK device";
+    const char* const previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = previous ? previous : "";
+    struct Case {
+        int renderFrames;
+        int playing;
+        bool directSoundSelected;
+    } cases[] = {{0, AUDIO_DIRECTSOUND, true}, {44100, AUDIO_ASIO, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.renderFrames);
+        zvtest::TempDir settings;
+        int made = 0;
+        zvtest::RunCommand("mkdir -p " + zvtest::ShellQuote(settings.File("zarvotune")), &made);
+        FILE* f = std::fopen(settings.File("zarvotune/settings.reg").c_str(), "w");
+        std::fprintf(f, "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV File]\n"
+                        "\"Render Frames\"=dword:%08x\n", unsigned(c.renderFrames));
+        std::fclose(f);
+        setenv("XDG_CONFIG_HOME", settings.Path().c_str(), 1);
+        InstallWav(2, 2);
+        CMemFile file;
+        WriteStereoDocument(file);
+        CEXEDoc& doc = Load(file);
+        ASSERT_NE(doc.GetDirectSoundOut(), nullptr);
+        ASSERT_NE(doc.GetAsioOut(), nullptr);
+        EXPECT_EQ(g_audioDevice, c.playing);
+        EXPECT_EQ(doc.GetDirectSoundOut()->IsSelected(0), c.directSoundSelected);
+        document.reset();
+        EngineLock();
+        AsioShutdown();
+        EngineUnlock();
+    }
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+}
+
 TEST_F(DocumentTest, ADesignWithItsOwnMidiInIsNotWired)
 {
     NEED_GUI();

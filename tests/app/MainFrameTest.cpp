@@ -22,8 +22,6 @@ using namespace apptest;
 
 namespace {
 
-const int kModuleGuiId = 16;
-
 // Waits until the frame's client area is width x height (the toolkit resizes asynchronously).
 bool WaitForClientSize(gui::Window& frame, int width, int height)
 {

@@ -1,7 +1,8 @@
 // The player program as a user runs it, under the display: without a module it says so in a
 // box and runs empty; the demo program renders offline and exits, saying where the file went;
-// with the JACK driver chosen it registers its named ports and plays; closed through its
-// window or by SIGTERM it stops its devices and exits cleanly, leaving no JACK client behind.
+// with the JACK driver chosen it registers its named ports and plays one signal on both
+// outputs; closed through its window or by SIGTERM it stops its devices and exits cleanly,
+// leaving no JACK client behind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -197,6 +198,59 @@ cat out.txt
     EXPECT_EQ(out.substr(exited, out.find("--- output") - exited).find("Zarvotune:"), std::string::npos) << out;
     // The libraries' probes of absent sound cards stay off the terminal.
     EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << out;
+}
+
+TEST(Player, WithJackChosenTheDemoPlaysOneSignalOnBothOutputs)
+{
+    // A note held on the PC keyboard while jack_rec records both output ports: the demo is
+    // stereo, its right channel the same signal as its left.
+    zvtest::JackDummyServer server(48000, 256);
+    if (!server.Running())
+        GTEST_SKIP() << "jackd is not available";
+    int found = 0;
+    zvtest::RunCommand("command -v jack_rec >/dev/null", &found);
+    if (found != 0)
+        GTEST_SKIP() << "jack_rec is not available";
+    zvtest::TempDir dir;
+    const std::string settings = WriteSettings(dir, 1, "", 0);
+    const std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" + "timeout 60 " +
+                               zvtest::ShellQuote(ZV_DEMO) + R"SH( >out.txt 2>&1 &
+pid=$!
+for _ in $(seq 100); do
+  jack_lsp 2>/dev/null | grep -q '^Zarvotune:out_2$' && break
+  sleep 0.1
+done
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name zvplayer-demo | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+# A click in the panel gives it the keyboard.
+xdotool mousemove $((X + 20)) $((Y + 60)) click 1
+sleep 0.3
+jack_rec -f rec.wav -d 2 -b 16 Zarvotune:out_1 Zarvotune:out_2 >/dev/null 2>&1 &
+rec=$!
+sleep 0.3
+xdotool keydown z
+sleep 1
+xdotool keyup z
+wait $rec
+kill -TERM $pid
+wait $pid
+echo "exit $?"
+)SH";
+    int exitCode = -1;
+    const std::string out = zvtest::RunCommand(
+        "cd " + zvtest::ShellQuote(dir.Path()) + " && bash -c " + zvtest::ShellQuote(script), &exitCode);
+    EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
+    EXPECT_EQ(zvtest::RunPython(R"(
+import sys, wave
+import numpy as np
+w = wave.open(sys.argv[1])
+assert w.getnchannels() == 2 and w.getsampwidth() == 2, (w.getnchannels(), w.getsampwidth())
+a = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, 2).astype(int)
+peak = np.abs(a).max(axis=0)
+print(peak[0] > 1000, np.array_equal(a[:, 0], a[:, 1]))
+)",
+                                {dir.File("rec.wav")}),
+              "True True\n");
 }
 
 TEST(Player, TheDemoPanelShowsTheSliderTrackAndItsKnob)

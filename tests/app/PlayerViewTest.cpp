@@ -30,7 +30,6 @@ using namespace apptest;
 
 namespace {
 
-const int kModuleGuiId = 16;
 const int kXDragAccumulateId = 110;
 
 // The demo's knob colour, as its String component gives it.

@@ -3,14 +3,16 @@
 
 Usage: demo_render_test.py DEMO_PROGRAM DEMO_RENDER_SCRIPT MAKE_DEMO PLAYER
 
-Renders twice (each run with a settings folder of its own) and checks: both runs say where the
-file went and that only the main sound process was left; the two files are byte-identical;
-during the notes the output is not silent (peak above -20 dBFS); the strongest spectral peak
-over the held part of the first note lies within 0.5 % of 440 Hz, of the second within 0.5 %
-of 220 Hz; from each note-off plus the envelope's release time (0.3 s) to the next note the
-output is silent (below -90 dBFS). Then exports the demo twice more with MAKE_DEMO, with the
-slider (the filter's cutoff) at 0.05 and at 0.4, and checks that the spectral centroid of the
-first note is clearly higher with 0.4.
+Renders twice at 44100 Hz (each run with a settings folder of its own), then once at 48000 and
+once at 96000 Hz, and checks: every run says where the file went and that only the main sound
+process was left; the two 44100 Hz files are byte-identical; at every rate the file is stereo
+with equal channels, no sample at full scale, not silent during the notes (peak above -20
+dBFS); the strongest spectral peak over the held part of the first note lies within 0.5 % of
+440 Hz, of the second within 0.5 % of 220 Hz; from each note-off plus the envelope's release
+time to the next note the output is silent (below -90 dBFS). Chords of eight held notes render
+without a sample at full scale at every rate. Then exports the demo twice more with MAKE_DEMO,
+with the slider (the filter's cutoff) at 0.05 and at 0.4, and checks that the spectral centroid
+of the first note is clearly higher with 0.4.
 """
 import os
 import re
@@ -22,32 +24,44 @@ import wave
 
 import numpy as np
 
-RELEASE = 0.3  # seconds: the longest release the demo's envelope may take
+# Seconds: the longest release the demo's envelope may take. Its 4410-sample release is 0.1 s
+# at 44100 Hz; the release then ends in a filter tail.
+RELEASE = 0.3
 NOTES = [(0.1, 1.1, 440.0), (1.5, 2.0, 220.0)]  # note on, note off (s), expected pitch (Hz)
 LENGTH = 3.0
+RATES = [44100, 48000, 96000]
+# Eight notes held together: a close chord, a spread one and an octave stack, whose saws
+# line up every period of the lowest.
+CHORDS = [[60, 64, 67, 71, 72, 76, 79, 83], [40, 47, 52, 59, 64, 71, 76, 83], [21, 33, 45, 57, 69, 81, 93, 105]]
+FULL_SCALE = 32767
 
 
-def render(program, script, folder):
+def render(program, script, folder, rate=44100, notes=None):
     wav = os.path.join(folder, "demo.wav")
-    run = subprocess.run([script, program, os.path.join(folder, "settings"), wav],
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+    command = [script, program, os.path.join(folder, "settings"), wav, str(rate)] + ([notes] if notes else [])
+    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
     out = run.stdout
     assert run.returncode == 0, out
-    frames = int(round(LENGTH * 44100))
+    frames = int(round(LENGTH * rate))
     assert f"Rendered {frames} frames to {wav}" in out, out
     left = re.search(r"Sound processes at the end: (\d+)", out)
     assert left and int(left.group(1)) == 1, "a voice's sound process was left:\n" + out
     return wav
 
 
-def read_first_channel(path):
-    """Channel 0 of the file as floats in [-1, 1), and the file's sample rate."""
+def read_samples(path):
+    """The file's 16-bit samples (frames x channels) and its sample rate."""
     with wave.open(path) as w:
         channels, width, rate, frames = w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes()
         raw = w.readframes(frames)
     assert width == 2, f"sample width {width}"
-    samples = struct.unpack(f"<{channels * frames}h", raw)
-    return np.array(samples[0::channels], dtype=np.float64) / 32768.0, rate
+    return np.array(struct.unpack(f"<{channels * frames}h", raw), dtype=np.int32).reshape(-1, channels), rate
+
+
+def read_first_channel(path):
+    """Channel 0 of the file as floats in [-1, 1), and the file's sample rate."""
+    samples, rate = read_samples(path)
+    return samples[:, 0].astype(np.float64) / 32768.0, rate
 
 
 def dbfs(x):
@@ -88,44 +102,80 @@ def slider_centroids(script, make_demo, player, scratch):
     return found
 
 
-def main():
-    program, script, make_demo, player = sys.argv[1:5]
-    with tempfile.TemporaryDirectory() as scratch:
-        first = render(program, script, os.path.join(scratch, "one"))
-        second = render(program, script, os.path.join(scratch, "two"))
-        with open(first, "rb") as a, open(second, "rb") as b:
-            assert a.read() == b.read(), "two renders of the same program differ"
-        x, rate = read_first_channel(first)
-        low, high = slider_centroids(script, make_demo, player, scratch)
-    assert len(x) == int(round(LENGTH * rate)), len(x)
+def check_demo(path, expected_rate):
+    """The demo's notes, pitches, silences, channels and peak in one render."""
+    samples, rate = read_samples(path)
+    failures = []
+    if rate != expected_rate or samples.shape != (int(round(LENGTH * rate)), 2):
+        return [f"{expected_rate} Hz: the file holds {samples.shape} samples at {rate} Hz, want stereo, "
+                f"{LENGTH} s at {expected_rate} Hz"]
+    if not np.array_equal(samples[:, 0], samples[:, 1]):
+        failures.append(f"{rate} Hz: the left and right channels differ")
+    peak = int(np.max(np.abs(samples)))
+    if peak >= FULL_SCALE:
+        failures.append(f"{rate} Hz: a sample at full scale ({peak})")
+    x = samples[:, 0].astype(np.float64) / 32768.0
 
     def part(start, end):
         return x[int(round(start * rate)):int(round(end * rate))]
 
-    failures = []
     for k, (on, off, pitch) in enumerate(NOTES):
         level = dbfs(part(on, off))
         if not level > -20.0:
-            failures.append(f"note {k + 1}: peak {level:.1f} dBFS during the note, want above -20")
+            failures.append(f"{rate} Hz, note {k + 1}: peak {level:.1f} dBFS during the note, want above -20")
         # The held part: past the attack and decay, before the note-off.
         found = strongest_frequency(part(on + 0.2, off - 0.02), rate)
         if abs(found - pitch) > 0.005 * pitch:
-            failures.append(f"note {k + 1}: strongest peak at {found:.2f} Hz, want {pitch} Hz within 0.5 %")
+            failures.append(f"{rate} Hz, note {k + 1}: strongest peak at {found:.2f} Hz, want {pitch} Hz "
+                            "within 0.5 %")
         silent_end = NOTES[k + 1][0] if k + 1 < len(NOTES) else LENGTH
         level = dbfs(part(off + RELEASE, silent_end))
         if not level < -90.0:
-            failures.append(f"note {k + 1}: {level:.1f} dBFS after the release, want below -90")
+            failures.append(f"{rate} Hz, note {k + 1}: {level:.1f} dBFS after the release, want below -90")
     level = dbfs(part(0.0, NOTES[0][0]))
     if not level < -90.0:
-        failures.append(f"{level:.1f} dBFS before the first note, want below -90")
+        failures.append(f"{rate} Hz: {level:.1f} dBFS before the first note, want below -90")
+    return failures
+
+
+def check_chords(program, script, scratch):
+    """Eight notes held for two seconds: loud, and no sample at full scale."""
+    failures = []
+    for rate in RATES:
+        for chord in CHORDS:
+            notes = "; ".join(f"0.1 on {n} 127" for n in chord) + "; " + "; ".join(f"2.1 off {n}" for n in chord)
+            folder = os.path.join(scratch, f"chord-{rate}-{chord[0]}")
+            samples, _ = read_samples(render(program, script, folder, rate, notes))
+            peak = int(np.max(np.abs(samples)))
+            if peak >= FULL_SCALE or peak < FULL_SCALE // 10:
+                failures.append(f"{rate} Hz, chord {chord}: peak {peak}, want loud and below full scale")
+    return failures
+
+
+def main():
+    program, script, make_demo, player = sys.argv[1:5]
+    failures = []
+    with tempfile.TemporaryDirectory() as scratch:
+        first = render(program, script, os.path.join(scratch, "one"))
+        second = render(program, script, os.path.join(scratch, "two"))
+        # Both renders ran here: on another processor the reciprocal estimates may change the
+        # last bits, so no stored render is compared.
+        with open(first, "rb") as a, open(second, "rb") as b:
+            assert a.read() == b.read(), "two renders of the same program differ"
+        failures += check_demo(first, 44100)
+        for rate in RATES[1:]:
+            failures += check_demo(render(program, script, os.path.join(scratch, f"rate-{rate}"), rate), rate)
+        failures += check_chords(program, script, scratch)
+        low, high = slider_centroids(script, make_demo, player, scratch)
     if not high > 1.5 * low:
         failures.append(f"spectral centroids {low:.0f} Hz (slider 0.05) and {high:.0f} Hz (0.4): "
                         "want the second clearly higher")
     if failures:
         print("\n".join(failures))
         sys.exit(1)
-    print(f"demo render: notes, pitches, silences and a second identical render as expected; "
-          f"centroids {low:.0f} Hz and {high:.0f} Hz at slider 0.05 and 0.4")
+    print(f"demo render: stereo notes, pitches, silences and peaks at {RATES} Hz, chords below full scale "
+          f"and a second identical render as expected; centroids {low:.0f} Hz and {high:.0f} Hz at "
+          f"slider 0.05 and 0.4")
 
 
 if __name__ == "__main__":

@@ -29,7 +29,9 @@ DWORD Bits(float f)
 }
 
 // x87 results are rounded from extended precision, the reference from double: allow a few
-// units in the last place of a float.
+// units in the last place of a float. The transcendental instructions (fsin, fptan, f2xm1,
+// fyl2x) are documented within one unit of the 64-bit significand and their last bits differ
+// between processors; rounded to a float, that moves a result by at most one step.
 void ExpectClose(float got, double reference, const char* what, int lane)
 {
     double tolerance = std::fabs(reference) * 4e-7 + 1e-30;

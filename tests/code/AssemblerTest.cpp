@@ -20,12 +20,7 @@ using zvasmtest::StageHex;
 
 namespace {
 
-DWORD WordAt(const BYTE* p)
-{
-    DWORD d;
-    std::memcpy(&d, p, 4);
-    return d;
-}
+using zvtest::WordAt;
 
 // The variables of a unit as "name=kind:refs" with each reference "location/element/stage".
 std::string VarList(const CCodeUnit& unit)

@@ -15,12 +15,7 @@
 
 namespace {
 
-DWORD WordAt(const BYTE* p)
-{
-    DWORD d;
-    std::memcpy(&d, p, 4);
-    return d;
-}
+using zvtest::WordAt;
 
 DWORD Bits(float f)
 {

@@ -5,15 +5,11 @@
 #include <vector>
 
 #include "code/CodeUnit.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
-DWORD WordAt(const BYTE* p)
-{
-    DWORD d;
-    std::memcpy(&d, p, 4);
-    return d;
-}
+using zvtest::WordAt;
 
 // Fills a stage with count bytes 0x10, 0x11, ... and records the size.
 void FillStage(CCodeUnit& unit, int stage, int count)

@@ -197,7 +197,8 @@ TEST_F(GlueRoutine, SseFormsComputeLaneByLane)
         EXPECT_EQ(r(10, lane), x < y ? x : 0.0f);
         EXPECT_EQ(r(11, lane), x < y ? y : 0.0f);
         EXPECT_EQ(bits(12, lane), 0u);
-        EXPECT_NEAR(r(13, lane) * y, 1.0f, 1.0f / 2048);  // rcpps: relative error below 2^-11
+        // rcpps: |r y - 1| <= 1.5 x 2^-12 on every processor (the product is exact in a double).
+        EXPECT_LE(std::fabs(double(r(13, lane)) * double(y) - 1.0), 1.5 / 4096.0);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/File.h"
 #include "platform/Numbers.h"
 #include "platform/Threads.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -20,12 +21,7 @@ float FloatAt(const BYTE* p)
     return f;
 }
 
-DWORD WordAt(const BYTE* p)
-{
-    DWORD d;
-    std::memcpy(&d, p, 4);
-    return d;
-}
+using zvtest::WordAt;
 
 // A data block in the arena, filled with a marker byte so that untouched bytes show.
 struct DataBlock {

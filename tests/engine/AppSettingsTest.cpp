@@ -236,6 +236,43 @@ TEST_F(SettingsRecordTest, ValueOfWrongTypeOrSizeKeepsItsDefault)
     }
 }
 
+// A text the record cannot hold keeps its default and is named in one message with the limit;
+// a text that fits, or a long value of another type (refused for its type), says nothing.
+TEST_F(SettingsRecordTest, ATextLongerThanTheRecordHoldsIsNamedInAMessage)
+{
+    std::string hex300 = "hex:41";
+    for (int i = 1; i < 300; ++i)
+        hex300 += ",41";
+    struct Case {
+        std::string line;
+        const char* named;   // the value the message names, or null: no message
+    } cases[] = {
+        {"\"Plugins Folder\"=\"" + std::string(254, 'p') + "\"", nullptr},
+        {"\"Plugins Folder\"=\"" + std::string(255, 'p') + "\"", "Plugins Folder"},
+        {"\"Exe Folder\"=expand:\"" + std::string(300, 'e') + "\"", "Exe Folder"},
+        {"\"Last Vendor Name\"=\"" + std::string(4000, 'v') + "\"", "Last Vendor Name"},
+        {"\"Last Exe Name\"=" + hex300, nullptr},
+    };
+    const CAppSettings defaults;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 40));
+        WriteSettings(c.line + "\n");
+        CMessageRecorder messages;
+        CAppSettings s;
+        if (!c.named) {
+            EXPECT_EQ(messages.Count(), 0);
+            continue;
+        }
+        EXPECT_EQ(s.m_lastVendorName, defaults.m_lastVendorName);
+        EXPECT_EQ(s.m_exeFolder, defaults.m_exeFolder);
+        EXPECT_EQ(s.m_pluginsFolder, defaults.m_pluginsFolder);
+        ASSERT_EQ(messages.Count(), 1);
+        const CString text = messages.Texts()[0];
+        EXPECT_NE(text.Find(CString("\"") + c.named + "\""), -1) << text.c_str();
+        EXPECT_NE(text.Find("254 characters"), -1) << text.c_str();
+    }
+}
+
 TEST_F(SettingsRecordTest, RegistryRootsKeysAndValueTypes)
 {
     WriteSettings("\"Count\"=dword:00000007\n\"Name\"=\"abc\"\n\"Path\"=expand:\"$HOME\"\n\"Blob\"=hex:01\n");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <vector>
 
@@ -355,6 +356,85 @@ TEST(AsioOfflineTest, StopEndsAWaitForTheGuiThreadAndLateWorkIsHarmless)
     EXPECT_GE(RunPostedWork(), 1);
     EXPECT_EQ(calls, 1);
     audio::SetScriptReceiver(nullptr);
+}
+
+// A render cut off at any moment (here SIGKILL after three seconds of audio, running until
+// stopped) leaves a file whose header counts what was written up to the last full second:
+// Python reads at least two seconds, every frame as the engine made it.
+TEST(AsioOfflineTest, AKilledRenderLeavesAFileThatCountsItsLastSecond)
+{
+    zvtest::TempDir dir;
+    const std::string path = dir.File("out.wav");
+    const int rate = 8000;
+    // (The child is forked before any audio thread exists.)
+    EXPECT_EXIT(
+        {
+            audio::WavFileConfig config;
+            config.outputPath = path.c_str();
+            config.sampleRate = rate;
+            config.bufferSize = 64;
+            config.inputs = 0;
+            config.outputs = 3;
+            config.renderFrames = -1;
+            audio::WavFileDriver* driver = StartWav(config);
+            while (driver && driver->FramesWritten() < 3 * rate)
+                SleepMs(1);
+            raise(SIGKILL);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    // Channels 0 and 1 silent (no inputs), channel 2 at 0.25 (8191 in 16 bits).
+    EXPECT_EQ(zvtest::RunPython(R"(
+import os, struct, sys, wave
+w = wave.open(sys.argv[1])
+n = w.getnframes()
+data = struct.unpack('<%dh' % (3 * n), w.readframes(n))
+print(n >= 2 * int(sys.argv[2]) - 64, 44 + 6 * n <= os.path.getsize(sys.argv[1]), data == (0, 0, 8191) * n)
+)",
+                                {path, std::to_string(rate)}),
+              "True True True\n");
+}
+
+// A render that reaches the file's size limit keeps the frames that fit, stops (its wait ends
+// at once), fails with the reason and leaves a valid file; a render without an output file
+// counts the frames it rendered all the same.
+TEST(AsioOfflineTest, TheSizeLimitEndsTheRenderWithAValidFile)
+{
+    zvtest::TempDir dir;
+    audio::WavFileConfig config;
+    config.outputPath = dir.File("out.wav").c_str();
+    config.bufferSize = 64;
+    config.inputs = 0;
+    config.outputs = 3;
+    config.renderFrames = 1000000;
+    // Room for 1000 frames of three 16-bit channels (and the pad byte) after the header.
+    config.maxRiffBytes = 36 + 1 + 6000;
+    audio::WavFileDriver* driver = StartWav(config);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_FALSE(driver->WaitRendered(60000));
+    EXPECT_TRUE(driver->Failed());
+    EXPECT_EQ(driver->FramesWritten(), 1000);
+    EXPECT_NE(driver->ErrorText().Find("size limit of a WAV file (4 GiB) after 1000 frames"), -1)
+        << driver->ErrorText().c_str();
+    EXPECT_NE(driver->ErrorText().Find(config.outputPath.c_str()), -1);
+    AsioShutdown();
+    EXPECT_EQ(zvtest::RunPython(R"(
+import os, struct, sys, wave
+w = wave.open(sys.argv[1])
+n = w.getnframes()
+print(n, os.path.getsize(sys.argv[1]), struct.unpack('<%dh' % (3 * n), w.readframes(n)) == (0, 0, 8191) * n)
+)",
+                                {dir.File("out.wav")}),
+              "1000 6044 True\n");
+
+    config.outputPath = "";
+    config.renderFrames = 1000;
+    driver = StartWav(config);
+    ASSERT_NE(driver, nullptr);
+    ASSERT_TRUE(driver->WaitRendered(60000));
+    EXPECT_FALSE(driver->Failed());
+    EXPECT_EQ(driver->FramesRendered(), 1000);
+    EXPECT_EQ(driver->FramesWritten(), 0);
+    AsioInstallDrivers({});
 }
 
 }  // namespace

@@ -39,3 +39,61 @@ TEST(MessageBox, WorkerThreadsQueueToTheGui)
     EXPECT_EQ(shown.size(), 2u);
     SetMessageSink(nullptr);
 }
+
+// An unattended run shows no box and waits for nobody: from the GUI thread, a worker or a
+// thread that must not block, the text goes to stderr at once as "title: text" (the box's
+// line breaks as the terminal's), the GUI's presenter is never called and nothing is queued,
+// and the call answers the default button.
+TEST(MessageBox, UnattendedRunsWriteEveryBoxToStandardError)
+{
+    MarkGuiThread();
+    int presented = 0;
+    SetMessageSink([&presented](const CString&, const CString&, UINT) {
+        ++presented;
+        return IDCANCEL;
+    });
+    SetUnattended(true);
+    struct Case {
+        const char* text;
+        const char* title;
+        UINT type;
+        bool worker;
+        int answer;
+        const char* written;
+    } cases[] = {
+        {"The file \"/x.wav\" cannot be written", "WAV File", MB_OK, false, IDOK,
+         "WAV File: The file \"/x.wav\" cannot be written\n"},
+        {"Invalid signature", "", MB_ICONERROR, false, IDOK, "Invalid signature\n"},
+        {"CLink::LoadBin> pStart==NULL\r\ncaption=x", "Error", MB_OK, true, IDOK,
+         "Error: CLink::LoadBin> pStart==NULL\ncaption=x\n"},
+        {"Replace it?", "Export", MB_YESNO | MB_ICONQUESTION, false, IDYES, "Export: Replace it?\n"},
+        {"Save first?", "Export", MB_YESNOCANCEL, true, IDYES, "Export: Save first?\n"},
+        {"Go on?", "", MB_OKCANCEL, false, IDOK, "Go on?\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::internal::CaptureStderr();
+        int answer = 0;
+        if (c.worker) {
+            std::thread t([&] { answer = ShowMessageBox(c.text, c.type, c.title); });
+            t.join();
+        } else {
+            answer = ShowMessageBox(c.text, c.type, c.title);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.written);
+        EXPECT_EQ(answer, c.answer);
+    }
+    EXPECT_EQ(RunPostedWork(), 0);
+    EXPECT_EQ(presented, 0);
+    // A recorder still takes the texts (tests of unattended code read them there).
+    {
+        CMessageRecorder recorder;
+        ShowMessageBox("recorded", MB_OK, "T");
+        EXPECT_EQ(recorder.Texts(), std::vector<CString>{"recorded"});
+    }
+    // Attended again: the presenter shows the box.
+    SetUnattended(false);
+    EXPECT_EQ(ShowMessageBox("shown"), IDCANCEL);
+    EXPECT_EQ(presented, 1);
+    SetMessageSink(nullptr);
+}

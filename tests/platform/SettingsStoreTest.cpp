@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <malloc.h>
+#include <unistd.h>
 
+#include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -88,4 +94,229 @@ TEST_F(SettingsStoreTest, HexValuesGoOnOverWrappedLines)
     ASSERT_TRUE(SettingsQueryValue(HKEY_CURRENT_USER, kKey, "Window Position", &type, &data));
     EXPECT_EQ(zvtest::Hex(data), "2C 00 00 00 02 00 00 00");
     EXPECT_TRUE(SettingsQueryValue(HKEY_CURRENT_USER, kKey, "Next", &type, &data));
+}
+
+namespace {
+
+// The value's bytes as a string (strings with their NUL), or "<missing>".
+std::string Query(const char* key, const char* name)
+{
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    if (!SettingsQueryValue(HKEY_CURRENT_USER, key, name, &type, &data))
+        return "<missing>";
+    return std::string(data.begin(), data.end());
+}
+
+const char* kHeader = "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n";
+
+// Bytes malloc has handed out and not taken back (small blocks and mapped ones).
+size_t InUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+}  // namespace
+
+// Values of up to 65536 characters after the "=" are read; a longer one is refused with one
+// message naming it, its key, its file, its length and the limit, however often the file is
+// read; the file's other values are read all the same.
+TEST_F(SettingsStoreTest, ValuesPastTheLengthLimitAreRefusedWithOneMessage)
+{
+    // A hex value wrapped over lines as registry exports wrap it: 3 characters a byte.
+    auto wrappedHex = [](size_t bytes) {
+        std::string text = "hex:";
+        for (size_t i = 0; i < bytes; ++i)
+            text += i == 0 ? "00" : i % 25 == 0 ? ",\\\n  00" : ",00";
+        return text;
+    };
+    struct Case {
+        std::string value;    // the text after "="
+        size_t length;        // its length on one line (wrapped: joined)
+        bool read;
+    } cases[] = {
+        {"\"" + std::string(65534, 'a') + "\"", 65536, true},
+        {"\"" + std::string(65535, 'a') + "\"", 65537, false},
+        {"expand:\"" + std::string(10 << 20, 'b') + "\"", (10u << 20) + 9, false},
+        {wrappedHex(21844), 4 + 2 + 21843 * 3, true},
+        {wrappedHex(21845), 4 + 2 + 21844 * 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.substr(0, 20) + "... of " + std::to_string(c.length));
+        Write(std::string(kHeader) + "\"Before\"=dword:00000001\n\"Note Script\"=" + c.value +
+              "\n\"After\"=\"2\"\n");
+        CMessageRecorder messages;
+        for (int k = 0; k < 50; ++k) {
+            EXPECT_EQ(Query(kKey, "Before"), std::string("\1\0\0\0", 4));
+            EXPECT_EQ(Query(kKey, "After"), std::string("2\0", 2));
+            EXPECT_EQ(Query(kKey, "Note Script") == "<missing>", !c.read);
+        }
+        EXPECT_TRUE(SettingsKeyExists(HKEY_CURRENT_USER, kKey));
+        if (c.read) {
+            EXPECT_EQ(messages.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(messages.Count(), 1);
+        const std::string text = messages.Texts()[0].c_str();
+        for (const std::string& part :
+             {std::string("\"Note Script\""), std::string("[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]"),
+              m_dir.Path() + "/zarvotune/settings.reg", std::to_string(c.length) + " characters",
+              std::string("up to 65536 characters")})
+            EXPECT_NE(text.find(part), std::string::npos) << part << " not in: " << text;
+    }
+}
+
+// Every change of the file is seen at the next query, also a rewrite of the same size right
+// after the file was read (within one tick of the file system's clock).
+TEST_F(SettingsStoreTest, AChangedFileIsReadAgain)
+{
+    const std::string file = m_dir.Path() + "/zarvotune/settings.reg";
+    // Straight into the file, as fast as it goes: the rewrite lands within the clock tick of
+    // the read before it.
+    auto rewrite = [&file](const char* value) {
+        std::ofstream(file, std::ios::binary) << kHeader << "\"Output Device\"=dword:" << value << "\n";
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* expected;   // "Output Device" afterwards, as a DWORD's low byte, or null: missing
+    } steps[] = {
+        {"the first file", [&] { Write(std::string(kHeader) + "\"Output Device\"=dword:00000001\n"); }, "\1"},
+        {"unchanged", [] {}, "\1"},
+        {"rewritten, same size", [&] { rewrite("00000002"); }, "\2"},
+        {"again, same size", [&] { rewrite("00000003"); }, "\3"},
+        {"and again", [&] { rewrite("00000009"); }, "\x09"},
+        {"longer", [&] { Write(std::string(kHeader) + "\"Output Device\"=dword:00000004\n\"X\"=\"y\"\n"); }, "\4"},
+        {"replaced by another file",
+         [&] {
+             std::ofstream(file + ".new") << kHeader << "\"Output Device\"=dword:00000005\n";
+             std::rename((file + ".new").c_str(), file.c_str());
+         },
+         "\5"},
+        {"removed", [&] { std::remove(file.c_str()); }, nullptr},
+        {"back", [&] { Write(std::string(kHeader) + "\"Output Device\"=dword:00000006\n"); }, "\6"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const std::string got = Query(kKey, "Output Device");
+        if (step.expected)
+            EXPECT_EQ(got, std::string(step.expected) + std::string(3, '\0'));
+        else
+            EXPECT_EQ(got, "<missing>");
+    }
+}
+
+// A name set twice in one key counts as the last line sets it, also across two sections of
+// the same key (written in another case); sub-keys make their parents exist.
+TEST_F(SettingsStoreTest, TheLastLineOfANameWins)
+{
+    Write(std::string(kHeader) +
+          "\"Zoom\"=dword:00000001\n"
+          "\"zoom\"=dword:00000002\n"
+          "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Other]\n"
+          "\"Zoom\"=dword:00000007\n"
+          "[hkey_current_user\\software\\pelliqor\\zarvotune\\]\n"
+          "\"ZOOM\"=dword:00000003\n"
+          "\"Name\"=\"n\"\n"
+          "[HKCU\\Software\\Deep\\A\\B]\n");
+    EXPECT_EQ(Query(kKey, "Zoom"), std::string("\3\0\0\0", 4));
+    EXPECT_EQ(Query("Software\\Pelliqor\\Other", "zoom"), std::string("\7\0\0\0", 4));
+    EXPECT_EQ(Query(kKey, "NAME"), std::string("n\0", 2));
+    EXPECT_TRUE(SettingsKeyExists(HKEY_CURRENT_USER, "Software\\Deep"));
+    EXPECT_TRUE(SettingsKeyExists(HKEY_CURRENT_USER, "software/deep/a"));
+    EXPECT_FALSE(SettingsKeyExists(HKEY_CURRENT_USER, "Software\\De"));
+    EXPECT_FALSE(SettingsKeyExists(HKEY_LOCAL_MACHINE, "Software\\Deep"));
+}
+
+// A file of hundreds of thousands of values: each is found, and what the store keeps of a
+// file stays close to the file's size (of a refused value it keeps nothing).
+TEST_F(SettingsStoreTest, LargeFilesAreKeptCompactly)
+{
+    std::string text = kHeader;
+    const int count = 200000;
+    for (int i = 0; i < count; ++i)
+        text += "\"Value " + std::to_string(i) + "\"=\"text of value " + std::to_string(i) + "\"\n";
+    text += "\"Huge\"=\"" + std::string(20 << 20, 'h') + "\"\n";
+    Write(text);
+    CMessageRecorder messages;
+#if !defined(ZV_SANITIZE_ADDRESS) && !defined(ZV_SANITIZE_THREAD)
+    const size_t before = InUse();
+#endif
+    for (int i : {0, 1, 99999, 123456, count - 1})
+        EXPECT_EQ(Query(kKey, ("value " + std::to_string(i)).c_str()), "text of value " + std::to_string(i) + '\0');
+    EXPECT_EQ(Query(kKey, "Value 200000"), "<missing>");
+    EXPECT_EQ(Query(kKey, "Huge"), "<missing>");
+    EXPECT_EQ(messages.Count(), 1);
+#if !defined(ZV_SANITIZE_ADDRESS) && !defined(ZV_SANITIZE_THREAD)
+    // The values take about 7 MB of the file's 28 MB.
+    const size_t kept = InUse() - before;
+    EXPECT_LT(kept, 2 * (text.size() - (20 << 20))) << kept << " bytes kept of a " << text.size() << "-byte file";
+#endif
+}
+
+// A file over 256 MiB (sparse here: nothing is written) is not read: one message naming it and
+// its size, and every value missing.
+TEST_F(SettingsStoreTest, AnOversizedFileIsNotRead)
+{
+    Write(std::string(kHeader) + "\"Output Device\"=dword:00000001\n");
+    const std::string file = m_dir.Path() + "/zarvotune/settings.reg";
+    ASSERT_EQ(truncate(file.c_str(), (256LL << 20) + 1), 0);
+    CMessageRecorder messages;
+    EXPECT_EQ(Query(kKey, "Output Device"), "<missing>");
+    EXPECT_FALSE(SettingsKeyExists(HKEY_CURRENT_USER, kKey));
+    ASSERT_EQ(messages.Count(), 1);
+    const std::string text = messages.Texts()[0].c_str();
+    EXPECT_NE(text.find(file + " is " + std::to_string((256LL << 20) + 1) + " bytes long"), std::string::npos)
+        << text;
+}
+
+// Lines that are no values are skipped, and the key goes on after them; a damaged key line
+// ends the key before it (what follows belongs to no key until the next good one); a value
+// wrapped to the end of the file ends there.
+TEST_F(SettingsStoreTest, DamagedLinesAreSkipped)
+{
+    const std::string damagedValues[] = {
+        "\"",
+        "\"unclosed=dword:00000001",
+        "\"x\"",
+        "\"x\"=",
+        "\"x\"=\"unclosed",
+        "\"x\"=dword:123456789",
+        "\"x\"=dword:",
+        "\"x\"=dword:12g4",
+        "\"x\"=hex:123",
+        "\"x\"=hex:zz",
+        "\"x\"=expand:",
+        "\"x\"=other:1",
+        std::string("\"x\0y\"=dword:00000001", 19),
+        "\"" + std::string(20000, 'n') + "\"=dword:00000001",
+        std::string(100000, '\\'),
+        "\r\r\r",
+    };
+    for (const std::string& line : damagedValues) {
+        SCOPED_TRACE(line.substr(0, 30));
+        Write(std::string(kHeader) + line + "\n\"Next\"=dword:00000005\n");
+        EXPECT_EQ(Query(kKey, "Next"), std::string("\5\0\0\0", 4));
+        EXPECT_EQ(Query(kKey, "x"), "<missing>");
+    }
+    const std::string damagedKeys[] = {
+        "[",
+        "[]",
+        "[HKEY_NOWHERE\\Software]",
+        "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune",
+        "[" + std::string(100000, 'k'),
+    };
+    for (const std::string& line : damagedKeys) {
+        SCOPED_TRACE(line.substr(0, 30));
+        Write(std::string(kHeader) + "\"Before\"=dword:00000001\n" + line + "\n\"Lost\"=dword:00000002\n" + kHeader +
+              "\"Next\"=dword:00000005\n");
+        EXPECT_EQ(Query(kKey, "Before"), std::string("\1\0\0\0", 4));
+        EXPECT_EQ(Query(kKey, "Lost"), "<missing>");
+        EXPECT_EQ(Query(kKey, "Next"), std::string("\5\0\0\0", 4));
+    }
+    Write(std::string(kHeader) + "\"Next\"=dword:00000005\n\"Blob\"=hex:01,\\\n  02,\\");
+    EXPECT_EQ(Query(kKey, "Next"), std::string("\5\0\0\0", 4));
+    EXPECT_EQ(Query(kKey, "Blob"), "\1\2");
 }

@@ -29,7 +29,7 @@ const int kFloatInPin = 3;
 const int kModuleInputPin = 138;
 
 // A component that keeps the mouse records it gets and the questions it is asked.
-class CProbe : public CRecorder {
+class CMouseProbe : public CRecorder {
 public:
     using CRecorder::CRecorder;
 
@@ -102,7 +102,7 @@ public:
             return;
         auto* panel = new CInstModule(m_pEngine, nullptr, nullptr, 0, 0);
         panel->GetSchematic()->AddComponent(panel->CreateInst(m_pEngine, panel, kFloatInPin, 0, 0));
-        panel->GetSchematic()->AddComponent(new CProbe(m_pEngine, panel, m_pProbeSymbol, 10, 10));
+        panel->GetSchematic()->AddComponent(new CMouseProbe(m_pEngine, panel, m_pProbeSymbol, 10, 10));
         m_helper.AttachPanel(panel);
     }
 
@@ -134,7 +134,7 @@ protected:
         parent->GetSchematic()->AddComponent(m);
         return m;
     }
-    template <class C = CProbe>
+    template <class C = CMouseProbe>
     C* Place(CInstModule* module, const CSymbol* symbol, int x = 10, int y = 4)
     {
         C* c = new C(&engine, module, symbol, BYTE(x), BYTE(y));
@@ -152,7 +152,7 @@ protected:
     // probe and the panel owner.
     struct Copy {
         CInstModule* module;
-        CProbe* deep;
+        CMouseProbe* deep;
         CPanelOwner* owner;
         CInstModule* inner;
     };
@@ -160,14 +160,14 @@ protected:
     {
         Copy copy;
         copy.module = SubModule(parent);
-        CProbe* p0 = Place(copy.module, probeSymbol.get());
+        CMouseProbe* p0 = Place(copy.module, probeSymbol.get());
         CInstModule* a = SubModule(copy.module);
         Wire(copy.module, p0, 0, Place(copy.module, probeSymbol.get()), 0);
-        CProbe* a0 = Place(a, probeSymbol.get());
+        CMouseProbe* a0 = Place(a, probeSymbol.get());
         copy.owner = PlaceOwner(a);
         copy.inner = SubModule(a);
         Wire(a, a0, 0, copy.owner, 1);
-        CProbe* b0 = Place(copy.inner, probeSymbol.get());
+        CMouseProbe* b0 = Place(copy.inner, probeSymbol.get());
         copy.deep = Place(copy.inner, probeSymbol.get());
         Wire(copy.inner, b0, 0, copy.deep, 0);
         return copy;
@@ -179,7 +179,7 @@ protected:
 
 TEST_F(SchItemRefTest, EverySenderMakesItsKindAtThePointInGridSquares)
 {
-    CProbe* probe = Place(root, probeSymbol.get());
+    CMouseProbe* probe = Place(root, probeSymbol.get());
     CSchItemRef item(probe);
     gdip::Bitmap surface(4, 4);
     gdip::Graphics graphics(&surface);
@@ -226,10 +226,10 @@ TEST_F(SchItemRefTest, ATakenRecordStopsTheRemainingLinksOfThatOutputOnly)
     // The fan-out's output 0 has links to first, second, third (offered last to first);
     // output 1 one link to other. Second takes the record.
     auto* fan = Place<CFanOut>(root, viewSymbol.get());
-    CProbe* first = Place(root, viewSymbol.get());
-    CProbe* second = Place(root, viewSymbol.get());
-    CProbe* third = Place(root, viewSymbol.get());
-    CProbe* other = Place(root, viewSymbol.get());
+    CMouseProbe* first = Place(root, viewSymbol.get());
+    CMouseProbe* second = Place(root, viewSymbol.get());
+    CMouseProbe* third = Place(root, viewSymbol.get());
+    CMouseProbe* other = Place(root, viewSymbol.get());
     Wire(root, fan, 0, first, 0);
     Wire(root, fan, 0, second, 0);
     Wire(root, fan, 0, third, 0);
@@ -249,7 +249,7 @@ TEST_F(SchItemRefTest, ConnectorCellsAreOpenAndButtonsIncludeTheirLeftAndTopEdge
 {
     // A probe at grid (10, 4): input 0 at (10, 5), input 1 at (10, 7), output 0 at (18, 6);
     // body (80, 32, 64, 32) at zoom 8.
-    CProbe* probe = Place(root, probeSymbol.get());
+    CMouseProbe* probe = Place(root, probeSymbol.get());
     CSchItemRef item(probe);
     struct Hit {
         int x, y, index;
@@ -282,7 +282,7 @@ TEST_F(SchItemRefTest, ConnectorCellsAreOpenAndButtonsIncludeTheirLeftAndTopEdge
     CInstModule* module = SubModule(root);
     CSchItemRef moduleItem(module);
     EXPECT_FALSE(moduleItem.HitPropertiesButton(110, 45, 8));
-    CProbe* gui = Place(module, propertiesGuiSymbol.get());
+    CMouseProbe* gui = Place(module, propertiesGuiSymbol.get());
     module->AppendGui(gui);
     Probe button[] = {{104, 40, true}, {119.9f, 55.9f, true}, {120, 48, false}, {110, 56, false}, {103.9f, 48, false}};
     for (const Probe& p : button) {
@@ -313,7 +313,7 @@ TEST_F(SchItemRefTest, TheCaptionBoxFollowsTheMeasuredText)
     ASSERT_GT(wide.Width, 64);
     ASSERT_LT(narrow.Width, 64);
 
-    CProbe* probe = Place(root, probeSymbol.get());
+    CMouseProbe* probe = Place(root, probeSymbol.get());
     CInstModule* module = SubModule(root);
     struct Case {
         const char* name;
@@ -346,7 +346,7 @@ TEST_F(SchItemRefTest, RemapFindsTheSamePlaceInTheOtherCopy)
 {
     Copy s = Build(root);
     Copy t = Build(root);
-    CProbe* outside = Place(root, probeSymbol.get());
+    CMouseProbe* outside = Place(root, probeSymbol.get());
     const CSchItemRef S(s.module), T(t.module);
 
     EXPECT_EQ(CSchItemRef(s.deep).Remap(S, T).GetItem(), t.deep);
@@ -477,7 +477,7 @@ TEST_F(SchItemRefTest, AModuleInputPinsTextIsCaptionSeparatorAndLabel)
         EXPECT_EQ(std::string(pin->GetLabel()), s.label);
     }
     // Any other item: the whole text is the caption.
-    CProbe* probe = Place(root, probeSymbol.get());
+    CMouseProbe* probe = Place(root, probeSymbol.get());
     CSchItemRef(probe).SetLabelText("a\\nb");
     EXPECT_EQ(std::string(CSchItemRef(probe).GetLabelText()), "a\\nb");
     // The module's connector is labelled with its pin's caption.
@@ -498,12 +498,12 @@ TEST_F(SchItemRefTest, HintTexts)
     named->SetCaption("Filter");
     Place(named, probeSymbol.get());
     CInstModule* helped = SubModule(root);
-    CProbe* help = Place(helped, helpSymbol.get());
-    CProbe* text = Place(helped, stringSymbol.get());
+    CMouseProbe* help = Place(helped, helpSymbol.get());
+    CMouseProbe* text = Place(helped, stringSymbol.get());
     text->m_stringAnswer = "First\\nSecond";
     Wire(helped, text, 0, help, 0);
-    CProbe* beta = Place(root, betaSymbol.get());
-    CProbe* plain = Place(root, probeSymbol.get());
+    CMouseProbe* beta = Place(root, betaSymbol.get());
+    CMouseProbe* plain = Place(root, probeSymbol.get());
 
     struct Case {
         const char* name;
@@ -528,7 +528,7 @@ TEST_F(SchItemRefTest, HintTexts)
 TEST_F(SchItemRefTest, ResizingKeepsTwoByTwoAndSizesAreTruncated)
 {
     // The probe's grid rectangle is 8 x 4.
-    CProbe* probe = Place(root, probeSymbol.get());
+    CMouseProbe* probe = Place(root, probeSymbol.get());
     struct Case {
         float dx, dy;
         float width, height;
@@ -555,8 +555,8 @@ TEST_F(SchItemRefTest, ResizingKeepsTwoByTwoAndSizesAreTruncated)
 
 TEST_F(SchItemRefTest, ConnectorIndexSpaceAndKinds)
 {
-    CProbe* probe = Place(root, probeSymbol.get());
-    CProbe* source = Place(root, probeSymbol.get(), 2, 20);
+    CMouseProbe* probe = Place(root, probeSymbol.get());
+    CMouseProbe* source = Place(root, probeSymbol.get(), 2, 20);
     CSchItemRef item(probe);
     EXPECT_EQ(item.GetConnectorCount(), 3);
     EXPECT_TRUE(item.IsInputIndex(1));
@@ -586,7 +586,7 @@ TEST_F(SchItemRefTest, ConnectorIndexSpaceAndKinds)
     EXPECT_EQ(item.GetOutputGlyphColour(2),
               glyph ? (DWORD(a) << 24 | DWORD(r) << 16 | DWORD(g) << 8 | DWORD(b)) : 0x80000000u);
     EXPECT_EQ(item.GetOutputGlyphColour(0), 0x80000000u);
-    CProbe* bare = Place(root, betaSymbol.get());
+    CMouseProbe* bare = Place(root, betaSymbol.get());
     EXPECT_EQ(CSchItemRef(bare).GetOutputGlyphColour(0), 0x80000000u);
 
     // Moving wraps the grid bytes.
@@ -737,7 +737,7 @@ TEST_F(SchItemRefTest, ModuleStateThroughTheHandle)
 {
     CInstModule* module = SubModule(root);
     CSchItemRef item(module);
-    CProbe* probe = Place(root, probeSymbol.get());
+    CMouseProbe* probe = Place(root, probeSymbol.get());
 
     item.SetKeepPropertiesOpen(true);
     EXPECT_TRUE(item.IsKeepPropertiesOpen());
@@ -809,11 +809,11 @@ TEST_F(SchItemRefTest, WirelessRefreshesTriggerOnlyLinkedWirelessComponents)
     auto wirelessOut = MakeSymbol(401, {{CT_FLOAT, 0, 1}}, {});
     auto wirelessIn = MakeSymbol(402, {}, {{CT_FLOAT, 8, 1}});
     auto moduleOut = MakeSymbol(419, {{CT_FLOAT, 0, 1}}, {});
-    CProbe* transmitter = Place(root, wirelessOut.get());
-    CProbe* receiver = Place(root, wirelessIn.get());
-    CProbe* feed = Place(root, probeSymbol.get());
-    CProbe* reader = Place(root, probeSymbol.get());
-    CProbe* other = Place(root, moduleOut.get());
+    CMouseProbe* transmitter = Place(root, wirelessOut.get());
+    CMouseProbe* receiver = Place(root, wirelessIn.get());
+    CMouseProbe* feed = Place(root, probeSymbol.get());
+    CMouseProbe* reader = Place(root, probeSymbol.get());
+    CMouseProbe* other = Place(root, moduleOut.get());
     EXPECT_TRUE(CSchItemRef(transmitter).IsWireless());
     EXPECT_TRUE(CSchItemRef(receiver).IsWireless());
     EXPECT_TRUE(CSchItemRef(other).IsWireless());
@@ -840,7 +840,7 @@ TEST_F(SchItemRefTest, WirelessRefreshesTriggerOnlyLinkedWirelessComponents)
 
 TEST_F(SchItemRefTest, DrawingAtAPointLeavesTheGraphicsAsItWas)
 {
-    CProbe* probe = Place(root, probeSymbol.get(), 2, 2);
+    CMouseProbe* probe = Place(root, probeSymbol.get(), 2, 2);
     probe->SetCaption("Drawn");
     zvtest::Canvas canvas(120, 80);
     canvas.g.SetSmoothingMode(gdip::SmoothingModeNone);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -165,6 +166,13 @@ void WriteAll(const std::string& path, const std::vector<BYTE>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+DWORD WordAt(const BYTE* p)
+{
+    DWORD d;
+    std::memcpy(&d, p, 4);
+    return d;
 }
 
 std::string Hex(const std::vector<BYTE>& bytes)

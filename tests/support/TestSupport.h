@@ -71,4 +71,7 @@ std::vector<BYTE> ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::vector<BYTE>& bytes);
 std::string Hex(const std::vector<BYTE>& bytes);
 
+// The little-endian 32-bit word at p (need not be aligned).
+DWORD WordAt(const BYTE* p);
+
 }  // namespace zvtest

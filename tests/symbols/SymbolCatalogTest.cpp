@@ -11,11 +11,6 @@
 
 namespace {
 
-const CSymbolLibrary& Library()
-{
-    return SymbolLibrary();
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -31,7 +26,7 @@ std::set<int> Ids(int first, int last, bool (*pick)(const CSymbol&))
 {
     std::set<int> ids;
     for (int id = first; id <= last; ++id) {
-        const CSymbol* symbol = Library().GetSymbol(id);
+        const CSymbol* symbol = SymbolLibrary().GetSymbol(id);
         if (symbol && pick(*symbol))
             ids.insert(id);
     }
@@ -54,7 +49,7 @@ TEST(SymbolCatalog, WholeCatalogMatchesTheReference)
     std::stringstream text;
     text << file.rdbuf();
     std::vector<std::string> expected = Lines(text.str());
-    std::vector<std::string> actual = Lines(DumpSymbolLibrary(Library()).str());
+    std::vector<std::string> actual = Lines(DumpSymbolLibrary(SymbolLibrary()).str());
     ASSERT_EQ(expected.size(), 425u);
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
@@ -65,16 +60,16 @@ TEST(SymbolCatalog, EveryIdSitsInItsSlot)
 {
     int count = 0;
     for (int id = 0; id < kSymbolTableSize; ++id) {
-        const CSymbol* symbol = Library().GetSymbol(id);
+        const CSymbol* symbol = SymbolLibrary().GetSymbol(id);
         if (!symbol)
             continue;
         ++count;
         EXPECT_EQ(symbol->GetId(), id);
-        EXPECT_EQ(symbol->GetOwner(), &Library());
+        EXPECT_EQ(symbol->GetOwner(), &SymbolLibrary());
         EXPECT_TRUE(id >= 1 && id <= 448 && (id < 377 || id > 399)) << id;
     }
     EXPECT_EQ(count, 425);
-    EXPECT_EQ(Library().GetSymbolCount(), 449);
+    EXPECT_EQ(SymbolLibrary().GetSymbolCount(), 449);
 }
 
 // The pin lists of the four id ranges, each checked against the lists of pinless, input-less
@@ -110,9 +105,9 @@ TEST(SymbolCatalog, EmptyNamesAndTags)
     }
     EXPECT_EQ(Ids(1, 448, NoName), unnamed);
     EXPECT_EQ(Ids(1, 448, NoTags), (std::set<int>{12, 14, 52, 68}));
-    EXPECT_FALSE(Library().GetSymbol(150)->HasTag("rel"));
-    EXPECT_TRUE(Library().GetSymbol(205)->HasTag("beta"));
-    EXPECT_EQ(Library().GetSymbol(205)->GetTags().GetSize(), 1);
+    EXPECT_FALSE(SymbolLibrary().GetSymbol(150)->HasTag("rel"));
+    EXPECT_TRUE(SymbolLibrary().GetSymbol(205)->HasTag("beta"));
+    EXPECT_EQ(SymbolLibrary().GetSymbol(205)->GetTags().GetSize(), 1);
 }
 
 TEST(SymbolCatalog, PinTypesOfTheFirstRange)
@@ -121,7 +116,7 @@ TEST(SymbolCatalog, PinTypesOfTheFirstRange)
     for (int t = CT_STRING; t <= CT_BUS; ++t)
         allowed.insert(t);
     for (int id = 1; id <= 140; ++id) {
-        const CSymbol* s = Library().GetSymbol(id);
+        const CSymbol* s = SymbolLibrary().GetSymbol(id);
         for (int i = 0; i < s->GetInputCount(); ++i)
             EXPECT_TRUE(allowed.count(s->GetInput(i)->GetType())) << id;
         for (int i = 0; i < s->GetOutputCount(); ++i)
@@ -135,8 +130,8 @@ TEST(SymbolCatalog, ModulePinPairs)
                             {82, 83}, {91, 92}, {112, 113}, {114, 115}, {122, 123}, {135, 136}, {138, 139}};
     for (const auto& pair : pairs) {
         SCOPED_TRACE(pair[0]);
-        const CSymbol* in = Library().GetSymbol(pair[0]);
-        const CSymbol* out = Library().GetSymbol(pair[1]);
+        const CSymbol* in = SymbolLibrary().GetSymbol(pair[0]);
+        const CSymbol* out = SymbolLibrary().GetSymbol(pair[1]);
         if (pair[0] != 138) {
             EXPECT_EQ(in->GetName(), out->GetName());
         }
@@ -146,15 +141,15 @@ TEST(SymbolCatalog, ModulePinPairs)
         ASSERT_EQ(out->GetInputCount(), 1);
         EXPECT_EQ(in->GetOutput(0)->GetType(), out->GetInput(0)->GetType());
     }
-    EXPECT_EQ(Library().GetSymbol(138)->GetName(), "In");
-    EXPECT_EQ(Library().GetSymbol(139)->GetName(), "Out");
-    EXPECT_EQ(Library().GetSymbol(138)->GetOutput(0)->GetType(), CT_TEMPLATE);
+    EXPECT_EQ(SymbolLibrary().GetSymbol(138)->GetName(), "In");
+    EXPECT_EQ(SymbolLibrary().GetSymbol(139)->GetName(), "Out");
+    EXPECT_EQ(SymbolLibrary().GetSymbol(138)->GetOutput(0)->GetType(), CT_TEMPLATE);
 }
 
 // Entries that differ from the shape their builder gives, from every range.
 TEST(SymbolCatalog, IrregularEntries)
 {
-    const CSymbol* poly = Library().GetSymbol(8);  // a converter two squares higher, two outputs
+    const CSymbol* poly = SymbolLibrary().GetSymbol(8);  // a converter two squares higher, two outputs
     EXPECT_DOUBLE_EQ(poly->GetBounds().height, 4);
     ASSERT_EQ(poly->GetOutputCount(), 2);
     EXPECT_EQ(poly->GetOutput(1)->GetType(), CT_STRING);
@@ -162,7 +157,7 @@ TEST(SymbolCatalog, IrregularEntries)
 
     for (int id : {22, 154, 155}) {  // output and edit area beyond the bounds
         SCOPED_TRACE(id);
-        const CSymbol* code = Library().GetSymbol(id);
+        const CSymbol* code = SymbolLibrary().GetSymbol(id);
         EXPECT_DOUBLE_EQ(code->GetOutput(0)->GetX(), 22);
         EXPECT_DOUBLE_EQ(code->GetBounds().width, 20);
         const CSymbolArea* area = code->FindArea("editArea");
@@ -170,15 +165,15 @@ TEST(SymbolCatalog, IrregularEntries)
         EXPECT_EQ(area->width, 32);
         EXPECT_EQ(area->height, 38);
     }
-    EXPECT_DOUBLE_EQ(Library().GetSymbol(236)->GetOutput(0)->GetX(), 12);
+    EXPECT_DOUBLE_EQ(SymbolLibrary().GetSymbol(236)->GetOutput(0)->GetX(), 12);
 
-    const CSymbol* ref = Library().GetSymbol(120);  // first input in the title bar
+    const CSymbol* ref = SymbolLibrary().GetSymbol(120);  // first input in the title bar
     EXPECT_DOUBLE_EQ(ref->GetInput(0)->GetY(), 1);
     EXPECT_DOUBLE_EQ(ref->GetInput(1)->GetY(), 3);
 
     for (int id : {137, 149, 444}) {  // title bar and title without the box's body
         SCOPED_TRACE(id);
-        const CSymbol* select = Library().GetSymbol(id);
+        const CSymbol* select = SymbolLibrary().GetSymbol(id);
         ASSERT_EQ(select->GetElementCount(), 2);
         auto bar = static_cast<const CSymbolRoundRect*>(select->GetElement(0));
         ASSERT_EQ(bar->GetKind(), ESymbolElementKind::RoundRect);
@@ -188,14 +183,14 @@ TEST(SymbolCatalog, IrregularEntries)
         EXPECT_EQ(select->GetInput(0)->GetLabel(), "Index");
     }
 
-    EXPECT_DOUBLE_EQ(Library().GetSymbol(144)->GetOutput(0)->GetX(), 12);
-    EXPECT_DOUBLE_EQ(Library().GetSymbol(176)->GetOutput(4)->GetX(), 5);
-    EXPECT_DOUBLE_EQ(Library().GetSymbol(402)->GetBounds().x, 0);
-    EXPECT_DOUBLE_EQ(Library().GetSymbol(401)->GetBounds().x, -1);
+    EXPECT_DOUBLE_EQ(SymbolLibrary().GetSymbol(144)->GetOutput(0)->GetX(), 12);
+    EXPECT_DOUBLE_EQ(SymbolLibrary().GetSymbol(176)->GetOutput(4)->GetX(), 5);
+    EXPECT_DOUBLE_EQ(SymbolLibrary().GetSymbol(402)->GetBounds().x, 0);
+    EXPECT_DOUBLE_EQ(SymbolLibrary().GetSymbol(401)->GetBounds().x, -1);
 
     // Symbols whose ids the factory makes no component for still exist.
     for (int id : {14, 39, 429, 430, 444})
-        EXPECT_NE(Library().GetSymbol(id), nullptr) << id;
+        EXPECT_NE(SymbolLibrary().GetSymbol(id), nullptr) << id;
 }
 
 // Connectors are known by index and label: a few labels of long lists, by index.
@@ -215,7 +210,7 @@ TEST(SymbolCatalog, LabelsByConnectorIndex)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        const CSymbol* s = Library().GetSymbol(c.id);
+        const CSymbol* s = SymbolLibrary().GetSymbol(c.id);
         const CSymbolPin* pin = c.output ? static_cast<const CSymbolPin*>(s->GetOutput(c.index))
                                          : static_cast<const CSymbolPin*>(s->GetInput(c.index));
         ASSERT_NE(pin, nullptr);

@@ -18,13 +18,6 @@
 
 using namespace datatest;
 
-namespace {
-
-// Catalog type id of the Float module input pin.
-const int kFloatInPinId = 3;
-
-}  // namespace
-
 class EditableDataProtocolTest : public DataFixture {};
 
 // Typed text converts without being rewritten; only the exact "True" is true.

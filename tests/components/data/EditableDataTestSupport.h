@@ -3,6 +3,7 @@
 // edit notifications it gets.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,11 @@ enum : int {
     kBooleanId = 406,
     kRefId = 120,
     kModuleId = 1,
+    kFloatInPinId = 3,  // the Float module input pin
 };
+
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Text taken as an edit, as the window's undo gives it back.
 inline void Type(CInstEditBase* e, const char* text)

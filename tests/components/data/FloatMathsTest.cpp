@@ -56,9 +56,6 @@ const SPlain kPlain[] = {
     {kAbsId, "Float Abs", "np.abs(a)"},
 };
 
-const float kInf = std::numeric_limits<float>::infinity();
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 // Input pairs covering signs, zeros of both signs, ties, NaN on either side, infinities,
 // overflow and rounding.
 const float kPairs[][2] = {

@@ -24,7 +24,6 @@ const SPythonCase kIntCompares[] = {
     {310, "Int Less or Equal To", "a <= b"}, {95, "Int Equals", "a == b"},
 };
 
-const float kInf = std::numeric_limits<float>::infinity();
 const float kFloats[] = {0.0f, -0.0f, 0.1f, -1.0f, 1.0f, 3.4028235e38f, kInf, -kInf, std::nanf("")};
 const int kInts[] = {0, 1, -1, 16777216, 16777217, INT_MAX, INT_MIN};
 

@@ -16,19 +16,16 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "symbols/SymbolLibrary.h"
-#include "tests/model/ModelTestSupport.h"
+#include "tests/components/data/EditableDataTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-using namespace modeltest;
+using namespace datatest;
 
 namespace {
 
-constexpr int kRefId = 120;
 constexpr int kPointerId = 121;
 constexpr int kChildId = 124;
-constexpr int kModuleId = 1;
 constexpr int kStringInPinId = 2;
-constexpr int kFloatInPinId = 3;
 constexpr int kViewInPinId = 60;
 constexpr int kIntInPinId = 91;
 
@@ -57,14 +54,6 @@ public:
         bases.push_back(ref ? ref->m_baseIndex : -1);
     }
     std::vector<int> bases;
-};
-
-// Answers the component the test sets through its Pointer output.
-class CPointsAt : public CInstCustom {
-public:
-    using CInstCustom::CInstCustom;
-    CInstCustom* R2L_GetInstCustom(int, short) override { return target; }
-    CInstCustom* target = nullptr;
 };
 
 class ReferenceTest : public ModuleFixture {
@@ -238,7 +227,7 @@ TEST_F(ReferenceTest, PointerAndChild)
 TEST_F(ReferenceTest, RefPinsFollowTheModuleAndKeepOneFreePin)
 {
     CInstModule* target = SubModule("Target");
-    for (int pinId : {kFloatInPinId, kIntInPinId, kStringInPinId})
+    for (int pinId : {int(kFloatInPinId), kIntInPinId, kStringInPinId})
         target->GetSchematic()->AddComponent(target->CreateInst(&engine, target, pinId, 0, 0));
     ASSERT_EQ(InputTypes(target), (std::vector<int>{CT_FLOAT, CT_INT, CT_STRING}));
 

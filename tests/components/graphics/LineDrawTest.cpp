@@ -13,10 +13,6 @@
 namespace graphicstest {
 namespace {
 
-const DWORD kRed = 0xFFFF0000;
-const DWORD kBlue = 0xFF0000FF;
-const DWORD kEmpty = 0x00000000;
-
 class LineDrawTest : public ViewChainFixture {
 protected:
     // A line from the Area in the colour, linked from the View output of from.

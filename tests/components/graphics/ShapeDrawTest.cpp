@@ -17,10 +17,6 @@
 namespace graphicstest {
 namespace {
 
-const DWORD kRed = 0xFFFF0000;
-const DWORD kBlue = 0xFF0000FF;
-const DWORD kEmpty = 0x00000000;
-
 const int kFilledRoundRectangleId = 53, kGuiTestId = 70, kDrawTextId = 96, kRoundRectangleId = 98, kArcId = 109,
           kGraphLinesId = 163, kFilledRectangleId = 218, kRectangleId = 219, kFilledEllipseId = 220,
           kEllipseId = 221, kGraphLinesCLId = 230, kPALinesId = 241;

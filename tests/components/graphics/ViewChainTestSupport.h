@@ -18,6 +18,11 @@ namespace graphicstest {
 
 using modeltest::MakeSymbol;
 
+// Colours the drawing tests paint and probe for (ARGB).
+const DWORD kRed = 0xFFFF0000;
+const DWORD kBlue = 0xFF0000FF;
+const DWORD kEmpty = 0x00000000;
+
 // One log shared by several components, so that the order of visits shows.
 using Log = std::vector<std::string>;
 

@@ -110,7 +110,8 @@ std::vector<SModelPoint> RunModel(const SEnvelope& e, int frames, const int rele
     const int minimum = e.everyFourth ? 5 : 2;
     const int r = e.r < minimum ? minimum : e.r;
     const float relSamples = e.everyFourth ? float(-(r / 4)) : float(-r);
-    const float rcp = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(relSamples)));
+    // The same instruction the envelope runs: the estimate is this processor's own.
+    const float rcp = _mm_cvtss_f32(_mm_rcp_ps(_mm_set1_ps(relSamples)));
     char sustain[32];
     std::snprintf(sustain, sizeof sustain, "%.9g", double(e.s));
     char rcpHex[16];
@@ -278,15 +279,17 @@ TEST_F(ADSRTest, AReleaseFromSustainTakesTheWrittenStepThenTheLevelOverRelSample
     const std::vector<SModelPoint> got = Run({true, 8, 8, 1.0f, 10, true}, 56, releases);
     EXPECT_EQ(got[36 * 4].value, 1.0f);
     EXPECT_EQ(got[36 * 4].stage, 3);
-    const float tolerance = 1.5f / 4096.0f;  // the reciprocal estimate's relative error
+    // The step is 1.0 r(-2), r within 1.5 x 2^-12 of -0.5 relative on every processor; 0.6 plus
+    // a step near -0.5 is exact in float, so the level after it is 0.6f - 0.5 within half that.
+    const double tolerance = 1.5 / 4096.0;
     EXPECT_FLOAT_EQ(got[40 * 4].value, 0.6f);
     EXPECT_EQ(got[40 * 4].stage, 4);
-    EXPECT_NEAR(got[44 * 4].value, 0.1f, 0.5f * tolerance);
+    EXPECT_NEAR(got[44 * 4].value, 0.6f - 0.5f, 0.5 * tolerance);
     EXPECT_EQ(got[44 * 4].stage, 4);
     EXPECT_EQ(got[48 * 4].value, 0.0f);
     EXPECT_EQ(got[48 * 4].stage, 5);
     // The step now in the lane is the level at the note-off over relSamples.
-    EXPECT_NEAR(*env->LaneCell(process, 0, "release"), -0.5f, 0.5f * tolerance);
+    EXPECT_NEAR(*env->LaneCell(process, 0, "release"), -0.5f, 0.5 * tolerance);
 
     // The process frees the lane at its first advance after the end, and deletes the item.
     EXPECT_EQ(process->GetLaneItemCount(0), 1);

@@ -217,8 +217,9 @@ TEST_F(StreamMathsTest, PolyInvertIsWithinItsApproximationOfTheReciprocal)
     ASSERT_EQ(got.size(), pairs.size());
     for (size_t k = 0; k < pairs.size(); ++k) {
         SCOPED_TRACE(pairs[k].first);
-        const double exact = 1.0 / double(pairs[k].first);
-        EXPECT_LE(std::fabs(double(FromBits(got[k])) - exact), 1.5 * std::ldexp(1.0, -12) * std::fabs(exact));
+        // |r x - 1| <= 1.5 x 2^-12, the bound every processor meets; a product of two floats
+        // is exact in a double, so a result on the bound itself passes.
+        EXPECT_LE(std::fabs(double(FromBits(got[k])) * double(pairs[k].first) - 1.0), 1.5 * std::ldexp(1.0, -12));
     }
     // The reciprocal of a zero lane is an infinity of its sign.
     const std::vector<DWORD> zeros = Run(invert, {{0.0f, 0}, {-0.0f, 0}});

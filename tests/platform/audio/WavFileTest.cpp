@@ -221,4 +221,66 @@ print(tag, channels, rate, align, bits, struct.unpack('<I', chunks[b'fact'])[0],
     EXPECT_FALSE(bad.Write(samples, 1));
 }
 
+// At the size limit the writer takes the frames that still fit (the file then states a RIFF
+// size within the limit), refuses a block that does not fit without writing any of it, and
+// leaves a file Python reads with exactly the frames taken. Without a limit of its own it
+// stops where the format's 32-bit RIFF size does.
+TEST(WavFileTest, WriterStopsAtTheSizeLimitWithAValidFile)
+{
+    struct Case {
+        int channels, bits;
+        bool isFloat;
+        long long limit;     // RIFF bytes
+        long long frames;    // frames that fit: (limit - header + 8 - pad byte) / frame bytes
+    } cases[] = {
+        {2, 16, false, 36 + 1 + 4000, 1000},       // exactly full
+        {2, 16, false, 36 + 1 + 4003, 1000},       // three bytes to spare
+        {1, 24, false, 36 + 1 + 3 * 777, 777},     // odd data: its pad byte fits
+        {3, 32, true, 50 + 1 + 12 * 500 + 11, 500},  // float: the fact chunk too
+    };
+    zvtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " x " << c.bits << " limit " << c.limit);
+        audio::WavWriter w;
+        w.SetMaxRiffBytes(c.limit);
+        CString error;
+        const std::string path = dir.File("limit.wav");
+        ASSERT_TRUE(w.Create(path.c_str(), c.channels, 48000, c.bits, c.isFloat, &error));
+        EXPECT_EQ(w.FramesLeft(), c.frames);
+        const int frameBytes = c.channels * c.bits / 8;
+        std::vector<BYTE> block(size_t(frameBytes) * 64);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = BYTE(i * 7 + 3);
+        long long written = 0;
+        while (w.FramesLeft() >= 64) {
+            ASSERT_TRUE(w.Write(block.data(), 64));
+            written += 64;
+        }
+        const int rest = int(w.FramesLeft());
+        EXPECT_FALSE(w.Write(block.data(), rest + 1));
+        EXPECT_EQ(w.FramesWritten(), written);
+        ASSERT_TRUE(w.Write(block.data(), rest));
+        EXPECT_EQ(w.FramesLeft(), 0);
+        EXPECT_FALSE(w.Write(block.data(), 1));
+        ASSERT_TRUE(w.Close());
+        EXPECT_EQ(zvtest::RunPython(R"(
+import os, struct, sys
+data = open(sys.argv[1], 'rb').read()
+riff = struct.unpack('<I', data[4:8])[0]
+pos = 12
+while data[pos:pos + 4] != b'data':
+    pos += 8 + struct.unpack('<I', data[pos + 4:pos + 8])[0]
+size = struct.unpack('<I', data[pos + 4:pos + 8])[0]
+print(riff == len(data) - 8, riff <= int(sys.argv[2]), size // int(sys.argv[3]), size % int(sys.argv[3]))
+)",
+                                    {path, std::to_string(c.limit), std::to_string(frameBytes)}),
+                  "True True " + std::to_string(c.frames) + " 0\n");
+    }
+    // The format's own limit: the RIFF size is a 32-bit count of the bytes after it.
+    audio::WavWriter w;
+    CString error;
+    ASSERT_TRUE(w.Create(dir.File("big.wav").c_str(), 2, 44100, 16, false, &error));
+    EXPECT_EQ(w.FramesLeft(), (0xFFFFFFFFLL - 36 - 1) / 4);
+}
+
 }  // namespace

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "platform/midi/MidiPorts.h"
+#include "tests/platform/midi/PortCollector.h"
 #include "tests/support/TestSupport.h"
 
 using namespace midiport;
+using miditest::Collector;
 
 namespace {
 
@@ -44,33 +46,6 @@ int FindPort(const std::string& listing, int client, const std::string& name)
     }
     return -1;
 }
-
-struct Collector {
-    std::mutex mutex;
-    std::vector<DWORD> messages;
-    static void Callback(InPort*, UINT message, void* instance, DWORD p1, DWORD)
-    {
-        Collector* c = static_cast<Collector*>(instance);
-        std::lock_guard<std::mutex> lock(c->mutex);
-        if (message == MIM_DATA)
-            c->messages.push_back(p1);
-    }
-    // Waits (at most two seconds) for a message.
-    bool WaitFor(DWORD packed)
-    {
-        for (int k = 0; k < 200; ++k) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                for (DWORD m : messages) {
-                    if (m == packed)
-                        return true;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-};
 
 // A standard MIDI file of one track: note 60 on with velocity 100, off after one beat.
 std::vector<BYTE> OneNoteFile()

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "platform/midi/VirtualMidi.h"
+#include "tests/platform/midi/PortCollector.h"
 
 using namespace midiport;
+using miditest::Collector;
 
 namespace {
 
@@ -29,21 +31,6 @@ TEST(MidiPorts, ShortMessageLengths)
     EXPECT_FALSE(ErrorText(kMidiErrBadDevice).IsEmpty());
     EXPECT_FALSE(ErrorText(-2).IsEmpty());  // a system error number
 }
-
-struct Collector {
-    std::mutex mutex;
-    std::vector<DWORD> messages;
-    std::vector<std::thread::id> threads;
-    static void Callback(InPort*, UINT message, void* instance, DWORD p1, DWORD)
-    {
-        Collector* c = static_cast<Collector*>(instance);
-        std::lock_guard<std::mutex> lock(c->mutex);
-        if (message == MIM_DATA) {
-            c->messages.push_back(p1);
-            c->threads.push_back(std::this_thread::get_id());
-        }
-    }
-};
 
 class VirtualMidiTest : public ::testing::Test {
 protected:

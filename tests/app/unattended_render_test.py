@@ -1,0 +1,296 @@
+#!/usr/bin/env python3
+"""Unattended renders of the player ("Render Frames" above 0), run as a script or a supervisor
+runs them, checked from the outside.
+
+Usage: unattended_render_test.py DEMO_PROGRAM PLAYER
+
+1. A table of renders that cannot go on: each must end by itself (a minute is the hang guard),
+   exit with status 1, say why on stderr (the case's own words, and a closing line beginning
+   "Render failed: "), print nothing on stdout that claims success, and leave an output file
+   that existed before as it was. The case whose file stops taking data part-way (a file-size
+   limit, as a full disk does) must leave a WAV file that Python's wave module reads, equal
+   sample for sample to the same span of a complete render.
+2. A render killed with SIGKILL once it has run for two seconds and its file says it holds a
+   second of audio: the file reads with Python's wave module, holds at least a second, and
+   equals the same span of a complete render sample for sample. A render ended by SIGTERM exits
+   with status 1, and its closing line counts the frames its complete file holds.
+3. A render without an output file says how many frames it rendered and that they went nowhere.
+
+The player runs on the display in DISPLAY, or on a virtual display of this script's own.
+"""
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+
+import numpy as np
+
+RATE = 44100
+SCRIPT = "0.1 on 69 100; 1.1 off 69; 1.5 on 57 100; 2.0 off 57"
+HANG_GUARD = 60  # seconds: a run still going then has hung
+
+
+def settings_text(output, frames, extra=None, device=2):
+    """A settings file choosing the WAV-file driver (or device), its output and frame count."""
+    values = {"Output File": output, "Sample Rate": RATE, "Render Frames": frames, "Note Script": SCRIPT}
+    values.update(extra or {})
+    lines = ["[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]",
+             '"Output Device"=dword:%08x' % device, "",
+             "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV File]"]
+    for name, value in values.items():
+        if isinstance(value, int):
+            lines.append('"%s"=dword:%08x' % (name, value))
+        else:
+            lines.append('"%s"="%s"' % (name, value.replace("\\", "\\\\").replace('"', '\\"')))
+    return "\n".join(lines) + "\n"
+
+
+def write_settings(folder, text):
+    os.makedirs(os.path.join(folder, "zarvotune"), exist_ok=True)
+    with open(os.path.join(folder, "zarvotune", "settings.reg"), "w") as f:
+        f.write(text)
+    return folder
+
+
+def player_env(settings):
+    env = dict(os.environ)
+    env["XDG_CONFIG_HOME"] = settings
+    # The offline driver alone: a JACK server of the machine stays out of these runs.
+    env["JACK_DEFAULT_SERVER"] = "zv-unattended-test-no-server"
+    env["JACK_NO_START_SERVER"] = "1"
+    return env
+
+
+def run(command, settings):
+    """Runs the player; answers (exit status, stdout, stderr). A hang fails the test."""
+    try:
+        done = subprocess.run(command, env=player_env(settings), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True, timeout=HANG_GUARD)
+    except subprocess.TimeoutExpired:
+        raise AssertionError(f"{command} did not end within {HANG_GUARD} s")
+    return done.returncode, done.stdout, done.stderr
+
+
+def read_wav(path):
+    """The file's frames as an int16 array (frames x channels) and its rate."""
+    with wave.open(path) as w:
+        assert w.getsampwidth() == 2, w.getsampwidth()
+        channels, rate, frames = w.getnchannels(), w.getframerate(), w.getnframes()
+        raw = w.readframes(frames)
+    assert len(raw) == frames * channels * 2, "the header claims more frames than the file holds"
+    return np.frombuffer(raw, dtype="<i2").reshape(-1, channels), rate
+
+
+def header_frames(path):
+    """Frames the file's header claims now, or -1 while it is no WAV file yet."""
+    try:
+        with wave.open(path) as w:
+            return w.getnframes()
+    except (OSError, EOFError, wave.Error):
+        return -1
+
+
+def reference(program, scratch, frames, name):
+    """A complete render of frames frames of the demo's script."""
+    folder = os.path.join(scratch, "reference-" + name)
+    wav = os.path.join(folder, "out.wav")
+    settings = write_settings(os.path.join(folder, "settings"), settings_text(wav, frames))
+    rc, out, err = run([program], settings)
+    assert rc == 0, out + err
+    assert f"Rendered {frames} frames to {wav}" in out, out + err
+    return read_wav(wav)[0]
+
+
+def program_with_archive(player, path, entries):
+    """A copy of the player with an archive of (name, bytes) entries appended."""
+    shutil.copyfile(player, path)
+    os.chmod(path, 0o755)
+    with open(path, "ab") as f:
+        offset = os.path.getsize(player)
+        directory = b""
+        for name, data in entries:
+            f.write(data)
+            directory += struct.pack("<ii", offset, len(data)) + name + struct.pack("<i", len(name))
+            offset += len(data)
+        f.write(directory + struct.pack("<i", len(entries)) + b"QRVZ")
+    return path
+
+
+def failure_cases(demo, player, scratch):
+    """(what, command, settings extra, output path, words on stderr, device) of each case."""
+    not_wav = os.path.join(scratch, "not.wav")
+    with open(not_wav, "wb") as f:
+        f.write(b"RIFF\0\0\0\0AVI LIST")
+    folder = os.path.join(scratch, "a-folder")
+    os.makedirs(folder)
+    existing = os.path.join(scratch, "existing.wav")
+    nothing = program_with_archive(player, os.path.join(scratch, "nothing"), [])
+    # A document stream that ends inside its header: the load fails.
+    damaged = program_with_archive(player, os.path.join(scratch, "damaged"),
+                                   [(b"mod.zve", struct.pack("<iif", 400, 300, 1.0))])
+    return existing, [
+        ("a note script the driver cannot read", [demo], {"Note Script": "0.1 on 60 100; 0.2 of 60"},
+         existing, 'note script entry "0.2 of 60"', 2),
+        ("an input file that is not a WAV file", [demo], {"Input File": not_wav}, existing,
+         f'The file "{not_wav}" is not a WAV file', 2),
+        ("an output file under /proc", [demo], {}, "/proc/zv-render.wav",
+         'The file "/proc/zv-render.wav" cannot be written', 2),
+        ("an output file that is a folder", [demo], {}, folder, f'The file "{folder}" cannot be written', 2),
+        ("an output file in a missing folder", [demo], {}, os.path.join(scratch, "missing", "out.wav"),
+         "missing/out.wav\" cannot be written", 2),
+        ("a program without a module", [player], {}, existing, "Invalid signature", 2),
+        ("a program whose archive holds no entry", [nothing], {}, existing, "Nothing to do", 2),
+        ("a program whose module does not load", [damaged], {}, existing, "The module could not be loaded", 2),
+        ("the JACK driver chosen instead", [demo], {}, existing, "not the WAV File driver", 1),
+    ]
+
+
+def check_failures(demo, player, scratch):
+    failures = []
+    existing, cases = failure_cases(demo, player, scratch)
+    for k, (what, command, extra, output, words, device) in enumerate(cases):
+        kept = b"an output file of an earlier render: it stays as it was"
+        with open(existing, "wb") as f:
+            f.write(kept)
+        settings = write_settings(os.path.join(scratch, f"case-{k}"),
+                                  settings_text(output, 3 * RATE, extra, device))
+        rc, out, err = run(command, settings)
+        problems = []
+        if rc != 1:
+            problems.append(f"exit status {rc}, want 1")
+        if words not in err:
+            problems.append(f"stderr does not say {words!r}")
+        closing = [line for line in err.splitlines() if line.startswith("Render failed: ")]
+        if len(closing) != 1 or "Rendered 0 frames to " not in closing[0]:
+            problems.append("stderr has no one closing line \"Render failed: ... Rendered 0 frames to ...\"")
+        if "Rendered" in out:
+            problems.append("stdout reports a render")
+        with open(existing, "rb") as f:
+            if f.read() != kept:
+                problems.append("the existing output file changed")
+        if problems:
+            failures.append(f"{what}: " + "; ".join(problems) + f"\n--- stdout\n{out}--- stderr\n{err}")
+    return failures
+
+
+def check_file_limit(demo, scratch):
+    """The output file stops taking data part-way (ulimit -f): status 1, the reason, and a
+    valid file equal to the same span of a complete render."""
+    folder = os.path.join(scratch, "limited")
+    wav = os.path.join(folder, "out.wav")
+    settings = write_settings(os.path.join(folder, "settings"), settings_text(wav, 3 * RATE))
+    # 300 KiB: a second and a half of 16-bit stereo at 44100 Hz.
+    rc, out, err = run(["bash", "-c", 'ulimit -f 300; exec "$0"', demo], settings)
+    problems = []
+    if rc != 1:
+        problems.append(f"exit status {rc}, want 1")
+    if f'The file "{wav}" could not be written completely' not in err or "Render failed: " not in err:
+        problems.append("stderr does not say the file could not be written")
+    got, rate = read_wav(wav)
+    if not (RATE <= len(got) < 2 * RATE) or rate != RATE:
+        problems.append(f"the file holds {len(got)} frames at {rate} Hz, want one to two seconds at {RATE}")
+    elif not np.array_equal(got, reference(demo, scratch, len(got), "limited")):
+        problems.append("the file differs from the same span of a complete render")
+    return [f"a file that stops taking data: " + "; ".join(problems) + f"\n--- stdout\n{out}--- stderr\n{err}"] \
+        if problems else []
+
+
+def check_killed(demo, scratch):
+    """SIGKILL once the render has run two seconds and its file claims a second of audio."""
+    folder = os.path.join(scratch, "killed")
+    wav = os.path.join(folder, "out.wav")
+    settings = write_settings(os.path.join(folder, "settings"), settings_text(wav, 3600 * RATE))
+    started = time.monotonic()
+    player = subprocess.Popen([demo], env=player_env(settings), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    try:
+        while time.monotonic() - started < 2.0 or header_frames(wav) < RATE:
+            if player.poll() is not None:
+                return [f"the long render ended by itself (status {player.returncode})"]
+            if time.monotonic() - started > HANG_GUARD:
+                return [f"after {HANG_GUARD} s the file still claims {header_frames(wav)} frames"]
+            time.sleep(0.1)
+        player.send_signal(signal.SIGKILL)
+    finally:
+        player.kill()
+        player.wait()
+    got, rate = read_wav(wav)
+    if len(got) < RATE:
+        return [f"the killed render's file holds {len(got)} frames, want at least {RATE}"]
+    if not np.array_equal(got, reference(demo, scratch, len(got), "killed")):
+        return ["the killed render's file differs from the same span of a complete render"]
+    if not np.any(got):
+        return ["the killed render's file is silent"]
+    return []
+
+
+def check_terminated(demo, scratch):
+    """SIGTERM during a render: status 1, the closing line, and a complete file of the frames
+    it names."""
+    folder = os.path.join(scratch, "terminated")
+    wav = os.path.join(folder, "out.wav")
+    settings = write_settings(os.path.join(folder, "settings"), settings_text(wav, 3600 * RATE))
+    player = subprocess.Popen([demo], env=player_env(settings), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True)
+    started = time.monotonic()
+    try:
+        while header_frames(wav) < RATE and time.monotonic() - started < HANG_GUARD and player.poll() is None:
+            time.sleep(0.1)
+        player.send_signal(signal.SIGTERM)
+        out, err = player.communicate(timeout=HANG_GUARD)
+    finally:
+        player.kill()
+        player.wait()
+    got, _ = read_wav(wav)
+    closing = f"Render failed: the player was asked to close before the end. Rendered {len(got)} frames to {wav}"
+    if player.returncode != 1 or closing not in err or "Rendered" in out:
+        return [f"a render ended by SIGTERM: status {player.returncode}, want 1 and {closing!r}\n"
+                f"--- stdout\n{out}--- stderr\n{err}"]
+    return []
+
+
+def check_nowhere(demo, scratch):
+    settings = write_settings(os.path.join(scratch, "nowhere"), settings_text("", RATE))
+    rc, out, err = run([demo], settings)
+    if rc != 0 or f"Rendered {RATE} frames to nowhere (no output file is set)" not in out:
+        return [f"a render without an output file: status {rc}\n--- stdout\n{out}--- stderr\n{err}"]
+    return []
+
+
+def main():
+    demo, player = sys.argv[1:3]
+    display = None
+    if not os.environ.get("DISPLAY"):
+        number = 300 + os.getpid() % 300
+        display = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(50):
+            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                break
+            time.sleep(0.1)
+        os.environ["DISPLAY"] = f":{number}"
+    try:
+        with tempfile.TemporaryDirectory() as scratch:
+            failures = check_failures(demo, player, scratch)
+            failures += check_file_limit(demo, scratch)
+            failures += check_killed(demo, scratch)
+            failures += check_terminated(demo, scratch)
+            failures += check_nowhere(demo, scratch)
+    finally:
+        if display:
+            display.terminate()
+            display.wait()
+    if failures:
+        print("\n".join(failures))
+        sys.exit(1)
+    print("unattended renders: every failing case ends with status 1 and says why; a cut-off file "
+          "keeps a valid prefix of the render")
+
+
+if __name__ == "__main__":
+    main()
