@@ -157,7 +157,9 @@ int PresentMessageBox(const CString& text, const CString& title, UINT type)
     g_messageBox = &box;
     int answer = RunModalDialog(&box);
     g_messageBox = outer;
-    if (g_quitting)
+    // Ended by the program's quit, or a Cancel the box does not offer (the quit ends boxes
+    // outside the loop too): the answer that changes nothing.
+    if (g_quitting || (answer == wxID_CANCEL && !(style & wxCANCEL)))
         return UnansweredBox(type);
     switch (answer) {
     case wxID_YES: return IDYES;

@@ -519,6 +519,13 @@ class SignalTest(DesktopTest):
         self.one_box("WAV File", player)
         self.ended_cleanly(player)
 
+    def test_sigterm_while_the_box_before_the_main_window_is_open_ends_the_player(self):
+        # A program without a module: its box comes during the start-up.
+        player = self.run_player(PLAYER)
+        self.one_box(APP, player)
+        self.ended_cleanly(player)
+        self.assertEqual(windows("."), [], "a window after the player ended")
+
     def test_sigint_while_the_about_box_is_open_ends_the_player(self):
         player = self.run_player(DEMO)
         frame = self.main_window("zvplayer-demo")
