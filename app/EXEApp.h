@@ -18,7 +18,8 @@
 // the end) ends with exit code 1 after a line on stderr that begins "Render failed: " and says
 // why and how many frames went where. The driver's note script plays through the engine's
 // PC-keyboard MIDI input. SIGTERM and SIGINT end a run as closing the main window does, also
-// while a message box or dialog is open (it is ended first).
+// while a message box or dialog is open (it is ended first); SIGUSR1 prints the audio driver's
+// callback times on standard output.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -97,7 +98,8 @@ private:
     // any box or dialog on the screen and the message loop. Another timer looks for a
     // DirectSound stream that stopped by itself.
     static void WatchCloseRequests();
-    // Watches for the end of an offline render, and ends the message loop when it comes.
+    // Watches the main window's run: ends the message loop at a close request or the end of
+    // an offline render, and prints the callback times when asked (SIGUSR1).
     void WatchRun();
     // An unattended render's end: the closing line (stdout for a completed render, stderr
     // "Render failed: " + why otherwise). Answers the exit code.

@@ -14,8 +14,8 @@
 // slot. The VST input's code runs on the audio thread under the engine lock.
 #pragma once
 
-#include "components/stream/CodeState.h"
-#include "components/stream/InstDynBase2.h"
+#include "components/shared/CodeState.h"
+#include "components/shared/InstDynBase2.h"
 #include "model/InstCustom.h"
 #include "platform/String.h"
 #include "platform/Types.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "components/data/InstRef.h"
-#include "components/graphics/TextForms.h"
-#include "components/stream/NamedString.h"
+#include "components/data/NamedString.h"
+#include "components/shared/TextForms.h"
 #include "engine/Synth.h"
 #include "gui_base/EditNotify.h"
 #include "gui_base/MouseMsg.h"

@@ -170,7 +170,7 @@ public:
     // "x,y,w,h" read from the text: the first three parts end at commas, the rest is the last;
     // missing parts are 0 ("1,2" gives 1, 0, 0, 2).
     gdip::RectF* R2L_GetArea(int callId, short i) override;
-    // The text forms of the "Text" panel component (components/graphics/TextForms.h); the
+    // The text forms of the "Text" panel component (components/shared/TextForms.h); the
     // colour is also the current colour of the pen. Each answer is owned by the component and
     // replaced by the next request of its kind.
     DWORD* R2L_GetColor(int callId, short i) override;

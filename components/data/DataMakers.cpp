@@ -1,4 +1,14 @@
 // The makers of the data and logic components (see model/FactoryTable.h).
+//
+// Where a new class's files go: a header and source pair per class, or per family of small
+// classes, in this folder; a kind of component that brings several classes of its own starts a
+// sub-folder named by what they do (parser/ for the parser rules, routing/ for multiplexers,
+// selectors and buses, external/ for files, processes and databases), and once the folder
+// passes about 40 files its classes move into such sub-folders, as components/stream/'s have.
+// Its test goes in the same place under tests/components/data/, its maker in the table below.
+// What another family needs too (pin access, CInstOfKind, the switch and sample-and-hold
+// bases, the edit box, the text forms) lives in components/shared/: a family includes nothing
+// of another.
 #include "components/data/DataMakers.h"
 
 #include "components/data/DataComponents.h"

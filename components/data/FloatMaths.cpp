@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "components/graphics/PinAccess.h"
+#include "components/shared/PinAccess.h"
 
 // ----- shared -----
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "components/data/InstRef.h"
-#include "components/stream/NamedString.h"
+#include "components/data/NamedString.h"
 #include "engine/Synth.h"
 #include "gui_base/EditNotify.h"
 #include "gui_base/GdipHelpers.h"

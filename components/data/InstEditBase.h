@@ -36,7 +36,7 @@
 // without a lock: the value and its text are plain fields.
 #pragma once
 
-#include "components/graphics/InPlaceEdit.h"
+#include "components/shared/InPlaceEdit.h"
 #include "model/InstCustom.h"
 #include "platform/Geometry.h"
 #include "platform/graphics/GdipTypes.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "components/stream/NamedString.h"
+#include "components/data/NamedString.h"
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "platform/Archive.h"

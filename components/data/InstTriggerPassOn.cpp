@@ -1,6 +1,6 @@
 #include "components/data/InstTriggerPassOn.h"
 
-#include "components/graphics/PinAccess.h"
+#include "components/shared/PinAccess.h"
 
 void CInstTriggerPassOn::L2R_TriggerId(int callId, short)
 {

@@ -32,14 +32,3 @@ protected:
 
     int m_lastTriggerId;  // the id passed on last
 };
-
-// One factory class of a family whose constructor takes, after the usual five arguments, what
-// tells its members apart (an operation, a value type): Kind... are those arguments, fixed.
-template <class Family, auto... Kind>
-class CInstOfKind : public Family {
-public:
-    CInstOfKind(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-        : Family(engine, parent, symbol, x, y, Kind...)
-    {
-    }
-};

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "components/graphics/PinAccess.h"
+#include "components/shared/PinAccess.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "components/data/InstTriggerPassOn.h"
+#include "components/shared/InstOfKind.h"
 
 enum class EIntOp : BYTE { Add, Subtract, Mult, Divide, Modulus, Min, Max, Inverse, Abs };
 

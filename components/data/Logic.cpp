@@ -1,6 +1,6 @@
 #include "components/data/Logic.h"
 
-#include "components/graphics/PinAccess.h"
+#include "components/shared/PinAccess.h"
 
 namespace {
 

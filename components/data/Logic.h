@@ -26,6 +26,7 @@
 #pragma once
 
 #include "components/data/InstTriggerPassOn.h"
+#include "components/shared/InstOfKind.h"
 #include "symbols/ConnType.h"
 
 enum class ECompare : BYTE { Greater, GreaterOrEqual, Less, LessOrEqual, Equals };

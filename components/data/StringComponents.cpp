@@ -5,7 +5,7 @@
 #include <string>
 
 #include "code/CodeUnit.h"
-#include "components/graphics/PinAccess.h"
+#include "components/shared/PinAccess.h"
 #include "model/ConnIn.h"
 #include "model/Conversions.h"
 #include "symbols/ConnType.h"

@@ -1,85 +1,13 @@
 #include "components/data/Switches.h"
 
-#include "components/graphics/PinAccess.h"
+#include "components/shared/PinAccess.h"
 #include "platform/Archive.h"
-
-namespace {
-
-// Input k of the owner read as the family's value type, with the call id.
-template <class T>
-T ReadAs(CInstCustom* owner, int k, int callId);
-
-template <>
-float ReadAs<float>(CInstCustom* owner, int k, int callId)
-{
-    return InputFloat(owner, k, callId);
-}
-
-template <>
-int ReadAs<int>(CInstCustom* owner, int k, int callId)
-{
-    return InputInt(owner, k, callId);
-}
-
-template <>
-CString ReadAs<CString>(CInstCustom* owner, int k, int callId)
-{
-    return InputText(owner, k, callId);
-}
-
-}  // namespace
 
 // ----- Switches -----
 
-void CInstSwitchBase::LoadBinData(CArchive& ar, int version)
-{
-    if (version >= 40)
-        ar >> m_selected;
-}
-
-void CInstSwitchBase::SaveBinData(CArchive& ar)
-{
-    ar << m_selected;
-}
-
-void CInstSwitchBase::L2R_TriggerId(int callId, short i)
-{
-    if (callId == m_lastCallId && BYTE(i) == m_selected)
-        return;
-    m_lastCallId = callId;
-    m_selected = BYTE(i);
-    OnSelected(callId);
-    SendFromOutput(this, 0, callId);
-}
-
-template <class T>
-void CInstCachedSwitch<T>::Evaluate()
-{
-    m_value = ReadAs<T>(this, SelectedIndex(), NewCallId());
-}
-
-template <class T>
-void CInstCachedSwitch<T>::OnSelected(int callId)
-{
-    m_value = ReadAs<T>(this, SelectedIndex(), callId);
-}
-
-template <class T>
-T CInstCachedSwitch<T>::Answer(int callId)
-{
-    if (m_lastCallId == -1) {
-        m_lastCallId = callId;
-        m_value = ReadAs<T>(this, SelectedIndex(), callId);
-    }
-    return m_value;
-}
-
-template class CInstCachedSwitch<float>;
-template class CInstCachedSwitch<int>;
-
 CString CInstStringSwitch::R2L_GetString(int callId, short, CInstCustom*)
 {
-    return ReadAs<CString>(this, SelectedIndex(), callId);
+    return InputText(this, SelectedIndex(), callId);
 }
 
 // ----- Selects -----
@@ -144,7 +72,7 @@ T CInstCachedSelect<T>::Answer(int callId)
         return m_value;
     m_cacheCallId = callId;
     const bool useTrue = Choice(callId);
-    m_value = ReadAs<T>(this, useTrue ? 1 : 0, callId);
+    ReadInput(this, useTrue ? 1 : 0, callId, m_value);
     return m_value;
 }
 
@@ -153,7 +81,7 @@ template class CInstCachedSelect<int>;
 
 CString CInstStringSelect::R2L_GetString(int callId, short, CInstCustom*)
 {
-    return ReadAs<CString>(this, ReadChoice(callId) ? 1 : 0, callId);
+    return InputText(this, ReadChoice(callId) ? 1 : 0, callId);
 }
 
 DWORD* CInstStringSelect::R2L_GetColor(int callId, short)
@@ -164,39 +92,18 @@ DWORD* CInstStringSelect::R2L_GetColor(int callId, short)
 // ----- Sample and Holds -----
 
 template <class T>
-CString CInstSampleAndHold<T>::GetDescription()
-{
-    return "When a trigger is receievd, this component takes a sample from the first input and holds it until the "
-           "next trigger is received";
-}
-
-template <class T>
-void CInstSampleAndHold<T>::LoadBinData(CArchive& ar, int version)
+void CInstSavedSampleAndHold<T>::LoadBinData(CArchive& ar, int version)
 {
     if (version >= 40)
-        ar >> m_held;
+        ar >> this->m_held;
 }
 
 template <class T>
-void CInstSampleAndHold<T>::SaveBinData(CArchive& ar)
+void CInstSavedSampleAndHold<T>::SaveBinData(CArchive& ar)
 {
-    ar << m_held;
+    ar << this->m_held;
 }
 
-template <class T>
-void CInstSampleAndHold<T>::L2R_TriggerId(int callId, short i)
-{
-    if (i != 1)
-        return;
-    if (m_dropsRepeats) {
-        if (callId == m_lastTriggerId)
-            return;
-        m_lastTriggerId = callId;
-    }
-    m_held = ReadAs<T>(this, 0, callId);
-    SendFromOutput(this, 0, callId);
-}
-
-template class CInstSampleAndHold<float>;
-template class CInstSampleAndHold<int>;
-template class CInstSampleAndHold<CString>;
+template class CInstSavedSampleAndHold<float>;
+template class CInstSavedSampleAndHold<int>;
+template class CInstSavedSampleAndHold<CString>;

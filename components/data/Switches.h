@@ -23,51 +23,13 @@
 // members.
 #pragma once
 
+#include "components/shared/SwitchAndHoldBases.h"
 #include "model/InstCustom.h"
 
 // ----- Switches -----
 
-// "Outputs data from the input which most recently changed". A trigger whose call id equals the
-// last one taken while it arrives on the input already selected is dropped; any other trigger
-// selects its input and goes on. So one source linked to both inputs passes twice with one id,
-// and the later input ends selected.
-class CInstSwitchBase : public CInstCustom {
-public:
-    using CInstCustom::CInstCustom;
-
-    CString GetDescription() override { return "Outputs data from the input which most recently changed"; }
-    void LoadBinData(CArchive& ar, int version) override;
-    void SaveBinData(CArchive& ar) override;
-    void L2R_TriggerId(int callId, short i) override;
-
-    // 1 selects input 1; every other value input 0.
-    BYTE GetSelectedInput() const { return m_selected; }
-
-protected:
-    int SelectedIndex() const { return m_selected == 1 ? 1 : 0; }
-    // Runs between selecting the input and passing the trigger on.
-    virtual void OnSelected(int callId) {}
-
-    int m_lastCallId = -1;  // -1: nothing has triggered or asked yet
-    BYTE m_selected = 0;    // low byte of the index of the input that triggered last
-};
-
-// Float and Int Switch keep the selected input's value: read when a trigger selects it, by
-// Evaluate (after creation or load, with a new id), and by the very first request when nothing
-// triggered before it. Every other request answers the kept value without asking any input.
-template <class T>
-class CInstCachedSwitch : public CInstSwitchBase {
-public:
-    using CInstSwitchBase::CInstSwitchBase;
-
-    void Evaluate() override;
-
-protected:
-    void OnSelected(int callId) override;
-    T Answer(int callId);
-
-    T m_value{};
-};
+// The switching and its record are CInstSwitchBase's, the kept value CInstCachedSwitch's
+// (components/shared/SwitchAndHoldBases.h).
 
 class CInstFloatSwitch : public CInstCachedSwitch<float> {
 public:
@@ -183,45 +145,30 @@ public:
 
 // ----- Sample and Holds -----
 
-// A trigger on input 1 takes the value of input 0 (read with the trigger's id), holds it and
-// goes on; requests answer the held value, so a change of input 0 alone changes nothing. Int
-// Sample and Hold drops a trigger whose id equals the last one it took; the others drop none.
+// The taking and holding is CInstSampleAndHold's (components/shared/SwitchAndHoldBases.h);
+// these members keep the held value in their record. Int Sample and Hold drops a trigger whose
+// id equals the last one it took; the others drop none.
 template <class T>
-class CInstSampleAndHold : public CInstCustom {
+class CInstSavedSampleAndHold : public CInstSampleAndHold<T> {
 public:
-    CInstSampleAndHold(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
-                       bool dropsRepeats = false)
-        : CInstCustom(engine, parent, symbol, x, y), m_dropsRepeats(dropsRepeats)
-    {
-    }
+    using CInstSampleAndHold<T>::CInstSampleAndHold;
 
-    CString GetDescription() override;
     void LoadBinData(CArchive& ar, int version) override;
     void SaveBinData(CArchive& ar) override;
-    void L2R_TriggerId(int callId, short i) override;
-
-    const T& GetHeldValue() const { return m_held; }
-
-protected:
-    T m_held{};
-
-private:
-    int m_lastTriggerId = -1;
-    const bool m_dropsRepeats;
 };
 
-class CInstFloatSampleAndHold : public CInstSampleAndHold<float> {
+class CInstFloatSampleAndHold : public CInstSavedSampleAndHold<float> {
 public:
-    using CInstSampleAndHold::CInstSampleAndHold;
+    using CInstSavedSampleAndHold::CInstSavedSampleAndHold;
 
     CString GetName() override { return "Float Sample and Hold"; }
     float R2L_GetFloat(int, short) override { return m_held; }
 };
 
-class CInstIntSampleAndHold : public CInstSampleAndHold<int> {
+class CInstIntSampleAndHold : public CInstSavedSampleAndHold<int> {
 public:
     CInstIntSampleAndHold(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-        : CInstSampleAndHold(engine, parent, symbol, x, y, true)
+        : CInstSavedSampleAndHold(engine, parent, symbol, x, y, true)
     {
     }
 
@@ -229,9 +176,9 @@ public:
     int R2L_GetInt(int, short) override { return m_held; }
 };
 
-class CInstStringSampleAndHold : public CInstSampleAndHold<CString> {
+class CInstStringSampleAndHold : public CInstSavedSampleAndHold<CString> {
 public:
-    using CInstSampleAndHold::CInstSampleAndHold;
+    using CInstSavedSampleAndHold::CInstSavedSampleAndHold;
 
     CString GetName() override { return "String Sample and Hold"; }
     CString R2L_GetString(int, short, CInstCustom*) override { return m_held; }

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <thread>
 
-#include "components/graphics/PinAccess.h"
+#include "components/shared/PinAccess.h"
 #include "engine/EngineLock.h"
 #include "model/Link.h"
 #include "platform/Archive.h"

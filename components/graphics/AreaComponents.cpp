@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "components/shared/PinAccess.h"
 #include "engine/AppSettings.h"
-#include "components/graphics/PinAccess.h"
 #include "model/ConnIn.h"
 
 namespace {
@@ -138,35 +138,9 @@ void CInstAreaUnion::L2R_TriggerId(int callId, short i)
 
 // ----- Area Sample and Hold -----
 
-CInstAreaSampleAndHold::CInstAreaSampleAndHold(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
-                                               BYTE y)
-    : CInstCustom(engine, parent, symbol, x, y), m_area(0, 0, 0, 0)
-{
-}
-
 CString CInstAreaSampleAndHold::GetName()
 {
     return "Area Sample and Hold";
-}
-
-CString CInstAreaSampleAndHold::GetDescription()
-{
-    return "When a trigger is receievd, this component takes a sample from the first input and holds it until the "
-           "next trigger is received";
-}
-
-gdip::RectF* CInstAreaSampleAndHold::R2L_GetArea(int callId, short i)
-{
-    return &m_area;
-}
-
-void CInstAreaSampleAndHold::L2R_TriggerId(int callId, short i)
-{
-    if (i != 1)
-        return;
-    if (const gdip::RectF* area = InputArea(this, 0, callId))
-        m_area = *area;
-    SendFromOutput(this, 0, callId);
 }
 
 // ----- the pixel-grid converters -----

@@ -25,6 +25,7 @@
 // thread); no locks, state written by single stores.
 #pragma once
 
+#include "components/shared/SwitchAndHoldBases.h"
 #include "model/InstCustom.h"
 #include "platform/graphics/GdipTypes.h"
 
@@ -84,20 +85,16 @@ private:
 };
 
 // "Area Sample and Hold": a trigger at input 1 copies the Area of input 0 (the old one stays
-// when there is none) and goes on through output 0; messages at input 0 are ignored.
-// R2L_GetArea answers the held Area without asking input 0.
-class CInstAreaSampleAndHold : public CInstCustom {
+// when there is none) and goes on through output 0; messages at input 0 are ignored, repeated
+// call ids are not dropped (CInstSampleAndHold, components/shared/SwitchAndHoldBases.h).
+// R2L_GetArea answers the held Area without asking input 0. No record of its own.
+class CInstAreaSampleAndHold : public CInstSampleAndHold<gdip::RectF> {
 public:
-    CInstAreaSampleAndHold(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
+    using CInstSampleAndHold::CInstSampleAndHold;
 
     CString GetName() override;
-    CString GetDescription() override;
 
-    gdip::RectF* R2L_GetArea(int callId, short i) override;
-    void L2R_TriggerId(int callId, short i) override;
-
-private:
-    gdip::RectF m_area;
+    gdip::RectF* R2L_GetArea(int callId, short i) override { return &m_held; }
 };
 
 // The pixel-grid converters of Areas: R2L_GetArea answers the input's Area with every value

@@ -1,13 +1,14 @@
 #include "components/graphics/ColourComponents.h"
 
-#include "components/graphics/PinAccess.h"
+#include "components/shared/PinAccess.h"
 #include "platform/Archive.h"
 
 // ----- Colour Switch -----
 
 CInstColourSwitch::CInstColourSwitch(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstCustom(engine, parent, symbol, x, y)
+    : CInstCachedSwitch(engine, parent, symbol, x, y)
 {
+    m_value = 0xFF000000;  // ARGB
 }
 
 CString CInstColourSwitch::GetName()
@@ -15,51 +16,11 @@ CString CInstColourSwitch::GetName()
     return "Colour Switch";
 }
 
-CString CInstColourSwitch::GetDescription()
-{
-    return "Outputs data from the input which most recently changed";
-}
-
 void CInstColourSwitch::LoadBinData(CArchive& ar, int version)
 {
     BYTE selected = 0;
     ar >> selected;
-    m_selected = selected == 1 ? 1 : 0;
-}
-
-void CInstColourSwitch::SaveBinData(CArchive& ar)
-{
-    ar << m_selected;
-}
-
-void CInstColourSwitch::Evaluate()
-{
-    ReadSelected(NewCallId());
-}
-
-void CInstColourSwitch::ReadSelected(int callId)
-{
-    if (const DWORD* colour = InputColour(this, m_selected == 1 ? 1 : 0, callId))
-        m_colour = *colour;
-}
-
-DWORD* CInstColourSwitch::R2L_GetColor(int callId, short i)
-{
-    if (m_passedCallId == -1) {
-        m_passedCallId = callId;
-        ReadSelected(callId);
-    }
-    return &m_colour;
-}
-
-void CInstColourSwitch::L2R_TriggerId(int callId, short i)
-{
-    if (callId == m_passedCallId && i == m_selected)
-        return;
-    m_passedCallId = callId;
-    m_selected = i == 1 ? 1 : 0;
-    ReadSelected(callId);
-    SendFromOutput(this, 0, callId);
+    m_selected = SelectionOf(selected);
 }
 
 // ----- Colour To Int -----

@@ -12,41 +12,31 @@
 // thread); no locks, state written by single stores.
 #pragma once
 
+#include "components/shared/SwitchAndHoldBases.h"
 #include "model/InstCustom.h"
 
-// "Colour Switch": holds the colour of the input that sent the last trigger.
-//
-// A trigger with the call id last taken from the input already selected is dropped (the same
-// call id from the other input is not). Before any trigger has been taken, a request reads the
-// selected input once and keeps its call id; from then on requests answer the held colour
-// without asking any input.
+// "Colour Switch": holds the colour of the input that sent the last trigger, as the switches of
+// components/shared/SwitchAndHoldBases.h do: a trigger with the call id last taken from the
+// input already selected is dropped (the same call id from the other input is not). Before any
+// trigger has been taken, a request reads the selected input once and keeps its call id; from
+// then on requests answer the held colour without asking any input. An input that answers no
+// colour leaves the held one (opaque black at first).
 //
 // Record, after the common one: u8 the selected input (0 or 1). No version gate.
-class CInstColourSwitch : public CInstCustom {
+class CInstColourSwitch : public CInstCachedSwitch<DWORD> {
 public:
     CInstColourSwitch(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
 
     CString GetName() override;
-    CString GetDescription() override;
 
     // A stored byte other than 1 selects input 0, as the colour is read.
     void LoadBinData(CArchive& ar, int version) override;
-    void SaveBinData(CArchive& ar) override;
-    // After creation or load: the selected input's colour is read with a new call id.
-    void Evaluate() override;
 
-    DWORD* R2L_GetColor(int callId, short i) override;
-    void L2R_TriggerId(int callId, short i) override;
+    DWORD* R2L_GetColor(int callId, short i) override { return &Answer(callId); }
 
-    BYTE GetSelectedInput() const { return m_selected; }
-
-private:
-    // Copies the selected input's colour into the held one when it answers.
-    void ReadSelected(int callId);
-
-    DWORD m_colour = 0xFF000000;  // ARGB
-    int m_passedCallId = -1;
-    BYTE m_selected = 0;
+protected:
+    // Only 0 or 1.
+    BYTE SelectionOf(short i) const override { return i == 1 ? 1 : 0; }
 };
 
 // "Colour To Int": output 0 the alpha byte, 1 red, 2 green, 3 blue of input 0's colour; 0

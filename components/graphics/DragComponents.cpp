@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "components/graphics/PinAccess.h"
+#include "components/shared/PinAccess.h"
 #include "engine/Synth.h"
 #include "gui_base/MouseMsg.h"
 #include "platform/Archive.h"

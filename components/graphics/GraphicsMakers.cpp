@@ -1,4 +1,13 @@
 // The makers of the graphics and front-panel components (see model/FactoryTable.h).
+//
+// Where a new class's files go: a header and source pair per class, or per family of small
+// classes, in this folder; a kind of component that brings several classes of its own (the
+// bitmap components) starts a sub-folder named by what they do, and once the folder passes
+// about 40 files its classes move into such sub-folders, as components/stream/'s have. Its test
+// goes in the same place under tests/components/graphics/, its maker in the table below. What
+// another family needs too (pin access, the switch and sample-and-hold bases, the edit box, the
+// text forms, the code-generating bases) lives in components/shared/: a family includes nothing
+// of another.
 #include "components/graphics/GraphicsMakers.h"
 
 #include "components/graphics/AreaComponents.h"

@@ -1,6 +1,6 @@
 #include "components/graphics/InstLine.h"
 
-#include "components/graphics/PinAccess.h"
+#include "components/shared/PinAccess.h"
 #include "platform/graphics/Graphics.h"
 
 CInstLine::CInstLine(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)

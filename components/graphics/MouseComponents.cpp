@@ -1,6 +1,6 @@
 #include "components/graphics/MouseComponents.h"
 
-#include "components/graphics/PinAccess.h"
+#include "components/shared/PinAccess.h"
 #include "engine/Synth.h"
 #include "gui_base/MouseMsg.h"
 #include "platform/window/Window.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "components/graphics/PinAccess.h"
-#include "components/graphics/TextForms.h"
+#include "components/shared/PinAccess.h"
+#include "components/shared/TextForms.h"
 
 // ----- Pen -----
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "components/graphics/PinAccess.h"
+#include "components/shared/PinAccess.h"
 #include "gui_base/GdipHelpers.h"
 #include "model/SharedRecords.h"
 #include "platform/graphics/Brush.h"

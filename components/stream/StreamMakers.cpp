@@ -1,22 +1,32 @@
 // The makers of the stream components (see model/FactoryTable.h).
+//
+// Where a new class's files go: its header and source pair goes in the sub-folder of what its
+// components do: oscillators/ (generators and wave-table oscillators), filters/, envelopes/,
+// maths/ (lane-wise arithmetic and conversions between streams, pitches and values), timing/
+// (delays and rates), voices/ (voice sources and poly sections), analysis/ (probes of running
+// code) or plugins/; a kind the family lacks so far gets a sub-folder of its own with its first
+// class (midi/, wave/, graphs/, presets/). Its test goes in the same sub-folder of
+// tests/components/stream/, its maker in the table below. A base that another family's
+// classes derive from too (as CInstDynBase2 is) belongs in components/shared/: a family
+// includes nothing of another.
 #include "components/stream/StreamMakers.h"
 
-#include "components/stream/ClockCycles.h"
-#include "components/stream/DownSample.h"
-#include "components/stream/InstADSR.h"
-#include "components/stream/InstBiquadFilters.h"
-#include "components/stream/InstDelay.h"
-#include "components/stream/InstGenerators.h"
-#include "components/stream/InstMidiToPoly.h"
-#include "components/stream/InstMonoTest.h"
-#include "components/stream/InstPitchToFreq.h"
-#include "components/stream/InstPolyToMono.h"
-#include "components/stream/InstRunOnce.h"
-#include "components/stream/InstVoiceEvents.h"
-#include "components/stream/InstVstPluginInfo.h"
-#include "components/stream/InstWaveOscillators.h"
-#include "components/stream/StreamMaths.h"
-#include "components/stream/StreamValues.h"
+#include "components/stream/analysis/ClockCycles.h"
+#include "components/stream/analysis/InstRunOnce.h"
+#include "components/stream/envelopes/InstADSR.h"
+#include "components/stream/filters/InstBiquadFilters.h"
+#include "components/stream/maths/InstPitchToFreq.h"
+#include "components/stream/maths/StreamMaths.h"
+#include "components/stream/maths/StreamValues.h"
+#include "components/stream/oscillators/InstGenerators.h"
+#include "components/stream/oscillators/InstMonoTestOsc.h"
+#include "components/stream/oscillators/InstWaveOscillators.h"
+#include "components/stream/plugins/InstVstPluginInfo.h"
+#include "components/stream/timing/DownSample.h"
+#include "components/stream/timing/InstDelay.h"
+#include "components/stream/voices/InstMidiToPoly.h"
+#include "components/stream/voices/InstPolyToMono.h"
+#include "components/stream/voices/InstVoiceEvents.h"
 #include "model/FactoryTable.h"
 
 namespace {

@@ -91,6 +91,8 @@ private:
     // (ServerGone is public: JACK's shutdown callback reaches it through a function of the
     // source file, since the callback's status type is JACK's own.)
 
+    // Process thread: the block itself, between the callback's clock readings.
+    void ProcessBlock(unsigned frames);
     void SilenceOutputs(unsigned frames);
     void AskForReset();
     void SetError(const CString& text);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "code/CodeUnit.h"
-#include "components/stream/InstDynBase2.h"
+#include "components/shared/InstDynBase2.h"
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/InstModule.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "model/PresetManagerBase.h"
-#include "components/stream/InstVstPluginInfo.h"
+#include "components/stream/plugins/InstVstPluginInfo.h"
 #include "model/ExportDialog.h"
 #include "model/ModulePins.h"
 #include "platform/FileSystem.h"

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """scripts/check-layout on small trees: the repository's own passes; an upward include, a
-toolkit header outside platform/, and a folder the Layout does not list each fail."""
+toolkit header outside platform/, a folder the Layout does not list, a project header included
+relative to its file or in angle brackets, a Layout cycle of folders that are not one library,
+and a link line against the Layout each fail."""
 import os
 import shutil
 import subprocess
@@ -19,25 +21,35 @@ README = """# A player
 - `code/` uses `platform/`: languages.
 - `model/` uses `code/`, `engine/`: the model.
 - `engine/` uses `model/`: the engine.
-- `app/` uses `model/`: the program.
+- `app/` uses `model/`: the program, whose line
+  goes on here.
 
 ## Settings
 """
 
+# model/ and engine/ use each other and are one library (engine/ adds its sources to zv_core).
 GOOD = {
     "platform/String.h": "#include <wx/string.h>\n",
+    "platform/CMakeLists.txt": "add_library(zv_platform STATIC String.cpp)\n"
+                               "target_link_libraries(zv_platform PRIVATE ${wxWidgets_LIBRARIES} PkgConfig::ZV_CAIRO)\n",
     "code/Unit.h": '#include "platform/String.h"\n#include <vector>\n',
+    "code/CMakeLists.txt": "add_library(zv_code STATIC Unit.cpp)\ntarget_link_libraries(zv_code PUBLIC zv_platform)\n",
     "model/Inst.h": '#include "code/Unit.h"\n#include "engine/Synth.h"\n',
+    "model/CMakeLists.txt": "# the model and the engine\nadd_library(zv_core STATIC Inst.cpp)\n"
+                            "target_link_libraries(zv_core\n  PUBLIC zv_code\n  PRIVATE zv_platform)\n",
     "engine/Synth.h": '#include "model/Inst.h"\n',
+    "engine/CMakeLists.txt": "target_sources(zv_core PRIVATE Synth.cpp)\n",
     "app/main.cpp": '#include "model/Inst.h"\n#include "platform/String.h"\n',
+    "app/CMakeLists.txt": "add_executable(player main.cpp)\ntarget_link_libraries(player PRIVATE zv_core zv_platform)\n",
+    "tests/model/InstTest.cpp": '#include <gtest/gtest.h>\n#include "app/main.h"\n',
 }
 
 
-def run(files):
+def run(files, readme=README):
     root = tempfile.mkdtemp()
     try:
         with open(os.path.join(root, "README.md"), "w") as f:
-            f.write(README)
+            f.write(readme)
         for path, text in files.items():
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
             with open(os.path.join(root, path), "w") as f:
@@ -51,12 +63,14 @@ def run(files):
 def main():
     failures = []
 
-    def expect(name, files, code, text=""):
-        got, out = run(files)
+    def expect(name, files, code, text="", readme=README):
+        got, out = run(files, readme)
         if got != code or text not in out:
             failures.append(f"{name}: exit {got}, wanted {code} with {text!r}; printed:\n{out}")
 
     expect("a tree that follows its Layout", GOOD, 0)
+
+    # Includes against the direction of the Layout.
     expect("an upward include", dict(GOOD, **{"code/Unit.cpp": '#include "model/Inst.h"\n'}), 1,
            "code/Unit.cpp:1: `code/` may not use `model/`")
     expect("an include two floors up", dict(GOOD, **{"platform/File.cpp": '  # include "app/x.h"\n'}), 1,
@@ -65,6 +79,47 @@ def main():
            "<cairo.h> is the platform's to include")
     expect("a folder the Layout does not list", dict(GOOD, **{"extra/X.cpp": "int x;\n"}), 1,
            "extra/: holds sources but README's Layout does not list it")
+
+    # Project headers written relative to the including file or in angle brackets, in the tree
+    # and in tests/.
+    relative = "is written relative to its file"
+    expect("an include up and across", dict(GOOD, **{"app/main.cpp": '#include "../model/Inst.h"\n'}), 1,
+           'app/main.cpp:1: "../model/Inst.h" ' + relative)
+    expect("an include from the file's own folder", dict(GOOD, **{"code/Unit.cpp": '#include "./Unit.h"\n'}), 1,
+           'code/Unit.cpp:1: "./Unit.h" ' + relative)
+    expect("a bare include of a neighbour", dict(GOOD, **{"code/Unit.cpp": '#include "Unit.h"\n'}), 1,
+           'code/Unit.cpp:1: "Unit.h" ' + relative)
+    expect("a relative include in tests/",
+           dict(GOOD, **{"tests/model/InstTest.cpp": '#include "../../model/Inst.h"\n'}), 1,
+           'tests/model/InstTest.cpp:1: "../../model/Inst.h" ' + relative)
+    expect("a project header in angle brackets", dict(GOOD, **{"app/main.cpp": "#include <model/Inst.h>\n"}), 1,
+           "app/main.cpp:1: <model/Inst.h> is a project header")
+    expect("a test's project header in angle brackets",
+           dict(GOOD, **{"tests/model/InstTest.cpp": "#include <tests/support/TestSupport.h>\n"}), 1,
+           "tests/model/InstTest.cpp:1: <tests/support/TestSupport.h> is a project header")
+
+    # Cycles in the Layout: only folders built as one library may use each other.
+    expect("a cycle through three folders",
+           GOOD, 1, "README.md: `app/`, `code/`, `engine/`, `model/` use each other, but are not one library",
+           readme=README.replace("- `code/` uses `platform/`:", "- `code/` uses `platform/`, `app/`:"))
+    expect("model/ and engine/ built as two libraries",
+           dict(GOOD, **{"engine/CMakeLists.txt": "add_library(zv_engine STATIC Synth.cpp)\n"}), 1,
+           "README.md: `engine/`, `model/` use each other, but are not one library")
+
+    # Link lines against the Layout.
+    expect("a library linking a library above it",
+           dict(GOOD, **{"code/CMakeLists.txt": "add_library(zv_code STATIC Unit.cpp)\n"
+                                                "target_link_libraries(zv_code PUBLIC zv_core zv_platform)\n"}), 1,
+           "code/CMakeLists.txt:2: zv_code links zv_core, but `code/` may not use `engine/`")
+    expect("a program linking a library beside it",
+           dict(GOOD, **{"engine/CMakeLists.txt": "target_sources(zv_core PRIVATE Synth.cpp)\n"
+                                                  "target_link_libraries(zv_core PRIVATE player)\n"}), 1,
+           "engine/CMakeLists.txt:2: zv_core links player, but `engine/`, `model/` may not use `app/`")
+    expect("a toolkit library linked outside platform/",
+           dict(GOOD, **{"app/CMakeLists.txt": "add_executable(player main.cpp)\n"
+                                               "target_link_libraries(player PRIVATE zv_core PkgConfig::ZV_JACK)\n"}), 1,
+           "app/CMakeLists.txt:2: player links PkgConfig::ZV_JACK, the platform's to link")
+
     done = subprocess.run([sys.executable, SCRIPT, REPO], capture_output=True, text=True)
     if done.returncode != 0:
         failures.append("the repository breaks its own Layout:\n" + done.stdout)

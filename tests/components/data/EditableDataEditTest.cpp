@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "components/data/InstRef.h"
-#include "components/stream/NamedString.h"
+#include "components/data/NamedString.h"
 #include "model/InstModule.h"
 #include "model/Link.h"
 #include "platform/window/App.h"

@@ -9,7 +9,7 @@
 
 #include "components/data/DataComponents.h"
 #include "components/data/InstRef.h"
-#include "components/stream/NamedString.h"
+#include "components/data/NamedString.h"
 #include "gui_base/EditNotify.h"
 #include "gui_base/SchematicWndFace.h"
 #include "tests/model/ModelTestSupport.h"

@@ -11,7 +11,7 @@
 
 #include "components/data/InstPointer.h"
 #include "components/data/InstRef.h"
-#include "components/stream/NamedString.h"
+#include "components/data/NamedString.h"
 #include "platform/Exceptions.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "components/data/InstRef.h"
-#include "components/stream/NamedString.h"
+#include "components/data/NamedString.h"
 #include "model/InstModule.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Pen.h"

@@ -1,0 +1,290 @@
+#include "components/stream/maths/StreamMaths.h"
+
+#include <algorithm>
+
+#include "code/CpuFeatures.h"
+#include "engine/EngineLock.h"
+#include "model/ConnIn.h"
+#include "model/SharedRecords.h"
+#include "platform/String.h"
+
+namespace {
+
+// The text of a lane-wise SSE operation of in0 and in1 ("addps", "cmpps ...,1", ...).
+CString BinaryText(const char* op, const char* suffix = "")
+{
+    return FormatString("movaps xmm0,in0;%s xmm0,in1%s;movaps out0,xmm0;", op, suffix);
+}
+
+}  // namespace
+
+CString SineLaneBlocks()
+{
+    CString text;
+    for (int lane = 0; lane < 4; ++lane)
+        text += FormatString("fld out0[%d];fistp out0[%d];mov eax,out0[%d];and eax,65535;shl eax,2;"
+                             "add eax,sine;fld [eax];fstp out0[%d];",
+                             lane, lane, lane, lane);
+    return text;
+}
+
+namespace {
+
+// One x87 load/store pair per lane: lane k of in0 to lane k of out0.
+CString X87LaneCopy(const char* load, const char* store)
+{
+    CString text;
+    for (int lane = 0; lane < 4; ++lane)
+        text += FormatString("%s in0[%d];\r\n%s out0[%d];\r\n", load, lane, store, lane);
+    return text;
+}
+
+}  // namespace
+
+CInstFixedCode::CInstFixedCode(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
+                               const char* text, const char* name, const char* description,
+                               CCodeUnit** classUnit)
+    : CInstDynBase2(engine, parent, symbol, x, y), m_name(name), m_description(description)
+{
+    if (!text)
+        return;
+    m_codeText = text;
+    if (classUnit)
+        CompileCodeShared(classUnit);
+    else
+        CompileCode();
+}
+
+CString CInstFixedCode::GetName()
+{
+    return GetTypeSymbol() ? CString(m_name) : CString();
+}
+
+CString CInstFixedCode::GetDescription()
+{
+    return m_description;
+}
+
+// ----- arithmetic -----
+
+CInstStreamAdd::CInstStreamAdd(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y, BinaryText("addps"), "Stream Add", "Adds two signals together")
+{
+}
+
+CInstStreamSubtract::CInstStreamSubtract(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y, BinaryText("subps"), "Stream Subtract",
+                     "Subtracts one signal from another")
+{
+}
+
+CCodeUnit* CInstStreamMultiply::s_classUnit = nullptr;
+
+CInstStreamMultiply::CInstStreamMultiply(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y, BinaryText("mulps"), "Stream Multiply",
+                     "Multiplies two signals together", &s_classUnit)
+{
+}
+
+void CInstStreamMultiply::FreeSharedData()
+{
+    FreeClassUnit(&s_classUnit);
+}
+
+CCodeUnit* CInstStreamDivide::s_classUnit = nullptr;
+
+CInstStreamDivide::CInstStreamDivide(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y, BinaryText("divps"), "Stream Divide",
+                     "Divides one signal by another", &s_classUnit)
+{
+}
+
+void CInstStreamDivide::FreeSharedData()
+{
+    FreeClassUnit(&s_classUnit);
+}
+
+CInstStreamMin::CInstStreamMin(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y, BinaryText("minps"), "Stream Min",
+                     "Calculates the minimum of two signals")
+{
+}
+
+CInstStreamMax::CInstStreamMax(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y, BinaryText("maxps"), "Stream Max",
+                     "Calculates the maximum of two signals")
+{
+}
+
+// ----- comparisons -----
+
+CInstStreamCompare::CInstStreamCompare(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
+                                       int predicate, int polyTypeId, const char* suffix,
+                                       const char* description)
+    : CInstFixedCode(engine, parent, symbol, x, y, BinaryText("cmpps", FormatString(",%d", predicate)), "",
+                     description),
+      m_polyTypeId(polyTypeId),
+      m_suffix(suffix)
+{
+}
+
+CString CInstStreamCompare::GetName()
+{
+    const bool poly = GetTypeSymbol() && GetTypeId() == m_polyTypeId;
+    return FormatString("%s %s", poly ? "Poly" : "Mono", m_suffix);
+}
+
+namespace {
+const char kLessDescription[] = "Calculates whether one signal is less than another in value";
+}
+
+CInstStreamLess::CInstStreamLess(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstStreamCompare(engine, parent, symbol, x, y, 1, 318, "Less", kLessDescription)
+{
+}
+
+CInstStreamLessOrEqual::CInstStreamLessOrEqual(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
+                                               BYTE y)
+    : CInstStreamCompare(engine, parent, symbol, x, y, 2, 319, "Less or Equal To",
+                         "Calculates one signal is less than or equal to another signal in value")
+{
+}
+
+CInstStreamGreater::CInstStreamGreater(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstStreamCompare(engine, parent, symbol, x, y, 6, 320, "Greater", kLessDescription)
+{
+}
+
+CInstStreamGreaterOrEqual::CInstStreamGreaterOrEqual(CSynth* engine, CInstCustom* parent, const CSymbol* symbol,
+                                                     BYTE x, BYTE y)
+    : CInstStreamCompare(engine, parent, symbol, x, y, 5, 321, "Greater or Equal To",
+                         "Calculates whether one signal is greater than or equal to another signal in value")
+{
+}
+
+// ----- reciprocal and table functions -----
+
+CInstPolyInvert::CInstPolyInvert(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y, "movaps xmm0,in0;rcpps xmm0,xmm0;movaps out0,xmm0;",
+                     "Poly Invert", "")
+{
+}
+
+CInstPolySine::CInstPolySine(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "Poly Sine", "")
+{
+    m_codeText = "float max=0.997;float mult=65536;float four=0.25;"
+                 "mov eax,ecx;and eax,3;cmp eax,0;jnz end;"
+                 "movaps xmm0,in0;minps xmm0,max;mulps xmm0,mult;mulps xmm0,four;movaps out0,xmm0;";
+    m_codeText += SineLaneBlocks();
+    m_codeText += "end:";
+    CompileCode();
+}
+
+CInstPolyCosine::CInstPolyCosine(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "Poly Cosine", "")
+{
+    m_codeText = "float max=0.997;float four=0.25;float mult=65536;float add=16384;"
+                 "mov eax,ecx;and eax,3;cmp eax,0;jnz end;"
+                 "movaps xmm0,in0;minps xmm0,max;mulps xmm0,mult;mulps xmm0,four;addps xmm0,add;"
+                 "movaps out0,xmm0;";
+    m_codeText += SineLaneBlocks();
+    m_codeText += "end:";
+    CompileCode();
+}
+
+CInstPolyTangent::CInstPolyTangent(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "Poly Tangent", "")
+{
+    m_codeText = "float mult=65536;float add=16384;"
+                 "movaps xmm0,in0;mulps xmm0,mult;addps xmm0,add;movaps out0,xmm0;";
+    m_codeText += SineLaneBlocks();
+    CompileCode();
+}
+
+// ----- delay, conversions, packing -----
+
+CInstDelayByOneSample::CInstDelayByOneSample(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
+                                             BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y,
+                     "float temp=0.0;stage 2;movaps xmm0,in0;movaps temp,xmm0;stage 3;movaps xmm0,temp;"
+                     "movaps out0,xmm0;",
+                     "Delay by One Sample", "Delays a signal by one single sample")
+{
+}
+
+CInstPolyIntToPoly::CInstPolyIntToPoly(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "PolyInt to Poly", "")
+{
+    if (!engine)
+        return;
+    m_codeText = g_hasSse2 ? CString("cvtdq2ps xmm0,in0;movaps out0,xmm0;") : X87LaneCopy("fild", "fstp");
+    CompileCode();
+}
+
+CInstPolyToPolyInt::CInstPolyToPolyInt(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "Poly to PolyInt", "")
+{
+    if (!engine)
+        return;
+    m_codeText = g_hasSse2 ? CString("cvtps2dq xmm0,in0;movaps out0,xmm0;") : X87LaneCopy("fld", "fistp");
+    CompileCode();
+}
+
+CInstGraphToPoly::CInstGraphToPoly(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "Graph to Poly", "")
+{
+    // The block is zeroed when made: entries 16 to 2047 read 0 until the first graph.
+    if (!m_state.Get())
+        return;
+    m_state->address = m_state.AddressOf(m_state->table);
+    for (int k = 0; k < 16; ++k)
+        m_state->table[k] = 1.0f - float(k) / 16.0f;
+    m_codeText = "push ebx;\r\n";
+    for (int lane = 0; lane < 4; ++lane)
+        m_codeText += FormatString("mov eax,in1[%d];\r\nand eax,2047;\r\nshl eax,2;\r\nmov ebx,eax;\r\n"
+                                   "mov eax,%d;\r\nmov eax,[eax];\r\nadd eax,ebx;\r\nfld [eax];\r\n"
+                                   "fstp out0[%d];\r\n",
+                                   lane, int(m_state.AddressOf(&m_state->address)), lane);
+    m_codeText += "pop ebx;\r\n";
+    CompileCode();
+}
+
+void CInstGraphToPoly::L2R_TriggerId(int, short)
+{
+    if (GetInputCount() < 1 || !m_state.Get())
+        return;
+    const CValueArray* graph = GetInput(0)->R2L_GetGraph(NewCallId());
+    if (!graph || !graph->m_pCells || graph->m_nCount <= 0)
+        return;
+    const int count = std::min(graph->m_nCount, kTableSize);
+    CEngineLockGuard lock;
+    std::copy(graph->m_pCells, graph->m_pCells + count, m_state->table);
+}
+
+CInstUnpack::CInstUnpack(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "Unpack", "")
+{
+    for (int lane = 0; lane < 4; ++lane)
+        m_codeText += FormatString("fld in0[%d];\r\nfstp out%d[0];\r\n", lane, lane);
+    CompileCode();
+}
+
+CInstPack::CInstPack(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "Pack", "")
+{
+    for (int lane = 0; lane < 4; ++lane)
+        m_codeText += FormatString("fld in%d[0];\r\nfstp out0[%d];\r\n", lane, lane);
+    CompileCode();
+}
+
+CInstStreamDelay::CInstStreamDelay(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstFixedCode(engine, parent, symbol, x, y, "movaps xmm0,in0;movaps out0,xmm0;", "Stream Delay", "")
+{
+}
+
+void CInstStreamDelay::L2R_TriggerId(int, short i)
+{
+    if (i == 1 && GetInputCount() > 1)
+        m_delayLength = GetInput(1)->GetInt(NewCallId());
+}
