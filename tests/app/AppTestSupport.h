@@ -5,7 +5,10 @@
 #include <functional>
 #include <memory>
 
+#include "app/DemoModule.h"
+#include "app/EXEDoc.h"
 #include "engine/Synth.h"
+#include "engine/Tables.h"
 #include "model/ExportDialog.h"
 #include "platform/MessageBox.h"
 #include "model/InstModule.h"
@@ -74,6 +77,24 @@ inline CInstCustom* Place(CSynth& engine, CInstModule* module, int typeId, int x
     if (c)
         module->GetSchematic()->AddComponent(c);
     return c;
+}
+
+// The demo module written as its export writes it, then loaded by a new document as the player
+// loads it, which opens the installed audio driver; answers once the wave tables are built.
+inline std::unique_ptr<CEXEDoc> LoadDemoDocument()
+{
+    CMemFile file;
+    {
+        CSynth scratch;
+        WriteModuleDocument(file, "Demo", BuildDemoModule(scratch));
+    }
+    auto document = std::make_unique<CEXEDoc>();
+    {
+        CArchive ar(&file, CArchive::load);
+        document->LoadDocument(ar);
+    }
+    WaitForWaveTables();
+    return document;
 }
 
 }  // namespace apptest
