@@ -3,11 +3,13 @@
 with xdotool (pointer and keys), looked at through screenshots (Pillow), with JACK dummy
 servers of the test's own.
 
-Usage: desktop_test.py PLAYER DEMO SHOTS [unittest arguments]
+Usage: desktop_test.py PLAYER DEMO SHOTS [--window-manager] [unittest arguments]
 
 PLAYER is the player without a module, DEMO the demo program, SHOTS a folder that receives the
 screenshots the checks looked at (kept for a person to look at too). Without DISPLAY a virtual
-display is started. Nothing here waits for a time and then judges: every wait polls for what a
+display is started. With --window-manager the windows are managed by a window manager (openbox,
+started on the display unless one runs there already) as on a desktop: framed, placed by it, and
+minimised and restored through it. Nothing here waits for a time and then judges: every wait polls for what a
 user would see and gives up only after a generous limit.
 """
 import os
@@ -24,6 +26,8 @@ import wave
 from PIL import Image, ImageGrab
 
 PLAYER, DEMO, SHOTS = sys.argv[1:4]
+WINDOW_MANAGER = "--window-manager" in sys.argv[4:5]
+TEST_ARGUMENTS = sys.argv[5:] if WINDOW_MANAGER else sys.argv[4:]
 LIMIT = 30.0  # seconds: the longest any wait for the screen or a process may take
 
 # Colours of the demo's panel and of the splash picture.
@@ -58,6 +62,30 @@ def start_display():
     return xvfb
 
 
+def managing_window():
+    """The window a running window manager names on the root window, or None."""
+    run = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True)
+    words = run.stdout.split()
+    if run.returncode != 0 or not words or not words[-1].startswith("0x"):
+        return None
+    # A window manager that ended may leave the property naming a window that is gone.
+    alive = subprocess.run(["xwininfo", "-id", words[-1]], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return words[-1] if alive.returncode == 0 else None
+
+
+def start_window_manager():
+    """openbox on the display, unless a window manager runs there already; answers its process
+    or None, once it manages the display."""
+    if managing_window():
+        return None
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_until(lambda: managing_window() or manager.poll() is not None, "the window manager")
+    if manager.poll() is not None:
+        raise AssertionError("openbox ended at its start (exit %d)" % manager.returncode)
+    return manager
+
+
 def wait_until(predicate, what, limit=LIMIT):
     """Polls predicate until it answers something true, which is answered; fails after limit."""
     end = time.monotonic() + limit
@@ -85,9 +113,13 @@ def windows(name):
 
 
 def geometry(wid):
-    """(x, y, width, height) of a window on the screen."""
-    values = dict(line.split("=", 1) for line in xdo("getwindowgeometry", "--shell", wid).split())
-    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+    """(x, y, width, height) of a window's own area on the screen (inside any frame a window
+    manager put around it: xdotool's own answer counts that frame's offset twice)."""
+    run = subprocess.run(["xwininfo", "-id", str(wid)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if run.returncode != 0:
+        raise AssertionError("xwininfo -id %s: %s" % (wid, run.stderr))
+    values = dict(line.strip().split(":", 1) for line in run.stdout.splitlines() if line.count(":") == 1)
+    return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
 
 def screen():
@@ -364,13 +396,25 @@ class KnobTest(DesktopTest):
         released = wait_until(self.knob, "the knob after the release")
         self.assertEqual(released[0], start[0] + 60, "the knob after the release")
         save(screen().crop((0, 0, 400, 200)), "knob-after-release")
-        # Minimised and restored as a window manager does it (the window unmapped and mapped
-        # again, which repaints it from scratch): the knob stays where the drag left it.
-        xdo("windowunmap", "--sync", frame)
-        xdo("windowmap", "--sync", frame)
+        # Minimised and restored (through the window manager; without one, the window
+        # unmapped and mapped again, as a window manager does it), which repaints it from
+        # scratch: the knob stays where the drag left it.
+        if WINDOW_MANAGER:
+            xdo("windowminimize", "--sync", frame)
+            wait_until(lambda: self.knob() is None, "the knob to leave the screen with the minimised window")
+            xdo("windowactivate", "--sync", frame)
+        else:
+            xdo("windowunmap", "--sync", frame)
+            xdo("windowmap", "--sync", frame)
         shown = wait_until(self.knob, "the knob after the window came back")
         save(screen().crop((0, 0, 400, 200)), "knob-after-restore")
         self.assertEqual(shown[0], start[0] + 60, "the knob after the window came back")
+        # Keys pressed over the panel (notes of the PC keyboard) leave it there too.
+        x0, y0, w0, h0 = geometry(frame)
+        xdo("mousemove", "--sync", x0 + 5, y0 + h0 - 5)
+        xdo("key", "z", "x", "c")
+        time.sleep(0.5)
+        self.assertEqual(self.knob()[0], start[0] + 60, "the knob after key presses")
         self.ended_cleanly(player)
 
 
@@ -555,6 +599,14 @@ class MenuTest(DesktopTest):
         shot, area = self.open_menu(frame, AUDIO_MENU)
         save(shot.crop((0, 0, 400, 200)), "menu-audio-jack")
         self.assertEqual(self.menu_rows(shot, area, 3), [False, False, True])
+        # And back to the WAV-file driver: the JACK client goes, the tick follows.
+        rows = menu_ticks(shot, area)
+        xdo("mousemove", "--sync", rows[1][0] + 40, rows[1][1] + 7)
+        xdo("click", "1")
+        wait_until(lambda: not [p for p in server.ports() or [] if p.startswith("Zarvotune:")],
+                   "the player's JACK ports to go")
+        shot, area = self.open_menu(frame, AUDIO_MENU)
+        self.assertEqual(self.menu_rows(shot, area, 3), [False, True, False])
         self.close_menu()
         shot, area = self.open_menu(frame, MIDI_IN_MENU)
         save(shot.crop((0, 0, 400, 200)), "menu-midi-in")
@@ -563,6 +615,17 @@ class MenuTest(DesktopTest):
         # Row 0 is the PC keyboard, the MIDI In the start-up selects.
         self.assertEqual(ticks[0], True)
         self.assertEqual(ticks.count(True), 1)
+        # Chosen again it is given up (nothing ticked), and chosen once more taken again.
+        keyboard = menu_ticks(shot, area)[0]
+        for expected in (False, True):
+            xdo("mousemove", "--sync", keyboard[0] + 40, keyboard[1] + 7)
+            xdo("click", "1")
+            shot, area = self.open_menu(frame, MIDI_IN_MENU)
+            save(shot.crop((0, 0, 400, 200)), "menu-midi-in-%s" % ("on" if expected else "off"))
+            ticks = [t for _, _, t in menu_ticks(shot, area)]
+            self.assertEqual(ticks[0], expected, "the PC keyboard's tick after choosing it")
+            self.assertEqual(ticks.count(True), int(expected))
+            keyboard = menu_ticks(shot, area)[0]
         self.close_menu()
         self.ended_cleanly(player)
 
@@ -627,9 +690,15 @@ class WavFileErrorTest(DesktopTest):
 
 if __name__ == "__main__":
     xvfb = start_display()
+    manager = None
     try:
-        unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)
+        if WINDOW_MANAGER:
+            manager = start_window_manager()
+        unittest.main(argv=[sys.argv[0]] + TEST_ARGUMENTS, verbosity=2)
     finally:
+        if manager:
+            manager.terminate()
+            manager.wait()
         if xvfb:
             xvfb.terminate()
             xvfb.wait()
