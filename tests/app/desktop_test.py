@@ -305,7 +305,24 @@ class DesktopTest(unittest.TestCase):
         return server
 
     def main_window(self, caption):
-        return wait_until(lambda: windows("^%s$" % caption), "the window " + caption)[0]
+        """The main window of that caption, once its menu bar shows its titles (a slow
+        player, a sanitizer's build, maps the window well before it paints the bar)."""
+        frame = wait_until(lambda: windows("^%s$" % caption), "the window " + caption)[0]
+        self.settled_titles(frame, 1)
+        return frame
+
+    def settled_titles(self, frame, count):
+        """The menu bar's titles (menu_titles) once at least count show, alike in two looks
+        (a slow player repaints its bar well after a switch of devices or a box)."""
+        last = [None]
+
+        def settled():
+            titles, row = menu_titles(frame)
+            same = len(titles) >= count and titles == last[0]
+            last[0] = titles
+            return (titles, row) if same else None
+
+        return wait_until(settled, "the menu bar's titles")
 
     def one_box(self, title, player):
         """Waits for the message box of that caption; checks it is the only one and answers its
@@ -331,7 +348,7 @@ class DesktopTest(unittest.TestCase):
 
     def click_menu(self, frame, title):
         """Clicks the menu bar's title (its index from the left, -1 the last)."""
-        titles, row = menu_titles(frame)
+        titles, row = self.settled_titles(frame, title + 1 if title >= 0 else -title)
         xdo("mousemove", "--sync", titles[title], row)
         xdo("click", "1")
 
@@ -353,7 +370,7 @@ class DesktopTest(unittest.TestCase):
             last[0] = part
             return shot if changed and same else None
 
-        return wait_until(settled, "the menu %d open" % title), area
+        return wait_until(settled, "the menu %s open" % title), area
 
     def menu_rows(self, shot, area, rows):
         """The ticks of an open menu's rows: each row must show the place for one."""
@@ -362,7 +379,8 @@ class DesktopTest(unittest.TestCase):
         return [t for _, _, t in boxes]
 
     def open_about(self, frame):
-        self.click_menu(frame, -1)
+        # The keys go to the Help menu once its popup shows.
+        self.open_menu(frame, -1)
         xdo("key", "Down", "Return")
         return wait_until(lambda: windows("^About "), "the About box")[0]
 
