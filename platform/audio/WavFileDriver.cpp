@@ -6,7 +6,6 @@
 #include <locale>
 #include <sstream>
 
-#include "platform/MessageBox.h"
 #include "platform/audio/DriverSettings.h"
 
 namespace audio {
@@ -205,7 +204,6 @@ bool WavFileDriver::Init(void*)
         CString error;
         if (!ParseNoteScript(m_config.noteScript, m_config.sampleRate, &m_script, &error)) {
             SetError(error);
-            ShowMessageBox(error, MB_OK, "WAV File");
             return false;
         }
     }
@@ -213,7 +211,6 @@ bool WavFileDriver::Init(void*)
         CString error;
         if (!m_reader.Open(m_config.inputPath, &error)) {
             SetError(error);
-            ShowMessageBox(error, MB_OK, "WAV File");
             return false;
         }
     }
@@ -340,7 +337,6 @@ int WavFileDriver::Start()
         if (!m_writer.Create(m_config.outputPath, m_outputChannels, m_config.sampleRate, bits,
                              m_config.sampleType == kFloat32LSB, &error)) {
             SetError(error);
-            ShowMessageBox(error, MB_OK, "WAV File");
             return kHardwareMalfunction;
         }
     }

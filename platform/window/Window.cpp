@@ -1134,6 +1134,8 @@ int DialogWindow::DoModal(Window* parent, const CString& title, const CRect& rec
 {
     if (IsWindow())
         return -1;
+    if (ModalRunsRefused())
+        return IDCANCEL;
     WindowImpl& d = *m_impl;
     d.parent = parent;
     d.isDialog = true;
@@ -1154,7 +1156,10 @@ int DialogWindow::DoModal(Window* parent, const CString& title, const CRect& rec
     }
     if (!*self || !IsWindow())
         return -1;
-    int result = dialog->ShowModal();
+    int result = RunModalDialog(dialog);
+    // Ended by the program's quit: cancelled, as its close box would have.
+    if (ModalRunsRefused())
+        result = IDCANCEL;
     if (*self)
         DestroyWindow();
     return result;

@@ -1,7 +1,8 @@
-// The player program as a user runs it, under the display: without a module it says so and
-// runs empty; the demo program renders offline and exits, saying where the file went; with the
-// JACK driver chosen it registers its named ports and plays one signal on both outputs; closed through its window or by
-// SIGTERM it stops its devices and exits cleanly, leaving no JACK client behind.
+// The player program as a user runs it, under the display: without a module it says so in a
+// box and runs empty; the demo program renders offline and exits, saying where the file went;
+// with the JACK driver chosen it registers its named ports and plays one signal on both
+// outputs; closed through its window or by SIGTERM it stops its devices and exits cleanly,
+// leaving no JACK client behind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,16 +32,23 @@ std::string WriteSettings(zvtest::TempDir& dir, int outputDevice, const std::str
 }
 
 // Runs program with the settings folder; when close is set, waits for its main window and
-// closes it as a window manager would (WM_DELETE_WINDOW). Without a JACK server of the test's
-// own the program sees none (its audio devices are then the offline driver alone). Answers
-// the program's output; sets *exitCode.
+// closes it as a window manager would (WM_DELETE_WINDOW), after answering with Enter the
+// message box captioned `box` when one is given (it comes before the main window). Without a
+// JACK server of the test's own the program sees none (its audio devices are then the offline
+// driver alone). Answers the program's output; sets *exitCode.
 std::string RunPlayer(const std::string& program, const std::string& settings, bool close, const char* title,
-                      int* exitCode, bool ownJack = false)
+                      int* exitCode, bool ownJack = false, const char* box = nullptr)
 {
     std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n";
     if (!ownJack)
         script += "export JACK_DEFAULT_SERVER=zv-player-test-no-server\n";
     script += "timeout 120 " + zvtest::ShellQuote(program) + " >out.txt 2>&1 &\npid=$!\n";
+    if (close && box) {
+        script += std::string("box=$(timeout 60 xdotool search --sync --onlyvisible --name '") + box +
+                  "' | head -n1)\n";
+        script += "echo \"boxes: $(xdotool search --onlyvisible --name '" + std::string(box) + "' | wc -l)\"\n";
+        script += "xdotool windowfocus --sync \"$box\" key Return\n";
+    }
     if (close) {
         script += std::string("wid=$(timeout 60 xdotool search --sync --onlyvisible --name '") + title +
                   "' | head -n1)\n";
@@ -74,16 +82,16 @@ PY
 
 }  // namespace
 
-TEST(Player, WithoutAModuleItSaysInvalidSignatureAndRunsEmpty)
+TEST(Player, WithoutAModuleItShowsOneBoxThenRunsEmpty)
 {
+    // The box ("Invalid signature") comes before the main window; answered, the empty
+    // document's window follows and closes as usual.
     zvtest::TempDir dir;
     const std::string settings = WriteSettings(dir, 2, "", 0);
     int exitCode = -1;
-    const std::string out = RunPlayer(ZV_PLAYER, settings, true, "^zvplayer$", &exitCode);
+    const std::string out = RunPlayer(ZV_PLAYER, settings, true, "^zvplayer$", &exitCode, false, "^Zarvotune$");
     EXPECT_EQ(exitCode, 0) << out;
-    const size_t first = out.find("Invalid signature");
-    ASSERT_NE(first, std::string::npos) << out;
-    EXPECT_EQ(out.find("Invalid signature", first + 1), std::string::npos) << out;
+    EXPECT_NE(out.find("boxes: 1\n"), std::string::npos) << out;
 }
 
 TEST(Player, TheCaptionIsTheProgramFilesName)
@@ -97,7 +105,7 @@ TEST(Player, TheCaptionIsTheProgramFilesName)
     zvtest::RunCommand("cp " + zvtest::ShellQuote(ZV_PLAYER) + " " + zvtest::ShellQuote(program), &rc);
     ASSERT_EQ(rc, 0);
     int exitCode = -1;
-    const std::string out = RunPlayer(program, settings, true, "^Organ$", &exitCode);
+    const std::string out = RunPlayer(program, settings, true, "^Organ$", &exitCode, false, "^Zarvotune$");
     EXPECT_EQ(exitCode, 0) << out;
 }
 

@@ -258,7 +258,9 @@ TEST_F(PlayerViewTest, TheDemoWindowShowsItsPanelAloneFromTheTopLeftCorner)
     EXPECT_NEAR(trackRight, client.Width() - int(2 * zoom) - 1, 1);
 }
 
-TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItAndRaisesTheFilterCutoff)
+// Nothing here asks the window for a redraw: what the screen shows is what the panel's own
+// repaints (its Redraw component) and the window's paints put there, as a user sees it.
+TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItOnTheScreenAndRaisesTheFilterCutoff)
 {
     int rc = 0;
     zvtest::RunCommand("command -v xdotool", &rc);
@@ -288,8 +290,9 @@ TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItAndRaisesTheFilterCutoff)
     ASSERT_GE(start.first, 0) << "no knob on row " << knobRow;
 
     // Press on the knob over the track (the Mouse Area covers the track), move right in steps
-    // by 8 squares, and then to the window's edge: beyond the knob's travel, so the value ends
-    // at its maximum and the knob at the track's right end.
+    // of 4 pixels by 8 squares, and then to the window's edge: beyond the knob's travel, so the
+    // value ends at its maximum and the knob at the track's right end. Each step's picture
+    // shows the knob under the pointer.
     CPoint p((start.first + start.second) / 2, trackRow);
     window->ClientToScreen(&p);
     auto value = [&] { return slider->R2L_GetFloat(slider->NewCallId(), 0); };
@@ -307,23 +310,22 @@ TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItAndRaisesTheFilterCutoff)
     zvtest::RunCommand("xdotool mousedown 1", &rc);
     ASSERT_TRUE(zvtest::RunGuiUntil([&] { return slider->GetOutput(4)->R2L_GetBoolean(slider->NewCallId()); }))
         << "the press did not start the drag";
-    const int steps = 4;
     const int firstMove = int(8 * zoom);
-    for (int k = 1; k <= steps; ++k)
-        EXPECT_TRUE(moveTo(p.x + firstMove * k / steps)) << "step " << k << ": value " << value();
+    for (int dx = 4; dx <= firstMove; dx += 4) {
+        EXPECT_TRUE(moveTo(p.x + dx)) << "move by " << dx << ": value " << value();
+        const std::pair<int, int> shown =
+            knobWhen([&](std::pair<int, int> knob) { return std::abs(knob.first - start.first - dx) <= 1; });
+        EXPECT_NEAR(shown.first - start.first, dx, 1) << "the knob on the screen after a move by " << dx;
+    }
     // The knob stays under the pointer.
-    const float expectedMiddle = before + firstMove / zoom * (kDemoCutoffMax - kDemoCutoffMin) / 23.0f;
-    EXPECT_NEAR(value(), expectedMiddle, 1e-4f);
-    const std::pair<int, int> moved =
-        knobWhen([&](std::pair<int, int> knob) { return std::abs(knob.first - start.first - firstMove) <= 1.5f; });
-    ASSERT_GE(moved.first, 0);
-    EXPECT_NEAR(moved.first - start.first, firstMove, 1.5f);
+    EXPECT_NEAR(value(), before + firstMove / zoom * (kDemoCutoffMax - kDemoCutoffMin) / 23.0f, 1e-4f);
 
     // On to the window's right edge, past the knob's end of travel; the pointer stays in the
     // window (the virtual display has no window manager: its keyboard focus follows the
     // pointer, and a panel that loses the focus ends the drag).
     CPoint edge(width - 3, trackRow);
     window->ClientToScreen(&edge);
+    const int steps = 4;
     for (int k = 1; k <= steps; ++k) {
         const int x = p.x + firstMove + (edge.x - p.x - firstMove) * k / steps;
         EXPECT_TRUE(moveTo(x)) << "step " << k << ": value " << value();
@@ -331,11 +333,19 @@ TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItAndRaisesTheFilterCutoff)
     zvtest::RunCommand("xdotool mouseup 1", &rc);
     ASSERT_TRUE(zvtest::RunGuiUntil([&] { return !slider->GetOutput(4)->R2L_GetBoolean(slider->NewCallId()); }));
     EXPECT_FLOAT_EQ(value(), kDemoCutoffMax);
-    const std::pair<int, int> end =
-        knobWhen([&](std::pair<int, int> knob) { return std::fabs(knob.second - (width - 2 * zoom - 1)) <= 1.5f; });
-    ASSERT_GE(end.first, 0);
     // The track ends two squares left of the view's right edge.
-    EXPECT_NEAR(end.second, width - 2 * zoom - 1, 1.5f);
+    const int endRight = int(width - 2 * zoom - 1);
+    auto atEnd = [&](std::pair<int, int> c) { return std::abs(c.second - endRight) <= 1; };
+    EXPECT_NEAR(knobWhen(atEnd).second, endRight, 1.5f);
+
+    // Hidden and shown again (what minimising and restoring do to the window), and given the
+    // 100% zoom it already has: the knob is where the drag left it.
+    frame->ShowWindow(false);
+    gui::App::RunUntil([] { return false; }, 200);
+    frame->ShowWindow(true);
+    EXPECT_NEAR(knobWhen(atEnd).second, endRight, 1.5f) << "after hiding and showing the window";
+    frame->OnCommand(CMainFrame::kZoom100Command);
+    EXPECT_NEAR(knobWhen(atEnd).second, endRight, 1.5f) << "after the 100% zoom command";
 }
 
 TEST_F(PlayerViewTest, ADesignWithoutAPanelLeavesTheWindowHidden)

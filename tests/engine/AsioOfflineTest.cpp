@@ -219,13 +219,14 @@ TEST(AsioOfflineTest, UnreadableInputOrOutputIsReported)
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_NE(messages.Texts()[0].Find("\"0.2 of 60\""), -1) << messages.Texts()[0].c_str();
 
+    // An output file that cannot be written keeps the driver from starting: it is given up,
+    // said once.
     messages.Clear();
     config.noteScript = "";
     config.outputPath = dir.File("no/folder/out.wav").c_str();
-    audio::WavFileDriver* driver = StartWav(config);
-    ASSERT_NE(driver, nullptr);
-    EXPECT_EQ(driver->Render(1), 0);
-    EXPECT_EQ(messages.Texts(), std::vector<CString>{driver->ErrorText()});
+    EXPECT_EQ(StartWav(config), nullptr);
+    EXPECT_EQ(messages.Texts(),
+              std::vector<CString>{CString("The file \"") + dir.File("no/folder/out.wav").c_str() + "\" cannot be written"});
     AsioInstallDrivers({});
 }
 

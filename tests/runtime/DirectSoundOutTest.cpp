@@ -200,6 +200,16 @@ TEST_F(DirectSoundOutTest, DisconnectLeavesTheSlotAndReconnectTakesItAgain)
     EXPECT_EQ(engine.m_pDirectSoundOutCode, output);
     EXPECT_EQ(listener.notices, 2);
     EXPECT_GT(engine.m_callId, built);  // compiled again
+    if (!CDXLMain::IsRunning()) {
+        // No stream at 44100 Hz here (no device, or a JACK server at another rate): the start
+        // is reported once and leaves no device in use, the row given up; nothing plays.
+        EXPECT_EQ(messages.Count(), 1);
+        EXPECT_EQ(output->GetSelected(), -1);
+        EXPECT_EQ(g_audioDevice, AUDIO_NONE);
+        EXPECT_EQ(Block(256), std::vector<short>(512, 0));
+        // The slot is the component's: made the active output, it plays.
+        MakeActive(output);
+    }
     *Variable(output, wired.left, "k") = -0.5f;
     EXPECT_EQ(Block(256)[0], -16383);
     engine.StopDirectSoundOutput(false);

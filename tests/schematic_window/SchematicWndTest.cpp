@@ -14,6 +14,7 @@
 #include "model/InstModule.h"
 #include "model/Schematic.h"
 #include "platform/Threads.h"
+#include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "platform/window/App.h"
@@ -61,6 +62,19 @@ private:
     {
         offGuiThread = offGuiThread || !IsGuiThread();
         ++paints;
+    }
+};
+
+// A component that paints its 8 x 4 square body in one colour, which the test changes as a
+// value drawn on a panel changes.
+class CSwatch : public CInstCustom {
+public:
+    using CInstCustom::CInstCustom;
+    gdip::ARGB m_colour = 0xFF2040C0;
+    void Draw(gdip::Graphics* graphics, float zoom, CInstCustom*, gdip::RectF*) override
+    {
+        gdip::SolidBrush fill{gdip::Color(m_colour)};
+        graphics->FillRectangle(&fill, float(GetX()) * zoom, float(GetY()) * zoom, 8.0f * zoom, 4.0f * zoom);
     }
 };
 
@@ -235,6 +249,35 @@ TEST_F(SchematicWndTest, AWideComponentRedrawExtendsTheStripsTo25Squares)
     }
     engine.m_pRootModule->GetSchematic()->RemoveComponent(knob);
     delete knob;
+}
+
+// A component that repaints itself after its value changed (as a knob dragged on a panel
+// does) leaves nothing of its old picture in the window's images: a later partial redraw (a
+// hover highlight nearby) and a repaint of the window by the window layer (an uncovered
+// window) show the new picture, not the one from before the change.
+TEST_F(SchematicWndTest, AComponentsOwnRepaintLeavesNoOldPictureForLaterPaints)
+{
+    auto window = Open();
+    window->OnSize(0, 400, 300);
+    std::unique_ptr<CSymbol> symbol = MakeSymbol(901, {}, {});
+    symbol->SetBounds(0, 0, 8, 4);
+    auto* swatch = new CSwatch(&engine, engine.m_pRootModule, symbol.get(), 10, 10);
+    engine.m_pRootModule->GetSchematic()->AddComponent(swatch);
+    window->RedrawNow();
+    // The middle of the body, at zoom 8.
+    const int x = 14 * 8, y = 12 * 8;
+    ASSERT_EQ(ScreenPixel(*window, x, y), 0xFF2040C0u);
+
+    swatch->m_colour = 0xFFE08020;
+    window->PaintComponent(swatch);
+    EXPECT_EQ(ScreenPixel(*window, x, y), 0xFFE08020u);
+    window->RedrawRect(CRect(x - 20, y - 20, x + 20, y + 20));
+    EXPECT_EQ(ScreenPixel(*window, x, y), 0xFFE08020u);
+    window->gui::Window::RedrawRect(nullptr);
+    EXPECT_EQ(ScreenPixel(*window, x, y), 0xFFE08020u);
+
+    engine.m_pRootModule->GetSchematic()->RemoveComponent(swatch);
+    delete swatch;
 }
 
 TEST_F(SchematicWndTest, RedrawsRequestedFromOtherThreadsArePaintedOnTheGuiThread)

@@ -432,6 +432,91 @@ TEST(Window, MessageBoxesAreModalOnTheGuiThread)
     EXPECT_FALSE(App::IsMessageBoxShown());
 }
 
+// Quit asked for while a modal box or dialog runs inside the message loop (as a close
+// request from a signal comes): the box and the dialog end at once with the answer that
+// changes nothing, no new one opens until the loop has ended, and Run returns the code.
+// Afterwards boxes are modal again.
+TEST(Window, QuitFromInsideModalRunsEndsThemAndTheLoop)
+{
+    NEED_GUI();
+    struct Case {
+        const char* name;
+        UINT type;  // a box of this type, or a dialog when 0xFFFF
+        int answer;
+    };
+    const Case cases[] = {
+        {"notice", MB_OK, IDOK},
+        {"question", MB_YESNO | MB_ICONQUESTION, IDNO},
+        {"choice", MB_YESNOCANCEL, IDCANCEL},
+        {"dialog", 0xFFFF, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int answer = -1;
+        int afterwards = -1;
+        bool modalSeen = false;
+        bool dialogShown = false;
+        DialogWindow* current = nullptr;
+        struct Dialog : DialogWindow {
+            bool* shown = nullptr;
+            bool OnInitDialog() override
+            {
+                *shown = true;
+                return true;
+            }
+        };
+        UINT_PTR open = SetThreadTimer(10, [&](UINT_PTR id) {
+            KillThreadTimer(id);
+            if (c.type == 0xFFFF) {
+                Dialog dialog;
+                dialog.shown = &dialogShown;
+                current = &dialog;
+                answer = dialog.DoModal(nullptr, "Dialog", CRect(0, 0, 160, 100));
+                dialogShown = false;
+                Dialog later;
+                later.shown = &dialogShown;
+                current = &later;
+                afterwards = later.DoModal(nullptr, "Later", CRect(0, 0, 160, 100));
+                current = nullptr;
+                EXPECT_FALSE(dialogShown) << "a dialog opened while the loop ended";
+            } else {
+                answer = ShowMessageBox("A question nobody answers", c.type);
+                afterwards = ShowMessageBox("Another", c.type);
+            }
+        });
+        ASSERT_NE(open, 0u);
+        // The quit comes from the loop of the box (or dialog) once it is on the screen.
+        UINT_PTR quit = SetThreadTimer(20, [&](UINT_PTR id) {
+            if (c.type == 0xFFFF ? !dialogShown : !App::IsMessageBoxShown())
+                return;
+            modalSeen = true;
+            KillThreadTimer(id);
+            App::Quit(9);
+        });
+        ASSERT_NE(quit, 0u);
+        // A loop that the quit did not end is ended here, after five seconds, with other
+        // answers and code, so that the test fails instead of waiting for ever.
+        UINT_PTR rescue = SetThreadTimer(5000, [&](UINT_PTR) {
+            if (current)
+                current->EndDialog(IDOK);
+            App::EndMessageBox(IDYES);
+            App::Quit(-5);
+        });
+        EXPECT_EQ(App::Run(), 9);
+        KillThreadTimer(rescue);
+        EXPECT_TRUE(modalSeen);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(afterwards, c.answer);
+        EXPECT_FALSE(App::IsMessageBoxShown());
+    }
+    // The loop has ended: a box is modal again.
+    PostToGui([] {
+        App::RunUntil([] { return App::IsMessageBoxShown(); }, 3000);
+        App::EndMessageBox(IDYES);
+    });
+    EXPECT_EQ(ShowMessageBox("Again?", MB_YESNO), IDYES);
+}
+
 TEST(Window, ModalDialogAndTheMessageLoop)
 {
     NEED_GUI();
