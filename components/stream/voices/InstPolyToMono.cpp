@@ -331,6 +331,8 @@ void CInstPolyToMono::L2R_ReLink(int callId, short)
     if (callId != m_pass && engine) {
         m_pass = callId;
         if (m_pHead) {
+            // The voice routine being rewritten is the one the audio thread runs.
+            CEngineLockGuard lock;
             CSoundProcess* main = engine->GetMainSoundProcess();
             m_pHead->vCompile(callId, main ? main->GetData() : nullptr);
         }
