@@ -216,5 +216,6 @@ void CInstDirectSoundOut::ProcessBlock(int sampleCount, short* samples)
 
 void CInstDirectSoundOut::RunCode(int frames)
 {
+    CHECK_ENGINE_LOCK_HELD();
     RunFrames(frames);
 }

@@ -93,6 +93,7 @@ int CInstPolyToMono::BuildRoutine(BYTE* buffer, int firstStage, int lastStage, i
 
 void CInstPolyToMono::vCompile(int passId, BYTE* dataBlock)
 {
+    CHECK_ENGINE_LOCK_HELD();
     CStringArray names;
     CDWordArray offsets;
     // A routine that does not fit is cut back to its return instruction: never half a routine.
@@ -113,6 +114,7 @@ void CInstPolyToMono::vCompile(int passId, BYTE* dataBlock)
 
 void CInstPolyToMono::AllocateSection(int passId, int* cursor)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (!cursor)
         return;
     if (CConnIn* input = GetInput(0))
@@ -122,6 +124,7 @@ void CInstPolyToMono::AllocateSection(int passId, int* cursor)
 
 void CInstPolyToMono::WriteLaneFrequency(CSoundProcess* process, int lane)
 {
+    CHECK_ENGINE_LOCK_HELD();
     const int offset = m_pInitRecord->m_freqOffset;
     if (offset == -1 || !LaneInBlock(process, offset, lane))
         return;
