@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "code/GlueAssembler.h"
+#include "engine/EngineLock.h"
 #include "model/ConnIn.h"
 #include "model/MixRecord.h"
 
@@ -62,6 +63,7 @@ CRoutineBuild::CRoutineBuild(BYTE* buffer, int capacity, CStringArray* labelName
       m_labelOffsets(labelOffsets),
       m_previous(t_builds)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (keepPrevious && m_capacity > 0) {
         m_scratch.assign(size_t(m_capacity), kReturn);
         m_buffer = m_scratch.data();

@@ -92,6 +92,7 @@ bool RemoveNonNull(CArrayT<CInstCustom*>& list, CInstCustom* component)
 // down (the block in progress finishes first) and no audio device runs.
 void StopAsioNoLock()
 {
+    CHECK_ENGINE_LOCK_HELD();
     g_asioIn = nullptr;
     g_asioOut = nullptr;
     AsioShutdown();

@@ -206,5 +206,6 @@ void CInstDirectSoundOut::ProcessBlock(int sampleCount, short* samples)
 
 void CInstDirectSoundOut::RunCode(int frames)
 {
+    CHECK_ENGINE_LOCK_HELD();
     RunFrames(frames);
 }

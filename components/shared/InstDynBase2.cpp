@@ -7,6 +7,7 @@
 #include "code/Assembler.h"
 #include "code/CodeUnit.h"
 #include "engine/CompileInstList.h"
+#include "engine/EngineLock.h"
 #include "engine/RoutineBuild.h"
 #include "engine/SoundProcess.h"
 #include "model/ConnIn.h"
@@ -111,6 +112,7 @@ float* CInstDynBase2::LaneCell(CSoundProcess* process, int lane, const char* nam
 
 void CInstDynBase2::R2L_AllocateOffsets(int callId, int* cursor, short)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (!cursor || callId == m_allocPass)
         return;
     m_allocPass = callId;
@@ -149,6 +151,7 @@ void CInstDynBase2::R2L_AllocateOffsets(int callId, int* cursor, short)
 
 int CInstDynBase2::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos, short)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (stage < stageInit || stage > stage3 || !buffer || !pos)
         return 0;
     if (callId == m_stagePass[stage])
@@ -182,6 +185,7 @@ int CInstDynBase2::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buf
 
 int CInstDynBase2::R2L_GetCodeSize(int callId, int stage, short)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (stage < stageInit || stage > stage3 || callId == m_stagePass[stage])
         return 0;
     m_stagePass[stage] = callId;
@@ -199,6 +203,7 @@ int CInstDynBase2::R2L_GetCodeSize(int callId, int stage, short)
 
 void CInstDynBase2::R2L_InitLane(int callId, CSoundProcess* process, int lane, short i)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (callId == m_initLanePass && lane == m_initLane)
         return;
     m_initLanePass = callId;
@@ -222,6 +227,7 @@ int CInstDynBase2::R2L_GetOffset(short i)
 
 void CInstDynBase2::R2L_InitData(int callId, CCompileInstList* record, short)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (callId == m_initDataPass)
         return;
     m_initDataPass = callId;

@@ -97,6 +97,8 @@ public:
     // The bytes R2L_Compile would append for the stage; 0 for a repeated pass or stage, and
     // for a component not laid out (which emits nothing).
     int R2L_GetCodeSize(int callId, int stage, short i) override;
+    // ----- the unit, gatherings and notices -----
+
     // The unit, null without one (a Code connector carries it).
     CCodeUnit* R2L_GetCode(int callId, short i) override;
     void R2L_GetProcessInsts(int callId, CPtrArray* list, short i) override;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/DirectSoundStream.h"
+#include "engine/EngineLock.h"
 #include "model/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "runtime/InstDirectSoundOut.h"
@@ -304,7 +305,10 @@ TEST_F(DirectSoundOutTest, WithoutAnEngineTheBlocksAreZeroed)
     CInstDirectSoundOut output(nullptr, nullptr, nullptr, 100, 12);
     EXPECT_EQ(output.GetInputCount(), 2);
     EXPECT_EQ(output.m_pSampleCode, nullptr);
-    output.RunCode(300);
+    {
+        CEngineLockGuard lock;  // as the stream's callback holds it
+        output.RunCode(300);
+    }
     for (int f = 0; f < 300; ++f)
         ASSERT_EQ(output.GetChannelBlock(1)[f], 0.0f);
     std::vector<short> samples(512, 7);

@@ -60,6 +60,7 @@ void CInstDelay::ReadLength(int callId)
 
 void CInstDelay::ClearRing()
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (m_state.Get())
         std::memset(m_state->ring, 0, sizeof(m_state->ring));
 }

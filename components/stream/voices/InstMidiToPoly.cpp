@@ -149,6 +149,7 @@ void CInstMidiToPoly::NoteOn(int, int note, int velocity)
 
 void CInstMidiToPoly::StartVoice(int note, int velocity)
 {
+    CHECK_ENGINE_LOCK_HELD();
     for (int k = 0; k < m_processes.GetSize(); ++k) {
         CSoundProcess* process = m_processes[k];
         const short lane = process->FirstFreeLane();
@@ -212,6 +213,7 @@ void CInstMidiToPoly::vCompile(int passId, BYTE* dataBlock)
 
 void CompilePolySections(CInstCustom* source, int passId, BYTE* dataBlock, CArrayT<CInstCustom*>* sections)
 {
+    CHECK_ENGINE_LOCK_HELD();
     sections->RemoveAll();
     CPtrArray list;
     list.Add(source);

@@ -87,6 +87,7 @@ int CInstPolyToMono::BuildRoutine(BYTE* buffer, int firstStage, int lastStage, i
 
 void CInstPolyToMono::vCompile(int passId, BYTE* dataBlock)
 {
+    CHECK_ENGINE_LOCK_HELD();
     CStringArray names;
     CDWordArray offsets;
     // A routine that does not fit is cut back to its return instruction: never half a routine.
@@ -107,6 +108,7 @@ void CInstPolyToMono::vCompile(int passId, BYTE* dataBlock)
 
 void CInstPolyToMono::AllocateSection(int passId, int* cursor)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (!cursor)
         return;
     if (CConnIn* input = GetInput(0))
@@ -116,6 +118,7 @@ void CInstPolyToMono::AllocateSection(int passId, int* cursor)
 
 void CInstPolyToMono::WriteLaneFrequency(CSoundProcess* process, int lane)
 {
+    CHECK_ENGINE_LOCK_HELD();
     const int offset = m_pInitRecord->m_freqOffset;
     if (offset == -1 || !LaneInBlock(process, offset, lane))
         return;
@@ -327,6 +330,8 @@ void CInstPolyToMono::L2R_ReLink(int callId, short)
     if (callId != m_pass && engine) {
         m_pass = callId;
         if (m_pHead) {
+            // The voice routine being rewritten is the one the audio thread runs.
+            CEngineLockGuard lock;
             CSoundProcess* main = engine->GetMainSoundProcess();
             m_pHead->vCompile(callId, main ? main->GetData() : nullptr);
         }

@@ -264,7 +264,10 @@ TEST_F(PolySectionTest, TheMonoOutputSumsTheActiveLanes)
     // the item reaches 4.5.
     CSoundProcess* process = source->GetProcess(0);
     float* stage = reinterpret_cast<float*>(process->GetData() + CSoundProcess::kSamplePositionOffset);
-    process->AddLaneItem(stage, 0);
+    {
+        CEngineLockGuard lock;  // as an envelope registers its stage, under the engine lock
+        process->AddLaneItem(stage, 0);
+    }
     Off(60);
     EXPECT_EQ(*stage, 4.0f);
     Frame(3);
