@@ -20,6 +20,7 @@
 #include "components/data/StringComponents.h"
 #include "components/data/Switches.h"
 #include "components/data/TriggerFlow.h"
+#include "components/data/routing/Multiplexer.h"
 #include "model/FactoryTable.h"
 
 namespace {
@@ -56,6 +57,7 @@ const SFactoryMaker kDataMakers[] = {
     {125, "CInstStringSwitch", MakePlain<CInstStringSwitch>},
     {126, "CInstSync", MakePlain<CInstSync>},
     {128, "CInstStringAdd", MakePlain<CInstStringAdd>},
+    {149, "CInstMultiplexer", MakePlain<CInstMultiplexer>},
     {197, "CInstBoolToTrueTrigger", MakePlain<CInstBoolToTrueTrigger>},
     {198, "CInstBoolToFalseTrigger", MakePlain<CInstBoolToFalseTrigger>},
     {208, "CInstFloatLess", MakePlain<CInstFloatLess>},
