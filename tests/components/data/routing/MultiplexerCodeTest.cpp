@@ -256,3 +256,113 @@ TEST_F(MultiplexerCodeTest, AChangedSelectionRelinksRunningCodeUnderTheEngineLoc
     v = run(1);
     EXPECT_EQ(v[0], std::make_pair(1.0f, 0.875f));
 }
+
+namespace {
+
+CTestOutput* g_renderedOutput = nullptr;
+
+// The engine's block entry of the render test: the output's frame loop (engine lock held for
+// the block), its channel blocks copied to the driver's buffers.
+int RenderOutput(float**, float** outputs, int, int outputCount, int frames, int)
+{
+    g_renderedOutput->RunFrames(frames);
+    for (int c = 0; c < outputCount && c < 2; ++c)
+        std::memcpy(outputs[c], g_renderedOutput->GetChannelBlock(c), sizeof(float) * size_t(frames));
+    return 0;
+}
+
+// Every frame: the larger channel is the ramp, one float32 step above the frame before, and
+// the other channel holds a value the ramp had (the output that was selected before keeps its
+// last value). A routine run half-built, or a frame run twice or not at all, breaks this.
+const char kCheckRender[] = R"(
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+pos = 12
+while data[pos:pos + 4] != b'data':
+    pos += 8 + struct.unpack('<I', data[pos + 4:pos + 8])[0]
+size = struct.unpack('<I', data[pos + 4:pos + 8])[0]
+samples = struct.unpack('<%df' % (size // 4), data[pos + 8:pos + 8 + size])
+f32 = lambda x: struct.unpack('<f', struct.pack('<f', x))[0]
+ramp = 0.0
+seen = {0.0}
+switches = 0
+last = None
+for f in range(len(samples) // 2):
+    a, b = samples[2 * f], samples[2 * f + 1]
+    ramp = f32(ramp + 0.125)
+    seen.add(ramp)
+    if max(a, b) != ramp or min(a, b) not in seen:
+        print('frame', f, 'channels', a, b, 'ramp', ramp)
+        sys.exit(0)
+    carrier = 0 if a == ramp and b != ramp else 1 if b == ramp and a != ramp else last
+    if last is not None and carrier != last:
+        switches += 1
+    last = carrier
+print('ok', len(samples) // 2, switches, file=sys.stderr)
+print('ok')
+)";
+
+}  // namespace
+
+TEST_F(MultiplexerCodeTest, SwitchingWhileTheWavFileDriverRendersNeverRunsAHalfBuiltRoutine)
+{
+    CCodeComponent* ramp = Add(new CCodeComponent(&engine, Root(), sourceSymbol.get(), kRamp));
+    CInstMultiplexer* mux = Mux();
+    Wire(ramp, 0, mux, 1);
+    CTestOutput* output = AddOutput();
+    Activate(output);
+    Wire(mux, 0, output, 0);
+    Wire(mux, 1, output, 1);
+    modeltest::CRecorder* index = Index(mux, 0);
+    FullCompile(output);
+
+    zvtest::TempDir dir;
+    audio::WavFileConfig config;
+    config.outputPath = dir.File("out.wav").c_str();
+    config.bufferSize = 64;
+    config.inputs = 0;
+    config.outputs = 2;
+    config.sampleType = audio::kFloat32LSB;
+    AsioInstallDrivers({audio::DriverEntry{"WAV File", [config] {
+                            return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config));
+                        }}});
+    g_renderedOutput = output;
+    AsioStartEngine(0, 0, 2, nullptr);
+    AsioSetProcessCallback(&RenderOutput);
+    auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+    ASSERT_NE(driver, nullptr);
+
+    // The render runs block after block on its own threads while this thread changes the
+    // selection: each change lets four more blocks render and waits for two of them, so the
+    // relinks and the blocks overlap without depending on how fast either is.
+    std::atomic<int> allowed{4};
+    std::atomic<int> rendered{0};
+    std::atomic<bool> stop{false};
+    std::thread controller([&] {
+        while (!stop.load()) {
+            if (rendered.load() < allowed.load()) {
+                driver->Render(1);
+                rendered.fetch_add(1);
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    });
+    const int changes = 200;
+    for (int k = 1; k <= changes; ++k) {
+        Select(index, float(k % 2));
+        allowed.fetch_add(4);
+        while (rendered.load() < allowed.load() - 2)
+            std::this_thread::yield();
+    }
+    while (rendered.load() < allowed.load())
+        std::this_thread::yield();
+    stop = true;
+    controller.join();
+    EXPECT_EQ(driver->FramesWritten(), 64LL * rendered.load());
+    EXPECT_GT(output->m_nRelinkId, 0);
+    AsioShutdown();
+    AsioInstallDrivers({});
+    g_renderedOutput = nullptr;
+    EXPECT_EQ(zvtest::RunPython(kCheckRender, {dir.File("out.wav")}), "ok\n");
+}
