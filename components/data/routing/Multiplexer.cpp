@@ -73,9 +73,13 @@ void CInstMultiplexer::LoadBinData(CArchive& ar, int)
         throw CArchiveException(CArchiveException::badCount,
                                 "Multiplexer record holds " + std::to_string(count) + " outputs");
     ar.CheckCount(count);
+    // No type (0) or an id without a connector prototype would leave the connectors untyped
+    // and the component unable to adopt a type again: it loads untyped instead.
+    if (type == 0 || !Data()->SetType(type))
+        type = CT_TEMPLATE;
     m_type = type;
     for (int k = 0; k < count; ++k)
-        m_outputList.Append(type == 0 ? CT_TEMPLATE : type);
+        m_outputList.Append(type);
     SetConnectorType();
     m_outputList.TypeSpare();
     m_selected.store(-2, std::memory_order_relaxed);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 #include "platform/Exceptions.h"
 #include "platform/Threads.h"
@@ -438,13 +439,34 @@ TEST_F(MultiplexerTest, SetInOutTypeActsOncePerCallId)
 
 namespace {
 
-// The record as an independent encoder writes it: s32 routed outputs, s32 type, then tail
-// bytes of whatever follows in the document.
+// The records as an independent encoder writes them: s32 routed outputs, s32 type, then tail
+// bytes of whatever follows in the document; one per (count, type, tail), encoded in one run.
 std::vector<BYTE> Record(unsigned count, int type, int tail)
 {
-    return FromHex(zvtest::RunPython(
-        "import struct, sys\nsys.stdout.write((struct.pack('<Ii', int(sys.argv[1]), int(sys.argv[2])) + bytes(int(sys.argv[3]))).hex())\n",
-        {std::to_string(count), std::to_string(type), std::to_string(tail)}));
+    static const std::vector<std::tuple<unsigned, int, int>> kRecords = {
+        {2, CT_FLOAT, 0},  {2, CT_FLOAT, 20}, {126, CT_STRING, 200}, {127, CT_FLOAT, 500},
+        {0x7FFFFFFF, CT_FLOAT, 500}, {0xFFFFFFFF, CT_FLOAT, 500}, {50, CT_FLOAT, 49}, {3, CT_FLOAT, 0},
+        {1, 0, 20}, {1, 9999, 20}};
+    static std::vector<std::vector<BYTE>> encoded;
+    if (encoded.empty()) {
+        std::string arguments;
+        for (const auto& [c, t, n] : kRecords)
+            arguments += std::to_string(c) + "," + std::to_string(t) + "," + std::to_string(n) + " ";
+        encoded = FromHexLines(zvtest::RunPython(R"(
+import struct, sys
+for record in sys.argv[1].split():
+    count, kind, tail = (int(x) for x in record.split(','))
+    print((struct.pack('<Ii', count, kind) + bytes(tail)).hex())
+)",
+                                                 {arguments}),
+                               true);
+    }
+    for (size_t k = 0; k < kRecords.size() && k < encoded.size(); ++k) {
+        if (kRecords[k] == std::make_tuple(count, type, tail))
+            return encoded[k];
+    }
+    ADD_FAILURE() << "no record encoded for " << count << ", " << type << ", " << tail;
+    return {};
 }
 
 }  // namespace
@@ -490,6 +512,18 @@ TEST_F(MultiplexerTest, RecordSavesRoutedOutputsAndTypeAndRefusesDamagedCounts)
         }
         EXPECT_EQ(m->GetOutputCount(), 1);
         EXPECT_EQ(m->GetAdoptedType(), CT_TEMPLATE);
+    }
+    // No type, or an id no connector takes, loads untyped, so a later link can type it.
+    for (int type : {0, 9999}) {
+        SCOPED_TRACE(type);
+        CInstMultiplexer* m = Mux(100, 10);
+        EXPECT_EQ(Load(Record(1, type, 20), [&](CArchive& ar) { m->LoadBinData(ar, 80); }), 20);
+        ASSERT_EQ(m->GetOutputCount(), 2);
+        EXPECT_EQ(m->GetAdoptedType(), CT_TEMPLATE);
+        EXPECT_EQ(m->GetOutput(0)->GetTypeId(), CT_TEMPLATE);
+        EXPECT_EQ(m->GetInput(1)->GetTypeId(), CT_TEMPLATE);
+        Wire(Typed(), 1, m, 1);
+        EXPECT_EQ(m->GetAdoptedType(), CT_STRING);
     }
     // A record cut short before the type makes nothing either.
     CInstMultiplexer* cut = Mux(90, 10);
