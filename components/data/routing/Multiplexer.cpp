@@ -53,12 +53,6 @@ CInstMultiplexer::CInstMultiplexer(CSynth* engine, CInstCustom* parent, const CS
         m_outputList.Append(CT_TEMPLATE);
 }
 
-CString CInstMultiplexer::GetDescription()
-{
-    return "Connects the input to a selected output. To add another output, simply link to the bottom connector. "
-           "You can add as many outputs as you like.";
-}
-
 // ----- record -----
 
 void CInstMultiplexer::LoadBinData(CArchive& ar, int)

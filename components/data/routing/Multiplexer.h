@@ -127,9 +127,6 @@ public:
     // The pooled outputs go with the pool; CInstCustom deletes the listed ones.
     ~CInstMultiplexer() override = default;
 
-    CString GetName() override { return "Multiplexer"; }
-    CString GetDescription() override;
-
     // ----- record -----
     void LoadBinData(CArchive& ar, int version) override;
     void SaveBinData(CArchive& ar) override;

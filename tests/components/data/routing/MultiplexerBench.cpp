@@ -8,6 +8,7 @@
 
 #include "components/data/DataMakers.h"
 #include "components/data/routing/Multiplexer.h"
+#include "model/TypeIds.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 
 using namespace codebuildtest;
@@ -30,7 +31,7 @@ struct CRoutedModule {
         auto* ramp = Add(new CCodeComponent(engine.get(), root, sourceSymbol.get(),
                                             "float acc=0.0; float step=0.125; movaps xmm0,acc; addps xmm0,step;"
                                             "movaps acc,xmm0; movaps out0,xmm0;"));
-        mux = dynamic_cast<CInstMultiplexer*>(Add(root->CreateInst(engine.get(), root, 149, 40, 10)));
+        mux = dynamic_cast<CInstMultiplexer*>(Add(root->CreateInst(engine.get(), root, TypeId::Multiplexer, 40, 10)));
         index = Add(new modeltest::CRecorder(engine.get(), root, indexSymbol.get(), 0, 0));
         Link(index, 0, mux, 0);
         Link(ramp, 0, mux, 1);

@@ -12,6 +12,7 @@
 #include "components/data/routing/Multiplexer.h"
 #include "engine/AsioHost.h"
 #include "engine/EngineLock.h"
+#include "model/TypeIds.h"
 #include "platform/Arena.h"
 #include "platform/audio/WavFileDriver.h"
 #include "tests/engine/CodeBuildTestSupport.h"
@@ -44,7 +45,7 @@ protected:
 
     CInstMultiplexer* Mux()
     {
-        CInstCustom* c = Root()->CreateInst(&engine, Root(), 149, 40, 10);
+        CInstCustom* c = Root()->CreateInst(&engine, Root(), TypeId::Multiplexer, 40, 10);
         Root()->GetSchematic()->AddComponent(c);
         return dynamic_cast<CInstMultiplexer*>(c);
     }

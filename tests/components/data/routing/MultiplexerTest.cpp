@@ -53,6 +53,7 @@ TEST_F(MultiplexerTest, IndexIsClampedAndTruncated)
     EXPECT_EQ(fresh->GetSelectedIndex(), -2);
     EXPECT_EQ(fresh->ReadIndex(NewRequestId()), 0);  // the spare alone
     EXPECT_EQ(fresh->GetName(), "Multiplexer");
+    EXPECT_EQ(fresh->GetDescription().Left(37), "Connects the input to a selected outp");
 
     CInstMultiplexer* mux = Mux(40, 10);
     RouteTo(mux, 3);
@@ -536,10 +537,10 @@ TEST_F(MultiplexerTest, RecordSavesRoutedOutputsAndTypeAndRefusesDamagedCounts)
 TEST_F(MultiplexerTest, ASavedSchematicComesBackWithItsOutputsAndLinks)
 {
     CInstMultiplexer* mux = Mux();
-    CInstCustom* source = Make<CInstCustom>(kFloatId, 2, 3);
+    CInstCustom* source = Make<CInstCustom>(TypeId::Float, 2, 3);
     Wire(source, 0, mux, 1);
-    Wire(mux, 0, Make<CInstCustom>(kFloatId, 40, 3), 0);
-    Wire(mux, 1, Make<CInstCustom>(kFloatId, 40, 9), 0);
+    Wire(mux, 0, Make<CInstCustom>(TypeId::Float, 40, 3), 0);
+    Wire(mux, 1, Make<CInstCustom>(TypeId::Float, 40, 9), 0);
     ASSERT_EQ(mux->GetOutputCount(), 3);
     const std::vector<BYTE> bytes = Store([&](CArchive& ar) { Schematic().SaveBin(ar); });
 

@@ -8,13 +8,12 @@
 
 #include "components/data/routing/Multiplexer.h"
 #include "gui_base/MouseMsg.h"
+#include "model/TypeIds.h"
 #include "tests/components/data/FlowTestSupport.h"
 
 namespace routingtest {
 
 using namespace flowtest;
-
-enum : int { kMultiplexerId = 149 };
 
 // Answers every value request with a value of its own (never the neutral one), logs the other
 // requests, and counts what it was asked.
@@ -153,7 +152,7 @@ protected:
     {
     }
 
-    CInstMultiplexer* Mux(int x = 20, int y = 10) { return Make<CInstMultiplexer>(kMultiplexerId, x, y); }
+    CInstMultiplexer* Mux(int x = 20, int y = 10) { return Make<CInstMultiplexer>(TypeId::Multiplexer, x, y); }
 
     template <class T>
     T* Add(const CSymbol* symbol)
