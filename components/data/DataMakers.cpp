@@ -30,6 +30,7 @@
 #include "components/data/StringComponents.h"
 #include "components/data/Switches.h"
 #include "components/data/TriggerFlow.h"
+#include "components/data/routing/Multiplexer.h"
 #include "model/FactoryTable.h"
 #include "model/TypeIds.h"
 
@@ -82,6 +83,9 @@ const SFactoryMaker kDataMakers[] = {
              "Outputs data from the input which most recently changed"),
     ZV_MAKER(TypeId::Sync, CInstSync, MakePlain, "Sync", ""),
     ZV_MAKER(TypeId::StringAdd, CInstStringAdd, MakePlain, "String Add", ""),
+    ZV_MAKER(TypeId::Multiplexer, CInstMultiplexer, MakePlain, "Multiplexer",
+             "Connects the input to a selected output. To add another output, simply link to the bottom "
+             "connector. You can add as many outputs as you like."),
     ZV_MAKER(TypeId::BoolToTrueTrigger, CInstBoolToTrueTrigger, MakePlain, "Bool to True Trigger", ""),
     ZV_MAKER(TypeId::BoolToFalseTrigger, CInstBoolToFalseTrigger, MakePlain, "Bool to False Trigger", ""),
     ZV_MAKER(TypeId::FloatLess, CInstFloatLess, MakePlain, "Float Less",
