@@ -42,6 +42,7 @@
 
 #include <memory>
 
+#include "code/AsmEncoding.h"
 #include "platform/String.h"
 
 class CCodeUnit;
@@ -59,5 +60,9 @@ typedef void (*AsmTableRequest)(int kind);
 void SetAsmTableRequest(AsmTableRequest request);
 
 // Pass 1 and pass 2 over the text: a new unit whose stage capacities are the pass-1 sizes plus
-// spareBytes (the code-component base passes 20, code compiled once per class 0).
-std::unique_ptr<CCodeUnit> AssembleUnit(const CString& text, CInstCustom* owner, int spareBytes);
+// spareBytes (the code-component base passes 20, code compiled once per class 0). forms says
+// whether the text may use the program's own forms beyond the language (a text the program
+// wrote for one of its components) or only the language's (a text a user can write, and
+// everything RunAssCodeSize and RunAssCode read).
+std::unique_ptr<CCodeUnit> AssembleUnit(const CString& text, CInstCustom* owner, int spareBytes,
+                                        zvasm::EAsmForms forms = zvasm::EAsmForms::language);
