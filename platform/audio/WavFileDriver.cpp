@@ -527,12 +527,12 @@ void WavFileDriver::FillInputs(int half)
         if (!c.isInput)
             continue;
         BYTE* p = c.halves[half];
-        for (int f = 0; f < m_bufferSize; ++f, p += m_sampleBytes) {
-            const double v = c.channel < fileChannels && f < got
-                                 ? m_inputScratch[size_t(f) * size_t(fileChannels) + size_t(c.channel)]
-                                 : 0.0;
-            StoreSample(v, m_config.sampleType, p);
-        }
+        // Frames the file gives this channel, then silence (0 is all zero bytes in every type).
+        const int fromFile = c.channel < fileChannels ? got : 0;
+        for (int f = 0; f < fromFile; ++f, p += m_sampleBytes)
+            StoreSample(m_inputScratch[size_t(f) * size_t(fileChannels) + size_t(c.channel)], m_config.sampleType, p);
+        if (fromFile < m_bufferSize)
+            std::memset(p, 0, size_t(m_bufferSize - fromFile) * size_t(m_sampleBytes));
     }
 }
 

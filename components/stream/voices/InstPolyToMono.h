@@ -15,7 +15,9 @@
 // register that the section's code never changes (the highest such of xmm1 to xmm7, as the
 // routine build reports), or in a cell of the table's block when the code changes them all.
 // The routine answers the lane-wise sum in xmm0; the main routine stores it in the mono cell
-// and adds its four lanes (x87, in lane order) into all four. Sums, their order and the
+// and adds its four lanes (x87, in lane order) into all four. The section's code runs with EBP
+// = the process's data block and EBX, ESI as the loop's (code in a section leaves EBP, EBX,
+// ECX, ESI and EDI as it finds them); EDI is not set per process, as no stage code reads it. Sums, their order and the
 // rounding are those of a loop that calls a voice routine per process: lanes add in float,
 // from the last process to the first, starting from +0.
 //
