@@ -7,13 +7,15 @@
 //                   name with its low 16-bit offset within its stage, in text order;
 //   RunAssCode      pass 2: fills a unit made with at least the pass-1 sizes: the code of the
 //                   four stages, the variables with their references, the declared inputs and
-//                   outputs and the wave-table requests.
+//                   outputs, the wave-table requests and the xmm registers each stage changes.
 // AssembleUnit below runs both for the usual case.
 //
 // Both passes read the text with the same grammar and size every statement with the same
 // encoder (code/AsmEncoding.h), so they accept the same statements and pass 1's sizes and
 // label offsets are exactly where pass 2 puts the code. A statement that matches no form ends
 // the text there, in both passes; beyond the language's own forms that includes:
+//   - a form of the program's own (code/AsmEncodingTable.cpp), in a text assembled with the
+//     language's forms only (every text a user writes; RunAssCodeSize and RunAssCode);
 //   - a general-register combination that a form does not encode ("mov edx,eax;",
 //     "push edx;");
 //   - an array declared with a negative count or more than CVarArray::kMaxElements;

@@ -359,7 +359,9 @@ int Assemble(const CString& text, const CStringArray* names, const CDWordArray* 
     context.names = names;
     context.offsets = offsets;
     zvcode::CContextBinding<CGlueContext> bind(s_pGlue, &context);
-    CAssemblerGrammar grammar;
+    // The grammar's rules and the encodings of its forms are built at its first parse and serve
+    // every later run (building them costs far more than a routine's frame takes to read).
+    static const CAssemblerGrammar grammar;
     zvcode::ParsePhrase(text, grammar, zvcode::space_skipper());
     return context.position;
 }

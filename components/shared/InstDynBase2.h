@@ -30,8 +30,10 @@
 //
 // What a stream component class supplies:
 //   - its code text: statements appended to m_codeText in the constructor, then CompileCode
-//     (a unit of its own) or CompileCodeShared(&s_classUnit) (one unit per class, cloned per
-//     instance; the class then overrides FreeSharedData to call FreeClassUnit);
+//     (a unit of its own, copied from the one shared assembly of its text) or
+//     CompileCodeShared(&s_classUnit) (one unit per class, cloned per instance; the class then
+//     overrides FreeSharedData to call FreeClassUnit); m_programForms set first when the text
+//     uses the program's own forms beyond the language (code/AsmEncodingTable.cpp);
 //   - nothing for the layout: outputs, variables and "in%d" are laid out and patched here;
 //   - raw machine code the assembler language cannot say (GetRawCodeSize / WriteRawCode),
 //     which the base appends after the stage code, bounded and counted in R2L_GetCodeSize;

@@ -11,8 +11,9 @@ notes from the driver's note script), as an exported program made by the same to
     driver's block routine only), and wall time per voice-sample (the time of a long render
     less that of a short one, the least of several runs, so the start-up drops out);
   - the load of a module of 255 components of which 122 are that filter against the same path
-    with one filter (11 components): instructions of the document load (callgrind) and wall
-    time of the whole run (least of several), per component more.
+    with one filter (11 components): instructions of the document load (callgrind) and its wall
+    time (between a breakpoint at its start and its return, under gdb; the least of several),
+    per component more.
 It prints figures only; it fails (status 1) when a render differs, never on a time.
 """
 
@@ -94,6 +95,25 @@ def own_display():
     return display
 
 
+def load_time(program, work, name):
+    """Wall time of the document load (the module read, made, wired and compiled) in one run,
+    between a breakpoint at its start and its return (gdb); None without gdb."""
+    if not shutil.which('gdb'):
+        return None
+    folder = os.path.join(work, 'cfg-gdb-' + name)
+    settings(folder, os.path.join(work, 'gdb-' + name + '.wav'), BLOCK, '')
+    env = dict(os.environ, XDG_CONFIG_HOME=folder, JACK_DEFAULT_SERVER='zv-bench-no-server')
+    result = subprocess.run(
+        ['gdb', '-batch', '-nx', '-ex', 'set pagination off', '-ex', 'break CEXEDoc::LoadDocument', '-ex', 'run',
+         '-ex', 'python import time; t0 = time.perf_counter()', '-ex', 'finish',
+         '-ex', 'python print("LOAD %.6f" % (time.perf_counter() - t0))', '-ex', 'kill', '--args', program],
+        env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    for line in result.stdout.splitlines():
+        if line.startswith('LOAD '):
+            return float(line.split()[1])
+    sys.exit('no load time from gdb:\n' + result.stdout[-2000:])
+
+
 def digest(path):
     with open(path, 'rb') as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -107,8 +127,9 @@ def main():
     work = sys.argv[5] if len(sys.argv) == 6 else tempfile.mkdtemp(prefix='zv-voice-bench-')
     os.makedirs(work, exist_ok=True)
     load = os.getloadavg()[0]
-    print('Machine: %s, load average %.2f at the start (other work on the machine moves wall times)'
-          % (open('/proc/cpuinfo').read().split('model name')[1].split('\n')[0].strip(': '), load))
+    model = open('/proc/cpuinfo').read().split('model name')[1].split('\n')[0].strip(': \t')
+    print('Machine: %s, %d processors, load average %.2f at the start (other work on the machine moves wall '
+          'times)' % (model, os.cpu_count(), load))
 
     programs = {}
     for when, player in players.items():
@@ -149,7 +170,7 @@ def main():
 
     # ----- wall time per voice-sample -----
     print('\nWall time per voice-sample (long render less short render, least of 5 runs each):')
-    for voices, seconds in ((4, 240), (64, 30)):
+    for voices, seconds in ((4, 1200), (64, 300)):
         short, long_ = RATE, RATE * (1 + seconds)
         best = {}
         for when in players:
@@ -162,15 +183,18 @@ def main():
               % (voices, best['before'] * 1e9, best['after'] * 1e9, best['after'] / best['before']))
 
     # ----- load -----
-    print('\nLoad of 255 components (122 filters) against 11 (one filter), per component more:')
+    print('\nLoad of 255 components (122 filters) against 11 (one filter), and what each component more costs:')
     for when in players:
         ir = {kind: callgrind(programs[(kind, when)], work, '%s-%s' % (kind, when), BLOCK, '',
                               '*CEXEDoc::LoadDocument*') for kind in ('load255', 'load11')}
-        walls = {kind: min(render(programs[(kind, when)], work, 'load', BLOCK, '')[1] for _ in range(9))
-                 for kind in ('load255', 'load11')}
-        print('  %-6s instructions: %11d vs %9d, %7.0f per component; wall %.1f ms vs %.1f ms, %.3f ms per component'
-              % (when, ir['load255'], ir['load11'], (ir['load255'] - ir['load11']) / 244.0,
-                 walls['load255'] * 1e3, walls['load11'] * 1e3, (walls['load255'] - walls['load11']) * 1e3 / 244.0))
+        line = '  %-6s %10d vs %9d instructions, %6.0f per component' % (
+            when, ir['load255'], ir['load11'], (ir['load255'] - ir['load11']) / 244.0)
+        walls = {kind: [load_time(programs[(kind, when)], work, kind) for _ in range(9)] for kind in ('load255', 'load11')}
+        if walls['load255'][0] is not None:
+            best = {kind: min(times) for kind, times in walls.items()}
+            line += '; %6.1f ms vs %5.1f ms, %.3f ms per component (least of 9 loads under gdb)' % (
+                best['load255'] * 1e3, best['load11'] * 1e3, (best['load255'] - best['load11']) * 1e3 / 244.0)
+        print(line)
 
     if len(sys.argv) == 5:
         shutil.rmtree(work, ignore_errors=True)
