@@ -25,6 +25,7 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/audio/CallbackTimes.h"
 #include "platform/audio/WavFileDriver.h"
 #include "platform/window/App.h"
 #include "runtime/MidiDevices.h"
@@ -47,6 +48,28 @@ const UINT kCloseCheckMs = 100;
 void RequestClose(int)
 {
     g_closeRequested = true;
+}
+
+// Set by SIGUSR1: the GUI thread prints the audio driver's callback times (how long each
+// process callback ran and the gaps between them, audio/CallbackTimes.h) and the engine lock's
+// waits and holds on standard output, and restarts the recent longest values. A benchmark or a person watching a live run asks
+// for them without disturbing the audio thread.
+std::atomic<bool> g_timesRequested{false};
+
+void RequestTimes(int)
+{
+    g_timesRequested = true;
+}
+
+// The callback times, then how long the audio thread waited for the engine lock and how long
+// other threads held it (engine/EngineLock.h): a long callback is often a wait for a holder.
+void PrintCallbackTimes()
+{
+    CString text = audio::FormatCallbackTimes(audio::ProcessCallbackTimes().Take(true), "audio-times");
+    text += audio::FormatCallbackTimes(EngineLockWaits().Take(true), "audio-lock-waits");
+    text += audio::FormatCallbackTimes(EngineLockHolds().Take(true), "engine-lock-holds");
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
 }
 
 // The engine's sound processes: the main one (the output device's) and every voice's still
@@ -154,6 +177,7 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     // can take a while) is carried out as soon as the main window runs.
     std::signal(SIGTERM, &RequestClose);
     std::signal(SIGINT, &RequestClose);
+    std::signal(SIGUSR1, &RequestTimes);
     // A file-size limit (ulimit -f) then fails a write as a full disk does, and is reported,
     // instead of ending the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -206,6 +230,8 @@ void CEXEApp::WatchRun()
             gui::App::Quit(IsUnattended() ? EndRender("the player was asked to close before the end") : 0);
             return false;
         }
+        if (g_timesRequested.exchange(false))
+            PrintCallbackTimes();
         if (!IsUnattended())
             return true;
         const CString problem = RenderProblem();

@@ -17,7 +17,8 @@
 // output file that refuses a block or reaches the WAV size limit, a close asked for before
 // the end) ends with exit code 1 after a line on stderr that begins "Render failed: " and says
 // why and how many frames went where. The driver's note script plays through the engine's
-// PC-keyboard MIDI input. SIGTERM and SIGINT end a run as closing the main window does.
+// PC-keyboard MIDI input. SIGTERM and SIGINT end a run as closing the main window does; SIGUSR1
+// prints the audio driver's callback times on standard output.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -83,7 +84,7 @@ public:
 
 private:
     // Watches for a close request (SIGTERM, SIGINT) and an offline render, and ends the
-    // message loop when either comes.
+    // message loop when either comes; prints the callback times when asked (SIGUSR1).
     void WatchRun();
     // An unattended render's end: the closing line (stdout for a completed render, stderr
     // "Render failed: " + why otherwise). Answers the exit code.

@@ -3,10 +3,21 @@
 // it; code rebuilds, sound-process changes, device start and stop and shutdown take it.
 #pragma once
 
+#include "platform/audio/CallbackTimes.h"
+
 void EngineLock();
 void EngineUnlock();
 // Whether the calling thread holds the engine lock.
 bool EngineLockHeld();
+
+// What the lock costs the audio thread, and why: every time a real-time audio thread
+// (IsRealtimeAudioThread) found the lock taken, how long it waited for it; and every time
+// another thread (the GUI thread above all) held it, from its outermost EngineLock to its
+// outermost EngineUnlock, how long. Both are recorded under the lock, so one thread writes
+// at a time; the durations are the records' histograms (their gaps are the times between
+// waits, or between holds). The player prints them with the callback times (SIGUSR1).
+audio::CallbackTimes& EngineLockWaits();
+audio::CallbackTimes& EngineLockHolds();
 
 class CEngineLockGuard {
 public:

@@ -11,6 +11,7 @@
 #include "model/InstCustom.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
+#include "platform/Threads.h"
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
 
@@ -82,6 +83,9 @@ void CSoundProcess::StartLane(short lane)
 {
     if (!IsLane(lane))
         return;
+    // A lane the audio thread freed may still hold its ended items (AdvanceLanes).
+    if (m_laneFree[lane])
+        DeleteLaneItems(lane);
     m_laneHeld[lane] = 1;
     m_laneFree[lane] = 0;
     m_laneFrames[lane] = 0;
@@ -179,7 +183,10 @@ bool CSoundProcess::AdvanceLanes(int frames)
             if (ended) {
                 m_laneFree[lane] = 1;
                 SetLaneWord(kActiveMaskOffset, lane, 0);
-                DeleteLaneItems(lane);
+                // A real-time audio thread frees nothing: the ended items stay until the lane
+                // starts again or the process goes, both on another thread.
+                if (!IsRealtimeAudioThread())
+                    DeleteLaneItems(lane);
             }
         }
         if (!m_laneFree[lane]) {

@@ -18,7 +18,10 @@
 // Threads: the poly components start and release lanes while they hold the engine lock (MIDI
 // input thread or GUI thread); Advance runs on the audio thread under the engine lock
 // (CSynth::AdvanceSoundProcesses); Delete and Reset take the lock themselves. The lane words
-// of the data block are single aligned 32-bit stores, read by running code.
+// of the data block are single aligned 32-bit stores, read by running code. On a real-time
+// audio thread nothing is freed: a lane that ends keeps its ended items until it starts
+// again or the process goes, and an ended process is deleted by the GUI thread
+// (CSynth::DeleteEndedProcesses).
 #pragma once
 
 #include "platform/Collections.h"
@@ -63,7 +66,8 @@ public:
 
     // lane 0 to 3; other lanes are ignored (callers pass FindLane's -1 through unchecked).
     // Held, not free, active and gate words -1; joins the engine's active list (under the
-    // engine lock) unless the process stands in it already.
+    // engine lock) unless the process stands in it already. A free lane's leftover items
+    // go first. Never on a real-time audio thread.
     void StartLane(short lane);
     // Gate word 0, note 1, neither held nor free, and 4.0 (start of release) written into
     // the stage of every item of the lane.
@@ -86,8 +90,9 @@ public:
     void Advance(int frames);
     // The lane part of Advance: a lane that is not held and whose items have all ended
     // (stage 4.5 or more; a value that does not compare, such as a NaN, counts as ended)
-    // becomes free: active word 0, items deleted. Lanes that are not free count the frames.
-    // Answers whether all four lanes are free.
+    // becomes free: active word 0, items deleted (on a real-time audio thread they stay, and
+    // StartLane deletes them). Lanes that are not free count the frames. Answers whether all
+    // four lanes are free.
     bool AdvanceLanes(int frames);
     bool AllLanesFree() const;
 

@@ -10,6 +10,8 @@
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
+#include "platform/window/App.h"
+#include "platform/window/Window.h"
 #include "engine/AsioDeviceFace.h"
 #include "engine/AsioHost.h"
 #include "engine/DirectSoundStream.h"
@@ -129,6 +131,14 @@ CSynth::CSynth()
     CreateRootModule();
     g_engines.Add(this);
     m_cpuLoad = -1.0f;
+    if (gui::App::IsStarted()) {
+        m_housekeepingTarget = std::make_shared<std::atomic<CSynth*>>(this);
+        std::shared_ptr<std::atomic<CSynth*>> target = m_housekeepingTarget;
+        m_housekeepingTimer = gui::SetThreadTimer(kHousekeepingMs, [target](UINT_PTR) {
+            if (CSynth* engine = target->load())
+                engine->RunAudioHousekeeping();
+        });
+    }
 }
 
 void CSynth::CreateRootModule()
@@ -140,6 +150,10 @@ void CSynth::CreateRootModule()
 
 CSynth::~CSynth()
 {
+    if (m_housekeepingTarget) {
+        m_housekeepingTarget->store(nullptr);
+        gui::KillThreadTimer(m_housekeepingTimer);
+    }
     // The pairings go first, before anything goes down.
     UnlinkWireless();
     m_closing = true;
@@ -302,6 +316,13 @@ void CSynth::AdvanceSoundProcesses(int frames)
             walk[ended++] = walk[k];
     }
     walk.resize(ended);
+    if (IsRealtimeAudioThread()) {
+        // The GUI thread deletes them (DeleteEndedProcesses).
+        if (!walk.empty())
+            m_processesEnded.store(true, std::memory_order_release);
+        walk.clear();
+        return;
+    }
     // Then the deletions. A listener told about one may delete, reset or restart another
     // that ended in this block: only a process still listed (so still alive) whose lanes are
     // still all free is deleted. Indexed, because a listener that starts a lane elsewhere
@@ -312,6 +333,32 @@ void CSynth::AdvanceSoundProcesses(int frames)
             process->Delete(nullptr);
     }
     walk.clear();
+}
+
+int CSynth::DeleteEndedProcesses()
+{
+    if (!m_processesEnded.exchange(false, std::memory_order_acquire))
+        return 0;
+    CEngineLockGuard lock;
+    // As AdvanceSoundProcesses deletes: only a process still listed whose lanes are still all
+    // free (a note may have started one again meanwhile, or a listener told about one may
+    // delete or restart another).
+    std::vector<CSoundProcess*> listed = m_soundProcesses.Vector();
+    int deleted = 0;
+    for (CSoundProcess* process : listed) {
+        if (m_soundProcesses.Find(process) >= 0 && process->AllLanesFree()) {
+            process->Delete(nullptr);
+            ++deleted;
+        }
+    }
+    return deleted;
+}
+
+void CSynth::RunAudioHousekeeping()
+{
+    DeleteEndedProcesses();
+    if (m_audioRedraw.exchange(false))
+        RequestRedraw(nullptr, false, 0, 0, 0, 0, m_audioRedrawNavigator.exchange(false));
 }
 
 void CSynth::ResetPolySources()

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "code/CpuFeatures.h"
@@ -158,7 +159,24 @@ public:
     // walk runs over a copy without duplicates, so a process listed several times is
     // advanced once and deleted once, and a deletion never makes the walk skip a process.
     // Allocates nothing: the copy's room is reserved when processes are listed.
+    //
+    // On a real-time audio thread (IsRealtimeAudioThread) the deletions are left to the GUI
+    // thread: deleting a process frees its data block, its lane items and its value-tap cells,
+    // tells its listeners and takes the value taps' lock, none of which a real-time thread
+    // may do. The ended processes stay listed, silent (every lane is inactive), and say so
+    // with a flag; DeleteEndedProcesses, on the GUI thread's housekeeping timer, deletes them.
+    // A note that comes first may start one of their free lanes again instead.
     void AdvanceSoundProcesses(int frames);
+    // GUI thread (any thread but a real-time audio thread): deletes the listed processes whose
+    // four lanes are all free, once a real-time block has found such a process. Cheap when
+    // there is none (one atomic exchange). Answers how many it deleted.
+    int DeleteEndedProcesses();
+    // GUI thread, on the housekeeping timer the engine keeps while the toolkit runs: what a
+    // real-time audio thread left to it (DeleteEndedProcesses, and the redraw it marked).
+    void RunAudioHousekeeping();
+    // How often the GUI thread does it, in milliseconds: an ended voice costs its code until
+    // then.
+    static constexpr UINT kHousekeepingMs = 25;
     // Every poly source frees the sound processes it made (FreeProcesses), in registry order.
     void ResetPolySources();
 
@@ -311,6 +329,9 @@ public:
     // unless the "Navigator Updates" setting is 2 or more. Painted at once on the GUI thread;
     // a request from any other thread (component worker threads, driver callbacks) is posted
     // to the GUI thread and painted there (CRedrawPost), or dropped while the engine closes.
+    // A real-time audio thread posts nothing (posting allocates and wakes the GUI thread
+    // through the system): it only marks the window for a whole redraw, one atomic store,
+    // which the GUI thread's housekeeping tick carries out.
     void RequestRedraw(CInstCustom* component, bool withRect, int left, int top, int right, int bottom,
                        bool navigator);
     // A component's region (grid squares relative to the component; the Module GUI hands the
@@ -546,6 +567,17 @@ private:
     // Room for AdvanceSoundProcesses' copy of the active list; its capacity follows the
     // list's, so the audio thread never allocates (engine lock).
     std::vector<CSoundProcess*> m_advanceWalk;
+    // Set by a real-time block that left ended processes listed; taken by
+    // DeleteEndedProcesses.
+    std::atomic<bool> m_processesEnded{false};
+    // A redraw of the whole window asked for on a real-time audio thread (with the navigator,
+    // when any request wanted it); taken by RunAudioHousekeeping.
+    std::atomic<bool> m_audioRedraw{false};
+    std::atomic<bool> m_audioRedrawNavigator{false};
+    // The GUI thread's housekeeping timer (DeleteEndedProcesses), when the toolkit runs: its
+    // tick reaches the engine through this cell, which the destructor empties first.
+    std::shared_ptr<std::atomic<CSynth*>> m_housekeepingTarget;
+    uintptr_t m_housekeepingTimer = 0;  // the toolkit's timer id (UINT_PTR)
 };
 
 // The store of a component's engine, or the process-wide store without one.

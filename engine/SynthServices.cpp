@@ -45,8 +45,15 @@ void CSynth::RequestRedraw(CInstCustom* component, bool withRect, int left, int 
                            bool navigator)
 {
     if (!IsGuiThread()) {
-        if (!m_closing)
-            m_redrawPost.Push({component, withRect, left, top, right, bottom, navigator});
+        if (m_closing)
+            return;
+        if (IsRealtimeAudioThread()) {
+            if (navigator)
+                m_audioRedrawNavigator.store(true, std::memory_order_relaxed);
+            m_audioRedraw.store(true, std::memory_order_release);
+            return;
+        }
+        m_redrawPost.Push({component, withRect, left, top, right, bottom, navigator});
         return;
     }
     if (m_pDialogWindow)

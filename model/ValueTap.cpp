@@ -30,7 +30,7 @@ bool CValueTap::AddCell(CValueTapCell* cell)
 
 void CValueTap::DeleteCellsOf(const CSoundProcess* process)
 {
-    // Compacted in place: a voice that ends goes on the audio thread, which must not allocate.
+    // Compacted in place, under the list lock for one pass.
     CListGuard guard(m_lock);
     size_t kept = 0;
     for (CValueTapCell* cell : m_cells) {

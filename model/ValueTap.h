@@ -7,16 +7,17 @@
 // output is stored into every lane cell at the moment it is triggered (CConnOut::SendTrigger).
 //
 // Threads and locks: cells are added while the code is built or a voice starts (engine lock
-// held) and removed when a sound process goes (engine lock held, possibly on the audio
-// thread); values are stored by whatever thread triggers the output (GUI, MIDI input,
-// worker threads), which does not hold the engine lock. The cell list therefore has a small
-// lock of its own, held only for a few stores or one list edit and never across a call into
-// a component, so the audio thread that removes cells waits at most that long. The value
-// itself is one aligned 32-bit store per cell: running code sees the old or the new value.
+// held) and removed when a sound process goes (engine lock held; never on a real-time audio
+// thread, which leaves ended processes to the GUI thread); values are stored by whatever
+// thread triggers the output (GUI, MIDI input, worker threads), which does not hold the
+// engine lock. The cell list therefore has a small lock of its own, held only for a few
+// stores or one list edit and never across a call into a component. It is a mutex that puts a
+// waiter to sleep: a lock that spins and yields would keep a waiter of higher priority on the
+// processor the holder needs. The value itself is one aligned 32-bit store per cell: running
+// code sees the old or the new value.
 #pragma once
 
-#include <atomic>
-#include <thread>
+#include <mutex>
 #include <vector>
 
 #include "platform/Object.h"
@@ -71,30 +72,7 @@ public:
     int m_offset = 0;
 
 private:
-    // A lock held for a handful of instructions; waiting threads give up their time slice.
-    class CListLock {
-    public:
-        void Lock()
-        {
-            while (m_flag.test_and_set(std::memory_order_acquire))
-                std::this_thread::yield();
-        }
-        void Unlock() { m_flag.clear(std::memory_order_release); }
-
-    private:
-        std::atomic_flag m_flag = ATOMIC_FLAG_INIT;
-    };
-    class CListGuard {
-    public:
-        explicit CListGuard(CListLock& lock) : m_lock(lock) { m_lock.Lock(); }
-        ~CListGuard() { m_lock.Unlock(); }
-        CListGuard(const CListGuard&) = delete;
-        CListGuard& operator=(const CListGuard&) = delete;
-
-    private:
-        CListLock& m_lock;
-    };
-
-    mutable CListLock m_lock;            // guards m_cells
+    using CListGuard = std::lock_guard<std::mutex>;
+    mutable std::mutex m_lock;           // guards m_cells
     std::vector<CValueTapCell*> m_cells; // owned
 };

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -22,6 +23,7 @@ const size_t kPreferredSize = 0x60000000;      // 1.5 GiB of address space, comm
 const size_t kPage = 4096;
 const size_t kSmallMax = 2048;                 // larger blocks take whole pages
 const size_t kSlabBytes = 64 * 1024;
+const size_t kDataCacheBytes = 64 * 1024 * 1024;  // freed data pages kept for reuse, at most
 
 // Debug and sanitizer builds follow every block with guard bytes (at least kGuardBytes, more
 // up to the end of its size class or page) and check them when the block is freed: generated
@@ -53,6 +55,14 @@ struct Arena {
     };
     std::unordered_map<uintptr_t, Guarded> guarded;    // start -> its guard (guards only)
     size_t inUse = 0;
+    // Page blocks of data handed out, and freed ones kept mapped and writable for the next
+    // data block of the same size (not in guard builds, which want a stale pointer to fault).
+    // Giving the pages back and taking them again would mean madvise and mprotect for every
+    // sound process that ends and starts, and each of those interrupts every processor that
+    // runs a thread of the program, the audio thread's too, to flush its address cache.
+    std::unordered_set<uintptr_t> largeData;
+    std::multimap<size_t, uintptr_t> dataCache;        // bytes -> start
+    size_t cachedBytes = 0;
 
     bool Reserve()
     {
@@ -234,11 +244,32 @@ void* ArenaAllocData(size_t bytes)
         return nullptr;
     size_t capacity = kGuards ? bytes + kGuardBytes : bytes;
     bool small = capacity <= kSmallMax;
-    uintptr_t p = small ? a.TakeSmall(capacity) : a.TakePages(capacity, PROT_READ | PROT_WRITE);
-    if (!p)
-        return nullptr;
-    if (small)
+    uintptr_t p = 0;
+    if (small) {
+        p = a.TakeSmall(capacity);
+        if (!p)
+            return nullptr;
         a.inUse += size_t(16) << a.smallBlocks[p];
+    } else {
+        const size_t pages = (capacity + kPage - 1) & ~(kPage - 1);
+        auto cached = a.dataCache.find(pages);
+        if (cached != a.dataCache.end()) {
+            p = cached->second;
+            a.dataCache.erase(cached);
+            a.cachedBytes -= pages;
+            a.largeBlocks[p] = pages;
+            a.inUse += pages;
+        } else {
+            p = a.TakePages(capacity, PROT_READ | PROT_WRITE);
+        }
+        if (!p)
+            return nullptr;
+        a.largeData.insert(p);
+        // Zeroed here, on the allocating thread: a reused block holds its old bytes (and so
+        // do pages the process has locked, which madvise cannot drop), and a fresh page is in
+        // memory after this write, not at the first touch of the audio thread's code.
+        std::memset(reinterpret_cast<void*>(p), 0, pages);
+    }
     if (kGuards)
         a.SetGuard(p, bytes, kDataGuard);
     return reinterpret_cast<void*>(p);
@@ -272,6 +303,11 @@ void ArenaFree(void* ptr)
     size_t bytes = large->second;
     a.largeBlocks.erase(large);
     a.inUse -= bytes;
+    if (a.largeData.erase(p) && !kGuards && a.cachedBytes + bytes <= kDataCacheBytes) {
+        a.dataCache.emplace(bytes, p);
+        a.cachedBytes += bytes;
+        return;
+    }
     a.GivePages(p, bytes);
 }
 

@@ -20,8 +20,11 @@ const size_t kSoundProcessDataBytes = 120000;   // default data block of a sound
 // It never moves while code refers to it.
 void* ArenaAllocCode(size_t bytes);
 // 16-byte-aligned block, zeroed, read/write: data blocks, tables, buffers handed to code.
+// Every page of it is written here, so it is in memory before generated code touches it.
 void* ArenaAllocData(size_t bytes);
-// Returns a block of either kind; null is ignored. The memory is zero when reused.
+// Returns a block of either kind; null is ignored. The memory is zero when reused. Freed
+// data blocks of whole pages are kept mapped for the next block of their size (release
+// builds), so a voice that ends and one that starts cost no system call.
 void ArenaFree(void* p);
 
 bool ArenaContains(const void* p);

@@ -1,21 +1,40 @@
 #include "platform/Threads.h"
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <deque>
 #include <xmmintrin.h>
 #include <pmmintrin.h>
 
+CRecursiveLock::CRecursiveLock()
+{
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
+    pthread_mutex_init(&m_mutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+}
+
+CRecursiveLock::~CRecursiveLock()
+{
+    pthread_mutex_destroy(&m_mutex);
+}
+
 void CRecursiveLock::Lock()
 {
-    m_mutex.lock();
+    pthread_mutex_lock(&m_mutex);
     if (m_depth++ == 0)
         m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
 bool CRecursiveLock::TryLock()
 {
-    if (!m_mutex.try_lock())
+    if (pthread_mutex_trylock(&m_mutex) != 0)
         return false;
     if (m_depth++ == 0)
         m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
@@ -26,7 +45,7 @@ void CRecursiveLock::Unlock()
 {
     if (--m_depth == 0)
         m_owner.store(std::thread::id(), std::memory_order_relaxed);
-    m_mutex.unlock();
+    pthread_mutex_unlock(&m_mutex);
 }
 
 bool CRecursiveLock::IsHeldByCurrentThread() const
@@ -93,6 +112,87 @@ void GetUtcTime(CUtcTime* t)
     t->wMinute = WORD(parts.tm_min);
     t->wSecond = WORD(parts.tm_sec);
     t->wMilliseconds = WORD(ts.tv_nsec / 1000000);
+}
+
+namespace {
+
+thread_local bool t_realtimeAudio = false;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+const bool kSanitized = true;
+#else
+const bool kSanitized = false;
+#endif
+#else
+const bool kSanitized = false;
+#endif
+
+// Whether the process holds the capability to lock memory (CAP_IPC_LOCK, bit 14 of the
+// effective set that /proc/self/status shows).
+bool MayLockWithoutLimit()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return false;
+    char line[256];
+    unsigned long long effective = 0;
+    bool found = false;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "CapEff: %llx", &effective) == 1) {
+            found = true;
+            break;
+        }
+    }
+    std::fclose(status);
+    return found && (effective & (1ULL << 14)) != 0;
+}
+
+}  // namespace
+
+void MarkRealtimeAudioThread()
+{
+    t_realtimeAudio = true;
+}
+
+bool IsRealtimeAudioThread()
+{
+    return t_realtimeAudio;
+}
+
+__attribute__((noinline)) void PrefaultStack(size_t bytes)
+{
+    // Never more than a quarter of the thread's stack, whoever made the thread.
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        size_t stackBytes = 0;
+        if (pthread_attr_getstacksize(&attributes, &stackBytes) == 0 && bytes > stackBytes / 4)
+            bytes = stackBytes / 4;
+        pthread_attr_destroy(&attributes);
+    }
+    // A variable-length array below this frame, written page by page; volatile, so the
+    // writes are not left out.
+    const size_t page = 4096;
+    volatile unsigned char* area = static_cast<volatile unsigned char*>(__builtin_alloca(bytes));
+    for (size_t at = 0; at < bytes; at += page)
+        area[at] = 0;
+}
+
+bool LockProcessMemory()
+{
+    static std::mutex mutex;
+    static bool locked = false;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (locked || kSanitized)
+        return locked;
+    rlimit limit{};
+    const bool unlimited = getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
+    if (!unlimited && !MayLockWithoutLimit())
+        return false;
+    locked = mlockall(MCL_CURRENT | MCL_FUTURE) == 0;
+    return locked;
 }
 
 void SetAudioThreadFpMode()

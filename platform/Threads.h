@@ -1,6 +1,8 @@
 // Locks, events, time and the post-to-GUI facility.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -10,15 +12,27 @@
 #include "platform/Types.h"
 
 // A recursive lock waited on without time-out, that knows whether the calling thread holds it.
+//
+// It inherits priority: while a real-time thread waits for it, the thread that holds it runs
+// at the waiter's priority, so an ordinary thread that holds it cannot be kept off the
+// processor by other work (priority inversion) while the real-time thread waits. The wait is
+// then as long as the holder's work under the lock, never as long as the machine is busy.
 class CRecursiveLock {
 public:
+    CRecursiveLock();
+    ~CRecursiveLock();
+    CRecursiveLock(const CRecursiveLock&) = delete;
+    CRecursiveLock& operator=(const CRecursiveLock&) = delete;
+
     void Lock();
     void Unlock();
     bool TryLock();
     bool IsHeldByCurrentThread() const;
+    // The levels the owner holds: for the owner only (another thread reads a stale count).
+    int Depth() const { return m_depth; }
 
 private:
-    std::recursive_mutex m_mutex;
+    pthread_mutex_t m_mutex;
     std::atomic<std::thread::id> m_owner{};
     int m_depth = 0;  // written only by the owner
 };
@@ -48,6 +62,28 @@ struct CUtcTime {
     WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
 };
 void GetUtcTime(CUtcTime* t);
+
+// Real-time audio threads: the thread on which a real-time driver processes its blocks (JACK's
+// process thread, the audio library's callback thread) marks itself at its start. Code that
+// runs on such a thread and on others alike (the end of a voice, the advance of the sound
+// processes) asks IsRealtimeAudioThread and leaves what may allocate, free, wait or call the
+// system to another thread. A thread-local flag: marking and asking cost no system call.
+void MarkRealtimeAudioThread();
+bool IsRealtimeAudioThread();
+
+// Touches `bytes` of the calling thread's stack below the caller's frame, so that the pages a
+// real-time thread's deepest callbacks use are in memory before its first block (a first
+// touch later would stop the thread for a page fault). Called once at a thread's start.
+void PrefaultStack(size_t bytes);
+
+// Locks every page the process has, and every page it will map, into memory (mlockall with
+// MCL_CURRENT and MCL_FUTURE), so no page a real-time thread touches can be paged out or
+// faulted in late. Done once, and only where the process may lock without a limit (the
+// capability to lock memory, or an unlimited RLIMIT_MEMLOCK): under a limited allowance every
+// later mapping would have to fit into it and the toolkit's allocations would start to fail.
+// Never in sanitizer builds (their shadow mappings are terabytes of address space). Answers
+// whether the process's memory is locked now.
+bool LockProcessMemory();
 
 // Floating-point mode of every thread that runs generated code or the signal path:
 // SSE flush-to-zero and denormals-are-zero (denormals cost three times the cycles),

@@ -7,11 +7,15 @@
 #include <cstring>
 
 #include "platform/Threads.h"
+#include "platform/audio/CallbackTimes.h"
 #include "platform/audio/DriverSettings.h"
 
 namespace audio {
 
 namespace {
+
+// Stack the process thread touches before its first block.
+const size_t kPrefaultStackBytes = 64 * 1024;
 
 void DropJackText(const char*) {}
 
@@ -217,6 +221,12 @@ int JackDriver::Start()
     m_stopping = false;
     m_inProcess = 0;
     m_resetAsked = false;
+    ProcessCallbackTimes().RestartGap();
+    // A real-time server runs our process thread at real-time priority: then nothing it
+    // touches may be paged out or in while it runs. Before activation, so that the thread's
+    // own stack, made then, is locked as well.
+    if (jack_is_realtime(m_client))
+        LockProcessMemory();
     if (jack_activate(m_client) != 0)
         return kHardwareMalfunction;
     m_active = true;
@@ -276,9 +286,12 @@ int JackDriver::OutputReady()
 
 // ----- JACK's threads -----
 
+// The process thread, before its first callback: the floating-point mode of generated code,
+// and its stack in memory (the engine's block goes a few dozen calls deep).
 void JackDriver::ThreadInit(void*)
 {
     SetAudioThreadFpMode();
+    PrefaultStack(kPrefaultStackBytes);
 }
 
 void JackDriver::SilenceOutputs(unsigned frames)
@@ -289,32 +302,41 @@ void JackDriver::SilenceOutputs(unsigned frames)
 }
 
 // Process thread: one block. Allocates nothing, locks nothing; the host's switch runs the
-// engine's block (which takes the engine lock) before this returns.
+// engine's block (which takes the engine lock) before this returns. Every callback is timed
+// into ProcessCallbackTimes (the clock is read without a system call).
 int JackDriver::Process(unsigned frames, void* selfPointer)
 {
+    const long long start = HighResCounter();
+    MarkRealtimeAudioThread();
     JackDriver* self = static_cast<JackDriver*>(selfPointer);
     self->m_inProcess.fetch_add(1);
-    const HostCallbacks* callbacks = self->m_callbacks.load();
-    if (self->m_stopping.load() || !callbacks || int(frames) != self->m_bufferSize.load()) {
-        self->SilenceOutputs(frames);
-        self->m_inProcess.fetch_sub(1);
-        return 0;
+    self->ProcessBlock(frames);
+    ProcessCallbackTimes().Record(start, HighResCounter(), int(frames),
+                                  self->m_sampleRate.load(std::memory_order_relaxed));
+    self->m_inProcess.fetch_sub(1);
+    return 0;
+}
+
+void JackDriver::ProcessBlock(unsigned frames)
+{
+    const HostCallbacks* callbacks = m_callbacks.load();
+    if (m_stopping.load() || !callbacks || int(frames) != m_bufferSize.load()) {
+        SilenceOutputs(frames);
+        return;
     }
-    const int half = self->m_half;
-    for (const Channel& c : self->m_channels)
+    const int half = m_half;
+    for (const Channel& c : m_channels)
         if (c.isInput)
             std::memcpy(c.halves[half], jack_port_get_buffer(c.port, frames), sizeof(float) * frames);
 
-    SwitchToHalf(*callbacks, self->m_useTimeInfo, &self->m_timeInfo, self->m_samplePosition,
-                 self->m_sampleRate.load(std::memory_order_relaxed), half, true);
+    SwitchToHalf(*callbacks, m_useTimeInfo, &m_timeInfo, m_samplePosition,
+                 m_sampleRate.load(std::memory_order_relaxed), half, true);
 
-    for (const Channel& c : self->m_channels)
+    for (const Channel& c : m_channels)
         if (!c.isInput)
             std::memcpy(jack_port_get_buffer(c.port, frames), c.halves[half], sizeof(float) * frames);
-    self->m_half = half ^ 1;
-    self->m_samplePosition += frames;
-    self->m_inProcess.fetch_sub(1);
-    return 0;
+    m_half = half ^ 1;
+    m_samplePosition += frames;
 }
 
 void JackDriver::AskForReset()

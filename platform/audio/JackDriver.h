@@ -80,6 +80,8 @@ private:
     static int SampleRateChanged(unsigned rate, void* self);
     static void ServerGone(void* self);
 
+    // Process thread: the block itself, between the callback's clock readings.
+    void ProcessBlock(unsigned frames);
     void SilenceOutputs(unsigned frames);
     void AskForReset();
 

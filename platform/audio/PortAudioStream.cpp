@@ -66,8 +66,10 @@ PaError Initialize()
 int StreamCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
                    PaStreamCallbackFlags, void* user)
 {
-    // The library's thread is not ours: its floating-point mode is set on every buffer.
+    // The library's thread is not ours: its floating-point mode is set, and it is marked as a
+    // real-time audio thread, on every buffer.
     SetAudioThreadFpMode();
+    MarkRealtimeAudioThread();
     static_cast<PaOutputStream*>(user)->Fill(static_cast<short*>(output), int(frames));
     return paContinue;
 }

@@ -245,6 +245,72 @@ print(peak[0] > 1000, np.array_equal(a[:, 0], a[:, 1]))
               "True True\n");
 }
 
+TEST(Player, AskedWithSigusr1ItPrintsTheTimesOfItsJackCallbacks)
+{
+    // The demo on a server of the test's own plays for a second, is asked twice, a second
+    // apart, and goes on playing: each answer counts the callbacks so far at the server's
+    // block size and rate, every callback in one duration bin, and the second answer more.
+    zvtest::JackDummyServer server(48000, 256);
+    if (!server.Running())
+        GTEST_SKIP() << "jackd is not available";
+    zvtest::TempDir dir;
+    const std::string settings = WriteSettings(dir, 1, "", 0);
+    const std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" +
+                               "timeout 60 " + zvtest::ShellQuote(ZV_DEMO) + R"( >out.txt 2>&1 &
+guard=$!
+for _ in $(seq 100); do
+  jack_lsp 2>/dev/null | grep -q '^Zarvotune:out_1$' && break
+  sleep 0.1
+done
+pid=$(pgrep -P $guard)
+sleep 1
+kill -USR1 $pid
+sleep 1
+kill -USR1 $pid
+sleep 0.5
+kill -0 $pid && echo "--- running"
+kill -TERM $pid
+wait $guard
+echo "--- exit $?"
+cat out.txt
+)";
+    int exitCode = -1;
+    const std::string out = zvtest::RunCommand(
+        "cd " + zvtest::ShellQuote(dir.Path()) + " && bash -c " + zvtest::ShellQuote(script), &exitCode);
+    EXPECT_NE(out.find("--- running\n--- exit 0\n"), std::string::npos) << out;
+    const std::string printed = dir.File("printed.txt");
+    zvtest::WriteAll(printed, std::vector<BYTE>(out.begin(), out.end()));
+    EXPECT_EQ(zvtest::RunPython(R"(
+import sys
+answers = []
+for line in open(sys.argv[1]).read().splitlines():
+    words = line.split()
+    if not words or words[0] != 'audio-times':
+        continue
+    if words[1] == 'callbacks':
+        answers.append({})
+    if words[1].endswith('_bins'):
+        answers[-1][words[1]] = [int(w) for w in words[2:]]
+    else:
+        answers[-1].update({k: float(v) for k, v in zip(words[1::2], words[2::2])})
+assert len(answers) == 2, answers
+first, second = answers
+for a in answers:
+    assert a['period_frames'] == 256 and a['rate'] == 48000, a
+    assert sum(a['duration_bins']) == a['callbacks'], a
+    # Every callback has a gap but the first after each start of the driver (the start-up
+    # may start it more than once).
+    assert 1 <= a['callbacks'] - sum(a['gap_bins']) <= 3, a
+    assert 0 < a['longest_us'] and 0 < a['longest_gap_us'], a
+# A second apart at 187.5 blocks a second: the count grew (by how much is the machine's).
+assert second['callbacks'] > first['callbacks'] > 0, (first, second)
+print('ok')
+)",
+                                {printed}),
+              "ok\n")
+        << out;
+}
+
 TEST(Player, TheDemoPanelShowsTheSliderTrackAndItsKnob)
 {
     if (!zvtest::HavePythonModule("PIL"))

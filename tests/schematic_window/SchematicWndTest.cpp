@@ -255,4 +255,25 @@ TEST_F(SchematicWndTest, RedrawsRequestedFromOtherThreadsArePaintedOnTheGuiThrea
     EXPECT_FALSE(window->offGuiThread);
 }
 
+TEST_F(SchematicWndTest, RedrawsAskedOnARealTimeAudioThreadArePaintedOnceByTheGuiThreadsHousekeeping)
+{
+    // A real-time thread posts nothing: it marks the window, and the engine's housekeeping
+    // tick on the GUI thread paints it whole, once for many requests.
+    auto window = Open();
+    window->OnSize(0, 400, 300);
+    window->paints = 0;
+    std::thread audio([&] {
+        MarkRealtimeAudioThread();
+        for (int k = 0; k < 50; ++k)
+            engine.RequestRedraw(nullptr, false, 0, 0, 0, 0, false);
+    });
+    audio.join();
+    EXPECT_EQ(window->paints, 0);
+    ASSERT_TRUE(gui::App::RunUntil([&] { return window->paints >= 1; }, 5000));
+    gui::App::RunUntil([] { return false; }, 4 * int(CSynth::kHousekeepingMs));
+    // One paint, or two when a tick came while the requests were being made.
+    EXPECT_LE(window->paints, 2);
+    EXPECT_FALSE(window->offGuiThread);
+}
+
 }  // namespace

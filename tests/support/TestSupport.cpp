@@ -195,7 +195,7 @@ int FindRow(const CStringArray& names, const char* name)
     return -1;
 }
 
-JackDummyServer::JackDummyServer(int sampleRate, int bufferFrames)
+JackDummyServer::JackDummyServer(int sampleRate, int bufferFrames, bool realtime)
 {
     int exitCode = 0;
     RunCommand("command -v jackd >/dev/null 2>&1", &exitCode);
@@ -215,8 +215,8 @@ JackDummyServer::JackDummyServer(int sampleRate, int bufferFrames)
             dup2(fileno(devNull), 2);
         }
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        execlp("jackd", "jackd", "--no-realtime", "-n", m_name.c_str(), "-d", "dummy", "-r", rate.c_str(), "-p",
-               frames.c_str(), static_cast<char*>(nullptr));
+        execlp("jackd", "jackd", realtime ? "-R" : "--no-realtime", "-n", m_name.c_str(), "-d", "dummy", "-r",
+               rate.c_str(), "-p", frames.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     m_pid = pid;

@@ -43,13 +43,15 @@ std::vector<BYTE> GasAssemble(const std::string& intelLines, bool bits64 = false
 std::vector<std::string> ObjdumpIntel(const std::vector<BYTE>& bytes, bool bits64 = false);
 
 // A JACK server of its own with the dummy backend, under a name unique to the process, for
-// tests that need a rate other than the default server's. The object starts it, points the
-// process's JACK clients at it (JACK_DEFAULT_SERVER, restored when it goes) and stops it by
-// its process id when it goes, also when the test fails. Running() is false when jackd is
-// absent or the server did not answer within ten seconds.
+// tests that need a rate other than the default server's, and for benchmarks that want it in
+// real-time mode (`realtime`: jackd -R; whether the machine granted it shows in a client's
+// jack_is_realtime). The object starts it, points the process's JACK clients at it
+// (JACK_DEFAULT_SERVER, restored when it goes) and stops it by its process id when it goes,
+// also when the test fails. Running() is false when jackd is absent or the server did not
+// answer within ten seconds.
 class JackDummyServer {
 public:
-    JackDummyServer(int sampleRate, int bufferFrames);
+    JackDummyServer(int sampleRate, int bufferFrames, bool realtime = false);
     ~JackDummyServer();
     JackDummyServer(const JackDummyServer&) = delete;
     JackDummyServer& operator=(const JackDummyServer&) = delete;

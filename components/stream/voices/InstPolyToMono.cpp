@@ -96,6 +96,7 @@ CInstPolyToMono::~CInstPolyToMono()
         m_table->count = 0;
     ArenaFree(m_pVoiceCode);
     ArenaFree(m_pInitCode);
+    ArenaFree(m_pScratch);
     delete m_pInitRecord;
 }
 
@@ -298,20 +299,22 @@ void CInstPolyToMono::InitLane(int, CSoundProcess* process, int lane)
     // Code laid out for a larger block than the process has would run past it.
     if (size < m_dataSize)
         return;
-    BYTE* scratch = static_cast<BYTE*>(ArenaAllocData(size_t(size) + 16));  // 16-byte aligned
-    if (!scratch)
-        return;
-    std::memcpy(scratch, process->GetData(), size_t(size));
-    {
-        CEngineLockGuard lock;
-        RunInAudioFpMode(m_pInitCode, scratch, 0);
-        BYTE* data = process->GetData();
-        for (int cell = 0; cell < size / 16; ++cell) {
-            const int at = 16 * cell + 4 * lane;
-            std::memcpy(data + at, scratch + at, 4);
-        }
+    CEngineLockGuard lock;
+    if (m_scratchBytes < size + 16) {
+        ArenaFree(m_pScratch);
+        m_pScratch = static_cast<BYTE*>(ArenaAllocData(size_t(size) + 16));  // 16-byte aligned
+        m_scratchBytes = m_pScratch ? size + 16 : 0;
+        if (!m_pScratch)
+            return;
     }
-    ArenaFree(scratch);
+    BYTE* scratch = m_pScratch;
+    std::memcpy(scratch, process->GetData(), size_t(size));
+    RunInAudioFpMode(m_pInitCode, scratch, 0);
+    BYTE* data = process->GetData();
+    for (int cell = 0; cell < size / 16; ++cell) {
+        const int at = 16 * cell + 4 * lane;
+        std::memcpy(data + at, scratch + at, 4);
+    }
 }
 
 void CInstPolyToMono::RunInitCode(int, CSoundProcess* process)

@@ -143,4 +143,9 @@ private:
     int m_sumRegister = 0;
     CArrayT<CSoundProcess*> m_processes;  // not owned
     CInstCustom* m_pHead = nullptr;       // the source of the last gathering
+    // InitLane's copy of a data block, kept from one note to the next (engine lock): a block
+    // made and freed for every note would hold the engine lock, which the audio thread
+    // waits for, over an allocation.
+    BYTE* m_pScratch = nullptr;           // arena data, m_scratchBytes
+    int m_scratchBytes = 0;
 };
