@@ -192,6 +192,7 @@ const CDisasmRow kRows[] = {
     // ----- prefix F3 0F -----
     {"F3 0F 10 m:04/C7 85 d32", "movss xmm%d,dword ptr[eax*4+%d]\r\n", "RD"},
     {"F3 0F 10 m:85/C7 d32", "movss xmm%d,dword ptr[ebp+%d]\r\n", "RD"},
+    {"F3 0F 10 m:C0/C0", "movss xmm%d,xmm%d\r\n", "RB"},
 
     // ----- prefix 66 0F -----
     {"66 0F 5B m:C0/C0", "cvtps2dq xmm%d,xmm%d\r\n", "RB"},

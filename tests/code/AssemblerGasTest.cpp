@@ -430,8 +430,10 @@ TEST(AssemblerForms, TheProgramsOwnFormsGiveTheBytesOfGnuAsAndAreNoPartOfTheLang
                                 "movss " + xmm + ",dword ptr [rax*4+" + disp + "]"});
         }
         for (int y = 0; y < 8; ++y) {
-            const std::string line = "unpcklps " + xmm + ",xmm" + std::to_string(y);
-            variants.push_back({line + ";", line, line});
+            for (const char* op : {"unpcklps ", "movss "}) {
+                const std::string line = op + xmm + ",xmm" + std::to_string(y);
+                variants.push_back({line + ";", line, line});
+            }
         }
     }
     std::string gas32, gas64;

@@ -374,8 +374,10 @@ TEST(Disassembler, TheProgramsOwnFormsAndTheVoiceLoopsAgreeWithObjdump)
 {
     if (!zvtest::HaveBinutils())
         GTEST_SKIP() << "GNU binutils not installed";
-    // The component assembler's own forms: movss of a lane, movss of a table entry, unpcklps.
-    ExpectAgreesWithObjdump(FromHex("F3 0F 10 8D d32 F3 0F 10 04 85 d32 F3 0F 10 3C 85 d32 0F 14 CA 0F 14 C1 "));
+    // The component assembler's own forms: movss of a lane, movss of a table entry, unpcklps,
+    // movss of a register.
+    ExpectAgreesWithObjdump(
+        FromHex("F3 0F 10 8D d32 F3 0F 10 04 85 d32 F3 0F 10 3C 85 d32 0F 14 CA 0F 14 C1 F3 0F 10 C1 F3 0F 10 FA "));
     CStringArray names;
     CDWordArray offsets;
     names.Add("m");

@@ -33,6 +33,12 @@ CString GatherLanes(const char* cell)
     return text + kUnpackLanes;
 }
 
+CString StoreLaneZeroWhole(const char* cell, const char* laneZeroStore)
+{
+    return FormatString("movaps xmm0,%s;%smovss xmm1,%s[0];movss xmm0,xmm1;movaps %s,xmm0;", cell, laneZeroStore,
+                        cell, cell);
+}
+
 CString SineTableLanes(bool sse2, const char* scratch)
 {
     CString text;
@@ -300,8 +306,11 @@ void CInstGraphToPoly::L2R_TriggerId(int, short)
 CInstUnpack::CInstUnpack(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "Unpack", "")
 {
-    for (int lane = 0; lane < 4; ++lane)
-        m_codeText += FormatString("fld in0[%d];\r\nfstp out%d[0];\r\n", lane, lane);
+    // Each output's lane 0 is one 4-byte store: the cell is stored whole with it.
+    for (int lane = 0; lane < 4; ++lane) {
+        const CString cell = FormatString("out%d", lane);
+        m_codeText += StoreLaneZeroWhole(cell.c_str(), FormatString("fld in0[%d];fstp %s[0];", lane, cell.c_str()).c_str());
+    }
     CompileCode();
 }
 

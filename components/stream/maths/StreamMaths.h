@@ -26,6 +26,11 @@ class CCodeUnit;
 // four 4-byte loads, each of which takes its value from its store; changes xmm0 to xmm3.
 CString GatherLanes(const char* cell);
 
+// Lane 0 of a cell written by laneZeroStore (one 4-byte store into cell[0]) with the cell read
+// whole before and stored whole after, lanes 1 to 3 as they were: the next reader's 16-byte
+// load takes its bytes from one store of its size. Changes xmm0 and xmm1.
+CString StoreLaneZeroWhole(const char* cell, const char* laneZeroStore);
+
 // The sine-table entries at the four lanes of xmm0 rounded to the nearest integer (ties to
 // even) and wrapped to 16 bits, gathered into xmm0; changes xmm0 to xmm3 and EAX, and keeps
 // the four indices in the cell scratch. The SSE2 form converts the four lanes at once and

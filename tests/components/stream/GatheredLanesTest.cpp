@@ -20,6 +20,7 @@
 #include "components/stream/maths/StreamMaths.h"
 #include "components/stream/oscillators/InstGenerators.h"
 #include "components/stream/oscillators/InstWaveOscillators.h"
+#include "components/stream/timing/InstDelay.h"
 #include "engine/Tables.h"
 #include "platform/Arena.h"
 #include "tests/engine/CodeBuildTestSupport.h"
@@ -252,6 +253,33 @@ CString OldX87LaneCopy(const char* load, const char* store)
     return text;
 }
 
+CString OldUnpackText()
+{
+    CString text;
+    for (int lane = 0; lane < 4; ++lane)
+        text += FormatString("fld in0[%d];\r\nfstp out%d[0];\r\n", lane, lane);
+    return text;
+}
+
+// The delay's text on the ring, position and length of state (another delay's block).
+CString OldDelayText(const CInstDelay::SState* state)
+{
+    const int position = int(Addr32(&state->position));
+    const int length = int(Addr32(&state->length));
+    const int ring = int(Addr32(state->ring));
+    CString text = FormatString("stage 2;mov eax,%d;\r\nmov eax,[eax];\r\nand eax,131071;\r\nshl eax,2;\r\n"
+                                "add eax,%d;\r\nfld [eax];\r\nfstp out0[0];\r\n",
+                                position, ring);
+    text += FormatString("stage 3;mov eax,%d;\r\nmov eax,[eax];\r\nand eax,131071;\r\nshl eax,2;\r\n"
+                         "add eax,%d;\r\nfld in0[0];\r\nfstp [eax];\r\n",
+                         position, ring);
+    text += FormatString("mov eax,%d;\r\ninc [eax];\r\nmov eax,%d;\r\npush ebx;\r\nmov ebx,[eax];\r\n"
+                         "mov eax,%d;\r\nmov eax,[eax];\r\ncmp eax,ebx;\r\njnz end;mov eax,%d;\r\n"
+                         "mov [eax],0;\r\nend:pop ebx;\r\n",
+                         position, length, position, position);
+    return text;
+}
+
 // ----- inputs -----
 
 // Values that reach the edges: zeros of both signs, subnormals, ties of the rounding at the
@@ -341,6 +369,13 @@ protected:
         FullCompile(output);
         EXPECT_GT(output->GetSampleCodeLength(), 0);
         BYTE* data = output->GetSoundProcess()->GetData();
+        // The output cells start with values of their own in every lane (a component that
+        // writes some lanes keeps the others; the oracle's cells start the same).
+        for (int k = 0; k < component->GetOutputCount(); ++k) {
+            float* cell = reinterpret_cast<float*>(data + component->R2L_GetOffset(short(k)));
+            for (int lane = 0; lane < 4; ++lane)
+                cell[lane] = 0.75f + float(k) - 1.5f * float(lane);
+        }
         std::vector<BYTE> out;
         for (int n = 0; n < frames; ++n) {
             for (size_t k = 0; k < ranges.size(); ++k) {
@@ -526,6 +561,25 @@ TEST_F(GatheredLanesTest, TheLaneCopiesGiveTheBitsOfTheirTextsBefore)
         SCOPED_TRACE("Pack");
         ExpectTheOraclesBits([&] { return Add(new CInstPack(&engine, Root(), Symbol(4, 1), 0, 0)); }, OldPackText(), 1,
                              {kAudio, kAudio, kAudio, kAudio});
+    }
+    {
+        SCOPED_TRACE("Unpack");
+        ExpectTheOraclesBits([&] { return Add(new CInstUnpack(&engine, Root(), Symbol(1, 4), 0, 0)); },
+                             OldUnpackText(), 4, {kAudio});
+    }
+    {
+        SCOPED_TRACE("Delay");
+        // A delay of 5 samples, so that the 400 frames pass the ring's wrap many times; the
+        // oracle runs on the fresh ring of a second delay.
+        const auto delayOf = [&] {
+            auto* delay = Add(new CInstDelay(&engine, Root(), Symbol(1, 1), 0, 0));
+            EXPECT_NE(delay->GetState(), nullptr);
+            if (delay->GetState())
+                const_cast<CInstDelay::SState*>(delay->GetState())->length = 5;
+            return delay;
+        };
+        ExpectTheOraclesBits([&] { return delayOf(); },
+                             [&](CInstDynBase2*) { return OldDelayText(delayOf()->GetState()); }, 1, {kAudio});
     }
     g_hasSse2 = 0;
     {
