@@ -1,5 +1,5 @@
 // The components whose code reads tables or fills a cell lane by lane gather the four lanes in
-// one register and store the cell once. What they compute must not change: every lane of every
+// one register and store the cell once; those that write lane 0 alone store the whole cell. What they compute must not change: every lane of every
 // output, every sample, has the bits of the text each wrote before (kept below as the oracle,
 // compiled as a plain code component into the same engine), over inputs that reach the
 // wrap, negative and huge frequencies, ties of the rounding, zeros of both signs, subnormals,
