@@ -100,7 +100,7 @@ CRoutineBuild* CRoutineBuild::Find(const BYTE* buffer)
     return nullptr;
 }
 
-bool CRoutineBuild::Claim(const BYTE* buffer, int position, int bytes)
+bool CRoutineBuild::Claim(const BYTE* buffer, int position, int bytes, BYTE xmmWritten)
 {
     CRoutineBuild* build = Find(buffer);
     if (!build)
@@ -111,6 +111,7 @@ bool CRoutineBuild::Claim(const BYTE* buffer, int position, int bytes)
         build->m_stopped = true;
         return false;
     }
+    build->m_xmmWritten = BYTE(build->m_xmmWritten | xmmWritten);
     return true;
 }
 
@@ -125,12 +126,13 @@ bool CRoutineBuild::ClaimMixCode(const BYTE* buffer, int position, int bytes)
         build->m_stopped = true;
         return false;
     }
+    build->m_xmmWritten = BYTE(build->m_xmmWritten | 0x01);
     return true;
 }
 
-bool CRoutineBuild::AppendCode(const BYTE* code, int size, BYTE* buffer, int* pos)
+bool CRoutineBuild::AppendCode(const BYTE* code, int size, BYTE* buffer, int* pos, BYTE xmmWritten)
 {
-    if (size <= 0 || !code || !Claim(buffer, *pos, size))
+    if (size <= 0 || !code || !Claim(buffer, *pos, size, xmmWritten))
         return false;
     std::memcpy(buffer + *pos, code, size_t(size));
     *pos += size;

@@ -255,9 +255,9 @@ int CInstMidiToPoly::R2L_Compile(int, BYTE*, int stage, BYTE* buffer, int* pos, 
 {
     if (i != kGateOutput || stage != stage1 || !buffer || !pos || m_outOffsets.GetSize() <= kGateOutput)
         return 0;
-    if (!CRoutineBuild::Claim(buffer, *pos, kGateCodeBytes))
+    // movaps xmm0,[ebp+gate mask]; movaps [ebp+output 3],xmm0: xmm0 is all it changes.
+    if (!CRoutineBuild::Claim(buffer, *pos, kGateCodeBytes, 0x01))
         return 0;
-    // movaps xmm0,[ebp+gate mask]; movaps [ebp+output 3],xmm0
     const DWORD gate = DWORD(CSoundProcess::kGateMaskOffset);
     const DWORD cell = DWORD(m_outOffsets[kGateOutput]);
     BYTE* out = buffer + *pos;

@@ -200,11 +200,11 @@ TEST_F(GeneratorsTest, SineReadsTheTableAtThePhaseAndItsTwoFormsAgree)
     CInstDynBase2::FreeClassUnit(&CInstSine::s_classUnit);
     const std::vector<float> sse = Run(kGenSine, 500, sweep);
     EXPECT_NE(CInstSine::s_classUnit, nullptr);
-    EXPECT_NE(std::string(gen->GetCodeText().c_str()).find("psine"), std::string::npos);
+    EXPECT_NE(std::string(gen->GetCodeText().c_str()).find("cvtps2dq"), std::string::npos);
     g_hasSse2 = 0;
     CInstDynBase2::FreeClassUnit(&CInstSine::s_classUnit);
     const std::vector<float> x87 = Run(kGenSine, 500, sweep);
-    EXPECT_EQ(std::string(gen->GetCodeText().c_str()).find("psine"), std::string::npos);
+    EXPECT_EQ(std::string(gen->GetCodeText().c_str()).find("cvtps2dq"), std::string::npos);
     for (size_t k = 0; k < sse.size(); ++k)
         ASSERT_EQ(Bits(sse[k]), Bits(x87[k])) << "sample " << k / 4 << " lane " << k % 4;
 }
