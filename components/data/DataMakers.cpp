@@ -17,6 +17,7 @@
 #include "components/data/InstRef.h"
 #include "components/data/IntMaths.h"
 #include "components/data/Logic.h"
+#include "components/data/PolymorphicMaths.h"
 #include "components/data/StringComponents.h"
 #include "components/data/Switches.h"
 #include "components/data/TriggerFlow.h"
@@ -55,7 +56,11 @@ const SFactoryMaker kDataMakers[] = {
     {124, "CInstChild", MakePlain<CInstChild>},
     {125, "CInstStringSwitch", MakePlain<CInstStringSwitch>},
     {126, "CInstSync", MakePlain<CInstSync>},
+    {127, "CInstAdd", MakePlain<CInstAdd>},
     {128, "CInstStringAdd", MakePlain<CInstStringAdd>},
+    {164, "CInstMultiply", MakePlain<CInstMultiply>},
+    {173, "CInstModulus", MakePlain<CInstModulus>},
+    {174, "CInstDivide", MakePlain<CInstDivide>},
     {197, "CInstBoolToTrueTrigger", MakePlain<CInstBoolToTrueTrigger>},
     {198, "CInstBoolToFalseTrigger", MakePlain<CInstBoolToFalseTrigger>},
     {208, "CInstFloatLess", MakePlain<CInstFloatLess>},
