@@ -14,6 +14,7 @@
 #include "model/InstModule.h"
 #include "model/ModulePanel.h"
 #include "model/Schematic.h"
+#include "model/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
@@ -21,26 +22,6 @@
 
 namespace {
 
-// Type ids of the demo's components.
-const int kModuleId = 1;
-const int kPolyToMonoId = 8;
-const int kFloatId = 11;
-const int kMidiToPolyId = 13;
-const int kModuleGuiId = 16;
-const int kStreamMultiplyId = 20;
-const int kSawtoothId = 27;
-const int kAdsrId = 28;
-const int kIntId = 29;
-const int kLowPassFilterId = 47;
-const int kFloatToAreaId = 54;
-const int kFloatMultId = 56;
-const int kMouseAreaId = 65;
-const int kMidiInputPinId = 73;
-const int kMonoOutputPinId = 76;
-const int kStringId = 88;
-const int kXDragAccumulateId = 110;
-const int kFilledRectangleId = 218;
-const int kBooleanId = 406;
 const char* const kDemoName = "zvplayer-demo";
 
 // Connectors used, by index.
@@ -152,63 +133,63 @@ std::unique_ptr<CExportDialog> MakeDemoDialog(CExportDialog::EKind)
 CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
 {
     CInstModule* root = engine.m_pRootModule;
-    CInstModule* top = dynamic_cast<CInstModule*>(Place(engine, root, kModuleId, kTopX, kTopY));
+    CInstModule* top = dynamic_cast<CInstModule*>(Place(engine, root, TypeId::Module, kTopX, kTopY));
     if (!top)
         return nullptr;
     top->SetCaption(kDemoName);
     auto value = [&](int typeId, int x, int y, const char* text) { return PlaceValue(engine, top, typeId, x, y, text); };
 
     // The signal path.
-    CInstCustom* midi = Place(engine, top, kMidiInputPinId, 2, 4);
-    CInstCustom* voices = Place(engine, top, kMidiToPolyId, 8, 4);
-    CInstCustom* saw = Place(engine, top, kSawtoothId, 16, 2);
-    CInstCustom* envelope = Place(engine, top, kAdsrId, 16, 10);
-    CInstCustom* level = Place(engine, top, kStreamMultiplyId, 24, 4);
-    CInstCustom* filter = Place(engine, top, kLowPassFilterId, 30, 4);
-    CInstCustom* mix = Place(engine, top, kPolyToMonoId, 36, 4);
-    CInstCustom* volume = Place(engine, top, kStreamMultiplyId, 42, 4);
+    CInstCustom* midi = Place(engine, top, TypeId::MidiInPin, 2, 4);
+    CInstCustom* voices = Place(engine, top, TypeId::MidiToPoly, 8, 4);
+    CInstCustom* saw = Place(engine, top, TypeId::Sawtooth, 16, 2);
+    CInstCustom* envelope = Place(engine, top, TypeId::ADSR, 16, 10);
+    CInstCustom* level = Place(engine, top, TypeId::StreamMultiply, 24, 4);
+    CInstCustom* filter = Place(engine, top, TypeId::LowPassFilter, 30, 4);
+    CInstCustom* mix = Place(engine, top, TypeId::PolyToMono, 36, 4);
+    CInstCustom* volume = Place(engine, top, TypeId::StreamMultiply, 42, 4);
     // Two outputs, left and right, one signal: the player links them to channels 1 and 2.
-    CInstCustom* left = Place(engine, top, kMonoOutputPinId, 48, 4);
-    CInstCustom* right = Place(engine, top, kMonoOutputPinId, 48, 8);
+    CInstCustom* left = Place(engine, top, TypeId::MonoOutPin, 48, 4);
+    CInstCustom* right = Place(engine, top, TypeId::MonoOutPin, 48, 8);
     CInstCustom* envelopeValues[] = {
-        value(kIntId, 2, 10, kAttackSamples), value(kIntId, 2, 12, kDecaySamples),
-        value(kFloatId, 2, 14, kSustainLevel), value(kIntId, 2, 16, kReleaseSamples),
-        value(kBooleanId, 2, 18, "True"),
+        value(TypeId::Int, 2, 10, kAttackSamples), value(TypeId::Int, 2, 12, kDecaySamples),
+        value(TypeId::Float, 2, 14, kSustainLevel), value(TypeId::Int, 2, 16, kReleaseSamples),
+        value(TypeId::Boolean, 2, 18, "True"),
     };
-    CInstCustom* res = value(kFloatId, 24, 10, kFilterResonance);
-    CInstCustom* gain = value(kFloatId, 36, 10, kMixGain);
+    CInstCustom* res = value(TypeId::Float, 24, 10, kFilterResonance);
+    CInstCustom* gain = value(TypeId::Float, 36, 10, kMixGain);
 
     // The front panel: the track, the knob, and the slider under the mouse.
-    CInstCustom* gui = Place(engine, top, kModuleGuiId, 2, 24);
+    CInstCustom* gui = Place(engine, top, TypeId::ModuleGui, 2, 24);
     // The panel's view: the slider with two squares to spare right and three below.
     if (auto* panel = dynamic_cast<CModulePanel*>(gui)) {
         panel->SetBodySize(int(kTrackX + kTrackWidth) + 2 + kViewMarginsX, int(kTrackY) + 4 + kViewMarginsY);
         panel->RecomputeViewArea();
     }
-    CInstCustom* track = Place(engine, top, kFilledRectangleId, 10, 24);
-    CInstCustom* knob = Place(engine, top, kFilledRectangleId, 18, 24);
-    CInstCustom* hotSpot = Place(engine, top, kMouseAreaId, 26, 24);
-    CInstCustom* slider = Place(engine, top, kXDragAccumulateId, 34, 24);
-    CInstCustom* knobArea = Place(engine, top, kFloatToAreaId, 14, 32);
-    CInstCustom* trackArea = value(kStringId, 2, 30, kTrackArea);
-    CInstCustom* trackColour = value(kStringId, 2, 32, kTrackColour);
-    CInstCustom* knobColour = value(kStringId, 2, 34, kKnobColour);
+    CInstCustom* track = Place(engine, top, TypeId::FilledRectangle, 10, 24);
+    CInstCustom* knob = Place(engine, top, TypeId::FilledRectangle, 18, 24);
+    CInstCustom* hotSpot = Place(engine, top, TypeId::MouseArea, 26, 24);
+    CInstCustom* slider = Place(engine, top, TypeId::XDragAccumulate, 34, 24);
+    CInstCustom* knobArea = Place(engine, top, TypeId::FloatToArea, 14, 32);
+    CInstCustom* trackArea = value(TypeId::String, 2, 30, kTrackArea);
+    CInstCustom* trackColour = value(TypeId::String, 2, 32, kTrackColour);
+    CInstCustom* knobColour = value(TypeId::String, 2, 34, kKnobColour);
     // The knob's left edge is knobX + value x squaresPerValue: the track's left end at the
     // minimum, the knob's travel further at the maximum.
     const float squaresPerValue = kKnobTravel / (kDemoCutoffMax - kDemoCutoffMin);
     const float knobLeftAtZero = kTrackX - kDemoCutoffMin * squaresPerValue;
-    CInstCustom* knobX = value(kFloatId, 2, 36, FormatString("%g", double(knobLeftAtZero)).c_str());
-    CInstCustom* knobScale = value(kFloatId, 8, 38, FormatString("%g", double(squaresPerValue)).c_str());
-    CInstCustom* knobOffset = Place(engine, top, kFloatMultId, 10, 34);
-    CInstCustom* knobY = value(kFloatId, 2, 38, FormatString("%g", double(kTrackY - 0.5f)).c_str());
-    CInstCustom* knobWidth = value(kFloatId, 2, 40, FormatString("%g", double(kKnobWidth)).c_str());
-    CInstCustom* knobHeight = value(kFloatId, 2, 42, "2");
-    CInstCustom* sliderMin = value(kFloatId, 24, 30, FormatString("%g", double(kDemoCutoffMin)).c_str());
-    CInstCustom* sliderMax = value(kFloatId, 24, 32, FormatString("%g", double(kDemoCutoffMax)).c_str());
+    CInstCustom* knobX = value(TypeId::Float, 2, 36, FormatString("%g", double(knobLeftAtZero)).c_str());
+    CInstCustom* knobScale = value(TypeId::Float, 8, 38, FormatString("%g", double(squaresPerValue)).c_str());
+    CInstCustom* knobOffset = Place(engine, top, TypeId::FloatMult, 10, 34);
+    CInstCustom* knobY = value(TypeId::Float, 2, 38, FormatString("%g", double(kTrackY - 0.5f)).c_str());
+    CInstCustom* knobWidth = value(TypeId::Float, 2, 40, FormatString("%g", double(kKnobWidth)).c_str());
+    CInstCustom* knobHeight = value(TypeId::Float, 2, 42, "2");
+    CInstCustom* sliderMin = value(TypeId::Float, 24, 30, FormatString("%g", double(kDemoCutoffMin)).c_str());
+    CInstCustom* sliderMax = value(TypeId::Float, 24, 32, FormatString("%g", double(kDemoCutoffMax)).c_str());
     // The whole range over the knob's travel, value per grid square of pointer movement: the
     // knob stays under the pointer.
     const float perSquare = 1.0f / squaresPerValue;
-    CInstCustom* sliderScale = value(kFloatId, 24, 34, FormatString("%g", double(perSquare)).c_str());
+    CInstCustom* sliderScale = value(TypeId::Float, 24, 34, FormatString("%g", double(perSquare)).c_str());
 
     CInstCustom* made[] = {midi, voices, saw, envelope, level, filter, mix, volume, left, right, res, gain, gui, track, knob, hotSpot,
                            slider, knobArea, trackArea, trackColour, knobColour, knobX, knobScale, knobOffset,

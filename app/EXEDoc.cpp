@@ -10,6 +10,7 @@
 #include "model/DeviceList.h"
 #include "model/InstModule.h"
 #include "model/Schematic.h"
+#include "model/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/File.h"
@@ -26,13 +27,6 @@
 const char* const CEXEDoc::kDefaultTitle = "Zarvotune Built Application";
 
 namespace {
-
-const int kAsioInId = 158;
-const int kMidiInId = 144;
-const int kAsioOutId = 160;
-const int kDirectSoundOutId = 169;
-const int kMidiOutId = 330;
-const int kModuleId = 1;
 
 // Device popups of the menu bar, left to right.
 const int kMidiInPopup = 0;
@@ -125,7 +119,7 @@ void CEXEDoc::LoadDocument(CArchive& ar)
         m_synth.m_bitmapStore.Load(ar);
         short typeId = 0;
         ar >> typeId;
-        top.reset(new CInstModule(&m_synth, root, GetSymbol(kModuleId), 10, 10));
+        top.reset(new CInstModule(&m_synth, root, GetSymbol(TypeId::Module), 10, 10));
         top->LoadBin(ar, GetFileVersion());
     } catch (const CException& e) {
         // A damaged or truncated document: nothing of it stays, the player runs empty.
@@ -193,8 +187,8 @@ void CEXEDoc::WireAndStart()
     m_pDirectSoundOut = m_synth.m_pDirectSoundOut;
     m_pAsioOut = dynamic_cast<CInstDeviceList*>(m_synth.m_pAsioOut);
     m_pAsioIn = dynamic_cast<CInstDeviceList*>(m_synth.m_pAsioIn);
-    m_pMidiIn = FindOwnDevice(m_pTopModule, kMidiInId);
-    m_pMidiOut = FindOwnDevice(m_pTopModule, kMidiOutId);
+    m_pMidiIn = FindOwnDevice(m_pTopModule, TypeId::MidiIn);
+    m_pMidiOut = FindOwnDevice(m_pTopModule, TypeId::MidiOut);
     if (m_pDirectSoundOut || m_pAsioOut || m_pAsioIn || m_pMidiIn || m_pMidiOut)
         return;
 
@@ -224,14 +218,14 @@ void CEXEDoc::WireAndStart()
         const int type = top->GetInput(i)->GetTypeId();
         if (type == CT_MONO && asio) {
             if (!m_pAsioIn) {
-                m_pAsioIn = MakeDevice(kAsioInId, 2, 2);
+                m_pAsioIn = MakeDevice(TypeId::ASIOSoundIn, 2, 2);
                 AsioSelectEngine(&m_synth);
             }
             if (m_pAsioIn)
                 root->AddLink(m_pAsioIn, top, 0, i);
         } else if (type == CT_MIDI) {
             if (!m_pMidiIn)
-                m_pMidiIn = MakeDevice(kMidiInId, 2, 12);
+                m_pMidiIn = MakeDevice(TypeId::MidiIn, 2, 12);
             if (m_pMidiIn)
                 root->AddLink(m_pMidiIn, top, 0, i);
         }
@@ -244,7 +238,7 @@ void CEXEDoc::WireAndStart()
         if (type == CT_MONO) {
             auto wireAsio = [&] {
                 if (!m_pAsioOut) {
-                    m_pAsioOut = MakeDevice(kAsioOutId, 100, 2);
+                    m_pAsioOut = MakeDevice(TypeId::ASIOSoundOut, 100, 2);
                     AsioSelectEngine(&m_synth);
                 }
                 if (m_pAsioOut)
@@ -252,7 +246,7 @@ void CEXEDoc::WireAndStart()
             };
             auto wireDirectSound = [&] {
                 if (!m_pDirectSoundOut) {
-                    m_pDirectSoundOut = MakeDevice(kDirectSoundOutId, 100, 12, !driverPlays);
+                    m_pDirectSoundOut = MakeDevice(TypeId::DirectSoundOut, 100, 12, !driverPlays);
                     CDXLMain::SetEngine(&m_synth);
                 }
                 if (m_pDirectSoundOut)
@@ -270,7 +264,7 @@ void CEXEDoc::WireAndStart()
             ++mono;
         } else if (type == CT_MIDI) {
             if (!m_pMidiOut)
-                m_pMidiOut = MakeDevice(kMidiOutId, 100, 22);
+                m_pMidiOut = MakeDevice(TypeId::MidiOut, 100, 22);
             if (m_pMidiOut)
                 root->AddLink(top, m_pMidiOut, j, 0);
         }

@@ -5,13 +5,11 @@
 
 #include "model/InstCustom.h"
 
-// Type id of the Developer component.
-constexpr int kDeveloperTypeId = 405;
-
 class CInstDeveloper : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
 
+    // Its own: no family installs a maker for this id yet, so no makers row carries them.
     CString GetName() override { return "Developer"; }
     CString GetDescription() override { return "Place inside a module to make it only show in developer mode"; }
 };

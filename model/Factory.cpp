@@ -6,6 +6,7 @@
 
 #include "model/FactoryTable.h"
 #include "model/InstModule.h"
+#include "model/TypeIds.h"
 #include "engine/Synth.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
@@ -13,30 +14,25 @@
 
 namespace {
 
-// The Selector's second id: built from, reported as and saved as the first.
-const int kSelectorAlias = 444;
-const int kSelector = 137;
-
-// The device components of which an engine holds at most one each; their constructors fill
-// the engine's slot.
-const int kXMidiIn = 6;
-const int kXLeftOut = 9;
-const int kXRightOut = 10;
-
 // The makers the families installed, and those that replace them for single ids
 // (SetFactoryMaker; null where the installed maker holds). Written and read on the GUI thread
 // only.
 FactoryMaker g_installedMakers[kFactoryRows] = {};
 FactoryMaker g_makerOverrides[kFactoryRows] = {};
+// The identity of each installed row (string literals of the makers tables).
+const char* g_installedNames[kFactoryRows] = {};
+const char* g_installedDescriptions[kFactoryRows] = {};
 
+// The device components of which an engine holds at most one each; their constructors fill
+// the engine's slot.
 bool SingleDeviceTaken(const CSynth& engine, int id)
 {
     switch (id) {
-    case kXMidiIn:
+    case TypeId::XMidiIn:
         return engine.m_pXMidiIn != nullptr;
-    case kXLeftOut:
+    case TypeId::LeftOut:
         return engine.m_pXLeftOut != nullptr;
-    case kXRightOut:
+    case TypeId::RightOut:
         return engine.m_pXRightOut != nullptr;
     default:
         return false;
@@ -59,8 +55,22 @@ bool InstallFactoryMakers(const SFactoryMaker* makers, int count)
             continue;
         }
         g_installedMakers[entry.typeId] = entry.make;
+        g_installedNames[entry.typeId] = entry.name;
+        g_installedDescriptions[entry.typeId] = entry.description;
     }
     return all;
+}
+
+const char* GetFactoryName(int typeId)
+{
+    const char* name = typeId >= 0 && typeId < kFactoryRows ? g_installedNames[typeId] : nullptr;
+    return name ? name : "";
+}
+
+const char* GetFactoryDescription(int typeId)
+{
+    const char* description = typeId >= 0 && typeId < kFactoryRows ? g_installedDescriptions[typeId] : nullptr;
+    return description ? description : "";
 }
 
 FactoryMaker GetFactoryMaker(int typeId)
@@ -82,8 +92,9 @@ FactoryMaker SetFactoryMaker(int typeId, FactoryMaker maker)
 CInstCustom* CInstModule::CreateInst(CSynth* engine, CInstModule* parent, int typeId, int x, int y)
 {
     int id = short(typeId);  // only the low 16 bits count
-    if (id == kSelectorAlias)
-        id = kSelector;
+    // The Selector's second id: built from, reported as and saved as the first.
+    if (id == TypeId::SelectorAlias)
+        id = TypeId::Selector;
     if (id < 1 || id >= SymbolLibrary().GetSymbolCount())
         return nullptr;
     const CSymbol* symbol = GetSymbol(id);

@@ -10,29 +10,29 @@ namespace {
 const SFactoryRow kFactoryTable[kFactoryRows] = {
     {0, nullptr, kFamilyNone, 0},
     {1, "CInstModule", kFamilyModel, 0},              // "Module"
-    {2, "CInstAllIn", kFamilyModel, CT_STRING},       // "String", input pin
-    {3, "CInstAllIn", kFamilyModel, CT_FLOAT},        // "Float", input pin
-    {4, "CInstAllOut", kFamilyModel, CT_STRING},      // "String", output pin
-    {5, "CInstAllOut", kFamilyModel, CT_FLOAT},       // "Float", output pin
-    {6, "CInstXMidiIn", kFamilyRuntime, 0},           // "XMidi"
+    {2, "CInstAllIn", kFamilyModel, CT_STRING, kAdmitInSubModule}, // "String", input pin
+    {3, "CInstAllIn", kFamilyModel, CT_FLOAT, kAdmitInSubModule}, // "Float", input pin
+    {4, "CInstAllOut", kFamilyModel, CT_STRING, kAdmitInSubModule}, // "String", output pin
+    {5, "CInstAllOut", kFamilyModel, CT_FLOAT, kAdmitInSubModule}, // "Float", output pin
+    {6, "CInstXMidiIn", kFamilyRuntime, 0, kAdmitOnePerEngine}, // "XMidi"
     {7, "CInstFloatToString", kFamilyData, 0},        // "String"
     {8, "CInstPolyToMono", kFamilyStream, 0},         // "poly"
-    {9, "CInstLeftOut", kFamilyRuntime, 0},           // "LeftOut"
-    {10, "CInstRightOut", kFamilyRuntime, 0},         // "RightOut"
+    {9, "CInstLeftOut", kFamilyRuntime, 0, kAdmitOnePerEngine}, // "LeftOut"
+    {10, "CInstRightOut", kFamilyRuntime, 0, kAdmitOnePerEngine}, // "RightOut"
     {11, "CInstFloat", kFamilyData, 0},               // "Float", plain form
     {12, "CInstMonoTestOsc", kFamilyStream, 0},       // "MonoTest"
     {13, "CInstMidiToPoly", kFamilyStream, 0},        // "M to P"
     {14, nullptr, kFamilyNone, 0},                    // "Test", makes nothing
     {15, "CInstStreamAdd", kFamilyStream, 0},         // "Add"
-    {16, "CInstModuleGui", kFamilyModel, 1},          // "MGUI", registers with its module
+    {16, "CInstModuleGui", kFamilyModel, 1, kAdmitOnePerSubModule}, // "MGUI", registers with its module
     {17, "CInstTriggerButton", kFamilyGraphics, 0},   // "Trigger"
     {18, "CInstMessageBox", kFamilyData, 0},          // "MsgBox"
     {19, "CInstFloatToPoly", kFamilyStream, 0},       // "poly"
     {20, "CInstStreamMultiply", kFamilyStream, 0},    // "Mult"
     {21, "CInstPolyDisplay", kFamilyGraphics, 0},     // "Display"
     {22, "CInstCode", kFamilyStream, 0},              // "Assembler", source mode
-    {23, "CInstAllIn", kFamilyModel, CT_POLY},        // "Poly", input pin
-    {24, "CInstAllOut", kFamilyModel, CT_POLY},       // "Poly", output pin
+    {23, "CInstAllIn", kFamilyModel, CT_POLY, kAdmitInSubModule}, // "Poly", input pin
+    {24, "CInstAllOut", kFamilyModel, CT_POLY, kAdmitInSubModule}, // "Poly", output pin
     {25, "CInstEditML", kFamilyGraphics, 0},          // "EditML"
     {26, "CInstFFTDisplay", kFamilyGraphics, 0},      // "FFT"
     {27, "CInstSawtooth", kFamilyStream, 0},          // "Sawtooth"
@@ -68,8 +68,8 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {57, "CInstFloatMin", kFamilyData, 0},            // ""
     {58, "CInstFloatMax", kFamilyData, 0},            // ""
     {59, "CInstFloatAdd", kFamilyData, 0},            // ""
-    {60, "CInstAllIn", kFamilyModel, CT_VIEW},        // "View", input pin
-    {61, "CInstAllOut", kFamilyModel, CT_VIEW},       // "View", output pin
+    {60, "CInstAllIn", kFamilyModel, CT_VIEW, kAdmitInSubModule}, // "View", input pin
+    {61, "CInstAllOut", kFamilyModel, CT_VIEW, kAdmitInSubModule}, // "View", output pin
     {62, "CInstLine", kFamilyGraphics, 0},            // "Line"
     {63, "CInstFloatSubtract", kFamilyData, 0},       // "Sub"
     {64, "CInstIntToColour", kFamilyGraphics, 0},     // "I2C"
@@ -81,17 +81,17 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {70, "CInstGuiTest", kFamilyGraphics, 0},         // "GTest"
     {71, "CInstSlider", kFamilyGraphics, 0},          // "SliderH"
     {72, "CInstSawtoothNI", kFamilyStream, 0},        // "SawNI"
-    {73, "CInstAllIn", kFamilyModel, CT_MIDI},        // "MIDI", input pin
-    {74, "CInstAllOut", kFamilyModel, CT_MIDI},       // "MIDI", output pin
-    {75, "CInstAllIn", kFamilyModel, CT_MONO},        // "Mono", input pin
-    {76, "CInstAllOut", kFamilyModel, CT_MONO},       // "Mono", output pin
+    {73, "CInstAllIn", kFamilyModel, CT_MIDI, kAdmitInSubModule}, // "MIDI", input pin
+    {74, "CInstAllOut", kFamilyModel, CT_MIDI, kAdmitInSubModule}, // "MIDI", output pin
+    {75, "CInstAllIn", kFamilyModel, CT_MONO, kAdmitInSubModule}, // "Mono", input pin
+    {76, "CInstAllOut", kFamilyModel, CT_MONO, kAdmitInSubModule}, // "Mono", output pin
     {77, "CInstDelay", kFamilyStream, 0},             // "Delay"
     {78, "CInstStreamMultiply", kFamilyStream, 0},    // ""
     {79, "CInstLowPassFilter", kFamilyStream, 0},     // "LowPass"
-    {80, "CInstAllIn", kFamilyModel, CT_COLOUR},      // "Colour", input pin
-    {81, "CInstAllOut", kFamilyModel, CT_COLOUR},     // "Colour", output pin
-    {82, "CInstAllIn", kFamilyModel, CT_AREA},        // "Area", input pin
-    {83, "CInstAllOut", kFamilyModel, CT_AREA},       // "Area", output pin
+    {80, "CInstAllIn", kFamilyModel, CT_COLOUR, kAdmitInSubModule}, // "Colour", input pin
+    {81, "CInstAllOut", kFamilyModel, CT_COLOUR, kAdmitInSubModule}, // "Colour", output pin
+    {82, "CInstAllIn", kFamilyModel, CT_AREA, kAdmitInSubModule}, // "Area", input pin
+    {83, "CInstAllOut", kFamilyModel, CT_AREA, kAdmitInSubModule}, // "Area", output pin
     {84, "CInstTranslate", kFamilyGraphics, 0},       // "Translate"
     {85, "CInstStreamMax", kFamilyStream, 0},         // "Max"
     {86, "CInstStreamMin", kFamilyStream, 0},         // "Min"
@@ -99,8 +99,8 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {88, "CInstString", kFamilyData, 0},              // "String", plain form
     {89, "CInstMouseLDown", kFamilyGraphics, 0},      // "LDown"
     {90, "CInstIntSampleAndHold", kFamilyData, 0},    // "TSwitch"
-    {91, "CInstAllIn", kFamilyModel, CT_INT},         // "Int", input pin
-    {92, "CInstAllOut", kFamilyModel, CT_INT},        // "Int", output pin
+    {91, "CInstAllIn", kFamilyModel, CT_INT, kAdmitInSubModule}, // "Int", input pin
+    {92, "CInstAllOut", kFamilyModel, CT_INT, kAdmitInSubModule}, // "Int", output pin
     {93, "CInstIntSwitch", kFamilyData, 0},           // "LSwitch"
     {94, "CInstStringSelect", kFamilyData, 0},        // "BSel"
     {95, "CInstIntEquals", kFamilyData, 0},           // "CompInt"
@@ -120,18 +120,18 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {109, "CInstArc", kFamilyGraphics, 0},            // "Arc"
     {110, "CInstXDragAccumulate", kFamilyGraphics, 0}, // "DragX"
     {111, "CInstXYDragAccumulate", kFamilyGraphics, 0}, // "DrgXY"
-    {112, "CInstAllIn", kFamilyModel, CT_TRIGGER},    // "Trigger", input pin
-    {113, "CInstAllOut", kFamilyModel, CT_TRIGGER},   // "Trigger", output pin
-    {114, "CInstAllIn", kFamilyModel, CT_BITMAP},     // "Bitmap", input pin
-    {115, "CInstAllOut", kFamilyModel, CT_BITMAP},    // "Bitmap", output pin
+    {112, "CInstAllIn", kFamilyModel, CT_TRIGGER, kAdmitInSubModule}, // "Trigger", input pin
+    {113, "CInstAllOut", kFamilyModel, CT_TRIGGER, kAdmitInSubModule}, // "Trigger", output pin
+    {114, "CInstAllIn", kFamilyModel, CT_BITMAP, kAdmitInSubModule}, // "Bitmap", input pin
+    {115, "CInstAllOut", kFamilyModel, CT_BITMAP, kAdmitInSubModule}, // "Bitmap", output pin
     {116, "CInstLoop", kFamilyGraphics, 0},           // "Loop"
     {117, "CInstString", kFamilyData, 1},             // "StringVar", Var form
     {118, "CInstFloat", kFamilyData, 1},              // "FloatVar", Var form
     {119, "CInstInt", kFamilyData, 1},                // "IntVar", Var form
     {120, "CInstRef", kFamilyData, 0},                // "Ref"
     {121, "CInstPointer", kFamilyData, 0},            // "Pointer"
-    {122, "CInstAllIn", kFamilyModel, CT_POINTER},    // "Pointer", input pin
-    {123, "CInstAllOut", kFamilyModel, CT_POINTER},   // "Pointer", output pin
+    {122, "CInstAllIn", kFamilyModel, CT_POINTER, kAdmitInSubModule}, // "Pointer", input pin
+    {123, "CInstAllOut", kFamilyModel, CT_POINTER, kAdmitInSubModule}, // "Pointer", output pin
     {124, "CInstChild", kFamilyData, 0},              // "Child"
     {125, "CInstStringSwitch", kFamilyData, 0},       // "LSwitch"
     {126, "CInstSync", kFamilyData, 0},               // "Sync"
@@ -143,11 +143,11 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {132, "CInstRedraw", kFamilyGraphics, 0},         // "Redraw"
     {133, "CInstAreaUnion", kFamilyGraphics, 0},      // ""
     {134, "CInstBusCreate", kFamilyData, 0},          // "Bus"
-    {135, "CInstAllIn", kFamilyModel, CT_BUS},        // "Bus", input pin
-    {136, "CInstAllOut", kFamilyModel, CT_BUS},       // "Bus", output pin
+    {135, "CInstAllIn", kFamilyModel, CT_BUS, kAdmitInSubModule}, // "Bus", input pin
+    {136, "CInstAllOut", kFamilyModel, CT_BUS, kAdmitInSubModule}, // "Bus", output pin
     {137, "CInstSelector", kFamilyData, 0},           // "Select"
-    {138, "CInstAllIn", kFamilyModel, CT_TEMPLATE},   // "In", input pin
-    {139, "CInstAllOut", kFamilyModel, CT_TEMPLATE},  // "Out", output pin
+    {138, "CInstAllIn", kFamilyModel, CT_TEMPLATE, kAdmitInSubModule}, // "In", input pin
+    {139, "CInstAllOut", kFamilyModel, CT_TEMPLATE, kAdmitInSubModule}, // "Out", output pin
     {140, "CInstVstPlugin", kFamilyStream, 0},        // "VST Plugin"
     {141, "CInstVstCanDo", kFamilyStream, 0},         // "CanDo"
     {142, "CInstVstParameterInfo", kFamilyStream, 0}, // "VSTparam"
@@ -166,9 +166,9 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {155, "CInstCode", kFamilyStream, 3},             // "CodeEditEvents", source mode
     {156, "CInstWaveFilePlayer", kFamilyStream, 0},   // "WFile"
     {157, "CInstSawtoothHB", kFamilyStream, 0},       // "Saw HB"
-    {158, "CInstASIOSoundIn", kFamilyRuntime, 0},     // "ASIO In"
+    {158, "CInstASIOSoundIn", kFamilyRuntime, 0, kAdmitOnePerEngine}, // "ASIO In"
     {159, "CInstMonoToGraph2K", kFamilyStream, 0},    // "MonoToGraph"
-    {160, "CInstASIOSoundOut", kFamilyRuntime, 0},    // "ASIO Out"
+    {160, "CInstASIOSoundOut", kFamilyRuntime, 0, kAdmitOnePerEngine}, // "ASIO Out"
     {161, "CInstFramesTriangle", kFamilyStream, 0},   // "Triangle"
     {162, "CInstScale", kFamilyGraphics, 0},          // "Scale"
     {163, "CInstGraphLines", kFamilyGraphics, 0},     // "GraphLines"
@@ -177,8 +177,8 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {166, "CInstMidiControlChange", kFamilyStream, 0}, // "Midi CC"
     {167, "CInstSettings", kFamilyData, 0},           // "Settings"
     {168, "CInstGraphSection", kFamilyStream, 0},     // "Section"
-    {169, "CInstDirectSoundOut", kFamilyRuntime, 0},  // "DS Out"
-    {170, "CInstTooltipHelp", kFamilyGraphics, 0},    // "Help"
+    {169, "CInstDirectSoundOut", kFamilyRuntime, 0, kAdmitOnePerEngine}, // "DS Out"
+    {170, "CInstTooltipHelp", kFamilyGraphics, 0, kAdmitOnePerSubModule}, // "Help"
     {171, "CInstColourDialog", kFamilyGraphics, 0},   // "ColourDlg"
     {172, "CInstBitmapArea", kFamilyGraphics, 0},     // "BmpArea"
     {173, "CInstModulus", kFamilyData, 0},            // "Modulus"
@@ -195,10 +195,10 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {184, "CInstGraphToPoly", kFamilyStream, 0},      // "GtoP"
     {185, "CInstPolyToPolyInt", kFamilyStream, 0},    // "P2PI"
     {186, "CInstPolyIntToPoly", kFamilyStream, 0},    // "PI2P"
-    {187, "CInstToChildMguis", kFamilyModel, 0},      // "ToChild"
-    {188, "CInstToParentMGUI", kFamilyGraphics, 0},   // "ToParent"
+    {187, "CInstToChildMguis", kFamilyModel, 0, kAdmitOnePerSubModule}, // "ToChild"
+    {188, "CInstToParentMGUI", kFamilyGraphics, 0, kAdmitOnePerSubModule}, // "ToParent"
     {189, "CInstVstParameter", kFamilyStream, 0},     // "VSTParam"
-    {190, "CInstPresetManager", kFamilyStream, 0},    // "Manager"
+    {190, "CInstPresetManager", kFamilyStream, 0, kAdmitOnePerSubModule}, // "Manager"
     {191, "CInstPresetSave", kFamilyStream, 0},       // "PSave"
     {192, "CInstPresetSection", kFamilyStream, 0},    // "PSection"
     {193, "CInstEditControl", kFamilyGraphics, 0},    // "Edit"
@@ -210,7 +210,7 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {199, "CInstMidiEvent", kFamilyStream, 0},        // "MidiEvent"
     {200, "CInstBusExtract", kFamilyStream, 0},       // "Extract"
     {201, "CInstPolyToPoly", kFamilyStream, 0},       // "P2P"
-    {202, "CInstToChildPresets", kFamilyStream, 0},   // "ToChild"
+    {202, "CInstToChildPresets", kFamilyStream, 0, kAdmitOnePerSubModule}, // "ToChild"
     {203, "CInstToParentManager", kFamilyStream, 0},  // "ToParent"
     {204, "CInstCrash", kFamilyData, 0},              // "Crash"
     {205, "CInstPack", kFamilyStream, 0},             // "Pack"
@@ -408,7 +408,7 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {397, nullptr, kFamilyNone, 0},                   // no symbol, makes nothing
     {398, nullptr, kFamilyNone, 0},                   // no symbol, makes nothing
     {399, nullptr, kFamilyNone, 0},                   // no symbol, makes nothing
-    {400, "CInstModulePropertiesGui", kFamilyModel, 0}, // "Props"
+    {400, "CInstModulePropertiesGui", kFamilyModel, 0, kAdmitOnePerSubModule}, // "Props"
     {401, "CInstWirelessOut", kFamilyModel, 0},       // "Link"
     {402, "CInstWirelessIn", kFamilyModel, 0},        // "Link"
     {403, "CInstColour", kFamilyGraphics, 0},         // "Colour"
@@ -418,16 +418,16 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {407, "CInstFormatString", kFamilyData, 0},       // "Format"
     {408, "CInstIndexSelector", kFamilyData, 0},      // "Index Selector"
     {409, "CInstVstParameterArray", kFamilyStream, 0}, // "VSTArray"
-    {410, "CInstTrig", kFamilyData, 0},               // "sin"
-    {411, "CInstTrig", kFamilyData, 0},               // "cos"
-    {412, "CInstTrig", kFamilyData, 0},               // "tan"
-    {413, "CInstTrig", kFamilyData, 0},               // "asin"
-    {414, "CInstTrig", kFamilyData, 0},               // "acos"
-    {415, "CInstTrig", kFamilyData, 0},               // "atan"
-    {416, "CInstTrig", kFamilyData, 0},               // "sinh"
-    {417, "CInstTrig", kFamilyData, 0},               // "cosh"
-    {418, "CInstTrig", kFamilyData, 0},               // "tanh"
-    {419, "CInstWirelessOut", kFamilyModel, 0},       // "Out", module mode
+    {410, "CInstSin", kFamilyData, 0},                // "sin"
+    {411, "CInstCos", kFamilyData, 0},                // "cos"
+    {412, "CInstTan", kFamilyData, 0},                // "tan"
+    {413, "CInstSinInverse", kFamilyData, 0},         // "asin"
+    {414, "CInstCosInverse", kFamilyData, 0},         // "acos"
+    {415, "CInstTanInverse", kFamilyData, 0},         // "atan"
+    {416, "CInstSinh", kFamilyData, 0},               // "sinh"
+    {417, "CInstCosh", kFamilyData, 0},               // "cosh"
+    {418, "CInstTanh", kFamilyData, 0},               // "tanh"
+    {419, "CInstWirelessOut", kFamilyModel, 0, kAdmitInSubModule}, // "Out", module mode
     {420, "CInstViewArea", kFamilyGraphics, 0},       // "Area"
     {421, "CInstViewSize", kFamilyGraphics, 0},       // "Size"
     {422, "CInstGridToPixelFloat", kFamilyGraphics, 0}, // "Pixel"
@@ -435,7 +435,7 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {424, "CInstPixelToGridFloat", kFamilyGraphics, 0}, // "Grid"
     {425, "CInstPixelToGridArea", kFamilyGraphics, 0}, // "Grid"
     {426, "CInstMouseCapture", kFamilyGraphics, 0},   // "Capture"
-    {427, "CInstVstPluginInfo", kFamilyStream, 0},    // "VST"
+    {427, "CInstVstPluginInfo", kFamilyStream, 0, kAdmitOnePerSubModule}, // "VST"
     {428, "CInstClip", kFamilyGraphics, 0},           // "Clip"
     {429, nullptr, kFamilyNone, 0},                   // "LMouse", makes nothing
     {430, nullptr, kFamilyNone, 0},                   // "RMouse", makes nothing

@@ -1,6 +1,7 @@
 // The table behind the component factory (CInstModule::CreateInst): one row per component type
-// id 0 to 448, in id order, naming the class each id makes, the family that supplies it and
-// the row's parameter.
+// id 0 to 448, in id order, naming the class each id makes, the family that supplies it, the
+// row's parameter and where the schematic editor admits it. The ids have names in
+// model/TypeIds.h.
 //
 // The model knows no component class. Each family (the model's own, the runtime's device
 // components, components/stream, components/graphics, components/data) supplies the makers of
@@ -66,23 +67,49 @@ enum EFactoryFamily : BYTE {
     kFamilyData,       // components/data/
 };
 
+// Where the schematic editor lets the user add a component of the row
+// (CSchematicModifier::CanAddComponentType reads this column).
+enum EAdmission : BYTE {
+    kAdmitAny = 0,          // any number, in any module
+    kAdmitInSubModule,      // module pins, the Module Wireless Output: inside a sub-module only
+    kAdmitOnePerEngine,     // devices: while the engine holds none of the kind (the XMIDI In: nor
+                            // the PC keyboard's MIDI In)
+    kAdmitOnePerSubModule,  // module services (Module GUI, Properties GUI, Tooltip Help, preset
+                            // managers, ...): inside a sub-module that holds none of the kind; a
+                            // Module GUI or Properties GUI the module made itself (auto link)
+                            // does not count
+};
+
 struct SFactoryRow {
     short typeId;
     const char* className;  // null: the id never makes a component
     EFactoryFamily family;
     int param;              // connector type of a module pin, source mode of the Code component,
                             // 1 for the Var forms and the registering Module GUI; else 0
+    EAdmission admission;
 };
 
 // The row of a type id, or null outside 0 to kFactoryRows - 1.
 const SFactoryRow* GetFactoryRow(int typeId);
 
-// One maker a family installs: the id, the class its row names (checked) and the maker.
+// One row of a family's makers table: the id, the class its row names (checked), the maker,
+// and the class's identity: the name and description its components answer (CInstCustom's
+// GetName and GetDescription read them from the installed row; null answers empty). Rows are
+// written with ZV_MAKER where the maker is a template of the class, so the class is named once:
+//
+//     ZV_MAKER(TypeId::FloatAdd, CInstFloatAdd, MakePlain, "Float Add", "Adds two floats together")
+//
+// and as plain rows where the maker is a function of its own (the module pins).
 struct SFactoryMaker {
     short typeId;
     const char* className;
     FactoryMaker make;
+    const char* name;
+    const char* description;
 };
+
+#define ZV_MAKER(typeId, Class, Maker, name, description) \
+    SFactoryMaker { typeId, #Class, Maker<Class>, name, description }
 
 // Installs a family's makers. An entry whose id has no row, or whose class is not the one
 // its row names, is refused with a message (a wrong row in a makers file, found by the
@@ -94,6 +121,11 @@ bool InstallFactoryMakers(const SFactoryMaker (&makers)[N])
 {
     return InstallFactoryMakers(makers, N);
 }
+
+// The name and the description the installed row of an id gives its components; empty (never
+// null) for an id without an installed row or outside the table.
+const char* GetFactoryName(int typeId);
+const char* GetFactoryDescription(int typeId);
 
 // The maker the factory uses for an id now: a test's replacement, else the installed one, else
 // null.

@@ -4,9 +4,11 @@
 
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
+#include "model/FactoryTable.h"
 #include "model/InstModule.h"
 #include "model/RedrawFreeze.h"
 #include "model/Schematic.h"
+#include "model/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
@@ -20,9 +22,6 @@ namespace {
 // Call ids of components that have no engine. Taken from any thread, so atomic.
 std::atomic<int> g_callIdWithoutEngine{0};
 
-// Type id of the Module, which builds its connectors from its inner pin components.
-const int kModuleTypeId = 1;
-
 // ARGB of the caption label above a component (the label helper draws its own box colours).
 const gdip::ARGB kCaptionColour = 0x80FFFFFF;
 
@@ -34,7 +33,7 @@ CInstCustom::CInstCustom(CSynth* engine, CInstCustom* parent, const CSymbol* sym
     : m_pParent(parent), m_pSymbol(symbol), m_lastCallId(-1), m_schematicIndex(-1), m_x(x), m_y(y)
 {
     (void)engine;
-    if (!symbol || symbol->GetId() == kModuleTypeId)
+    if (!symbol || symbol->GetId() == TypeId::Module)
         return;
     // Outputs before inputs; a connector's offset is its pin position in whole grid squares.
     for (int k = 0; k < symbol->GetOutputCount(); ++k) {
@@ -398,8 +397,8 @@ bool CInstCustom::HasConnectorType(int index)
 
 bool CInstCustom::IsTabStop() { return false; }
 void CInstCustom::BeginEdit() {}
-CString CInstCustom::GetName() { return CString(); }
-CString CInstCustom::GetDescription() { return CString(); }
+CString CInstCustom::GetName() { return GetFactoryName(GetTypeId()); }
+CString CInstCustom::GetDescription() { return GetFactoryDescription(GetTypeId()); }
 bool CInstCustom::IsModule() { return false; }
 void CInstCustom::AfterCompile() {}
 bool CInstCustom::IsComponentProxy() { return false; }

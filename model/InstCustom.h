@@ -247,6 +247,9 @@ public:
     virtual bool HasConnectorType(int index);
     virtual bool IsTabStop();
     virtual void BeginEdit();
+    // The name and description of the component's type, as its family's makers row gives them
+    // (GetFactoryName and GetFactoryDescription of its symbol's id); empty without a symbol.
+    // A class overrides them only where they depend on its state.
     virtual CString GetName();
     virtual CString GetDescription();
     virtual bool IsModule();

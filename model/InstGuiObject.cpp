@@ -91,11 +91,6 @@ CInstGuiObject::CInstGuiObject(CSynth* engine, CInstCustom* parent, const CSymbo
 {
 }
 
-CString CInstGuiObject::GetName()
-{
-    return "GUI Object";
-}
-
 CInstModule* CInstGuiObject::GetModule() const
 {
     return ModuleOf(m_pParent);
@@ -482,16 +477,6 @@ CInstModuleGui::~CInstModuleGui()
     m_pPanelBitmap = nullptr;
 }
 
-CString CInstModuleGui::GetName()
-{
-    return "Module GUI";
-}
-
-CString CInstModuleGui::GetDescription()
-{
-    return "Place one of these inside a module and connect GUI components to create a front panel";
-}
-
 float CInstModuleGui::R2L_GetFloat(int callId, short i)
 {
     if (i == 1)
@@ -755,14 +740,4 @@ CInstModulePropertiesGui::CInstModulePropertiesGui(CSynth* engine, CInstCustom* 
         if (CInstModule* module = GetModule())
             module->AddGui(this);
     }
-}
-
-CString CInstModulePropertiesGui::GetName()
-{
-    return "Module Properties GUI";
-}
-
-CString CInstModulePropertiesGui::GetDescription()
-{
-    return "Place one of these inside a module and connect GUI components to create a properties panel";
 }

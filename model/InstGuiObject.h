@@ -29,12 +29,8 @@
 #include "model/GuiPanelRect.h"
 #include "model/InstCustom.h"
 #include "model/ModulePanel.h"
+#include "model/TypeIds.h"
 #include "platform/graphics/GdipTypes.h"
-
-// Type ids of the GUI components.
-constexpr int kGuiObjectTypeId = 146;
-constexpr int kModuleGuiTypeId = 16;
-constexpr int kPropertiesGuiTypeId = 400;
 
 class CInstGuiObject : public CInstCustom, public CGuiPanelRect {
 public:
@@ -49,8 +45,6 @@ public:
     };
 
     CInstGuiObject(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
 
     // ----- the GUI record -----
 
@@ -185,9 +179,6 @@ public:
     // Leaves the module's GUI list; the cached panel bitmap goes.
     ~CInstModuleGui() override;
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     // ----- overrides of the GUI Object -----
 
     float R2L_GetFloat(int callId, short i) override;
@@ -272,8 +263,6 @@ public:
     CInstModulePropertiesGui(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
                              bool addToModule = true);
 
-    CString GetName() override;
-    CString GetDescription() override;
     bool IsPropertiesGui() const override { return true; }
 
 protected:
@@ -290,7 +279,7 @@ CInstModuleGui* ModuleGuiOf(CInstCustom* component);
 // false for null.
 inline bool IsModulePropertiesGui(const CInstCustom* component)
 {
-    return component && component->GetTypeId() == kPropertiesGuiTypeId;
+    return component && component->GetTypeId() == TypeId::ModulePropertiesGui;
 }
 
 class CPanelLayoutAccess;

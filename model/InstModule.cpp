@@ -18,13 +18,11 @@
 #include "model/Schematic.h"
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
+#include "model/TypeIds.h"
 #include "symbols/ConnType.h"
 #include "symbols/SymbolLibrary.h"
 
 namespace {
-
-// Type id the tooltip lookup searches for.
-const int kTooltipHelpTypeId = 170;
 
 // One pin with its outer connector and the pin's place (rectangle at zoom 1.0), for sorting.
 template <class Pin, class Conn>
@@ -1045,7 +1043,7 @@ CInstCustom* CInstModule::FindComponentByType(int typeId) const
 
 CInstCustom* CInstModule::FindTooltipHelp() const
 {
-    return FindComponentByType(kTooltipHelpTypeId);
+    return FindComponentByType(TypeId::TooltipHelp);
 }
 
 void CInstModule::AppendGui(CInstCustom* gui)
@@ -1225,7 +1223,7 @@ bool CInstModule::HasConnectorType(int index)
 
 bool CInstModule::IsInCategory()
 {
-    if (FindComponentByType(kDeveloperTypeId))
+    if (FindComponentByType(TypeId::Developer))
         return false;
     return CInstCustom::IsInCategory();
 }

@@ -18,18 +18,6 @@ CInstToChildMguis::~CInstToChildMguis()
         module->ClearToChildMguis(this);
 }
 
-CString CInstToChildMguis::GetName()
-{
-    return "To Child MGUIs";
-}
-
-CString CInstToChildMguis::GetDescription()
-{
-    return "The Module GUI component will automatically link to child Module GUIs if these are attached to a "
-           "From Parent MGUI component. The To Child MGUIs mponent is provided to allow you to control when "
-           "those links are establised.\r\nThis is an advanced component and is not usually needed";
-}
-
 CInstModule* CInstToChildMguis::Module() const
 {
     return ModuleOf(m_pParent);

@@ -14,17 +14,12 @@
 
 #include "model/InstCustom.h"
 
-constexpr int kToChildMguisTypeId = 187;
-
 class CInstToChildMguis : public CInstCustom {
 public:
     // Becomes its module's "To Child MGUIs".
     CInstToChildMguis(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
     // Clears the module's pointer when it names this component.
     ~CInstToChildMguis() override;
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     void L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale, short i,
                   CInstCustom* context, gdip::RectF* clip) override;

@@ -13,6 +13,7 @@
 #include "model/InstModule.h"
 #include "model/Link.h"
 #include "model/RedrawFreeze.h"
+#include "model/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/graphics/Graphics.h"
 #include "engine/Synth.h"
@@ -122,7 +123,7 @@ CInstWirelessOut::~CInstWirelessOut()
 
 bool CInstWirelessOut::IsModuleMode()
 {
-    return GetTypeId() == kModuleWirelessOutTypeId;
+    return GetTypeId() == TypeId::ModuleWirelessOut;
 }
 
 void CInstWirelessOut::JoinEngine(CSynth* engine)
@@ -576,21 +577,6 @@ void CInstWirelessOut::Reconnect()
 {
     CInstCustom::Reconnect();
     Register();
-}
-
-CString CInstWirelessOut::GetName()
-{
-    return IsModuleMode() ? "Module Wireless Output" : "Wireless Output";
-}
-
-CString CInstWirelessOut::GetDescription()
-{
-    if (IsModuleMode())
-        return "Makes the parent module into a wireless transmitter. This automatically creates a wireless link "
-               "between the parent module and matching wirelss inputs below the parent module it in the module "
-               "hierarchy";
-    return "Wireless link output connector. This automatically creates a wireless link between itself and "
-           "matching wirelss inputs below it in the module hierarchy";
 }
 
 void CInstWirelessOut::Draw(gdip::Graphics* graphics, float zoom, CInstCustom* positionSource, gdip::RectF* clip)
@@ -1100,17 +1086,6 @@ void CInstWirelessIn::Reconnect()
     CInstWirelessOut* first = m_transmitters.At(0);
     if (first && m_order >= 0 && first->InsertReceiverAt(this, m_order))
         first->RenumberReceivers();
-}
-
-CString CInstWirelessIn::GetName()
-{
-    return "Wireless Input";
-}
-
-CString CInstWirelessIn::GetDescription()
-{
-    return "Wireless link input connector. This automatically creates a wireless link between itself and "
-           "matching wirelss outputs above it in the module hierarchy";
 }
 
 void CInstWirelessIn::Draw(gdip::Graphics* graphics, float zoom, CInstCustom* positionSource, gdip::RectF* clip)

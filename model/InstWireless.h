@@ -46,11 +46,6 @@
 class CInstWirelessIn;
 class CInstWirelessOut;
 
-// Type ids of the wireless components.
-constexpr int kWirelessOutTypeId = 401;
-constexpr int kWirelessInTypeId = 402;
-constexpr int kModuleWirelessOutTypeId = 419;
-
 // One side's list of the other side: insertion-ordered, each component at most once, guarded
 // by its own lock (see Threads above). Holds no lock while calling out.
 template <class T>
@@ -277,8 +272,6 @@ public:
     void Reconnect() override;
     bool IsModuleOutput(int arg) override { return true; }
     bool IsWirelessOutput() override { return true; }
-    CString GetName() override;
-    CString GetDescription() override;
     // The base's drawing, then the glyph at the component's pixel origin.
     void Draw(gdip::Graphics* graphics, float zoom, CInstCustom* positionSource, gdip::RectF* clip) override;
     void DrawSnapped(gdip::Graphics* graphics, int px, int py, float zoom) override;
@@ -445,8 +438,6 @@ public:
     void Reconnect() override;
     bool IsModuleInput(int arg) override { return true; }
     bool IsWirelessInput() override { return true; }
-    CString GetName() override;
-    CString GetDescription() override;
     void Draw(gdip::Graphics* graphics, float zoom, CInstCustom* positionSource, gdip::RectF* clip) override;
     void DrawSnapped(gdip::Graphics* graphics, int px, int py, float zoom) override;
 

@@ -7,6 +7,7 @@
 #include "model/InstWireless.h"
 #include "model/Link.h"
 #include "model/Schematic.h"
+#include "model/TypeIds.h"
 #include "platform/Archive.h"
 #include "symbols/ConnType.h"
 #include "symbols/SymbolLibrary.h"
@@ -58,10 +59,10 @@ CModuleGuiAutoLink* CModuleGuiAutoLink::Create(CInstModule* module, bool on)
     auto* autoLink = new CModuleGuiAutoLink;
     // Registered at once only when on: an auto-link made off must leave the module's panel
     // as it is.
-    autoLink->m_pGui = new CInstModuleGui(engine, module, GetSymbol(kModuleGuiTypeId), 0, 0, on);
+    autoLink->m_pGui = new CInstModuleGui(engine, module, GetSymbol(TypeId::ModuleGui), 0, 0, on);
     autoLink->m_pGui->SetMouseMovesDefault(1);
-    autoLink->m_pReceiver = new CInstWirelessIn(engine, module, GetSymbol(kWirelessInTypeId), 0, 0);
-    autoLink->m_pTransmitter = new CInstWirelessOut(engine, module, GetSymbol(kWirelessOutTypeId), 0, 0);
+    autoLink->m_pReceiver = new CInstWirelessIn(engine, module, GetSymbol(TypeId::WirelessIn), 0, 0);
+    autoLink->m_pTransmitter = new CInstWirelessOut(engine, module, GetSymbol(TypeId::WirelessOut), 0, 0);
     autoLink->m_pReceiverLink = MakeHiddenLink(module, autoLink->m_pReceiver, autoLink->m_pGui);
     autoLink->m_pTransmitterLink = MakeHiddenLink(module, autoLink->m_pGui, autoLink->m_pTransmitter);
     autoLink->m_pTransmitter->SetInputType(0, CT_VIEW);
@@ -141,9 +142,9 @@ CModulePropertiesAutoLink* CModulePropertiesAutoLink::Create(CInstModule* module
     CSynth* engine = module->GetTopLevel();
     auto* autoLink = new CModulePropertiesAutoLink;
     autoLink->m_pGui =
-        new CInstModulePropertiesGui(engine, module, GetSymbol(kPropertiesGuiTypeId), 0, 0, on);
+        new CInstModulePropertiesGui(engine, module, GetSymbol(TypeId::ModulePropertiesGui), 0, 0, on);
     autoLink->m_pGui->SetMouseMovesDefault(1);
-    autoLink->m_pTransmitter = new CInstWirelessOut(engine, module, GetSymbol(kWirelessOutTypeId), 0, 0);
+    autoLink->m_pTransmitter = new CInstWirelessOut(engine, module, GetSymbol(TypeId::WirelessOut), 0, 0);
     autoLink->m_pLink = MakeHiddenLink(module, autoLink->m_pGui, autoLink->m_pTransmitter);
     autoLink->m_pTransmitter->SetInputType(0, CT_VIEW);
     autoLink->m_pTransmitter->SetCaption("Properties");

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "model/PresetManagerBase.h"
+#include "model/TypeIds.h"
 #include "model/VstPluginInfoFace.h"
 #include "model/Conversions.h"
 #include "model/ExportDialog.h"
@@ -36,7 +37,6 @@
 
 namespace {
 
-const int kVstPluginInfoTypeId = 427;
 const char* const kPluginEntryName = "mod.vst";
 
 // Sets the engine's export flag for its lifetime, whatever the writing throws.
@@ -107,7 +107,7 @@ void CInstModule::WriteExportStream(bool plugin, CString& name, CArchive& ar)
     dialog->m_strName = engine && engine->m_pLastExportedModule == this ? engine->m_lastExportName : m_caption;
     if (plugin && HasInstrumentPins())
         dialog->m_nKind = 1;
-    if (auto* info = dynamic_cast<CVstPluginInfoFace*>(FindComponentByType(kVstPluginInfoTypeId))) {
+    if (auto* info = dynamic_cast<CVstPluginInfoFace*>(FindComponentByType(TypeId::VstPluginInfo))) {
         if (plugin && info->HasTypeInput())
             dialog->m_nKind = info->IsEffectType() ? 0 : 1;
         Propose(dialog->m_strName, info->GetPluginName());

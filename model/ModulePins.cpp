@@ -3,6 +3,7 @@
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/InstModule.h"
+#include "model/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
 #include "symbols/ConnType.h"
@@ -67,7 +68,7 @@ CInstModule* CInstAllIn::ResolvingModule() const
 
 void CInstAllIn::LoadBinData(CArchive& ar, int version)
 {
-    if (GetTypeId() != kModuleInputTypeId)
+    if (GetTypeId() != TypeId::ModuleInPin)
         return;
     BYTE type = 0;
     ar >> type;
@@ -88,7 +89,7 @@ void CInstAllIn::LoadBinData(CArchive& ar, int version)
 
 void CInstAllIn::SaveBinData(CArchive& ar)
 {
-    if (GetTypeId() != kModuleInputTypeId)
+    if (GetTypeId() != TypeId::ModuleInPin)
         return;
     CConnOut* out = GetOutput(0);
     ar << BYTE(out ? out->GetTypeId() : CT_TEMPLATE) << m_typeFlags << m_label;
@@ -99,7 +100,7 @@ void CInstAllIn::SaveBinData(CArchive& ar)
 void CInstAllIn::OutputLinksChanged(short)
 {
     CConnOut* out = GetOutput(0);
-    if (GetTypeId() != kModuleInputTypeId || !out)
+    if (GetTypeId() != TypeId::ModuleInPin || !out)
         return;
     CInstModule* module = ParentModule();
     if (out->GetTypeId() == CT_TEMPLATE) {
@@ -192,7 +193,7 @@ bool CInstAllIn::IsStreamPin() const
 
 bool CInstAllIn::IsModuleInput(int)
 {
-    return GetTypeId() == kModuleInputTypeId;
+    return GetTypeId() == TypeId::ModuleInPin;
 }
 
 CInstCustom* CInstAllIn::Clone(CInstModule* target)
@@ -205,31 +206,6 @@ CInstCustom* CInstAllIn::Clone(CInstModule* target)
     else if (m_typeFlags & kFollowsStream)
         copy->SetOutputType(0, CT_STREAM);
     return copy;
-}
-
-CString CInstAllIn::GetName()
-{
-    switch (GetTypeId()) {
-    case 2: return "String In";
-    case 3: return "Float In";
-    case 23: return "Poly In";
-    case 60: return "View In";
-    case 73: return "MIDI In";
-    case 75: return "Mono In";
-    case 80: return "Colour In";
-    case 82: return "Area In";
-    case 91: return "Int In";
-    case 112: return "Trigger In";
-    case 114: return "Bitmap In";
-    case 122: return "Pointer In";
-    case kModuleInputTypeId: return "Module Input";
-    default: return CString();  // the Bus pin (135) has no name; a pin without symbol neither
-    }
-}
-
-CString CInstAllIn::GetDescription()
-{
-    return "Input connector for a module";
 }
 
 // ----- requests from inside -----
@@ -575,7 +551,7 @@ CInstModule* CInstAllOut::ResolvingModule() const
 
 void CInstAllOut::LoadBinData(CArchive& ar, int version)
 {
-    if (GetTypeId() != kModuleOutputTypeId)
+    if (GetTypeId() != TypeId::ModuleOutPin)
         return;
     int type = 0;
     ar >> type;
@@ -592,7 +568,7 @@ void CInstAllOut::LoadBinData(CArchive& ar, int version)
 
 void CInstAllOut::SaveBinData(CArchive& ar)
 {
-    if (GetTypeId() != kModuleOutputTypeId)
+    if (GetTypeId() != TypeId::ModuleOutPin)
         return;
     CConnIn* in = GetInput(0);
     ar << int(in ? in->GetTypeId() : CT_TEMPLATE) << m_typeFlags;
@@ -609,7 +585,7 @@ void CInstAllOut::Evaluate()
 void CInstAllOut::InputLinksChanged(short)
 {
     CConnIn* in = GetInput(0);
-    if (GetTypeId() != kModuleOutputTypeId || !in)
+    if (GetTypeId() != TypeId::ModuleOutPin || !in)
         return;
     if (in->GetTypeId() == CT_TEMPLATE) {
         int source = in->GetSourceType();
@@ -712,7 +688,7 @@ bool CInstAllOut::IsStreamPin() const
 
 bool CInstAllOut::IsModuleOutput(int)
 {
-    return GetTypeId() == kModuleOutputTypeId;
+    return GetTypeId() == TypeId::ModuleOutPin;
 }
 
 CInstCustom* CInstAllOut::Clone(CInstModule* target)
@@ -725,31 +701,6 @@ CInstCustom* CInstAllOut::Clone(CInstModule* target)
     else if (m_typeFlags & kFollowsStream)
         copy->SetInputType(0, CT_STREAM);
     return copy;
-}
-
-CString CInstAllOut::GetName()
-{
-    switch (GetTypeId()) {
-    case 4: return "String Out";
-    case 5: return "Float Out";
-    case 24: return "Poly Out";
-    case 61: return "View Out";
-    case 74: return "MIDI Out";
-    case 76: return "Mono Out";
-    case 81: return "Colour Out";
-    case 83: return "Area Out";
-    case 92: return "Int Out";
-    case 113: return "Trigger Out";
-    case 115: return "Bitmap Out";
-    case 123: return "Pointer Out";
-    case kModuleOutputTypeId: return "Module Output";
-    default: return CString();  // the Bus pin (136) has no name; a pin without symbol neither
-    }
-}
-
-CString CInstAllOut::GetDescription()
-{
-    return "Output connector for a module";
 }
 
 // ----- notifications from inside -----

@@ -30,10 +30,6 @@
 
 #include "model/ModulePinBases.h"
 
-// Type ids of the generic pins.
-constexpr int kModuleInputTypeId = 138;
-constexpr int kModuleOutputTypeId = 139;
-
 class CInstAllIn : public CInstAllInBase {
 public:
     // m_typeFlags bits.
@@ -109,10 +105,8 @@ public:
     float* R2L_GetColourMatrix(int callId, short i) override;
     float* R2L_BusGetColourMatrix(CString name, int callId, short i) override;
 
-    // ----- names and types -----
-    // By type id ("Float In", "Module Input", ...); empty without a symbol.
-    CString GetName() override;
-    CString GetDescription() override;
+    // ----- types -----
+    // The names ("Float In", "Module Input", ...) are the makers rows', one per type id.
     // The base clone through the record, then the copy is retyped so that it follows its new
     // links: chosen Stream stays Stream, a chosen other type stays, a free pin turns Template.
     CInstCustom* Clone(CInstModule* target) override;
@@ -207,9 +201,7 @@ public:
     // its type; any other pin sends the wave on out of the module.
     void L2R_InOutTypeChanged(int callId, short i) override;
 
-    // ----- names and types -----
-    CString GetName() override;
-    CString GetDescription() override;
+    // ----- types -----
     CInstCustom* Clone(CInstModule* target) override;
     bool IsInputTemplate(short k) override;
     // The user's choice of type for input 0 (sets the flags).

@@ -17,6 +17,7 @@
 #include "model/ModulePanel.h"
 #include "model/ProgramResources.h"
 #include "model/Schematic.h"
+#include "model/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/File.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-const int kModuleTypeId = 1;
 // Largest body width or height a record may give, grid squares.
 const int kMaxStoredBodySize = 1 << 16;
 
@@ -123,7 +123,7 @@ void CInstModule::LoadPropertiesAutoLink(CArchive& ar, int version)
 
 void CInstModule::SaveBin(CArchive& ar)
 {
-    ar << short(kModuleTypeId);
+    ar << short(TypeId::Module);
     ar << m_zoom << m_scrollX << m_scrollY;
     ar << m_caption << m_x << m_y;
     m_pSchematic->SaveBin(ar);
@@ -279,7 +279,7 @@ CInstModule* CreateModuleFromResource(int resourceId, CSynth* engine)
     if (length < 0 || UINT(length) > resource.size - kResourceHeaderBytes)
         return nullptr;
 
-    std::unique_ptr<CInstModule> module(new CInstModule(engine, nullptr, GetSymbol(kModuleTypeId), 0, 0));
+    std::unique_ptr<CInstModule> module(new CInstModule(engine, nullptr, GetSymbol(TypeId::Module), 0, 0));
     // A read-only view of the resource's data: nothing is copied.
     CMemFile file(resource.data + kResourceHeaderBytes, UINT(length));
     CArchive ar(&file, CArchive::load);

@@ -5,6 +5,7 @@
 #include "model/InstModule.h"
 #include "model/InstWireless.h"
 #include "model/PropertiesHelper.h"
+#include "model/TypeIds.h"
 #include "symbols/ConnType.h"
 #include "symbols/SymbolLibrary.h"
 
@@ -15,7 +16,7 @@ namespace {
 std::unique_ptr<CInstWirelessOut> PropertiesTransmitter(CInstModule* panel)
 {
     std::unique_ptr<CInstWirelessOut> transmitter(
-        new CInstWirelessOut(nullptr, nullptr, GetSymbol(kWirelessOutTypeId), 0, 0));
+        new CInstWirelessOut(nullptr, nullptr, GetSymbol(TypeId::WirelessOut), 0, 0));
     transmitter->SetInputType(0, CT_VIEW);
     transmitter->SetCaption("Properties");
     panel->CollectWirelessInputs(transmitter.get());

@@ -8,15 +8,12 @@
 #include "model/Link.h"
 #include "model/PropertyPins.h"
 #include "model/Schematic.h"
+#include "model/TypeIds.h"
 #include "platform/Archive.h"
 
 namespace {
 
 CPanelLayoutAccess* g_pLayoutAccess = nullptr;
-
-// The owner type whose older records imply one layout entry and one order (the other owners
-// imply two).
-const int kTriggerButtonTypeId = 17;
 
 // Format versions of the helper record.
 const int kFirstLayoutVersion = 54;   // layout entries stored
@@ -313,7 +310,9 @@ void CPropertiesHelper::LoadBin(CArchive& ar, int version)
     m_orders.clear();
     if (version < kFirstLayoutVersion)
         return;
-    const int implied = m_pOwner && m_pOwner->GetTypeId() == kTriggerButtonTypeId ? 1 : 2;
+    // Older records imply one layout entry and one order for a Trigger Button, two for any
+    // other owner.
+    const int implied = m_pOwner && m_pOwner->GetTypeId() == TypeId::TriggerButton ? 1 : 2;
     const bool withViewSize = version >= kViewSizeVersion;
     // Read into locals, so that a damaged record leaves no half-read layout behind.
     std::vector<SPanelGuiLayout> layout;

@@ -11,6 +11,7 @@
 #include "model/InstCustom.h"
 #include "model/InstModule.h"
 #include "model/Link.h"
+#include "model/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
@@ -372,12 +373,11 @@ CPresetManagerBase* CSchematic::FindFirstPresetManager() const
 
 bool CSchematic::EnableFirstMidiIn()
 {
-    const int kMidiInTypeId = 144;
     for (int k = 0; k < m_components.GetSize(); ++k) {
         CInstCustom* component = m_components[k];
         if (!component)
             continue;
-        if (component->GetTypeId() == kMidiInTypeId) {
+        if (component->GetTypeId() == TypeId::MidiIn) {
             CInstDeviceList* list = dynamic_cast<CInstDeviceList*>(component);
             if (list && !list->IsSelected(0)) {
                 list->ToggleRow(0);

@@ -72,16 +72,6 @@ void CInstASIOSoundIn::LeaveSlot()
         m_pSynth->SetAsioIn(nullptr);
 }
 
-CString CInstASIOSoundIn::GetName()
-{
-    return "ASIO In";
-}
-
-CString CInstASIOSoundIn::GetDescription()
-{
-    return "Allows you to use input data from any ASIO device connected to your PC";
-}
-
 // ----- the record -----
 
 void CInstASIOSoundIn::SaveBinData(CArchive& ar)

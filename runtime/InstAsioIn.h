@@ -44,8 +44,6 @@ public:
     void OutputLinksChanged(short i) override;
     void Disconnect() override;
     void Reconnect() override;
-    CString GetName() override;
-    CString GetDescription() override;
 
     // The compile requests: its cells from the cursor (its own code's variables after them),
     // its stage 1 to 3 code into the routine, its variables' initial values in lane 0.

@@ -63,16 +63,6 @@ void CInstASIOSoundOut::LeaveSlot()
         m_pSynth->SetAsioOut(nullptr, nullptr);
 }
 
-CString CInstASIOSoundOut::GetName()
-{
-    return "ASIO Out";
-}
-
-CString CInstASIOSoundOut::GetDescription()
-{
-    return "Allows you to send mono data to an output on an ASIO device connected to your PC";
-}
-
 // ----- the record -----
 
 void CInstASIOSoundOut::SaveBinData(CArchive& ar)

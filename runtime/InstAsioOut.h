@@ -41,8 +41,6 @@ public:
     CString R2L_GetString(int callId, short i, CInstCustom* context) override;
     void Disconnect() override;
     void Reconnect() override;
-    CString GetName() override;
-    CString GetDescription() override;
     // The relink compile.
     void L2R_ReLink(int callId, short i) override;
     // Once per call id: every channel asks its sources for the Mono type.

@@ -8,8 +8,10 @@
 // ----- Left Out and Right Out -----
 
 CInstChannelOut::CInstChannelOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
-                                 CInstCustom* CSynth::*slot)
-    : CInstCustom(engine, parent, symbol, x, y), m_pSynth(engine), m_slot(slot)
+                                 EChannelOut channel)
+    : CInstCustom(engine, parent, symbol, x, y),
+      m_pSynth(engine),
+      m_slot(channel == EChannelOut::Left ? &CSynth::m_pXLeftOut : &CSynth::m_pXRightOut)
 {
     if (m_pSynth)
         m_pSynth->*m_slot = this;
@@ -42,36 +44,6 @@ void CInstChannelOut::Reconnect()
         m_pSynth->*m_slot = this;
 }
 
-CInstLeftOut::CInstLeftOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstChannelOut(engine, parent, symbol, x, y, &CSynth::m_pXLeftOut)
-{
-}
-
-CString CInstLeftOut::GetName()
-{
-    return "XLeft Out";
-}
-
-CString CInstLeftOut::GetDescription()
-{
-    return "Sends a mono signal to your soundcard's left audio channel";
-}
-
-CInstRightOut::CInstRightOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstChannelOut(engine, parent, symbol, x, y, &CSynth::m_pXRightOut)
-{
-}
-
-CString CInstRightOut::GetName()
-{
-    return "XRight Out";
-}
-
-CString CInstRightOut::GetDescription()
-{
-    return "Sends a mono signal to your soundcard's right audio channel";
-}
-
 // ----- Mono Out -----
 
 CInstMonoOut::CInstMonoOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
@@ -99,16 +71,6 @@ void CInstMonoOut::Reconnect()
     if (m_pSynth)
         m_pSynth->AddMonoOut(this);
     CInstCustom::Reconnect();
-}
-
-CString CInstMonoOut::GetName()
-{
-    return "Mono Out";
-}
-
-CString CInstMonoOut::GetDescription()
-{
-    return "Sends a mono signal to the host when Zarvotune is running as a VST plugin";
 }
 
 void CInstMonoOut::L2R_ReLink(int callId, short)
@@ -176,14 +138,4 @@ void CInstVstInput::Reconnect()
     if (m_pSynth)
         m_pSynth->AddVstInput(this);
     CInstCustom::Reconnect();
-}
-
-CString CInstVstInput::GetName()
-{
-    return "VST input";
-}
-
-CString CInstVstInput::GetDescription()
-{
-    return "receives a mono signal from the host when Zarvotune is running as a VST plugin";
 }

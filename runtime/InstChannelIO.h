@@ -16,44 +16,33 @@
 
 #include "components/shared/CodeState.h"
 #include "components/shared/InstDynBase2.h"
+#include "components/shared/InstOfKind.h"
 #include "model/InstCustom.h"
 #include "platform/String.h"
 #include "platform/Types.h"
 
 // Left Out and Right Out: one Mono input; the component holds its engine slot while it is
-// in the design.
+// in the design. One class, the channel chosen by the kind.
+enum class EChannelOut : BYTE { Left, Right };
+
 class CInstChannelOut : public CInstCustom {
 public:
+    CInstChannelOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y, EChannelOut channel);
     ~CInstChannelOut() override;
     void Disconnect() override;
     void Reconnect() override;
-
-protected:
-    // slot: the engine's field for this kind (m_pXLeftOut or m_pXRightOut).
-    CInstChannelOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
-                    CInstCustom* CSynth::*slot);
 
 private:
     // Under the engine lock: the slot is emptied when it holds this component.
     void LeaveSlot();
 
     CSynth* m_pSynth;  // the engine the component was made in, or null; not owned
-    CInstCustom* CSynth::*m_slot;
+    CInstCustom* CSynth::*m_slot;  // the engine's field for this channel (m_pXLeftOut or m_pXRightOut)
 };
 
-class CInstLeftOut : public CInstChannelOut {
-public:
-    CInstLeftOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
-};
-
-class CInstRightOut : public CInstChannelOut {
-public:
-    CInstRightOut(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
-};
+// The factory's classes.
+using CInstLeftOut = CInstOfKind<CInstChannelOut, EChannelOut::Left>;
+using CInstRightOut = CInstOfKind<CInstChannelOut, EChannelOut::Right>;
 
 // Mono Out: one Mono input, registered in the engine's Mono Out list.
 class CInstMonoOut : public CInstCustom {
@@ -62,8 +51,6 @@ public:
     ~CInstMonoOut() override;
     void Disconnect() override;
     void Reconnect() override;
-    CString GetName() override;
-    CString GetDescription() override;
     // The engine builds its own routines (CSynth::BuildMainCode) with the call id.
     void L2R_ReLink(int callId, short i) override;
     // A new call id, and R2L_SetInOutType with type Poly through input 0 (no once-per-id
@@ -87,8 +74,6 @@ public:
     ~CInstVstInput() override;
     void Disconnect() override;
     void Reconnect() override;
-    CString GetName() override;
-    CString GetDescription() override;
 
     const float* GetRing() const { return m_ring.Get() ? m_ring->samples : nullptr; }
     // The read position: advanced by one per frame by the component's code, reduced modulo

@@ -104,17 +104,6 @@ void CInstDirectSoundOut::Reconnect()
     m_pSynth->NotifySampleRate();
 }
 
-CString CInstDirectSoundOut::GetName()
-{
-    return "Direct Sound Out";
-}
-
-CString CInstDirectSoundOut::GetDescription()
-{
-    return "Allows you to send mono data to an output on a DirectSound device connected to your PC.\n"
-           "Click to select the device you want to use";
-}
-
 void CInstDirectSoundOut::L2R_ReLink(int callId, short)
 {
     Compile(callId);

@@ -48,8 +48,6 @@ public:
     // Takes the slot again, restarts DirectSound when a row is selected, compiles, tells the
     // sample-rate listeners.
     void Reconnect() override;
-    CString GetName() override;
-    CString GetDescription() override;
     // The relink compile.
     void L2R_ReLink(int callId, short i) override;
     // Once per call id: the inputs are retyped Mono with a new call id.

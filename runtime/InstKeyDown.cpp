@@ -70,16 +70,6 @@ int CInstKeyDown::R2L_GetInt(int, short i)
     }
 }
 
-CString CInstKeyDown::GetName()
-{
-    return "Key Down";
-}
-
-CString CInstKeyDown::GetDescription()
-{
-    return "Handles key down events";
-}
-
 void CInstKeyDown::OnKey(int key, int repeatCount, int flags)
 {
     m_key = key;
@@ -97,14 +87,4 @@ void CInstKeyDown::OnKey(int key, int repeatCount, int flags)
 CInstKeyUp::CInstKeyUp(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstKeyDown(engine, parent, symbol, x, y, true)
 {
-}
-
-CString CInstKeyUp::GetName()
-{
-    return "Key Up";
-}
-
-CString CInstKeyUp::GetDescription()
-{
-    return "Handles key up events";
 }

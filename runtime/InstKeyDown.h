@@ -29,8 +29,6 @@ public:
     void L2R_TriggerId(int callId, short i) override;
     // Output 0 the key code, 1 the repeat count, 2 the flags of the last key; else 0.
     int R2L_GetInt(int callId, short i) override;
-    CString GetName() override;
-    CString GetDescription() override;
 
     // One key message from the engine: stores it, then, with an engine, fires "Char",
     // "RepCnt" and "Flags" in that order with one new call id.
@@ -57,6 +55,4 @@ private:
 class CInstKeyUp : public CInstKeyDown {
 public:
     CInstKeyUp(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
 };

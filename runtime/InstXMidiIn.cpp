@@ -36,17 +36,6 @@ void CInstXMidiIn::Reconnect()
         m_pSynth->m_pXMidiIn = this;
 }
 
-CString CInstXMidiIn::GetName()
-{
-    return "XMIDI In";
-}
-
-CString CInstXMidiIn::GetDescription()
-{
-    return "Gets MIDI messages from an external MIDI controller. At the moment external MIDI input is only taken "
-           "from your PC keyboard";
-}
-
 void CInstXMidiIn::ReceiveMidi(int callId, int command, int channel, int data1, int data2)
 {
     if (CConnOut* out = GetOutput(0))

@@ -23,8 +23,6 @@ public:
     void Disconnect() override;
     // Back in the design: the engine's XMIDI In again.
     void Reconnect() override;
-    CString GetName() override;
-    CString GetDescription() override;
 
     // Sends the message unchanged on output 0 (channel 1 to 16).
     void ReceiveMidi(int callId, int command, int channel, int data1, int data2);

@@ -77,13 +77,6 @@ void CInstMidiIn::Reconnect()
     ReselectRows();
 }
 
-CString CInstMidiIn::GetName() { return "MIDI In"; }
-
-CString CInstMidiIn::GetDescription()
-{
-    return "Allows you to select and use input from an external MIDI device. You can also use the keyboard on your PC";
-}
-
 CString CInstMidiIn::GetEmptyText() { return "<no devices>"; }
 
 void CInstMidiIn::FillItems()
@@ -203,10 +196,6 @@ void CInstMidiOut::Reconnect()
     CInstDeviceList::Reconnect();
     ReselectRows();
 }
-
-CString CInstMidiOut::GetName() { return "MIDI Out"; }
-
-CString CInstMidiOut::GetDescription() { return "Allows you to send MIDI data to an external MIDI device"; }
 
 CString CInstMidiOut::GetEmptyText() { return "<no devices>"; }
 

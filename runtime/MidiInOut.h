@@ -36,8 +36,6 @@ public:
     void Disconnect() override;
     // Takes its rows again through SelectDevice (reopening devices when needed).
     void Reconnect() override;
-    CString GetName() override;
-    CString GetDescription() override;
 
     // "PC Keyboard", then one row per input device: its product name, or the system's text
     // when the device cannot be described (the row is then unavailable).
@@ -75,8 +73,6 @@ public:
     void L2R_MidiEvent(int callId, int status, int channel, int data1, int data2, short i) override;
     void Disconnect() override;
     void Reconnect() override;
-    CString GetName() override;
-    CString GetDescription() override;
 
     // One row per output device.
     void FillItems() override;

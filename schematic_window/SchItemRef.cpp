@@ -12,15 +12,11 @@
 #include "model/PropertiesHelper.h"
 #include "model/Schematic.h"
 #include "engine/Synth.h"
+#include "model/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "symbols/Symbol.h"
 
 namespace {
-
-// Type ids the handle tells apart.
-constexpr int kWirelessOutputTypeId = 401;
-constexpr int kWirelessInputTypeId = 402;
-constexpr int kModuleWirelessOutputTypeId = 419;
 
 // Separator between a Module Input pin's caption and its label, and the label that stands for
 // an empty one.
@@ -730,12 +726,12 @@ bool CSchItemRef::IsWireless() const
     if (!m_pItem || m_pItem->IsModule())
         return false;
     const int type = m_pItem->GetTypeId();
-    return type == kWirelessOutputTypeId || type == kWirelessInputTypeId || type == kModuleWirelessOutputTypeId;
+    return type == TypeId::WirelessOut || type == TypeId::WirelessIn || type == TypeId::ModuleWirelessOut;
 }
 
 void CSchItemRef::RefreshWirelessInput() const
 {
-    if (!m_pItem || m_pItem->IsModule() || m_pItem->GetTypeId() != kWirelessInputTypeId)
+    if (!m_pItem || m_pItem->IsModule() || m_pItem->GetTypeId() != TypeId::WirelessIn)
         return;
     CConnOut* out = m_pItem->GetOutput(0);
     if (out && out->GetLinkCount() > 0)
@@ -744,7 +740,7 @@ void CSchItemRef::RefreshWirelessInput() const
 
 void CSchItemRef::RefreshWirelessOutput() const
 {
-    if (!m_pItem || m_pItem->IsModule() || m_pItem->GetTypeId() != kWirelessOutputTypeId)
+    if (!m_pItem || m_pItem->IsModule() || m_pItem->GetTypeId() != TypeId::WirelessOut)
         return;
     CConnIn* in = m_pItem->GetInput(0);
     if (in && in->GetLinkCount() > 0)
@@ -974,7 +970,7 @@ CString CSchItemRef::GetLabelText() const
         return CString();
     CString caption = m_pItem->GetCaption();
     auto* pin = dynamic_cast<CInstAllIn*>(m_pItem);
-    if (!pin || m_pItem->GetTypeId() != kModuleInputTypeId)
+    if (!pin || m_pItem->GetTypeId() != TypeId::ModuleInPin)
         return caption;
     const CString& label = pin->GetLabel();
     if (label.IsEmpty())
@@ -989,7 +985,7 @@ void CSchItemRef::SetLabelText(const CString& text) const
     if (!m_pItem)
         return;
     auto* pin = dynamic_cast<CInstAllIn*>(m_pItem);
-    if (!pin || m_pItem->GetTypeId() != kModuleInputTypeId) {
+    if (!pin || m_pItem->GetTypeId() != TypeId::ModuleInPin) {
         m_pItem->SetCaption(text);
         return;
     }

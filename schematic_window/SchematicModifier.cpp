@@ -8,8 +8,10 @@
 #include "engine/Synth.h"
 #include "gui_base/SchematicWndFace.h"
 #include "model/ConnIn.h"
+#include "model/FactoryTable.h"
 #include "model/InstModule.h"
 #include "model/Schematic.h"
+#include "model/TypeIds.h"
 
 namespace {
 
@@ -490,48 +492,56 @@ CSchItemRef CSchematicModifier::PreviousComponent(const CSchItemRef& item) const
 
 // ----- type admission -----
 
+namespace {
+
+// Whether the engine holds a device of the kind already (kAdmitOnePerEngine): its slot.
+bool EngineHoldsDevice(const CSynth& engine, int typeId)
+{
+    switch (typeId) {
+    case TypeId::XMidiIn: return engine.m_pXMidiIn || engine.m_pPcKeyboardMidiIn;
+    case TypeId::LeftOut: return engine.m_pXLeftOut;
+    case TypeId::RightOut: return engine.m_pXRightOut;
+    case TypeId::ASIOSoundIn: return engine.m_pAsioIn;
+    case TypeId::ASIOSoundOut: return engine.m_pAsioOut;
+    case TypeId::DirectSoundOut: return engine.m_pDirectSoundOut;
+    default: return false;
+    }
+}
+
+// Whether the module holds a service of the kind already (kAdmitOnePerSubModule): the
+// services it keeps a pointer to, or one in its schematic.
+bool ModuleHoldsService(const CInstModule& module, int typeId)
+{
+    switch (typeId) {
+    case TypeId::ModuleGui: return module.FindModuleGui() && !module.IsGuiAutoLinkOn();
+    case TypeId::ModulePropertiesGui: return module.HasPropertiesGui() && !module.IsPropertiesAutoLinkOn();
+    case TypeId::ToChildMguis: return module.GetToChildMguis();
+    case TypeId::PresetManager: return module.GetOwnPresetManager();
+    case TypeId::ToChildPresets: return module.GetChildPresets();
+    default: return module.FindComponentByType(typeId);
+    }
+}
+
+}  // namespace
+
 int CSchematicModifier::CanAddComponentType(short typeId) const
 {
     if (!m_pEngine)
         return 0;
     CInstModule* current = CurrentModule();
     const bool inSub = current && current != m_pEngine->m_pRootModule;
-    switch (typeId) {
-    case 2: case 3: case 4: case 5: case 23: case 24: case 60: case 61: case 73: case 74: case 75: case 76:
-    case 80: case 81: case 82: case 83: case 91: case 92: case 112: case 113: case 114: case 115: case 122:
-    case 123: case 135: case 136: case 138: case 139: case 419:
+    const SFactoryRow* row = GetFactoryRow(typeId);
+    switch (row ? row->admission : kAdmitAny) {
+    case kAdmitInSubModule:
         return inSub ? -1 : 0;
-    case 6:
-        return !m_pEngine->m_pXMidiIn && !m_pEngine->m_pPcKeyboardMidiIn ? 1 : 0;
-    case 9:
-        return m_pEngine->m_pXLeftOut ? 0 : 1;
-    case 10:
-        return m_pEngine->m_pXRightOut ? 0 : 1;
-    case 158:
-        return m_pEngine->m_pAsioIn ? 0 : 1;
-    case 160:
-        return m_pEngine->m_pAsioOut ? 0 : 1;
-    case 169:
-        return m_pEngine->m_pDirectSoundOut ? 0 : 1;
-    case 16:
-        return inSub && (!current->FindModuleGui() || current->IsGuiAutoLinkOn()) ? 1 : 0;
-    case 400:
-        return inSub && (!current->HasPropertiesGui() || current->IsPropertiesAutoLinkOn()) ? 1 : 0;
-    case 170:
-        return inSub && !current->FindTooltipHelp() ? 1 : 0;
-    case 187:
-        return inSub && !current->GetToChildMguis() ? 1 : 0;
-    case 188:
-        return inSub && !current->FindComponentByType(188) ? 1 : 0;
-    case 190:
-        return inSub && !current->GetOwnPresetManager() ? 1 : 0;
-    case 202:
-        return inSub && !current->GetChildPresets() ? 1 : 0;
-    case 427:
-        return inSub && !current->FindComponentByType(427) ? 1 : 0;
-    default:
-        return -1;
+    case kAdmitOnePerEngine:
+        return EngineHoldsDevice(*m_pEngine, typeId) ? 0 : 1;
+    case kAdmitOnePerSubModule:
+        return inSub && !ModuleHoldsService(*current, typeId) ? 1 : 0;
+    case kAdmitAny:
+        break;
     }
+    return -1;
 }
 
 bool CSchematicModifier::IsComponentTypeAllowed(short typeId) const

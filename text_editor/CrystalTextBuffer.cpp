@@ -331,15 +331,7 @@ bool CCrystalTextBuffer::InsertText(CTextBufferView* view, int line, int pos, co
 {
     if (!InternalInsertText(view, line, pos, text, endLine, endChar))
         return false;
-    bool ownGroup = !m_bUndoGroup;
-    if (ownGroup) {
-        m_bUndoGroup = true;
-        m_bUndoBeginGroup = true;
-        m_bGroupRecorded = false;
-    }
-    AddUndoRecord(true, CPoint(pos, line), CPoint(endChar, endLine), text, action);
-    if (ownGroup)
-        EndUndoGroup(view);
+    RecordEdit(view, true, CPoint(pos, line), CPoint(endChar, endLine), text, action);
     return true;
 }
 
@@ -349,16 +341,20 @@ bool CCrystalTextBuffer::DeleteText(CTextBufferView* view, int line1, int char1,
     GetTextRange(line1, char1, line2, char2, text);
     if (!InternalDeleteText(view, line1, char1, line2, char2))
         return false;
-    bool ownGroup = !m_bUndoGroup;
-    if (ownGroup) {
-        m_bUndoGroup = true;
-        m_bUndoBeginGroup = true;
-        m_bGroupRecorded = false;
-    }
-    AddUndoRecord(false, CPoint(char1, line1), CPoint(char2, line2), text, action);
+    RecordEdit(view, false, CPoint(char1, line1), CPoint(char2, line2), text, action);
+    return true;
+}
+
+// An edit outside a group the caller opened is an undo group of its own.
+void CCrystalTextBuffer::RecordEdit(CTextBufferView* view, bool insert, CPoint start, CPoint end, const CString& text,
+                                    int action)
+{
+    const bool ownGroup = !m_bUndoGroup;
+    if (ownGroup)
+        BeginUndoGroup();
+    AddUndoRecord(insert, start, end, text, action);
     if (ownGroup)
         EndUndoGroup(view);
-    return true;
 }
 
 void CCrystalTextBuffer::AddUndoRecord(bool insert, CPoint start, CPoint end, const CString& text, int action)

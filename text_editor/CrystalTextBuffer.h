@@ -231,6 +231,7 @@ private:
     void CheckLine(int line) const;
     void CheckPosition(int line, int pos) const;
     void CheckRange(int line1, int char1, int line2, int char2) const;
+    void RecordEdit(CTextBufferView* view, bool insert, CPoint start, CPoint end, const CString& text, int action);
     void AddUndoRecord(bool insert, CPoint start, CPoint end, const CString& text, int action);
     bool ApplyRecord(const SUndoRecord& record, bool forward, CPoint& cursor);
 

@@ -81,8 +81,6 @@ public:
     void LoadBinData(CArchive& ar, int version) override;
     void SaveBinData(CArchive& ar) override;
     float R2L_GetFloat(int callId, short i) override;
-    CString GetName() override { return "Float"; }
-    CString GetDescription() override { return "Floating point data component"; }
 
     float GetValue() const { return m_value; }
 
@@ -108,8 +106,6 @@ public:
     void LoadBinData(CArchive& ar, int version) override;
     void SaveBinData(CArchive& ar) override;
     int R2L_GetInt(int callId, short i) override;
-    CString GetName() override { return "Int"; }
-    CString GetDescription() override { return "Integer data component"; }
 
     int GetValue() const { return m_value; }
 
@@ -139,12 +135,6 @@ public:
     void SaveBinData(CArchive& ar) override;
     bool R2L_GetBoolean(int callId, short i) override;
     int HitDragHandle(int px, int py) override { return 0; }
-    CString GetName() override { return "Boolean"; }
-    CString GetDescription() override
-    {
-        return "Boolean data component taking values that are either True or False. Just click to switch between "
-               "values";
-    }
 
     bool GetValue() const { return m_value != 0; }
 
@@ -180,8 +170,6 @@ public:
     // Note on and off, controller, channel pressure and pitch bend as text (other statuses keep
     // the value); sent on with the message's id in every case. Any thread.
     void L2R_MidiEvent(int callId, int status, int channel, int data1, int data2, short i) override;
-    CString GetName() override { return "String"; }
-    CString GetDescription() override { return "Text string data component"; }
 
     const CString& GetValue() const { return m_value; }
 

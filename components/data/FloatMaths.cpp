@@ -14,56 +14,34 @@ float CInstFloatMaths::In(int k, int callId)
 
 // ----- computed on every request -----
 
-float CInstFloatAdd::Compute(int callId)
+namespace {
+
+// In the order of EFloatOp: whether the operation reads input 0 only.
+const bool kFloatOpUnary[] = {false, false, false, false, false, false, true, true, true};
+
+}  // namespace
+
+CInstFloatOp::CInstFloatOp(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y, EFloatOp op)
+    : CInstFloatPlain(engine, parent, symbol, x, y), m_op(op)
 {
-    return In(0, callId) + In(1, callId);
 }
 
-float CInstFloatSubtract::Compute(int callId)
-{
-    return In(0, callId) - In(1, callId);
-}
-
-float CInstFloatMult::Compute(int callId)
-{
-    return In(0, callId) * In(1, callId);
-}
-
-float CInstFloatDivide::Compute(int callId)
-{
-    const float numerator = In(0, callId);
-    const float denominator = In(1, callId);
-    return denominator == 0.0f ? 0.0f : numerator / denominator;
-}
-
-float CInstFloatMax::Compute(int callId)
+float CInstFloatOp::Compute(int callId)
 {
     const float a = In(0, callId);
-    const float b = In(1, callId);
-    return a < b ? b : a;
-}
-
-float CInstFloatMin::Compute(int callId)
-{
-    const float a = In(0, callId);
-    const float b = In(1, callId);
-    return b < a ? b : a;
-}
-
-float CInstFloatInvert::Compute(int callId)
-{
-    const float x = In(0, callId);
-    return x == 0.0f ? FLT_MAX : 1.0f / x;
-}
-
-float CInstFloatInverse::Compute(int callId)
-{
-    return -In(0, callId);
-}
-
-float CInstFloatAbs::Compute(int callId)
-{
-    return std::fabs(In(0, callId));
+    const float b = kFloatOpUnary[int(m_op)] ? 0.0f : In(1, callId);
+    switch (m_op) {
+    case EFloatOp::Add: return a + b;
+    case EFloatOp::Subtract: return a - b;
+    case EFloatOp::Mult: return a * b;
+    case EFloatOp::Divide: return b == 0.0f ? 0.0f : a / b;
+    case EFloatOp::Max: return a < b ? b : a;
+    case EFloatOp::Min: return b < a ? b : a;
+    case EFloatOp::Invert: return a == 0.0f ? FLT_MAX : 1.0f / a;
+    case EFloatOp::Inverse: return -a;
+    case EFloatOp::Abs: return std::fabs(a);
+    }
+    return 0.0f;
 }
 
 // ----- Pitch to Frequency -----
@@ -142,48 +120,14 @@ float CInstLog10::Compute(int callId)
 
 namespace {
 
-const int kFirstTrigId = 410;
-
-struct STrigName {
-    const char* name;
-    const char* description;
-};
-
-// By type id from 410.
-const STrigName kTrigNames[] = {
-    {"Sin", "Sine trigonometric function"},
-    {"Cos", "Cosine trigonometric function"},
-    {"Tan", "Tangent trigonometric function"},
-    {"Sin Inverse", "Inverse sine trigonometric function"},
-    {"Cos Inverse", "Inverse cosine trigonometric function"},
-    {"Tan Inverse", "Inverse tangent trigonometric function"},
-    {"Sinh", "Hyperbolic sine function"},
-    {"Cosh", "Hyperbolic cosine function"},
-    {"Tanh", "Hyperbolic tangent function"},
-};
-constexpr int kTrigCount = int(sizeof kTrigNames / sizeof kTrigNames[0]);
-
-// Just below pi/2 as a single float: tan is answered strictly inside (-kHalfPi, kHalfPi).
+// pi/2 as a single float (just above it): tan is answered strictly inside (-kHalfPi, kHalfPi).
 const float kHalfPi = 1.5707964f;
-
-const STrigName* TrigName(int typeId)
-{
-    const int k = typeId - kFirstTrigId;
-    return k >= 0 && k < kTrigCount ? &kTrigNames[k] : nullptr;
-}
 
 }  // namespace
 
-CString CInstTrig::GetName()
+CInstTrig::CInstTrig(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y, ETrigFn fn)
+    : CInstFloatKeptFunction(engine, parent, symbol, x, y), m_fn(fn)
 {
-    const STrigName* n = TrigName(GetTypeId());
-    return n ? n->name : "";
-}
-
-CString CInstTrig::GetDescription()
-{
-    const STrigName* n = TrigName(GetTypeId());
-    return n ? n->description : "";
 }
 
 float CInstTrig::R2L_GetFloat(int callId, short)
@@ -196,26 +140,16 @@ float CInstTrig::R2L_GetFloat(int callId, short)
 float CInstTrig::Compute(int callId)
 {
     const double x = In(0, callId);
-    switch (GetTypeId() - kFirstTrigId) {
-    case 0:
-        return float(std::sin(x));
-    case 1:
-        return float(std::cos(x));
-    case 2:
-        return -kHalfPi < x && x < kHalfPi ? float(std::tan(x)) : 0.0f;
-    case 3:
-        return -1.0 <= x && x <= 1.0 ? float(std::asin(x)) : 0.0f;
-    case 4:
-        return -1.0 <= x && x <= 1.0 ? float(std::acos(x)) : 0.0f;
-    case 5:
-        return float(std::atan(x));
-    case 6:
-        return float(std::sinh(x));
-    case 7:
-        return float(std::cosh(x));
-    case 8:
-        return float(std::tanh(x));
-    default:
-        return 0.0f;
+    switch (m_fn) {
+    case ETrigFn::Sin: return float(std::sin(x));
+    case ETrigFn::Cos: return float(std::cos(x));
+    case ETrigFn::Tan: return -kHalfPi < x && x < kHalfPi ? float(std::tan(x)) : 0.0f;
+    case ETrigFn::SinInverse: return -1.0 <= x && x <= 1.0 ? float(std::asin(x)) : 0.0f;
+    case ETrigFn::CosInverse: return -1.0 <= x && x <= 1.0 ? float(std::acos(x)) : 0.0f;
+    case ETrigFn::TanInverse: return float(std::atan(x));
+    case ETrigFn::Sinh: return float(std::sinh(x));
+    case ETrigFn::Cosh: return float(std::cosh(x));
+    case ETrigFn::Tanh: return float(std::tanh(x));
     }
+    return 0.0f;
 }

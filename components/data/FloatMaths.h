@@ -13,7 +13,9 @@
 //   "Float Inverse"      305   -x
 //   "Float Abs"          304   |x|
 //   "Log10"              240   base-10 logarithm of x; 0 when x <= 0; kept
-//   "Sin" ... "Tanh"  410-418  one class, the function chosen by the type id (radians); kept
+//   "Sin" ... "Tanh"  410-418  sin, cos, tan, their inverses, sinh, cosh, tanh of x (radians);
+//                              tan 0 where |x| >= 1.5707964 (pi/2 as a float), the inverse
+//                              sine and cosine 0 outside [-1, 1]; kept
 //   "Pitch to Frequency" 283   "Pitch" to "Frequency" as a fraction of 44100 Hz: 440/44100 x
 //                              2^((pitch - 57) / 12), so 57 gives 440 Hz and each unit is one
 //                              equal-tempered semitone
@@ -32,6 +34,7 @@
 #pragma once
 
 #include "components/data/InstTriggerPassOn.h"
+#include "components/shared/InstOfKind.h"
 
 // What every Float maths component shares: the inputs read as Float sums and a trigger passed
 // on once per call id (the kept-result classes compute in OnTrigger).
@@ -53,95 +56,30 @@ public:
     float R2L_GetFloat(int callId, short i) override { return Compute(callId); }
 };
 
-class CInstFloatAdd : public CInstFloatPlain {
+enum class EFloatOp : BYTE { Add, Subtract, Mult, Divide, Max, Min, Invert, Inverse, Abs };
+
+// The plain operations: one class, the operation chosen by the kind.
+class CInstFloatOp : public CInstFloatPlain {
 public:
-    using CInstFloatPlain::CInstFloatPlain;
-    CString GetName() override { return "Float Add"; }
-    CString GetDescription() override { return "Adds two floats together"; }
+    CInstFloatOp(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y, EFloatOp op);
 
 protected:
     float Compute(int callId) override;
+
+private:
+    EFloatOp m_op;
 };
 
-class CInstFloatSubtract : public CInstFloatPlain {
-public:
-    using CInstFloatPlain::CInstFloatPlain;
-    CString GetName() override { return "Float Subtract"; }
-    CString GetDescription() override { return "Subtracts the second float from the first"; }
-
-protected:
-    float Compute(int callId) override;
-};
-
-class CInstFloatMult : public CInstFloatPlain {
-public:
-    using CInstFloatPlain::CInstFloatPlain;
-    CString GetName() override { return "Float Mult"; }
-    CString GetDescription() override { return "Multiplies two floats together"; }
-
-protected:
-    float Compute(int callId) override;
-};
-
-class CInstFloatDivide : public CInstFloatPlain {
-public:
-    using CInstFloatPlain::CInstFloatPlain;
-    CString GetName() override { return "Float Divide"; }
-    CString GetDescription() override { return "Divides the numerator by the denominator"; }
-
-protected:
-    float Compute(int callId) override;
-};
-
-class CInstFloatMax : public CInstFloatPlain {
-public:
-    using CInstFloatPlain::CInstFloatPlain;
-    CString GetName() override { return "Float Max"; }
-    CString GetDescription() override { return "Outputs the larger of two floats"; }
-
-protected:
-    float Compute(int callId) override;
-};
-
-class CInstFloatMin : public CInstFloatPlain {
-public:
-    using CInstFloatPlain::CInstFloatPlain;
-    CString GetName() override { return "Float Min"; }
-    CString GetDescription() override { return "Outputs the smaller of two floats"; }
-
-protected:
-    float Compute(int callId) override;
-};
-
-class CInstFloatInvert : public CInstFloatPlain {
-public:
-    using CInstFloatPlain::CInstFloatPlain;
-    CString GetName() override { return "Float Invert"; }
-    CString GetDescription() override { return "Inverts a float by calculating 1 divided by that float"; }
-
-protected:
-    float Compute(int callId) override;
-};
-
-class CInstFloatInverse : public CInstFloatPlain {
-public:
-    using CInstFloatPlain::CInstFloatPlain;
-    CString GetName() override { return "Float Inverse"; }
-    CString GetDescription() override { return "Calculates the inverse sign of a float"; }
-
-protected:
-    float Compute(int callId) override;
-};
-
-class CInstFloatAbs : public CInstFloatPlain {
-public:
-    using CInstFloatPlain::CInstFloatPlain;
-    CString GetName() override { return "Float Abs"; }
-    CString GetDescription() override { return "Calculates the absolute value"; }
-
-protected:
-    float Compute(int callId) override;
-};
+// The factory's classes.
+using CInstFloatAdd = CInstOfKind<CInstFloatOp, EFloatOp::Add>;
+using CInstFloatSubtract = CInstOfKind<CInstFloatOp, EFloatOp::Subtract>;
+using CInstFloatMult = CInstOfKind<CInstFloatOp, EFloatOp::Mult>;
+using CInstFloatDivide = CInstOfKind<CInstFloatOp, EFloatOp::Divide>;
+using CInstFloatMax = CInstOfKind<CInstFloatOp, EFloatOp::Max>;
+using CInstFloatMin = CInstOfKind<CInstFloatOp, EFloatOp::Min>;
+using CInstFloatInvert = CInstOfKind<CInstFloatOp, EFloatOp::Invert>;
+using CInstFloatInverse = CInstOfKind<CInstFloatOp, EFloatOp::Inverse>;
+using CInstFloatAbs = CInstOfKind<CInstFloatOp, EFloatOp::Abs>;
 
 // "Pitch to Frequency": computed on every request; every trigger is passed on at once, a
 // repeated id too (its last trigger id stays unused).
@@ -149,8 +87,6 @@ class CInstDbPitchToFrequency : public CInstFloatPlain {
 public:
     using CInstFloatPlain::CInstFloatPlain;
     void L2R_TriggerId(int callId, short i) override;
-    CString GetName() override { return "Pitch to Frequency"; }
-    CString GetDescription() override { return "Converts from pitch to frequency."; }
 
 protected:
     float Compute(int callId) override;
@@ -184,8 +120,6 @@ class CInstFloatPower : public CInstFloatKept {
 public:
     using CInstFloatKept::CInstFloatKept;
     float R2L_GetFloat(int callId, short i) override;
-    CString GetName() override { return "Float Power"; }
-    CString GetDescription() override { return "Calculates x to the power y"; }
 
 protected:
     float Compute(int callId) override;
@@ -208,23 +142,35 @@ class CInstLog10 : public CInstFloatKeptFunction {
 public:
     using CInstFloatKeptFunction::CInstFloatKeptFunction;
     float R2L_GetFloat(int callId, short i) override;
-    CString GetName() override { return "Log10"; }
-    CString GetDescription() override { return "Calculates the base 10 logarithm of a float"; }
 
 protected:
     float Compute(int callId) override;
 };
 
-// "Sin" (410), "Cos", "Tan", "Sin Inverse", "Cos Inverse", "Tan Inverse", "Sinh", "Cosh" and
-// "Tanh" (418), chosen by the type id; any other id computes 0. A later request computes again
-// with its own id unless that is the last trigger's id (the last trigger id stays as it is).
+// The trigonometric and hyperbolic functions of x in radians: one class, the function chosen
+// by the kind. A later request computes again with its own id unless that is the last
+// trigger's id (the last trigger id stays as it is).
+enum class ETrigFn : BYTE { Sin, Cos, Tan, SinInverse, CosInverse, TanInverse, Sinh, Cosh, Tanh };
+
 class CInstTrig : public CInstFloatKeptFunction {
 public:
-    using CInstFloatKeptFunction::CInstFloatKeptFunction;
+    CInstTrig(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y, ETrigFn fn);
     float R2L_GetFloat(int callId, short i) override;
-    CString GetName() override;
-    CString GetDescription() override;
 
 protected:
     float Compute(int callId) override;
+
+private:
+    ETrigFn m_fn;
 };
+
+// The factory's classes.
+using CInstSin = CInstOfKind<CInstTrig, ETrigFn::Sin>;
+using CInstCos = CInstOfKind<CInstTrig, ETrigFn::Cos>;
+using CInstTan = CInstOfKind<CInstTrig, ETrigFn::Tan>;
+using CInstSinInverse = CInstOfKind<CInstTrig, ETrigFn::SinInverse>;
+using CInstCosInverse = CInstOfKind<CInstTrig, ETrigFn::CosInverse>;
+using CInstTanInverse = CInstOfKind<CInstTrig, ETrigFn::TanInverse>;
+using CInstSinh = CInstOfKind<CInstTrig, ETrigFn::Sinh>;
+using CInstCosh = CInstOfKind<CInstTrig, ETrigFn::Cosh>;
+using CInstTanh = CInstOfKind<CInstTrig, ETrigFn::Tanh>;

@@ -13,6 +13,7 @@
 #include "model/ConnOut.h"
 #include "model/InstModule.h"
 #include "model/PropertiesHelper.h"
+#include "model/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-const int kStringTypeId = 88;   // the one type whose box covers the whole field
 const UINT kEditBoxControlId = 1;
 
 // The edit field's bounds: never narrower than one square; never so wide that the output's
@@ -251,7 +251,7 @@ void CInstEditBase::OpenEditWindow()
     const float height = z * float(area->height);
     // Int and Float draw their drag handle in the field's last square; only "String" lets
     // the box cover it.
-    const float allowance = GetTypeId() == kStringTypeId ? 0.0f : z;
+    const float allowance = GetTypeId() == TypeId::String ? 0.0f : z;
     const CRect rect(int(left + 1.5f), int(top + 1.5f), int(left + width + 0.5f - 1.0f - allowance),
                      int(top + height + 0.5f - 1.0f));
 

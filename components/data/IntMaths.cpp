@@ -8,24 +8,8 @@
 
 namespace {
 
-struct SIntOpRow {
-    const char* name;
-    const char* description;
-    bool unary;  // reads input 0 only
-};
-
-// In the order of EIntOp.
-const SIntOpRow kIntOps[] = {
-    {"Int Add", "Adds two integers together", false},
-    {"Int Subtract", "Subtracts one integer from another", false},
-    {"Int Mult", "Multiplies one integer by another", false},
-    {"Int Divide", "Divides one integer by another", false},
-    {"Int Modulus", "Calculates the remainder of one integer divided by another", false},
-    {"Int Min", "Calculates the smallest of two ints", false},
-    {"Int Max", "Calculates the largest of two ints", false},
-    {"Int Inverse", "Calculates the inverse sign of an int", true},
-    {"Int Abs", "Calculates the absolute value", true},
-};
+// In the order of EIntOp: whether the operation reads input 0 only.
+const bool kIntOpUnary[] = {false, false, false, false, false, false, false, true, true};
 
 // Wrapping arithmetic: done on unsigned 32-bit values, where overflow is defined.
 int Wrap(uint32_t value)
@@ -59,16 +43,6 @@ CInstIntMaths::CInstIntMaths(CSynth* engine, CInstCustom* parent, const CSymbol*
 int CInstIntMaths::R2L_GetInt(int callId, short)
 {
     const int a = InputInt(this, 0, callId);
-    const int b = kIntOps[int(m_op)].unary ? 0 : InputInt(this, 1, callId);
+    const int b = kIntOpUnary[int(m_op)] ? 0 : InputInt(this, 1, callId);
     return Apply(m_op, a, b);
-}
-
-CString CInstIntMaths::GetName()
-{
-    return kIntOps[int(m_op)].name;
-}
-
-CString CInstIntMaths::GetDescription()
-{
-    return kIntOps[int(m_op)].description;
 }

@@ -30,8 +30,6 @@ public:
     CInstIntMaths(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y, EIntOp op);
 
     int R2L_GetInt(int callId, short i) override;
-    CString GetName() override;
-    CString GetDescription() override;
 
 private:
     EIntOp m_op;

@@ -4,29 +4,6 @@
 
 namespace {
 
-struct SRelationRow {
-    const char* nameSuffix;  // after the value type's word
-    const char* phrase;      // "True when first <type> is <phrase> the second."
-};
-
-// In the order of ECompare; Equals has a sentence of its own.
-const SRelationRow kRelations[] = {
-    {"Greater", "greater than"},
-    {"Greater or Equal", "greater than or equal to"},
-    {"Less", "less than"},
-    {"Less or Equal To", "less than or equal to"},
-    {"Equals", nullptr},
-};
-
-const char* TypeWord(int valueType)
-{
-    switch (valueType) {
-    case CT_INT: return "Int";
-    case CT_STRING: return "String";
-    default: return "Float";
-    }
-}
-
 template <class T>
 bool Holds(ECompare relation, T a, T b)
 {
@@ -39,18 +16,6 @@ bool Holds(ECompare relation, T a, T b)
     }
     return false;
 }
-
-struct SBooleanRow {
-    const char* name;
-    const char* description;
-};
-
-// In the order of EBooleanOp.
-const SBooleanRow kBooleanOps[] = {
-    {"Boolean Or", "Calculates the logical OR of two boolean values"},
-    {"Boolean And", "Calculates the logical AND of two boolean values"},
-    {"Not", "Boolean Not"},
-};
 
 }  // namespace
 
@@ -84,20 +49,6 @@ bool CInstCompare::R2L_GetBoolean(int callId, short)
     }
 }
 
-CString CInstCompare::GetName()
-{
-    return FormatString("%s %s", TypeWord(m_valueType), kRelations[int(m_relation)].nameSuffix);
-}
-
-CString CInstCompare::GetDescription()
-{
-    CString word = TypeWord(m_valueType);
-    word.MakeLower();
-    if (const char* phrase = kRelations[int(m_relation)].phrase)
-        return FormatString("True when first %s is %s the second.", word.c_str(), phrase);
-    return FormatString("Determines whether two %ss are same", word.c_str());
-}
-
 // ----- Boolean logic -----
 
 CInstBooleanLogic::CInstBooleanLogic(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
@@ -115,14 +66,4 @@ bool CInstBooleanLogic::R2L_GetBoolean(int callId, short)
     case EBooleanOp::Not: return !a;
     }
     return false;
-}
-
-CString CInstBooleanLogic::GetName()
-{
-    return kBooleanOps[int(m_op)].name;
-}
-
-CString CInstBooleanLogic::GetDescription()
-{
-    return kBooleanOps[int(m_op)].description;
 }

@@ -38,8 +38,6 @@ public:
                  ECompare relation);
 
     bool R2L_GetBoolean(int callId, short i) override;
-    CString GetName() override;
-    CString GetDescription() override;
 
 private:
     int m_valueType;
@@ -66,8 +64,6 @@ public:
     CInstBooleanLogic(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y, EBooleanOp op);
 
     bool R2L_GetBoolean(int callId, short i) override;
-    CString GetName() override;
-    CString GetDescription() override;
 
 private:
     EBooleanOp m_op;

@@ -10,8 +10,6 @@
 namespace {
 
 struct STypedOpRow {
-    const char* name;
-    const char* description;
     int arrayType;           // the type input 0 must hold for the array path
     bool passesInput1;       // whether a trigger on input 1 is passed on
     bool answersFloatArray;  // whether FloatArray readers get the kept array
@@ -19,17 +17,15 @@ struct STypedOpRow {
 
 // In the order of ETypedOp.
 const STypedOpRow kTypedOps[] = {
-    {"Multiply",
-     "General multiplier that can be used with any combination of connectors. At the moment however, you can only "
-     "use this to multiply a float array by a float to get another float array",
-     CT_GRAPH, true, false},
-    {"Divide", "General division component", CT_FLOATARRAY, false, true},
-    {"Modulus", "General modulus component", CT_FLOATARRAY, false, true},
+    {CT_GRAPH, true, false},       // "Multiply"
+    {CT_FLOATARRAY, false, true},  // "Divide"
+    {CT_FLOATARRAY, false, true},  // "Modulus"
 };
 
-// The remainder answered when whole(in1) is 0: a Float form of the Int form's -1.
-constexpr int kNoRemainder = -1;
+// What the Int forms answer for a divisor of 0; "Modulus" as a Float answers -1.0 for a whole
+// divisor of 0.
 constexpr int kNoQuotient = -1;
+constexpr int kNoRemainder = -1;
 
 int Whole(float value)
 {
@@ -57,32 +53,12 @@ bool CInstAdd::IsInputTemplate(short)
 
 void CInstAdd::SetOutputType(short, int) {}
 
-CString CInstAdd::GetName()
-{
-    return "Add";
-}
-
-CString CInstAdd::GetDescription()
-{
-    return "General adder component";
-}
-
 // ----- "Multiply", "Divide", "Modulus": state and construction -----
 
 CInstTypedMaths::CInstTypedMaths(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
                                  ETypedOp op)
     : CInstTriggerPassOn(engine, parent, symbol, x, y), m_op(op)
 {
-}
-
-CString CInstTypedMaths::GetName()
-{
-    return kTypedOps[int(m_op)].name;
-}
-
-CString CInstTypedMaths::GetDescription()
-{
-    return kTypedOps[int(m_op)].description;
 }
 
 // ----- link protocol -----

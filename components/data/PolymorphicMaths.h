@@ -59,8 +59,6 @@ public:
     bool IsInputTemplate(short k) override;
     // Keeps the output Template: "Add" answers Floats whatever reads it.
     void SetOutputType(short k, int type) override;
-    CString GetName() override;
-    CString GetDescription() override;
 };
 
 enum class ETypedOp : BYTE { Multiply, Divide, Modulus };
@@ -78,8 +76,6 @@ public:
     void Evaluate() override;
     void InputLinksChanged(short i) override;
     void OutputLinksChanged(short i) override;
-    CString GetName() override;
-    CString GetDescription() override;
 
 protected:
     void OnTrigger(int callId) override;

@@ -54,7 +54,6 @@ public:
     using CInstStringOnRequest::CInstStringOnRequest;
 
     CString R2L_GetString(int callId, short i, CInstCustom* context) override;
-    CString GetName() override { return "String Array to String"; }
 };
 
 // "String to String Array": one one-byte entry per byte of input 0, rebuilt at every request.
@@ -63,7 +62,6 @@ public:
     using CInstStringOnRequest::CInstStringOnRequest;
 
     std::vector<CString>* R2L_GetStringArray(int callId, short i) override;
-    CString GetName() override { return "String to String Array"; }
 
 private:
     std::vector<CString> m_array;
@@ -76,7 +74,6 @@ public:
     using CInstStringOnRequest::CInstStringOnRequest;
 
     CString R2L_GetString(int callId, short i, CInstCustom* context) override;
-    CString GetName() override { return "String Replace"; }
 };
 
 // "String Split": output 0 the first min(Pos, length) bytes (empty for Pos < 1), output 1 the
@@ -86,7 +83,6 @@ public:
     using CInstStringOnRequest::CInstStringOnRequest;
 
     CString R2L_GetString(int callId, short i, CInstCustom* context) override;
-    CString GetName() override { return "String Split"; }
 };
 
 // "String Find": the position of the first occurrence of "Find" in the text, -1 when it does
@@ -96,7 +92,6 @@ public:
     using CInstStringOnRequest::CInstStringOnRequest;
 
     int R2L_GetInt(int callId, short i) override;
-    CString GetName() override { return "String Find"; }
 };
 
 class CInstStringLength : public CInstStringOnRequest {
@@ -104,7 +99,6 @@ public:
     using CInstStringOnRequest::CInstStringOnRequest;
 
     int R2L_GetInt(int callId, short i) override;
-    CString GetName() override { return "String Length"; }
 };
 
 // "String Extract": for 0 <= Pos < length, up to "Count" bytes from Pos (stopping at the end;
@@ -114,7 +108,6 @@ public:
     using CInstStringOnRequest::CInstStringOnRequest;
 
     CString R2L_GetString(int callId, short i, CInstCustom* context) override;
-    CString GetName() override { return "String Extract"; }
 };
 
 // "String to ASCII": the first byte as 0 to 255; 0 for an empty string.
@@ -123,7 +116,6 @@ public:
     using CInstStringOnRequest::CInstStringOnRequest;
 
     int R2L_GetInt(int callId, short i) override;
-    CString GetName() override { return "String to ASCII"; }
 };
 
 // "ASCII to String": empty for code 0, else one byte, the code's low eight bits (so 256 gives
@@ -133,7 +125,6 @@ public:
     using CInstStringOnRequest::CInstStringOnRequest;
 
     CString R2L_GetString(int callId, short i, CInstCustom* context) override;
-    CString GetName() override { return "ASCII to String"; }
 };
 
 class CInstStringAdd : public CInstStringOnRequest {
@@ -141,7 +132,6 @@ public:
     using CInstStringOnRequest::CInstStringOnRequest;
 
     CString R2L_GetString(int callId, short i, CInstCustom* context) override;
-    CString GetName() override { return "String Add"; }
 };
 
 // "Format String": printf formatting of one number, on a trigger at any input:
@@ -167,7 +157,6 @@ public:
 
     CString R2L_GetString(int callId, short i, CInstCustom* context) override;
     void L2R_TriggerId(int callId, short i) override;
-    CString GetName() override { return "Format String"; }
 
 private:
     CString m_result;
@@ -185,7 +174,6 @@ public:
     std::vector<CString>* R2L_GetStringArray(int callId, short i) override;
     CString R2L_GetString(int callId, short i, CInstCustom* context) override;
     void L2R_TriggerId(int callId, short i) override;
-    CString GetName() override { return "Sort String Array"; }
 
 private:
     std::vector<CString> m_sorted;
@@ -201,7 +189,6 @@ public:
 
     CString R2L_GetString(int callId, short i, CInstCustom* context) override;
     void L2R_TriggerId(int callId, short i) override;
-    CString GetName() override { return "String Get At"; }
 
 private:
     CString m_result;
@@ -216,7 +203,6 @@ public:
 
     CString R2L_GetString(int callId, short i, CInstCustom* context) override;
     void L2R_TriggerId(int callId, short i) override;
-    CString GetName() override { return "Code to Str'g"; }
 };
 
 // "Float to String": only a name. It never reads its input and passes no trigger; its String
@@ -225,6 +211,4 @@ public:
 class CInstFloatToString : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
-
-    CString GetName() override { return "Float to String"; }
 };

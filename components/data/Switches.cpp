@@ -18,12 +18,6 @@ CInstSelectBase::CInstSelectBase(CSynth* engine, CInstCustom* parent, const CSym
 {
 }
 
-CString CInstSelectBase::GetDescription()
-{
-    return "Selects data from one of the first two inputs based on the value of the boolean input.\nUse this to "
-           "flick between two values based on whether a particular condition is true or false";
-}
-
 void CInstSelectBase::LoadBinData(CArchive& ar, int version)
 {
     if (version < 75)

@@ -35,7 +35,6 @@ class CInstFloatSwitch : public CInstCachedSwitch<float> {
 public:
     using CInstCachedSwitch::CInstCachedSwitch;
 
-    CString GetName() override { return "Float Switch"; }
     float R2L_GetFloat(int callId, short i) override { return Answer(callId); }
 };
 
@@ -43,7 +42,6 @@ class CInstIntSwitch : public CInstCachedSwitch<int> {
 public:
     using CInstCachedSwitch::CInstCachedSwitch;
 
-    CString GetName() override { return "Int Switch"; }
     int R2L_GetInt(int callId, short i) override { return Answer(callId); }
 };
 
@@ -52,7 +50,6 @@ class CInstStringSwitch : public CInstSwitchBase {
 public:
     using CInstSwitchBase::CInstSwitchBase;
 
-    CString GetName() override { return "String Switch"; }
     CString R2L_GetString(int callId, short i, CInstCustom* context) override;
 };
 
@@ -66,7 +63,6 @@ class CInstSelectBase : public CInstCustom {
 public:
     CInstSelectBase(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y, bool dropsRepeats);
 
-    CString GetDescription() override;
     void LoadBinData(CArchive& ar, int version) override;
     void SaveBinData(CArchive& ar) override;
     void L2R_TriggerId(int callId, short i) override;
@@ -109,7 +105,6 @@ class CInstFloatSelect : public CInstCachedSelect<float> {
 public:
     using CInstCachedSelect::CInstCachedSelect;
 
-    CString GetName() override { return "Float Select"; }
     float R2L_GetFloat(int callId, short i) override { return Answer(callId); }
 
 protected:
@@ -122,7 +117,6 @@ class CInstIntSelect : public CInstCachedSelect<int> {
 public:
     using CInstCachedSelect::CInstCachedSelect;
 
-    CString GetName() override { return "Int Select"; }
     int R2L_GetInt(int callId, short i) override { return Answer(callId); }
 
 protected:
@@ -138,7 +132,6 @@ public:
     {
     }
 
-    CString GetName() override { return "String Select"; }
     CString R2L_GetString(int callId, short i, CInstCustom* context) override;
     DWORD* R2L_GetColor(int callId, short i) override;
 };
@@ -161,7 +154,6 @@ class CInstFloatSampleAndHold : public CInstSavedSampleAndHold<float> {
 public:
     using CInstSavedSampleAndHold::CInstSavedSampleAndHold;
 
-    CString GetName() override { return "Float Sample and Hold"; }
     float R2L_GetFloat(int, short) override { return m_held; }
 };
 
@@ -172,7 +164,6 @@ public:
     {
     }
 
-    CString GetName() override { return "Int Sample and Hold"; }
     int R2L_GetInt(int, short) override { return m_held; }
 };
 
@@ -180,6 +171,5 @@ class CInstStringSampleAndHold : public CInstSavedSampleAndHold<CString> {
 public:
     using CInstSavedSampleAndHold::CInstSavedSampleAndHold;
 
-    CString GetName() override { return "String Sample and Hold"; }
     CString R2L_GetString(int, short, CInstCustom*) override { return m_held; }
 };

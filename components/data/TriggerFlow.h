@@ -34,6 +34,7 @@
 #include <memory>
 #include <mutex>
 
+#include "components/shared/InstOfKind.h"
 #include "model/InstCustom.h"
 
 // "Trigger Thread": every trigger starts one more worker thread that fires output 0 with a new
@@ -46,7 +47,6 @@ public:
     // Waits for the workers still running (see WaitForWorkers).
     ~CInstTriggerThread() override;
 
-    CString GetName() override { return "Trigger Thread"; }
     bool TriggerOnLink(short i) override { return false; }
     // Any input: starts a worker. A thread the system refuses to start loses that one trigger.
     void L2R_TriggerId(int callId, short i) override;
@@ -75,7 +75,6 @@ class CInstSleep : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "Sleep"; }
     bool TriggerOnLink(short i) override { return false; }
     void L2R_TriggerId(int callId, short i) override;
 };
@@ -86,7 +85,6 @@ class CInstBSwitchTrig : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "BSwitchTrig"; }
     bool TriggerOnLink(short i) override { return false; }
     void L2R_TriggerId(int callId, short i) override;
 
@@ -101,7 +99,6 @@ class CInstCounter : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "Counter"; }
     bool TriggerOnLink(short i) override { return false; }
     void LoadBinData(CArchive& ar, int version) override;
     void SaveBinData(CArchive& ar) override;
@@ -125,7 +122,6 @@ public:
 
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "Counter Advanced"; }
     bool TriggerOnLink(short i) override { return false; }
     void LoadBinData(CArchive& ar, int version) override;
     void SaveBinData(CArchive& ar) override;
@@ -168,7 +164,6 @@ public:
 
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "Int Loop"; }
     void L2R_TriggerId(int callId, short i) override;
     // The current loop value; after a loop, the last one sent.
     int R2L_GetInt(int callId, short i) override { return m_value; }
@@ -186,7 +181,6 @@ class CInstTriggerDiv : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "Trigger Div"; }
     bool TriggerOnLink(short i) override { return false; }
     void L2R_TriggerId(int callId, short i) override;
     // The divisor read with a new id; the count restarts.
@@ -214,30 +208,15 @@ private:
     const bool m_firesOn;
 };
 
-class CInstBoolToTrueTrigger : public CInstBoolEdgeTrigger {
-public:
-    CInstBoolToTrueTrigger(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-        : CInstBoolEdgeTrigger(engine, parent, symbol, x, y, true)
-    {
-    }
-    CString GetName() override { return "Bool to True Trigger"; }
-};
-
-class CInstBoolToFalseTrigger : public CInstBoolEdgeTrigger {
-public:
-    CInstBoolToFalseTrigger(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-        : CInstBoolEdgeTrigger(engine, parent, symbol, x, y, false)
-    {
-    }
-    CString GetName() override { return "Bool to False Trigger"; }
-};
+// The factory's classes.
+using CInstBoolToTrueTrigger = CInstOfKind<CInstBoolEdgeTrigger, true>;
+using CInstBoolToFalseTrigger = CInstOfKind<CInstBoolEdgeTrigger, false>;
 
 // "Float to Trigger": every change notice of the Float input goes on as a trigger with its id.
 class CInstFloatToTrigger : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "Float to Trigger"; }
     void L2R_TriggerId(int callId, short i) override;
 };
 
@@ -248,7 +227,6 @@ class CInstIntTransition : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "Int Transition"; }
     void L2R_TriggerId(int callId, short i) override;
     // The previous value read with a new id.
     void Evaluate() override;
@@ -263,7 +241,6 @@ class CInstTriggerBlocker : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
 
-    CString GetName() override { return "Trigger Blocker"; }
     float R2L_GetFloat(int callId, short i) override;
 };
 
@@ -271,6 +248,4 @@ public:
 class CInstSync : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
-
-    CString GetName() override { return "Sync"; }
 };

@@ -34,16 +34,6 @@ CInstFloatToArea::CInstFloatToArea(CSynth* engine, CInstCustom* parent, const CS
 {
 }
 
-CString CInstFloatToArea::GetName()
-{
-    return "Float to Area";
-}
-
-CString CInstFloatToArea::GetDescription()
-{
-    return "Creates an Area from an x, y, width and height";
-}
-
 gdip::RectF* CInstFloatToArea::R2L_GetArea(int callId, short i)
 {
     m_area.X = InputFloat(this, 0, callId);
@@ -63,16 +53,6 @@ void CInstFloatToArea::L2R_TriggerId(int callId, short i)
 CInstAreaToFloat::CInstAreaToFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstCustom(engine, parent, symbol, x, y), m_area(0, 0, 0, 0)
 {
-}
-
-CString CInstAreaToFloat::GetName()
-{
-    return "Area To Float";
-}
-
-CString CInstAreaToFloat::GetDescription()
-{
-    return "Splits an Area into x, y, width and height";
 }
 
 void CInstAreaToFloat::ReadArea(int callId)
@@ -107,16 +87,6 @@ CInstAreaUnion::CInstAreaUnion(CSynth* engine, CInstCustom* parent, const CSymbo
 {
 }
 
-CString CInstAreaUnion::GetName()
-{
-    return "Area Union";
-}
-
-CString CInstAreaUnion::GetDescription()
-{
-    return "Calculates the smallest rectangular area that encloses the two input rectangular areas";
-}
-
 gdip::RectF* CInstAreaUnion::R2L_GetArea(int callId, short i)
 {
     gdip::RectF* a = InputArea(this, 0, callId);
@@ -134,13 +104,6 @@ gdip::RectF* CInstAreaUnion::R2L_GetArea(int callId, short i)
 void CInstAreaUnion::L2R_TriggerId(int callId, short i)
 {
     SendOnOnce(this, m_passedCallId, callId);
-}
-
-// ----- Area Sample and Hold -----
-
-CString CInstAreaSampleAndHold::GetName()
-{
-    return "Area Sample and Hold";
 }
 
 // ----- the pixel-grid converters -----
@@ -162,17 +125,6 @@ gdip::RectF* CInstZoomAreaConverter::R2L_GetArea(int callId, short i)
     return &m_area;
 }
 
-CString CInstZoomAreaConverter::GetName()
-{
-    return m_toPixels ? "Grid to Pixel" : "Pixel to Grid";
-}
-
-CString CInstZoomAreaConverter::GetDescription()
-{
-    return m_toPixels ? "Converts from an Area in grid squares to an Area in pixels"
-                      : "Converts from an Area in pixels to an Area in grid squares";
-}
-
 void CInstZoomAreaConverter::L2R_TriggerId(int callId, short i)
 {
     SendOnOnce(this, m_passedCallId, callId);
@@ -191,42 +143,9 @@ float CInstZoomFloatConverter::R2L_GetFloat(int callId, short i)
     return m_toPixels ? value * zoom : value / zoom;
 }
 
-CString CInstZoomFloatConverter::GetName()
-{
-    return m_toPixels ? "Grid to Pixel" : "Pixel to Grid";
-}
-
-CString CInstZoomFloatConverter::GetDescription()
-{
-    return m_toPixels ? "Converts from a Float in grid squares to a Float in pixels"
-                      : "Converts from a Float in pixels to a Float in grid squares";
-}
-
 void CInstZoomFloatConverter::L2R_TriggerId(int callId, short i)
 {
     SendOnOnce(this, m_passedCallId, callId);
-}
-
-CInstPixelToGridArea::CInstPixelToGridArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstZoomAreaConverter(engine, parent, symbol, x, y, false)
-{
-}
-
-CInstPixelToGridFloat::CInstPixelToGridFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
-                                             BYTE y)
-    : CInstZoomFloatConverter(engine, parent, symbol, x, y, false)
-{
-}
-
-CInstGridToPixelArea::CInstGridToPixelArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstZoomAreaConverter(engine, parent, symbol, x, y, true)
-{
-}
-
-CInstGridToPixelFloat::CInstGridToPixelFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
-                                             BYTE y)
-    : CInstZoomFloatConverter(engine, parent, symbol, x, y, true)
-{
 }
 
 // ----- View Size and View Area -----
@@ -234,16 +153,6 @@ CInstGridToPixelFloat::CInstGridToPixelFloat(CSynth* engine, CInstCustom* parent
 CInstViewSize::CInstViewSize(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstCustom(engine, parent, symbol, x, y)
 {
-}
-
-CString CInstViewSize::GetName()
-{
-    return "View Size";
-}
-
-CString CInstViewSize::GetDescription()
-{
-    return "Returns the width and height of the input View";
 }
 
 float CInstViewSize::R2L_GetFloat(int callId, short i)
@@ -264,16 +173,6 @@ void CInstViewSize::L2R_ViewAreaChanged(int callId, short i)
 CInstViewArea::CInstViewArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstCustom(engine, parent, symbol, x, y)
 {
-}
-
-CString CInstViewArea::GetName()
-{
-    return "View Area";
-}
-
-CString CInstViewArea::GetDescription()
-{
-    return "Returns the area of the input View";
 }
 
 gdip::RectF* CInstViewArea::R2L_GetArea(int callId, short i)

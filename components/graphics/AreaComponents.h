@@ -25,6 +25,7 @@
 // thread); no locks, state written by single stores.
 #pragma once
 
+#include "components/shared/InstOfKind.h"
 #include "components/shared/SwitchAndHoldBases.h"
 #include "model/InstCustom.h"
 #include "platform/graphics/GdipTypes.h"
@@ -34,9 +35,6 @@
 class CInstFloatToArea : public CInstCustom {
 public:
     CInstFloatToArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     gdip::RectF* R2L_GetArea(int callId, short i) override;
     void L2R_TriggerId(int callId, short i) override;
@@ -50,9 +48,6 @@ private:
 class CInstAreaToFloat : public CInstCustom {
 public:
     CInstAreaToFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     // Output 0 x, 1 y, 2 width, 3 height (grid squares); any other 0.
     float R2L_GetFloat(int callId, short i) override;
@@ -73,9 +68,6 @@ class CInstAreaUnion : public CInstCustom {
 public:
     CInstAreaUnion(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     gdip::RectF* R2L_GetArea(int callId, short i) override;
     void L2R_TriggerId(int callId, short i) override;
 
@@ -92,8 +84,6 @@ class CInstAreaSampleAndHold : public CInstSampleAndHold<gdip::RectF> {
 public:
     using CInstSampleAndHold::CInstSampleAndHold;
 
-    CString GetName() override;
-
     gdip::RectF* R2L_GetArea(int callId, short i) override { return &m_held; }
 };
 
@@ -102,16 +92,12 @@ public:
 // id equals the last one passed on is dropped.
 class CInstZoomAreaConverter : public CInstCustom {
 public:
-    CString GetName() override;
-    CString GetDescription() override;
-
-    gdip::RectF* R2L_GetArea(int callId, short i) override;
-    void L2R_TriggerId(int callId, short i) override;
-
-protected:
     // toPixels: grid squares to pixels; else pixels to grid squares.
     CInstZoomAreaConverter(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
                            bool toPixels);
+
+    gdip::RectF* R2L_GetArea(int callId, short i) override;
+    void L2R_TriggerId(int callId, short i) override;
 
 private:
     gdip::RectF m_area;
@@ -123,44 +109,24 @@ private:
 // id equals the last one passed on is dropped.
 class CInstZoomFloatConverter : public CInstCustom {
 public:
-    CString GetName() override;
-    CString GetDescription() override;
+    // toPixels: grid squares to pixels; else pixels to grid squares.
+    CInstZoomFloatConverter(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
+                            bool toPixels);
 
     float R2L_GetFloat(int callId, short i) override;
     void L2R_TriggerId(int callId, short i) override;
-
-protected:
-    CInstZoomFloatConverter(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
-                            bool toPixels);
 
 private:
     int m_passedCallId = -2;
     bool m_toPixels;
 };
 
-// "Pixel to Grid" of an Area (425).
-class CInstPixelToGridArea : public CInstZoomAreaConverter {
-public:
-    CInstPixelToGridArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-};
-
-// "Pixel to Grid" of a Float (424).
-class CInstPixelToGridFloat : public CInstZoomFloatConverter {
-public:
-    CInstPixelToGridFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-};
-
-// "Grid to Pixel" of an Area (423).
-class CInstGridToPixelArea : public CInstZoomAreaConverter {
-public:
-    CInstGridToPixelArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-};
-
-// "Grid to Pixel" of a Float (422).
-class CInstGridToPixelFloat : public CInstZoomFloatConverter {
-public:
-    CInstGridToPixelFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-};
+// The factory's classes: "Pixel to Grid" of an Area (425) and of a Float (424), "Grid to
+// Pixel" of an Area (423) and of a Float (422).
+using CInstPixelToGridArea = CInstOfKind<CInstZoomAreaConverter, false>;
+using CInstPixelToGridFloat = CInstOfKind<CInstZoomFloatConverter, false>;
+using CInstGridToPixelArea = CInstOfKind<CInstZoomAreaConverter, true>;
+using CInstGridToPixelFloat = CInstOfKind<CInstZoomFloatConverter, true>;
 
 // "View Size": the width (output 0) and height (output 1) in grid squares of the View at
 // input 0, 0 for both without one. When the view changes, each output sends a trigger with a
@@ -168,9 +134,6 @@ public:
 class CInstViewSize : public CInstCustom {
 public:
     CInstViewSize(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     float R2L_GetFloat(int callId, short i) override;
     void L2R_ViewAreaChanged(int callId, short i) override;
@@ -182,9 +145,6 @@ public:
 class CInstViewArea : public CInstCustom {
 public:
     CInstViewArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     gdip::RectF* R2L_GetArea(int callId, short i) override;
     void L2R_ViewAreaChanged(int callId, short i) override;

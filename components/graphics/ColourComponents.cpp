@@ -11,11 +11,6 @@ CInstColourSwitch::CInstColourSwitch(CSynth* engine, CInstCustom* parent, const 
     m_value = 0xFF000000;  // ARGB
 }
 
-CString CInstColourSwitch::GetName()
-{
-    return "Colour Switch";
-}
-
 void CInstColourSwitch::LoadBinData(CArchive& ar, int version)
 {
     BYTE selected = 0;
@@ -28,16 +23,6 @@ void CInstColourSwitch::LoadBinData(CArchive& ar, int version)
 CInstColourToInt::CInstColourToInt(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstCustom(engine, parent, symbol, x, y)
 {
-}
-
-CString CInstColourToInt::GetName()
-{
-    return "Colour To Int";
-}
-
-CString CInstColourToInt::GetDescription()
-{
-    return "Splits a colour into alpha (transparenecy level), red, green and blue components";
 }
 
 int CInstColourToInt::R2L_GetInt(int callId, short i)
@@ -60,16 +45,6 @@ void CInstColourToInt::L2R_TriggerId(int callId, short i)
 CInstIntToColour::CInstIntToColour(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstCustom(engine, parent, symbol, x, y)
 {
-}
-
-CString CInstIntToColour::GetName()
-{
-    return "Int to Colour";
-}
-
-CString CInstIntToColour::GetDescription()
-{
-    return "Specifies a colour by providing alpha (transparenecy level), red, green and blue components";
 }
 
 DWORD* CInstIntToColour::R2L_GetColor(int callId, short i)

@@ -27,8 +27,6 @@ class CInstColourSwitch : public CInstCachedSwitch<DWORD> {
 public:
     CInstColourSwitch(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
 
-    CString GetName() override;
-
     // A stored byte other than 1 selects input 0, as the colour is read.
     void LoadBinData(CArchive& ar, int version) override;
 
@@ -46,9 +44,6 @@ class CInstColourToInt : public CInstCustom {
 public:
     CInstColourToInt(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     int R2L_GetInt(int callId, short i) override;
     void L2R_TriggerId(int callId, short i) override;
 };
@@ -59,9 +54,6 @@ public:
 class CInstIntToColour : public CInstCustom {
 public:
     CInstIntToColour(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     DWORD* R2L_GetColor(int callId, short i) override;
     void L2R_TriggerId(int callId, short i) override;

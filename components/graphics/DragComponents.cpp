@@ -27,16 +27,6 @@ CInstMouseDrag::CInstMouseDrag(CSynth* engine, CInstCustom* parent, const CSymbo
 {
 }
 
-CString CInstMouseDrag::GetName()
-{
-    return "Mouse Drag";
-}
-
-CString CInstMouseDrag::GetDescription()
-{
-    return "Sends the mouse position while the left button is held down";
-}
-
 void CInstMouseDrag::L2R_MouseEvent(int callId, CMouseMsg* msg, short i)
 {
     CSynth* engine = GetTopLevel();
@@ -86,16 +76,6 @@ CInstMouseDragA::CInstMouseDragA(CSynth* engine, CInstCustom* parent, const CSym
 {
 }
 
-CString CInstMouseDragA::GetName()
-{
-    return "Mouse DragA";
-}
-
-CString CInstMouseDragA::GetDescription()
-{
-    return "Sends the absolute mouse position while the left button is held down";
-}
-
 void CInstMouseDragA::L2R_MouseEvent(int callId, CMouseMsg* msg, short i)
 {
     CSynth* engine = GetTopLevel();
@@ -127,20 +107,54 @@ int CInstMouseDragA::R2L_GetInt(int callId, short i)
 
 // ----- Drag Accumulate -----
 
-CInstDragAccumulateBase::CInstDragAccumulateBase(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
-                                                 BYTE y, std::initializer_list<SAxis> axes, int hideInput,
-                                                 int changedOutput, bool setFiresChanged)
-    : CInstCustom(engine, parent, symbol, x, y),
-      m_axisCount(int(axes.size())),
-      m_hideInput(hideInput),
-      m_changedOutput(changedOutput),
-      m_setFiresChanged(setFiresChanged),
-      m_sharedSetCallId(axes.size() == 1)
+namespace {
+
+// The pins of one axis.
+struct SAxisPins {
+    bool vertical;  // follows the pointer's y
+    int minInput, maxInput, scaleInput, setInput, valueOutput;
+};
+
+// What each kind drags, in the order of EDragAxes; the outputs and the hide input follow the
+// kind's symbol.
+struct SDragLayout {
+    int axisCount;
+    SAxisPins axes[2];
+    int hideInput;
+    int changedOutput;
+    bool setFiresChanged;
+};
+
+const SDragLayout kDragLayouts[] = {
+    {1, {{false, 1, 2, 3, 4, 0}}, 5, 1, false},
+    {1, {{true, 1, 2, 3, 4, 0}}, 5, 1, false},
+    {2, {{false, 1, 2, 3, 4, 0}, {true, 5, 6, 7, 8, 1}}, 9, 2, true},
+};
+
+}  // namespace
+
+CInstDragAccumulate::CInstDragAccumulate(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
+                                         EDragAxes axes)
+    : CInstCustom(engine, parent, symbol, x, y)
 {
-    std::copy(axes.begin(), axes.end(), m_axes);
+    const SDragLayout& layout = kDragLayouts[int(axes)];
+    m_axisCount = layout.axisCount;
+    m_hideInput = layout.hideInput;
+    m_changedOutput = layout.changedOutput;
+    m_setFiresChanged = layout.setFiresChanged;
+    m_sharedSetCallId = layout.axisCount == 1;
+    for (int a = 0; a < layout.axisCount; ++a) {
+        const SAxisPins& pins = layout.axes[a];
+        m_axes[a].vertical = pins.vertical;
+        m_axes[a].minInput = pins.minInput;
+        m_axes[a].maxInput = pins.maxInput;
+        m_axes[a].scaleInput = pins.scaleInput;
+        m_axes[a].setInput = pins.setInput;
+        m_axes[a].valueOutput = pins.valueOutput;
+    }
 }
 
-CInstDragAccumulateBase::~CInstDragAccumulateBase()
+CInstDragAccumulate::~CInstDragAccumulate()
 {
     CSynth* engine = GetTopLevel();
     if (engine && engine->m_pMouseCapture == this)
@@ -149,7 +163,7 @@ CInstDragAccumulateBase::~CInstDragAccumulateBase()
         gui::ShowCursor(true);
 }
 
-void CInstDragAccumulateBase::L2R_MouseEvent(int callId, CMouseMsg* msg, short i)
+void CInstDragAccumulate::L2R_MouseEvent(int callId, CMouseMsg* msg, short i)
 {
     if (msg->m_kind == kMouseLeftDown && !m_dragging && CaptureFree(GetTopLevel()))
         StartDrag(msg, callId);
@@ -159,7 +173,7 @@ void CInstDragAccumulateBase::L2R_MouseEvent(int callId, CMouseMsg* msg, short i
         EndDrag(msg, callId);
 }
 
-void CInstDragAccumulateBase::StartDrag(CMouseMsg* msg, int callId)
+void CInstDragAccumulate::StartDrag(CMouseMsg* msg, int callId)
 {
     CSynth* engine = GetTopLevel();
     if (engine) {
@@ -186,7 +200,7 @@ void CInstDragAccumulateBase::StartDrag(CMouseMsg* msg, int callId)
         gui::ShowCursor(false);
 }
 
-void CInstDragAccumulateBase::MoveDrag(CMouseMsg* msg)
+void CInstDragAccumulate::MoveDrag(CMouseMsg* msg)
 {
     float low[2], high[2], delta[2];
     for (int a = 0; a < m_axisCount; ++a) {
@@ -234,7 +248,7 @@ void CInstDragAccumulateBase::MoveDrag(CMouseMsg* msg)
     msg->m_bHandled = 1;
 }
 
-void CInstDragAccumulateBase::EndDrag(CMouseMsg* msg, int callId)
+void CInstDragAccumulate::EndDrag(CMouseMsg* msg, int callId)
 {
     m_pDragRoot = nullptr;
     if (CSynth* engine = GetTopLevel())
@@ -257,7 +271,7 @@ void CInstDragAccumulateBase::EndDrag(CMouseMsg* msg, int callId)
     }
 }
 
-void CInstDragAccumulateBase::SetFromInput(SAxis& axis, int callId)
+void CInstDragAccumulate::SetFromInput(SAxis& axis, int callId)
 {
     const float low = InputFloat(this, axis.minInput, NewCallId());
     const float high = InputFloat(this, axis.maxInput, NewCallId());
@@ -268,7 +282,7 @@ void CInstDragAccumulateBase::SetFromInput(SAxis& axis, int callId)
         SendFromOutput(this, m_changedOutput, callId);
 }
 
-void CInstDragAccumulateBase::L2R_TriggerId(int callId, short i)
+void CInstDragAccumulate::L2R_TriggerId(int callId, short i)
 {
     if (m_sharedSetCallId) {
         SAxis& axis = m_axes[0];
@@ -288,7 +302,7 @@ void CInstDragAccumulateBase::L2R_TriggerId(int callId, short i)
     }
 }
 
-float CInstDragAccumulateBase::R2L_GetFloat(int callId, short i)
+float CInstDragAccumulate::R2L_GetFloat(int callId, short i)
 {
     for (int a = 0; a < m_axisCount; ++a) {
         if (i == m_axes[a].valueOutput)
@@ -297,73 +311,26 @@ float CInstDragAccumulateBase::R2L_GetFloat(int callId, short i)
     return 0.0f;
 }
 
-int CInstDragAccumulateBase::R2L_GetInt(int callId, short i)
+int CInstDragAccumulate::R2L_GetInt(int callId, short i)
 {
     return int(R2L_GetFloat(callId, i));
 }
 
-bool CInstDragAccumulateBase::R2L_GetBoolean(int callId, short i)
+bool CInstDragAccumulate::R2L_GetBoolean(int callId, short i)
 {
     return i == m_changedOutput + 3 && m_dragging;
 }
 
-void CInstDragAccumulateBase::LoadBinData(CArchive& ar, int version)
+void CInstDragAccumulate::LoadBinData(CArchive& ar, int version)
 {
     for (int a = 0; a < m_axisCount; ++a)
         ar >> m_axes[a].current;
 }
 
-void CInstDragAccumulateBase::SaveBinData(CArchive& ar)
+void CInstDragAccumulate::SaveBinData(CArchive& ar)
 {
     for (int a = 0; a < m_axisCount; ++a)
         ar << m_axes[a].current;
-}
-
-CInstXDragAccumulate::CInstXDragAccumulate(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstDragAccumulateBase(engine, parent, symbol, x, y, {SAxis{false, 1, 2, 3, 4, 0}}, 5, 1, false)
-{
-}
-
-CString CInstXDragAccumulate::GetName()
-{
-    return "X Drag Accumulate";
-}
-
-CString CInstXDragAccumulate::GetDescription()
-{
-    return "Changes a value by dragging the mouse left and right";
-}
-
-CInstYDragAccumulate::CInstYDragAccumulate(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstDragAccumulateBase(engine, parent, symbol, x, y, {SAxis{true, 1, 2, 3, 4, 0}}, 5, 1, false)
-{
-}
-
-CString CInstYDragAccumulate::GetName()
-{
-    return "Y Drag Accumulate";
-}
-
-CString CInstYDragAccumulate::GetDescription()
-{
-    return "Changes a value by dragging the mouse up and down";
-}
-
-CInstXYDragAccumulate::CInstXYDragAccumulate(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
-                                             BYTE y)
-    : CInstDragAccumulateBase(engine, parent, symbol, x, y,
-                              {SAxis{false, 1, 2, 3, 4, 0}, SAxis{true, 5, 6, 7, 8, 1}}, 9, 2, true)
-{
-}
-
-CString CInstXYDragAccumulate::GetName()
-{
-    return "XY Drag Accumulate";
-}
-
-CString CInstXYDragAccumulate::GetDescription()
-{
-    return "Changes two values by dragging the mouse in any direction";
 }
 
 // ----- Show Cursor -----
@@ -380,16 +347,6 @@ CInstShowCursor::CInstShowCursor(CSynth* engine, CInstCustom* parent, const CSym
     : CInstCustom(engine, parent, symbol, x, y)
 {
     g_cursorShown = 1;
-}
-
-CString CInstShowCursor::GetName()
-{
-    return "Show Cursor";
-}
-
-CString CInstShowCursor::GetDescription()
-{
-    return "Hides or shows the mouse cursor";
 }
 
 bool CInstShowCursor::CursorShown()
@@ -440,16 +397,6 @@ void CInstShowCursor::InputLinksChanged(short i)
 CInstIsKeyPressed::CInstIsKeyPressed(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstCustom(engine, parent, symbol, x, y)
 {
-}
-
-CString CInstIsKeyPressed::GetName()
-{
-    return "Is Key Pressed";
-}
-
-CString CInstIsKeyPressed::GetDescription()
-{
-    return "True while the named key is held down";
 }
 
 void CInstIsKeyPressed::L2R_TriggerId(int callId, short i)

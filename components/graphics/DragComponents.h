@@ -23,6 +23,7 @@
 // Threads: GUI thread only; no locks. The cursor calls go straight to the window layer.
 #pragma once
 
+#include "components/shared/InstOfKind.h"
 #include "gui_base/MouseMsg.h"
 #include "model/InstCustom.h"
 #include "platform/Geometry.h"
@@ -33,9 +34,6 @@
 class CInstMouseDrag : public CInstCustom {
 public:
     CInstMouseDrag(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     void L2R_MouseEvent(int callId, CMouseMsg* msg, short i) override;
     // Output 0 x, 1 y; any other 0.
@@ -57,9 +55,6 @@ private:
 class CInstMouseDragA : public CInstCustom {
 public:
     CInstMouseDragA(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     void L2R_MouseEvent(int callId, CMouseMsg* msg, short i) override;
     float R2L_GetFloat(int callId, short i) override;
@@ -84,13 +79,17 @@ private:
 // The component is the engine's capture owner for the whole drag. The current value(s) are
 // saved with the component; "set" inputs (a repeated call id is dropped) put a value in at
 // any time, clamped, without touching a running drag's start.
-class CInstDragAccumulateBase : public CInstCustom {
+//
+// One class, the axes chosen by the kind: X (the pointer's x), Y (its y) or XY (both, each
+// with its own pins, a Value Changed output and one last call id per set input).
+enum class EDragAxes : BYTE { X, Y, XY };
+
+class CInstDragAccumulate : public CInstCustom {
 public:
+    CInstDragAccumulate(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y, EDragAxes axes);
     // Deleted during a drag (an edit, closing the document): the engine's capture owner is
     // let go and a hidden cursor shown again, so nothing points at the component afterwards.
-    ~CInstDragAccumulateBase() override;
-
-    CString GetName() override = 0;
+    ~CInstDragAccumulate() override;
 
     void L2R_MouseEvent(int callId, CMouseMsg* msg, short i) override;
     void L2R_TriggerId(int callId, short i) override;
@@ -106,7 +105,7 @@ public:
     // The held cursor point of a running hidden drag, screen pixels.
     CPoint GetHeldPoint() const { return m_held; }
 
-protected:
+private:
     // One dragged axis: which coordinate of the pointer it follows, its pins and its state.
     struct SAxis {
         bool vertical;
@@ -119,12 +118,6 @@ protected:
         int lastSetCallId = -1;
     };
 
-    // axes: one or two; the outputs and the hide input follow the symbol of the class.
-    CInstDragAccumulateBase(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
-                            std::initializer_list<SAxis> axes, int hideInput, int changedOutput,
-                            bool setFiresChanged);
-
-private:
     // callId: the message's, carried by the Dragging trigger.
     void StartDrag(CMouseMsg* msg, int callId);
     void MoveDrag(CMouseMsg* msg);
@@ -148,26 +141,10 @@ private:
     BYTE m_cursorHidden = 0;
 };
 
-class CInstXDragAccumulate : public CInstDragAccumulateBase {
-public:
-    CInstXDragAccumulate(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
-};
-
-class CInstYDragAccumulate : public CInstDragAccumulateBase {
-public:
-    CInstYDragAccumulate(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
-};
-
-class CInstXYDragAccumulate : public CInstDragAccumulateBase {
-public:
-    CInstXYDragAccumulate(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
-};
+// The factory's classes.
+using CInstXDragAccumulate = CInstOfKind<CInstDragAccumulate, EDragAxes::X>;
+using CInstYDragAccumulate = CInstOfKind<CInstDragAccumulate, EDragAxes::Y>;
+using CInstXYDragAccumulate = CInstOfKind<CInstDragAccumulate, EDragAxes::XY>;
 
 // "Show Cursor": hides and shows the pointer as input 0 (the OR of its links) says, on each
 // trigger. Whether the cursor is hidden is one flag for the whole process, shared by every
@@ -177,9 +154,6 @@ public:
 class CInstShowCursor : public CInstCustom {
 public:
     CInstShowCursor(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     void L2R_TriggerId(int callId, short i) override;
     void InputLinksChanged(short i) override;
@@ -200,9 +174,6 @@ private:
 class CInstIsKeyPressed : public CInstCustom {
 public:
     CInstIsKeyPressed(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     void L2R_TriggerId(int callId, short i) override;
     bool R2L_GetBoolean(int callId, short i) override;

@@ -1,13 +1,24 @@
 // The makers of the graphics and front-panel components (see model/FactoryTable.h).
 //
-// Where a new class's files go: a header and source pair per class, or per family of small
-// classes, in this folder; a kind of component that brings several classes of its own (the
-// bitmap components) starts a sub-folder named by what they do, and once the folder passes
-// about 40 files its classes move into such sub-folders, as components/stream/'s have. Its test
-// goes in the same place under tests/components/graphics/, its maker in the table below. What
-// another family needs too (pin access, the switch and sample-and-hold bases, the edit box, the
-// text forms, the code-generating bases) lives in components/shared/: a family includes nothing
-// of another.
+// To add a component class:
+//   - The row: its id's row in model/FactoryTable.cpp names the class, this family and, where
+//     the schematic editor limits it, its admission; model/TypeIds.h names the id after the
+//     class. Here it gets one ZV_MAKER line: the id's name, the class, its maker, the name and
+//     the description its components show. The class writes no GetName or GetDescription (it
+//     overrides them only where its name depends on its state).
+//   - The pattern: a kind that differs from a family's others only in what it does with the
+//     same connectors joins that family's class as one more enum value, table row and
+//     CInstOfKind alias (components/shared/InstOfKind.h); anything else is a class of its own.
+//   - The folder: a header and source pair per class, or per family of small classes, in this
+//     folder; a kind of component that brings several classes of its own (the bitmap
+//     components) starts a sub-folder named by what they do, and once the folder passes about
+//     40 files its classes move into such sub-folders, as components/stream/'s have. What
+//     another family needs too (pin access, the switch and sample-and-hold bases, the edit
+//     box, the text forms, the code-generating bases) lives in components/shared/: a family
+//     includes nothing of another.
+//   - The test: in the same place under tests/components/graphics/, listed in its
+//     CMakeLists.txt; what a person would see is checked on a real window under the virtual
+//     display (pixels, screenshots, xdotool clicks).
 #include "components/graphics/GraphicsMakers.h"
 
 #include "components/graphics/AreaComponents.h"
@@ -19,59 +30,105 @@
 #include "components/graphics/ShapeComponents.h"
 #include "components/graphics/MouseComponents.h"
 #include "model/FactoryTable.h"
+#include "model/TypeIds.h"
 
 namespace {
 
 const SFactoryMaker kGraphicsMakers[] = {
-    {53, "CInstFilledRoundRectangle", MakePlain<CInstFilledRoundRectangle>},
-    {54, "CInstFloatToArea", MakePlain<CInstFloatToArea>},
-    {55, "CInstMouseDrag", MakePlain<CInstMouseDrag>},
-    {62, "CInstLine", MakePlain<CInstLine>},
-    {64, "CInstIntToColour", MakePlain<CInstIntToColour>},
-    {65, "CInstMouseArea", MakePlain<CInstMouseArea>},
-    {70, "CInstGuiTest", MakePlain<CInstGuiTest>},
-    {89, "CInstMouseLDown", MakePlain<CInstMouseLDown>},
-    {96, "CInstDrawText", MakePlain<CInstDrawText>},
-    {98, "CInstRoundRectangle", MakePlain<CInstRoundRectangle>},
-    {102, "CInstMouseDragA", MakePlain<CInstMouseDragA>},
-    {108, "CInstYDragAccumulate", MakePlain<CInstYDragAccumulate>},
-    {109, "CInstArc", MakePlain<CInstArc>},
-    {110, "CInstXDragAccumulate", MakePlain<CInstXDragAccumulate>},
-    {111, "CInstXYDragAccumulate", MakePlain<CInstXYDragAccumulate>},
-    {129, "CInstAreaSampleAndHold", MakePlain<CInstAreaSampleAndHold>},
-    {130, "CInstAreaToFloat", MakePlain<CInstAreaToFloat>},
-    {133, "CInstAreaUnion", MakePlain<CInstAreaUnion>},
-    {163, "CInstGraphLines", MakePlain<CInstGraphLines>},
-    {188, "CInstToParentMGUI", MakePlain<CInstToParentMGUI>},
-    {209, "CInstMouseRDown", MakePlain<CInstMouseRDown>},
-    {213, "CInstMouseLUp", MakePlain<CInstMouseLUp>},
-    {214, "CInstPen", MakePlain<CInstPen>},
-    {215, "CInstFont", MakePlain<CInstFont>},
-    {216, "CInstStringFormat", MakePlain<CInstStringFormat>},
-    {218, "CInstFilledRectangle", MakePlain<CInstFilledRectangle>},
-    {219, "CInstRectangle", MakePlain<CInstRectangle>},
-    {220, "CInstFilledEllipse", MakePlain<CInstFilledEllipse>},
-    {221, "CInstEllipse", MakePlain<CInstEllipse>},
-    {222, "CInstMouseMove", MakePlain<CInstMouseMove>},
-    {223, "CInstColourToInt", MakePlain<CInstColourToInt>},
-    {225, "CInstMouseOver", MakePlain<CInstMouseOver>},
-    {230, "CInstGraphLinesCL", MakePlain<CInstGraphLinesCL>},
-    {241, "CInstPALines", MakePlain<CInstPALines>},
-    {253, "CInstIsKeyPressed", MakePlain<CInstIsKeyPressed>},
-    {329, "CInstShowCursor", MakePlain<CInstShowCursor>},
-    {333, "CInstMouseRUp", MakePlain<CInstMouseRUp>},
-    {334, "CInstMouseLDblClick", MakePlain<CInstMouseLDblClick>},
-    {335, "CInstMouseRDblClick", MakePlain<CInstMouseRDblClick>},
-    {404, "CInstColourSwitch", MakePlain<CInstColourSwitch>},
-    {420, "CInstViewArea", MakePlain<CInstViewArea>},
-    {421, "CInstViewSize", MakePlain<CInstViewSize>},
-    {422, "CInstGridToPixelFloat", MakePlain<CInstGridToPixelFloat>},
-    {423, "CInstGridToPixelArea", MakePlain<CInstGridToPixelArea>},
-    {424, "CInstPixelToGridFloat", MakePlain<CInstPixelToGridFloat>},
-    {425, "CInstPixelToGridArea", MakePlain<CInstPixelToGridArea>},
-    {426, "CInstMouseCapture", MakePlain<CInstMouseCapture>},
-    {442, "CInstMouseMoveBlocker", MakePlain<CInstMouseMoveBlocker>},
-    {443, "CInstSystemFonts", MakePlain<CInstSystemFonts>},
+    ZV_MAKER(TypeId::FilledRoundRectangle, CInstFilledRoundRectangle, MakePlain, "Filled Round Rectangle",
+             "Draws a filled rectangle with round edges"),
+    ZV_MAKER(TypeId::FloatToArea, CInstFloatToArea, MakePlain, "Float to Area",
+             "Creates an Area from an x, y, width and height"),
+    ZV_MAKER(TypeId::MouseDrag, CInstMouseDrag, MakePlain, "Mouse Drag",
+             "Sends the mouse position while the left button is held down"),
+    ZV_MAKER(TypeId::Line, CInstLine, MakePlain, "Line",
+             "Draws a straight line in a View. The line is defined by an area. To draw lines in some directions you "
+             "may need to provide an area with a negative width or height"),
+    ZV_MAKER(TypeId::IntToColour, CInstIntToColour, MakePlain, "Int to Colour",
+             "Specifies a colour by providing alpha (transparenecy level), red, green and blue components"),
+    ZV_MAKER(TypeId::MouseArea, CInstMouseArea, MakePlain, "Mouse Area",
+             "Passes on the mouse messages that fall inside an area of the view"),
+    ZV_MAKER(TypeId::GuiTest, CInstGuiTest, MakePlain, "GUI Test", ""),
+    ZV_MAKER(TypeId::MouseLDown, CInstMouseLDown, MakePlain, "Mouse LDown",
+             "Triggers when the left mouse button is pressed"),
+    ZV_MAKER(TypeId::DrawText, CInstDrawText, MakePlain, "Text",
+             "Draws text on a View. Colour, typeface and other display properties can all be specified"),
+    ZV_MAKER(TypeId::RoundRectangle, CInstRoundRectangle, MakePlain, "Round Rectangle",
+             "Draws a rectangle with round edges"),
+    ZV_MAKER(TypeId::MouseDragA, CInstMouseDragA, MakePlain, "Mouse DragA",
+             "Sends the absolute mouse position while the left button is held down"),
+    ZV_MAKER(TypeId::YDragAccumulate, CInstYDragAccumulate, MakePlain, "Y Drag Accumulate",
+             "Changes a value by dragging the mouse up and down"),
+    ZV_MAKER(TypeId::Arc, CInstArc, MakePlain, "Arc", "Draws an arc onto a View"),
+    ZV_MAKER(TypeId::XDragAccumulate, CInstXDragAccumulate, MakePlain, "X Drag Accumulate",
+             "Changes a value by dragging the mouse left and right"),
+    ZV_MAKER(TypeId::XYDragAccumulate, CInstXYDragAccumulate, MakePlain, "XY Drag Accumulate",
+             "Changes two values by dragging the mouse in any direction"),
+    ZV_MAKER(TypeId::AreaSampleAndHold, CInstAreaSampleAndHold, MakePlain, "Area Sample and Hold",
+             "When a trigger is receievd, this component takes a sample from the first input and holds it until the "
+             "next trigger is received"),
+    ZV_MAKER(TypeId::AreaToFloat, CInstAreaToFloat, MakePlain, "Area To Float",
+             "Splits an Area into x, y, width and height"),
+    ZV_MAKER(TypeId::AreaUnion, CInstAreaUnion, MakePlain, "Area Union",
+             "Calculates the smallest rectangular area that encloses the two input rectangular areas"),
+    ZV_MAKER(TypeId::GraphLines, CInstGraphLines, MakePlain, "GraphLines",
+             "Draws a graph using straight lines in a View."),
+    ZV_MAKER(TypeId::ToParentMGUI, CInstToParentMGUI, MakePlain, "To Parent MGUI", ""),
+    ZV_MAKER(TypeId::MouseRDown, CInstMouseRDown, MakePlain, "Mouse RDown",
+             "Triggers when the right mouse button is pressed"),
+    ZV_MAKER(TypeId::MouseLUp, CInstMouseLUp, MakePlain, "Mouse LUp",
+             "Triggers when the left mouse button is released"),
+    ZV_MAKER(TypeId::Pen, CInstPen, MakePlain, "Pen",
+             "Creates a Pen of a particular colour, thickness and style.\nStyles can be solid,dash,dot,dashdot and "
+             "dashdotdot. If you don't provide a style a solid line will be assumed"),
+    ZV_MAKER(TypeId::Font, CInstFont, MakePlain, "Font",
+             "Creates a Font. Typeface is the name of the font eg. \"Arial\".\nStyles can be any combination of "
+             "bold,italic,underline,strike. If you don't provide a style a Normal style will be assumed"),
+    ZV_MAKER(TypeId::StringFormat, CInstStringFormat, MakePlain, "StringFormat",
+             "Creates a StringFormat. This determines alignment options when drawing text.\nStyle flags can be "
+             "combinations of righttoleft,nowrap and vertical. If you don't provide any style flags then left to "
+             "right horizontal text with wrapping is assumed.\nAlignment can be left,center or right for horizontal "
+             "and top,center or bottom for vertical"),
+    ZV_MAKER(TypeId::FilledRectangle, CInstFilledRectangle, MakePlain, "Filled Rectangle", "Draws a filled rectangle"),
+    ZV_MAKER(TypeId::Rectangle, CInstRectangle, MakePlain, "Rectangle", "Draws a rectangle"),
+    ZV_MAKER(TypeId::FilledEllipse, CInstFilledEllipse, MakePlain, "Filled Ellipse", "Draws a filled ellipse"),
+    ZV_MAKER(TypeId::Ellipse, CInstEllipse, MakePlain, "Ellipse", "Draws an ellipse"),
+    ZV_MAKER(TypeId::MouseMove, CInstMouseMove, MakePlain, "Mouse Move",
+             "Sends the mouse position each time the mouse moves"),
+    ZV_MAKER(TypeId::ColourToInt, CInstColourToInt, MakePlain, "Colour To Int",
+             "Splits a colour into alpha (transparenecy level), red, green and blue components"),
+    ZV_MAKER(TypeId::MouseOver, CInstMouseOver, MakePlain, "Mouse Over",
+             "True while the mouse pointer is over an area of the view"),
+    ZV_MAKER(TypeId::GraphLinesCL, CInstGraphLinesCL, MakePlain, "GraphLinesCL",
+             "Draws a graph using straight lines in a View."),
+    ZV_MAKER(TypeId::PALines, CInstPALines, MakePlain, "PALines", "Draws a line through an array of points"),
+    ZV_MAKER(TypeId::IsKeyPressed, CInstIsKeyPressed, MakePlain, "Is Key Pressed",
+             "True while the named key is held down"),
+    ZV_MAKER(TypeId::ShowCursor, CInstShowCursor, MakePlain, "Show Cursor", "Hides or shows the mouse cursor"),
+    ZV_MAKER(TypeId::MouseRUp, CInstMouseRUp, MakePlain, "Mouse RUp",
+             "Triggers when the right mouse button is released"),
+    ZV_MAKER(TypeId::MouseLDblClick, CInstMouseLDblClick, MakePlain, "Mouse LDbl-click",
+             "Triggers when the left mouse button is double-clicked"),
+    ZV_MAKER(TypeId::MouseRDblClick, CInstMouseRDblClick, MakePlain, "Mouse RDbl-click",
+             "Triggers when the right mouse button is double-clicked"),
+    ZV_MAKER(TypeId::ColourSwitch, CInstColourSwitch, MakePlain, "Colour Switch",
+             "Outputs data from the input which most recently changed"),
+    ZV_MAKER(TypeId::ViewArea, CInstViewArea, MakePlain, "View Area", "Returns the area of the input View"),
+    ZV_MAKER(TypeId::ViewSize, CInstViewSize, MakePlain, "View Size", "Returns the width and height of the input View"),
+    ZV_MAKER(TypeId::GridToPixelFloat, CInstGridToPixelFloat, MakePlain, "Grid to Pixel",
+             "Converts from a Float in grid squares to a Float in pixels"),
+    ZV_MAKER(TypeId::GridToPixelArea, CInstGridToPixelArea, MakePlain, "Grid to Pixel",
+             "Converts from an Area in grid squares to an Area in pixels"),
+    ZV_MAKER(TypeId::PixelToGridFloat, CInstPixelToGridFloat, MakePlain, "Pixel to Grid",
+             "Converts from a Float in pixels to a Float in grid squares"),
+    ZV_MAKER(TypeId::PixelToGridArea, CInstPixelToGridArea, MakePlain, "Pixel to Grid",
+             "Converts from an Area in pixels to an Area in grid squares"),
+    ZV_MAKER(TypeId::MouseCapture, CInstMouseCapture, MakePlain, "Mouse Capture",
+             "Keeps sending mouse messages to the components after it between Start and Stop"),
+    ZV_MAKER(TypeId::MouseMoveBlocker, CInstMouseMoveBlocker, MakePlain, "Mouse Move Blocker",
+             "Stops mouse move messages going further down the view"),
+    ZV_MAKER(TypeId::SystemFonts, CInstSystemFonts, MakePlain, "System Fonts",
+             "Provides information about the fonts installed on the system"),
 };
 
 }  // namespace

@@ -8,17 +8,6 @@ CInstLine::CInstLine(CSynth* engine, CInstCustom* parent, const CSymbol* symbol,
 {
 }
 
-CString CInstLine::GetName()
-{
-    return "Line";
-}
-
-CString CInstLine::GetDescription()
-{
-    return "Draws a straight line in a View. The line is defined by an area. To draw lines in some directions you "
-           "may need to provide an area with a negative width or height";
-}
-
 void CInstLine::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale, short i,
                          CInstCustom* context, gdip::RectF* clip)
 {

@@ -11,14 +11,9 @@
 
 #include "components/graphics/InstDrawBase.h"
 
-constexpr int kLineTypeId = 62;
-
 class CInstLine : public CInstDrawBase {
 public:
     CInstLine(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     // The line, then the draw passed on. The Pen is asked only once an Area was found.
     void L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale, short i,

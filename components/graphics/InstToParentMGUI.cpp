@@ -14,11 +14,6 @@ CInstToParentMGUI::~CInstToParentMGUI()
     ForgetToParentMgui(this);
 }
 
-CString CInstToParentMGUI::GetName()
-{
-    return "To Parent MGUI";
-}
-
 void CInstToParentMGUI::Disconnect()
 {
     CInstCustom::Disconnect();

@@ -10,8 +10,6 @@
 
 #include "model/InstCustom.h"
 
-constexpr int kToParentMguiTypeId = 188;
-
 class CInstToParentMGUI : public CInstCustom {
 public:
     CInstToParentMGUI(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
@@ -19,7 +17,6 @@ public:
     ~CInstToParentMGUI() override;
 
     bool IsToParentMgui() override { return true; }
-    CString GetName() override;
     // The base's; the collections above forget it (they collect again on their next use).
     void Disconnect() override;
     void Reconnect() override;

@@ -21,16 +21,6 @@ CInstMouseArea::CInstMouseArea(CSynth* engine, CInstCustom* parent, const CSymbo
 {
 }
 
-CString CInstMouseArea::GetName()
-{
-    return "Mouse Area";
-}
-
-CString CInstMouseArea::GetDescription()
-{
-    return "Passes on the mouse messages that fall inside an area of the view";
-}
-
 bool CInstMouseArea::Contains(int callId, float x, float y)
 {
     const gdip::RectF* area = InputArea(this, 1, callId);
@@ -64,16 +54,6 @@ CInstMouseOver::CInstMouseOver(CSynth* engine, CInstCustom* parent, const CSymbo
 {
 }
 
-CString CInstMouseOver::GetName()
-{
-    return "Mouse Over";
-}
-
-CString CInstMouseOver::GetDescription()
-{
-    return "True while the mouse pointer is over an area of the view";
-}
-
 void CInstMouseOver::L2R_MouseEvent(int callId, CMouseMsg* msg, short i)
 {
     if (msg->m_kind != kMouseMove && msg->m_kind != kMouseCapturedMove)
@@ -103,16 +83,6 @@ CInstMouseMoveBlocker::CInstMouseMoveBlocker(CSynth* engine, CInstCustom* parent
 {
 }
 
-CString CInstMouseMoveBlocker::GetName()
-{
-    return "Mouse Move Blocker";
-}
-
-CString CInstMouseMoveBlocker::GetDescription()
-{
-    return "Stops mouse move messages going further down the view";
-}
-
 void CInstMouseMoveBlocker::L2R_MouseEvent(int callId, CMouseMsg* msg, short i)
 {
     if (msg->m_kind != kMouseMove)
@@ -131,16 +101,6 @@ CInstMouseCapture::~CInstMouseCapture()
     CSynth* engine = GetTopLevel();
     if (engine && engine->m_pMouseCapture == this)
         engine->m_pMouseCapture = nullptr;
-}
-
-CString CInstMouseCapture::GetName()
-{
-    return "Mouse Capture";
-}
-
-CString CInstMouseCapture::GetDescription()
-{
-    return "Keeps sending mouse messages to the components after it between Start and Stop";
 }
 
 void CInstMouseCapture::L2R_MouseEvent(int callId, CMouseMsg* msg, short i)
@@ -182,15 +142,38 @@ void CInstMouseCapture::L2R_TriggerId(int callId, short i)
 
 // ----- event components -----
 
-CInstMouseEventBase::CInstMouseEventBase(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
-                                         int kind, int otherKind, bool triggerOutput)
-    : CInstCustom(engine, parent, symbol, x, y), m_kind(kind), m_otherKind(otherKind), m_triggerOutput(triggerOutput)
+namespace {
+
+struct SMouseEventRow {
+    int kind;            // the message kinds reacted to
+    int otherKind;       // a second kind, or -1
+    bool triggerOutput;  // output 2 is a trigger fired after the position
+    bool intPosition;    // Int requests answer the position truncated toward zero
+};
+
+// In the order of EMouseEvent.
+const SMouseEventRow kMouseEvents[] = {
+    {kMouseLeftDown, -1, true, false},
+    {kMouseLeftUp, -1, true, false},
+    {kMouseRightDown, -1, true, false},
+    {kMouseRightUp, -1, true, false},
+    {kMouseLeftDoubleClick, -1, true, false},
+    {kMouseRightDoubleClick, -1, true, false},
+    {kMouseMove, kMouseCapturedMove, false, true},
+};
+
+}  // namespace
+
+CInstMouseEvent::CInstMouseEvent(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
+                                 EMouseEvent event)
+    : CInstCustom(engine, parent, symbol, x, y), m_event(event)
 {
 }
 
-void CInstMouseEventBase::L2R_MouseEvent(int callId, CMouseMsg* msg, short i)
+void CInstMouseEvent::L2R_MouseEvent(int callId, CMouseMsg* msg, short i)
 {
-    if (msg->m_kind != m_kind && msg->m_kind != m_otherKind)
+    const SMouseEventRow& row = kMouseEvents[int(m_event)];
+    if (msg->m_kind != row.kind && msg->m_kind != row.otherKind)
         return;
     m_x = msg->m_x;
     m_y = msg->m_y;
@@ -198,121 +181,16 @@ void CInstMouseEventBase::L2R_MouseEvent(int callId, CMouseMsg* msg, short i)
     // separate evaluations.
     SendFromOutput(this, 0, NewCallId());
     SendFromOutput(this, 1, NewCallId());
-    if (m_triggerOutput)
+    if (row.triggerOutput)
         SendFromOutput(this, 2, NewCallId());
 }
 
-float CInstMouseEventBase::R2L_GetFloat(int callId, short i)
+float CInstMouseEvent::R2L_GetFloat(int callId, short i)
 {
     return i == 0 ? m_x : i == 1 ? m_y : 0.0f;
 }
 
-CInstMouseLDown::CInstMouseLDown(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstMouseEventBase(engine, parent, symbol, x, y, kMouseLeftDown, -1, true)
+int CInstMouseEvent::R2L_GetInt(int callId, short i)
 {
-}
-
-CString CInstMouseLDown::GetName()
-{
-    return "Mouse LDown";
-}
-
-CString CInstMouseLDown::GetDescription()
-{
-    return "Triggers when the left mouse button is pressed";
-}
-
-CInstMouseLUp::CInstMouseLUp(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstMouseEventBase(engine, parent, symbol, x, y, kMouseLeftUp, -1, true)
-{
-}
-
-CString CInstMouseLUp::GetName()
-{
-    return "Mouse LUp";
-}
-
-CString CInstMouseLUp::GetDescription()
-{
-    return "Triggers when the left mouse button is released";
-}
-
-CInstMouseRDown::CInstMouseRDown(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstMouseEventBase(engine, parent, symbol, x, y, kMouseRightDown, -1, true)
-{
-}
-
-CString CInstMouseRDown::GetName()
-{
-    return "Mouse RDown";
-}
-
-CString CInstMouseRDown::GetDescription()
-{
-    return "Triggers when the right mouse button is pressed";
-}
-
-CInstMouseRUp::CInstMouseRUp(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstMouseEventBase(engine, parent, symbol, x, y, kMouseRightUp, -1, true)
-{
-}
-
-CString CInstMouseRUp::GetName()
-{
-    return "Mouse RUp";
-}
-
-CString CInstMouseRUp::GetDescription()
-{
-    return "Triggers when the right mouse button is released";
-}
-
-CInstMouseLDblClick::CInstMouseLDblClick(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstMouseEventBase(engine, parent, symbol, x, y, kMouseLeftDoubleClick, -1, true)
-{
-}
-
-CString CInstMouseLDblClick::GetName()
-{
-    return "Mouse LDbl-click";
-}
-
-CString CInstMouseLDblClick::GetDescription()
-{
-    return "Triggers when the left mouse button is double-clicked";
-}
-
-CInstMouseRDblClick::CInstMouseRDblClick(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstMouseEventBase(engine, parent, symbol, x, y, kMouseRightDoubleClick, -1, true)
-{
-}
-
-CString CInstMouseRDblClick::GetName()
-{
-    return "Mouse RDbl-click";
-}
-
-CString CInstMouseRDblClick::GetDescription()
-{
-    return "Triggers when the right mouse button is double-clicked";
-}
-
-CInstMouseMove::CInstMouseMove(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstMouseEventBase(engine, parent, symbol, x, y, kMouseMove, kMouseCapturedMove, false)
-{
-}
-
-CString CInstMouseMove::GetName()
-{
-    return "Mouse Move";
-}
-
-CString CInstMouseMove::GetDescription()
-{
-    return "Sends the mouse position each time the mouse moves";
-}
-
-int CInstMouseMove::R2L_GetInt(int callId, short i)
-{
-    return i == 0 || i == 1 ? int(R2L_GetFloat(callId, i)) : 0;
+    return kMouseEvents[int(m_event)].intPosition && (i == 0 || i == 1) ? int(R2L_GetFloat(callId, i)) : 0;
 }

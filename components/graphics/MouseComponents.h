@@ -25,6 +25,7 @@
 #pragma once
 
 #include "components/graphics/InstDrawBase.h"
+#include "components/shared/InstOfKind.h"
 
 // "Mouse Area": a hot spot. Messages whose point lies in the Area of input 1 (closed on all
 // four sides) go on through output 0; captured kinds pass whatever the point. It answers hit
@@ -32,9 +33,6 @@
 class CInstMouseArea : public CInstDrawBase {
 public:
     CInstMouseArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     void L2R_MouseEvent(int callId, CMouseMsg* msg, short i) override;
     bool L2R_HitTest(int flag, int callId, float x, float y, short i) override;
@@ -57,9 +55,6 @@ class CInstMouseOver : public CInstDrawBase {
 public:
     CInstMouseOver(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     void L2R_MouseEvent(int callId, CMouseMsg* msg, short i) override;
     // The is-over state for any output.
     bool R2L_GetBoolean(int callId, short i) override;
@@ -72,9 +67,6 @@ private:
 class CInstMouseMoveBlocker : public CInstDrawBase {
 public:
     CInstMouseMoveBlocker(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     void L2R_MouseEvent(int callId, CMouseMsg* msg, short i) override;
 };
@@ -90,9 +82,6 @@ public:
     // Lets the engine's capture owner go when it is this component.
     ~CInstMouseCapture() override;
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     void L2R_MouseEvent(int callId, CMouseMsg* msg, short i) override;
     // Input 1 Start, input 2 Stop; a call id equal to the last one (any input) is dropped.
     void L2R_TriggerId(int callId, short i) override;
@@ -105,83 +94,41 @@ private:
 // The event components: each turns the messages of its kinds into a position (outputs 0 and
 // 1, grid squares) and a trigger (output 2), each output fired with a new call id of its own.
 // The message itself goes on untouched (its handled byte is left alone). The stored position
-// is 0, 0 until the first message of their kinds.
-class CInstMouseEventBase : public CInstCustom {
+// is 0, 0 until the first message of their kinds. One class, the kinds reacted to chosen by
+// the event:
+//
+//   LDown      left press (kind 0)
+//   LUp        plain left release (kind 1) only; a release while the window holds the mouse
+//              (kind 2) reaches it as kind 1 only through a holding "Mouse Capture"
+//   RDown      right press (kind 5)
+//   RUp        right release (kind 6)
+//   LDblClick  left double-click (kind 7)
+//   RDblClick  right double-click (kind 8)
+//   Move       moves, plain and captured (kinds 3 and 4); position outputs only, and its Int
+//              answers are the position truncated toward zero
+enum class EMouseEvent : BYTE { LDown, LUp, RDown, RUp, LDblClick, RDblClick, Move };
+
+class CInstMouseEvent : public CInstCustom {
 public:
-    // kinds: the message kinds reacted to (a second kind, or -1); triggerOutput: whether
-    // output 2 is a trigger fired after the position.
-    CInstMouseEventBase(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y, int kind,
-                        int otherKind, bool triggerOutput);
+    CInstMouseEvent(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y, EMouseEvent event);
 
     void L2R_MouseEvent(int callId, CMouseMsg* msg, short i) override;
     // Output 0 x, 1 y; any other 0.
     float R2L_GetFloat(int callId, short i) override;
-
-protected:
-    float m_x = 0.0f;
-    float m_y = 0.0f;
+    // Move: output 0 x, 1 y truncated toward zero, any other 0; the other events answer 0.
+    int R2L_GetInt(int callId, short i) override;
 
 private:
-    int m_kind;
-    int m_otherKind;
-    bool m_triggerOutput;
+    EMouseEvent m_event;
+    float m_x = 0.0f;
+    float m_y = 0.0f;
 };
 
-// "Mouse LDown": left press (kind 0).
-class CInstMouseLDown : public CInstMouseEventBase {
-public:
-    CInstMouseLDown(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
-};
-
-// "Mouse LUp": plain left release (kind 1) only; a release while the window holds the mouse
-// (kind 2) reaches it as kind 1 only through a holding "Mouse Capture".
-class CInstMouseLUp : public CInstMouseEventBase {
-public:
-    CInstMouseLUp(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
-};
-
-// "Mouse RDown": right press (kind 5).
-class CInstMouseRDown : public CInstMouseEventBase {
-public:
-    CInstMouseRDown(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
-};
-
-// "Mouse RUp": right release (kind 6).
-class CInstMouseRUp : public CInstMouseEventBase {
-public:
-    CInstMouseRUp(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
-};
-
-// "Mouse LDbl-click": left double-click (kind 7).
-class CInstMouseLDblClick : public CInstMouseEventBase {
-public:
-    CInstMouseLDblClick(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
-};
-
-// "Mouse RDbl-click": right double-click (kind 8).
-class CInstMouseRDblClick : public CInstMouseEventBase {
-public:
-    CInstMouseRDblClick(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
-};
-
-// "Mouse Move": moves, plain and captured (kinds 3 and 4); position outputs only. Its Int
-// answers are the position truncated toward zero.
-class CInstMouseMove : public CInstMouseEventBase {
-public:
-    CInstMouseMove(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
-    int R2L_GetInt(int callId, short i) override;
-};
+// The factory's classes.
+using CInstMouseLDown = CInstOfKind<CInstMouseEvent, EMouseEvent::LDown>;
+using CInstMouseLUp = CInstOfKind<CInstMouseEvent, EMouseEvent::LUp>;
+using CInstMouseRDown = CInstOfKind<CInstMouseEvent, EMouseEvent::RDown>;
+using CInstMouseRUp = CInstOfKind<CInstMouseEvent, EMouseEvent::RUp>;
+using CInstMouseLDblClick = CInstOfKind<CInstMouseEvent, EMouseEvent::LDblClick>;
+using CInstMouseRDblClick = CInstOfKind<CInstMouseEvent, EMouseEvent::RDblClick>;
+using CInstMouseMove = CInstOfKind<CInstMouseEvent, EMouseEvent::Move>;

@@ -12,17 +12,6 @@ CInstPen::CInstPen(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, B
 {
 }
 
-CString CInstPen::GetName()
-{
-    return "Pen";
-}
-
-CString CInstPen::GetDescription()
-{
-    return "Creates a Pen of a particular colour, thickness and style.\nStyles can be solid,dash,dot,dashdot and "
-           "dashdotdot. If you don't provide a style a solid line will be assumed";
-}
-
 gdip::Pen* CInstPen::R2L_GetPen(int callId, float scale, short i)
 {
     const DWORD* colour = InputColour(this, 0, callId);
@@ -47,17 +36,6 @@ void CInstPen::L2R_TriggerId(int callId, short i)
 CInstFont::CInstFont(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstCustom(engine, parent, symbol, x, y)
 {
-}
-
-CString CInstFont::GetName()
-{
-    return "Font";
-}
-
-CString CInstFont::GetDescription()
-{
-    return "Creates a Font. Typeface is the name of the font eg. \"Arial\".\nStyles can be any combination of "
-           "bold,italic,underline,strike. If you don't provide a style a Normal style will be assumed";
 }
 
 CString CInstFont::CheckFamilyName(const CString& face)
@@ -93,19 +71,6 @@ CInstStringFormat::CInstStringFormat(CSynth* engine, CInstCustom* parent, const 
 {
 }
 
-CString CInstStringFormat::GetName()
-{
-    return "StringFormat";
-}
-
-CString CInstStringFormat::GetDescription()
-{
-    return "Creates a StringFormat. This determines alignment options when drawing text.\nStyle flags can be "
-           "combinations of righttoleft,nowrap and vertical. If you don't provide any style flags then left to right "
-           "horizontal text with wrapping is assumed.\nAlignment can be left,center or right for horizontal and "
-           "top,center or bottom for vertical";
-}
-
 gdip::StringFormat* CInstStringFormat::R2L_GetStringFormat(int callId, short i)
 {
     const int flags = FormatFlagsFromText(InputText(this, 0, callId));
@@ -127,16 +92,6 @@ CInstSystemFonts::CInstSystemFonts(CSynth* engine, CInstCustom* parent, const CS
     : CInstCustom(engine, parent, symbol, x, y)
 {
     Rebuild();
-}
-
-CString CInstSystemFonts::GetName()
-{
-    return "System Fonts";
-}
-
-CString CInstSystemFonts::GetDescription()
-{
-    return "Provides information about the fonts installed on the system";
 }
 
 void CInstSystemFonts::Rebuild()

@@ -31,9 +31,6 @@ class CInstPen : public CInstCustom {
 public:
     CInstPen(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     gdip::Pen* R2L_GetPen(int callId, float scale, short i) override;
     void L2R_TriggerId(int callId, short i) override;
 
@@ -46,9 +43,6 @@ private:
 class CInstFont : public CInstCustom {
 public:
     CInstFont(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     gdip::Font* R2L_GetFont(int callId, float scale, short i) override;
     void L2R_TriggerId(int callId, short i) override;
@@ -68,9 +62,6 @@ class CInstStringFormat : public CInstCustom {
 public:
     CInstStringFormat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     gdip::StringFormat* R2L_GetStringFormat(int callId, short i) override;
     void L2R_TriggerId(int callId, short i) override;
 
@@ -86,9 +77,6 @@ private:
 class CInstSystemFonts : public CInstCustom {
 public:
     CInstSystemFonts(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     std::vector<CString>* R2L_GetStringArray(int callId, short i) override;
     CString R2L_GetString(int callId, short i, CInstCustom* context) override;

@@ -13,29 +13,6 @@
 #include "platform/graphics/GraphicsPath.h"
 #include "platform/graphics/Matrix.h"
 
-#define ZV_SHAPE_NAMES(Class, name, description)                                                      \
-    Class::Class(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)           \
-        : CInstDrawBase(engine, parent, symbol, x, y)                                                  \
-    {                                                                                                  \
-    }                                                                                                  \
-    CString Class::GetName() { return name; }                                                          \
-    CString Class::GetDescription() { return description; }
-
-ZV_SHAPE_NAMES(CInstRectangle, "Rectangle", "Draws a rectangle")
-ZV_SHAPE_NAMES(CInstEllipse, "Ellipse", "Draws an ellipse")
-ZV_SHAPE_NAMES(CInstFilledRectangle, "Filled Rectangle", "Draws a filled rectangle")
-ZV_SHAPE_NAMES(CInstFilledEllipse, "Filled Ellipse", "Draws a filled ellipse")
-ZV_SHAPE_NAMES(CInstRoundRectangle, "Round Rectangle", "Draws a rectangle with round edges")
-ZV_SHAPE_NAMES(CInstFilledRoundRectangle, "Filled Round Rectangle", "Draws a filled rectangle with round edges")
-ZV_SHAPE_NAMES(CInstArc, "Arc", "Draws an arc onto a View")
-ZV_SHAPE_NAMES(CInstPALines, "PALines", "Draws a line through an array of points")
-ZV_SHAPE_NAMES(CInstGraphLines, "GraphLines", "Draws a graph using straight lines in a View.")
-ZV_SHAPE_NAMES(CInstGraphLinesCL, "GraphLinesCL", "Draws a graph using straight lines in a View.")
-ZV_SHAPE_NAMES(CInstDrawText, "Text",
-               "Draws text on a View. Colour, typeface and other display properties can all be specified")
-
-#undef ZV_SHAPE_NAMES
-
 namespace {
 
 // The Area of input k in pixels; false when it does not answer (or there is nothing to draw on).
@@ -105,84 +82,67 @@ void DrawPolyline(gdip::Graphics* graphics, const gdip::Pen* pen, int first, int
     }
 }
 
-}  // namespace
-
-void CInstRectangle::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale,
-                              short i, CInstCustom* context, gdip::RectF* clip)
+void DrawRectangle(CInstCustom* owner, int callId, gdip::Graphics* graphics, float ox, float oy, float scale)
 {
-    Outline(this, Figure::Rectangle, callId, graphics, offsetX, offsetY, scale);
-    PassDrawOn(callId, graphics, offsetX, offsetY, scale, context, clip);
+    Outline(owner, Figure::Rectangle, callId, graphics, ox, oy, scale);
 }
 
-void CInstEllipse::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale, short i,
-                            CInstCustom* context, gdip::RectF* clip)
+void DrawEllipse(CInstCustom* owner, int callId, gdip::Graphics* graphics, float ox, float oy, float scale)
 {
-    Outline(this, Figure::Ellipse, callId, graphics, offsetX, offsetY, scale);
-    PassDrawOn(callId, graphics, offsetX, offsetY, scale, context, clip);
+    Outline(owner, Figure::Ellipse, callId, graphics, ox, oy, scale);
 }
 
-void CInstFilledRectangle::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale,
-                                    short i, CInstCustom* context, gdip::RectF* clip)
+void DrawFilledRectangle(CInstCustom* owner, int callId, gdip::Graphics* graphics, float ox, float oy, float scale)
 {
-    Fill(this, Figure::Rectangle, callId, graphics, offsetX, offsetY, scale);
-    PassDrawOn(callId, graphics, offsetX, offsetY, scale, context, clip);
+    Fill(owner, Figure::Rectangle, callId, graphics, ox, oy, scale);
 }
 
-void CInstFilledEllipse::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale,
-                                  short i, CInstCustom* context, gdip::RectF* clip)
+void DrawFilledEllipse(CInstCustom* owner, int callId, gdip::Graphics* graphics, float ox, float oy, float scale)
 {
-    Fill(this, Figure::Ellipse, callId, graphics, offsetX, offsetY, scale);
-    PassDrawOn(callId, graphics, offsetX, offsetY, scale, context, clip);
+    Fill(owner, Figure::Ellipse, callId, graphics, ox, oy, scale);
 }
 
-void CInstRoundRectangle::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale,
-                                   short i, CInstCustom* context, gdip::RectF* clip)
+void DrawRoundRectangle(CInstCustom* owner, int callId, gdip::Graphics* graphics, float ox, float oy, float scale)
 {
     gdip::RectF r;
-    if (PixelArea(this, 1, callId, graphics, scale, offsetX, offsetY, &r)) {
-        if (const gdip::Pen* pen = InputPen(this, 2, callId, scale))
-            GdipRoundRectOutline(graphics, pen, r.X, r.Y, r.Width, r.Height, CornerDiameter(this, callId, scale));
+    if (PixelArea(owner, 1, callId, graphics, scale, ox, oy, &r)) {
+        if (const gdip::Pen* pen = InputPen(owner, 2, callId, scale))
+            GdipRoundRectOutline(graphics, pen, r.X, r.Y, r.Width, r.Height, CornerDiameter(owner, callId, scale));
     }
-    PassDrawOn(callId, graphics, offsetX, offsetY, scale, context, clip);
 }
 
-void CInstFilledRoundRectangle::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY,
-                                         float scale, short i, CInstCustom* context, gdip::RectF* clip)
+void DrawFilledRoundRectangle(CInstCustom* owner, int callId, gdip::Graphics* graphics, float ox, float oy, float scale)
 {
     gdip::RectF r;
-    if (PixelArea(this, 1, callId, graphics, scale, offsetX, offsetY, &r)) {
-        if (const DWORD* colour = InputColour(this, 2, callId)) {
+    if (PixelArea(owner, 1, callId, graphics, scale, ox, oy, &r)) {
+        if (const DWORD* colour = InputColour(owner, 2, callId)) {
             const gdip::SolidBrush brush{gdip::Color(*colour)};
-            GdipRoundRectFill(graphics, &brush, r.X, r.Y, r.Width, r.Height, CornerDiameter(this, callId, scale));
+            GdipRoundRectFill(graphics, &brush, r.X, r.Y, r.Width, r.Height, CornerDiameter(owner, callId, scale));
         }
     }
-    PassDrawOn(callId, graphics, offsetX, offsetY, scale, context, clip);
 }
 
-void CInstArc::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale, short i,
-                        CInstCustom* context, gdip::RectF* clip)
+void DrawArc(CInstCustom* owner, int callId, gdip::Graphics* graphics, float ox, float oy, float scale)
 {
     gdip::RectF r;
-    if (PixelArea(this, 1, callId, graphics, scale, offsetX, offsetY, &r)) {
-        const float start = InputFloat(this, 3, NewCallId());
-        const float sweep = InputFloat(this, 4, NewCallId());
-        if (const gdip::Pen* pen = InputPen(this, 2, NewCallId(), scale))
+    if (PixelArea(owner, 1, callId, graphics, scale, ox, oy, &r)) {
+        const float start = InputFloat(owner, 3, owner->NewCallId());
+        const float sweep = InputFloat(owner, 4, owner->NewCallId());
+        if (const gdip::Pen* pen = InputPen(owner, 2, owner->NewCallId(), scale))
             graphics->DrawArc(pen, r, start, sweep);
     }
-    PassDrawOn(callId, graphics, offsetX, offsetY, scale, context, clip);
 }
 
-void CInstPALines::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale, short i,
-                            CInstCustom* context, gdip::RectF* clip)
+void DrawPALines(CInstCustom* owner, int callId, gdip::Graphics* graphics, float ox, float oy, float scale)
 {
-    if (graphics && InputArea(this, 1, callId)) {
-        const gdip::Pen* pen = InputPen(this, 3, callId, scale);
-        CConnIn* pointsIn = GetInput(2);
+    if (graphics && InputArea(owner, 1, callId)) {
+        const gdip::Pen* pen = InputPen(owner, 3, callId, scale);
+        CConnIn* pointsIn = owner->GetInput(2);
         const CHeapCellArray* points = pointsIn ? pointsIn->R2L_GetPointArray(callId) : nullptr;
         if (pen && points && points->GetCells() && points->GetCount() > 0) {
             // p becomes (p.x·s − ox, p.y·s − oy); the pen keeps its pixel width.
             gdip::Matrix matrix;
-            matrix.Translate(-offsetX, -offsetY);
+            matrix.Translate(-ox, -oy);
             matrix.Scale(scale, scale);
             gdip::GraphicsPath path(gdip::FillModeAlternate);
             path.AddCurve(reinterpret_cast<const gdip::PointF*>(points->GetCells()), points->GetCount());
@@ -190,17 +150,15 @@ void CInstPALines::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX,
             graphics->DrawPath(pen, &path);
         }
     }
-    PassDrawOn(callId, graphics, offsetX, offsetY, scale, context, clip);
 }
 
-void CInstGraphLines::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale,
-                               short i, CInstCustom* context, gdip::RectF* clip)
+void DrawGraphLines(CInstCustom* owner, int callId, gdip::Graphics* graphics, float ox, float oy, float scale)
 {
     gdip::RectF r;
-    if (PixelArea(this, 2, callId, graphics, scale, offsetX, offsetY, &r)) {
-        CConnIn* graphIn = GetInput(1);
+    if (PixelArea(owner, 2, callId, graphics, scale, ox, oy, &r)) {
+        CConnIn* graphIn = owner->GetInput(1);
         const CValueArray* graph = graphIn ? graphIn->R2L_GetGraph(callId) : nullptr;
-        const gdip::Pen* pen = InputPen(this, 3, callId, scale);
+        const gdip::Pen* pen = InputPen(owner, 3, callId, scale);
         if (graph && graph->m_pCells && graph->m_nCount > 1 && pen) {
             const int n = graph->m_nCount;
             const float* g = graph->m_pCells;
@@ -210,15 +168,13 @@ void CInstGraphLines::L2R_Draw(int callId, gdip::Graphics* graphics, float offse
             });
         }
     }
-    PassDrawOn(callId, graphics, offsetX, offsetY, scale, context, clip);
 }
 
-void CInstGraphLinesCL::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale,
-                                 short i, CInstCustom* context, gdip::RectF* clip)
+void DrawGraphLinesCL(CInstCustom* owner, int callId, gdip::Graphics* graphics, float ox, float oy, float scale)
 {
     gdip::RectF r;
-    if (PixelArea(this, 2, callId, graphics, scale, offsetX, offsetY, &r)) {
-        CConnIn* valuesIn = GetInput(1);
+    if (PixelArea(owner, 2, callId, graphics, scale, ox, oy, &r)) {
+        CConnIn* valuesIn = owner->GetInput(1);
         const float* g = nullptr;
         int n = 0;
         if (valuesIn) {
@@ -231,9 +187,9 @@ void CInstGraphLinesCL::L2R_Draw(int callId, gdip::Graphics* graphics, float off
                 n = g ? graph->m_nCount : 0;
             }
         }
-        const gdip::Pen* pen = InputPen(this, 3, callId, scale);
-        const bool centre = InputBoolean(this, 4, callId);
-        const bool log = InputBoolean(this, 5, callId);
+        const gdip::Pen* pen = InputPen(owner, 3, callId, scale);
+        const bool centre = InputBoolean(owner, 4, callId);
+        const bool log = InputBoolean(owner, 5, callId);
         if (g && n > 1 && pen) {
             const float base = centre ? r.Y + r.Height / 2 : r.Y + r.Height;
             const float height = centre ? r.Height / 2 : r.Height;
@@ -244,20 +200,18 @@ void CInstGraphLinesCL::L2R_Draw(int callId, gdip::Graphics* graphics, float off
             });
         }
     }
-    PassDrawOn(callId, graphics, offsetX, offsetY, scale, context, clip);
 }
 
-void CInstDrawText::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale,
-                             short i, CInstCustom* context, gdip::RectF* clip)
+void DrawText(CInstCustom* owner, int callId, gdip::Graphics* graphics, float ox, float oy, float scale)
 {
     gdip::RectF r;
-    if (PixelArea(this, 1, callId, graphics, scale, offsetX, offsetY, &r)) {
-        if (const DWORD* colour = InputColour(this, 2, callId)) {
-            const CString text = InputText(this, 3, callId);
-            CConnIn* fontIn = GetInput(4);
-            const gdip::Font* font = fontIn ? fontIn->R2L_GetFont(NewCallId(), scale) : nullptr;
-            CConnIn* formatIn = GetInput(5);
-            const gdip::StringFormat* format = formatIn ? formatIn->R2L_GetStringFormat(NewCallId()) : nullptr;
+    if (PixelArea(owner, 1, callId, graphics, scale, ox, oy, &r)) {
+        if (const DWORD* colour = InputColour(owner, 2, callId)) {
+            const CString text = InputText(owner, 3, callId);
+            CConnIn* fontIn = owner->GetInput(4);
+            const gdip::Font* font = fontIn ? fontIn->R2L_GetFont(owner->NewCallId(), scale) : nullptr;
+            CConnIn* formatIn = owner->GetInput(5);
+            const gdip::StringFormat* format = formatIn ? formatIn->R2L_GetStringFormat(owner->NewCallId()) : nullptr;
             // The defaults live for this draw only.
             std::unique_ptr<gdip::Font> defaultFont;
             std::unique_ptr<gdip::StringFormat> defaultFormat;
@@ -276,15 +230,27 @@ void CInstDrawText::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX
             graphics->DrawString(text, -1, font, r, format, &brush);
         }
     }
+}
+
+typedef void (*FigureDraw)(CInstCustom* owner, int callId, gdip::Graphics* graphics, float ox, float oy,
+                           float scale);
+
+// In the order of EShape.
+const FigureDraw kShapeFigures[] = {
+    DrawRectangle, DrawEllipse, DrawFilledRectangle, DrawFilledEllipse, DrawRoundRectangle,
+    DrawFilledRoundRectangle, DrawArc, DrawPALines, DrawGraphLines, DrawGraphLinesCL, DrawText,
+};
+
+}  // namespace
+
+CInstShape::CInstShape(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y, EShape shape)
+    : CInstDrawBase(engine, parent, symbol, x, y), m_shape(shape)
+{
+}
+
+void CInstShape::L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale, short i,
+                          CInstCustom* context, gdip::RectF* clip)
+{
+    kShapeFigures[int(m_shape)](this, callId, graphics, offsetX, offsetY, scale);
     PassDrawOn(callId, graphics, offsetX, offsetY, scale, context, clip);
-}
-
-CInstGuiTest::CInstGuiTest(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstCustom(engine, parent, symbol, x, y)
-{
-}
-
-CString CInstGuiTest::GetName()
-{
-    return "GUI Test";
 }

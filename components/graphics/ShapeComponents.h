@@ -24,55 +24,66 @@
 #pragma once
 
 #include "components/graphics/InstDrawBase.h"
+#include "components/shared/InstOfKind.h"
 
-// One draw form per class; every one overrides only its names and L2R_Draw.
-#define ZV_SHAPE_COMPONENT(Class)                                                                             \
-    class Class : public CInstDrawBase {                                                                     \
-    public:                                                                                                  \
-        Class(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);                   \
-        CString GetName() override;                                                                          \
-        CString GetDescription() override;                                                                   \
-        void L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale, short i, \
-                      CInstCustom* context, gdip::RectF* clip) override;                                     \
-    }
+enum class EShape : BYTE {
+    Rectangle,
+    Ellipse,
+    FilledRectangle,
+    FilledEllipse,
+    RoundRectangle,
+    FilledRoundRectangle,
+    Arc,
+    PALines,
+    GraphLines,
+    GraphLinesCL,
+    Text,
+};
 
+// One class, the figure chosen by the kind: L2R_Draw draws it, then passes the draw on.
+class CInstShape : public CInstDrawBase {
+public:
+    CInstShape(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y, EShape shape);
+    void L2R_Draw(int callId, gdip::Graphics* graphics, float offsetX, float offsetY, float scale, short i,
+                  CInstCustom* context, gdip::RectF* clip) override;
+
+private:
+    EShape m_shape;
+};
+
+// The factory's classes.
+//
 // Outline of the Area with the Pen.
-ZV_SHAPE_COMPONENT(CInstRectangle);
-ZV_SHAPE_COMPONENT(CInstEllipse);
+using CInstRectangle = CInstOfKind<CInstShape, EShape::Rectangle>;
+using CInstEllipse = CInstOfKind<CInstShape, EShape::Ellipse>;
 // The Area filled with the Colour.
-ZV_SHAPE_COMPONENT(CInstFilledRectangle);
-ZV_SHAPE_COMPONENT(CInstFilledEllipse);
+using CInstFilledRectangle = CInstOfKind<CInstShape, EShape::FilledRectangle>;
+using CInstFilledEllipse = CInstOfKind<CInstShape, EShape::FilledEllipse>;
 // Rounded corners whose diameter is "Corner" grid squares when a link is on it (0 gives sharp
 // corners), one grid square without a link. The Corner is asked only after the Pen or Colour.
-ZV_SHAPE_COMPONENT(CInstRoundRectangle);
-ZV_SHAPE_COMPONENT(CInstFilledRoundRectangle);
+using CInstRoundRectangle = CInstOfKind<CInstShape, EShape::RoundRectangle>;
+using CInstFilledRoundRectangle = CInstOfKind<CInstShape, EShape::FilledRoundRectangle>;
 // The arc of the ellipse bounded by the Area from "StartA" degrees sweeping "SweepA" degrees,
 // clockwise from the positive x axis (a negative sweep runs anticlockwise; 360 or more is the
 // whole ellipse). Angles and Pen are read with new call ids.
-ZV_SHAPE_COMPONENT(CInstArc);
+using CInstArc = CInstOfKind<CInstShape, EShape::Arc>;
 // A cardinal spline (tension 0.5) through the points (grid squares), drawn only when the
 // Area also answers (its values are not used). The pen width is not scaled by the mapping.
-ZV_SHAPE_COMPONENT(CInstPALines);
+using CInstPALines = CInstOfKind<CInstShape, EShape::PALines>;
 // n > 1 values g[i] as a polyline: point i at (x + w·i/n, y + h/2 − g[i]·h/2), so +1 and −1
 // reach the top and bottom edges and the last point lies one step short of the right edge.
-ZV_SHAPE_COMPONENT(CInstGraphLines);
+using CInstGraphLines = CInstOfKind<CInstShape, EShape::GraphLines>;
 // As GraphLines, from a FloatArray (when it holds a value) or else a Graph. Without "Center"
 // 0 is the bottom edge and 1 the top; with "Log" point i lies at 1 + 0.1·log2(i/n) of the
 // width (the last ten octaves across the Area, earlier points left of it, not clipped) and
 // the polyline starts at point 1, since point 0 has no finite place.
-ZV_SHAPE_COMPONENT(CInstGraphLinesCL);
+using CInstGraphLinesCL = CInstOfKind<CInstShape, EShape::GraphLinesCL>;
 // The text of all links of input 3 in the Area with a solid brush of the Colour. Without a
 // Font: "Arial Black" regular one grid square high; without a StringFormat: centred both
 // ways. The defaults are made for the draw and deleted after it; Font and StringFormat are
 // asked with new call ids.
-ZV_SHAPE_COMPONENT(CInstDrawText);
+using CInstDrawText = CInstOfKind<CInstShape, EShape::Text>;
 
-#undef ZV_SHAPE_COMPONENT
-
-// "GUI Test": only a name. It passes nothing on (a draw reaching it goes no further), its
-// View output answers nothing and its Float output 0.
-class CInstGuiTest : public CInstCustom {
-public:
-    CInstGuiTest(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-};
+// "GUI Test": a name and nothing else, the base component as it is. It passes nothing on (a
+// draw reaching it goes no further), its View output answers nothing and its Float output 0.
+using CInstGuiTest = CInstCustom;

@@ -31,7 +31,6 @@ class CInstSwitchBase : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
 
-    CString GetDescription() override { return "Outputs data from the input which most recently changed"; }
     void LoadBinData(CArchive& ar, int version) override;
     void SaveBinData(CArchive& ar) override;
     void L2R_TriggerId(int callId, short i) override;
@@ -89,12 +88,6 @@ public:
                        bool dropsRepeats = false)
         : CInstCustom(engine, parent, symbol, x, y), m_dropsRepeats(dropsRepeats)
     {
-    }
-
-    CString GetDescription() override
-    {
-        return "When a trigger is receievd, this component takes a sample from the first input and holds it until "
-               "the next trigger is received";
     }
 
     void L2R_TriggerId(int callId, short i) override

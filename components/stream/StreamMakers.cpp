@@ -1,14 +1,25 @@
 // The makers of the stream components (see model/FactoryTable.h).
 //
-// Where a new class's files go: its header and source pair goes in the sub-folder of what its
-// components do: oscillators/ (generators and wave-table oscillators), filters/, envelopes/,
-// maths/ (lane-wise arithmetic and conversions between streams, pitches and values), timing/
-// (delays and rates), voices/ (voice sources and poly sections), analysis/ (probes of running
-// code) or plugins/; a kind the family lacks so far gets a sub-folder of its own with its first
-// class (midi/, wave/, graphs/, presets/). Its test goes in the same sub-folder of
-// tests/components/stream/, its maker in the table below. A base that another family's
-// classes derive from too (as CInstDynBase2 is) belongs in components/shared/: a family
-// includes nothing of another.
+// To add a component class:
+//   - The row: its id's row in model/FactoryTable.cpp names the class, this family and, where
+//     the schematic editor limits it, its admission; model/TypeIds.h names the id after the
+//     class. Here it gets one ZV_MAKER line: the id's name, the class, its maker, the name and
+//     the description its components show. The class writes no GetName or GetDescription (it
+//     overrides them only where its name depends on its state).
+//   - The pattern: a kind that differs from a family's others only in what it does with the
+//     same connectors joins that family's class as one more enum value, table row and
+//     CInstOfKind alias (components/shared/InstOfKind.h); anything else is a class of its own.
+//   - The folder: its header and source pair goes in the sub-folder of what its components do:
+//     oscillators/ (generators and wave-table oscillators), filters/, envelopes/, maths/
+//     (lane-wise arithmetic and conversions between streams, pitches and values), timing/
+//     (delays and rates), voices/ (voice sources and poly sections), analysis/ (probes of
+//     running code) or plugins/; a kind the family lacks so far gets a sub-folder of its own
+//     with its first class (midi/, wave/, graphs/, presets/). A base that another family's
+//     classes derive from too (as CInstDynBase2 is) belongs in components/shared/: a family
+//     includes nothing of another.
+//   - The test: in the same sub-folder of tests/components/stream/, listed in that folder's
+//     CMakeLists.txt (zv_tests_stream); it makes the class through the factory by its
+//     TypeId and checks what it computes against an outside oracle.
 #include "components/stream/StreamMakers.h"
 
 #include "components/stream/analysis/ClockCycles.h"
@@ -28,72 +39,114 @@
 #include "components/stream/voices/InstPolyToMono.h"
 #include "components/stream/voices/InstVoiceEvents.h"
 #include "model/FactoryTable.h"
+#include "model/TypeIds.h"
 
 namespace {
 
 const SFactoryMaker kStreamMakers[] = {
-    {8, "CInstPolyToMono", MakePlain<CInstPolyToMono>},
-    {12, "CInstMonoTestOsc", MakePlain<CInstMonoTestOsc>},
-    {13, "CInstMidiToPoly", MakePlain<CInstMidiToPoly>},
-    {15, "CInstStreamAdd", MakePlain<CInstStreamAdd>},
-    {19, "CInstFloatToPoly", MakePlain<CInstFloatToPoly>},
-    {20, "CInstStreamMultiply", MakePlain<CInstStreamMultiply>},
-    {27, "CInstSawtooth", MakePlain<CInstSawtooth>},
-    {28, "CInstADSR", MakePlain<CInstADSR>},
-    {30, "CInstDelayByOneSample", MakePlain<CInstDelayByOneSample>},
-    {32, "CInstRamp", MakePlain<CInstRamp>},
-    {33, "CInstSine", MakePlain<CInstSine>},
-    {35, "CInstPitchToFreq", MakePlain<CInstPitchToFreq>},
-    {36, "CInstImpulse", MakePlain<CInstImpulse>},
-    {38, "CInstPolyInvert", MakePlain<CInstPolyInvert>},
-    {40, "CInstLowPassFilterCoeffs", MakePlain<CInstLowPassFilterCoeffs>},
-    {41, "CInstFilterCoefficients", MakePlain<CInstFilterCoefficients>},
-    {42, "CInstPolySine", MakePlain<CInstPolySine>},
-    {43, "CInstPolyCosine", MakePlain<CInstPolyCosine>},
-    {44, "CInstPolyTangent", MakePlain<CInstPolyTangent>},
-    {45, "CInstRampLFO", MakePlain<CInstRampLFO>},
-    {46, "CInstSineLFO", MakePlain<CInstSineLFO>},
-    {47, "CInstLowPassFilter", MakePlain<CInstLowPassFilter>},
-    {72, "CInstSawtoothNI", MakePlain<CInstSawtoothNI>},
-    {77, "CInstDelay", MakePlain<CInstDelay>},
-    {78, "CInstStreamMultiply", MakePlain<CInstStreamMultiply>},
-    {79, "CInstLowPassFilter", MakePlain<CInstLowPassFilter>},
-    {85, "CInstStreamMax", MakePlain<CInstStreamMax>},
-    {86, "CInstStreamMin", MakePlain<CInstStreamMin>},
-    {145, "CInstRunOnce", MakePlain<CInstRunOnce>},
-    {157, "CInstSawtoothHB", MakePlain<CInstSawtoothHB>},
-    {165, "CInstTriangle", MakePlain<CInstTriangle>},
-    {184, "CInstGraphToPoly", MakePlain<CInstGraphToPoly>},
-    {185, "CInstPolyToPolyInt", MakePlain<CInstPolyToPolyInt>},
-    {186, "CInstPolyIntToPoly", MakePlain<CInstPolyIntToPoly>},
-    {196, "CInstSawtoothDB", MakePlain<CInstSawtoothDB>},
-    {205, "CInstPack", MakePlain<CInstPack>},
-    {206, "CInstUnpack", MakePlain<CInstUnpack>},
-    {217, "CInstADSRSamplingRate", MakePlain<CInstADSRSamplingRate>},
-    {227, "CInstMonoToFloat", MakePlain<CInstMonoToFloat>},
-    {284, "CInstClockCycles", MakePlain<CInstClockCycles>},
-    {294, "CInstStreamDivide", MakePlain<CInstStreamDivide>},
-    {295, "CInstStreamSubtract", MakePlain<CInstStreamSubtract>},
-    {296, "CInstStreamDivide", MakePlain<CInstStreamDivide>},
-    {297, "CInstStreamSubtract", MakePlain<CInstStreamSubtract>},
-    {298, "CInstStreamAdd", MakePlain<CInstStreamAdd>},
-    {307, "CInstStreamMin", MakePlain<CInstStreamMin>},
-    {308, "CInstStreamMax", MakePlain<CInstStreamMax>},
-    {318, "CInstStreamLess", MakePlain<CInstStreamLess>},
-    {319, "CInstStreamLessOrEqual", MakePlain<CInstStreamLessOrEqual>},
-    {320, "CInstStreamGreater", MakePlain<CInstStreamGreater>},
-    {321, "CInstStreamGreaterOrEqual", MakePlain<CInstStreamGreaterOrEqual>},
-    {322, "CInstStreamLess", MakePlain<CInstStreamLess>},
-    {323, "CInstStreamLessOrEqual", MakePlain<CInstStreamLessOrEqual>},
-    {324, "CInstStreamGreater", MakePlain<CInstStreamGreater>},
-    {325, "CInstStreamGreaterOrEqual", MakePlain<CInstStreamGreaterOrEqual>},
-    {343, "CInstMonoCounter", MakePlain<CInstMonoCounter>},
-    {365, "CInstMidiToVoices", MakePlain<CInstMidiToVoices>},
-    {366, "CInstVoicesToPoly", MakePlain<CInstVoicesToPoly>},
-    {368, "CInstDownSample", MakePlain<CInstDownSample>},
-    {369, "CInstStreamDelay", MakePlain<CInstStreamDelay>},
-    {370, "CInstDrawCustom", MakePlain<CInstDrawCustom>},
-    {427, "CInstVstPluginInfo", MakePlain<CInstVstPluginInfo>},
+    ZV_MAKER(TypeId::PolyToMono, CInstPolyToMono, MakePlain, "Poly to Mono",
+             "Converts a collection of multi-channel signals into one single channel signal"),
+    ZV_MAKER(TypeId::MonoTestOsc, CInstMonoTestOsc, MakePlain, "Mono Test", ""),
+    ZV_MAKER(TypeId::MidiToPoly, CInstMidiToPoly, MakePlain, "MIDI to Poly",
+             "Converts MIDI notes to multi-channel frequency and pitch data"),
+    ZV_MAKER(TypeId::StreamAdd, CInstStreamAdd, MakePlain, "Stream Add", "Adds two signals together"),
+    ZV_MAKER(TypeId::FloatToPoly, CInstFloatToPoly, MakePlain, "Float to Poly", ""),
+    ZV_MAKER(TypeId::StreamMultiply, CInstStreamMultiply, MakePlain, "Stream Multiply",
+             "Multiplies two signals together"),
+    ZV_MAKER(TypeId::Sawtooth, CInstSawtooth, MakePlain, "Sawtooth",
+             "Generates a bandlimited Sawtooth wave using a 256*2K sample wave table and linear interpolation"),
+    ZV_MAKER(TypeId::ADSR, CInstADSR, MakePlain, "ADSR",
+             "Attack, Decay, Sustain and Release. The classic envelope generator using linear segments"),
+    ZV_MAKER(TypeId::DelayByOneSample, CInstDelayByOneSample, MakePlain, "Delay by One Sample",
+             "Delays a signal by one single sample"),
+    ZV_MAKER(TypeId::Ramp, CInstRamp, MakePlain, "Ramp", "Non-bandlimited ramp wave running between zero and one"),
+    ZV_MAKER(TypeId::Sine, CInstSine, MakePlain, "Sine", "Basic Sine wave oscillator"),
+    ZV_MAKER(TypeId::PitchToFreq, CInstPitchToFreq, MakePlain, "Pitch to Freq", "Converts from pitch to frequency"),
+    ZV_MAKER(TypeId::Impulse, CInstImpulse, MakePlain, "Impulse",
+             "Generates an impulse signal. This has a value of one as the first sample and zero for all others"),
+    ZV_MAKER(TypeId::PolyInvert, CInstPolyInvert, MakePlain, "Poly Invert", ""),
+    ZV_MAKER(TypeId::LowPassFilterCoeffs, CInstLowPassFilterCoeffs, MakePlain, "Low Pass Filter",
+             "A biquad IIR filter using 2 poles, 2 zeros and 12dB per octave. The coefficients for this filter are "
+             "taken as inputs"),
+    ZV_MAKER(TypeId::FilterCoefficients, CInstFilterCoefficients, MakePlain, "Filter Coefficients",
+             "Calculates the coefficients used for a biquad IIR filter using 2 poles, 2 zeros and 12dB per octave"),
+    ZV_MAKER(TypeId::PolySine, CInstPolySine, MakePlain, "Poly Sine", ""),
+    ZV_MAKER(TypeId::PolyCosine, CInstPolyCosine, MakePlain, "Poly Cosine", ""),
+    ZV_MAKER(TypeId::PolyTangent, CInstPolyTangent, MakePlain, "Poly Tangent", ""),
+    ZV_MAKER(TypeId::RampLFO, CInstRampLFO, MakePlain, "Ramp LFO", ""),
+    ZV_MAKER(TypeId::SineLFO, CInstSineLFO, MakePlain, "Sine LFO", "Low frequency Sine wave oscillator"),
+    ZV_MAKER(TypeId::LowPassFilter, CInstLowPassFilter, MakePlain, "Low Pass Filter",
+             "A biquad IIR filter using 2 poles, 2 zeros and 12dB per octave"),
+    ZV_MAKER(TypeId::SawtoothNI, CInstSawtoothNI, MakePlain, "Sawtooth NI", ""),
+    ZV_MAKER(TypeId::Delay, CInstDelay, MakePlain, "Delay", "Delays a mono signal by a specified number of samples"),
+    ZV_MAKER(TypeId::MonoMultiply, CInstStreamMultiply, MakePlain, "Stream Multiply",
+             "Multiplies two signals together"),
+    ZV_MAKER(TypeId::LowPassFilterAlt, CInstLowPassFilter, MakePlain, "Low Pass Filter",
+             "A biquad IIR filter using 2 poles, 2 zeros and 12dB per octave"),
+    ZV_MAKER(TypeId::StreamMax, CInstStreamMax, MakePlain, "Stream Max", "Calculates the maximum of two signals"),
+    ZV_MAKER(TypeId::StreamMin, CInstStreamMin, MakePlain, "Stream Min", "Calculates the minimum of two signals"),
+    ZV_MAKER(TypeId::RunOnce, CInstRunOnce, MakePlain, "Signal Analyser",
+             "Allows you to look at a portion of a signal. You specify a number of samples and then the Recalc "
+             "trigger tells the component when to start the analysis.\nThe result is a graph of the samples and a "
+             "graph of the number of cpu cycles used for each sample.\nThe code used to process the signal is also "
+             "an output"),
+    ZV_MAKER(TypeId::SawtoothHB, CInstSawtoothHB, MakePlain, "Sawtooth HB",
+             "Same as the Sawtooth but only using harmonics up to half of the available bandwidth"),
+    ZV_MAKER(TypeId::Triangle, CInstTriangle, MakePlain, "Triangle",
+             "Generates a bandlimited Triangle wave using a 256*2K sample wave table and linear interpolation"),
+    ZV_MAKER(TypeId::GraphToPoly, CInstGraphToPoly, MakePlain, "Graph to Poly", ""),
+    ZV_MAKER(TypeId::PolyToPolyInt, CInstPolyToPolyInt, MakePlain, "Poly to PolyInt", ""),
+    ZV_MAKER(TypeId::PolyIntToPoly, CInstPolyIntToPoly, MakePlain, "PolyInt to Poly", ""),
+    ZV_MAKER(TypeId::SawtoothDB, CInstSawtoothDB, MakePlain, "Sawtooth DB",
+             "Same as the Sawtooth but uses harmonics up to double the available bandwidth.\nThis is provided "
+             "primarily for learning purposes."),
+    ZV_MAKER(TypeId::Pack, CInstPack, MakePlain, "Pack", ""),
+    ZV_MAKER(TypeId::Unpack, CInstUnpack, MakePlain, "Unpack", ""),
+    ZV_MAKER(TypeId::ADSRSamplingRate, CInstADSRSamplingRate, MakePlain, "ADSR (sampling rate)",
+             "Attack, Decay, Sustain and Release. The classic envelope generator using linear segments\nThis "
+             "component is the same as the ADSR but ut runs at sampling rate for greater accuracy. Use this if you "
+             "want to use very short Attacks and require high precision"),
+    ZV_MAKER(TypeId::MonoToFloat, CInstMonoToFloat, MakePlain, "Mono to Float", ""),
+    ZV_MAKER(TypeId::ClockCycles, CInstClockCycles, MakePlain, "Clock Cycles",
+             "Counts the number of clock cycles taken by a poly section of the schematic per voice"),
+    ZV_MAKER(TypeId::StreamDivide, CInstStreamDivide, MakePlain, "Stream Divide", "Divides one signal by another"),
+    ZV_MAKER(TypeId::StreamSubtract, CInstStreamSubtract, MakePlain, "Stream Subtract",
+             "Subtracts one signal from another"),
+    ZV_MAKER(TypeId::MonoDivide, CInstStreamDivide, MakePlain, "Stream Divide", "Divides one signal by another"),
+    ZV_MAKER(TypeId::MonoSubtract, CInstStreamSubtract, MakePlain, "Stream Subtract",
+             "Subtracts one signal from another"),
+    ZV_MAKER(TypeId::MonoAdd, CInstStreamAdd, MakePlain, "Stream Add", "Adds two signals together"),
+    ZV_MAKER(TypeId::MonoMin, CInstStreamMin, MakePlain, "Stream Min", "Calculates the minimum of two signals"),
+    ZV_MAKER(TypeId::MonoMax, CInstStreamMax, MakePlain, "Stream Max", "Calculates the maximum of two signals"),
+    ZV_MAKER(TypeId::PolyLess, CInstStreamLess, MakePlain, "Poly Less",
+             "Calculates whether one signal is less than another in value"),
+    ZV_MAKER(TypeId::PolyLessOrEqual, CInstStreamLessOrEqual, MakePlain, "Poly Less or Equal To",
+             "Calculates one signal is less than or equal to another signal in value"),
+    ZV_MAKER(TypeId::PolyGreater, CInstStreamGreater, MakePlain, "Poly Greater",
+             "Calculates whether one signal is less than another in value"),
+    ZV_MAKER(TypeId::PolyGreaterOrEqual, CInstStreamGreaterOrEqual, MakePlain, "Poly Greater or Equal To",
+             "Calculates whether one signal is greater than or equal to another signal in value"),
+    ZV_MAKER(TypeId::MonoLess, CInstStreamLess, MakePlain, "Mono Less",
+             "Calculates whether one signal is less than another in value"),
+    ZV_MAKER(TypeId::MonoLessOrEqual, CInstStreamLessOrEqual, MakePlain, "Mono Less or Equal To",
+             "Calculates one signal is less than or equal to another signal in value"),
+    ZV_MAKER(TypeId::MonoGreater, CInstStreamGreater, MakePlain, "Mono Greater",
+             "Calculates whether one signal is less than another in value"),
+    ZV_MAKER(TypeId::MonoGreaterOrEqual, CInstStreamGreaterOrEqual, MakePlain, "Mono Greater or Equal To",
+             "Calculates whether one signal is greater than or equal to another signal in value"),
+    ZV_MAKER(TypeId::MonoCounter, CInstMonoCounter, MakePlain, "Mono Counter", "Counter running at sample rate"),
+    ZV_MAKER(TypeId::MidiToVoices, CInstMidiToVoices, MakePlain, "MidiToVoices",
+             "Converts Midi note events to Voice events"),
+    ZV_MAKER(TypeId::VoicesToPoly, CInstVoicesToPoly, MakePlain, "Voices to Poly",
+             "Converts Voice events to poly data"),
+    ZV_MAKER(TypeId::DownSample, CInstDownSample, MakePlain, "Down-sample",
+             "Use when down-sampling from an oversampled section of the schematic"),
+    ZV_MAKER(TypeId::StreamDelay, CInstStreamDelay, MakePlain, "Stream Delay", ""),
+    ZV_MAKER(TypeId::DrawCustom, CInstDrawCustom, MakePlain, "Draw Custom", "Custom drawing specified by a string"),
+    ZV_MAKER(TypeId::VstPluginInfo, CInstVstPluginInfo, MakePlain, "VST Plugin Info",
+             "Provides default VST plugin information for a module. This is optional but is helpful if you want to "
+             "use the same information every time you export a plugin. Any data not provided will use the global "
+             "setting"),
 };
 
 }  // namespace

@@ -177,6 +177,7 @@ void App::Stop()
         g_gate->open = false;
     }
     SetGuiDispatcher(nullptr);
+    Window::DestroyCaret();
     StopThreadTimers();
     g_mainWindow.reset();
     wxTheApp->OnExit();

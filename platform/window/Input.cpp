@@ -289,6 +289,24 @@ int GetSystemMetrics(int index)
     }
 }
 
+COLORREF GetSysColor(int index)
+{
+    wxSystemColour which;
+    COLORREF fallback;
+    switch (index) {
+    case COLOR_WINDOW: which = wxSYS_COLOUR_WINDOW; fallback = 0xFFFFFF; break;
+    case COLOR_WINDOWTEXT: which = wxSYS_COLOUR_WINDOWTEXT; fallback = 0x000000; break;
+    case COLOR_BTNFACE: which = wxSYS_COLOUR_BTNFACE; fallback = 0xF0F0F0; break;
+    default: return 0x000000;
+    }
+    if (!wxTheApp)
+        return fallback;
+    wxColour c = wxSystemSettings::GetColour(which);
+    if (!c.IsOk())
+        return fallback;
+    return COLORREF(c.Red()) | COLORREF(c.Green()) << 8 | COLORREF(c.Blue()) << 16;
+}
+
 UINT_PTR SetThreadTimer(UINT elapseMs, std::function<void(UINT_PTR)> proc)
 {
     if (!proc)

@@ -26,15 +26,20 @@ enum : UINT {
     WM_PAINT = 0x000F,
     WM_CLOSE = 0x0010,
     WM_ERASEBKGND = 0x0014,
+    WM_SYSCOLORCHANGE = 0x0015,
     WM_SETCURSOR = 0x0020,
     WM_NOTIFY = 0x004E,
+    WM_KEYFIRST = 0x0100,
     WM_KEYDOWN = 0x0100,
     WM_KEYUP = 0x0101,
     WM_CHAR = 0x0102,
     WM_SYSKEYDOWN = 0x0104,
     WM_SYSKEYUP = 0x0105,
+    WM_KEYLAST = 0x0109,
     WM_COMMAND = 0x0111,
     WM_TIMER = 0x0113,
+    WM_HSCROLL = 0x0114,
+    WM_VSCROLL = 0x0115,
     WM_MOUSEMOVE = 0x0200,
     WM_LBUTTONDOWN = 0x0201,
     WM_LBUTTONUP = 0x0202,
@@ -130,6 +135,7 @@ enum : int {
     VK_DECIMAL = 0x6E,
     VK_DIVIDE = 0x6F,
     VK_F1 = 0x70,
+    VK_F2 = 0x71,
     VK_F24 = 0x87,
     VK_NUMLOCK = 0x90,
     VK_SCROLL = 0x91,
@@ -178,6 +184,8 @@ enum : DWORD {
     WS_THICKFRAME = 0x00040000,
     WS_SYSMENU = 0x00080000,
     WS_DLGFRAME = 0x00400000,
+    WS_HSCROLL = 0x00100000,
+    WS_VSCROLL = 0x00200000,
     WS_BORDER = 0x00800000,
     WS_CAPTION = 0x00C00000,
     WS_VISIBLE = 0x10000000,
@@ -206,4 +214,44 @@ enum : int {
     SM_CYDOUBLECLK = 37,
     SM_CXMINIMIZED = 57,
     SM_CYMINIMIZED = 58,
+};
+
+// Scroll bars: which bar, the request codes of OnVScroll and OnHScroll, and the record that
+// SetScrollInfo and GetScrollInfo exchange.
+enum : int { SB_HORZ = 0, SB_VERT = 1 };
+enum : UINT {
+    SB_LINEUP = 0,  // also SB_LINELEFT
+    SB_LINEDOWN = 1,  // also SB_LINERIGHT
+    SB_PAGEUP = 2,
+    SB_PAGEDOWN = 3,
+    SB_THUMBPOSITION = 4,  // the thumb was let go at the position
+    SB_THUMBTRACK = 5,     // the thumb is being dragged; the position is where it is now
+    SB_TOP = 6,
+    SB_BOTTOM = 7,
+    SB_ENDSCROLL = 8,
+};
+enum : UINT {
+    SIF_RANGE = 0x0001,
+    SIF_PAGE = 0x0002,
+    SIF_POS = 0x0004,
+    SIF_DISABLENOSCROLL = 0x0008,
+    SIF_TRACKPOS = 0x0010,
+    SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS,
+};
+// The bar runs from nMin to nMax; the thumb shows nPage of them and stands at nPos, which
+// is held within [nMin, nMax - nPage + 1]. nTrackPos is where a dragged thumb is.
+struct SCROLLINFO {
+    UINT fMask = 0;
+    int nMin = 0;
+    int nMax = 0;
+    UINT nPage = 0;
+    int nPos = 0;
+    int nTrackPos = 0;
+};
+
+// The system colours (GetSysColor).
+enum : int {
+    COLOR_WINDOW = 5,
+    COLOR_WINDOWTEXT = 8,
+    COLOR_BTNFACE = 15,
 };

@@ -7,6 +7,8 @@
 #include <wx/textentry.h>
 #include <wx/timer.h>
 
+#include <glib-object.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -303,6 +305,7 @@ void WindowImpl::Blit(wxDC& dc, const wxRect& rect)
     cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
     cairo_fill(cr);
     cairo_restore(cr);
+    DrawCaret(owner, cr, rect);
 }
 
 void WindowImpl::StopTimers()
@@ -335,6 +338,7 @@ void WindowImpl::NativeGone()
             TakeGrab(g_capture);
     }
     ForgetWindow(owner);
+    CaretWindowGone(owner);
     buffer.reset();
     owner->OnDestroy();
     NoteWindowGone(owner);
@@ -342,10 +346,22 @@ void WindowImpl::NativeGone()
 
 // ---- Canvas --------------------------------------------------------------------------
 
-Canvas::Canvas(wxWindow* parent, WindowImpl* d, const wxPoint& pos, const wxSize& size) : impl(d)
+Canvas::Canvas(wxWindow* parent, WindowImpl* d, const wxPoint& pos, const wxSize& size, long extraStyle) : impl(d)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    Create(parent, wxID_ANY, pos, size, wxWANTS_CHARS | wxBORDER_NONE);
+    // Scroll bars always show (disabled while the page covers the range), as the system's
+    // windows keep them: a bar that came and went would resize the client area under its
+    // owner's hands.
+    if (extraStyle & (wxVSCROLL | wxHSCROLL))
+        extraStyle |= wxALWAYS_SHOW_SB;
+    Create(parent, wxID_ANY, pos, size, wxWANTS_CHARS | wxBORDER_NONE | extraStyle);
+    if (extraStyle & (wxVSCROLL | wxHSCROLL)) {
+        // The toolkit's bars would otherwise float over the picture and fade away: they
+        // stand beside it, as the client area's owner expects.
+        auto* scrolled = G_OBJECT(GetHandle());
+        if (scrolled && g_object_class_find_property(G_OBJECT_GET_CLASS(scrolled), "overlay-scrolling"))
+            g_object_set(scrolled, "overlay-scrolling", FALSE, nullptr);
+    }
     Bind(wxEVT_PAINT, &Canvas::OnPaintEvent, this);
     Bind(wxEVT_LEFT_DOWN, &Canvas::OnMouse, this);
     Bind(wxEVT_LEFT_UP, &Canvas::OnMouse, this);
@@ -365,6 +381,17 @@ Canvas::Canvas(wxWindow* parent, WindowImpl* d, const wxPoint& pos, const wxSize
     Bind(wxEVT_KILL_FOCUS, &Canvas::OnFocus, this);
     Bind(wxEVT_SIZE, &Canvas::OnSizeEvent, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &Canvas::OnCaptureLost, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &Canvas::OnSysColour, this);
+    if (extraStyle & (wxVSCROLL | wxHSCROLL)) {
+        Bind(wxEVT_SCROLLWIN_TOP, &Canvas::OnScrollWin, this);
+        Bind(wxEVT_SCROLLWIN_BOTTOM, &Canvas::OnScrollWin, this);
+        Bind(wxEVT_SCROLLWIN_LINEUP, &Canvas::OnScrollWin, this);
+        Bind(wxEVT_SCROLLWIN_LINEDOWN, &Canvas::OnScrollWin, this);
+        Bind(wxEVT_SCROLLWIN_PAGEUP, &Canvas::OnScrollWin, this);
+        Bind(wxEVT_SCROLLWIN_PAGEDOWN, &Canvas::OnScrollWin, this);
+        Bind(wxEVT_SCROLLWIN_THUMBTRACK, &Canvas::OnScrollWin, this);
+        Bind(wxEVT_SCROLLWIN_THUMBRELEASE, &Canvas::OnScrollWin, this);
+    }
 }
 
 Canvas::~Canvas()
@@ -515,7 +542,14 @@ void Canvas::OnKeyDownEvent(wxKeyEvent& e)
         return;
     bool wasDown = KeyIsDown(vk);
     NoteKey(vk, true);
-    impl->owner->OnKeyDown(UINT(vk), 1, KeyFlags(e, wasDown, false));
+    const UINT flags = KeyFlags(e, wasDown, false);
+    std::shared_ptr<Window*> self = impl->self;
+    if (impl->owner->PreTranslateMessage(WM_KEYDOWN, UINT(vk), flags)) {
+        e.Skip(false);  // taken: no character message follows
+        return;
+    }
+    if (*self && impl)
+        impl->owner->OnKeyDown(UINT(vk), 1, flags);
 }
 
 void Canvas::OnKeyUpEvent(wxKeyEvent& e)
@@ -529,7 +563,9 @@ void Canvas::OnKeyUpEvent(wxKeyEvent& e)
     NoteKey(vk, false);
     NoteModifiers(e.ShiftDown() && vk != VK_SHIFT, e.RawControlDown() && vk != VK_CONTROL,
                   e.AltDown() && vk != VK_MENU);
-    impl->owner->OnKeyUp(UINT(vk), 1, KeyFlags(e, true, true));
+    const UINT flags = KeyFlags(e, true, true);
+    if (!impl->owner->PreTranslateMessage(WM_KEYUP, UINT(vk), flags))
+        impl->owner->OnKeyUp(UINT(vk), 1, flags);
 }
 
 void Canvas::OnCharEvent(wxKeyEvent& e)
@@ -550,7 +586,9 @@ void Canvas::OnCharEvent(wxKeyEvent& e)
             return;
         ch = UINT(code);
     }
-    impl->owner->OnChar(ch, 1, KeyFlags(e, false, false));
+    const UINT flags = KeyFlags(e, false, false);
+    if (!impl->owner->PreTranslateMessage(WM_CHAR, ch, flags))
+        impl->owner->OnChar(ch, 1, flags);
 }
 
 void Canvas::OnFocus(wxFocusEvent& e)
@@ -627,8 +665,9 @@ bool Window::CreateChild(Window* parent, const CRect& rect, DWORD style, UINT id
     WindowImpl& d = *m_impl;
     d.parent = parent;
     d.id = id;
+    const long bars = ((style & WS_VSCROLL) ? wxVSCROLL : 0) | ((style & WS_HSCROLL) ? wxHSCROLL : 0);
     d.canvas = new Canvas(parent->m_impl->canvas, &d, wxPoint(rect.left, rect.top),
-                          wxSize(std::max(0, rect.Width()), std::max(0, rect.Height())));
+                          wxSize(std::max(0, rect.Width()), std::max(0, rect.Height())), bars);
     if (makeControl)
         makeControl(d);
     if (!(style & WS_VISIBLE))

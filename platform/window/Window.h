@@ -29,13 +29,21 @@ namespace gui {
 class Menu;
 struct WindowImpl;
 
-// Asked of a window before a menu shows a command: enable it, put a tick on it.
+// Asked of a window before a menu shows a command: enable it, put a tick on it; for a
+// status indicator also the text it shows.
 struct CommandUI {
     UINT id = 0;
     bool enabled = true;
     bool checked = false;
+    bool hasText = false;
+    CString text;
     void Enable(bool on = true) { enabled = on; }
     void SetCheck(int check = 1) { checked = check != 0; }
+    void SetText(const CString& t)
+    {
+        text = t;
+        hasText = true;
+    }
 };
 
 class Window {
@@ -45,8 +53,9 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // A child window at rect (pixels, in the parent's client coordinates). Only WS_VISIBLE
-    // of the style matters here. False when the parent has no window or OnCreate fails.
+    // A child window at rect (pixels, in the parent's client coordinates). Of the style,
+    // WS_VISIBLE shows it, WS_VSCROLL and WS_HSCROLL give it scroll bars (inside rect: the
+    // client area is what they leave). False when the parent has no window or OnCreate fails.
     bool Create(Window* parent, const CRect& rect, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = 0);
     void DestroyWindow();
     bool IsWindow() const;
@@ -103,6 +112,41 @@ public:
     // Cursor shown over the window when OnSetCursor does not choose one (IDC_ARROW).
     void SetClassCursor(int idc);
 
+    // Scroll bars of a window created with WS_VSCROLL or WS_HSCROLL (bar SB_VERT or SB_HORZ).
+    // The bar moves only when these are called: a user's click or drag reaches OnVScroll or
+    // OnHScroll, whose handler decides. A bar whose page covers its whole range shows
+    // disabled. The bar's record is kept for a window without scroll bars too.
+    // SetScrollInfo takes the members fMask names, holds the position within the range and
+    // answers it.
+    int SetScrollInfo(int bar, const SCROLLINFO& info, bool redraw = true);
+    // Fills the members info->fMask names; false for a bar other than SB_HORZ and SB_VERT.
+    bool GetScrollInfo(int bar, SCROLLINFO* info) const;
+    // Answers the previous position.
+    int SetScrollPos(int bar, int pos, bool redraw = true);
+    int GetScrollPos(int bar) const;
+
+    // Moves the picture of the part (null: all) of the client area by dx, dy pixels: what
+    // moves out of the part is lost, what moves in is painted by the next paint pass (the
+    // uncovered strips and the parts already waiting to be painted). The caret moves with
+    // it when it lies in the part.
+    void ScrollWindow(int dx, int dy, const CRect* part = nullptr);
+
+    // The caret: one for the whole program, a width x height block drawn over the window's
+    // picture by inverting it (grey: a half-tone inversion), blinking while shown.
+    // CreateCaret makes it this window's, hidden, at (0, 0) (any caret before goes);
+    // ShowCaret and HideCaret count: it shows while every HideCaret has been matched by a
+    // ShowCaret. They answer false when this window does not own the caret.
+    void CreateCaret(int width, int height, bool grey = false);
+    bool ShowCaret();
+    bool HideCaret();
+    // Position in the owner's client pixels; false when no caret exists.
+    static bool SetCaretPos(CPoint point);
+    static bool GetCaretPos(CPoint* point);
+    static void DestroyCaret();
+    // The owner of the caret (null: none) and whether it shows now (blinking aside).
+    static Window* GetCaretOwner();
+    static bool IsCaretShown();
+
     // Messages between windows: WM_COMMAND goes to OnCommand, WM_TIMER to OnTimer, the
     // rest to OnMessage. SendMessage on the GUI thread calls at once (from another thread
     // it posts and answers 0); PostMessage runs later on the GUI thread (any thread).
@@ -147,6 +191,17 @@ public:
     virtual void OnCaptureChanged(Window* newOwner) {}
     // Before each mouse message: true when the handler set the cursor (SetCursor).
     virtual bool OnSetCursor(UINT hitTest, UINT mouseMessage) { return false; }
+    // A key message (WM_KEYDOWN, WM_KEYUP, WM_CHAR) before it is dispatched: true takes it
+    // (a key-down taken produces no character message either).
+    virtual bool PreTranslateMessage(UINT message, UINT key, UINT flags) { return false; }
+    // A request of a scroll bar (SB_... code); pos is the thumb's place for SB_THUMBTRACK and
+    // SB_THUMBPOSITION. A click in the trough slides the thumb to it as a run of
+    // SB_THUMBTRACK; a drag of the thumb ends with SB_THUMBPOSITION; line, page, top and
+    // bottom requests and SB_THUMBPOSITION are followed by SB_ENDSCROLL.
+    virtual void OnVScroll(UINT code, int pos) {}
+    virtual void OnHScroll(UINT code, int pos) {}
+    // The desktop's colours changed (GetSysColor answers the new ones).
+    virtual void OnSysColorChange() {}
     // Menu commands and WM_COMMAND; true when handled. Unhandled commands of a frame go
     // on to the window with the focus.
     virtual bool OnCommand(UINT id) { return false; }
@@ -251,6 +306,13 @@ bool GetCursorPos(CPoint* point);
 bool SetCursorPos(int x, int y);
 
 int GetSystemMetrics(int index);
+// A desktop colour (COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNFACE) as a COLORREF; before the
+// application has started: white, black and light grey.
+COLORREF GetSysColor(int index);
+
+// Half the caret's blink period in ms; 0 keeps a shown caret steady. The default is 530.
+void SetCaretBlinkTime(UINT ms);
+UINT GetCaretBlinkTime();
 
 // Thread timers without a window: proc(id) on the GUI thread every elapse ms until killed.
 // Any thread; the id is valid at once.

@@ -39,6 +39,10 @@ struct WindowImpl {
     std::shared_ptr<Window*> self = std::make_shared<Window*>(nullptr);
     bool isDialog = false;
     int modalResult = 0;
+    // The scroll bars' records (SB_HORZ, SB_VERT), kept as the owner set them; the toolkit's
+    // bars show them. trackPos: where the thumb was last moved, by the owner or the user.
+    SCROLLINFO scroll[2];
+    int trackPos[2] = {0, 0};
 
     wxWindow* Native() const;
     // Buffer of the canvas's size (a new one is white and wholly dirty); false when the
@@ -46,8 +50,10 @@ struct WindowImpl {
     bool EnsureBuffer();
     // Paints the dirty part into the buffer through OnPaint.
     void RenderDirty();
-    // Puts the buffer's rect onto the paint device.
+    // Puts the buffer's rect onto the paint device, with the caret over it.
     void Blit(wxDC& dc, const wxRect& rect);
+    // Shows the scroll bar's record on the toolkit's bar.
+    void ApplyScrollBar(int bar, bool redraw);
     void StopTimers();
     // The natives are going (wx destroys them): forget them and tell the owner.
     void NativeGone();
@@ -57,7 +63,8 @@ struct WindowImpl {
 // focus, size and capture events to the owner's handlers.
 class Canvas : public wxWindow {
 public:
-    Canvas(wxWindow* parent, WindowImpl* impl, const wxPoint& pos, const wxSize& size);
+    // extraStyle: wxVSCROLL and wxHSCROLL for scroll bars.
+    Canvas(wxWindow* parent, WindowImpl* impl, const wxPoint& pos, const wxSize& size, long extraStyle = 0);
     ~Canvas() override;
     WindowImpl* impl;  // null once the owner let go
 
@@ -70,6 +77,8 @@ private:
     void OnFocus(wxFocusEvent& e);
     void OnSizeEvent(wxSizeEvent& e);
     void OnCaptureLost(wxMouseCaptureLostEvent& e);
+    void OnScrollWin(wxScrollWinEvent& e);
+    void OnSysColour(wxSysColourChangedEvent& e);
 };
 
 // Our window of a native one (a canvas, its control or a top-level window), or null.
@@ -99,6 +108,13 @@ void NoteMouseWindow(Window* w);
 void ApplyCursor(Window* w, int idc);
 // Forgets a window that goes: capture, mouse window, focus.
 void ForgetWindow(Window* w);
+
+// The caret (Caret.cpp): drawn over the part of the window's picture being put on the
+// screen (cairo context of the paint device, area in client pixels); forgotten with its
+// window; moved by a scroll of the window's picture.
+void DrawCaret(Window* w, void* cairoContext, const wxRect& area);
+void CaretWindowGone(Window* w);
+void CaretScrolled(Window* w, int dx, int dy, const CRect& part);
 
 // Opaque pixels (0xFFRRGGBB) of a screen area, read from the display server itself on a
 // connection of its own: what the screen shows, whoever drew it (ScreenGrab.cpp).

@@ -5,8 +5,12 @@
 #include <functional>
 #include <memory>
 
+#include "app/DemoModule.h"
+#include "app/EXEDoc.h"
 #include "engine/Synth.h"
+#include "engine/Tables.h"
 #include "model/ExportDialog.h"
+#include "model/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "model/InstModule.h"
 #include "model/Schematic.h"
@@ -15,16 +19,6 @@
 #include "symbols/SymbolLibrary.h"
 
 namespace apptest {
-
-// Pin and device type ids of the catalog.
-const int kModuleId = 1;
-const int kModuleGuiId = 16;
-const int kMidiInPinId = 73;
-const int kMidiOutPinId = 74;
-const int kMonoInPinId = 75;
-const int kMonoOutPinId = 76;
-const int kGenericInPinId = 138;   // takes a chosen type: made Stream below
-const int kGenericOutPinId = 139;
 
 // The export's dialog, answered with a name and OK.
 class CNamedDialog : public CExportDialog {
@@ -62,7 +56,7 @@ inline void WriteDocument(CMemFile& file, const CString& name, const std::functi
 {
     CSynth engine;
     CInstModule* root = engine.m_pRootModule;
-    CInstModule* top = static_cast<CInstModule*>(root->CreateInst(&engine, root, kModuleId, 10, 10));
+    CInstModule* top = static_cast<CInstModule*>(root->CreateInst(&engine, root, TypeId::Module, 10, 10));
     root->GetSchematic()->AddComponent(top);
     fill(engine, top);
     WriteModuleDocument(file, name, top);
@@ -74,6 +68,24 @@ inline CInstCustom* Place(CSynth& engine, CInstModule* module, int typeId, int x
     if (c)
         module->GetSchematic()->AddComponent(c);
     return c;
+}
+
+// The demo module written as its export writes it, then loaded by a new document as the player
+// loads it, which opens the installed audio driver; answers once the wave tables are built.
+inline std::unique_ptr<CEXEDoc> LoadDemoDocument()
+{
+    CMemFile file;
+    {
+        CSynth scratch;
+        WriteModuleDocument(file, "Demo", BuildDemoModule(scratch));
+    }
+    auto document = std::make_unique<CEXEDoc>();
+    {
+        CArchive ar(&file, CArchive::load);
+        document->LoadDocument(ar);
+    }
+    WaitForWaveTables();
+    return document;
 }
 
 }  // namespace apptest

@@ -31,17 +31,8 @@ void BM_DemoWith64HeldNotes(benchmark::State& state)
     AsioInstallDrivers({audio::DriverEntry{"WAV File", [config] {
         return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config));
     }}});
-    CMemFile file;
-    {
-        CSynth scratch;
-        WriteModuleDocument(file, "Demo", BuildDemoModule(scratch));
-    }
-    CEXEDoc document;
-    {
-        CArchive ar(&file, CArchive::load);
-        document.LoadDocument(ar);
-    }
-    WaitForWaveTables();
+    std::unique_ptr<CEXEDoc> loaded = LoadDemoDocument();
+    CEXEDoc& document = *loaded;
     auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
     if (!driver || !document.GetTopModule()) {
         state.SkipWithError("the demo did not start on the offline driver");

@@ -8,6 +8,7 @@
 #include "app/EXEDoc.h"
 #include "engine/AsioHost.h"
 #include "engine/EngineLock.h"
+#include "model/TypeIds.h"
 #include "platform/audio/WavFileDriver.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -26,8 +27,8 @@ void BM_LoadDocument255(benchmark::State& state)
     WriteDocument(file, "Bench", [](CSynth& engine, CInstModule* top) {
         // 127 Mono inputs each passed to a Mono output, and a Module GUI: 255 components.
         for (int k = 0; k < 127; ++k)
-            top->AddLink(Place(engine, top, kMonoInPinId, 2, 2 * (k % 120)),
-                         Place(engine, top, kMonoOutPinId, 30 + k / 120, 2 * (k % 120)), 0, 0);
+            top->AddLink(Place(engine, top, TypeId::MonoInPin, 2, 2 * (k % 120)),
+                         Place(engine, top, TypeId::MonoOutPin, 30 + k / 120, 2 * (k % 120)), 0, 0);
         Place(engine, top, 16, 60, 10);
     });
     for (auto _ : state) {

@@ -20,6 +20,7 @@
 #include "model/ConnOut.h"
 #include "model/DeviceList.h"
 #include "model/Link.h"
+#include "model/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "platform/audio/WavFileDriver.h"
 #include "platform/window/Window.h"
@@ -71,8 +72,8 @@ void WriteStereoDocument(CMemFile& file)
 {
     WriteDocument(file, "", [](CSynth& engine, CInstModule* top) {
         for (int y : {2, 6}) {
-            CInstCustom* in = Place(engine, top, kMonoInPinId, 2, y);
-            CInstCustom* out = Place(engine, top, kGenericOutPinId, 30, y);
+            CInstCustom* in = Place(engine, top, TypeId::MonoInPin, 2, y);
+            CInstCustom* out = Place(engine, top, TypeId::ModuleOutPin, 30, y);
             out->SetInputType(0, CT_STREAM);
             top->AddLink(in, out, 0, 0);
         }
@@ -327,7 +328,8 @@ TEST_F(DocumentTest, ADesignWithItsOwnMidiInIsNotWired)
     CMemFile file;
     WriteDocument(file, "Organ", [](CSynth& engine, CInstModule* top) {
         Place(engine, top, 144, 2, 2);
-        top->AddLink(Place(engine, top, kMonoInPinId, 2, 10), Place(engine, top, kMonoOutPinId, 30, 10), 0, 0);
+        top->AddLink(Place(engine, top, TypeId::MonoInPin, 2, 10), Place(engine, top, TypeId::MonoOutPin, 30, 10), 0,
+                     0);
     });
     CEXEDoc& doc = Load(file);
     EXPECT_EQ(doc.GetTitle(), "Organ");
@@ -352,8 +354,10 @@ TEST_F(DocumentTest, MidiPinsShareOneMidiInAndOneMidiOut)
     CMemFile file;
     WriteDocument(file, "", [](CSynth& engine, CInstModule* top) {
         for (int y : {2, 6})
-            top->AddLink(Place(engine, top, kMidiInPinId, 2, y), Place(engine, top, kMidiOutPinId, 30, y), 0, 0);
-        top->AddLink(Place(engine, top, kMonoInPinId, 2, 10), Place(engine, top, kMonoOutPinId, 30, 10), 0, 0);
+            top->AddLink(Place(engine, top, TypeId::MidiInPin, 2, y), Place(engine, top, TypeId::MidiOutPin, 30, y), 0,
+                         0);
+        top->AddLink(Place(engine, top, TypeId::MonoInPin, 2, 10), Place(engine, top, TypeId::MonoOutPin, 30, 10), 0,
+                     0);
     });
     CEXEDoc& doc = Load(file);
     CInstModule* top = doc.GetTopModule();
@@ -377,7 +381,7 @@ TEST_F(DocumentTest, DamagedStreamsLeaveAnEmptyDocumentAndAMessage)
     CMemFile whole;
     WriteDocument(whole, "Organ", [](CSynth& engine, CInstModule* top) {
         for (int k = 0; k < 20; ++k)
-            Place(engine, top, kMonoOutPinId, 30, BYTE(2 + 2 * k));
+            Place(engine, top, TypeId::MonoOutPin, 30, BYTE(2 + 2 * k));
     });
     std::vector<BYTE> bytes(size_t(whole.GetLength()));
     whole.Read(bytes.data(), UINT(bytes.size()));

@@ -11,6 +11,7 @@
 #include "app/MainFrame.h"
 #include "engine/AsioHost.h"
 #include "engine/EngineLock.h"
+#include "model/TypeIds.h"
 #include "platform/graphics/Image.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
@@ -52,7 +53,8 @@ protected:
         AsioInstallDrivers({});
         CMemFile file;
         WriteDocument(file, "", [](CSynth& engine, CInstModule* top) {
-            top->AddLink(Place(engine, top, kMonoInPinId, 2, 2), Place(engine, top, kMonoOutPinId, 30, 2), 0, 0);
+            top->AddLink(Place(engine, top, TypeId::MonoInPin, 2, 2), Place(engine, top, TypeId::MonoOutPin, 30, 2), 0,
+                         0);
         });
         document.reset(new CEXEDoc);
         CArchive ar(&file, CArchive::load);
@@ -200,7 +202,7 @@ TEST_F(MainFrameTest, APanelHidesTheSplashAndTakesTheFocus)
 
     AsioInstallDrivers({});
     CMemFile file;
-    WriteDocument(file, "", [](CSynth& engine, CInstModule* top) { Place(engine, top, kModuleGuiId, 2, 2); });
+    WriteDocument(file, "", [](CSynth& engine, CInstModule* top) { Place(engine, top, TypeId::ModuleGui, 2, 2); });
     document.reset(new CEXEDoc);
     {
         CArchive ar(&file, CArchive::load);

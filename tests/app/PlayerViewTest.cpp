@@ -16,6 +16,7 @@
 #include "app/MainFrame.h"
 #include "engine/Synth.h"
 #include "model/InstModule.h"
+#include "model/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "platform/window/App.h"
@@ -28,8 +29,6 @@
 using namespace apptest;
 
 namespace {
-
-const int kXDragAccumulateId = 110;
 
 // The demo's knob colour, as its String component gives it.
 bool IsKnobColour(const gdip::Color& c)
@@ -83,7 +82,7 @@ protected:
         CMemFile file;
         WriteDocument(file, "view", [withPanel](CSynth& engine, CInstModule* top) {
             if (withPanel)
-                Place(engine, top, kModuleGuiId, 2, 2);
+                Place(engine, top, TypeId::ModuleGui, 2, 2);
         });
         OpenDocument(file, 240, 160);
     }
@@ -247,7 +246,7 @@ TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItAndRaisesTheFilterCutoff)
     OpenDemo();
     CSchematicWnd* window = frame->GetView()->GetPanelWindow();
     ASSERT_NE(window, nullptr);
-    CInstCustom* slider = document->GetTopModule()->FindComponentByType(kXDragAccumulateId);
+    CInstCustom* slider = document->GetTopModule()->FindComponentByType(TypeId::XDragAccumulate);
     ASSERT_NE(slider, nullptr);
     // Output 0 is the slider's value: the Float the filter's Cutoff input reads.
     const float before = slider->R2L_GetFloat(slider->NewCallId(), 0);

@@ -831,17 +831,7 @@ bool SoakStage(XrunMonitor& monitor, const std::string& server, const Options& o
         return std::unique_ptr<audio::Driver>(new audio::JackDriver(config));
     }}});
     CSynth::InitTables();
-    CMemFile file;
-    {
-        CSynth scratch;
-        apptest::WriteModuleDocument(file, "Demo", BuildDemoModule(scratch));
-    }
-    auto document = std::make_unique<CEXEDoc>();
-    {
-        CArchive ar(&file, CArchive::load);
-        document->LoadDocument(ar);
-    }
-    WaitForWaveTables();
+    auto document = apptest::LoadDemoDocument();
     if (!dynamic_cast<audio::JackDriver*>(AsioGetOpenDriver()) || !document->GetTopModule()) {
         std::printf("The demo did not start on the JACK driver\n");
         return false;

@@ -116,17 +116,7 @@ TEST(RealtimeSafety, VoicesStartAndEndWithoutTheProcessThreadAllocatingFreeingOr
     AsioInstallDrivers({audio::DriverEntry{"JACK", [config] {
         return std::unique_ptr<audio::Driver>(new audio::JackDriver(config));
     }}});
-    CMemFile file;
-    {
-        CSynth scratch;
-        apptest::WriteModuleDocument(file, "Demo", BuildDemoModule(scratch));
-    }
-    auto document = std::make_unique<CEXEDoc>();
-    {
-        CArchive ar(&file, CArchive::load);
-        document->LoadDocument(ar);
-    }
-    WaitForWaveTables();
+    auto document = apptest::LoadDemoDocument();
     ASSERT_NE(dynamic_cast<audio::JackDriver*>(AsioGetOpenDriver()), nullptr);
     CSynth& engine = document->GetEngine();
     // Playing: blocks come.

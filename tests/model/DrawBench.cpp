@@ -4,6 +4,7 @@
 // the window's paint buffer of a big schematic.
 #include <benchmark/benchmark.h>
 
+#include "model/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "tests/model/ModelTestSupport.h"
 
@@ -11,7 +12,6 @@ using namespace modeltest;
 
 namespace {
 
-const int kAddId = 59;  // "Float Add": two Float inputs, one Float output
 const float kZoom = 8.0f;
 
 struct DrawnSchematic {
@@ -25,7 +25,7 @@ struct DrawnSchematic {
     {
         CSchematic& s = *module.GetSchematic();
         for (int k = 0; k < kMaxSchematicComponents; ++k) {
-            CInstCustom* c = new CInstCustom(&engine, &module, GetSymbol(kAddId), BYTE(1 + (k % 15) * 8),
+            CInstCustom* c = new CInstCustom(&engine, &module, GetSymbol(TypeId::FloatAdd), BYTE(1 + (k % 15) * 8),
                                              BYTE(2 + (k / 15) * 6));
             c->SetCaption("add");
             s.AddComponent(c);

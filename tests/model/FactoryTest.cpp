@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "model/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "tests/model/SchematicTestSupport.h"
 
@@ -160,7 +161,7 @@ TEST_F(CreateInstTest, SingleDevicesPerEngine)
     CMakerOverride midiIn(6, MakePlain<CDeviceProbe>);
     CMakerOverride leftOut(9, MakePlain<CDeviceProbe>);
     CMakerOverride rightOut(10, MakePlain<CDeviceProbe>);
-    CMakerOverride other(kAddId, MakePlain<CProbe>);
+    CMakerOverride other(TypeId::FloatAdd, MakePlain<CProbe>);
     CInstCustom* const* slots[] = {&engine.m_pXMidiIn, &engine.m_pXLeftOut, &engine.m_pXRightOut};
     const int ids[] = {6, 9, 10};
     for (int k = 0; k < 3; ++k) {
@@ -170,7 +171,7 @@ TEST_F(CreateInstTest, SingleDevicesPerEngine)
         EXPECT_EQ(*slots[k], first.get());
         EXPECT_EQ(Make(ids[k], &engine), nullptr);
         // Other kinds are not held back by a taken slot.
-        EXPECT_NE(Make(kAddId, &engine), nullptr);
+        EXPECT_NE(Make(TypeId::FloatAdd, &engine), nullptr);
         // Without an engine there is no slot to test.
         EXPECT_NE(Make(ids[k], nullptr), nullptr);
         first.reset();
@@ -283,21 +284,21 @@ TEST_F(CreateInstTest, AFamilysMakersAreCheckedAgainstTheirRows)
 {
     const FactoryMaker module = GetFactoryMaker(1);
     ASSERT_NE(module, nullptr);
-    const FactoryMaker unbuilt = GetFactoryMaker(kAddId);
+    const FactoryMaker unbuilt = GetFactoryMaker(TypeId::FloatAdd);
     const SFactoryMaker makers[] = {
-        {1, "CInstModule", module},             // the same maker again: no change
-        {1, "CInstWirelessOut", RecordArgs},    // not the class of row 1
-        {kAddId, "CInstModule", RecordArgs},    // nor of this row
-        {14, "CProbe", RecordArgs},             // an id that makes nothing
-        {449, "CProbe", RecordArgs},            // no such row
-        {kAddId, "CInstFloatAdd", nullptr},     // no maker
+        {1, "CInstModule", module},                     // the same maker again: no change
+        {1, "CInstWirelessOut", RecordArgs},            // not the class of row 1
+        {TypeId::FloatAdd, "CInstModule", RecordArgs},  // nor of this row
+        {14, "CProbe", RecordArgs},                     // an id that makes nothing
+        {449, "CProbe", RecordArgs},                    // no such row
+        {TypeId::FloatAdd, "CInstFloatAdd", nullptr},   // no maker
     };
     CMessageRecorder messages;
     EXPECT_FALSE(InstallFactoryMakers(makers));
     ASSERT_EQ(messages.Count(), 5);
     EXPECT_EQ(messages.Texts()[0], "InstallFactoryMakers> type id 1 does not make CInstWirelessOut");
     EXPECT_EQ(GetFactoryMaker(1), module);
-    EXPECT_EQ(GetFactoryMaker(kAddId), unbuilt);
+    EXPECT_EQ(GetFactoryMaker(TypeId::FloatAdd), unbuilt);
     EXPECT_EQ(GetFactoryMaker(14), nullptr);
     EXPECT_EQ(GetFactoryMaker(449), nullptr);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "gui_base/MouseMsg.h"
 #include "tests/model/ModuleTestSupport.h"
@@ -238,8 +239,8 @@ TEST_F(ModuleBoundaryTest, CodeBuildRequestsReachTheSourcesOnTheOtherSide)
 
 TEST_F(ModuleBoundaryTest, APinWithoutIndexShowsWhereItFailed)
 {
-    auto* in = new CInstAllIn(&engine, sub, GetSymbol(kModuleInputTypeId), 0, 0);
-    auto* out = new CInstAllOut(&engine, sub, GetSymbol(kModuleOutputTypeId), 0, 0);
+    auto* in = new CInstAllIn(&engine, sub, GetSymbol(TypeId::ModuleInPin), 0, 0);
+    auto* out = new CInstAllOut(&engine, sub, GetSymbol(TypeId::ModuleOutPin), 0, 0);
     sub->GetSchematic()->AddComponent(in);
     sub->GetSchematic()->AddComponent(out);
     CSink* outside = Place<CSink>(top, floatSymbol.get());

@@ -14,6 +14,7 @@
 
 #include "model/InstWireless.h"
 #include "model/ModuleAutoLink.h"
+#include "model/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "engine/AppSettings.h"
 #include "gui_base/MouseMsg.h"
@@ -187,7 +188,7 @@ TEST_F(ModuleDrawTest, RectAndHitTestOfASixByThreeBody)
 
 TEST_F(ModuleDrawTest, AShownPanelGivesTheBodyItsSize)
 {
-    Gui(kModuleGuiId, 20, 10);
+    Gui(TypeId::ModuleGui, 20, 10);
     int x = 0, y = 0, w = 0, h = 0;
     sub->GetRect(x, y, w, h, 8.0f);
     EXPECT_EQ(w, 176);  // (20 + 2) x 8
@@ -212,7 +213,7 @@ TEST_F(ModuleDrawTest, AShownPanelGivesTheBodyItsSize)
 // (1, 1, 4, 1) keeps pixels 110..149 x 60..69 clear of the frame and draws itself there.
 TEST_F(ModuleDrawTest, BodyFramesABorderedPanelAndDrawsItAtItsView)
 {
-    CDrawPanel* panel = Gui(kModuleGuiId, 6, 3);
+    CDrawPanel* panel = Gui(TypeId::ModuleGui, 6, 3);
     panel->SetViewArea(1.0f, 1.0f, 4.0f, 1.0f, false);
     panel->m_colour = 0x00000000;  // the panel paints nothing: the cut-out stays white
     Canvas canvas(200, 120);
@@ -253,7 +254,7 @@ TEST_F(ModuleDrawTest, BodyFramesABorderedPanelAndDrawsItAtItsView)
 // dashed outline shows where the body is.
 TEST_F(ModuleDrawTest, BorderlessPanelsAreNotFramedAndEmptyOnesAreOutlined)
 {
-    CDrawPanel* panel = Gui(kModuleGuiId, 6, 3);
+    CDrawPanel* panel = Gui(TypeId::ModuleGui, 6, 3);
     panel->m_border = false;
     panel->m_colour = 0x00000000;
     EXPECT_FALSE(sub->IsPanelVisible());
@@ -278,8 +279,8 @@ TEST_F(ModuleDrawTest, BorderlessPanelsAreNotFramedAndEmptyOnesAreOutlined)
 // caption shows the caption, an empty label and caption show nothing.
 TEST_F(ModuleDrawTest, InputLabelsSkipEmptyTextAndTheNoLabelMark)
 {
-    CInstAllIn* pins[3] = {AddIn(kModuleInputTypeId, 0, 0), AddIn(kModuleInputTypeId, 0, 2),
-                           AddIn(kModuleInputTypeId, 0, 4)};
+    CInstAllIn* pins[3] = {AddIn(TypeId::ModuleInPin, 0, 0), AddIn(TypeId::ModuleInPin, 0, 2),
+                           AddIn(TypeId::ModuleInPin, 0, 4)};
     pins[0]->SetLabel("<0>");
     pins[1]->SetLabel("<0>");
     pins[1]->SetCaption("Gain");
@@ -300,7 +301,7 @@ TEST_F(ModuleDrawTest, InputLabelsSkipEmptyTextAndTheNoLabelMark)
 // (208, 96) and its dot is centred on (219.2, 112): grey without receivers, green with one.
 TEST_F(ModuleDrawTest, WirelessIconLightsWithAReceiver)
 {
-    CInstCustom* transmitter = sub->CreateInst(&engine, sub, kModuleWirelessOutTypeId, 0, 0);
+    CInstCustom* transmitter = sub->CreateInst(&engine, sub, TypeId::ModuleWirelessOut, 0, 0);
     sub->GetSchematic()->AddComponent(transmitter);
     CInstModule* other = static_cast<CInstModule*>(top->CreateInst(&engine, top, 1, 40, 4));
     top->GetSchematic()->AddComponent(other);
@@ -309,7 +310,7 @@ TEST_F(ModuleDrawTest, WirelessIconLightsWithAReceiver)
     sub->Draw(&unpaired.g, 16.0f, nullptr, nullptr);
     EXPECT_TRUE(zvtest::ColourNear(unpaired.At(219, 112), 0xFFD2D2D2, 2));
 
-    CInstCustom* receiver = other->CreateInst(&engine, other, kWirelessInTypeId, 0, 0);
+    CInstCustom* receiver = other->CreateInst(&engine, other, TypeId::WirelessIn, 0, 0);
     other->GetSchematic()->AddComponent(receiver);
     engine.RelinkWireless();
     ASSERT_EQ(static_cast<CInstWirelessOut*>(transmitter)->GetReceiverCount(), 1);
@@ -319,7 +320,7 @@ TEST_F(ModuleDrawTest, WirelessIconLightsWithAReceiver)
 
     // With a properties GUI the icon moves to the top (the properties button takes the
     // bottom right corner); while the properties panel is shown there is no icon.
-    Gui(kPropertiesGuiId, 6, 3);
+    Gui(TypeId::ModulePropertiesGui, 6, 3);
     sub->SetShownGui(nullptr);
     sub->Relayout();
     Canvas raised(300, 200);
@@ -343,7 +344,7 @@ TEST_F(ModuleDrawTest, PropertiesButtonAndExportBorder)
     EXPECT_TRUE(zvtest::ColourNear(plain.At(217, 112), kBodyOverWhite, 2));
     EXPECT_EQ(plain.At(142, 104), kWhite);
 
-    Gui(kPropertiesGuiId, 6, 3);
+    Gui(TypeId::ModulePropertiesGui, 6, 3);
     sub->SetShownGui(nullptr);
     sub->Relayout();
     sub->SetModuleFlags(CInstModule::kFlagExcludeFromExport);
@@ -406,7 +407,7 @@ TEST_F(ModuleDrawTest, ForwardsGiveNeutralAnswersWithoutAShownPanel)
 
 TEST_F(ModuleDrawTest, MouseAndHitsReachTheShownPanelRelativeToItsView)
 {
-    CDrawPanel* panel = Gui(kModuleGuiId, 8, 6);
+    CDrawPanel* panel = Gui(TypeId::ModuleGui, 8, 6);
     panel->SetViewArea(1.0f, 2.0f, 4.0f, 2.0f, false);
 
     for (int kind : {kMouseLeftDown, kMouseMove, kMouseRightDown, kMouseLeftDoubleClick, kMouseRightDoubleClick,
@@ -476,8 +477,8 @@ TEST_F(ModuleDrawTest, WithoutAnimationThePropertiesPanelSwitchesAtOnce)
 {
     GetAppSettings().m_animateModules = false;
     CWindowDouble* wnd = Window();
-    CDrawPanel* front = Gui(kModuleGuiId, 20, 10);
-    CDrawPanel* properties = Gui(kPropertiesGuiId, 30, 12);
+    CDrawPanel* front = Gui(TypeId::ModuleGui, 20, 10);
+    CDrawPanel* properties = Gui(TypeId::ModulePropertiesGui, 30, 12);
     CPanelOwner* owner = Place<CPanelOwner>(sub, floatSymbol.get());
     owner->m_flag = true;
     sub->SetModuleFlags(CInstModule::kFlagPanelPinned);
@@ -505,8 +506,8 @@ TEST_F(ModuleDrawTest, AnimatedOpeningStepsWidthThenHeight)
 {
     Animate(2);
     CWindowDouble* wnd = Window();
-    CDrawPanel* front = Gui(kModuleGuiId, 20, 10);
-    CDrawPanel* properties = Gui(kPropertiesGuiId, 30, 12);
+    CDrawPanel* front = Gui(TypeId::ModuleGui, 20, 10);
+    CDrawPanel* properties = Gui(TypeId::ModulePropertiesGui, 30, 12);
     properties->SetViewArea(1.0f, 1.0f, 26.0f, 9.0f, false);
     const int recomputes = properties->m_recomputes;
 
@@ -544,8 +545,8 @@ TEST_F(ModuleDrawTest, AnimatedOpeningPushesTheModuleInAndClosingGivesItBack)
     Animate(2);
     CWindowDouble* wnd = Window();
     wnd->m_client = CRect(0, 0, 239, 500);
-    Gui(kModuleGuiId, 20, 10);
-    Gui(kPropertiesGuiId, 30, 12);
+    Gui(TypeId::ModuleGui, 20, 10);
+    Gui(TypeId::ModulePropertiesGui, 30, 12);
 
     sub->ToggleProperties();
     std::vector<std::pair<int, int>> moves;
@@ -569,8 +570,8 @@ TEST_F(ModuleDrawTest, AnimatedOpeningPushesUpPastTheBottom)
     Animate(10);
     CWindowDouble* wnd = Window();
     wnd->m_client = CRect(0, 0, 2000, 150);
-    Gui(kModuleGuiId, 20, 10);
-    Gui(kPropertiesGuiId, 20, 12);
+    Gui(TypeId::ModuleGui, 20, 10);
+    Gui(TypeId::ModulePropertiesGui, 20, 12);
     sub->ToggleProperties();
     // One height step of 10 x 1: bottom (5 + 12) x 8 = 136 fits; nothing moves.
     ASSERT_EQ(wnd->m_steps.size(), 1u);
@@ -595,8 +596,8 @@ TEST_F(ModuleDrawTest, AnimationSpeedBelowOneStillEnds)
         Animate(speed);
         CWindowDouble* wnd = Window();
         CInstModule* m = sub;
-        Gui(kModuleGuiId, 20, 10);
-        Gui(kPropertiesGuiId, 30, 12);
+        Gui(TypeId::ModuleGui, 20, 10);
+        Gui(TypeId::ModulePropertiesGui, 30, 12);
         m->ToggleProperties();
         EXPECT_EQ(wnd->m_steps.size(), 12u);
         EXPECT_EQ(m->GetPanelGuiWidth(), 30);
@@ -615,8 +616,8 @@ TEST_F(ModuleDrawTest, FrontPanelToggleShowsHidesAndLeavesNothingKept)
     EXPECT_EQ(sub->GetShownGui(), nullptr);
     EXPECT_EQ(sub->GetKeptModuleGui(), nullptr);
 
-    CDrawPanel* front = Gui(kModuleGuiId, 20, 10);
-    CDrawPanel* properties = Gui(kPropertiesGuiId, 30, 12);
+    CDrawPanel* front = Gui(TypeId::ModuleGui, 20, 10);
+    CDrawPanel* properties = Gui(TypeId::ModulePropertiesGui, 30, 12);
     sub->ToggleFrontPanel();
     EXPECT_EQ(sub->GetShownGui(), nullptr);
     EXPECT_EQ(sub->GetKeptModuleGui(), nullptr);
@@ -674,7 +675,7 @@ TEST_F(ModuleDrawTest, AutoLinkTogglesAndWhenTheyAreOffered)
     EXPECT_TRUE(sub->NeedsPropertiesAutoLink());
 
     // A Module GUI of its own: the GUI auto-link is offered only while it is on.
-    Gui(kModuleGuiId, 6, 3);
+    Gui(TypeId::ModuleGui, 6, 3);
     EXPECT_FALSE(sub->NeedsGuiAutoLink());
 }
 

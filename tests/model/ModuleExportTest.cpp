@@ -12,6 +12,7 @@
 #include "components/stream/plugins/InstVstPluginInfo.h"
 #include "model/ExportDialog.h"
 #include "model/ModulePins.h"
+#include "model/TypeIds.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
@@ -129,7 +130,7 @@ protected:
           m_settings(GetAppSettings()),
           intSymbol(MakeSymbol(960, {}, {{CT_INT, 4, 1}})),
           textSymbol(MakeSymbol(961, {}, {{CT_STRING, 4, 1}})),
-          m_probe(kAddId, MakePlain<CProbe>)
+          m_probe(TypeId::FloatAdd, MakePlain<CProbe>)
     {
         g_script = SDialogScript();
         top->SetZoom(2.0f);
@@ -310,7 +311,7 @@ TEST_F(ModuleExportTest, TheApplicationStreamRecordsTheWindowSizeOfThePanel)
               zvtest::Hex(Expected("P('<iif', 0, 0, 2.0) + cstr(b'Synth') + cstr(b'V') + P('<iB', 1, 0)")));
 
     // The panel's view times the parent's zoom, truncated.
-    CPanelDouble* panel = Place<CPanelDouble>(sub, GetSymbol(kModuleGuiId));
+    CPanelDouble* panel = Place<CPanelDouble>(sub, GetSymbol(TypeId::ModuleGui));
     panel->SetViewArea(1.0f, 1.0f, 12.5f, 7.25f, false);
     top->SetZoom(3.0f);
     g_script.name = "Player";
@@ -353,7 +354,7 @@ TEST_F(ModuleExportTest, AnExportedStreamReadsBackInTheDocumentsOrder)
     AddOut(5, 0, 0, excluded);
     excluded->ArrangeConnectors();
     excluded->SetModuleFlags(CInstModule::kFlagExcludeFromExport);
-    CProbe* probe = static_cast<CProbe*>(sub->CreateInst(&engine, sub, kAddId, 8, 8));
+    CProbe* probe = static_cast<CProbe*>(sub->CreateInst(&engine, sub, TypeId::FloatAdd, 8, 8));
     sub->GetSchematic()->AddComponent(probe);
     Wire(sub, excluded, 0, probe, 0);
 
@@ -378,7 +379,7 @@ TEST_F(ModuleExportTest, AnExportedStreamReadsBackInTheDocumentsOrder)
     EXPECT_EQ(typeId, 1);
     // The excluded module left an empty slot, which reads as nothing, and its link is gone.
     ASSERT_EQ(read.GetSchematic()->GetComponentCount(), 1);
-    EXPECT_EQ(read.GetSchematic()->GetComponent(0)->GetTypeId(), kAddId);
+    EXPECT_EQ(read.GetSchematic()->GetComponent(0)->GetTypeId(), TypeId::FloatAdd);
     EXPECT_EQ(read.GetSchematic()->GetLinkCount(), 0);
     // Outside the export both are written.
     EXPECT_EQ(sub->GetSchematic()->GetLinkCount(), 1);

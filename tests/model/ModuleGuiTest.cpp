@@ -7,6 +7,7 @@
 #include "model/ConnOut.h"
 #include "model/Link.h"
 #include "engine/AppSettings.h"
+#include "model/TypeIds.h"
 #include "tests/model/ModuleGuiTestSupport.h"
 #include "tests/model/SettingsScope.h"
 #include "tests/support/TestSupport.h"
@@ -117,7 +118,7 @@ TEST(GuiViewArea, ClampAndSetViewArea)
         {"then clamped twice", true, true, {6, 3}, {1.5f, 0.5f, 2.4f, 1.5f}, {1, 1, 2, 1}},
     };
     // A GUI Object has no border switch: it always has a border.
-    CInstGuiObject gui(nullptr, nullptr, GetSymbol(kGuiObjectTypeId), 0, 0);
+    CInstGuiObject gui(nullptr, nullptr, GetSymbol(TypeId::GuiObject), 0, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gui.SetBodySizeValue(c.body[0], c.body[1]);
@@ -138,7 +139,7 @@ TEST(GuiViewArea, ClampAndSetViewArea)
 // automatic again; the borderless bit stays. UpdateAutoViewArea follows the body.
 TEST(GuiViewArea, FlagsAndTheAutomaticSides)
 {
-    CInstGuiObject gui(nullptr, nullptr, GetSymbol(kGuiObjectTypeId), 0, 0);
+    CInstGuiObject gui(nullptr, nullptr, GetSymbol(TypeId::GuiObject), 0, 0);
     gui.SetBodySizeValue(10, 6);
     gui.SetAutoFlags(0x10);
     gui.SetViewArea(1, 2, 6, 3, true);  // right edge 7 = 10 - 3, bottom 5 = 6 - 1
@@ -221,7 +222,7 @@ print(P('<ff', 7.0, 8.0).hex())
     };
     {
         SCOPED_TRACE("version 54: no flags");
-        CInstModuleGui g(nullptr, nullptr, GetSymbol(kModuleGuiTypeId), 0, 0, false);
+        CInstModuleGui g(nullptr, nullptr, GetSymbol(TypeId::ModuleGui), 0, 0, false);
         EXPECT_EQ(Load(records[0], [&](CArchive& ar) { g.LoadBinData(ar, 54); }), 0);
         EXPECT_EQ(g.GetPanelX(), 2.5f);
         EXPECT_EQ(g.GetBodyWidth(), 12);
@@ -229,24 +230,24 @@ print(P('<ff', 7.0, 8.0).hex())
     }
     {
         SCOPED_TRACE("version 55, flags 15: width - 4, height - 2");
-        CInstModuleGui g(nullptr, nullptr, GetSymbol(kModuleGuiTypeId), 0, 0, false);
+        CInstModuleGui g(nullptr, nullptr, GetSymbol(TypeId::ModuleGui), 0, 0, false);
         EXPECT_EQ(Load(records[1], [&](CArchive& ar) { g.LoadBinData(ar, 55); }), 0);
         EXPECT_EQ(view(g), (std::vector<float>{1, 1, 8, 7}));
     }
     {
         SCOPED_TRACE("version 55, flags 0x1F: the borderless form");
-        CInstModuleGui g(nullptr, nullptr, GetSymbol(kModuleGuiTypeId), 0, 0, false);
+        CInstModuleGui g(nullptr, nullptr, GetSymbol(TypeId::ModuleGui), 0, 0, false);
         EXPECT_EQ(Load(records[2], [&](CArchive& ar) { g.LoadBinData(ar, 55); }), 0);
         EXPECT_EQ(view(g), (std::vector<float>{-1, 0, 10, 9}));
         // The properties GUI always has its border: the bit is dropped.
-        CInstModulePropertiesGui p(nullptr, nullptr, GetSymbol(kPropertiesGuiTypeId), 0, 0, false);
+        CInstModulePropertiesGui p(nullptr, nullptr, GetSymbol(TypeId::ModulePropertiesGui), 0, 0, false);
         EXPECT_EQ(Load(records[2], [&](CArchive& ar) { p.LoadBinData(ar, 55); }), 0);
         EXPECT_EQ(view(p), (std::vector<float>{1, 1, 8, 7}));
         EXPECT_EQ(p.GetAutoFlags(), 15);
     }
     {
         SCOPED_TRACE("version 56: view floats and the visible byte; written back the same");
-        CInstModuleGui g(nullptr, nullptr, GetSymbol(kModuleGuiTypeId), 0, 0, false);
+        CInstModuleGui g(nullptr, nullptr, GetSymbol(TypeId::ModuleGui), 0, 0, false);
         EXPECT_EQ(Load(records[3], [&](CArchive& ar) { g.LoadBinData(ar, 56); }), 0);
         EXPECT_EQ(view(g), (std::vector<float>{1, 2, 5, 4}));
         EXPECT_FALSE(g.IsVisible());
@@ -254,9 +255,9 @@ print(P('<ff', 7.0, 8.0).hex())
     }
     {
         SCOPED_TRACE("below version 10 the Module GUI reads nothing, the GUI Object reads");
-        CInstModuleGui g(nullptr, nullptr, GetSymbol(kModuleGuiTypeId), 0, 0, false);
+        CInstModuleGui g(nullptr, nullptr, GetSymbol(TypeId::ModuleGui), 0, 0, false);
         EXPECT_EQ(Load(records[4], [&](CArchive& ar) { g.LoadBinData(ar, 9); }), 8);
-        CInstGuiObject o(nullptr, nullptr, GetSymbol(kGuiObjectTypeId), 0, 0);
+        CInstGuiObject o(nullptr, nullptr, GetSymbol(TypeId::GuiObject), 0, 0);
         EXPECT_EQ(Load(records[4], [&](CArchive& ar) { o.LoadBinData(ar, 9); }), 0);
         EXPECT_EQ(o.GetPanelY(), 8.0f);
     }
@@ -339,7 +340,7 @@ TEST_F(ModuleGuiTest, RegistrationChoosesTheShownPanel)
 TEST_F(ModuleGuiTest, TheCachedPanelDrawsEveryTime)
 {
     CInstModule loose(nullptr, nullptr, GetSymbol(1), 0, 0);
-    auto* g = new CInstModuleGui(nullptr, &loose, GetSymbol(kModuleGuiTypeId), 0, 0, true);
+    auto* g = new CInstModuleGui(nullptr, &loose, GetSymbol(TypeId::ModuleGui), 0, 0, true);
     loose.GetSchematic()->AddComponent(g);
     auto* p = new CViewProbe(nullptr, &loose, probeSymbol.get(), 0, 0);
     loose.GetSchematic()->AddComponent(p);

@@ -11,6 +11,7 @@
 
 #include "model/InstGuiObject.h"
 #include "model/InstToChildMguis.h"
+#include "model/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "gui_base/MouseMsg.h"
 #include "tests/model/WirelessTestSupport.h"
@@ -75,10 +76,10 @@ protected:
         module->GetSchematic()->AddComponent(c);
         return c;
     }
-    CInstModuleGui* AddGui(CInstModule* module) { return Make<CInstModuleGui>(module, kModuleGuiTypeId); }
+    CInstModuleGui* AddGui(CInstModule* module) { return Make<CInstModuleGui>(module, TypeId::ModuleGui); }
     CInstModulePropertiesGui* AddPropertiesGui(CInstModule* module)
     {
-        return Make<CInstModulePropertiesGui>(module, kPropertiesGuiTypeId);
+        return Make<CInstModulePropertiesGui>(module, TypeId::ModulePropertiesGui);
     }
     CViewProbe* AddProbe(CInstModule* module, CInstCustom* from)
     {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "model/Developer.h"
+#include "model/TypeIds.h"
 #include "platform/Exceptions.h"
 #include "engine/AppSettings.h"
 #include "tests/model/ModuleTestSupport.h"
@@ -220,13 +221,13 @@ TEST_F(ModuleLayoutTest, APinThatDiesWhileListedLeavesNoConnectorBehind)
     EXPECT_EQ(top->GetSchematic()->GetLinkCount(), 1);
 
     // A schematic record that fails after a pin: the pin and its connector both go.
-    CMakerOverride probes(kAddId, MakePlain<CProbe>);
+    CMakerOverride probes(TypeId::FloatAdd, MakePlain<CProbe>);
     CInstModule* holder = static_cast<CInstModule*>(top->CreateInst(&engine, top, 1, 0, 0));
     top->GetSchematic()->AddComponent(holder);
     std::vector<BYTE> bytes = Store([&](CArchive& ar) {
         ar << BYTE(2);
         ar << short(3) << BYTE(1) << BYTE(2) << CString("pin");
-        ar << short(kAddId) << BYTE(0);  // cut short inside the second record
+        ar << short(TypeId::FloatAdd) << BYTE(0);  // cut short inside the second record
     });
     EXPECT_THROW(Load(bytes, [&](CArchive& ar) { holder->GetSchematic()->LoadBin(ar, 80); }), CArchiveException);
     EXPECT_EQ(holder->GetSchematic()->GetComponentCount(), 0);
@@ -268,7 +269,7 @@ TEST_F(ModuleLayoutTest, ADeveloperComponentInsideHidesTheModuleInSimpleMode)
 {
     AddIn(3);
     const bool plain = sub->IsInCategory();
-    auto* developer = new CInstDeveloper(&engine, sub, GetSymbol(kDeveloperTypeId), 0, 0);
+    auto* developer = new CInstDeveloper(&engine, sub, GetSymbol(TypeId::Developer), 0, 0);
     sub->GetSchematic()->AddComponent(developer);
     EXPECT_FALSE(sub->IsInCategory());
     sub->GetSchematic()->RemoveComponent(developer);

@@ -13,6 +13,7 @@
 #include "model/ModuleAutoLink.h"
 #include "engine/AppSettings.h"
 #include "gui_base/SchematicWndFace.h"
+#include "model/TypeIds.h"
 #include "tests/model/SettingsScope.h"
 #include "tests/model/ModuleGuiTestSupport.h"
 
@@ -236,13 +237,13 @@ TEST_F(ModulePanelTest, PanelPartsGoAwayInAnyOrder)
         CInstModuleGui* g = AddGui(outer);
         CInstToChildMguis* toChild = nullptr;
         auto addCollector = [&] {
-            toChild = Make<CInstToChildMguis>(outer, kToChildMguisTypeId);
+            toChild = Make<CInstToChildMguis>(outer, TypeId::ToChildMguis);
             Wire(outer, g, 0, toChild, 0);
         };
         if (collectorFirst)
             addCollector();
         CInstModule* inner = AddModule(outer);
-        auto* toParent = Make<CInstToParentMGUI>(inner, kToParentMguiTypeId);
+        auto* toParent = Make<CInstToParentMGUI>(inner, TypeId::ToParentMGUI);
         CInstModuleGui* innerGui = AddGui(inner);
         Wire(inner, toParent, 0, innerGui, 0);
         CViewProbe* probe = AddProbe(inner, innerGui);

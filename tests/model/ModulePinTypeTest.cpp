@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/model/ModuleTestSupport.h"
+#include "model/TypeIds.h"
 
 using namespace modeltest;
 
@@ -19,7 +20,7 @@ protected:
 
 TEST_F(ModulePinTypeTest, AFreeModuleInputFollowsItsOutsideLinkAndFreesAgain)
 {
-    CInstAllIn* pin = AddIn(kModuleInputTypeId);
+    CInstAllIn* pin = AddIn(TypeId::ModuleInPin);
     EXPECT_EQ(pin->GetOutput(0)->GetTypeId(), CT_TEMPLATE);
     CValueSource* source = Place<CValueSource>(top, floatSymbol.get());
     CLink* link = Link(top, source, 0, sub, 0);
@@ -35,7 +36,7 @@ TEST_F(ModulePinTypeTest, AFreeModuleInputFollowsItsOutsideLinkAndFreesAgain)
 
 TEST_F(ModulePinTypeTest, AFreeModuleInputFollowsTheInputItFeeds)
 {
-    CInstAllIn* pin = AddIn(kModuleInputTypeId);
+    CInstAllIn* pin = AddIn(TypeId::ModuleInPin);
     CRecorder* inside = Place<CRecorder>(sub, floatSymbol.get());
     CLink* link = Link(sub, pin, 0, inside, 1);
     EXPECT_EQ(pin->GetOutput(0)->GetTypeId(), CT_FLOAT);
@@ -49,7 +50,7 @@ TEST_F(ModulePinTypeTest, AFreeModuleInputFollowsTheInputItFeeds)
 TEST_F(ModulePinTypeTest, AFreeModuleInputThatTookAStreamTypeFallsBackToStream)
 {
     // Fed from outside by a Poly source: the pin takes Poly and follows the stream type.
-    CInstAllIn* pin = AddIn(kModuleInputTypeId);
+    CInstAllIn* pin = AddIn(TypeId::ModuleInPin);
     CTypeProbe* source = Place<CTypeProbe>(top, polySymbol.get());
     Link(top, source, 0, sub, 0);
     CTypeProbe* sink = Place<CTypeProbe>(sub, polySymbol.get());
@@ -73,7 +74,7 @@ TEST_F(ModulePinTypeTest, WithNoLinkOnEitherSideAFreePinEndsTemplate)
 {
     // Linked inside to Poly only: when that link goes the pin turns Stream, and then the
     // module's resolution frees it, as nothing is linked on either side.
-    CInstAllIn* pin = AddIn(kModuleInputTypeId);
+    CInstAllIn* pin = AddIn(TypeId::ModuleInPin);
     CTypeProbe* sink = Place<CTypeProbe>(sub, polySymbol.get());
     CLink* inner = Link(sub, pin, 0, sink, 0);
     EXPECT_EQ(pin->GetOutput(0)->GetTypeId(), CT_POLY);
@@ -85,7 +86,7 @@ TEST_F(ModulePinTypeTest, WithNoLinkOnEitherSideAFreePinEndsTemplate)
 
     // A module without parent resolves nothing: the pin stays Stream, its connector too.
     CInstModule lone(&engine, nullptr, GetSymbol(1), 0, 0);
-    CInstAllIn* lonePin = AddIn(kModuleInputTypeId, 0, 0, &lone);
+    CInstAllIn* lonePin = AddIn(TypeId::ModuleInPin, 0, 0, &lone);
     CTypeProbe* loneSink = Place<CTypeProbe>(&lone, polySymbol.get());
     Unlink(Link(&lone, lonePin, 0, loneSink, 0));
     EXPECT_EQ(lonePin->GetOutput(0)->GetTypeId(), CT_STREAM);
@@ -95,7 +96,7 @@ TEST_F(ModulePinTypeTest, WithNoLinkOnEitherSideAFreePinEndsTemplate)
 
 TEST_F(ModulePinTypeTest, TheUsersChoiceOfAModuleInputType)
 {
-    CInstAllIn* pin = AddIn(kModuleInputTypeId);
+    CInstAllIn* pin = AddIn(TypeId::ModuleInPin);
     CTypeProbe* inside = Place<CTypeProbe>(sub, floatSymbol.get());
     Link(sub, pin, 0, inside, 0);
 
@@ -121,7 +122,7 @@ TEST_F(ModulePinTypeTest, TheUsersChoiceOfAModuleInputType)
 
 TEST_F(ModulePinTypeTest, AFreeModuleOutputFollowsEitherSide)
 {
-    CInstAllOut* pin = AddOut(kModuleOutputTypeId);
+    CInstAllOut* pin = AddOut(TypeId::ModuleOutPin);
     CValueSource* source = Place<CValueSource>(sub, stringSymbol.get());
     CLink* inner = Link(sub, source, 0, pin, 0);
     EXPECT_EQ(pin->GetInput(0)->GetTypeId(), CT_STRING);
@@ -148,7 +149,7 @@ TEST_F(ModulePinTypeTest, AFreeModuleOutputFollowsEitherSide)
 
 TEST_F(ModulePinTypeTest, AStreamModuleOutputAnswersEachWaveOnce)
 {
-    CInstAllOut* pin = AddOut(kModuleOutputTypeId);
+    CInstAllOut* pin = AddOut(TypeId::ModuleOutPin);
     CTypeProbe* source = Place<CTypeProbe>(sub, streamSymbol.get());
     Wire(sub, source, 0, pin, 0);
     pin->SetInputType(0, CT_MONO);
@@ -166,7 +167,7 @@ TEST_F(ModulePinTypeTest, AStreamModuleOutputAnswersEachWaveOnce)
     EXPECT_EQ(source->m_setTypes.size(), 3u);
 
     // Any other pin sends the wave on out of the module.
-    CInstAllOut* plain = AddOut(kModuleOutputTypeId, 0, 2);
+    CInstAllOut* plain = AddOut(TypeId::ModuleOutPin, 0, 2);
     CTypeProbe* outside = Place<CTypeProbe>(top, streamSymbol.get());
     Wire(top, sub, 1, outside, 0);
     plain->L2R_InOutTypeChanged(79, 0);
@@ -175,7 +176,7 @@ TEST_F(ModulePinTypeTest, AStreamModuleOutputAnswersEachWaveOnce)
 
 TEST_F(ModulePinTypeTest, AStreamModuleInputTurnsTheWaveBackUpstreamOnce)
 {
-    CInstAllIn* pin = AddIn(kModuleInputTypeId);
+    CInstAllIn* pin = AddIn(TypeId::ModuleInPin);
     CTypeProbe* source = Place<CTypeProbe>(top, streamSymbol.get());
     Wire(top, source, 0, sub, 0);
     pin->SetOutputType(0, CT_POLY);
@@ -199,7 +200,7 @@ TEST_F(ModulePinTypeTest, StreamTypesAreFixedAcrossTheBoundary)
 {
     // From inside: a sink fixes the type of a Stream Module Input; the outer connector follows
     // and the request goes on to the source outside.
-    CInstAllIn* in = AddIn(kModuleInputTypeId);
+    CInstAllIn* in = AddIn(TypeId::ModuleInPin);
     in->SetOutputType(0, CT_STREAM);
     CTypeProbe* outerSource = Place<CTypeProbe>(top, streamSymbol.get());
     Wire(top, outerSource, 0, sub, 0);
@@ -212,7 +213,7 @@ TEST_F(ModulePinTypeTest, StreamTypesAreFixedAcrossTheBoundary)
     EXPECT_EQ(outerSource->m_setTypes[0], std::make_pair(100, int(CT_MONO)));
 
     // From outside: through the module to a Stream Module Output and on to the source inside.
-    CInstAllOut* out = AddOut(kModuleOutputTypeId);
+    CInstAllOut* out = AddOut(TypeId::ModuleOutPin);
     out->SetInputType(0, CT_STREAM);
     EXPECT_EQ(out->GetTypeFlags(), 3);
     CTypeProbe* innerSource = Place<CTypeProbe>(sub, streamSymbol.get());
@@ -224,7 +225,7 @@ TEST_F(ModulePinTypeTest, StreamTypesAreFixedAcrossTheBoundary)
     EXPECT_EQ(innerSource->m_setTypes[0], std::make_pair(101, int(CT_POLY)));
 
     // A pin of a chosen value type ignores the request.
-    CInstAllOut* fixed = AddOut(kModuleOutputTypeId, 0, 2);
+    CInstAllOut* fixed = AddOut(TypeId::ModuleOutPin, 0, 2);
     fixed->SetInputType(0, CT_FLOAT);
     sub->R2L_SetInOutType(102, CT_POLY, 1);
     EXPECT_EQ(fixed->GetInput(0)->GetTypeId(), CT_FLOAT);
@@ -234,15 +235,15 @@ TEST_F(ModulePinTypeTest, AClonedPinIsRetypedToFollowItsNewLinks)
 {
     CInstModule* target = static_cast<CInstModule*>(top->CreateInst(&engine, top, 1, 0, 0));
     top->GetSchematic()->AddComponent(target);
-    CInstAllIn* loose = AddIn(kModuleInputTypeId);
+    CInstAllIn* loose = AddIn(TypeId::ModuleInPin);
     CRecorder* inside = Place<CRecorder>(sub, floatSymbol.get());
     Link(sub, loose, 0, inside, 0);
     ASSERT_EQ(loose->GetOutput(0)->GetTypeId(), CT_FLOAT);
-    CInstAllIn* stream = AddIn(kModuleInputTypeId, 0, 2);
+    CInstAllIn* stream = AddIn(TypeId::ModuleInPin, 0, 2);
     stream->SetOutputType(0, CT_STREAM);
-    CInstAllIn* chosen = AddIn(kModuleInputTypeId, 0, 4);
+    CInstAllIn* chosen = AddIn(TypeId::ModuleInPin, 0, 4);
     chosen->SetOutputType(0, CT_INT);
-    CInstAllOut* out = AddOut(kModuleOutputTypeId);
+    CInstAllOut* out = AddOut(TypeId::ModuleOutPin);
     out->SetInputType(0, CT_STREAM);
 
     struct Case {
@@ -276,8 +277,8 @@ TEST_F(ModulePinTypeTest, TypedPinsKeepTheirTypeWhileLinked)
     Link(top, source, 0, sub, 0);
     EXPECT_EQ(typed->GetOutput(0)->GetTypeId(), CT_FLOAT);
     EXPECT_EQ(OuterIn(0), CT_FLOAT);
-    EXPECT_TRUE(AddIn(kModuleInputTypeId, 0, 2)->IsModuleInput(0));
-    EXPECT_TRUE(AddOut(kModuleOutputTypeId)->IsModuleOutput(0));
+    EXPECT_TRUE(AddIn(TypeId::ModuleInPin, 0, 2)->IsModuleInput(0));
+    EXPECT_TRUE(AddOut(TypeId::ModuleOutPin)->IsModuleOutput(0));
     EXPECT_FALSE(AddOut(5)->IsModuleOutput(0));
 }
 
@@ -306,8 +307,8 @@ TEST_F(ModulePinTypeTest, NamesFollowTheTypeId)
 TEST_F(ModulePinTypeTest, TypeWavesRoundAModuleFedByItsOwnOutputEnd)
 {
     // Inside, the input pin feeds the output pin; outside, the output feeds the input.
-    CInstAllIn* in = AddIn(kModuleInputTypeId);
-    CInstAllOut* out = AddOut(kModuleOutputTypeId);
+    CInstAllIn* in = AddIn(TypeId::ModuleInPin);
+    CInstAllOut* out = AddOut(TypeId::ModuleOutPin);
     in->SetOutputType(0, CT_STREAM);
     out->SetInputType(0, CT_STREAM);
     Wire(sub, in, 0, out, 0);

@@ -11,13 +11,11 @@
 #include "model/ModuleAutoLink.h"
 #include "model/ModulePanel.h"
 #include "model/PropertiesHelper.h"
+#include "model/TypeIds.h"
 #include "tests/model/SchematicTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace modeltest {
-
-constexpr int kModuleGuiId = 16;
-constexpr int kPropertiesGuiId = 400;
 
 // A panel GUI (made for type 16 or 400): joins its module's GUI list when made, as the GUI
 // components register (a Module GUI becomes shown and kept; a Properties GUI becomes shown
@@ -52,7 +50,7 @@ public:
         }
     }
 
-    bool IsProperties() const { return GetTypeId() == kPropertiesGuiId; }
+    bool IsProperties() const { return GetTypeId() == TypeId::ModulePropertiesGui; }
     CInstModule* Module() const
     {
         return m_pParent && m_pParent->IsModule() ? static_cast<CInstModule*>(m_pParent) : nullptr;

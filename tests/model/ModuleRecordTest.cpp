@@ -11,6 +11,7 @@
 
 #include "model/ModulePins.h"
 #include "model/ProgramResources.h"
+#include "model/TypeIds.h"
 #include "platform/Exceptions.h"
 #include "engine/AppSettings.h"
 #include "tests/model/ModuleRecordSupport.h"
@@ -23,9 +24,9 @@ namespace {
 class ModuleRecordTest : public ModuleFixture {
 protected:
     ModuleRecordTest()
-        : m_moduleGui(kModuleGuiId, MakePlain<CPanelDouble>),
-          m_propertiesGui(kPropertiesGuiId, MakePlain<CPanelDouble>),
-          m_probe(kAddId, MakePlain<CProbe>)
+        : m_moduleGui(TypeId::ModuleGui, MakePlain<CPanelDouble>),
+          m_propertiesGui(TypeId::ModulePropertiesGui, MakePlain<CPanelDouble>),
+          m_probe(TypeId::FloatAdd, MakePlain<CProbe>)
     {
     }
     ~ModuleRecordTest() override
@@ -78,12 +79,12 @@ TEST_F(ModuleRecordTest, Version80RoundTripsRestoreEveryField)
     a->SetScrollOrigin(3.25f, -1.5f);
     a->SetCaption("Synth");
     a->SetPosition(12, 34, 1.0f);
-    CProbe* probe = Make<CProbe>(a, kAddId, 4, 5);
+    CProbe* probe = Make<CProbe>(a, TypeId::FloatAdd, 4, 5);
     probe->SetCaption("A");
     probe->m_own = 77;
     Make<CInstAllIn>(a, 3, 2, 4);
-    CPanelDouble* front = Make<CPanelDouble>(a, kModuleGuiId);
-    CPanelDouble* properties = Make<CPanelDouble>(a, kPropertiesGuiId);
+    CPanelDouble* front = Make<CPanelDouble>(a, TypeId::ModuleGui);
+    CPanelDouble* properties = Make<CPanelDouble>(a, TypeId::ModulePropertiesGui);
     a->SetShownGui(properties);
     a->SetKeptModuleGui(front);
     a->SetSize(9, 14);
@@ -105,8 +106,8 @@ TEST_F(ModuleRecordTest, Version80RoundTripsRestoreEveryField)
 
     const auto expected = EncodeRecords({
         "module({'version': 80, 'zoom': 2.5, 'ox': 3.25, 'oy': -1.5, 'caption': 'Synth', 'x': 12, 'y': 34,"
-        " 'slots': [" + SlotOf(kAddId, 4, 5, "A", "P('<i', 77)") + ", " + SlotOf(3, 2, 4, "") + ", " +
-            PanelSlot(kModuleGuiId, 6, 3) + ", " + PanelSlot(kPropertiesGuiId, 20, 8) + "],"
+        " 'slots': [" + SlotOf(TypeId::FloatAdd, 4, 5, "A", "P('<i', 77)") + ", " + SlotOf(3, 2, 4, "") + ", " +
+            PanelSlot(TypeId::ModuleGui, 6, 3) + ", " + PanelSlot(TypeId::ModulePropertiesGui, 20, 8) + "],"
         " 'width': 9, 'height': 14, 'linkid': 7, 'mode': 3, 'flags': 3, 'panel': (2, 5)})",
         "module({'version': 80, 'zoom': 1.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0,"
         " 'width': 6, 'height': 3, 'mode': 0, 'gui': {'data': 11, 'order': 3}, 'props': {'data': 22}})",
@@ -177,8 +178,9 @@ TEST_F(ModuleRecordTest, OlderVersionsAreReadThroughTheirGates)
              EXPECT_EQ(m->GetHeight(), 3);
          }},
         // Below 53 the size read is the shown GUI's; flags 15 | 16: the view is the body.
-        {52, "{'version': 52, 'zoom': 2.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'slots': [" +
-                 PanelSlot(kModuleGuiId, 4, 2) + "], 'width': 12, 'height': 7, 'linkid': 0, 'viewflags': 31}",
+        {52,
+         "{'version': 52, 'zoom': 2.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'slots': [" +
+             PanelSlot(TypeId::ModuleGui, 4, 2) + "], 'width': 12, 'height': 7, 'linkid': 0, 'viewflags': 31}",
          [&](CInstModule* m) {
              CPanelDouble* panel = shownPanel(m);
              ASSERT_NE(panel, nullptr);
@@ -193,9 +195,10 @@ TEST_F(ModuleRecordTest, OlderVersionsAreReadThroughTheirGates)
              EXPECT_TRUE(panel->m_lastRecompute);
          }},
         // 53: link id and the old view rectangle with four floats; no panel mode.
-        {53, "{'version': 53, 'zoom': 3.0, 'ox': 1, 'oy': 2, 'caption': 'V', 'x': 1, 'y': 2, 'slots': [" +
-                 PanelSlot(kModuleGuiId, 10, 6) +
-                 "], 'width': 7, 'height': 9, 'linkid': 5, 'viewflags': 0, 'view': (0.5, 1.5, 6, 4)}",
+        {53,
+         "{'version': 53, 'zoom': 3.0, 'ox': 1, 'oy': 2, 'caption': 'V', 'x': 1, 'y': 2, 'slots': [" +
+             PanelSlot(TypeId::ModuleGui, 10, 6) +
+             "], 'width': 7, 'height': 9, 'linkid': 5, 'viewflags': 0, 'view': (0.5, 1.5, 6, 4)}",
          [&](CInstModule* m) {
              CPanelDouble* panel = shownPanel(m);
              ASSERT_NE(panel, nullptr);
@@ -211,16 +214,18 @@ TEST_F(ModuleRecordTest, OlderVersionsAreReadThroughTheirGates)
              EXPECT_EQ(panel->m_bodyHeight, 6);
          }},
         // 53 with all four view flags: no floats, nothing set.
-        {53, "{'version': 53, 'zoom': 3.0, 'ox': 1, 'oy': 2, 'caption': '', 'x': 1, 'y': 2, 'slots': [" +
-                 PanelSlot(kModuleGuiId, 10, 6) + "], 'width': 7, 'height': 9, 'viewflags': 15}",
+        {53,
+         "{'version': 53, 'zoom': 3.0, 'ox': 1, 'oy': 2, 'caption': '', 'x': 1, 'y': 2, 'slots': [" +
+             PanelSlot(TypeId::ModuleGui, 10, 6) + "], 'width': 7, 'height': 9, 'viewflags': 15}",
          [&](CInstModule* m) {
              ASSERT_NE(shownPanel(m), nullptr);
              EXPECT_EQ(shownPanel(m)->m_setViews, 0);
          }},
         // 55: the panel mode, no view flags. Mode 0 hides the registered GUI; the height
         // becomes what the connectors need.
-        {55, "{'version': 55, 'zoom': 3.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'slots': [" +
-                 PanelSlot(kModuleGuiId, 10, 6) + "], 'width': 7, 'height': 9, 'mode': 0}",
+        {55,
+         "{'version': 55, 'zoom': 3.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'slots': [" +
+             PanelSlot(TypeId::ModuleGui, 10, 6) + "], 'width': 7, 'height': 9, 'mode': 0}",
          [&](CInstModule* m) {
              EXPECT_EQ(m->GetShownGui(), nullptr);
              EXPECT_EQ(m->GetKeptModuleGui(), nullptr);
@@ -228,8 +233,9 @@ TEST_F(ModuleRecordTest, OlderVersionsAreReadThroughTheirGates)
              EXPECT_EQ(m->GetHeight(), 3);
          }},
         // 60: the GUI auto-link's record has no order yet.
-        {60, "{'version': 60, 'zoom': 3.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'width': 6, "
-             "'height': 3, 'mode': 0, 'gui': {'data': 42, 'order': 9}}",
+        {60,
+         "{'version': 60, 'zoom': 3.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'width': 6, "
+         "'height': 3, 'mode': 0, 'gui': {'data': 42, 'order': 9}}",
          [&](CInstModule* m) {
              ASSERT_TRUE(m->IsGuiAutoLinkOn());
              EXPECT_EQ(AutoLinkOf(m->GetGuiAutoLink())->m_data, 42);
@@ -237,15 +243,17 @@ TEST_F(ModuleRecordTest, OlderVersionsAreReadThroughTheirGates)
              EXPECT_EQ(m->GetPropertiesAutoLink(), nullptr);
          }},
         // 61: the order follows.
-        {61, "{'version': 61, 'zoom': 3.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'width': 6, "
-             "'height': 3, 'mode': 0, 'gui': {'data': 42, 'order': 9}}",
+        {61,
+         "{'version': 61, 'zoom': 3.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'width': 6, "
+         "'height': 3, 'mode': 0, 'gui': {'data': 42, 'order': 9}}",
          [&](CInstModule* m) {
              ASSERT_TRUE(m->IsGuiAutoLinkOn());
              EXPECT_EQ(AutoLinkOf(m->GetGuiAutoLink())->m_order, 9);
          }},
         // 67: the properties auto-link and the module flags.
-        {67, "{'version': 67, 'zoom': 3.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'width': 6, "
-             "'height': 3, 'mode': 0, 'props': {'data': 77}, 'flags': 1}",
+        {67,
+         "{'version': 67, 'zoom': 3.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'width': 6, "
+         "'height': 3, 'mode': 0, 'props': {'data': 77}, 'flags': 1}",
          [&](CInstModule* m) {
              ASSERT_TRUE(m->IsPropertiesAutoLinkOn());
              EXPECT_EQ(AutoLinkOf(m->GetPropertiesAutoLink())->m_data, 77);
@@ -253,15 +261,17 @@ TEST_F(ModuleRecordTest, OlderVersionsAreReadThroughTheirGates)
              EXPECT_EQ(m->GetGuiAutoLink(), nullptr);
          }},
         // 68: the properties panel shown, but no panel state bytes yet.
-        {68, "{'version': 68, 'zoom': 3.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'slots': [" +
-                 PanelSlot(kPropertiesGuiId, 20, 8) + "], 'width': 6, 'height': 3, 'mode': 1}",
+        {68,
+         "{'version': 68, 'zoom': 3.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'slots': [" +
+             PanelSlot(TypeId::ModulePropertiesGui, 20, 8) + "], 'width': 6, 'height': 3, 'mode': 1}",
          [&](CInstModule* m) {
              EXPECT_TRUE(m->IsPropertiesShown());
              EXPECT_EQ(m->GetPanelState(0), 0);
          }},
         // 69: the panel state bytes while the properties panel is shown.
-        {69, "{'version': 69, 'zoom': 3.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'slots': [" +
-                 PanelSlot(kPropertiesGuiId, 20, 8) + "], 'width': 6, 'height': 3, 'mode': 1, 'panel': (3, 4)}",
+        {69,
+         "{'version': 69, 'zoom': 3.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'slots': [" +
+             PanelSlot(TypeId::ModulePropertiesGui, 20, 8) + "], 'width': 6, 'height': 3, 'mode': 1, 'panel': (3, 4)}",
          [&](CInstModule* m) {
              EXPECT_TRUE(m->IsPropertiesShown());
              EXPECT_EQ(m->GetKeptModuleGui(), nullptr);
@@ -269,9 +279,10 @@ TEST_F(ModuleRecordTest, OlderVersionsAreReadThroughTheirGates)
              EXPECT_EQ(m->GetPanelState(1), 4);
          }},
         // Mode 7, which no version writes, acts as mode 2.
-        {80, "{'version': 80, 'zoom': 3.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'slots': [" +
-                 PanelSlot(kPropertiesGuiId, 20, 8) + ", " + PanelSlot(kModuleGuiId, 10, 6) +
-                 "], 'width': 6, 'height': 3, 'mode': 7}",
+        {80,
+         "{'version': 80, 'zoom': 3.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'slots': [" +
+             PanelSlot(TypeId::ModulePropertiesGui, 20, 8) + ", " + PanelSlot(TypeId::ModuleGui, 10, 6) +
+             "], 'width': 6, 'height': 3, 'mode': 7}",
          [&](CInstModule* m) {
              ASSERT_NE(m->FindModuleGui(), nullptr);
              EXPECT_EQ(m->GetShownGui(), m->FindModuleGui());
@@ -331,7 +342,7 @@ TEST_F(ModuleRecordTest, AnAutoLinkRecordIsReadWhateverGuisTheModuleHolds)
 {
     const auto records = EncodeRecords({
         "module({'version': 80, 'zoom': 2.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'slots': [" +
-            PanelSlot(kModuleGuiId, 8, 4) + ", " + PanelSlot(kPropertiesGuiId, 20, 8) +
+            PanelSlot(TypeId::ModuleGui, 8, 4) + ", " + PanelSlot(TypeId::ModulePropertiesGui, 20, 8) +
             "], 'width': 6, 'height': 3, 'mode': 2, 'gui': {'data': 5, 'order': 6}, 'props': {'data': 7}, "
             "'flags': 2})",
     });
@@ -402,15 +413,15 @@ TEST_F(ModuleRecordTest, LoadingSizesTheModuleForItsConnectors)
 
 TEST_F(ModuleRecordTest, OpeningThePropertiesPanelOnLoadCreatesThePanels)
 {
-    CMakerOverride owner(kSubId, [](const SFactoryArgs& a) -> CInstCustom* {
+    CMakerOverride owner(TypeId::FloatSubtract, [](const SFactoryArgs& a) -> CInstCustom* {
         CPanelOwner* c = new CPanelOwner(a.engine, a.parent, a.symbol, a.x, a.y);
         c->m_flag = true;
         return c;
     });
     const auto records = EncodeRecords({
         "module({'version': 80, 'zoom': 2.0, 'ox': 0, 'oy': 0, 'caption': '', 'x': 0, 'y': 0, 'slots': [" +
-            SlotOf(kSubId, 0, 0, "", "P('<i', 0)") + ", " + PanelSlot(kPropertiesGuiId, 20, 8) +
-            "], 'width': 6, 'height': 3, 'mode': 1, 'panel': (0, 0)})",
+            SlotOf(TypeId::FloatSubtract, 0, 0, "", "P('<i', 0)") + ", " +
+            PanelSlot(TypeId::ModulePropertiesGui, 20, 8) + "], 'width': 6, 'height': 3, 'mode': 1, 'panel': (0, 0)})",
     });
     ASSERT_EQ(records.size(), 1u);
     CInstModule* m = NewModule();

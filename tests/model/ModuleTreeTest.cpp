@@ -11,6 +11,7 @@
 #include "model/PresetManagerBase.h"
 #include "model/ModulePins.h"
 #include "model/PropertiesHelper.h"
+#include "model/TypeIds.h"
 #include "tests/model/ModuleRecordSupport.h"
 #include "tests/model/ModuleTestSupport.h"
 
@@ -119,10 +120,10 @@ protected:
     ModuleTreeTest()
         : viewSymbol(MakeSymbol(951, {{CT_VIEW, 0, 1}}, {{CT_VIEW, 4, 1}})),
           toParentSymbol(MakeSymbol(952, {}, {{CT_VIEW, 4, 1}})),
-          m_probe(kAddId, MakePlain<CProbe>),
-          m_controls(kSubId, MakePlain<CTreeProbe>),
-          m_moduleGui(kModuleGuiId, MakePlain<CPanelDouble>),
-          m_propertiesGui(kPropertiesGuiId, MakePlain<CPanelDouble>)
+          m_probe(TypeId::FloatAdd, MakePlain<CProbe>),
+          m_controls(TypeId::FloatSubtract, MakePlain<CTreeProbe>),
+          m_moduleGui(TypeId::ModuleGui, MakePlain<CPanelDouble>),
+          m_propertiesGui(TypeId::ModulePropertiesGui, MakePlain<CPanelDouble>)
     {
     }
 
@@ -139,7 +140,7 @@ protected:
         p->m_walkLog = &log;
         return p;
     }
-    CPanelDouble* Gui(CInstModule* m, int typeId = kModuleGuiId)
+    CPanelDouble* Gui(CInstModule* m, int typeId = TypeId::ModuleGui)
     {
         return Place<CPanelDouble>(m, GetSymbol(typeId));
     }
@@ -198,7 +199,7 @@ TEST_F(ModuleTreeTest, EvaluateWalksTheInsideThenSendsTheStreamPinWaves)
     CInstModule* inner = SubModule(sub);
     Probe(inner, "p3");
     Probe(sub, "p2");
-    CInstAllIn* pin = AddIn(kModuleInputTypeId);
+    CInstAllIn* pin = AddIn(TypeId::ModuleInPin);
     CTypeProbe* source = Place<CTypeProbe>(top, streamSymbol.get());
     Wire(top, source, 0, sub, 0);
     pin->SetOutputType(0, CT_MONO);
@@ -447,11 +448,11 @@ TEST_F(ModuleTreeTest, AClonePutsTheCopyInTheNextSlotOfTheTarget)
     for (int k = 0; k < 4; ++k)
         Probe(target, "t");
     sub->SetCaption("Source");
-    auto* probe = static_cast<CProbe*>(sub->CreateInst(&engine, sub, kAddId, 2, 3));
+    auto* probe = static_cast<CProbe*>(sub->CreateInst(&engine, sub, TypeId::FloatAdd, 2, 3));
     probe->m_own = 41;
     sub->GetSchematic()->AddComponent(probe);
     CPanelDouble* front = Gui(sub);
-    CPanelDouble* properties = Gui(sub, kPropertiesGuiId);
+    CPanelDouble* properties = Gui(sub, TypeId::ModulePropertiesGui);
     sub->SetLinkId(3);
     ASSERT_EQ(sub->GetShownGui(), front);
 
@@ -505,10 +506,10 @@ TEST_F(ModuleTreeTest, AClonePutsTheCopyInTheNextSlotOfTheTarget)
 TEST_F(ModuleTreeTest, ACloneIsEvaluatedInsideARedrawFreeze)
 {
     CInstModule* target = SubModule(top);
-    CMakerOverride recorder(kMultId, [](const SFactoryArgs& a) -> CInstCustom* {
+    CMakerOverride recorder(TypeId::FloatMult, [](const SFactoryArgs& a) -> CInstCustom* {
         return new CTreeProbe(a.engine, a.parent, a.symbol, a.x, a.y);
     });
-    sub->GetSchematic()->AddComponent(sub->CreateInst(&engine, sub, kMultId, 0, 0));
+    sub->GetSchematic()->AddComponent(sub->CreateInst(&engine, sub, TypeId::FloatMult, 0, 0));
     auto* copy = static_cast<CInstModule*>(sub->Clone(target));
     ASSERT_NE(copy, nullptr);
     auto* seen = static_cast<CTreeProbe*>(copy->GetSchematic()->GetComponent(0));
@@ -521,7 +522,8 @@ TEST_F(ModuleTreeTest, DroppingAComponentRecompilesAndCreatesItsControls)
     CTreeProbe* watcher = Probe(sub, "watcher");
     engine.m_pCurrentModule = sub;
 
-    auto* dropped = static_cast<CTreeProbe*>(sub->DropComponent(20, 35, GetSymbol(kSubId), 10.0f, 1.5f, 2.5f));
+    auto* dropped =
+        static_cast<CTreeProbe*>(sub->DropComponent(20, 35, GetSymbol(TypeId::FloatSubtract), 10.0f, 1.5f, 2.5f));
     ASSERT_NE(dropped, nullptr);
     EXPECT_EQ(dropped->GetGridX(), 2);
     EXPECT_EQ(dropped->GetGridY(), 4);  // 3.5 rounds up
@@ -531,7 +533,7 @@ TEST_F(ModuleTreeTest, DroppingAComponentRecompilesAndCreatesItsControls)
     // The recompile re-evaluated the components of the current module.
     EXPECT_EQ(watcher->m_afterCompiles, 1);
 
-    EXPECT_EQ(sub->DropComponent(-1, 5, GetSymbol(kSubId), 10.0f, 0.0f, 0.0f), nullptr);
+    EXPECT_EQ(sub->DropComponent(-1, 5, GetSymbol(TypeId::FloatSubtract), 10.0f, 0.0f, 0.0f), nullptr);
     EXPECT_EQ(sub->DropComponent(5, 5, nullptr, 10.0f, 0.0f, 0.0f), nullptr);
     EXPECT_EQ(watcher->m_afterCompiles, 1);
     EXPECT_EQ(sub->GetSchematic()->GetComponentCount(), 2);

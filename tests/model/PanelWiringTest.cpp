@@ -10,6 +10,7 @@
 #include "model/ConnOut.h"
 #include "model/Link.h"
 #include "model/PropertiesHelper.h"
+#include "model/TypeIds.h"
 #include "platform/Archive.h"
 #include "tests/model/ModuleGuiTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -244,7 +245,7 @@ TEST_F(PanelWiringTest, ToChildMguisReachesThePanelsFedByToParentMgui)
 {
     CInstModule* p = AddModule();
     CInstModuleGui* g = AddGui(p);
-    auto* toChild = Make<CInstToChildMguis>(p, kToChildMguisTypeId);
+    auto* toChild = Make<CInstToChildMguis>(p, TypeId::ToChildMguis);
     Wire(p, g, 0, toChild, 0);
     EXPECT_EQ(p->GetToChildMguis(), toChild);
     EXPECT_EQ(g->FindToChildMguis(), toChild);
@@ -255,7 +256,7 @@ TEST_F(PanelWiringTest, ToChildMguisReachesThePanelsFedByToParentMgui)
         CInstModule* s = AddModule(p);
         CInstModuleGui* sg = AddGui(s);
         if (k != 1) {
-            auto* toParent = Make<CInstToParentMGUI>(s, kToParentMguiTypeId);
+            auto* toParent = Make<CInstToParentMGUI>(s, TypeId::ToParentMGUI);
             Wire(s, toParent, 0, sg, 0);
             EXPECT_EQ(sg->GetToParentMgui(), toParent);
         }
@@ -311,13 +312,13 @@ TEST_F(PanelWiringTest, ToParentMguiRequestsGoToTheCollectorAboveItsModule)
     CInstModuleGui* g = AddGui(p);
     g->SetBodySizeValue(30, 20);
     p->Relayout();
-    auto* toChild = Make<CInstToChildMguis>(p, kToChildMguisTypeId);
+    auto* toChild = Make<CInstToChildMguis>(p, TypeId::ToChildMguis);
     Wire(p, g, 0, toChild, 0);
     CInstModule* s = AddModule(p);
     CInstModuleGui* sg = AddGui(s);
-    auto* toParent = Make<CInstToParentMGUI>(s, kToParentMguiTypeId);
+    auto* toParent = Make<CInstToParentMGUI>(s, TypeId::ToParentMGUI);
     Wire(s, toParent, 0, sg, 0);
-    auto* sToChild = Make<CInstToChildMguis>(s, kToChildMguisTypeId);
+    auto* sToChild = Make<CInstToChildMguis>(s, TypeId::ToChildMguis);
     Wire(s, sg, 0, sToChild, 0);
     ASSERT_EQ(sg->FindToChildMguis(), sToChild);
 
@@ -331,7 +332,7 @@ TEST_F(PanelWiringTest, ToParentMguiRequestsGoToTheCollectorAboveItsModule)
     sg->R2L_InvalidateRegion(engine.NewCallId(), &region, 0);
     // S's own collector still serves S's sub-modules.
     CInstModule* inner = AddModule(s);
-    auto* innerToParent = Make<CInstToParentMGUI>(inner, kToParentMguiTypeId);
+    auto* innerToParent = Make<CInstToParentMGUI>(inner, TypeId::ToParentMGUI);
     Wire(inner, innerToParent, 0, AddGui(inner), 0);
     EXPECT_EQ(inner->FindGuiSource(), sToChild);
     EXPECT_EQ(s->FindGuiSource(true), toChild);

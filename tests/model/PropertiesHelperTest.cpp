@@ -9,6 +9,7 @@
 
 #include "model/PropertiesHelper.h"
 #include "model/PropertyPins.h"
+#include "model/TypeIds.h"
 #include "platform/Exceptions.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -16,11 +17,6 @@
 using namespace modeltest;
 
 namespace {
-
-// Catalog type ids of the typed module pins.
-const int kStringIn = 2;
-const int kFloatIn = 3;
-const int kFloatOut = 5;
 
 // The component that owns the panel: a Float output that answers 2.5, a String answer that
 // names the output index asked, and a log of OnPropertiesChanged.
@@ -104,8 +100,8 @@ protected:
     {
         auto* p = new CInstModule(&engine, nullptr, nullptr, 0, 0);
         for (int k = 0; k < 4; ++k)
-            AddPin(p, k == 0 ? kFloatIn : kStringIn, 0, 4 * k);
-        AddPin(p, kFloatOut, 20, 0);
+            AddPin(p, k == 0 ? TypeId::FloatInPin : TypeId::StringInPin, 0, 4 * k);
+        AddPin(p, TypeId::FloatOutPin, 20, 0);
         return p;
     }
     CInstCustom* AddPin(CInstModule* p, int typeId, int x, int y)

@@ -4,13 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include "model/FactoryTable.h"
+#include "model/TypeIds.h"
 #include "tests/model/ModelTestSupport.h"
 
 using namespace modeltest;
 
 namespace {
-
-const int kProbeId = 59;  // "Float Add": two Float inputs, one Float output
 
 class CProbe : public CInstCustom {
 public:
@@ -27,11 +26,11 @@ struct FullSchematic {
     CInstModule module{&engine, nullptr, nullptr, 10, 10};
     FactoryMaker previous;
 
-    FullSchematic() : previous(SetFactoryMaker(kProbeId, MakePlain<CProbe>))
+    FullSchematic() : previous(SetFactoryMaker(TypeId::FloatAdd, MakePlain<CProbe>))
     {
         CSchematic& s = *module.GetSchematic();
         for (int k = 0; k < kMaxSchematicComponents; ++k) {
-            CInstCustom* c = module.CreateInst(&engine, &module, kProbeId, 1 + (k % 15) * 8, (k / 15) * 6);
+            CInstCustom* c = module.CreateInst(&engine, &module, TypeId::FloatAdd, 1 + (k % 15) * 8, (k / 15) * 6);
             c->SetCaption("probe");
             s.AddComponent(c);
         }
@@ -44,7 +43,7 @@ struct FullSchematic {
             }
         }
     }
-    ~FullSchematic() { SetFactoryMaker(kProbeId, previous); }
+    ~FullSchematic() { SetFactoryMaker(TypeId::FloatAdd, previous); }
 
     std::vector<BYTE> Save()
     {
@@ -76,7 +75,7 @@ void BM_FactoryMakesAndDeletes(benchmark::State& state)
 {
     FullSchematic f;
     for (auto _ : state)
-        delete f.module.CreateInst(&f.engine, &f.module, kProbeId, 0, 0);
+        delete f.module.CreateInst(&f.engine, &f.module, TypeId::FloatAdd, 0, 0);
 }
 BENCHMARK(BM_FactoryMakesAndDeletes);
 

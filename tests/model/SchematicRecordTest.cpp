@@ -3,6 +3,7 @@
 // unknown type that abandons the load, damaged records, and the records that cannot be written.
 #include <gtest/gtest.h>
 
+#include "model/TypeIds.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
 #include "tests/model/SchematicTestSupport.h"
@@ -147,9 +148,9 @@ protected:
 
 TEST_F(SchematicRecordTest, WritesWhatTheEncoderWritesAndReadsItBack)
 {
-    CProbe* a = AddProbe(kAddId, 3, 4, "first", -7);
-    CProbe* b = AddProbe(kSubId, 250, 1, "", 70000);
-    CProbe* c = AddProbe(kMultId, 0, 255, "third", 0);
+    CProbe* a = AddProbe(TypeId::FloatAdd, 3, 4, "first", -7);
+    CProbe* b = AddProbe(TypeId::FloatSubtract, 250, 1, "", 70000);
+    CProbe* c = AddProbe(TypeId::FloatMult, 0, 255, "third", 0);
     CLink* ab = Connect(a, 0, b, 1);
     Connect(b, 0, c, 0);
     Connect(a, 0, c, 1);
@@ -157,7 +158,8 @@ TEST_F(SchematicRecordTest, WritesWhatTheEncoderWritesAndReadsItBack)
     ab->EnsurePoints()->Append(255, 0);
     const std::string record =
         Record(80,
-               {Slot(kAddId, 3, 4, "first", -7), Slot(kSubId, 250, 1, "", 70000), Slot(kMultId, 0, 255, "third", 0)},
+               {Slot(TypeId::FloatAdd, 3, 4, "first", -7), Slot(TypeId::FloatSubtract, 250, 1, "", 70000),
+                Slot(TypeId::FloatMult, 0, 255, "third", 0)},
                {LinkJson("[[9, 8], [255, 0]]", 0, 0, 1, 1, 0, 0), LinkJson("[]", 1, 0, 2, 0, 0, 0),
                 LinkJson("[]", 0, 0, 2, 1, 1, 0)});
     std::vector<BYTE> expected = Encode(List({record}))[0];
@@ -166,9 +168,9 @@ TEST_F(SchematicRecordTest, WritesWhatTheEncoderWritesAndReadsItBack)
     // Read into a fresh module: the old contents go first.
     EXPECT_EQ(LoadSchematic(expected, 80), 0);
     ASSERT_EQ(Schematic().GetComponentCount(), 3);
-    ExpectProbe(0, kAddId, 3, 4, "first", -7);
-    ExpectProbe(1, kSubId, 250, 1, "", 70000);
-    ExpectProbe(2, kMultId, 0, 255, "third", 0);
+    ExpectProbe(0, TypeId::FloatAdd, 3, 4, "first", -7);
+    ExpectProbe(1, TypeId::FloatSubtract, 250, 1, "", 70000);
+    ExpectProbe(2, TypeId::FloatMult, 0, 255, "third", 0);
     EXPECT_EQ(CProbe::s_alive, 3);
     ASSERT_EQ(Schematic().GetLinkCount(), 3);
     ExpectLink(0, 0, 0, 1, 1);
@@ -183,8 +185,9 @@ TEST_F(SchematicRecordTest, LinkCountWidthByVersionAndEmptySlotsCompacted)
 {
     // The same schematic stored by older writers: slots 1 and 3 empty, links naming the
     // stored slot numbers; 77 counts links in one byte, 78 in two, 61 has no list positions.
-    const std::vector<std::string> slots = {Slot(kAddId, 1, 1, "A", 1), "null", Slot(kSubId, 2, 2, "B", 2), "null",
-                                            Slot(kMultId, 3, 3, "C", 3)};
+    const std::vector<std::string> slots = {Slot(TypeId::FloatAdd, 1, 1, "A", 1), "null",
+                                            Slot(TypeId::FloatSubtract, 2, 2, "B", 2), "null",
+                                            Slot(TypeId::FloatMult, 3, 3, "C", 3)};
     const std::vector<std::string> links = {LinkJson("[]", 0, 0, 2, 0, 0, 0), LinkJson("[[1, 2]]", 2, 0, 4, 1, 0, 0),
                                             LinkJson("[]", 4, 0, 0, 1, 0, 0)};
     const std::vector<int> versions = {61, 77, 78, 80};
@@ -192,9 +195,11 @@ TEST_F(SchematicRecordTest, LinkCountWidthByVersionAndEmptySlotsCompacted)
     for (int v : versions)
         records.push_back(Record(v, slots, links));
     // What every one of them is written back as: compacted, slots renumbered.
-    records.push_back(Record(80, {Slot(kAddId, 1, 1, "A", 1), Slot(kSubId, 2, 2, "B", 2), Slot(kMultId, 3, 3, "C", 3)},
-                             {LinkJson("[]", 0, 0, 1, 0, 0, 0), LinkJson("[[1, 2]]", 1, 0, 2, 1, 0, 0),
-                              LinkJson("[]", 2, 0, 0, 1, 0, 0)}));
+    records.push_back(Record(
+        80,
+        {Slot(TypeId::FloatAdd, 1, 1, "A", 1), Slot(TypeId::FloatSubtract, 2, 2, "B", 2),
+         Slot(TypeId::FloatMult, 3, 3, "C", 3)},
+        {LinkJson("[]", 0, 0, 1, 0, 0, 0), LinkJson("[[1, 2]]", 1, 0, 2, 1, 0, 0), LinkJson("[]", 2, 0, 0, 1, 0, 0)}));
     std::vector<std::vector<BYTE>> encoded = Encode(List(records));
     ASSERT_EQ(encoded.size(), versions.size() + 1);
     // Version 77 and 78 differ only in the width of the link count.
@@ -204,9 +209,9 @@ TEST_F(SchematicRecordTest, LinkCountWidthByVersionAndEmptySlotsCompacted)
         SCOPED_TRACE(versions[k]);
         EXPECT_EQ(LoadSchematic(encoded[k], versions[k]), 0);
         ASSERT_EQ(Schematic().GetComponentCount(), 3);
-        ExpectProbe(0, kAddId, 1, 1, "A", 1);
-        ExpectProbe(1, kSubId, 2, 2, "B", 2);
-        ExpectProbe(2, kMultId, 3, 3, "C", 3);
+        ExpectProbe(0, TypeId::FloatAdd, 1, 1, "A", 1);
+        ExpectProbe(1, TypeId::FloatSubtract, 2, 2, "B", 2);
+        ExpectProbe(2, TypeId::FloatMult, 3, 3, "C", 3);
         ASSERT_EQ(Schematic().GetLinkCount(), 3);
         ExpectLink(0, 0, 0, 1, 0);
         ExpectLink(1, 1, 0, 2, 1);
@@ -221,7 +226,7 @@ TEST_F(SchematicRecordTest, LinksThatDoNotResolveAreDroppedAndTheRestCloseUp)
     // Link 1 names input 5 of a two-input component, link 2 an empty slot, link 3 a slot
     // past the end; links 0 and 4 are kept in consecutive positions.
     const std::string record = Record(
-        80, {Slot(kAddId, 0, 0, "A", 0), Slot(kSubId, 0, 0, "B", 0), "null"},
+        80, {Slot(TypeId::FloatAdd, 0, 0, "A", 0), Slot(TypeId::FloatSubtract, 0, 0, "B", 0), "null"},
         {LinkJson("[]", 0, 0, 1, 0, 0, 0), LinkJson("[]", 0, 0, 1, 5, 0, 0), LinkJson("[]", 0, 0, 2, 0, 0, 0),
          LinkJson("[]", 0, 0, 9, 0, 0, 0), LinkJson("[]", 1, 0, 0, 1, 0, 0)});
     EXPECT_EQ(LoadSchematic(Encode(List({record}))[0], 80), 0);
@@ -239,17 +244,18 @@ TEST_F(SchematicRecordTest, AnUnknownTypeAbandonsTheLoad)
 {
     // Behind the refused slot lie bytes that would read as a valid record of a known type:
     // none of it may become a component.
-    const std::string follower = Slot(kAddId, 5, 5, "ghost", 99);
+    const std::string follower = Slot(TypeId::FloatAdd, 5, 5, "ghost", 99);
     const std::vector<int> refused = {14, 39, 377, 449, 0, 500};
     std::vector<std::string> records;
     for (int typeId : refused)
-        records.push_back(Record(80, {Slot(kAddId, 1, 2, "A", 1), Slot(typeId, 0, 0, "", 0), follower, follower}, {}));
+        records.push_back(
+            Record(80, {Slot(TypeId::FloatAdd, 1, 2, "A", 1), Slot(typeId, 0, 0, "", 0), follower, follower}, {}));
     std::vector<std::vector<BYTE>> encoded = Encode(List(records));
     ASSERT_EQ(encoded.size(), refused.size());
     for (size_t k = 0; k < refused.size(); ++k) {
         SCOPED_TRACE(refused[k]);
         CMessageRecorder messages;
-        AddProbe(kMultId, 1, 1, "old");
+        AddProbe(TypeId::FloatMult, 1, 1, "old");
         EXPECT_THROW(LoadSchematic(encoded[k], 80), CArchiveException);
         EXPECT_EQ(messages.Texts(), std::vector<CString>({"Schematic Load: Type not found"}));
         EXPECT_EQ(Schematic().GetComponentCount(), 0);
@@ -261,7 +267,7 @@ TEST_F(SchematicRecordTest, AnUnknownTypeAbandonsTheLoad)
 TEST_F(SchematicRecordTest, ADamagedRecordLeavesAnEmptySchematic)
 {
     const std::string record =
-        Record(80, {Slot(kAddId, 0, 0, "A", 0), Slot(kSubId, 0, 0, "B", 0)},
+        Record(80, {Slot(TypeId::FloatAdd, 0, 0, "A", 0), Slot(TypeId::FloatSubtract, 0, 0, "B", 0)},
                {LinkJson("[]", 0, 0, 1, 0, 0, 0), LinkJson("[]", 0, 0, 1, 1, 0, 0)});
     std::vector<BYTE> whole = Encode(List({record}))[0];
     // Cut inside each component, inside the link count and inside the last link; and a
@@ -284,40 +290,41 @@ TEST_F(SchematicRecordTest, ADamagedRecordLeavesAnEmptySchematic)
 
 TEST_F(SchematicRecordTest, NestingIsBoundedSoAHostileRecordCannotExhaustTheStack)
 {
-    CMakerOverride nest(kMultId, MakePlain<CNest>);
+    CMakerOverride nest(TypeId::FloatMult, MakePlain<CNest>);
     // The deepest record accepted round-trips.
-    std::vector<BYTE> deepest = Nested(kMaxSchematicDepth - 1, kMultId);
+    std::vector<BYTE> deepest = Nested(kMaxSchematicDepth - 1, TypeId::FloatMult);
     EXPECT_EQ(LoadSchematic(deepest, 80), 0);
     EXPECT_EQ(CProbe::s_alive, kMaxSchematicDepth - 1);
     EXPECT_EQ(zvtest::Hex(SaveSchematic()), zvtest::Hex(deepest));
 
-    EXPECT_THROW(LoadSchematic(Nested(kMaxSchematicDepth, kMultId), 80), CArchiveException);
+    EXPECT_THROW(LoadSchematic(Nested(kMaxSchematicDepth, TypeId::FloatMult), 80), CArchiveException);
     EXPECT_EQ(Schematic().GetComponentCount(), 0);
     EXPECT_EQ(CProbe::s_alive, 0);
     // The depth count unwinds with the exception: a shallow record reads again.
-    EXPECT_EQ(LoadSchematic(Nested(3, kMultId), 80), 0);
+    EXPECT_EQ(LoadSchematic(Nested(3, TypeId::FloatMult), 80), 0);
     EXPECT_EQ(CProbe::s_alive, 3);
 }
 
 TEST_F(SchematicRecordTest, ExportLeavesOutAnExcludedModuleAndItsLinks)
 {
-    CProbe* a = AddProbe(kAddId, 1, 1, "A", 1);
+    CProbe* a = AddProbe(TypeId::FloatAdd, 1, 1, "A", 1);
     // A sub-module with connectors of its own (the fixture's Float symbol), left out of exports.
     CInstModule* excluded = new CInstModule(&engine, module, floatSymbol.get(), 2, 2);
     excluded->SetModuleFlags(CInstModule::kFlagExcludeFromExport);
     Schematic().AddComponent(excluded);
-    CProbe* b = AddProbe(kSubId, 3, 3, "B", 3);
+    CProbe* b = AddProbe(TypeId::FloatSubtract, 3, 3, "B", 3);
     Connect(a, 0, excluded, 0);
     Connect(a, 0, b, 0);
     Connect(excluded, 0, b, 1);
     Connect(b, 0, a, 1);
 
     const std::string exported = Record(
-        80, {Slot(kAddId, 1, 1, "A", 1), "null", Slot(kSubId, 3, 3, "B", 3)},
+        80, {Slot(TypeId::FloatAdd, 1, 1, "A", 1), "null", Slot(TypeId::FloatSubtract, 3, 3, "B", 3)},
         {LinkJson("[]", 0, 0, 2, 0, 1, 0), LinkJson("[]", 2, 0, 0, 1, 0, 0)});
     // The kept links keep their stored list positions.
-    const std::string readBack = Record(80, {Slot(kAddId, 1, 1, "A", 1), Slot(kSubId, 3, 3, "B", 3)},
-                                        {LinkJson("[]", 0, 0, 1, 0, 1, 0), LinkJson("[]", 1, 0, 0, 1, 0, 0)});
+    const std::string readBack =
+        Record(80, {Slot(TypeId::FloatAdd, 1, 1, "A", 1), Slot(TypeId::FloatSubtract, 3, 3, "B", 3)},
+               {LinkJson("[]", 0, 0, 1, 0, 1, 0), LinkJson("[]", 1, 0, 0, 1, 0, 0)});
     std::vector<std::vector<BYTE>> encoded = Encode(List({exported, readBack}));
 
     // Outside export mode the module is written whole.
@@ -334,7 +341,7 @@ TEST_F(SchematicRecordTest, ExportLeavesOutAnExcludedModuleAndItsLinks)
 TEST_F(SchematicRecordTest, RecordsThatCouldNotBeReadBackAreRefusedBeforeTheFirstByte)
 {
     // A component without symbol writes no type id.
-    AddProbe(kAddId, 0, 0);
+    AddProbe(TypeId::FloatAdd, 0, 0);
     Schematic().AddComponent(new CProbe(&engine, module, nullptr, 0, 0));
     CMemFile file;
     {
@@ -349,9 +356,9 @@ TEST_F(SchematicRecordTest, RecordsThatCouldNotBeReadBackAreRefusedBeforeTheFirs
 TEST_F(SchematicRecordTest, AFullSchematicRoundTripsAndRefusesOneMore)
 {
     for (int k = 0; k < kMaxSchematicComponents; ++k)
-        AddProbe(kAddId, k, 255 - k, "", k);
+        AddProbe(TypeId::FloatAdd, k, 255 - k, "", k);
     EXPECT_TRUE(Schematic().IsFull());
-    std::unique_ptr<CInstCustom> extra(module->CreateInst(&engine, module, kAddId, 0, 0));
+    std::unique_ptr<CInstCustom> extra(module->CreateInst(&engine, module, TypeId::FloatAdd, 0, 0));
     EXPECT_FALSE(Schematic().AddComponent(extra.get()));
     EXPECT_EQ(extra->GetSchematicIndex(), -1);
     // A clone into the full schematic makes nothing and leaves nothing behind.
@@ -373,7 +380,7 @@ TEST_F(SchematicRecordTest, MoreLinksThanTheCountHoldsAreRefused)
     // s16 counts (every output holds 256 links, the most a connector numbers).
     std::vector<CProbe*> probes;
     for (int k = 0; k < 128; ++k)
-        probes.push_back(AddProbe(kAddId, 0, 0));
+        probes.push_back(AddProbe(TypeId::FloatAdd, 0, 0));
     for (CProbe* s : probes) {
         for (CProbe* t : probes) {
             Connect(s, 0, t, 0);

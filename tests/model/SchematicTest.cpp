@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/model/SchematicTestSupport.h"
+#include "model/TypeIds.h"
 
 using namespace modeltest;
 
@@ -34,7 +35,10 @@ std::vector<CLink*> ToVector(const CArrayT<CLink*>& list)
 // A probe at rectangle x (grid x + 1 is stored) and y.
 class SchematicTest : public SchematicFixture {
 protected:
-    CProbe* At(int rectX, int rectY, const char* caption = "") { return AddProbe(kAddId, rectX + 1, rectY, caption); }
+    CProbe* At(int rectX, int rectY, const char* caption = "")
+    {
+        return AddProbe(TypeId::FloatAdd, rectX + 1, rectY, caption);
+    }
 
     std::vector<CInstCustom*> Ordered(bool tabStopsOnly = false)
     {
@@ -121,7 +125,7 @@ TEST_F(SchematicTest, AColumnNeedsOverlapAboveThreeQuartersOfTheMeanWidth)
 {
     // Widths 8 and 8: the overlap must exceed 6 grid squares.
     CSymbol wide(&SymbolLibrary());
-    wide.SetId(kAddId);
+    wide.SetId(TypeId::FloatAdd);
     wide.SetBounds(0, 0, 8, 4);
     struct Case {
         int upperX;
@@ -217,7 +221,7 @@ TEST_F(SchematicTest, TreeWalksAndCounts)
     Schematic().AddComponent(sub1);
     CProbe* p4 = At(20, 0);
     auto addInside = [&](CInstModule* m) {
-        CProbe* p = new CProbe(&engine, m, GetSymbol(kAddId), 0, 0);
+        CProbe* p = new CProbe(&engine, m, GetSymbol(TypeId::FloatAdd), 0, 0);
         m->GetSchematic()->AddComponent(p);
         return p;
     };
@@ -292,14 +296,14 @@ TEST_F(SchematicTest, DrawingSelectsComponentsAndLinks)
 
 TEST_F(SchematicTest, CloneKeepsTypePositionCaptionAndOwnDataWithoutLinks)
 {
-    CProbe* source = AddProbe(kSubId, 12, 34, "source", 4711);
+    CProbe* source = AddProbe(TypeId::FloatSubtract, 12, 34, "source", 4711);
     CProbe* other = At(0, 0);
     Connect(source, 0, other, 0);
     Connect(other, 0, source, 1);
 
     auto* copy = dynamic_cast<CProbe*>(source->Clone(module));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->GetTypeId(), kSubId);
+    EXPECT_EQ(copy->GetTypeId(), TypeId::FloatSubtract);
     EXPECT_EQ(copy->GetGridX(), 12);
     EXPECT_EQ(copy->GetGridY(), 34);
     EXPECT_EQ(copy->GetCaption(), "source");

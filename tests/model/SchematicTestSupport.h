@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/FactoryTable.h"
+#include "model/TypeIds.h"
 #include "tests/model/ModelTestSupport.h"
 
 namespace modeltest {
@@ -65,17 +66,14 @@ private:
     FactoryMaker m_previous;
 };
 
-// Type ids the record tests make probes of: two-input, one-output Float operators of the
-// catalog ("Float Add", "Sub", "Float Mult").
-constexpr int kAddId = 59;
-constexpr int kSubId = 63;
-constexpr int kMultId = 56;
-
-// A module whose factory makes probes for kAddId, kSubId and kMultId.
+// A module whose factory makes probes for the two-input, one-output Float operators
+// TypeId::FloatAdd, TypeId::FloatSubtract and TypeId::FloatMult.
 class SchematicFixture : public ModuleFixture {
 protected:
     SchematicFixture()
-        : m_add(kAddId, MakePlain<CProbe>), m_sub(kSubId, MakePlain<CProbe>), m_mult(kMultId, MakePlain<CProbe>)
+        : m_add(TypeId::FloatAdd, MakePlain<CProbe>),
+          m_sub(TypeId::FloatSubtract, MakePlain<CProbe>),
+          m_mult(TypeId::FloatMult, MakePlain<CProbe>)
     {
     }
     ~SchematicFixture() override

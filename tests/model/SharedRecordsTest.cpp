@@ -5,6 +5,7 @@
 #include "model/Developer.h"
 #include "model/FileOp.h"
 #include "model/SharedRecords.h"
+#include "model/TypeIds.h"
 #include "platform/FileSystem.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -96,10 +97,10 @@ TEST(SharedRecordsTest, BasesAnswerTheirDefaults)
     EXPECT_EQ(shape.m_pLiveMinX, &live);
     EXPECT_EQ(shape.m_rangeX, 0.5f);
 
-    CInstDeveloper developer(nullptr, nullptr, GetSymbol(kDeveloperTypeId), 1, 2);
+    CInstDeveloper developer(nullptr, nullptr, GetSymbol(TypeId::Developer), 1, 2);
     EXPECT_EQ(developer.GetName(), "Developer");
     EXPECT_EQ(developer.GetDescription(), "Place inside a module to make it only show in developer mode");
-    EXPECT_EQ(developer.GetTypeId(), kDeveloperTypeId);
+    EXPECT_EQ(developer.GetTypeId(), TypeId::Developer);
     EXPECT_FALSE(developer.IsInCategory());
 }
 

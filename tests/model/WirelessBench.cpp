@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "model/InstWireless.h"
+#include "model/TypeIds.h"
 #include "tests/model/ProtocolTestSupport.h"
 
 using namespace modeltest;
@@ -31,7 +32,7 @@ struct Design {
         for (int m = 0; m < modules; ++m) {
             CInstModule* module = Add<CInstModule>(parent, 1);
             for (int k = 0; k < transmittersEach; ++k) {
-                auto* t = Add<CInstWirelessOut>(module, kWirelessOutTypeId);
+                auto* t = Add<CInstWirelessOut>(module, TypeId::WirelessOut);
                 t->SetCaption("x");
                 t->SetInputType(0, CT_FLOAT);
                 auto* source = new CConstant(&engine, module, floatSource.get(), 0, 0);
@@ -41,7 +42,7 @@ struct Design {
             }
             CInstModule* holder = Add<CInstModule>(module, 1);
             for (int k = 0; k < receiversEach; ++k) {
-                auto* r = Add<CInstWirelessIn>(holder, kWirelessInTypeId);
+                auto* r = Add<CInstWirelessIn>(holder, TypeId::WirelessIn);
                 r->SetCaption("x");
                 r->SetOutputType(0, CT_FLOAT);
                 auto* sink = new CInstCustom(&engine, holder, floatSink.get(), 0, 0);

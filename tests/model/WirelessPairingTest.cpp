@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/model/WirelessTestSupport.h"
+#include "model/TypeIds.h"
 
 using namespace modeltest;
 
@@ -80,7 +81,7 @@ TEST_F(WirelessPairingTest, AModuleWirelessOutputActsAsATransmitterInItsModulesP
     CInstModule* g = AddModule();
     CInstWirelessIn* inG = AddIn(g, "x");
     CInstModule* p = AddModule(g);
-    CInstWirelessOut* t = AddOut(p, "x", CT_FLOAT, kModuleWirelessOutTypeId);
+    CInstWirelessOut* t = AddOut(p, "x", CT_FLOAT, TypeId::ModuleWirelessOut);
     CInstWirelessIn* inP = AddIn(p, "x");
     CInstWirelessIn* belowP = AddIn(AddModule(p), "x");
     CInstModule* sibling = AddModule(g);
@@ -95,7 +96,7 @@ TEST_F(WirelessPairingTest, AModuleWirelessOutputActsAsATransmitterInItsModulesP
         EXPECT_EQ(r->GetTransmitterCount(), 0);
 
     // In the top module, which has no parent, it pairs with nothing.
-    CInstWirelessOut* top = AddOut(Root(), "x", CT_FLOAT, kModuleWirelessOutTypeId);
+    CInstWirelessOut* top = AddOut(Root(), "x", CT_FLOAT, TypeId::ModuleWirelessOut);
     engine.RelinkWireless();
     EXPECT_EQ(top->GetReceiverCount(), 0);
 }
@@ -128,7 +129,7 @@ TEST_F(WirelessPairingTest, ASubModuleHoldingAModuleWirelessOutputServesItsSibli
     CInstModule* m = AddModule(x);
     CInstWirelessIn* rm = AddIn(m, "x");
     CInstModule* s1 = AddModule(m);
-    CInstWirelessOut* module419 = AddOut(s1, "x", CT_FLOAT, kModuleWirelessOutTypeId);
+    CInstWirelessOut* module419 = AddOut(s1, "x", CT_FLOAT, TypeId::ModuleWirelessOut);
     CInstWirelessIn* rs1 = AddIn(s1, "x");
     CInstWirelessIn* belowS1 = AddIn(AddModule(s1), "x");
     CInstModule* s2 = AddModule(m);
@@ -150,7 +151,7 @@ TEST_F(WirelessPairingTest, AReceiverTakesEveryTransmitterThatReachesItInRelinkO
     // receiver in S's sibling Q.
     CInstModule* p = AddModule();
     CInstWirelessOut* first = AddOut(p, "x");
-    CInstWirelessOut* second = AddOut(AddModule(p), "x", CT_FLOAT, kModuleWirelessOutTypeId);
+    CInstWirelessOut* second = AddOut(AddModule(p), "x", CT_FLOAT, TypeId::ModuleWirelessOut);
     CInstWirelessIn* r = AddIn(AddModule(p), "x");
     engine.RelinkWireless();
     EXPECT_EQ(Transmitters(r), List({first, second}));
@@ -286,7 +287,7 @@ TEST_F(WirelessPairingTest, TheWalkEntersPropertiesPanels)
     auto* owner = Place<CPanelComponent>(b, floatSourceSymbol.get());
     CInstModule* panel = new CInstModule(&engine, nullptr, GetSymbol(1), 0, 0);
     owner->m_helper = new CPropertiesHelper(owner, panel, 0);
-    auto* inPanel = static_cast<CInstWirelessIn*>(panel->CreateInst(&engine, panel, kWirelessInTypeId, 0, 0));
+    auto* inPanel = static_cast<CInstWirelessIn*>(panel->CreateInst(&engine, panel, TypeId::WirelessIn, 0, 0));
     inPanel->SetCaption("x");
     inPanel->SetOutputType(0, CT_FLOAT);
     panel->GetSchematic()->AddComponent(inPanel);
@@ -376,9 +377,9 @@ TEST_F(WirelessPairingTest, DestroyingEitherSideLeavesNoPointerToIt)
     CInstModule* a = AddModule();
     CInstModule* b = AddModule(a);
     // Two transmitters outside any schematic, destroyed directly.
-    auto* t1 = new CInstWirelessOut(&engine, a, GetSymbol(kWirelessOutTypeId), 0, 0);
-    auto* t2 = new CInstWirelessOut(&engine, a, GetSymbol(kWirelessOutTypeId), 0, 0);
-    auto* r = new CInstWirelessIn(&engine, b, GetSymbol(kWirelessInTypeId), 0, 0);
+    auto* t1 = new CInstWirelessOut(&engine, a, GetSymbol(TypeId::WirelessOut), 0, 0);
+    auto* t2 = new CInstWirelessOut(&engine, a, GetSymbol(TypeId::WirelessOut), 0, 0);
+    auto* r = new CInstWirelessIn(&engine, b, GetSymbol(TypeId::WirelessIn), 0, 0);
     ASSERT_TRUE(t1->AddReceiver(r));
     ASSERT_TRUE(t2->AddReceiver(r));
     ASSERT_EQ(Transmitters(r), List({t1, t2}));
@@ -397,9 +398,9 @@ TEST_F(WirelessPairingTest, DestroyingEitherSideLeavesNoPointerToIt)
     EXPECT_EQ(engine.m_trackedComponents.GetSize(), 0);
 
     // The receiver first: both transmitters lose it.
-    t1 = new CInstWirelessOut(&engine, a, GetSymbol(kWirelessOutTypeId), 0, 0);
-    t2 = new CInstWirelessOut(&engine, a, GetSymbol(kWirelessOutTypeId), 0, 0);
-    r = new CInstWirelessIn(&engine, b, GetSymbol(kWirelessInTypeId), 0, 0);
+    t1 = new CInstWirelessOut(&engine, a, GetSymbol(TypeId::WirelessOut), 0, 0);
+    t2 = new CInstWirelessOut(&engine, a, GetSymbol(TypeId::WirelessOut), 0, 0);
+    r = new CInstWirelessIn(&engine, b, GetSymbol(TypeId::WirelessIn), 0, 0);
     r->AddTransmitter(t1);
     r->AddTransmitter(t2);
     EXPECT_EQ(Receivers(t1), List({r}));
@@ -456,13 +457,13 @@ TEST(WirelessEngineTest, AnEngineGoesDownWithItsPairingsAndATransmitterOutsideIt
         CInstModule* a = static_cast<CInstModule*>(root->CreateInst(&engine, root, 1, 0, 0));
         root->GetSchematic()->AddComponent(a);
         for (int k = 0; k < 3; ++k) {
-            a->GetSchematic()->AddComponent(a->CreateInst(&engine, a, kWirelessOutTypeId, 0, 0));
+            a->GetSchematic()->AddComponent(a->CreateInst(&engine, a, TypeId::WirelessOut, 0, 0));
             CInstModule* sub = static_cast<CInstModule*>(a->CreateInst(&engine, a, 1, 0, 0));
             a->GetSchematic()->AddComponent(sub);
-            sub->GetSchematic()->AddComponent(sub->CreateInst(&engine, sub, kWirelessInTypeId, 0, 0));
+            sub->GetSchematic()->AddComponent(sub->CreateInst(&engine, sub, TypeId::WirelessIn, 0, 0));
         }
         // Made with the engine but held outside the design, beyond the engine's life.
-        stray = new CInstWirelessOut(&engine, nullptr, GetSymbol(kWirelessOutTypeId), 0, 0);
+        stray = new CInstWirelessOut(&engine, nullptr, GetSymbol(TypeId::WirelessOut), 0, 0);
         engine.RelinkWireless();
         EXPECT_EQ(engine.m_wirelessOuts.GetSize(), 4);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "model/GuiPanelRect.h"
+#include "model/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "gui_base/MouseMsg.h"
 #include "tests/model/WirelessTestSupport.h"
@@ -331,7 +332,7 @@ TEST_F(WirelessValueTest, NamesDescriptionsAndTheBoundaryTests)
         {AddOut(a, "", CT_TEMPLATE), "Wireless Output",
          "Wireless link output connector. This automatically creates a wireless link between itself and matching "
          "wirelss inputs below it in the module hierarchy"},
-        {AddOut(a, "", CT_TEMPLATE, kModuleWirelessOutTypeId), "Module Wireless Output",
+        {AddOut(a, "", CT_TEMPLATE, TypeId::ModuleWirelessOut), "Module Wireless Output",
          "Makes the parent module into a wireless transmitter. This automatically creates a wireless link between "
          "the parent module and matching wirelss inputs below the parent module it in the module hierarchy"},
         {AddIn(a, "", CT_TEMPLATE), "Wireless Input",

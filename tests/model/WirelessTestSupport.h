@@ -13,6 +13,7 @@
 #include "model/InstWireless.h"
 #include "model/ModuleAutoLink.h"
 #include "model/PropertiesHelper.h"
+#include "model/TypeIds.h"
 #include "tests/model/ProtocolTestSupport.h"
 
 namespace modeltest {
@@ -24,8 +25,8 @@ public:
     CWirelessAutoLink(CInstModule* module, bool on)
     {
         CSynth* engine = module->GetTopLevel();
-        m_receiver.reset(new CInstWirelessIn(engine, module, GetSymbol(kWirelessInTypeId), 0, 0));
-        m_transmitter.reset(new CInstWirelessOut(engine, module, GetSymbol(kWirelessOutTypeId), 0, 0));
+        m_receiver.reset(new CInstWirelessIn(engine, module, GetSymbol(TypeId::WirelessIn), 0, 0));
+        m_transmitter.reset(new CInstWirelessOut(engine, module, GetSymbol(TypeId::WirelessOut), 0, 0));
         m_receiver->SetOutputType(0, CT_VIEW);
         m_transmitter->SetInputType(0, CT_VIEW);
         m_on = on ? 1 : 0;
@@ -101,7 +102,7 @@ protected:
     // A transmitter of the id (401 or 419) in the module, with the label, typed when a type
     // other than Template is given.
     CInstWirelessOut* AddOut(CInstModule* module, const char* label, int type = CT_FLOAT,
-                             int typeId = kWirelessOutTypeId)
+                             int typeId = TypeId::WirelessOut)
     {
         auto* t = static_cast<CInstWirelessOut*>(module->CreateInst(&engine, module, typeId, 0, 0));
         t->SetCaption(label);
@@ -112,7 +113,7 @@ protected:
     }
     CInstWirelessIn* AddIn(CInstModule* module, const char* label, int type = CT_FLOAT)
     {
-        auto* r = static_cast<CInstWirelessIn*>(module->CreateInst(&engine, module, kWirelessInTypeId, 0, 0));
+        auto* r = static_cast<CInstWirelessIn*>(module->CreateInst(&engine, module, TypeId::WirelessIn, 0, 0));
         r->SetCaption(label);
         if (type != CT_TEMPLATE)
             r->SetOutputType(0, type);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "model/InstGuiObject.h"
+#include "model/TypeIds.h"
 #include "tests/model/ModuleTestSupport.h"
 #include "tests/model/WirelessTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -86,11 +87,11 @@ TEST_F(WirelessTypeTest, UnlabelledComponentsJoinedToAPropertiesPanelAreLabelled
 {
     t->SetCaption("");
     r->SetCaption("");
-    auto* panelGui = Place<CRecorder>(a, GetSymbol(kPropertiesGuiTypeId));
+    auto* panelGui = Place<CRecorder>(a, GetSymbol(TypeId::ModulePropertiesGui));
     Join(a, panelGui, t);
     auto* labelled = AddOut(a, "Mine", CT_TEMPLATE);
     Join(a, panelGui, labelled);
-    auto* innerGui = Place<CRecorder>(b, GetSymbol(kPropertiesGuiTypeId));
+    auto* innerGui = Place<CRecorder>(b, GetSymbol(TypeId::ModulePropertiesGui));
     Join(b, r, innerGui);
     EXPECT_EQ(t->GetCaption(), "Properties");
     EXPECT_EQ(labelled->GetCaption(), "Mine");
@@ -246,7 +247,7 @@ std::vector<std::vector<BYTE>> EncodeWireless(const std::vector<std::string>& ex
 TEST_F(WirelessRecordTest, RecordsMatchThePythonEncoderAndReadWithTheirVersionGates)
 {
     CInstModule* a = AddModule();
-    CInstWirelessOut* t = AddOut(a, "Gain", CT_MONO, kModuleWirelessOutTypeId);
+    CInstWirelessOut* t = AddOut(a, "Gain", CT_MONO, TypeId::ModuleWirelessOut);
     t->SetPosition(3, 4, 1.0f);
     CInstWirelessIn* r = AddIn(a, "Gain", CT_STREAM);
     r->SetPosition(250, 7, 1.0f);

@@ -10,6 +10,7 @@
 #include "code/Disassembler.h"
 #include "engine/AsioHost.h"
 #include "engine/EngineLock.h"
+#include "model/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/audio/WavFileDriver.h"
 #include "runtime/InstAsioIn.h"
@@ -20,9 +21,6 @@
 using namespace codebuildtest;
 
 namespace {
-
-const int kAsioInId = 158;
-const int kAsioOutId = 160;
 
 audio::DriverEntry WavEntry(const char* name, const audio::WavFileConfig& config)
 {
@@ -58,8 +56,8 @@ protected:
             Add(component);
         return dynamic_cast<C*>(component);
     }
-    CInstASIOSoundOut* MakeOut() { return Make<CInstASIOSoundOut>(kAsioOutId, 100, 2); }
-    CInstASIOSoundIn* MakeIn() { return Make<CInstASIOSoundIn>(kAsioInId, 2, 2); }
+    CInstASIOSoundOut* MakeOut() { return Make<CInstASIOSoundOut>(TypeId::ASIOSoundOut, 100, 2); }
+    CInstASIOSoundIn* MakeIn() { return Make<CInstASIOSoundIn>(TypeId::ASIOSoundIn, 2, 2); }
 
     std::vector<CConnIn*> Inputs(CInstCustom* c)
     {
@@ -133,8 +131,11 @@ TEST_F(AsioDevicesTest, StoredChannelCountRestoresChannelsWithoutADriver)
 {
     struct Case {
         int typeId, stored, expected;
-    } cases[] = {{kAsioOutId, 4, 4}, {kAsioInId, 4, 4}, {kAsioOutId, -3, 0}, {kAsioOutId, 1000, 32},
-                 {kAsioInId, 1000, 32}};
+    } cases[] = {{TypeId::ASIOSoundOut, 4, 4},
+                 {TypeId::ASIOSoundIn, 4, 4},
+                 {TypeId::ASIOSoundOut, -3, 0},
+                 {TypeId::ASIOSoundOut, 1000, 32},
+                 {TypeId::ASIOSoundIn, 1000, 32}};
     AsioInstallDrivers({});  // no driver can be opened
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.typeId << " " << c.stored);
@@ -154,7 +155,7 @@ TEST_F(AsioDevicesTest, StoredChannelCountRestoresChannelsWithoutADriver)
             CArchive ar(&file, CArchive::load);
             loaded->LoadBinData(ar, 80);
         }
-        const bool isOut = c.typeId == kAsioOutId;
+        const bool isOut = c.typeId == TypeId::ASIOSoundOut;
         ASSERT_EQ(isOut ? loaded->GetInputCount() : loaded->GetOutputCount(), c.expected);
         if (c.expected > 0) {
             EXPECT_EQ(isOut ? loaded->GetInput(c.expected - 1)->GetTypeId()

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/DirectSoundStream.h"
+#include "model/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "runtime/InstDirectSoundOut.h"
 #include "tests/engine/CodeBuildTestSupport.h"
@@ -66,8 +67,6 @@ public:
     int idles = 0;
 };
 
-const int kDirectSoundOutTypeId = 169;
-
 // Lane 0 of out0 is the frame's ECX, scaled by "scale".
 const char* const kFrameIndexCode =
     "int n=0; float scale=1.0; mov eax,ecx; mov n[0],eax; movaps xmm0,n; cvtdq2ps xmm0,xmm0; mulps xmm0,scale;"
@@ -86,7 +85,7 @@ protected:
     CInstDirectSoundOut* MakeOutput()
     {
         return Add(static_cast<CInstDirectSoundOut*>(
-            Root()->CreateInst(&engine, Root(), kDirectSoundOutTypeId, 100, 12)));
+            Root()->CreateInst(&engine, Root(), TypeId::DirectSoundOut, 100, 12)));
     }
     // The component as the active output with a selected row (the list may have no rows
     // here: the row is set without opening a stream), compiled in full by the engine.

@@ -6,6 +6,7 @@
 
 #include "engine/AppSettings.h"
 #include "model/FactoryTable.h"
+#include "model/TypeIds.h"
 #include "runtime/InstKeyDown.h"
 #include "runtime/InstXMidiIn.h"
 #include "tests/runtime/MidiTestSupport.h"
@@ -13,10 +14,6 @@
 using namespace miditest;
 
 namespace {
-
-constexpr int kXMidiInId = 6;
-constexpr int kKeyDownId = 210;
-constexpr int kKeyUpId = 211;
 
 // One log for every recorder of a test, so that the order between components shows.
 using Log = std::vector<std::string>;
@@ -129,20 +126,20 @@ protected:
 
 TEST_F(KeyboardComponentsTest, TheFactoryMakesOneXMidiInPerEngineAndBothKeyComponents)
 {
-    for (int id : {kXMidiInId, kKeyDownId, kKeyUpId}) {
+    for (int id : {TypeId::XMidiIn, TypeId::KeyDown, TypeId::KeyUp}) {
         SCOPED_TRACE(id);
         EXPECT_NE(GetFactoryMaker(id), nullptr);
     }
-    auto* xmidi = Make<CInstXMidiIn>(kXMidiInId);
+    auto* xmidi = Make<CInstXMidiIn>(TypeId::XMidiIn);
     EXPECT_EQ(engine->m_pXMidiIn, xmidi);
-    EXPECT_EQ(Root()->CreateInst(engine, Root(), kXMidiInId, 20, 20), nullptr);
+    EXPECT_EQ(Root()->CreateInst(engine, Root(), TypeId::XMidiIn, 20, 20), nullptr);
     EXPECT_STREQ(xmidi->GetName(), "XMIDI In");
     EXPECT_STREQ(xmidi->GetDescription(),
                  "Gets MIDI messages from an external MIDI controller. At the moment external MIDI input is only "
                  "taken from your PC keyboard");
 
-    auto* down = Make<CInstKeyDown>(kKeyDownId);
-    auto* up = Make<CInstKeyUp>(kKeyUpId);
+    auto* down = Make<CInstKeyDown>(TypeId::KeyDown);
+    auto* up = Make<CInstKeyUp>(TypeId::KeyUp);
     EXPECT_STREQ(down->GetName(), "Key Down");
     EXPECT_STREQ(down->GetDescription(), "Handles key down events");
     EXPECT_STREQ(up->GetName(), "Key Up");
@@ -154,7 +151,7 @@ TEST_F(KeyboardComponentsTest, TheFactoryMakesOneXMidiInPerEngineAndBothKeyCompo
 TEST_F(KeyboardComponentsTest, XMidiInHoldsThePcKeyboardWhileItIsInTheDesign)
 {
     CInstMidiIn* in = MakeMidiIn();
-    auto* xmidi = Make<CInstXMidiIn>(kXMidiInId);
+    auto* xmidi = Make<CInstXMidiIn>(TypeId::XMidiIn);
     EXPECT_TRUE(in->IsRowBlocked(0));
 
     struct Step {
@@ -183,7 +180,7 @@ TEST_F(KeyboardComponentsTest, XMidiInHoldsThePcKeyboardWhileItIsInTheDesign)
 
     // A new XMIDI In does not take the row away from the MIDI In holding it: both get the
     // notes, XMIDI In first.
-    auto* second = Make<CInstXMidiIn>(kXMidiInId);
+    auto* second = Make<CInstXMidiIn>(TypeId::XMidiIn);
     ASSERT_NE(second, nullptr);
     auto* fromX = Place<CNoteRecorder>(recorderSymbol.get(), &log, "xmidi");
     auto* fromIn = Place<CNoteRecorder>(recorderSymbol.get(), &log, "midi in");
@@ -202,10 +199,10 @@ TEST_F(KeyboardComponentsTest, XMidiInHoldsThePcKeyboardWhileItIsInTheDesign)
 
 TEST_F(KeyboardComponentsTest, KeyComponentsFireEveryKeyBeforeItsNote)
 {
-    auto* xmidi = Make<CInstXMidiIn>(kXMidiInId);
+    auto* xmidi = Make<CInstXMidiIn>(TypeId::XMidiIn);
     Connect(xmidi, Place<CNoteRecorder>(recorderSymbol.get(), &log, "note"));
-    CInstKeyDown* down = MakeKeyComponent(kKeyDownId, true, "down");
-    CInstKeyDown* up = MakeKeyComponent(kKeyUpId, true, "up");
+    CInstKeyDown* down = MakeKeyComponent(TypeId::KeyDown, true, "down");
+    CInstKeyDown* up = MakeKeyComponent(TypeId::KeyUp, true, "up");
     EXPECT_TRUE(down->IsEnabled());
     EXPECT_EQ(engine->m_keyDownComponents.Vector(), (std::vector<CInstCustom*>{down}));
     EXPECT_EQ(engine->m_keyUpComponents.Vector(), (std::vector<CInstCustom*>{up}));
@@ -246,7 +243,7 @@ TEST_F(KeyboardComponentsTest, KeyComponentsFireOnlyWhileTheirInputReadsTrue)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log.clear();
-        auto* key = Make<CInstKeyDown>(kKeyDownId);
+        auto* key = Make<CInstKeyDown>(TypeId::KeyDown);
         auto* rec = Place<CTriggerRecorder>(intsSymbol.get(), &log, "rec");
         Link(key, 0, rec, 0);
         if (c.linked) {
@@ -267,7 +264,7 @@ TEST_F(KeyboardComponentsTest, KeyComponentsFireOnlyWhileTheirInputReadsTrue)
 
     // A trigger on the input reads it again: listed once however often it reads true, and
     // gone when it reads false.
-    CInstKeyDown* up = MakeKeyComponent(kKeyUpId, true, "up");
+    CInstKeyDown* up = MakeKeyComponent(TypeId::KeyUp, true, "up");
     up->L2R_TriggerId(up->NewCallId(), 0);
     EXPECT_EQ(engine->m_keyUpComponents.GetSize(), 1);
     static_cast<CBoolSource*>(up->GetInput(0)->GetLink(0)->GetStart()->GetOwner())->value = false;
@@ -278,10 +275,10 @@ TEST_F(KeyboardComponentsTest, KeyComponentsFireOnlyWhileTheirInputReadsTrue)
 
 TEST_F(KeyboardComponentsTest, WithoutAnEngineNothingRegistersOrFires)
 {
-    CInstXMidiIn xmidi(nullptr, nullptr, GetSymbol(kXMidiInId), 0, 0);
+    CInstXMidiIn xmidi(nullptr, nullptr, GetSymbol(TypeId::XMidiIn), 0, 0);
     xmidi.Disconnect();
     xmidi.Reconnect();
-    CInstKeyDown down(nullptr, nullptr, GetSymbol(kKeyDownId), 0, 0);
+    CInstKeyDown down(nullptr, nullptr, GetSymbol(TypeId::KeyDown), 0, 0);
     down.Evaluate();
     down.OnKey('Z', 2, 3);
     EXPECT_FALSE(down.IsEnabled());

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "model/FactoryTable.h"
+#include "model/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "tests/runtime/MidiTestSupport.h"
@@ -68,8 +69,8 @@ TEST_F(MidiInOutTest, ADeviceThatCannotBeDescribedShowsTheSystemTextAndStaysUnav
 
 TEST_F(MidiInOutTest, WithoutAnEngineNothingIsSelected)
 {
-    CInstMidiIn loose(nullptr, nullptr, GetSymbol(kMidiInId), 0, 0);
-    CInstMidiOut looseOut(nullptr, nullptr, GetSymbol(kMidiOutId), 0, 0);
+    CInstMidiIn loose(nullptr, nullptr, GetSymbol(TypeId::MidiIn), 0, 0);
+    CInstMidiOut looseOut(nullptr, nullptr, GetSymbol(TypeId::MidiOut), 0, 0);
     EXPECT_FALSE(loose.SelectDevice(0));
     EXPECT_FALSE(loose.SelectDevice(1));
     EXPECT_FALSE(looseOut.SelectDevice(0));
@@ -251,7 +252,7 @@ TEST_F(MidiInOutTest, TheStoredSelectionOpensTheStoredDevicesOnLoad)
     delete in;
     ReopenMidiDevices(nullptr);
 
-    CInstMidiIn* loaded = new CInstMidiIn(engine, Root(), GetSymbol(kMidiInId), 0, 0);
+    CInstMidiIn* loaded = new CInstMidiIn(engine, Root(), GetSymbol(TypeId::MidiIn), 0, 0);
     Root()->GetSchematic()->AddComponent(loaded);
     CMemFile source(bytes.data() + 2, UINT(bytes.size() - 2));  // past the type id
     CArchive ar(&source, CArchive::load);
@@ -292,12 +293,12 @@ TEST_F(MidiInOutTest, PcKeyboardNotesReachTheHolderOfRowZero)
 
 TEST(MidiInOutFactory, TheFactoryMakesBothComponents)
 {
-    const SFactoryRow* in = GetFactoryRow(kMidiInId);
-    const SFactoryRow* out = GetFactoryRow(kMidiOutId);
+    const SFactoryRow* in = GetFactoryRow(TypeId::MidiIn);
+    const SFactoryRow* out = GetFactoryRow(TypeId::MidiOut);
     ASSERT_NE(in, nullptr);
     ASSERT_NE(out, nullptr);
-    EXPECT_NE(GetFactoryMaker(kMidiInId), nullptr);
-    EXPECT_NE(GetFactoryMaker(kMidiOutId), nullptr);
+    EXPECT_NE(GetFactoryMaker(TypeId::MidiIn), nullptr);
+    EXPECT_NE(GetFactoryMaker(TypeId::MidiOut), nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "model/InstModule.h"
 #include "model/Link.h"
 #include "model/Schematic.h"
+#include "model/TypeIds.h"
 #include "platform/Threads.h"
 #include "platform/midi/VirtualMidi.h"
 #include "runtime/MidiDevices.h"
@@ -23,9 +24,6 @@
 #include "symbols/SymbolLibrary.h"
 
 namespace miditest {
-
-constexpr int kMidiInId = 144;
-constexpr int kMidiOutId = 330;
 
 inline DWORD Pack(int status, int data1, int data2)
 {
@@ -100,8 +98,8 @@ protected:
         Root()->GetSchematic()->AddComponent(c);
         return static_cast<C*>(c);
     }
-    CInstMidiIn* MakeMidiIn() { return Make<CInstMidiIn>(kMidiInId); }
-    CInstMidiOut* MakeMidiOut() { return Make<CInstMidiOut>(kMidiOutId); }
+    CInstMidiIn* MakeMidiIn() { return Make<CInstMidiIn>(TypeId::MidiIn); }
+    CInstMidiOut* MakeMidiOut() { return Make<CInstMidiOut>(TypeId::MidiOut); }
 
     CMidiRecorder* MakeRecorder()
     {

@@ -6,6 +6,7 @@
 #include "model/InstModule.h"
 #include "model/Link.h"
 #include "model/Schematic.h"
+#include "model/TypeIds.h"
 #include "symbols/SymbolLibrary.h"
 #include "tests/model/ModelTestSupport.h"
 
@@ -15,11 +16,10 @@ const int kComponents = 64;
 
 inline void FillBenchModule(CSynth& engine)
 {
-    const int kAddId = 59;  // "Float Add": two Float inputs, one Float output
     CInstModule* root = engine.m_pRootModule;
     CSchematic& s = *root->GetSchematic();
     for (int k = 0; k < kComponents; ++k) {
-        CInstCustom* c = new CInstCustom(&engine, root, GetSymbol(kAddId), BYTE(1 + (k % 8) * 12),
+        CInstCustom* c = new CInstCustom(&engine, root, GetSymbol(TypeId::FloatAdd), BYTE(1 + (k % 8) * 12),
                                          BYTE(2 + (k / 8) * 10));
         c->SetCaption("add");
         s.AddComponent(c);

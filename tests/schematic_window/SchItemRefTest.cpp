@@ -14,6 +14,7 @@
 #include "gui_base/MouseMsg.h"
 #include "model/PropertiesHelper.h"
 #include "model/PropertyPins.h"
+#include "model/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "schematic_window/SchItemRef.h"
 #include "schematic_window/ToolboxEntry.h"
@@ -23,10 +24,6 @@
 using namespace modeltest;
 
 namespace {
-
-// Catalog type ids the tests make through a module's factory.
-const int kFloatInPin = 3;
-const int kModuleInputPin = 138;
 
 // A component that keeps the mouse records it gets and the questions it is asked.
 class CMouseProbe : public CRecorder {
@@ -101,7 +98,7 @@ public:
         if (m_helper.GetPanel())
             return;
         auto* panel = new CInstModule(m_pEngine, nullptr, nullptr, 0, 0);
-        panel->GetSchematic()->AddComponent(panel->CreateInst(m_pEngine, panel, kFloatInPin, 0, 0));
+        panel->GetSchematic()->AddComponent(panel->CreateInst(m_pEngine, panel, TypeId::FloatInPin, 0, 0));
         panel->GetSchematic()->AddComponent(new CMouseProbe(m_pEngine, panel, m_pProbeSymbol, 10, 10));
         m_helper.AttachPanel(panel);
     }
@@ -440,7 +437,7 @@ TEST_F(SchItemRefTest, ModulesCompareByTheirInsideAndFindTheirLinkedAncestor)
 TEST_F(SchItemRefTest, AModuleInputPinsTextIsCaptionSeparatorAndLabel)
 {
     CInstModule* module = SubModule(root);
-    auto* pin = static_cast<CInstAllIn*>(module->CreateInst(&engine, module, kModuleInputPin, 0, 0));
+    auto* pin = static_cast<CInstAllIn*>(module->CreateInst(&engine, module, TypeId::ModuleInPin, 0, 0));
     module->GetSchematic()->AddComponent(pin);
     CSchItemRef item(pin);
 
@@ -604,7 +601,7 @@ TEST_F(SchItemRefTest, ConnectorIndexSpaceAndKinds)
     // A module's connector kinds follow its pins: one Module Input pin is the single retypable
     // connector the type chooser offers.
     CInstModule* module = SubModule(root);
-    CInstCustom* pin = module->CreateInst(&engine, module, kModuleInputPin, 0, 0);
+    CInstCustom* pin = module->CreateInst(&engine, module, TypeId::ModuleInPin, 0, 0);
     module->GetSchematic()->AddComponent(pin);
     EXPECT_TRUE(CSchItemRef(pin).HasSingleRetypablePin());
     EXPECT_FALSE(item.HasSingleRetypablePin());

@@ -5,6 +5,7 @@
 
 #include "engine/Synth.h"
 #include "gui_base/GdipHelpers.h"
+#include "model/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/window/Messages.h"
 #include "tests/schematic_window/ModifierTestSupport.h"
@@ -170,6 +171,44 @@ TEST_F(SchematicModifierTest, TypeAdmission)
     EXPECT_EQ(modifier.CanAddComponentType(170), 0);
     inner->GetSchematic()->RemoveComponent(help);
     delete help;
+}
+
+// Every id the editor limits, by the factory table's admission column, at the top and inside
+// an empty sub-module of an engine that holds no device; any other id is not limited.
+TEST_F(SchematicModifierTest, TypeAdmissionFollowsTheFactoryTable)
+{
+    using namespace TypeId;
+    CInstModule* inner = SubModule();
+    struct Case {
+        const char* rule;
+        std::vector<int> ids;
+        int top;
+        int inside;
+    };
+    const Case cases[] = {
+        {"module pins and the module wireless output",
+         {StringInPin, FloatInPin, StringOutPin, FloatOutPin, PolyInPin, PolyOutPin, ViewInPin, ViewOutPin,
+          MidiInPin, MidiOutPin, MonoInPin, MonoOutPin, ColourInPin, ColourOutPin, AreaInPin, AreaOutPin, IntInPin,
+          IntOutPin, TriggerInPin, TriggerOutPin, BitmapInPin, BitmapOutPin, PointerInPin, PointerOutPin, BusInPin,
+          BusOutPin, ModuleInPin, ModuleOutPin, ModuleWirelessOut},
+         0, -1},
+        {"one device per engine", {XMidiIn, LeftOut, RightOut, ASIOSoundIn, ASIOSoundOut, DirectSoundOut}, 1, 1},
+        {"one service per sub-module",
+         {ModuleGui, ModulePropertiesGui, TooltipHelp, ToChildMguis, ToParentMGUI, PresetManager, ToChildPresets,
+          VstPluginInfo},
+         0, 1},
+        {"no limit", {Module, FloatAdd, WirelessOut, WirelessIn, MidiIn, Selector, SelectorAlias, TestSymbol, 0, -1},
+         -1, -1},
+    };
+    for (const Case& c : cases) {
+        for (int id : c.ids) {
+            SCOPED_TRACE(testing::Message() << c.rule << ", id " << id);
+            modifier.GoToParentModule();
+            EXPECT_EQ(modifier.CanAddComponentType(short(id)), c.top);
+            modifier.EnterModule(CSchItemRef(inner));
+            EXPECT_EQ(modifier.CanAddComponentType(short(id)), c.inside);
+        }
+    }
 }
 
 TEST_F(SchematicModifierTest, BodiesAreHalfOpenAndTheLaterOrSelectedItemWins)

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/window/App.h"
@@ -90,4 +92,69 @@ void zvtest::Xdo(const std::string& args)
     int code = -1;
     RunCommand("xdotool " + args, &code);
     ASSERT_EQ(code, 0) << "xdotool " << args;
+}
+
+bool zvtest::HaveXclip()
+{
+    int code = -1;
+    RunCommand("command -v xclip >/dev/null 2>&1", &code);
+    return code == 0;
+}
+
+std::string zvtest::XclipRead()
+{
+    TempDir dir;
+    const std::string out = dir.File("out"), done = dir.File("done");
+    int code = -1;
+    // In the background: our own loop must answer xclip when the program owns the clipboard.
+    RunCommand("( timeout 20 xclip -o -selection clipboard >" + ShellQuote(out) + " 2>/dev/null; echo $? >" +
+                   ShellQuote(done + ".part") + "; mv " + ShellQuote(done + ".part") + " " + ShellQuote(done) +
+                   " ) </dev/null >/dev/null 2>&1 &",
+               &code);
+    const bool finished = gui::App::RunUntil([&] { return access(done.c_str(), F_OK) == 0; }, 30000);
+    EXPECT_TRUE(finished) << "xclip -o did not finish";
+    std::ifstream in(out, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+zvtest::XclipOwner::XclipOwner(const std::string& text)
+{
+    TempDir dir;
+    const std::string file = dir.File("text");
+    {
+        std::ofstream f(file, std::ios::binary);
+        f << text;
+    }
+    int code = -1;
+    const std::string pid = RunCommand("xclip -i -selection clipboard -quiet " + ShellQuote(file) +
+                                           " </dev/null >/dev/null 2>&1 & echo $!",
+                                       &code);
+    m_pid = std::atoi(pid.c_str());
+    // xclip has the clipboard once another reader gets its text back (the reader must not be
+    // us: our loop is not running here).
+    for (int attempt = 0; attempt < 100 && m_pid > 0; ++attempt) {
+        int readCode = -1;
+        std::string got = RunCommand("timeout 2 xclip -o -selection clipboard 2>/dev/null", &readCode);
+        if (readCode == 0 && got == text) {
+            m_serving = true;
+            break;
+        }
+        usleep(50 * 1000);
+    }
+}
+
+zvtest::XclipOwner::~XclipOwner()
+{
+    if (m_pid > 0)
+        kill(m_pid, SIGTERM);
+    // Until the clipboard is free again, so that the next reader finds no owner.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int code = -1;
+        RunCommand("timeout 2 xclip -o -selection clipboard -t TARGETS >/dev/null 2>&1", &code);
+        if (code != 0)
+            break;
+        usleep(50 * 1000);
+    }
 }

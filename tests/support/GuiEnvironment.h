@@ -17,6 +17,28 @@ bool HaveXdotool();
 // Runs xdotool with the arguments on our display; a failure fails the test.
 void Xdo(const std::string& args);
 
+// Whether xclip, another program that reads and sets the desktop's clipboard, is installed.
+bool HaveXclip();
+// The clipboard's text as xclip reads it (UTF-8 bytes), read while our event loop runs, since
+// the program itself may own the clipboard; fails the test when xclip does not answer.
+std::string XclipRead();
+// xclip holding the text (UTF-8 bytes) on the clipboard, as another program that copied it:
+// it serves the text until the object goes (then the clipboard has no owner) or another
+// program takes the clipboard.
+class XclipOwner {
+public:
+    explicit XclipOwner(const std::string& text);
+    ~XclipOwner();
+    XclipOwner(const XclipOwner&) = delete;
+    XclipOwner& operator=(const XclipOwner&) = delete;
+    // False when xclip did not take the clipboard.
+    bool Serving() const { return m_serving; }
+
+private:
+    int m_pid = -1;
+    bool m_serving = false;
+};
+
 }  // namespace zvtest
 
 // Skips the test when no display could be had.

@@ -10,16 +10,6 @@
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 
-CString CInstClockCycles::GetName()
-{
-    return "Clock Cycles";
-}
-
-CString CInstClockCycles::GetDescription()
-{
-    return "Counts the number of clock cycles taken by a poly section of the schematic per voice";
-}
-
 void CInstClockCycles::R2L_AllocateOffsets(int callId, int* cursor, short)
 {
     if (GetInputCount() > 0)

@@ -25,9 +25,6 @@ public:
 
     using CInstCustom::CInstCustom;
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     // Passed on to input 0.
     void R2L_AllocateOffsets(int callId, int* cursor, short i) override;
     void R2L_InitData(int callId, CCompileInstList* record, short i) override;

@@ -46,18 +46,6 @@ CInstRunOnce::~CInstRunOnce()
     ArenaFree(m_pInitCode);
 }
 
-CString CInstRunOnce::GetName()
-{
-    return "Signal Analyser";
-}
-
-CString CInstRunOnce::GetDescription()
-{
-    return "Allows you to look at a portion of a signal. You specify a number of samples and then the Recalc trigger "
-           "tells the component when to start the analysis.\nThe result is a graph of the samples and a graph of the "
-           "number of cpu cycles used for each sample.\nThe code used to process the signal is also an output";
-}
-
 // ----- compiling -----
 
 void CInstRunOnce::LayOut(int passId)

@@ -40,9 +40,6 @@ public:
     CInstRunOnce(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
     ~CInstRunOnce() override;
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     // The first evaluation in an engine (once): input 0 typed Poly, laid out from 0x1040 on a
     // new process of that size, and compiled (vCompile).
     void Evaluate() override;

@@ -150,11 +150,6 @@ CInstADSR::CInstADSR(CSynth* engine, CInstCustom* parent, const CSymbol* symbol,
 {
     CompileCodeShared(&s_classUnit);
 }
-CString CInstADSR::GetName() { return "ADSR"; }
-CString CInstADSR::GetDescription()
-{
-    return "Attack, Decay, Sustain and Release. The classic envelope generator using linear segments";
-}
 void CInstADSR::FreeSharedData() { FreeClassUnit(&s_classUnit); }
 
 CInstADSRSamplingRate::CInstADSRSamplingRate(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
@@ -162,11 +157,4 @@ CInstADSRSamplingRate::CInstADSRSamplingRate(CSynth* engine, CInstCustom* parent
     : CInstADSRBase(engine, parent, symbol, x, y, false)
 {
     CompileCode();
-}
-CString CInstADSRSamplingRate::GetName() { return "ADSR (sampling rate)"; }
-CString CInstADSRSamplingRate::GetDescription()
-{
-    return "Attack, Decay, Sustain and Release. The classic envelope generator using linear segments"
-           "\nThis component is the same as the ADSR but ut runs at sampling rate for greater accuracy. Use this if "
-           "you want to use very short Attacks and require high precision";
 }

@@ -68,8 +68,6 @@ private:
 class CInstADSR : public CInstADSRBase {
 public:
     CInstADSR(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
     void FreeSharedData() override;
     static CCodeUnit* s_classUnit;
 };
@@ -77,6 +75,4 @@ public:
 class CInstADSRSamplingRate : public CInstADSRBase {
 public:
     CInstADSRSamplingRate(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
 };

@@ -72,8 +72,6 @@ CInstLowPassFilter::CInstLowPassFilter(CSynth* engine, CInstCustom* parent, cons
     m_codeText += SectionText("out0", "a0", "a1", "a2", "b1", "b2", "e1", "e2", "mone", true);
     CompileCode();
 }
-CString CInstLowPassFilter::GetName() { return "Low Pass Filter"; }
-CString CInstLowPassFilter::GetDescription() { return "A biquad IIR filter using 2 poles, 2 zeros and 12dB per octave"; }
 
 CInstFilterCoefficients::CInstFilterCoefficients(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
                                                  BYTE y)
@@ -85,11 +83,6 @@ CInstFilterCoefficients::CInstFilterCoefficients(CSynth* engine, CInstCustom* pa
     m_codeText += CoefficientText("in0", "in1", "out0", "out2", "out1", "out3", "out4");
     CompileCode();
 }
-CString CInstFilterCoefficients::GetName() { return "Filter Coefficients"; }
-CString CInstFilterCoefficients::GetDescription()
-{
-    return "Calculates the coefficients used for a biquad IIR filter using 2 poles, 2 zeros and 12dB per octave";
-}
 
 CInstLowPassFilterCoeffs::CInstLowPassFilterCoeffs(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
                                                    BYTE y)
@@ -100,10 +93,4 @@ CInstLowPassFilterCoeffs::CInstLowPassFilterCoeffs(CSynth* engine, CInstCustom* 
     m_codeText = "float d1=0.0;float d2=0.0;float minus1=-1.0;";
     m_codeText += SectionText("in0", "in1", "in2", "in3", "in4", "in5", "d1", "d2", "minus1", false);
     CompileCode();
-}
-CString CInstLowPassFilterCoeffs::GetName() { return "Low Pass Filter"; }
-CString CInstLowPassFilterCoeffs::GetDescription()
-{
-    return "A biquad IIR filter using 2 poles, 2 zeros and 12dB per octave. The coefficients for this filter are "
-           "taken as inputs";
 }

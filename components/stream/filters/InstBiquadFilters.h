@@ -25,20 +25,14 @@
 class CInstLowPassFilter : public CInstDynBase2 {
 public:
     CInstLowPassFilter(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
 };
 
 class CInstFilterCoefficients : public CInstDynBase2 {
 public:
     CInstFilterCoefficients(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
 };
 
 class CInstLowPassFilterCoeffs : public CInstDynBase2 {
 public:
     CInstLowPassFilterCoeffs(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
 };

@@ -52,9 +52,6 @@ CInstPitchToFreq::~CInstPitchToFreq()
         m_engine->RemoveSampleRateListener(this);
 }
 
-CString CInstPitchToFreq::GetName() { return "Pitch to Freq"; }
-CString CInstPitchToFreq::GetDescription() { return "Converts from pitch to frequency"; }
-
 void CInstPitchToFreq::SampleRateChanged()
 {
     const double halfRate = m_engine ? GetSampleRate() * 0.5 : 22050.0;

@@ -23,8 +23,6 @@ public:
     // Leaves the engine's sample-rate listeners (again: the editor's Disconnect may have).
     ~CInstPitchToFreq() override;
 
-    CString GetName() override;
-    CString GetDescription() override;
     // s from the engine's current rate (440 / 22050 without an engine) into the block.
     void SampleRateChanged() override;
     void Disconnect() override;

@@ -42,9 +42,8 @@ CString X87LaneCopy(const char* load, const char* store)
 }  // namespace
 
 CInstFixedCode::CInstFixedCode(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
-                               const char* text, const char* name, const char* description,
-                               CCodeUnit** classUnit)
-    : CInstDynBase2(engine, parent, symbol, x, y), m_name(name), m_description(description)
+                               const char* text, CCodeUnit** classUnit)
+    : CInstDynBase2(engine, parent, symbol, x, y)
 {
     if (!text)
         return;
@@ -55,123 +54,65 @@ CInstFixedCode::CInstFixedCode(CSynth* engine, CInstCustom* parent, const CSymbo
         CompileCode();
 }
 
-CString CInstFixedCode::GetName()
-{
-    return GetTypeSymbol() ? CString(m_name) : CString();
-}
-
-CString CInstFixedCode::GetDescription()
-{
-    return m_description;
-}
-
 // ----- arithmetic -----
 
-CInstStreamAdd::CInstStreamAdd(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, BinaryText("addps"), "Stream Add", "Adds two signals together")
+namespace {
+
+struct SStreamOpRow {
+    const char* instruction;  // the lane-wise SSE instruction
+    bool shared;              // compiled once per kind, through g_streamOpUnits
+};
+
+// In the order of EStreamOp.
+const SStreamOpRow kStreamOps[] = {
+    {"addps", false}, {"subps", false}, {"mulps", true}, {"divps", true}, {"minps", false}, {"maxps", false},
+};
+constexpr int kStreamOpCount = int(sizeof kStreamOps / sizeof kStreamOps[0]);
+
+// The class-wide units of the kinds compiled once (GUI thread, as the compiles).
+CCodeUnit* g_streamOpUnits[kStreamOpCount] = {};
+
+}  // namespace
+
+CInstStreamBinary::CInstStreamBinary(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
+                                     EStreamOp op)
+    : CInstFixedCode(engine, parent, symbol, x, y, BinaryText(kStreamOps[int(op)].instruction),
+                     kStreamOps[int(op)].shared ? &g_streamOpUnits[int(op)] : nullptr),
+      m_op(op)
 {
 }
 
-CInstStreamSubtract::CInstStreamSubtract(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, BinaryText("subps"), "Stream Subtract",
-                     "Subtracts one signal from another")
+void CInstStreamBinary::FreeSharedData()
 {
-}
-
-CCodeUnit* CInstStreamMultiply::s_classUnit = nullptr;
-
-CInstStreamMultiply::CInstStreamMultiply(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, BinaryText("mulps"), "Stream Multiply",
-                     "Multiplies two signals together", &s_classUnit)
-{
-}
-
-void CInstStreamMultiply::FreeSharedData()
-{
-    FreeClassUnit(&s_classUnit);
-}
-
-CCodeUnit* CInstStreamDivide::s_classUnit = nullptr;
-
-CInstStreamDivide::CInstStreamDivide(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, BinaryText("divps"), "Stream Divide",
-                     "Divides one signal by another", &s_classUnit)
-{
-}
-
-void CInstStreamDivide::FreeSharedData()
-{
-    FreeClassUnit(&s_classUnit);
-}
-
-CInstStreamMin::CInstStreamMin(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, BinaryText("minps"), "Stream Min",
-                     "Calculates the minimum of two signals")
-{
-}
-
-CInstStreamMax::CInstStreamMax(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, BinaryText("maxps"), "Stream Max",
-                     "Calculates the maximum of two signals")
-{
+    if (kStreamOps[int(m_op)].shared)
+        FreeClassUnit(&g_streamOpUnits[int(m_op)]);
 }
 
 // ----- comparisons -----
 
-CInstStreamCompare::CInstStreamCompare(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
-                                       int predicate, int polyTypeId, const char* suffix,
-                                       const char* description)
-    : CInstFixedCode(engine, parent, symbol, x, y, BinaryText("cmpps", FormatString(",%d", predicate)), "",
-                     description),
-      m_polyTypeId(polyTypeId),
-      m_suffix(suffix)
-{
-}
-
-CString CInstStreamCompare::GetName()
-{
-    const bool poly = GetTypeSymbol() && GetTypeId() == m_polyTypeId;
-    return FormatString("%s %s", poly ? "Poly" : "Mono", m_suffix);
-}
-
 namespace {
-const char kLessDescription[] = "Calculates whether one signal is less than another in value";
-}
 
-CInstStreamLess::CInstStreamLess(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstStreamCompare(engine, parent, symbol, x, y, 1, 318, "Less", kLessDescription)
-{
-}
+// The cmpps predicate of each relation, in the order of EStreamCompare.
+const int kComparePredicates[] = {1, 2, 6, 5};
 
-CInstStreamLessOrEqual::CInstStreamLessOrEqual(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
-                                               BYTE y)
-    : CInstStreamCompare(engine, parent, symbol, x, y, 2, 319, "Less or Equal To",
-                         "Calculates one signal is less than or equal to another signal in value")
-{
-}
+}  // namespace
 
-CInstStreamGreater::CInstStreamGreater(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstStreamCompare(engine, parent, symbol, x, y, 6, 320, "Greater", kLessDescription)
-{
-}
-
-CInstStreamGreaterOrEqual::CInstStreamGreaterOrEqual(CSynth* engine, CInstCustom* parent, const CSymbol* symbol,
-                                                     BYTE x, BYTE y)
-    : CInstStreamCompare(engine, parent, symbol, x, y, 5, 321, "Greater or Equal To",
-                         "Calculates whether one signal is greater than or equal to another signal in value")
+CInstStreamCompare::CInstStreamCompare(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
+                                       EStreamCompare relation)
+    : CInstFixedCode(engine, parent, symbol, x, y,
+                     BinaryText("cmpps", FormatString(",%d", kComparePredicates[int(relation)])))
 {
 }
 
 // ----- reciprocal and table functions -----
 
 CInstPolyInvert::CInstPolyInvert(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, "movaps xmm0,in0;rcpps xmm0,xmm0;movaps out0,xmm0;",
-                     "Poly Invert", "")
+    : CInstFixedCode(engine, parent, symbol, x, y, "movaps xmm0,in0;rcpps xmm0,xmm0;movaps out0,xmm0;")
 {
 }
 
 CInstPolySine::CInstPolySine(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "Poly Sine", "")
+    : CInstFixedCode(engine, parent, symbol, x, y, nullptr)
 {
     m_codeText = "float max=0.997;float mult=65536;float four=0.25;"
                  "mov eax,ecx;and eax,3;cmp eax,0;jnz end;"
@@ -182,7 +123,7 @@ CInstPolySine::CInstPolySine(CSynth* engine, CInstCustom* parent, const CSymbol*
 }
 
 CInstPolyCosine::CInstPolyCosine(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "Poly Cosine", "")
+    : CInstFixedCode(engine, parent, symbol, x, y, nullptr)
 {
     m_codeText = "float max=0.997;float four=0.25;float mult=65536;float add=16384;"
                  "mov eax,ecx;and eax,3;cmp eax,0;jnz end;"
@@ -194,7 +135,7 @@ CInstPolyCosine::CInstPolyCosine(CSynth* engine, CInstCustom* parent, const CSym
 }
 
 CInstPolyTangent::CInstPolyTangent(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "Poly Tangent", "")
+    : CInstFixedCode(engine, parent, symbol, x, y, nullptr)
 {
     m_codeText = "float mult=65536;float add=16384;"
                  "movaps xmm0,in0;mulps xmm0,mult;addps xmm0,add;movaps out0,xmm0;";
@@ -208,13 +149,12 @@ CInstDelayByOneSample::CInstDelayByOneSample(CSynth* engine, CInstCustom* parent
                                              BYTE y)
     : CInstFixedCode(engine, parent, symbol, x, y,
                      "float temp=0.0;stage 2;movaps xmm0,in0;movaps temp,xmm0;stage 3;movaps xmm0,temp;"
-                     "movaps out0,xmm0;",
-                     "Delay by One Sample", "Delays a signal by one single sample")
+                     "movaps out0,xmm0;")
 {
 }
 
 CInstPolyIntToPoly::CInstPolyIntToPoly(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "PolyInt to Poly", "")
+    : CInstFixedCode(engine, parent, symbol, x, y, nullptr)
 {
     if (!engine)
         return;
@@ -223,7 +163,7 @@ CInstPolyIntToPoly::CInstPolyIntToPoly(CSynth* engine, CInstCustom* parent, cons
 }
 
 CInstPolyToPolyInt::CInstPolyToPolyInt(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "Poly to PolyInt", "")
+    : CInstFixedCode(engine, parent, symbol, x, y, nullptr)
 {
     if (!engine)
         return;
@@ -232,7 +172,7 @@ CInstPolyToPolyInt::CInstPolyToPolyInt(CSynth* engine, CInstCustom* parent, cons
 }
 
 CInstGraphToPoly::CInstGraphToPoly(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "Graph to Poly", "")
+    : CInstFixedCode(engine, parent, symbol, x, y, nullptr)
 {
     // The block is zeroed when made: entries 16 to 2047 read 0 until the first graph.
     if (!m_state.Get())
@@ -263,7 +203,7 @@ void CInstGraphToPoly::L2R_TriggerId(int, short)
 }
 
 CInstUnpack::CInstUnpack(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "Unpack", "")
+    : CInstFixedCode(engine, parent, symbol, x, y, nullptr)
 {
     for (int lane = 0; lane < 4; ++lane)
         m_codeText += FormatString("fld in0[%d];\r\nfstp out%d[0];\r\n", lane, lane);
@@ -271,7 +211,7 @@ CInstUnpack::CInstUnpack(CSynth* engine, CInstCustom* parent, const CSymbol* sym
 }
 
 CInstPack::CInstPack(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, nullptr, "Pack", "")
+    : CInstFixedCode(engine, parent, symbol, x, y, nullptr)
 {
     for (int lane = 0; lane < 4; ++lane)
         m_codeText += FormatString("fld in%d[0];\r\nfstp out0[%d];\r\n", lane, lane);
@@ -279,7 +219,7 @@ CInstPack::CInstPack(CSynth* engine, CInstCustom* parent, const CSymbol* symbol,
 }
 
 CInstStreamDelay::CInstStreamDelay(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, "movaps xmm0,in0;movaps out0,xmm0;", "Stream Delay", "")
+    : CInstFixedCode(engine, parent, symbol, x, y, "movaps xmm0,in0;movaps out0,xmm0;")
 {
 }
 

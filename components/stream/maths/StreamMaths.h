@@ -12,6 +12,7 @@
 
 #include "components/shared/CodeState.h"
 #include "components/shared/InstDynBase2.h"
+#include "components/shared/InstOfKind.h"
 
 class CCodeUnit;
 
@@ -20,87 +21,54 @@ class CCodeUnit;
 // the lane.
 CString SineLaneBlocks();
 
-// A component whose text is a fixed statement list, with a name and a description; the text
-// is compiled per instance, or through the class-wide unit when classUnit is given.
+// A component whose text is a fixed statement list; the text is compiled per instance, or
+// through the class-wide unit when classUnit is given.
 class CInstFixedCode : public CInstDynBase2 {
 public:
-    CInstFixedCode(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
-                   const char* text, const char* name, const char* description,
+    CInstFixedCode(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y, const char* text,
                    CCodeUnit** classUnit = nullptr);
-
-    // The name whenever the component has a symbol (empty otherwise), and the description.
-    CString GetName() override;
-    CString GetDescription() override;
-
-protected:
-    const char* m_name;
-    const char* m_description;
 };
 
 // Lane-wise binary operations: inputs 0 and 1, output 0, all Stream (type ids 15, 295, 20,
-// 294, 86, 85) or all Mono (298, 297, 78, 296, 307, 308); out0 = in0 op in1 per lane.
-class CInstStreamAdd : public CInstFixedCode {
+// 294, 86, 85) or all Mono (298, 297, 78, 296, 307, 308); out0 = in0 op in1 per lane. One
+// class, the operation chosen by the kind; Multiply and Divide are compiled once per kind. A
+// zero lane divides to an IEEE infinity (NaN for 0 / 0).
+enum class EStreamOp : BYTE { Add, Subtract, Multiply, Divide, Min, Max };
+
+class CInstStreamBinary : public CInstFixedCode {
 public:
-    CInstStreamAdd(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-};
-class CInstStreamSubtract : public CInstFixedCode {
-public:
-    CInstStreamSubtract(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-};
-// Compiled once per class.
-class CInstStreamMultiply : public CInstFixedCode {
-public:
-    CInstStreamMultiply(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
+    CInstStreamBinary(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y, EStreamOp op);
     void FreeSharedData() override;
-    static CCodeUnit* s_classUnit;
+
+private:
+    EStreamOp m_op;
 };
-// Compiled once per class. A zero lane divides to an IEEE infinity (NaN for 0 / 0).
-class CInstStreamDivide : public CInstFixedCode {
-public:
-    CInstStreamDivide(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    void FreeSharedData() override;
-    static CCodeUnit* s_classUnit;
-};
-class CInstStreamMin : public CInstFixedCode {
-public:
-    CInstStreamMin(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-};
-class CInstStreamMax : public CInstFixedCode {
-public:
-    CInstStreamMax(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-};
+
+// The factory's classes.
+using CInstStreamAdd = CInstOfKind<CInstStreamBinary, EStreamOp::Add>;
+using CInstStreamSubtract = CInstOfKind<CInstStreamBinary, EStreamOp::Subtract>;
+using CInstStreamMultiply = CInstOfKind<CInstStreamBinary, EStreamOp::Multiply>;
+using CInstStreamDivide = CInstOfKind<CInstStreamBinary, EStreamOp::Divide>;
+using CInstStreamMin = CInstOfKind<CInstStreamBinary, EStreamOp::Min>;
+using CInstStreamMax = CInstOfKind<CInstStreamBinary, EStreamOp::Max>;
 
 // Comparisons: Poly inputs and a PolyBoolean output (type ids 318 to 321), or Mono inputs and
 // a MonoBoolean output (322 to 325). Each output lane is a mask: all ones when in0 compares
 // true against in1, zero otherwise (a NaN lane is false for less, true for not-less). Named
 // "Poly ..." under the Poly ids, "Mono ..." otherwise.
+enum class EStreamCompare : BYTE { Less, LessOrEqual, Greater, GreaterOrEqual };
+
 class CInstStreamCompare : public CInstFixedCode {
 public:
-    // predicate: the cmpps predicate number; polyTypeId: the Poly form's type id.
     CInstStreamCompare(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y,
-                       int predicate, int polyTypeId, const char* suffix, const char* description);
-    CString GetName() override;
+                       EStreamCompare relation);
+};
 
-private:
-    int m_polyTypeId;
-    const char* m_suffix;
-};
-class CInstStreamLess : public CInstStreamCompare {
-public:
-    CInstStreamLess(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-};
-class CInstStreamLessOrEqual : public CInstStreamCompare {
-public:
-    CInstStreamLessOrEqual(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-};
-class CInstStreamGreater : public CInstStreamCompare {
-public:
-    CInstStreamGreater(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-};
-class CInstStreamGreaterOrEqual : public CInstStreamCompare {
-public:
-    CInstStreamGreaterOrEqual(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-};
+// The factory's classes.
+using CInstStreamLess = CInstOfKind<CInstStreamCompare, EStreamCompare::Less>;
+using CInstStreamLessOrEqual = CInstOfKind<CInstStreamCompare, EStreamCompare::LessOrEqual>;
+using CInstStreamGreater = CInstOfKind<CInstStreamCompare, EStreamCompare::Greater>;
+using CInstStreamGreaterOrEqual = CInstOfKind<CInstStreamCompare, EStreamCompare::GreaterOrEqual>;
 
 // "Poly Invert" (type id 38): Stream in, Stream out; the approximate reciprocal of each lane
 // (rcpps, within 1.5 x 2^-12 relative).

@@ -38,16 +38,6 @@ CInstMonoToFloat::~CInstMonoToFloat()
         top->RemoveMonoToFloat(this);
 }
 
-CString CInstMonoToFloat::GetName()
-{
-    return "Mono to Float";
-}
-
-CString CInstMonoToFloat::GetDescription()
-{
-    return "";
-}
-
 void CInstMonoToFloat::Disconnect()
 {
     if (CSynth* top = GetTopLevel())
@@ -83,16 +73,6 @@ void CInstMonoToFloat::L2R_InOutTypeChanged(int, short)
 }
 
 // ----- Float to Poly -----
-
-CString CInstFloatToPoly::GetName()
-{
-    return "Float to Poly";
-}
-
-CString CInstFloatToPoly::GetDescription()
-{
-    return "";
-}
 
 void CInstFloatToPoly::R2L_AllocateOffsets(int callId, int* cursor, short)
 {

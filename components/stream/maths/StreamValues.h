@@ -21,9 +21,6 @@ public:
     CInstMonoToFloat(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
     ~CInstMonoToFloat() override;
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     void Disconnect() override;
     void Reconnect() override;
 
@@ -50,9 +47,6 @@ private:
 class CInstFloatToPoly : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
-
-    CString GetName() override;
-    CString GetDescription() override;
 
     void R2L_AllocateOffsets(int callId, int* cursor, short i) override;
     int R2L_GetOffset(short i) override;

@@ -74,26 +74,24 @@ CString RampLfoText()
 // The SSE2 form of "Sine" embeds the table's address: without a table yet the x87 form asks
 // for it.
 CInstSine::CInstSine(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, SineText(g_hasSse2 != 0 && g_sineTable != nullptr).c_str(), "Sine",
-                     "Basic Sine wave oscillator", &s_classUnit)
+    : CInstFixedCode(engine, parent, symbol, x, y, SineText(g_hasSse2 != 0 && g_sineTable != nullptr).c_str(),
+                     &s_classUnit)
 {
 }
 void CInstSine::FreeSharedData() { FreeClassUnit(&s_classUnit); }
 
 CInstRamp::CInstRamp(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, RampText().c_str(), "Ramp",
-                     "Non-bandlimited ramp wave running between zero and one")
+    : CInstFixedCode(engine, parent, symbol, x, y, RampText().c_str())
 {
 }
 
 CInstSineLFO::CInstSineLFO(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, SineLfoText().c_str(), "Sine LFO",
-                     "Low frequency Sine wave oscillator")
+    : CInstFixedCode(engine, parent, symbol, x, y, SineLfoText().c_str())
 {
 }
 
 CInstRampLFO::CInstRampLFO(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, RampLfoText().c_str(), "Ramp LFO", "")
+    : CInstFixedCode(engine, parent, symbol, x, y, RampLfoText().c_str())
 {
 }
 
@@ -113,12 +111,6 @@ CInstImpulse::~CInstImpulse()
     Unregister();
     // A process left alive would tell this component of its end after it is gone.
     FreeProcesses();
-}
-
-CString CInstImpulse::GetName() { return "Impulse"; }
-CString CInstImpulse::GetDescription()
-{
-    return "Generates an impulse signal. This has a value of one as the first sample and zero for all others";
 }
 
 void CInstImpulse::Register()
@@ -209,8 +201,6 @@ CInstMonoCounter::CInstMonoCounter(CSynth* engine, CInstCustom* parent, const CS
                               int(m_blocks.AddressOf(m_blocks->increment)), int(m_blocks.AddressOf(m_blocks->count)));
     CompileCode();
 }
-CString CInstMonoCounter::GetName() { return "Mono Counter"; }
-CString CInstMonoCounter::GetDescription() { return "Counter running at sample rate"; }
 
 void CInstMonoCounter::L2R_TriggerId(int, short i)
 {

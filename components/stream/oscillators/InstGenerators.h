@@ -70,8 +70,6 @@ public:
     CInstImpulse(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
     // Unregisters and deletes the processes it made (their sections are told).
     ~CInstImpulse() override;
-    CString GetName() override;
-    CString GetDescription() override;
 
     // Gathers the running sections downstream and compiles them, as "MIDI to Poly" does.
     void vCompile(int passId, BYTE* dataBlock) override;
@@ -100,8 +98,6 @@ private:
 class CInstMonoCounter : public CInstDynBase2 {
 public:
     CInstMonoCounter(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
     // Input 0 sets the count of every lane to 0; other inputs do nothing.
     void L2R_TriggerId(int callId, short i) override;
 

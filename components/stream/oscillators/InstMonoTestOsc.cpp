@@ -12,11 +12,6 @@ CInstMonoTestOsc::CInstMonoTestOsc(CSynth* engine, CInstCustom* parent, const CS
     AddNamedValue("freq", 0.0f);
 }
 
-CString CInstMonoTestOsc::GetName()
-{
-    return "Mono Test";
-}
-
 void CInstMonoTestOsc::R2L_InitLane(int callId, CSoundProcess* process, int lane, short i)
 {
     CInstMonoTest::R2L_InitLane(callId, process, lane, i);

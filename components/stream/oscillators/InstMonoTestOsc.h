@@ -15,8 +15,6 @@ class CInstMonoTestOsc : public CInstMonoTest {
 public:
     CInstMonoTestOsc(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
 
-    CString GetName() override;
-
     // Once per pass the named values as the base does; on every call the output cell's lane
     // to 0.0.
     void R2L_InitLane(int callId, CSoundProcess* process, int lane, short i) override;

@@ -125,32 +125,16 @@ CInstSawtooth::CInstSawtooth(CSynth* engine, CInstCustom* parent, const CSymbol*
     : CInstWaveOscillator(engine, parent, symbol, x, y, kOscSaw, &s_classUnit)
 {
 }
-CString CInstSawtooth::GetName() { return "Sawtooth"; }
-CString CInstSawtooth::GetDescription()
-{
-    return "Generates a bandlimited Sawtooth wave using a 256*2K sample wave table and linear interpolation";
-}
 void CInstSawtooth::FreeSharedData() { FreeClassUnit(&s_classUnit); }
 
 CInstSawtoothDB::CInstSawtoothDB(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstWaveOscillator(engine, parent, symbol, x, y, kOscSawDB, nullptr)
 {
 }
-CString CInstSawtoothDB::GetName() { return "Sawtooth DB"; }
-CString CInstSawtoothDB::GetDescription()
-{
-    return "Same as the Sawtooth but uses harmonics up to double the available bandwidth.\n"
-           "This is provided primarily for learning purposes.";
-}
 
 CInstSawtoothHB::CInstSawtoothHB(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstWaveOscillator(engine, parent, symbol, x, y, kOscSawHB, &s_classUnit)
 {
-}
-CString CInstSawtoothHB::GetName() { return "Sawtooth HB"; }
-CString CInstSawtoothHB::GetDescription()
-{
-    return "Same as the Sawtooth but only using harmonics up to half of the available bandwidth";
 }
 void CInstSawtoothHB::FreeSharedData() { FreeClassUnit(&s_classUnit); }
 
@@ -158,15 +142,9 @@ CInstSawtoothNI::CInstSawtoothNI(CSynth* engine, CInstCustom* parent, const CSym
     : CInstWaveOscillator(engine, parent, symbol, x, y, kOscSawNI, nullptr)
 {
 }
-CString CInstSawtoothNI::GetName() { return "Sawtooth NI"; }
 
 CInstTriangle::CInstTriangle(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstWaveOscillator(engine, parent, symbol, x, y, kOscTriangle, &s_classUnit)
 {
-}
-CString CInstTriangle::GetName() { return "Triangle"; }
-CString CInstTriangle::GetDescription()
-{
-    return "Generates a bandlimited Triangle wave using a 256*2K sample wave table and linear interpolation";
 }
 void CInstTriangle::FreeSharedData() { FreeClassUnit(&s_classUnit); }

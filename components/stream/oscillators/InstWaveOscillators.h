@@ -48,8 +48,6 @@ protected:
 class CInstSawtooth : public CInstWaveOscillator {
 public:
     CInstSawtooth(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
     void FreeSharedData() override;
     static CCodeUnit* s_classUnit;
 };
@@ -57,15 +55,11 @@ public:
 class CInstSawtoothDB : public CInstWaveOscillator {
 public:
     CInstSawtoothDB(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
 };
 
 class CInstSawtoothHB : public CInstWaveOscillator {
 public:
     CInstSawtoothHB(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
     void FreeSharedData() override;
     static CCodeUnit* s_classUnit;
 };
@@ -73,14 +67,11 @@ public:
 class CInstSawtoothNI : public CInstWaveOscillator {
 public:
     CInstSawtoothNI(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
 };
 
 class CInstTriangle : public CInstWaveOscillator {
 public:
     CInstTriangle(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    CString GetName() override;
-    CString GetDescription() override;
     void FreeSharedData() override;
     static CCodeUnit* s_classUnit;
 };

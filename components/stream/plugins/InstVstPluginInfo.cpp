@@ -9,18 +9,6 @@ enum { kTypeInput = 0, kNameInput, kVendorInput, kVersionInput, kFolderInput, kI
 
 }  // namespace
 
-CString CInstVstPluginInfo::GetName()
-{
-    return "VST Plugin Info";
-}
-
-CString CInstVstPluginInfo::GetDescription()
-{
-    return "Provides default VST plugin information for a module. This is optional but is helpful if you want "
-           "to use the same information every time you export a plugin. Any data not provided will use the "
-           "global setting";
-}
-
 bool CInstVstPluginInfo::HasTypeInput()
 {
     CConnIn* in = GetInput(kTypeInput);

@@ -17,9 +17,6 @@ class CInstVstPluginInfo : public CInstCustom, public CVstPluginInfoFace {
 public:
     using CInstCustom::CInstCustom;
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     // Input 0 has a link.
     bool HasTypeInput() override;
     // The Int of input 0 is 0.

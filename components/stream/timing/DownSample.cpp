@@ -15,16 +15,6 @@ void Put32(BYTE* dest, int value)
 
 }  // namespace
 
-CString CInstDownSample::GetName()
-{
-    return "Down-sample";
-}
-
-CString CInstDownSample::GetDescription()
-{
-    return "Use when down-sampling from an oversampled section of the schematic";
-}
-
 int CInstDownSample::GetRawCodeSize(int stage)
 {
     return stage == stage1 ? kHeadBytes + kTailBytes : 0;
@@ -67,14 +57,4 @@ int CInstDownSample::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* b
     Put32(p + 25, m_outOffsets[0]);
     *pos += kTailBytes;
     return 0;
-}
-
-CString CInstDrawCustom::GetName()
-{
-    return "Draw Custom";
-}
-
-CString CInstDrawCustom::GetDescription()
-{
-    return "Custom drawing specified by a string";
 }

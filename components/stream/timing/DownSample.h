@@ -23,9 +23,6 @@ public:
 
     using CInstDynBase2::CInstDynBase2;
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     int R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos, short i) override;
     // Stage 1's own bytes, so the base's size request counts them.
     int GetRawCodeSize(int stage) override;
@@ -36,6 +33,4 @@ public:
 class CInstDrawCustom : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
-    CString GetName() override;
-    CString GetDescription() override;
 };

@@ -29,9 +29,6 @@ CInstDelay::CInstDelay(CSynth* engine, CInstCustom* parent, const CSymbol* symbo
     CompileCode();
 }
 
-CString CInstDelay::GetName() { return "Delay"; }
-CString CInstDelay::GetDescription() { return "Delays a mono signal by a specified number of samples"; }
-
 void CInstDelay::Evaluate()
 {
     if (!GetTopLevel())

@@ -30,8 +30,6 @@ public:
 
     CInstDelay(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
 
-    CString GetName() override;
-    CString GetDescription() override;
     // Retypes the input, then reads the length.
     void Evaluate() override;
     // Reads the length with callId, whichever input the trigger came through.

@@ -41,10 +41,6 @@ CInstMidiToPoly::~CInstMidiToPoly()
     m_heldNoteOffs.RemoveAll();
 }
 
-CString CInstMidiToPoly::GetName() { return "MIDI to Poly"; }
-
-CString CInstMidiToPoly::GetDescription() { return "Converts MIDI notes to multi-channel frequency and pitch data"; }
-
 void CInstMidiToPoly::Register()
 {
     if (CSynth* engine = GetTopLevel()) {

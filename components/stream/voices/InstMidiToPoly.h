@@ -42,9 +42,6 @@ public:
     // Unregisters, frees its processes (their sections are told) and the held note-offs.
     ~CInstMidiToPoly() override;
 
-    CString GetName() override;
-    CString GetDescription() override;
-
     void L2R_MidiEvent(int callId, int status, int channel, int data1, int data2, short i) override;
     void L2R_MidiAllNotesOff(int callId, short i) override;
 

@@ -71,13 +71,6 @@ CInstPolyToMono::~CInstPolyToMono()
     delete m_pInitRecord;
 }
 
-CString CInstPolyToMono::GetName() { return "Poly to Mono"; }
-
-CString CInstPolyToMono::GetDescription()
-{
-    return "Converts a collection of multi-channel signals into one single channel signal";
-}
-
 void CInstPolyToMono::Evaluate() { L2R_InOutTypeChanged(NewCallId(), 0); }
 
 // ----- the section -----

@@ -49,8 +49,6 @@ public:
     // Leaves the engine's poly sinks and every process's listeners; frees buffers and record.
     ~CInstPolyToMono() override;
 
-    CString GetName() override;
-    CString GetDescription() override;
     void Evaluate() override;
 
     // ----- the section -----

@@ -24,9 +24,6 @@ CInstMidiToVoices::~CInstMidiToVoices()
         delete m_notes[k];
 }
 
-CString CInstMidiToVoices::GetName() { return "MidiToVoices"; }
-CString CInstMidiToVoices::GetDescription() { return "Converts Midi note events to Voice events"; }
-
 void CInstMidiToVoices::L2R_MidiEvent(int, int status, int, int data1, int data2, short)
 {
     status &= 0xF0;
@@ -67,9 +64,6 @@ CString CInstMidiToVoices::R2L_GetString(int, short, CInstCustom*)
 }
 
 // ----- Voices to Poly -----
-
-CString CInstVoicesToPoly::GetName() { return "Voices to Poly"; }
-CString CInstVoicesToPoly::GetDescription() { return "Converts Voice events to poly data"; }
 
 void CInstVoicesToPoly::L2R_VoiceOn(int, CVoiceEvent* voice, short)
 {

@@ -35,8 +35,6 @@ public:
     // Deletes the voice events and the held-note records.
     ~CInstMidiToVoices() override;
 
-    CString GetName() override;
-    CString GetDescription() override;
     void L2R_MidiEvent(int callId, int status, int channel, int data1, int data2, short i) override;
     CString R2L_GetString(int callId, short i, CInstCustom* context) override;
 
@@ -52,8 +50,6 @@ class CInstVoicesToPoly : public CInstMidiToPoly {
 public:
     using CInstMidiToPoly::CInstMidiToPoly;
 
-    CString GetName() override;
-    CString GetDescription() override;
     // Starts a voice for a CControllerValue (other events are ignored).
     void L2R_VoiceOn(int callId, CVoiceEvent* voice, short i) override;
     // The input carries voices, never MIDI notes.

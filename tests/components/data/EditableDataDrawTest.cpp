@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "components/data/InstRef.h"
+#include "model/TypeIds.h"
 #include "platform/graphics/Image.h"
 #include "tests/components/data/EditableDataTestSupport.h"
 #include "tests/platform/graphics/Canvas.h"
@@ -55,7 +56,7 @@ protected:
 TEST_F(EditableDataDrawTest, BodyShadowAndField)
 {
     for (float s : {4.0f, 8.0f}) {
-        for (int typeId : {kFloatId, kStringId}) {
+        for (int typeId : {TypeId::Float, TypeId::String}) {
             SCOPED_TRACE(testing::Message() << "scale " << s << " type " << typeId);
             CInstEditBase* e = Make(typeId, 2, 3);
             Canvas& c = Render(e, s, "body" + std::to_string(typeId) + "_" + std::to_string(int(s)));
@@ -64,7 +65,7 @@ TEST_F(EditableDataDrawTest, BodyShadowAndField)
             EXPECT_TRUE(zvtest::ColourNear(at(7.0f, 5.65f), kShadowOverWhite, 3));  // shadow below
             EXPECT_TRUE(zvtest::ColourNear(at(14.2f, 5.6f), kShadowOverWhite, 3));  // shadow right
             EXPECT_TRUE(zvtest::ColourNear(at(6.0f, 4.0f), kWhite, 2));          // the field
-            EXPECT_TRUE(zvtest::ColourNear(at(12.5f, 3.2f), kWhite, 2) == (typeId == kStringId));  // handle
+            EXPECT_TRUE(zvtest::ColourNear(at(12.5f, 3.2f), kWhite, 2) == (typeId == TypeId::String));  // handle
             EXPECT_TRUE(zvtest::ColourNear(at(1.5f, 5.2f), kWhite, 2));         // outside
         }
     }
@@ -76,7 +77,7 @@ TEST_F(EditableDataDrawTest, DragHandleAndArrows)
 {
     for (float s : {4.0f, 8.0f}) {
         SCOPED_TRACE(s);
-        CInstInt* e = Make<CInstInt>(kIntId, 2, 3);
+        CInstInt* e = Make<CInstInt>(TypeId::Int, 2, 3);
         Canvas& c = Render(e, s, "handle_" + std::to_string(int(s)));
         // Handle x 12..13, y 3..5 squares.
         const int top = int(3 * s), bottom = int(5 * s), left = int(12 * s);
@@ -95,7 +96,7 @@ TEST_F(EditableDataDrawTest, DragHandleAndArrows)
         }
     }
     // While dragging the arrows take the type's colour.
-    CInstFloat* f = Make<CInstFloat>(kFloatId, 2, 3);
+    CInstFloat* f = Make<CInstFloat>(TypeId::Float, 2, 3);
     f->BeginDrag(0, 0);
     Canvas& c = Render(f, 8.0f, "dragging");
     const ARGB shaft = c.At(100, 32) == kWhite ? c.At(99, 32) : c.At(100, 32);
@@ -107,7 +108,7 @@ TEST_F(EditableDataDrawTest, PropertiesTab)
 {
     for (float s : {4.0f, 8.0f}) {
         SCOPED_TRACE(s);
-        CInstEditBase* e = Make(kBooleanId, 2, 3);  // body x 2..10, tab x 7.2..10, y 4.15..6.65
+        CInstEditBase* e = Make(TypeId::Boolean, 2, 3);  // body x 2..10, tab x 7.2..10, y 4.15..6.65
         Canvas& plain = Render(e, s, "tab_off_" + std::to_string(int(s)));
         EXPECT_TRUE(zvtest::ColourNear(plain.At(int(9.3f * s), int(6.2f * s)), kWhite, 2));
         e->ToggleFlag();
@@ -128,8 +129,8 @@ TEST_F(EditableDataDrawTest, FieldsUnderARef)
 {
     CInstRef* ref = dynamic_cast<CInstRef*>(module->CreateInst(&engine, module, 120, 40, 40));
     Schematic().AddComponent(ref);
-    CInstEditBase* plain = Make(kFloatId, 2, 3);
-    CInstEditBase* var = Make(kStringVarId, 2, 3);
+    CInstEditBase* plain = Make(TypeId::Float, 2, 3);
+    CInstEditBase* var = Make(TypeId::StringVar, 2, 3);
     engine.m_pEnteredRef = ref;
     engine.m_refBaseIndex = 0;
     const float s = 8.0f;

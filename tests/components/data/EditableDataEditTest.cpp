@@ -13,6 +13,7 @@
 #include "components/data/NamedString.h"
 #include "model/InstModule.h"
 #include "model/Link.h"
+#include "model/TypeIds.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
 #include "tests/components/data/EditableDataTestSupport.h"
@@ -84,8 +85,8 @@ TEST_F(EditableDataEditTest, TheBoxCoversTheField)
         int typeId;
         int right;
     };
-    for (const Case& c : {Case{kFloatId, 95}, Case{kIntId, 95}, Case{kBooleanId, 63}, Case{kStringId, 103},
-                          Case{kStringVarId, 95}, Case{kIntVarId, 95}}) {
+    for (const Case& c : {Case{TypeId::Float, 95}, Case{TypeId::Int, 95}, Case{TypeId::Boolean, 63},
+                          Case{TypeId::String, 103}, Case{TypeId::StringVar, 95}, Case{TypeId::IntVar, 95}}) {
         SCOPED_TRACE(c.typeId);
         CInstEditBase* e = Make(c.typeId, 2, 3);
         CRecorder* sink = Sink(e);
@@ -133,7 +134,7 @@ TEST_F(EditableDataEditTest, KeystrokesSendAtOnce)
     };
     for (const Case& c : {Case{"Escape", "2", 2, 4}, Case{"Return", "123", 123, 3}}) {
         SCOPED_TRACE(c.end);
-        CInstInt* e = Make<CInstInt>(kIntId, 2, 3);
+        CInstInt* e = Make<CInstInt>(TypeId::Int, 2, 3);
         CRecorder* sink = Sink(e);
         Type(e, "2");
         sink->m_ids.clear();
@@ -170,7 +171,7 @@ TEST_F(EditableDataEditTest, VarFormsEditTheRefsItem)
     NEED_GUI();
     if (!HaveXdotool())
         GTEST_SKIP() << "xdotool is not installed";
-    CInstModule* sub = SubModule({{kStringVarId, "shared"}});
+    CInstModule* sub = SubModule({{TypeId::StringVar, "shared"}});
     sub->SetZoom(8.0f);
     auto* var = dynamic_cast<CInstString*>(Inside(sub, 0));
     CRecorder* sink = new CRecorder(&engine, sub, anySymbol.get(), 0, 0);

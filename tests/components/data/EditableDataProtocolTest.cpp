@@ -13,6 +13,7 @@
 #include "model/ProgramResources.h"
 #include "model/PropertiesHelper.h"
 #include "gui_base/MouseMsg.h"
+#include "model/TypeIds.h"
 #include "tests/components/data/EditableDataTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,10 +30,11 @@ TEST_F(EditableDataProtocolTest, TypedTextConverts)
         double value;
     };
     const Case cases[] = {
-        {kIntId, "  -42xyz", -42}, {kIntId, "abc", 0},       {kIntId, "+17", 17},     {kIntId, "12abc", 12},
-        {kIntId, "", 0},           {kFloatId, " 2.5e1x", 25}, {kFloatId, "-.5", -0.5}, {kFloatId, "abc", 0},
-        {kFloatId, "1e", 1},       {kBooleanId, "true", 0},   {kBooleanId, "TRUE", 0}, {kBooleanId, "True", 1},
-        {kBooleanId, "True ", 0},  {kBooleanId, "1", 0},
+        {TypeId::Int, "  -42xyz", -42}, {TypeId::Int, "abc", 0},      {TypeId::Int, "+17", 17},
+        {TypeId::Int, "12abc", 12},     {TypeId::Int, "", 0},         {TypeId::Float, " 2.5e1x", 25},
+        {TypeId::Float, "-.5", -0.5},   {TypeId::Float, "abc", 0},    {TypeId::Float, "1e", 1},
+        {TypeId::Boolean, "true", 0},   {TypeId::Boolean, "TRUE", 0}, {TypeId::Boolean, "True", 1},
+        {TypeId::Boolean, "True ", 0},  {TypeId::Boolean, "1", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.typeId << " '" << c.typed << "'");
@@ -71,7 +73,7 @@ TEST_F(EditableDataProtocolTest, FloatTextIsPercentGWithThreeDigitExponents)
         "    t = re.sub(r'e([+-])(\\d\\d)$', lambda m: 'e' + m.group(1) + '0' + m.group(2), t)\n"
         "    print(t)\n");
     std::istringstream lines(out);
-    CInstFloat* f = Make<CInstFloat>(kFloatId);
+    CInstFloat* f = Make<CInstFloat>(TypeId::Float);
     CRecorder* source = Source(f);
     for (float v : values) {
         std::string expected;
@@ -87,7 +89,7 @@ TEST_F(EditableDataProtocolTest, FloatTextIsPercentGWithThreeDigitExponents)
 // too), and mirrored on the panel with it.
 TEST_F(EditableDataProtocolTest, TriggersPassOnWithTheCallersId)
 {
-    for (int typeId : {kFloatId, kIntId, kStringId, kBooleanId}) {
+    for (int typeId : {TypeId::Float, TypeId::Int, TypeId::String, TypeId::Boolean}) {
         SCOPED_TRACE(typeId);
         CInstEditBase* e = Make(typeId);
         CRecorder* source = Source(e);
@@ -100,7 +102,10 @@ TEST_F(EditableDataProtocolTest, TriggersPassOnWithTheCallersId)
         e->L2R_TriggerId(501, 0);
         EXPECT_EQ(sink->m_ids, (std::vector<int>{500, 500, 501}));
         EXPECT_EQ(e->GetLastTriggerId(), 501);
-        const char* text = typeId == kFloatId ? "7.75" : typeId == kIntId ? "7" : typeId == kStringId ? "seven" : "True";
+        const char* text = typeId == TypeId::Float    ? "7.75"
+                           : typeId == TypeId::Int    ? "7"
+                           : typeId == TypeId::String ? "seven"
+                                                      : "True";
         EXPECT_EQ(e->GetValueText(), text);
     }
 }
@@ -109,7 +114,7 @@ TEST_F(EditableDataProtocolTest, TriggersPassOnWithTheCallersId)
 // a linked input is pulled once per id; an unlinked one never.
 TEST_F(EditableDataProtocolTest, RequestsPullOnlyDuringAFanOut)
 {
-    CInstFloat* f = Make<CInstFloat>(kFloatId);
+    CInstFloat* f = Make<CInstFloat>(TypeId::Float);
     CRecorder* source = Source(f);
     source->m_floatAnswer = 1.0f;
     f->L2R_TriggerId(10, 0);
@@ -139,7 +144,7 @@ TEST_F(EditableDataProtocolTest, RequestsPullOnlyDuringAFanOut)
     EXPECT_EQ(f->GetValueText(), "2");
 
     // Without a link the stored value answers, also in a fan-out.
-    CInstInt* i = Make<CInstInt>(kIntId);
+    CInstInt* i = Make<CInstInt>(TypeId::Int);
     Type(i, "9");
     engine.m_fanOutDepth = 1;
     EXPECT_EQ(i->R2L_GetInt(77, 0), 9);
@@ -151,10 +156,10 @@ TEST_F(EditableDataProtocolTest, RequestsPullOnlyDuringAFanOut)
 // new one taken and sent with its id but not written back.
 TEST_F(EditableDataProtocolTest, PanelChangesAndMirrors)
 {
-    CInstFloat* f = Make<CInstFloat>(kFloatId);
+    CInstFloat* f = Make<CInstFloat>(TypeId::Float);
     CRecorder* sink = Sink(f);
     auto* panel = new CInstModule(&engine, nullptr, nullptr, 0, 0);
-    CInstCustom* pin = panel->CreateInst(&engine, panel, kFloatInPinId, 0, 0);
+    CInstCustom* pin = panel->CreateInst(&engine, panel, TypeId::FloatInPin, 0, 0);
     panel->GetSchematic()->AddComponent(pin);
     auto* inside = new CRecorder(&engine, panel, anySymbol.get(), 5, 5);
     panel->GetSchematic()->AddComponent(inside);
@@ -222,7 +227,7 @@ TEST_F(EditableDataProtocolTest, PanelsComeFromTheirResources)
         int typeId;
         int resource;
     };
-    for (const Case& c : {Case{kFloatId, 184}, Case{kBooleanId, 187}, Case{kStringVarId, 184}}) {
+    for (const Case& c : {Case{TypeId::Float, 184}, Case{TypeId::Boolean, 187}, Case{TypeId::StringVar, 184}}) {
         SCOPED_TRACE(c.typeId);
         AddProgramResource({"MODULE", c.resource, kPanel, UINT(sizeof(kPanel))});
         CInstEditBase* e = Make(c.typeId);
@@ -245,7 +250,7 @@ TEST_F(EditableDataProtocolTest, BooleanFlipsOnAClick)
 {
     CWindowProbe window;
     engine.m_pSchematicWnd = &window;
-    CInstBoolean* b = Make<CInstBoolean>(kBooleanId);
+    CInstBoolean* b = Make<CInstBoolean>(TypeId::Boolean);
     CRecorder* sink = Sink(b);
     int pixel[2] = {40, 30};
     CMouseMsg down(nullptr, pixel, 8.0f, kMouseLeftDown);
@@ -389,7 +394,7 @@ TEST_F(EditableDataProtocolTest, DragStepsFollowTheFloat32Model)
         std::getline(model, line);
         std::istringstream expected(line);
         module->SetZoom(d.zoom);
-        CInstDragEdit* e = Make<CInstDragEdit>(d.isInt ? kIntId : kFloatId);
+        CInstDragEdit* e = Make<CInstDragEdit>(d.isInt ? TypeId::Int : TypeId::Float);
         CRecorder* sink = Sink(e);
         Type(e, FormatString("%.9g", double(d.start)));
         sink->m_ids.clear();
@@ -423,7 +428,7 @@ TEST_F(EditableDataProtocolTest, TheHandleStartsADrag)
     CWindowProbe window;
     engine.m_pSchematicWnd = &window;
     module->SetZoom(8.0f);
-    CInstInt* i = Make<CInstInt>(kIntId, 2, 3);
+    CInstInt* i = Make<CInstInt>(TypeId::Int, 2, 3);
     CRecorder* sink = Sink(i);
     Type(i, "10");
     sink->m_ids.clear();

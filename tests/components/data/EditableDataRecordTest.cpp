@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "model/PropertiesHelper.h"
+#include "model/TypeIds.h"
 #include "tests/components/data/EditableDataTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -80,16 +81,16 @@ TEST_F(EditableDataRecordTest, RecordsOfEveryVersionLoadAndSaveBack)
         GTEST_SKIP() << "no Python";
     const auto records = FromHexLines(zvtest::RunPython(std::string(PythonArchive()) + kEncoder), true);
     const Case cases[] = {
-        {kFloatId, 3, 10.0f, false, false, 0, "2.5", 12, false},
-        {kFloatVarId, 52, 7.5f, false, false, 0, "-0.25", 9, false},
-        {kIntId, 53, 12.0f, true, true, 0, "-7", 14, false},          // flag alone makes a helper
-        {kIntVarId, 80, 8.0f, true, true, 1, "123456", 10, true},
-        {kBooleanId, 80, 3.0f, false, false, 0, "True", 5, false},    // byte 2 reads as True
-        {kBooleanId, 53, 5.0f, false, false, 0, "True", 7, false},
-        {kStringId, 80, 20.0f, false, true, 0, "hello, world", 22, true},
-        {kStringVarId, 52, 1.0f, false, false, 0, "", 3, false},      // width 0.5 becomes 1
-        {kFloatId, 80, 6.0f, true, true, 1, "1e-005", 8, true},
-        {kBooleanId, 80, 1.0f, false, false, 0, "False", 3, false},   // width -3 becomes 1
+        {TypeId::Float, 3, 10.0f, false, false, 0, "2.5", 12, false},
+        {TypeId::FloatVar, 52, 7.5f, false, false, 0, "-0.25", 9, false},
+        {TypeId::Int, 53, 12.0f, true, true, 0, "-7", 14, false},         // flag alone makes a helper
+        {TypeId::IntVar, 80, 8.0f, true, true, 1, "123456", 10, true},
+        {TypeId::Boolean, 80, 3.0f, false, false, 0, "True", 5, false},   // byte 2 reads as True
+        {TypeId::Boolean, 53, 5.0f, false, false, 0, "True", 7, false},
+        {TypeId::String, 80, 20.0f, false, true, 0, "hello, world", 22, true},
+        {TypeId::StringVar, 52, 1.0f, false, false, 0, "", 3, false},     // width 0.5 becomes 1
+        {TypeId::Float, 80, 6.0f, true, true, 1, "1e-005", 8, true},
+        {TypeId::Boolean, 80, 1.0f, false, false, 0, "False", 3, false},  // width -3 becomes 1
     };
     ASSERT_EQ(records.size(), std::size(cases));
     for (size_t k = 0; k < records.size(); ++k) {
@@ -117,13 +118,14 @@ TEST_F(EditableDataRecordTest, RecordsOfEveryVersionLoadAndSaveBack)
 // A Boolean's byte 2 is saved back as 1; the rest of a record survives a round trip.
 TEST_F(EditableDataRecordTest, SavingThenLoadingReproducesTheBytes)
 {
-    for (int typeId : {kFloatId, kIntId, kStringId, kBooleanId, kStringVarId, kFloatVarId, kIntVarId}) {
+    for (int typeId : {TypeId::Float, TypeId::Int, TypeId::String, TypeId::Boolean, TypeId::StringVar, TypeId::FloatVar,
+                       TypeId::IntVar}) {
         SCOPED_TRACE(typeId);
         CInstEditBase* a = Make(typeId);
         a->SetEditWidth(11.5f, 4.0f);
         a->ToggleFlag();
         CStringArray texts;
-        texts.Add(typeId == kBooleanId ? "True" : "42.5");
+        texts.Add(typeId == TypeId::Boolean ? "True" : "42.5");
         a->SetTextFromArray(&texts);
         const auto bytes = Store([&](CArchive& ar) { a->SaveBinData(ar); });
         CInstEditBase* b = Make(typeId);
@@ -145,7 +147,7 @@ TEST_F(EditableDataRecordTest, ResizingKeepsTheFieldAtLeastOneSquare)
     };
     const Resize cases[] = {{14.0f, 10.0f, 12}, {4.5f, 1.0f, 3}, {2.0f, 1.0f, 3}, {-8.0f, 1.0f, 3},
                             {9.75f, 5.75f, 7}, {std::nanf(""), 1.0f, 3}};
-    CInstEditBase* e = Make(kIntId);
+    CInstEditBase* e = Make(TypeId::Int);
     for (const Resize& r : cases) {
         SCOPED_TRACE(r.width);
         e->SetEditWidth(r.width, 99.0f);
@@ -172,10 +174,10 @@ TEST_F(EditableDataRecordTest, FreshComponents)
         int varFlag;
         const char* name;
     };
-    const Fresh cases[] = {{kFloatId, "", 10.0f, 0, "Float"},       {kIntId, "", 10.0f, 0, "Int"},
-                           {kStringId, "", 10.0f, 0, "String"},     {kBooleanId, "False", 6.0f, 0, "Boolean"},
-                           {kStringVarId, "", 10.0f, 1, "String"},  {kFloatVarId, "", 10.0f, 1, "Float"},
-                           {kIntVarId, "", 10.0f, 1, "Int"}};
+    const Fresh cases[] = {{TypeId::Float, "", 10.0f, 0, "Float"},       {TypeId::Int, "", 10.0f, 0, "Int"},
+                           {TypeId::String, "", 10.0f, 0, "String"},     {TypeId::Boolean, "False", 6.0f, 0, "Boolean"},
+                           {TypeId::StringVar, "", 10.0f, 1, "String"},  {TypeId::FloatVar, "", 10.0f, 1, "Float"},
+                           {TypeId::IntVar, "", 10.0f, 1, "Int"}};
     for (const Fresh& f : cases) {
         SCOPED_TRACE(f.typeId);
         CInstEditBase* e = Make(f.typeId);
@@ -199,9 +201,14 @@ TEST_F(EditableDataRecordTest, ComponentsReloadExactly)
         int typeId;
         const char* typed;
     };
-    const Case cases[] = {{kFloatId, "0.1"},        {kFloatId, "1.17549435e-38"}, {kFloatVarId, "-3.40282347e38"},
-                          {kIntId, "-2147483648"},  {kIntVarId, "2147483647"},     {kBooleanId, "True"},
-                          {kStringId, "a, b\tc"},  {kStringVarId, ""}};
+    const Case cases[] = {{TypeId::Float, "0.1"},
+                          {TypeId::Float, "1.17549435e-38"},
+                          {TypeId::FloatVar, "-3.40282347e38"},
+                          {TypeId::Int, "-2147483648"},
+                          {TypeId::IntVar, "2147483647"},
+                          {TypeId::Boolean, "True"},
+                          {TypeId::String, "a, b\tc"},
+                          {TypeId::StringVar, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.typeId << " " << c.typed);
         CInstEditBase* a = Make(c.typeId, 7, 9);

@@ -12,24 +12,12 @@
 #include "components/data/NamedString.h"
 #include "gui_base/EditNotify.h"
 #include "gui_base/SchematicWndFace.h"
+#include "model/TypeIds.h"
 #include "tests/model/ModelTestSupport.h"
 
 namespace datatest {
 
 using namespace modeltest;
-
-enum : int {
-    kFloatId = 11,
-    kIntId = 29,
-    kStringId = 88,
-    kStringVarId = 117,
-    kFloatVarId = 118,
-    kIntVarId = 119,
-    kBooleanId = 406,
-    kRefId = 120,
-    kModuleId = 1,
-    kFloatInPinId = 3,  // the Float module input pin
-};
 
 const float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -141,7 +129,7 @@ protected:
     // the given texts; numbered as the module numbers its Var forms.
     CInstModule* SubModule(const std::vector<std::pair<int, const char*>>& contents)
     {
-        auto* sub = dynamic_cast<CInstModule*>(module->CreateInst(&engine, module, kModuleId, 30, 30));
+        auto* sub = dynamic_cast<CInstModule*>(module->CreateInst(&engine, module, TypeId::Module, 30, 30));
         Schematic().AddComponent(sub);
         for (const auto& [typeId, text] : contents) {
             auto* e = dynamic_cast<CInstEditBase*>(sub->CreateInst(&engine, sub, typeId, 2, 3));
@@ -163,7 +151,7 @@ protected:
         auto* pointsAt = new CPointsAt(&engine, module, pointerSymbol.get(), 0, 0);
         pointsAt->target = target;
         Schematic().AddComponent(pointsAt);
-        auto* ref = dynamic_cast<CInstRef*>(module->CreateInst(&engine, module, kRefId, 20, 4));
+        auto* ref = dynamic_cast<CInstRef*>(module->CreateInst(&engine, module, TypeId::Ref, 20, 4));
         Schematic().AddComponent(ref);
         Connect(pointsAt, 0, ref, 0);
         ref->Evaluate();

@@ -15,28 +15,13 @@
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/Link.h"
+#include "model/TypeIds.h"
 #include "tests/components/data/EditableDataTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace datatest;
 
 namespace {
-
-enum : int {
-    kMultId = 56,
-    kMinId = 57,
-    kMaxId = 58,
-    kAddId = 59,
-    kSubtractId = 63,
-    kDivideId = 66,
-    kAbsId = 304,
-    kInverseId = 305,
-    kInvertId = 306,
-    kPowerId = 99,
-    kLog10Id = 240,
-    kPitchId = 283,
-    kSinId = 410,  // to "Tanh", 418
-};
 
 // Each plain component with the numpy float32 expression of its result (a, b: the inputs).
 struct SPlain {
@@ -45,15 +30,15 @@ struct SPlain {
     const char* numpy;
 };
 const SPlain kPlain[] = {
-    {kAddId, "Float Add", "a + b"},
-    {kSubtractId, "Float Subtract", "a - b"},
-    {kMultId, "Float Mult", "a * b"},
-    {kDivideId, "Float Divide", "np.float32(0) if b == 0 else a / b"},
-    {kMaxId, "Float Max", "b if a < b else a"},
-    {kMinId, "Float Min", "b if b < a else a"},
-    {kInvertId, "Float Invert", "np.finfo(np.float32).max if a == 0 else np.float32(1) / a"},
-    {kInverseId, "Float Inverse", "-a"},
-    {kAbsId, "Float Abs", "np.abs(a)"},
+    {TypeId::FloatAdd, "Float Add", "a + b"},
+    {TypeId::FloatSubtract, "Float Subtract", "a - b"},
+    {TypeId::FloatMult, "Float Mult", "a * b"},
+    {TypeId::FloatDivide, "Float Divide", "np.float32(0) if b == 0 else a / b"},
+    {TypeId::FloatMax, "Float Max", "b if a < b else a"},
+    {TypeId::FloatMin, "Float Min", "b if b < a else a"},
+    {TypeId::FloatInvert, "Float Invert", "np.finfo(np.float32).max if a == 0 else np.float32(1) / a"},
+    {TypeId::FloatInverse, "Float Inverse", "-a"},
+    {TypeId::FloatAbs, "Float Abs", "np.abs(a)"},
 };
 
 // Input pairs covering signs, zeros of both signs, ties, NaN on either side, infinities,
@@ -167,9 +152,14 @@ TEST_F(FloatMathsTest, EdgeValues)
         float expected;
     };
     const Case cases[] = {
-        {kDivideId, 1.0f, 0.0f, 0.0f},    {kDivideId, 1.0f, -0.0f, 0.0f},   {kInvertId, 0.0f, 0.0f, 3.4028235e38f},
-        {kInvertId, -0.0f, 0.0f, 3.4028235e38f}, {kMaxId, 2.0f, kNaN, 2.0f}, {kMinId, 2.0f, kNaN, 2.0f},
-        {kMultId, 3.0e38f, 10.0f, kInf},  {kAddId, 3.0e38f, 3.0e38f, kInf},
+        {TypeId::FloatDivide, 1.0f, 0.0f, 0.0f},
+        {TypeId::FloatDivide, 1.0f, -0.0f, 0.0f},
+        {TypeId::FloatInvert, 0.0f, 0.0f, 3.4028235e38f},
+        {TypeId::FloatInvert, -0.0f, 0.0f, 3.4028235e38f},
+        {TypeId::FloatMax, 2.0f, kNaN, 2.0f},
+        {TypeId::FloatMin, 2.0f, kNaN, 2.0f},
+        {TypeId::FloatMult, 3.0e38f, 10.0f, kInf},
+        {TypeId::FloatAdd, 3.0e38f, 3.0e38f, kInf},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.typeId << " (" << k.a << ", " << k.b << ")");
@@ -185,7 +175,7 @@ TEST_F(FloatMathsTest, EdgeValues)
 // An input reads the sum of its links, 0 without any; each request reads again.
 TEST_F(FloatMathsTest, InputsAreSumsOfLinksReadPerRequest)
 {
-    auto* add = Make<CInstFloatMaths>(kAddId);
+    auto* add = Make<CInstFloatMaths>(TypeId::FloatAdd);
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add->R2L_GetFloat(NewRequestId(), 0), 0.0f);
     CRecorder* a = Probe();
@@ -206,11 +196,11 @@ TEST_F(FloatMathsTest, InputsAreSumsOfLinksReadPerRequest)
 // is dropped, a later different id passes, and an older one passes again.
 TEST_F(FloatMathsTest, TriggerPassedOncePerId)
 {
-    std::vector<int> typeIds = {kPowerId, kLog10Id};
+    std::vector<int> typeIds = {TypeId::FloatPower, TypeId::Log10};
     for (const SPlain& op : kPlain)
         typeIds.push_back(op.typeId);
     for (int k = 0; k < 9; ++k)
-        typeIds.push_back(kSinId + k);
+        typeIds.push_back(TypeId::Sin + k);
     for (int typeId : typeIds) {
         SCOPED_TRACE(typeId);
         sources.clear();
@@ -245,23 +235,23 @@ TEST_F(FloatMathsTest, FunctionResultsMatchNumpy)
     const float aboveOne = std::nextafter(1.0f, 2.0f);
     const std::vector<std::pair<float, float>> angles = {{0.0f, 0}, {0.5f, 0}, {-1.25f, 0}, {3.0f, 0}, {10.0f, 0}};
     const SFunction functions[] = {
-        {kSinId, "Sin", "np.sin(x)", angles},
-        {kSinId + 1, "Cos", "np.cos(x)", angles},
-        {kSinId + 2, "Tan", "np.tan(x) if abs(x) < np.float32(1.5707964) else 0",
+        {TypeId::Sin, "Sin", "np.sin(x)", angles},
+        {TypeId::Cos, "Cos", "np.cos(x)", angles},
+        {TypeId::Tan, "Tan", "np.tan(x) if abs(x) < np.float32(1.5707964) else 0",
          {{0.5f, 0}, {-1.25f, 0}, {belowHalfPi, 0}, {halfPi, 0}, {-halfPi, 0}, {3.0f, 0}}},
-        {kSinId + 3, "Sin Inverse", "np.arcsin(x) if -1 <= x <= 1 else 0",
+        {TypeId::SinInverse, "Sin Inverse", "np.arcsin(x) if -1 <= x <= 1 else 0",
          {{0.5f, 0}, {-1.0f, 0}, {1.0f, 0}, {aboveOne, 0}, {-2.0f, 0}}},
-        {kSinId + 4, "Cos Inverse", "np.arccos(x) if -1 <= x <= 1 else 0",
+        {TypeId::CosInverse, "Cos Inverse", "np.arccos(x) if -1 <= x <= 1 else 0",
          {{0.5f, 0}, {-1.0f, 0}, {0.0f, 0}, {aboveOne, 0}, {-2.0f, 0}}},
-        {kSinId + 5, "Tan Inverse", "np.arctan(x)", {{0.5f, 0}, {-1.0e6f, 0}, {1.0f, 0}}},
-        {kSinId + 6, "Sinh", "np.sinh(x)", {{0.5f, 0}, {-3.0f, 0}, {100.0f, 0}}},
-        {kSinId + 7, "Cosh", "np.cosh(x)", {{0.5f, 0}, {-3.0f, 0}, {0.0f, 0}}},
-        {kSinId + 8, "Tanh", "np.tanh(x)", {{0.5f, 0}, {-3.0f, 0}, {20.0f, 0}}},
-        {kLog10Id, "Log10", "np.log10(x) if x > 0 else 0",
+        {TypeId::TanInverse, "Tan Inverse", "np.arctan(x)", {{0.5f, 0}, {-1.0e6f, 0}, {1.0f, 0}}},
+        {TypeId::Sinh, "Sinh", "np.sinh(x)", {{0.5f, 0}, {-3.0f, 0}, {100.0f, 0}}},
+        {TypeId::Cosh, "Cosh", "np.cosh(x)", {{0.5f, 0}, {-3.0f, 0}, {0.0f, 0}}},
+        {TypeId::Tanh, "Tanh", "np.tanh(x)", {{0.5f, 0}, {-3.0f, 0}, {20.0f, 0}}},
+        {TypeId::Log10, "Log10", "np.log10(x) if x > 0 else 0",
          {{1000.0f, 0}, {2.0f, 0}, {1.0e-30f, 0}, {0.0f, 0}, {-5.0f, 0}, {3.0e38f, 0}}},
-        {kPitchId, "Pitch to Frequency", "440 / 44100 * 2 ** ((x - 57) / 12)",
+        {TypeId::DbPitchToFrequency, "Pitch to Frequency", "440 / 44100 * 2 ** ((x - 57) / 12)",
          {{57.0f, 0}, {69.0f, 0}, {0.0f, 0}, {60.5f, 0}, {127.0f, 0}}},
-        {kPowerId, "Float Power", "y ** x",
+        {TypeId::FloatPower, "Float Power", "y ** x",
          {{2.0f, 3.0f}, {0.5f, 2.0f}, {-1.0f, 4.0f}, {3.0f, -2.0f}, {0.5f, -2.0f}, {-1.0f, 0.0f}, {0.0f, 0.0f}}},
     };
     std::ostringstream script;
@@ -306,8 +296,8 @@ TEST_F(FloatMathsTest, FunctionEdgeValues)
         float expected;
     };
     const Case cases[] = {
-        {kSinId + 2, 1.5707964f, 0.0f},   {kSinId + 3, 1.0000001f, 0.0f}, {kLog10Id, 0.0f, 0.0f},
-        {kPitchId, 69.0f, 0.019954649f},  {kPitchId, 57.0f, 440.0f / 44100.0f},
+        {TypeId::Tan, 1.5707964f, 0.0f},   {TypeId::SinInverse, 1.0000001f, 0.0f}, {TypeId::Log10, 0.0f, 0.0f},
+        {TypeId::DbPitchToFrequency, 69.0f, 0.019954649f},  {TypeId::DbPitchToFrequency, 57.0f, 440.0f / 44100.0f},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.typeId << " " << k.x);
@@ -318,7 +308,7 @@ TEST_F(FloatMathsTest, FunctionEdgeValues)
         EXPECT_FLOAT_EQ(c->R2L_GetFloat(NewRequestId(), 0), k.expected);
     }
     sources.clear();
-    CInstFloatMaths* power = MakeLinked(kPowerId);
+    CInstFloatMaths* power = MakeLinked(TypeId::FloatPower);
     Feed({2.0f, 3.0f});  // input 0 is the exponent
     EXPECT_EQ(power->R2L_GetFloat(NewRequestId(), 0), 9.0f);
 }
@@ -328,7 +318,7 @@ TEST_F(FloatMathsTest, FunctionEdgeValues)
 // neither.
 TEST_F(FloatMathsTest, Log10KeepsItsResultUntilATrigger)
 {
-    auto* log = dynamic_cast<CInstFloatKept*>(MakeLinked(kLog10Id));
+    auto* log = dynamic_cast<CInstFloatKept*>(MakeLinked(TypeId::Log10));
     ASSERT_NE(log, nullptr);
     CRecorder* source = sources[0];
     source->m_floatAnswer = 100.0f;
@@ -356,7 +346,7 @@ TEST_F(FloatMathsTest, Log10KeepsItsResultUntilATrigger)
 // fan-out, for an id that is neither the one it answered last nor the last trigger's.
 TEST_F(FloatMathsTest, PowerRecomputesOnlyDuringAFanOut)
 {
-    auto* power = dynamic_cast<CInstFloatKept*>(MakeLinked(kPowerId));
+    auto* power = dynamic_cast<CInstFloatKept*>(MakeLinked(TypeId::FloatPower));
     ASSERT_NE(power, nullptr);
     Feed({2.0f, 3.0f});
     EXPECT_EQ(power->R2L_GetFloat(NewRequestId(), 0), 9.0f);
@@ -386,7 +376,7 @@ TEST_F(FloatMathsTest, PowerRecomputesOnlyDuringAFanOut)
 // the last trigger's computes again and keeps it, without taking that id as its trigger id.
 TEST_F(FloatMathsTest, TrigRecomputesForIdsOtherThanTheTriggers)
 {
-    auto* sine = dynamic_cast<CInstFloatKept*>(MakeLinked(kSinId));
+    auto* sine = dynamic_cast<CInstFloatKept*>(MakeLinked(TypeId::Sin));
     ASSERT_NE(sine, nullptr);
     Feed({0.5f});
     const int first = NewRequestId();
@@ -415,8 +405,9 @@ TEST_F(FloatMathsTest, LosingTheLastLinkRecomputesFromZero)
         float unlinked;
     };
     const Case cases[] = {
-        {kLog10Id, 0.0f},   {kSinId, 0.0f},           {kSinId + 1, 1.0f}, {kSinId + 2, 0.0f}, {kSinId + 3, 0.0f},
-        {kSinId + 4, 1.5707964f}, {kSinId + 5, 0.0f}, {kSinId + 6, 0.0f}, {kSinId + 7, 1.0f}, {kSinId + 8, 0.0f},
+        {TypeId::Log10, 0.0f},   {TypeId::Sin, 0.0f},           {TypeId::Cos, 1.0f}, {TypeId::Tan, 0.0f},
+        {TypeId::SinInverse, 0.0f}, {TypeId::CosInverse, 1.5707964f}, {TypeId::TanInverse, 0.0f}, {TypeId::Sinh, 0.0f},
+        {TypeId::Cosh, 1.0f}, {TypeId::Tanh, 0.0f},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.typeId);
@@ -440,7 +431,7 @@ TEST_F(FloatMathsTest, LosingTheLastLinkRecomputesFromZero)
 // "Pitch to Frequency" passes every trigger at once, a repeated id too.
 TEST_F(FloatMathsTest, PitchToFrequencyPassesRepeatedTriggers)
 {
-    CInstFloatMaths* pitch = MakeLinked(kPitchId);
+    CInstFloatMaths* pitch = MakeLinked(TypeId::DbPitchToFrequency);
     ASSERT_NE(pitch, nullptr);
     const int id = NewRequestId();
     sources[0]->GetOutput(0)->SendTrigger(id);

@@ -10,6 +10,7 @@
 #include "components/data/InstEditBase.h"
 #include "model/InstModule.h"
 #include "model/Link.h"
+#include "model/TypeIds.h"
 #include "tests/model/ModelTestSupport.h"
 
 using namespace modeltest;
@@ -17,9 +18,6 @@ using namespace modeltest;
 namespace {
 
 constexpr int kChainLength = 1000;
-constexpr int kFloatId = 11;
-constexpr int kFloatAddId = 59;
-constexpr int kAddId = 127;
 
 // The chain lives outside any schematic (one holds at most 255 components); the module is only
 // the links' parent. Deleting a component deletes its links.
@@ -30,7 +28,7 @@ struct Chain {
 
     explicit Chain(int typeId)
     {
-        auto* source = static_cast<CInstEditBase*>(module.CreateInst(&engine, &module, kFloatId, 0, 0));
+        auto* source = static_cast<CInstEditBase*>(module.CreateInst(&engine, &module, TypeId::Float, 0, 0));
         CStringArray text;
         text.Add("1");
         source->SetTextFromArray(&text);
@@ -69,13 +67,13 @@ void PullThroughChain(benchmark::State& state, int typeId)
 
 void BM_PullFloatAddChain(benchmark::State& state)
 {
-    PullThroughChain(state, kFloatAddId);
+    PullThroughChain(state, TypeId::FloatAdd);
 }
 BENCHMARK(BM_PullFloatAddChain);
 
 void BM_PullAddChain(benchmark::State& state)
 {
-    PullThroughChain(state, kAddId);
+    PullThroughChain(state, TypeId::Add);
 }
 BENCHMARK(BM_PullAddChain);
 

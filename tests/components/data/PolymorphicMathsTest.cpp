@@ -16,22 +16,13 @@
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/Link.h"
+#include "model/TypeIds.h"
 #include "tests/components/data/ValueOpTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace datatest;
 
 namespace {
-
-// The type ids of the four.
-namespace poly {
-enum : int {
-    kAdd = 127,
-    kMultiply = 164,
-    kModulus = 173,
-    kDivide = 174,
-};
-}  // namespace poly
 
 // The reader's inputs, one of each type a reader of these components may have.
 enum : int { kGraphIn, kArrayIn, kFloatIn, kIntIn, kStringIn, kBooleanIn };
@@ -207,7 +198,7 @@ TEST_F(PolymorphicMathsTest, MultiplyScalesAGraphByAFloat)
         want.push_back(v);
     }
 
-    auto* mul = Make<CInstTypedMaths>(poly::kMultiply);
+    auto* mul = Make<CInstTypedMaths>(TypeId::Multiply);
     ASSERT_NE(mul, nullptr);
     EXPECT_EQ(std::string(mul->GetName()), "Multiply");
     CArraySource* graph = Array(mul, 0, 0, cells);
@@ -225,7 +216,7 @@ TEST_F(PolymorphicMathsTest, MultiplyScalesAGraphByAFloat)
     ExpectSameFloats(Cells(reader->GetInput(kGraphIn)->R2L_GetGraph(NewRequestId())), want);
 
     // Floats 3 and 4, the output read through a Float input.
-    auto* small = Make<CInstTypedMaths>(poly::kMultiply);
+    auto* small = Make<CInstTypedMaths>(TypeId::Multiply);
     Value(small, 0, 3.0f);
     Value(small, 1, 4.0f);
     CRecorder* floatReader = Reader(small, {kFloatIn});
@@ -245,7 +236,7 @@ TEST_F(PolymorphicMathsTest, MultiplyScalesAGraphByAFloat)
 
     // Linked again from an output that has no type of its own ("Add"'s Template), input 0
     // counts as Template as well.
-    auto* add = Make<CInstCustom>(poly::kAdd);
+    auto* add = Make<CInstCustom>(TypeId::Add);
     Link(add, 0, mul, 0);
     EXPECT_EQ(mul->GetInput(0)->GetTypeId(), CT_TEMPLATE);
 }
@@ -288,15 +279,15 @@ TEST_F(PolymorphicMathsTest, AnswersMatchNumpyByTheReadersType)
         CValueSource* in1 = nullptr;
     };
     SForm forms[] = {
-        {poly::kMultiply, kFloatIn, CT_FLOAT, "bits(np.float32(a) * np.float32(b))"},
-        {poly::kDivide, kFloatIn, CT_FLOAT, "bits(np.float32(a) / np.float32(b))"},
-        {poly::kModulus, kFloatIn, CT_FLOAT, "bits(np.float32(crem(whole(a), whole(b))))"},
-        {poly::kMultiply, kIntIn, CT_FLOAT, "wrap(whole(a) * whole(b))"},
-        {poly::kDivide, kIntIn, CT_FLOAT, "cdiv(whole(a), whole(b))"},
-        {poly::kModulus, kIntIn, CT_FLOAT, "crem(whole(a), whole(b))"},
-        {poly::kMultiply, kIntIn, CT_INT, "wrap(a * b)"},
-        {poly::kDivide, kIntIn, CT_INT, "cdiv(a, b)"},
-        {poly::kModulus, kIntIn, CT_INT, "crem(a, b)"},
+        {TypeId::Multiply, kFloatIn, CT_FLOAT, "bits(np.float32(a) * np.float32(b))"},
+        {TypeId::Divide, kFloatIn, CT_FLOAT, "bits(np.float32(a) / np.float32(b))"},
+        {TypeId::Modulus, kFloatIn, CT_FLOAT, "bits(np.float32(crem(whole(a), whole(b))))"},
+        {TypeId::Multiply, kIntIn, CT_FLOAT, "wrap(whole(a) * whole(b))"},
+        {TypeId::Divide, kIntIn, CT_FLOAT, "cdiv(whole(a), whole(b))"},
+        {TypeId::Modulus, kIntIn, CT_FLOAT, "crem(whole(a), whole(b))"},
+        {TypeId::Multiply, kIntIn, CT_INT, "wrap(a * b)"},
+        {TypeId::Divide, kIntIn, CT_INT, "cdiv(a, b)"},
+        {TypeId::Modulus, kIntIn, CT_INT, "crem(a, b)"},
     };
 
     // In the oracle: whole() as the Int reader and "Modulus" take it (toward zero, saturating,
@@ -427,13 +418,13 @@ TEST_F(PolymorphicMathsTest, DivideAndModulusKeepArrays)
         std::vector<float> want;
     };
     const Case cases[] = {
-        {"divide", poly::kDivide, {{1.0f, -2.5f, 7.0f}}, 2.0f, {0.5f, -1.25f, 3.5f}},
-        {"modulus of whole cells", poly::kModulus, {{1.0f, -2.5f, 7.0f}}, 2.0f, {1.0f, 0.0f, 1.0f}},
-        {"modulus, negative", poly::kModulus, {{-7.9f, 7.9f, 3.0e9f, kNaN}}, -3.0f, {-1.0f, 1.0f, 1.0f, 0.0f}},
-        {"divide by 0", poly::kDivide, {{1.0f, -1.0f, 0.0f}}, 0.0f, {kInf, -kInf, kNaN}},
-        {"modulus by whole 0", poly::kModulus, {{1.0f, 5.0f}}, 0.75f, {-1.0f, -1.0f}},
-        {"two links merged", poly::kDivide, {{1.0f, 2.0f, 3.0f}, {10.0f}}, 4.0f, {2.75f, 0.5f, 0.75f}},
-        {"empty", poly::kDivide, {{}}, 2.0f, {}},
+        {"divide", TypeId::Divide, {{1.0f, -2.5f, 7.0f}}, 2.0f, {0.5f, -1.25f, 3.5f}},
+        {"modulus of whole cells", TypeId::Modulus, {{1.0f, -2.5f, 7.0f}}, 2.0f, {1.0f, 0.0f, 1.0f}},
+        {"modulus, negative", TypeId::Modulus, {{-7.9f, 7.9f, 3.0e9f, kNaN}}, -3.0f, {-1.0f, 1.0f, 1.0f, 0.0f}},
+        {"divide by 0", TypeId::Divide, {{1.0f, -1.0f, 0.0f}}, 0.0f, {kInf, -kInf, kNaN}},
+        {"modulus by whole 0", TypeId::Modulus, {{1.0f, 5.0f}}, 0.75f, {-1.0f, -1.0f}},
+        {"two links merged", TypeId::Divide, {{1.0f, 2.0f, 3.0f}, {10.0f}}, 4.0f, {2.75f, 0.5f, 0.75f}},
+        {"empty", TypeId::Divide, {{}}, 2.0f, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -465,10 +456,10 @@ TEST_F(PolymorphicMathsTest, DivideAndModulusKeepArrays)
 // An input that answers no array leaves the kept array as it was, and the trigger still goes on.
 TEST_F(PolymorphicMathsTest, TriggersPassFromInputZeroOnly)
 {
-    for (int typeId : {poly::kDivide, poly::kModulus, poly::kMultiply}) {
+    for (int typeId : {TypeId::Divide, TypeId::Modulus, TypeId::Multiply}) {
         SCOPED_TRACE(typeId);
         auto* op = Make<CInstTypedMaths>(typeId);
-        CArraySource* array = Array(op, 0, typeId == poly::kMultiply ? 0 : 1, {4.0f, 6.0f});
+        CArraySource* array = Array(op, 0, typeId == TypeId::Multiply ? 0 : 1, {4.0f, 6.0f});
         Value(op, 1, 4.0f);
         CRecorder* reader = Reader(op, {kGraphIn});
         ClearLog(reader);
@@ -480,10 +471,10 @@ TEST_F(PolymorphicMathsTest, TriggersPassFromInputZeroOnly)
         op->L2R_TriggerId(b, 0);
         op->L2R_TriggerId(c, 0);
         const std::vector<int> passed =
-            typeId == poly::kMultiply ? std::vector<int>{a, b, c} : std::vector<int>{a, c};
+            typeId == TypeId::Multiply ? std::vector<int>{a, b, c} : std::vector<int>{a, c};
         EXPECT_EQ(reader->m_ids, passed);
-        const std::vector<float> kept = typeId == poly::kMultiply ? std::vector<float>{16.0f, 24.0f}
-                                        : typeId == poly::kDivide ? std::vector<float>{1.0f, 1.5f}
+        const std::vector<float> kept = typeId == TypeId::Multiply ? std::vector<float>{16.0f, 24.0f}
+                                        : typeId == TypeId::Divide ? std::vector<float>{1.0f, 1.5f}
                                                               : std::vector<float>{0.0f, 2.0f};
         ExpectSameFloats(Cells(op->R2L_GetGraph(NewRequestId(), 0)), kept);
 
@@ -517,16 +508,16 @@ TEST_F(PolymorphicMathsTest, AddSumsFloatsWithTemplatePins)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << " + " << c.b);
-        auto* add = Make<CInstCustom>(poly::kAdd);
+        auto* add = Make<CInstCustom>(TypeId::Add);
         ASSERT_NE(add, nullptr);
         EXPECT_EQ(std::string(add->GetName()), "Add");
-        auto* x = Make<CInstEditBase>(kFloatId);
-        auto* y = Make<CInstEditBase>(kFloatId);
+        auto* x = Make<CInstEditBase>(TypeId::Float);
+        auto* y = Make<CInstEditBase>(TypeId::Float);
         Type(x, c.a);
         Type(y, c.b);
         Link(x, 0, add, 0);
         Link(y, 0, add, 1);
-        auto* sum = Make<CInstEditBase>(kFloatId);
+        auto* sum = Make<CInstEditBase>(TypeId::Float);
         Link(add, 0, sum, 0);
         CRecorder* reader = Reader(add, {kFloatIn, kIntIn, kStringIn});
         add->Evaluate();
@@ -552,7 +543,7 @@ TEST_F(PolymorphicMathsTest, AddSumsFloatsWithTemplatePins)
 // the same.
 TEST_F(PolymorphicMathsTest, PinTypesFollowTheLinksAndComeBackWithTheDocument)
 {
-    auto* sub = dynamic_cast<CInstModule*>(module->CreateInst(&engine, module, kModuleId, 30, 30));
+    auto* sub = dynamic_cast<CInstModule*>(module->CreateInst(&engine, module, TypeId::Module, 30, 30));
     ASSERT_NE(sub, nullptr);
     Schematic().AddComponent(sub);
     auto place = [&](CInstModule* m, int typeId) {
@@ -569,28 +560,28 @@ TEST_F(PolymorphicMathsTest, PinTypesFollowTheLinksAndComeBackWithTheDocument)
         l->GetEnd()->NotifyLinksChanged();
         return l;
     };
-    auto* x = static_cast<CInstEditBase*>(place(sub, kFloatId));
-    auto* y = static_cast<CInstEditBase*>(place(sub, kFloatId));
+    auto* x = static_cast<CInstEditBase*>(place(sub, TypeId::Float));
+    auto* y = static_cast<CInstEditBase*>(place(sub, TypeId::Float));
     Type(x, "2.5");
     Type(y, "2.5");
-    CInstCustom* mul = place(sub, poly::kMultiply);
+    CInstCustom* mul = place(sub, TypeId::Multiply);
     link(sub, x, mul, 0);
     link(sub, y, mul, 1);
-    CInstCustom* floatReader = place(sub, kFloatId);
+    CInstCustom* floatReader = place(sub, TypeId::Float);
     CLink* toFloat = link(sub, mul, floatReader, 0);
     EXPECT_EQ(mul->GetOutput(0)->GetTypeId(), CT_FLOAT);
     EXPECT_EQ(floatReader->GetInput(0)->GetFloat(NewRequestId()), 6.25f);
 
     Unlink(toFloat);
     EXPECT_EQ(mul->GetOutput(0)->GetTypeId(), CT_TEMPLATE);
-    CInstCustom* intReader = place(sub, kIntId);
+    CInstCustom* intReader = place(sub, TypeId::Int);
     link(sub, mul, intReader, 0);
     EXPECT_EQ(mul->GetOutput(0)->GetTypeId(), CT_INT);
     EXPECT_EQ(intReader->GetInput(0)->GetInt(NewRequestId()), 4);
     EXPECT_EQ(mul->GetOutput(0)->R2L_GetFloat(NewRequestId()), 4.0f);
 
     const auto bytes = Store([&](CArchive& ar) { sub->SaveBin(ar); });
-    auto* loaded = dynamic_cast<CInstModule*>(module->CreateInst(&engine, module, kModuleId, 40, 30));
+    auto* loaded = dynamic_cast<CInstModule*>(module->CreateInst(&engine, module, TypeId::Module, 40, 30));
     ASSERT_NE(loaded, nullptr);
     Schematic().AddComponent(loaded);
     EXPECT_EQ(Load(bytes,
@@ -604,9 +595,9 @@ TEST_F(PolymorphicMathsTest, PinTypesFollowTheLinksAndComeBackWithTheDocument)
     CInstCustom* intBack = nullptr;
     for (int k = 0; k < loaded->GetSchematic()->GetComponentCount(); ++k) {
         CInstCustom* c = loaded->GetSchematic()->GetComponent(k);
-        if (c && c->GetTypeId() == poly::kMultiply)
+        if (c && c->GetTypeId() == TypeId::Multiply)
             back = c;
-        if (c && c->GetTypeId() == kIntId)
+        if (c && c->GetTypeId() == TypeId::Int)
             intBack = c;
     }
     ASSERT_NE(back, nullptr);

@@ -12,6 +12,7 @@
 #include "components/data/InstPointer.h"
 #include "components/data/InstRef.h"
 #include "components/data/NamedString.h"
+#include "model/TypeIds.h"
 #include "platform/Exceptions.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
@@ -22,12 +23,6 @@
 using namespace datatest;
 
 namespace {
-
-constexpr int kPointerId = 121;
-constexpr int kChildId = 124;
-constexpr int kStringInPinId = 2;
-constexpr int kViewInPinId = 60;
-constexpr int kIntInPinId = 91;
 
 // A Var component: counts one item and collects its value as a new item.
 class CVarProbe : public CInstCustom {
@@ -82,7 +77,7 @@ protected:
 
     CInstModule* SubModule(const char* caption, CInstModule* in = nullptr)
     {
-        CInstModule* sub = Make<CInstModule>(kModuleId, in);
+        CInstModule* sub = Make<CInstModule>(TypeId::Module, in);
         sub->SetCaption(caption);
         return sub;
     }
@@ -99,9 +94,9 @@ protected:
     // captioned name.
     CInstRef* RefTo(const char* name)
     {
-        auto* pointer = Make<CInstPointer>(kPointerId);
-        auto* child = Make<CInstChild>(kChildId);
-        auto* ref = Make<CInstRef>(kRefId, nullptr, 20, 4);
+        auto* pointer = Make<CInstPointer>(TypeId::Pointer);
+        auto* child = Make<CInstChild>(TypeId::Child);
+        auto* ref = Make<CInstRef>(TypeId::Ref, nullptr, 20, 4);
         Connect(pointer, 0, child, 0);
         Connect(StringSource(name), 0, child, 1);
         Connect(child, 0, ref, 0);
@@ -153,7 +148,7 @@ protected:
 // null for any other name, without a reference, or for a reference that is not a Module.
 TEST_F(ReferenceTest, PointerAndChild)
 {
-    auto* pointer = Make<CInstPointer>(kPointerId);
+    auto* pointer = Make<CInstPointer>(TypeId::Pointer);
     ASSERT_NE(pointer, nullptr);
     EXPECT_EQ(pointer->R2L_GetInstCustom(1, 0), module);
 
@@ -163,7 +158,7 @@ TEST_F(ReferenceTest, PointerAndChild)
     CInstModule* second = SubModule("Filter");  // the first in schematic order wins
     (void)second;
 
-    auto* child = Make<CInstChild>(kChildId);
+    auto* child = Make<CInstChild>(TypeId::Child);
     ASSERT_NE(child, nullptr);
     CRecorder* name = StringSource("");
     Connect(name, 0, child, 1);
@@ -183,8 +178,8 @@ TEST_F(ReferenceTest, PointerAndChild)
 
     // A Child in a sub-module finds inside the module its Pointer answers.
     CInstModule* inner = SubModule("Inner", filter);
-    auto* innerPointer = Make<CInstPointer>(kPointerId, filter);
-    auto* innerChild = Make<CInstChild>(kChildId, filter);
+    auto* innerPointer = Make<CInstPointer>(TypeId::Pointer, filter);
+    auto* innerChild = Make<CInstChild>(TypeId::Child, filter);
     auto* innerName = new CRecorder(&engine, filter, stringSymbol.get(), 0, 0);
     innerName->m_stringAnswer = "Inner";
     filter->GetSchematic()->AddComponent(innerName);
@@ -200,7 +195,7 @@ TEST_F(ReferenceTest, PointerAndChild)
     EXPECT_EQ(innerChild->R2L_GetInstCustom(5, 0), inner);
 
     // Children of children: a Child fed by a Child.
-    auto* chained = Make<CInstChild>(kChildId);
+    auto* chained = Make<CInstChild>(TypeId::Child);
     Connect(child, 0, chained, 0);
     CRecorder* innerName2 = StringSource("Inner");
     Connect(innerName2, 0, chained, 1);
@@ -213,7 +208,7 @@ TEST_F(ReferenceTest, PointerAndChild)
     auto* pointsAt = new CPointsAt(&engine, module, pointerSymbol.get(), 0, 0);
     pointsAt->target = notAModule;
     Schematic().AddComponent(pointsAt);
-    auto* ofPlain = Make<CInstChild>(kChildId);
+    auto* ofPlain = Make<CInstChild>(TypeId::Child);
     Connect(pointsAt, 0, ofPlain, 0);
     Connect(StringSource("Filter"), 0, ofPlain, 1);
     EXPECT_EQ(ofPlain->R2L_GetInstCustom(8, 0), nullptr);
@@ -227,7 +222,7 @@ TEST_F(ReferenceTest, PointerAndChild)
 TEST_F(ReferenceTest, RefPinsFollowTheModuleAndKeepOneFreePin)
 {
     CInstModule* target = SubModule("Target");
-    for (int pinId : {int(kFloatInPinId), kIntInPinId, kStringInPinId})
+    for (int pinId : {int(TypeId::FloatInPin), TypeId::IntInPin, TypeId::StringInPin})
         target->GetSchematic()->AddComponent(target->CreateInst(&engine, target, pinId, 0, 0));
     ASSERT_EQ(InputTypes(target), (std::vector<int>{CT_FLOAT, CT_INT, CT_STRING}));
 
@@ -332,7 +327,7 @@ TEST_F(ReferenceTest, ModulesRaiseTheItemBaseWhileTheDrawIsInside)
     target->GetSchematic()->AddComponent(new CVarProbe(&engine, target, floatSymbol.get(), "x"));
     CInstModule* panel = SubModule("Panel", target);
     panel->GetSchematic()->AddComponent(new CVarProbe(&engine, panel, floatSymbol.get(), "y"));
-    CInstCustom* pin = panel->CreateInst(&engine, panel, kViewInPinId, 0, 0);
+    CInstCustom* pin = panel->CreateInst(&engine, panel, TypeId::ViewInPin, 0, 0);
     panel->GetSchematic()->AddComponent(pin);
     auto* probe = new CDrawProbe(&engine, panel, viewSymbol.get(), 0, 0);
     panel->GetSchematic()->AddComponent(probe);
@@ -364,7 +359,7 @@ TEST_F(ReferenceTest, BodyRectangle)
     const Case cases[] = {{0, 1, 6}, {4, 1, 10}, {1, 4, 10}, {0, 0, 6}, {2, 2, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.inputsAfterPointer) + " " + std::to_string(c.outputs));
-        auto* ref = Make<CInstRef>(kRefId, nullptr, 10, 4);
+        auto* ref = Make<CInstRef>(TypeId::Ref, nullptr, 10, 4);
         const std::vector<BYTE> record = Store([&](CArchive& ar) {
             ar << c.inputsAfterPointer;
             for (int k = 0; k < c.inputsAfterPointer; ++k)
@@ -390,7 +385,7 @@ TEST_F(ReferenceTest, BodyRectangle)
 // the Ref's extra inputs typed Float and Int before its links are read, so that they attach.
 TEST_F(ReferenceTest, RecordRoundTripsAndTypesPinsBeforeTheLinks)
 {
-    auto* ref = Make<CInstRef>(kRefId);
+    auto* ref = Make<CInstRef>(TypeId::Ref);
     const std::vector<BYTE> record = Store([&](CArchive& ar) {
         ar << 2 << int(CT_FLOAT) << int(CT_INT) << 3 << int(CT_TEMPLATE) << int(CT_STRING) << int(CT_NONE);
     });
@@ -458,7 +453,7 @@ TEST_F(ReferenceTest, DamagedRecordsAreRefusedWhole)
         {"output count past the bytes left", {0, 2, CT_FLOAT}, CArchiveException::badCount},
         {"unknown output type", {0, 1, 99}, CArchiveException::badClass},
     };
-    auto* ref = Make<CInstRef>(kRefId);
+    auto* ref = Make<CInstRef>(TypeId::Ref);
     const std::vector<int> inputsBefore = InputTypes(ref);
     const std::vector<int> outputsBefore = OutputTypes(ref);
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include "components/data/InstRef.h"
 #include "components/data/NamedString.h"
 #include "model/InstModule.h"
+#include "model/TypeIds.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Pen.h"
 #include "tests/components/data/EditableDataTestSupport.h"
@@ -25,7 +26,7 @@ TEST_F(StringAndVarTest, AreaFromCommaText)
         {"1,2,3,4", 1, 2, 3, 4}, {"1,2", 1, 0, 0, 2}, {"5", 0, 0, 0, 5}, {"1,2,3,4,5", 1, 2, 3, 4},
         {"  1.5, 2 ,3,-4  ", 1.5f, 2, 3, -4}, {"", 0, 0, 0, 0}, {",,,7", 0, 0, 0, 7}, {"a,2,b,3e1", 0, 2, 0, 30},
     };
-    CInstString* s = Make<CInstString>(kStringId);
+    CInstString* s = Make<CInstString>(TypeId::String);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Type(s, c.text);
@@ -42,7 +43,7 @@ TEST_F(StringAndVarTest, AreaFromCommaText)
 // replaces the object of its kind.
 TEST_F(StringAndVarTest, ColourPenFontAndFormatFromTheText)
 {
-    CInstString* s = Make<CInstString>(kStringId);
+    CInstString* s = Make<CInstString>(TypeId::String);
     Type(s, "(128:1:2:3)");
     EXPECT_EQ(*s->R2L_GetColor(NewRequestId(), 0), 0x80010203u);
     Type(s, "TRED");
@@ -95,7 +96,7 @@ TEST_F(StringAndVarTest, MidiMessagesAsText)
         {0xA0, 5, 1, 2, "PBEND bend=99 ch=5"},            // unknown: unchanged
         {0xF0, 1, 1, 2, "PBEND bend=99 ch=5"},
     };
-    CInstString* s = Make<CInstString>(kStringId);
+    CInstString* s = Make<CInstString>(TypeId::String);
     CRecorder* source = Source(s);
     source->m_stringAnswer = "from the input";
     CRecorder* sink = Sink(s);
@@ -117,8 +118,8 @@ TEST_F(StringAndVarTest, MidiMessagesAsText)
 // none. A String asked with a Ref answers that Ref's item (or "null") and keeps its value.
 TEST_F(StringAndVarTest, VarFormsOwnTheirItems)
 {
-    CInstModule* sub = SubModule({{kStringVarId, "a"}, {kIntVarId, "5"}, {kStringId, "plain"},
-                                  {kFloatVarId, "2.5"}, {kStringVarId, "c"}, {kBooleanId, "True"}});
+    CInstModule* sub = SubModule({{TypeId::StringVar, "a"}, {TypeId::IntVar, "5"}, {TypeId::String, "plain"},
+                                  {TypeId::FloatVar, "2.5"}, {TypeId::StringVar, "c"}, {TypeId::Boolean, "True"}});
     const int indexes[] = {0, 1, 2, 2, 3, 4};
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ(Inside(sub, k)->GetListIndex(), indexes[k]) << k;
@@ -160,8 +161,8 @@ TEST_F(StringAndVarTest, VarFormsOwnTheirItems)
 // text as an edit.
 TEST_F(StringAndVarTest, DataAndCopies)
 {
-    CInstString* s = Make<CInstString>(kStringId);
-    CInstInt* i = Make<CInstInt>(kIntId);
+    CInstString* s = Make<CInstString>(TypeId::String);
+    CInstInt* i = Make<CInstInt>(TypeId::Int);
     CRecorder* sink = Sink(i);
     Type(s, "41x");
     i->CopyValueFrom(s);

@@ -10,30 +10,13 @@
 
 #include "code/CodeUnit.h"
 #include "components/data/StringComponents.h"
+#include "model/TypeIds.h"
 #include "tests/components/data/EditableDataTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace datatest;
 
 namespace {
-
-enum : int {
-    kFloatToStringId = 7,
-    kCodeToStringId = 31,
-    kStringAddId = 128,
-    kStringGetAtId = 273,
-    kSortStringArrayId = 277,
-    kFormatStringId = 407,
-    kAsciiToStringId = 431,
-    kStringToAsciiId = 432,
-    kStringExtractId = 433,
-    kStringLengthId = 434,
-    kStringFindId = 435,
-    kStringSplitId = 436,
-    kStringReplaceId = 437,
-    kStringToStringArrayId = 438,
-    kStringArrayToStringId = 441,
-};
 
 // Pins of the recorder (DataFixture::Probe): Float, Int, String, Boolean in that order.
 enum : int { kFloatPin = 0, kIntPin = 1, kStringPin = 2, kBooleanPin = 3 };
@@ -195,10 +178,10 @@ TEST_F(StringComponentsTest, RequestsAnswerAsPythonsBytesOperations)
         f.c = MakeFed(typeId, f.in);
         return f;
     };
-    Fed replace = fed(kStringReplaceId), split = fed(kStringSplitId), find = fed(kStringFindId),
-        extract = fed(kStringExtractId), length = fed(kStringLengthId), ascii = fed(kStringToAsciiId),
-        chr = fed(kAsciiToStringId), add = fed(kStringAddId), toArray = fed(kStringToStringArrayId);
-    auto* fromArray = Make<CInstStringArrayToString>(kStringArrayToStringId);
+    Fed replace = fed(TypeId::StringReplace), split = fed(TypeId::StringSplit), find = fed(TypeId::StringFind),
+        extract = fed(TypeId::StringExtract), length = fed(TypeId::StringLength), ascii = fed(TypeId::StringToAscii),
+        chr = fed(TypeId::AsciiToString), add = fed(TypeId::StringAdd), toArray = fed(TypeId::StringToStringArray);
+    auto* fromArray = Make<CInstStringArrayToString>(TypeId::StringArrayToString);
     Connect(toArray.c, 0, fromArray, 0);
     CRecorder* caseOff = Probe();  // a second "Case" link that answers false: the OR decides
     Connect(caseOff, kBooleanPin, find.c, 2);
@@ -254,7 +237,7 @@ TEST_F(StringComponentsTest, RequestsAnswerAsPythonsBytesOperations)
 // answers the empty text.
 TEST_F(StringComponentsTest, UnlinkedInputsReadAsEmptyFalseOrNull)
 {
-    auto* find = Make<CInstStringFind>(kStringFindId);
+    auto* find = Make<CInstStringFind>(TypeId::StringFind);
     CRecorder* text = Probe();
     CRecorder* needle = Probe();
     text->m_stringAnswer = "abc";
@@ -263,7 +246,7 @@ TEST_F(StringComponentsTest, UnlinkedInputsReadAsEmptyFalseOrNull)
     Connect(needle, kStringPin, find, 1);
     EXPECT_EQ(find->R2L_GetInt(NewRequestId(), 0), 1);
 
-    auto* join = Make<CInstStringArrayToString>(kStringArrayToStringId);
+    auto* join = Make<CInstStringArrayToString>(TypeId::StringArrayToString);
     EXPECT_EQ(join->R2L_GetString(NewRequestId(), 0, nullptr), "");
     CArraySource* source = ArraySource();
     Connect(source, 0, join, 0);
@@ -272,9 +255,9 @@ TEST_F(StringComponentsTest, UnlinkedInputsReadAsEmptyFalseOrNull)
     source->array = &parts;
     EXPECT_EQ(join->R2L_GetString(NewRequestId(), 0, nullptr), "abc");
 
-    auto* add = Make<CInstStringAdd>(kStringAddId);
+    auto* add = Make<CInstStringAdd>(TypeId::StringAdd);
     EXPECT_EQ(add->R2L_GetString(NewRequestId(), 0, nullptr), "");
-    auto* chr = Make<CInstAsciiToString>(kAsciiToStringId);
+    auto* chr = Make<CInstAsciiToString>(TypeId::AsciiToString);
     EXPECT_EQ(chr->R2L_GetString(NewRequestId(), 0, nullptr), "");
 }
 
@@ -289,12 +272,12 @@ TEST_F(StringComponentsTest, TriggersPassOnOncePerCallId)
         bool never;
     };
     const Case cases[] = {
-        {kStringArrayToStringId, false, false}, {kStringToStringArrayId, false, false},
-        {kStringReplaceId, false, false},       {kStringSplitId, false, false},
-        {kStringFindId, false, false},          {kStringLengthId, false, false},
-        {kStringExtractId, false, false},       {kStringToAsciiId, false, false},
-        {kAsciiToStringId, false, false},       {kStringAddId, false, false},
-        {kCodeToStringId, true, false},         {kFloatToStringId, false, true},
+        {TypeId::StringArrayToString, false, false}, {TypeId::StringToStringArray, false, false},
+        {TypeId::StringReplace, false, false},       {TypeId::StringSplit, false, false},
+        {TypeId::StringFind, false, false},          {TypeId::StringLength, false, false},
+        {TypeId::StringExtract, false, false},       {TypeId::StringToAscii, false, false},
+        {TypeId::AsciiToString, false, false},       {TypeId::StringAdd, false, false},
+        {TypeId::CodeToString, true, false},         {TypeId::FloatToString, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typeId);
@@ -382,13 +365,13 @@ TEST_F(StringComponentsTest, FormatStringFormatsOneValueOnATrigger)
     size_t line = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " of " + c.value);
-        auto* format = Make<CInstFormatString>(kFormatStringId);
+        auto* format = Make<CInstFormatString>(TypeId::FormatString);
         EXPECT_EQ(format->R2L_GetString(NewRequestId(), 0, nullptr), "");
         CRecorder* formatText = Probe();
         formatText->m_stringAnswer = c.format;
         Connect(formatText, kStringPin, format, 1);
         if (c.source == kFloat || c.source == kInt) {
-            auto* value = Make<CInstEditBase>(c.source == kFloat ? kFloatId : kIntId);
+            auto* value = Make<CInstEditBase>(c.source == kFloat ? TypeId::Float : TypeId::Int);
             Type(value, c.value);
             Connect(value, 0, format, 0);
         } else if (c.source == kText) {
@@ -419,7 +402,7 @@ TEST_F(StringComponentsTest, FormatStringFormatsOneValueOnATrigger)
 // sending with another; without an array it keeps what it has and sends nothing.
 TEST_F(StringComponentsTest, SortStringArrayOrdersByBytesOnATrigger)
 {
-    auto* sort = Make<CInstSortStringArray>(kSortStringArrayId);
+    auto* sort = Make<CInstSortStringArray>(TypeId::SortStringArray);
     CArraySource* source = ArraySource();
     Connect(source, 0, sort, 0);
     CRecorder* sink = SinkAll(sort);
@@ -463,7 +446,7 @@ TEST_F(StringComponentsTest, SortStringArrayOrdersByBytesOnATrigger)
 // gives the empty text, and both triggers are sent in every case.
 TEST_F(StringComponentsTest, StringGetAtTakesTheEntryOnGet)
 {
-    auto* getAt = Make<CInstStringGetAt>(kStringGetAtId);
+    auto* getAt = Make<CInstStringGetAt>(TypeId::StringGetAt);
     CArraySource* source = ArraySource();
     Connect(source, 0, getAt, 0);
     CRecorder* index = Probe();
@@ -504,7 +487,7 @@ TEST_F(StringComponentsTest, StringGetAtTakesTheEntryOnGet)
 // answers the empty text whatever it is linked to.
 TEST_F(StringComponentsTest, CodeDumpAndTheEmptyFloatToString)
 {
-    auto* code = Make<CInstCodeToString>(kCodeToStringId);
+    auto* code = Make<CInstCodeToString>(TypeId::CodeToString);
     EXPECT_EQ(code->R2L_GetString(NewRequestId(), 0, nullptr), "CInstEditML::R2L_GetString");
     CArraySource* source = ArraySource();
     Connect(source, 1, code, 0);
@@ -514,7 +497,7 @@ TEST_F(StringComponentsTest, CodeDumpAndTheEmptyFloatToString)
     source->unit = &unit;
     EXPECT_EQ(code->R2L_GetString(NewRequestId(), 0, nullptr).str(), unit.Dump().str());
 
-    auto* toString = Make<CInstFloatToString>(kFloatToStringId);
+    auto* toString = Make<CInstFloatToString>(TypeId::FloatToString);
     CRecorder* value = Probe();
     value->m_floatAnswer = 2.5f;
     Connect(value, kFloatPin, toString, 0);

@@ -7,24 +7,13 @@
 #include <cstdlib>
 
 #include "components/data/Switches.h"
+#include "model/TypeIds.h"
 #include "tests/components/data/FlowTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace flowtest;
 
 namespace {
-
-enum : int {
-    kIntSampleAndHoldId = 90,
-    kIntSwitchId = 93,
-    kStringSelectId = 94,
-    kFloatSwitchId = 97,
-    kFloatSampleAndHoldId = 100,
-    kFloatSelectId = 101,
-    kStringSampleAndHoldId = 104,
-    kStringSwitchId = 125,
-    kIntSelectId = 293,
-};
 
 using SwitchesTest = FlowFixture;
 
@@ -46,7 +35,7 @@ float Output(CInstCustom* c, int callId)
 
 TEST_F(SwitchesTest, SwitchFollowsTheInputThatTriggeredLast)
 {
-    for (int typeId : {kFloatSwitchId, kIntSwitchId, kStringSwitchId}) {
+    for (int typeId : {TypeId::FloatSwitch, TypeId::IntSwitch, TypeId::StringSwitch}) {
         SCOPED_TRACE(typeId);
         auto* sw = Make<CInstSwitchBase>(typeId);
         const int pin = PinFor(sw);
@@ -65,7 +54,7 @@ TEST_F(SwitchesTest, SwitchFollowsTheInputThatTriggeredLast)
         // Input 1's source changes without a trigger: the cached switches keep 5, the String
         // Switch reads the new text at every request.
         SetValue(b, pin, 7);
-        EXPECT_EQ(Output(sw, NewRequestId()), typeId == kStringSwitchId ? 7.0f : 5.0f);
+        EXPECT_EQ(Output(sw, NewRequestId()), typeId == TypeId::StringSwitch ? 7.0f : 5.0f);
 
         // A repeat of the last id on the selected input is dropped; on the other input it passes.
         b->GetOutput(pin)->SendTrigger(second);
@@ -78,7 +67,7 @@ TEST_F(SwitchesTest, SwitchFollowsTheInputThatTriggeredLast)
 
 TEST_F(SwitchesTest, OneSourceOnBothInputsPassesTwiceAndSelectsTheLater)
 {
-    auto* sw = Make<CInstSwitchBase>(kFloatSwitchId);
+    auto* sw = Make<CInstSwitchBase>(TypeId::FloatSwitch);
     CRecorder* source = Probe();
     Connect(source, 0, sw, 0);
     Connect(source, 0, sw, 1);
@@ -90,7 +79,7 @@ TEST_F(SwitchesTest, OneSourceOnBothInputsPassesTwiceAndSelectsTheLater)
 
 TEST_F(SwitchesTest, CachedSwitchReadsOnFirstRequestAndOnEvaluate)
 {
-    auto* sw = Make<CInstFloatSwitch>(kFloatSwitchId);
+    auto* sw = Make<CInstFloatSwitch>(TypeId::FloatSwitch);
     CRecorder* a = Feed(sw, 0);
     a->m_floatAnswer = 2.0f;
     EXPECT_EQ(sw->R2L_GetFloat(NewRequestId(), 0), 2.0f) << "nothing asked yet: the input is read";
@@ -102,7 +91,7 @@ TEST_F(SwitchesTest, CachedSwitchReadsOnFirstRequestAndOnEvaluate)
 
 TEST_F(SwitchesTest, SelectPassesTheTriggersOfTheChosenSide)
 {
-    for (int typeId : {kFloatSelectId, kIntSelectId, kStringSelectId}) {
+    for (int typeId : {TypeId::FloatSelect, TypeId::IntSelect, TypeId::StringSelect}) {
         SCOPED_TRACE(typeId);
         auto* sel = Make<CInstSelectBase>(typeId);
         const int pin = PinFor(sel);
@@ -129,13 +118,13 @@ TEST_F(SwitchesTest, SelectPassesTheTriggersOfTheChosenSide)
         // A repeated id: Float and Int Select drop it, String Select acts on it.
         const int repeat = Fire(yes, pin);
         yes->GetOutput(pin)->SendTrigger(repeat);
-        EXPECT_EQ(Fires(out), typeId == kStringSelectId ? 4 : 3);
+        EXPECT_EQ(Fires(out), typeId == TypeId::StringSelect ? 4 : 3);
     }
 }
 
 TEST_F(SwitchesTest, SelectAnswersCacheByCallIdAndIntSelectByItsKeptBoolean)
 {
-    auto* fsel = Make<CInstFloatSelect>(kFloatSelectId);
+    auto* fsel = Make<CInstFloatSelect>(TypeId::FloatSelect);
     CRecorder* fno = Feed(fsel, 0);
     Feed(fsel, 1)->m_floatAnswer = 9.0f;
     CRecorder* fb = Feed(fsel, 2, kBoolPin);
@@ -147,7 +136,7 @@ TEST_F(SwitchesTest, SelectAnswersCacheByCallIdAndIntSelectByItsKeptBoolean)
     EXPECT_EQ(fsel->R2L_GetFloat(NewRequestId(), 0), 9.0f) << "Float Select reads its Boolean";
 
     // Int Select follows the Boolean it kept, not the one its input answers now.
-    auto* isel = Make<CInstIntSelect>(kIntSelectId);
+    auto* isel = Make<CInstIntSelect>(TypeId::IntSelect);
     Feed(isel, 0)->m_floatAnswer = 1.0f;
     Feed(isel, 1)->m_floatAnswer = 9.0f;
     CRecorder* ib = Feed(isel, 2, kBoolPin);
@@ -157,7 +146,7 @@ TEST_F(SwitchesTest, SelectAnswersCacheByCallIdAndIntSelectByItsKeptBoolean)
     EXPECT_EQ(isel->R2L_GetInt(NewRequestId(), 0), 9);
 
     // Loaded from a record older than version 75, it answers FALSE until the Boolean changes.
-    auto* old = Make<CInstIntSelect>(kIntSelectId);
+    auto* old = Make<CInstIntSelect>(TypeId::IntSelect);
     Feed(old, 0)->m_floatAnswer = 1.0f;
     Feed(old, 1)->m_floatAnswer = 9.0f;
     CRecorder* ob = Feed(old, 2, kBoolPin);
@@ -171,9 +160,9 @@ TEST_F(SwitchesTest, SelectAnswersCacheByCallIdAndIntSelectByItsKeptBoolean)
 
 TEST_F(SwitchesTest, StringSelectPassesTheChosenColour)
 {
-    auto* sel = Make<CInstStringSelect>(kStringSelectId);
-    auto* red = Make<CInstString>(kStringId);
-    auto* blue = Make<CInstString>(kStringId);
+    auto* sel = Make<CInstStringSelect>(TypeId::StringSelect);
+    auto* red = Make<CInstString>(TypeId::String);
+    auto* blue = Make<CInstString>(TypeId::String);
     Type(red, "(255:255:0:0)");
     Type(blue, "(255:0:0:255)");
     Connect(red, 0, sel, 0);
@@ -191,7 +180,7 @@ TEST_F(SwitchesTest, StringSelectPassesTheChosenColour)
 
 TEST_F(SwitchesTest, SampleAndHoldTakesItsInputOnlyAtATrigger)
 {
-    for (int typeId : {kFloatSampleAndHoldId, kIntSampleAndHoldId, kStringSampleAndHoldId}) {
+    for (int typeId : {TypeId::FloatSampleAndHold, TypeId::IntSampleAndHold, TypeId::StringSampleAndHold}) {
         SCOPED_TRACE(typeId);
         CInstCustom* sh = Make<CInstCustom>(typeId);
         const int pin = PinFor(sh);
@@ -209,7 +198,7 @@ TEST_F(SwitchesTest, SampleAndHoldTakesItsInputOnlyAtATrigger)
         // The same id again: only the Int one drops it.
         SetValue(value, pin, 4);
         take->GetOutput(0)->SendTrigger(id);
-        const bool drops = typeId == kIntSampleAndHoldId;
+        const bool drops = typeId == TypeId::IntSampleAndHold;
         EXPECT_EQ(Fires(out), drops ? 1 : 2);
         EXPECT_EQ(Output(sh, NewRequestId()), drops ? 3.0f : 4.0f);
     }
@@ -231,20 +220,20 @@ for r in [struct.pack('<B', 1), struct.pack('<B', 1), struct.pack('<f', -2.5), s
         int gate;
         const std::vector<BYTE>& bytes;
     } cases[] = {
-        {kFloatSwitchId, 40, expected[0]},        {kIntSwitchId, 40, expected[0]},
-        {kStringSwitchId, 40, expected[0]},       {kFloatSelectId, 75, expected[1]},
-        {kIntSelectId, 75, expected[1]},          {kStringSelectId, 75, expected[1]},
-        {kFloatSampleAndHoldId, 40, expected[2]}, {kIntSampleAndHoldId, 40, expected[3]},
-        {kStringSampleAndHoldId, 40, expected[4]},
+        {TypeId::FloatSwitch, 40, expected[0]},        {TypeId::IntSwitch, 40, expected[0]},
+        {TypeId::StringSwitch, 40, expected[0]},       {TypeId::FloatSelect, 75, expected[1]},
+        {TypeId::IntSelect, 75, expected[1]},          {TypeId::StringSelect, 75, expected[1]},
+        {TypeId::FloatSampleAndHold, 40, expected[2]}, {TypeId::IntSampleAndHold, 40, expected[3]},
+        {TypeId::StringSampleAndHold, 40, expected[4]},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.typeId);
         CInstCustom* c = Make<CInstCustom>(t.typeId);
         const int pin = PinFor(c);
         CRecorder* in0 = Feed(c, 0, pin);
-        if (t.typeId == kIntSampleAndHoldId)
+        if (t.typeId == TypeId::IntSampleAndHold)
             in0->m_floatAnswer = -7.0f;
-        else if (t.typeId == kStringSampleAndHoldId)
+        else if (t.typeId == TypeId::StringSampleAndHold)
             in0->m_stringAnswer = "held text";
         else
             in0->m_floatAnswer = -2.5f;

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "components/data/TriggerFlow.h"
+#include "model/TypeIds.h"
 #include "platform/Threads.h"
 #include "tests/components/data/FlowTestSupport.h"
 
@@ -13,27 +14,11 @@ using namespace flowtest;
 
 namespace {
 
-enum : int {
-    kFloatToTriggerId = 37,
-    kTriggerBlockerId = 67,
-    kSyncId = 126,
-    kBoolToTrueId = 197,
-    kBoolToFalseId = 198,
-    kTriggerDivId = 231,
-    kCounterAdvancedId = 257,
-    kBSwitchTrigId = 259,
-    kSleepId = 261,
-    kTriggerThreadId = 262,
-    kIntTransitionId = 266,
-    kIntLoopId = 272,
-    kCounterId = 326,
-};
-
 using TriggerFlowTest = FlowFixture;
 
 TEST_F(TriggerFlowTest, CounterCountsResetsAndPassesEveryTriggerWithItsId)
 {
-    auto* c = Make<CInstCounter>(kCounterId);
+    auto* c = Make<CInstCounter>(TypeId::Counter);
     CRecorder* inc = Feed(c, 0);
     CRecorder* reset = Feed(c, 1);
     CRecorder* out = Watch(c, 0);
@@ -79,7 +64,7 @@ TEST_F(TriggerFlowTest, CounterAdvancedStepsByDirection)
     };
     for (const CounterCase& t : cases) {
         SCOPED_TRACE(t.name);
-        auto* c = Make<CInstCounterAdvanced>(kCounterAdvancedId);
+        auto* c = Make<CInstCounterAdvanced>(TypeId::CounterAdvanced);
         CRecorder* step = Feed(c, 0);
         Feed(c, 2)->m_floatAnswer = 3.0f;
         Feed(c, 3)->m_floatAnswer = 0.0f;
@@ -107,7 +92,7 @@ TEST_F(TriggerFlowTest, CounterAdvancedStepsByDirection)
 
 TEST_F(TriggerFlowTest, CounterAdvancedUnlinkedMaxAndInvertedBounds)
 {
-    auto* c = Make<CInstCounterAdvanced>(kCounterAdvancedId);
+    auto* c = Make<CInstCounterAdvanced>(TypeId::CounterAdvanced);
     // Evaluated with Max unlinked: the maximum is 0.
     c->Evaluate();
     EXPECT_EQ(c->GetMaximum(), 0);
@@ -131,7 +116,7 @@ TEST_F(TriggerFlowTest, CounterAdvancedUnlinkedMaxAndInvertedBounds)
 
 TEST_F(TriggerFlowTest, CounterAdvancedResetAndRecord)
 {
-    auto* c = Make<CInstCounterAdvanced>(kCounterAdvancedId);
+    auto* c = Make<CInstCounterAdvanced>(TypeId::CounterAdvanced);
     Feed(c, 2)->m_floatAnswer = 4.0f;
     Feed(c, 3)->m_floatAnswer = 1.0f;
     Feed(c, 4)->m_floatAnswer = 2.0f;
@@ -156,7 +141,7 @@ TEST_F(TriggerFlowTest, CounterAdvancedResetAndRecord)
     Fire(step);  // 4, going down
     const auto bytes = Store([&](CArchive& ar) { c->SaveBinData(ar); });
     EXPECT_EQ(bytes, (std::vector<BYTE>{4, 0, 0, 0, 0}));
-    auto* d = Make<CInstCounterAdvanced>(kCounterAdvancedId);
+    auto* d = Make<CInstCounterAdvanced>(TypeId::CounterAdvanced);
     EXPECT_EQ(Load(bytes, [&](CArchive& ar) { d->LoadBinData(ar, 3); }), 0);
     EXPECT_EQ(d->R2L_GetInt(NewRequestId(), 0), 4);
     EXPECT_FALSE(d->IsGoingUp());
@@ -170,10 +155,10 @@ TEST_F(TriggerFlowTest, IntLoopRunsItsPassesThenFinishes)
     } cases[] = {{3, 5, 3}, {0, 5, 0}, {-2, 5, 0}, {5000, -10, 1002}, {10, INT_MAX - 1, 2}};
     for (const Case& t : cases) {
         SCOPED_TRACE(testing::Message() << "N " << t.n << " First " << t.first);
-        auto* loop = Make<CInstIntLoop>(kIntLoopId);
+        auto* loop = Make<CInstIntLoop>(TypeId::IntLoop);
         Feed(loop, 0)->m_floatAnswer = float(t.n);
         // A Float cannot hold INT_MAX - 1 exactly: feed First through an Int source.
-        auto* first = Make(kIntId);
+        auto* first = Make(TypeId::Int);
         Type(first, std::to_string(t.first).c_str());
         Connect(first, 0, loop, 1);
         CRecorder* start = Feed(loop, 2);
@@ -196,7 +181,7 @@ TEST_F(TriggerFlowTest, IntLoopRunsItsPassesThenFinishes)
 
 TEST_F(TriggerFlowTest, IntLoopIgnoresItsOwnStepFedBackAndFlagsThatLink)
 {
-    auto* loop = Make<CInstIntLoop>(kIntLoopId);
+    auto* loop = Make<CInstIntLoop>(TypeId::IntLoop);
     Feed(loop, 0)->m_floatAnswer = 3.0f;
     CRecorder* start = Feed(loop, 2);
     CLink* back = Connect(loop, 1, loop, 2);
@@ -218,7 +203,7 @@ TEST_F(TriggerFlowTest, TriggerDivPassesEveryNthAndRestartsOnANewDivisor)
     } cases[] = {{3, 9, {3, 6, 9}}, {1, 3, {1, 2, 3}}, {0, 2, {1, 2}}, {-4, 2, {1, 2}}};
     for (const Case& t : cases) {
         SCOPED_TRACE(t.divisor);
-        auto* div = Make<CInstTriggerDiv>(kTriggerDivId);
+        auto* div = Make<CInstTriggerDiv>(TypeId::TriggerDiv);
         CRecorder* divisor = Feed(div, 1);
         divisor->m_floatAnswer = float(t.divisor);
         div->Evaluate();
@@ -233,7 +218,7 @@ TEST_F(TriggerFlowTest, TriggerDivPassesEveryNthAndRestartsOnANewDivisor)
         EXPECT_EQ(out->m_ids, expected);
     }
     // Two triggers in, then a new divisor: the count starts again.
-    auto* div = Make<CInstTriggerDiv>(kTriggerDivId);
+    auto* div = Make<CInstTriggerDiv>(TypeId::TriggerDiv);
     CRecorder* divisor = Feed(div, 1);
     divisor->m_floatAnswer = 3.0f;
     Fire(divisor);
@@ -255,7 +240,7 @@ TEST_F(TriggerFlowTest, BoolEdgeTriggersFireOnTheirEdgeWithTheIncomingId)
     struct Case {
         int typeId;
         std::vector<int> fires;  // indices into inputs
-    } cases[] = {{kBoolToTrueId, {1, 4}}, {kBoolToFalseId, {3}}};
+    } cases[] = {{TypeId::BoolToTrueTrigger, {1, 4}}, {TypeId::BoolToFalseTrigger, {3}}};
     for (const Case& t : cases) {
         SCOPED_TRACE(t.typeId);
         CInstCustom* edge = Make<CInstCustom>(t.typeId);
@@ -281,13 +266,13 @@ TEST_F(TriggerFlowTest, BoolEdgeTriggersFireOnTheirEdgeWithTheIncomingId)
         CRecorder* loadedOut = Watch(loaded, 0);
         loadedIn->m_boolAnswer = false;
         Fire(loadedIn, kBoolPin);
-        EXPECT_EQ(Fires(loadedOut), t.typeId == kBoolToFalseId ? 1 : 0) << "loaded previous value true";
+        EXPECT_EQ(Fires(loadedOut), t.typeId == TypeId::BoolToFalseTrigger ? 1 : 0) << "loaded previous value true";
     }
 }
 
 TEST_F(TriggerFlowTest, IntTransitionFiresOnlyOnTheStepFromFromToTo)
 {
-    auto* t = Make<CInstIntTransition>(kIntTransitionId);
+    auto* t = Make<CInstIntTransition>(TypeId::IntTransition);
     CRecorder* value = Feed(t, 0);
     Feed(t, 1)->m_floatAnswer = 1.0f;
     Feed(t, 2)->m_floatAnswer = 2.0f;
@@ -317,7 +302,7 @@ TEST_F(TriggerFlowTest, IntTransitionFiresOnlyOnTheStepFromFromToTo)
 
 TEST_F(TriggerFlowTest, BSwitchTrigGatesByItsBooleanAndDropsARepeatedId)
 {
-    auto* gate = Make<CInstBSwitchTrig>(kBSwitchTrigId);
+    auto* gate = Make<CInstBSwitchTrig>(TypeId::BSwitchTrig);
     CRecorder* in = Feed(gate, 0);
     CRecorder* open = Feed(gate, 1, kBoolPin);
     CRecorder* out = Watch(gate, 0);
@@ -334,13 +319,13 @@ TEST_F(TriggerFlowTest, BSwitchTrigGatesByItsBooleanAndDropsARepeatedId)
 
 TEST_F(TriggerFlowTest, FloatToTriggerPassesAndTriggerBlockerStops)
 {
-    auto* toTrigger = Make<CInstCustom>(kFloatToTriggerId);
+    auto* toTrigger = Make<CInstCustom>(TypeId::FloatToTrigger);
     CRecorder* source = Feed(toTrigger, 0);
     CRecorder* out = Watch(toTrigger, 0);
     const int id = Fire(source);
     EXPECT_EQ(out->m_ids, std::vector<int>{id});
 
-    auto* blocker = Make<CInstTriggerBlocker>(kTriggerBlockerId);
+    auto* blocker = Make<CInstTriggerBlocker>(TypeId::TriggerBlocker);
     CRecorder* value = Feed(blocker, 0);
     CRecorder* display = Watch(blocker, 0);
     value->m_floatAnswer = 2.5f;
@@ -348,7 +333,7 @@ TEST_F(TriggerFlowTest, FloatToTriggerPassesAndTriggerBlockerStops)
     EXPECT_EQ(Fires(display), 0);
     EXPECT_EQ(display->GetInput(0)->GetFloat(NewRequestId()), 2.5f) << "the value is there on request";
 
-    auto* sync = Make<CInstCustom>(kSyncId);
+    auto* sync = Make<CInstCustom>(TypeId::Sync);
     EXPECT_EQ(sync->GetInputCount(), 1);
     EXPECT_EQ(sync->GetOutputCount(), 0);
     Fire(Feed(sync, 0, kStringPin), kStringPin);
@@ -356,7 +341,7 @@ TEST_F(TriggerFlowTest, FloatToTriggerPassesAndTriggerBlockerStops)
 
 TEST_F(TriggerFlowTest, SleepWaitsItsTimeThenPassesTheIncomingId)
 {
-    auto* sleep = Make<CInstSleep>(kSleepId);
+    auto* sleep = Make<CInstSleep>(TypeId::Sleep);
     CRecorder* in = Feed(sleep, 0);
     CRecorder* time = Feed(sleep, 1);
     CRecorder* out = Watch(sleep, 0);
@@ -381,10 +366,19 @@ TEST_F(TriggerFlowTest, OnlyCountersThreadsAndGatesStayQuietWhenLinked)
         int typeId;
         bool triggersOnLink;
     } cases[] = {
-        {kTriggerThreadId, false}, {kSleepId, false},         {kBSwitchTrigId, false}, {kCounterId, false},
-        {kCounterAdvancedId, false}, {kTriggerDivId, false},  {kIntLoopId, true},      {kBoolToTrueId, true},
-        {kBoolToFalseId, true},    {kFloatToTriggerId, true}, {kIntTransitionId, true}, {kTriggerBlockerId, true},
-        {kSyncId, true},
+        {TypeId::TriggerThread, false},
+        {TypeId::Sleep, false},
+        {TypeId::BSwitchTrig, false},
+        {TypeId::Counter, false},
+        {TypeId::CounterAdvanced, false},
+        {TypeId::TriggerDiv, false},
+        {TypeId::IntLoop, true},
+        {TypeId::BoolToTrueTrigger, true},
+        {TypeId::BoolToFalseTrigger, true},
+        {TypeId::FloatToTrigger, true},
+        {TypeId::IntTransition, true},
+        {TypeId::TriggerBlocker, true},
+        {TypeId::Sync, true},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.typeId);

@@ -11,14 +11,13 @@
 
 #include "components/data/TriggerFlow.h"
 #include "engine/EngineLock.h"
+#include "model/TypeIds.h"
 #include "platform/Threads.h"
 #include "tests/components/data/FlowTestSupport.h"
 
 using namespace flowtest;
 
 namespace {
-
-const int kTriggerThreadId = 262;
 
 // Notes the thread and call id of every trigger; optionally lingers in the chain and then takes
 // the engine lock.
@@ -59,7 +58,7 @@ protected:
 
 TEST_F(TriggerThreadTest, EachTriggerRunsTheChainOnANewThreadWithANewId)
 {
-    auto* tt = Make<CInstTriggerThread>(kTriggerThreadId);
+    auto* tt = Make<CInstTriggerThread>(TypeId::TriggerThread);
     CRecorder* in = Feed(tt, 0);
     CThreadSink* sink = Sink(tt);
     std::vector<int> sent;
@@ -81,7 +80,7 @@ TEST_F(TriggerThreadTest, DestructionWaitsForAWorkerStillInItsChain)
 {
     for (bool underEngineLock : {false, true}) {
         SCOPED_TRACE(underEngineLock);
-        CInstCustom* tt = module->CreateInst(&engine, module, kTriggerThreadId, 2, 3);
+        CInstCustom* tt = module->CreateInst(&engine, module, TypeId::TriggerThread, 2, 3);
         ASSERT_NE(tt, nullptr);
         CThreadSink* sink = Sink(tt);
         sink->lingerMs = 50;

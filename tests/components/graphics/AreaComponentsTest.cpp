@@ -7,25 +7,13 @@
 
 #include "components/graphics/AreaComponents.h"
 #include "engine/AppSettings.h"
+#include "model/TypeIds.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/model/SettingsScope.h"
 #include "tests/support/TestSupport.h"
 
 namespace graphicstest {
 namespace {
-
-enum : int {
-    kFloatToArea = 54,
-    kAreaToFloat = 130,
-    kAreaUnion = 133,
-    kAreaSampleAndHold = 129,
-    kPixelToGridArea = 425,
-    kPixelToGridFloat = 424,
-    kGridToPixelArea = 423,
-    kGridToPixelFloat = 422,
-    kViewSize = 421,
-    kViewArea = 420,
-};
 
 ::testing::AssertionResult AreaIs(const gdip::RectF* area, gdip::RectF expected)
 {
@@ -42,11 +30,11 @@ class AreaComponentsTest : public ViewChainFixture {};
 TEST_F(AreaComponentsTest, TheFactoryMakesEachComponentUnderItsName)
 {
     const std::pair<int, const char*> names[] = {
-        {kFloatToArea, "Float to Area"},     {kAreaToFloat, "Area To Float"},
-        {kAreaUnion, "Area Union"},          {kAreaSampleAndHold, "Area Sample and Hold"},
-        {kPixelToGridArea, "Pixel to Grid"}, {kPixelToGridFloat, "Pixel to Grid"},
-        {kGridToPixelArea, "Grid to Pixel"}, {kGridToPixelFloat, "Grid to Pixel"},
-        {kViewSize, "View Size"},            {kViewArea, "View Area"},
+        {TypeId::FloatToArea, "Float to Area"},     {TypeId::AreaToFloat, "Area To Float"},
+        {TypeId::AreaUnion, "Area Union"},          {TypeId::AreaSampleAndHold, "Area Sample and Hold"},
+        {TypeId::PixelToGridArea, "Pixel to Grid"}, {TypeId::PixelToGridFloat, "Pixel to Grid"},
+        {TypeId::GridToPixelArea, "Grid to Pixel"}, {TypeId::GridToPixelFloat, "Grid to Pixel"},
+        {TypeId::ViewSize, "View Size"},            {TypeId::ViewArea, "View Area"},
     };
     for (auto& n : names) {
         SCOPED_TRACE(n.second);
@@ -59,7 +47,7 @@ TEST_F(AreaComponentsTest, TheFactoryMakesEachComponentUnderItsName)
 
 TEST_F(AreaComponentsTest, FloatToAreaReadsTheSumsOfItsInputs)
 {
-    auto* c = MakeId(kFloatToArea);
+    auto* c = MakeId(TypeId::FloatToArea);
     FloatInto(c, 0, 1.5f);
     FloatInto(c, 0, 1.0f);
     FloatInto(c, 1, -2);
@@ -69,7 +57,7 @@ TEST_F(AreaComponentsTest, FloatToAreaReadsTheSumsOfItsInputs)
 
 TEST_F(AreaComponentsTest, AreaToFloatSplitsAndKeepsItsLastCopyWhenTheSourceGoes)
 {
-    auto* c = MakeId(kAreaToFloat);
+    auto* c = MakeId(TypeId::AreaToFloat);
     CAreaSource* source = AreaInto(c, 0, {1, 2, 3, 4});
     const float expected[] = {1, 2, 3, 4};
     for (int k = 0; k < 4; ++k)
@@ -90,7 +78,7 @@ TEST_F(AreaComponentsTest, AreaToFloatSplitsAndKeepsItsLastCopyWhenTheSourceGoes
 
 TEST_F(AreaComponentsTest, AreaToFloatReadsOnATriggerAndSendsFromEveryOutputInOrder)
 {
-    auto* c = MakeId(kAreaToFloat);
+    auto* c = MakeId(TypeId::AreaToFloat);
     AreaInto(c, 0, {5, 6, 7, 8});
     for (int k = 0; k < 4; ++k)
         SinkAfter(c, k, ("out" + std::to_string(k)).c_str());
@@ -102,26 +90,26 @@ TEST_F(AreaComponentsTest, AreaToFloatReadsOnATriggerAndSendsFromEveryOutputInOr
 
 TEST_F(AreaComponentsTest, AreaUnion)
 {
-    auto* both = MakeId(kAreaUnion);
+    auto* both = MakeId(TypeId::AreaUnion);
     AreaInto(both, 0, {0, 0, 2, 2});
     AreaInto(both, 1, {3, 1, 1, 4});
     EXPECT_TRUE(AreaIs(both->GetOutput(0)->R2L_GetArea(1), {0, 0, 4, 5}));
 
     // With one source linked (or answering) its own object comes back.
-    auto* second = MakeId(kAreaUnion);
+    auto* second = MakeId(TypeId::AreaUnion);
     CAreaSource* onlyB = AreaInto(second, 1, {3, 1, 1, 4});
     EXPECT_EQ(second->GetOutput(0)->R2L_GetArea(2), &onlyB->m_area);
-    auto* first = MakeId(kAreaUnion);
+    auto* first = MakeId(TypeId::AreaUnion);
     CAreaSource* onlyA = AreaInto(first, 0, {7, 7, 1, 1});
     CAreaSource* silent = AreaInto(first, 1, {0, 0, 1, 1});
     silent->m_none = true;
     EXPECT_EQ(first->GetOutput(0)->R2L_GetArea(3), &onlyA->m_area);
-    EXPECT_EQ(MakeId(kAreaUnion)->GetOutput(0)->R2L_GetArea(4), nullptr);
+    EXPECT_EQ(MakeId(TypeId::AreaUnion)->GetOutput(0)->R2L_GetArea(4), nullptr);
 }
 
 TEST_F(AreaComponentsTest, SampleAndHoldTakesItsAreaOnlyOnATriggerAtInputOne)
 {
-    auto* c = MakeId(kAreaSampleAndHold);
+    auto* c = MakeId(TypeId::AreaSampleAndHold);
     CAreaSource* source = AreaInto(c, 0, {1, 2, 3, 4});
     SinkAfter(c, 0, "out");
     EXPECT_TRUE(AreaIs(c->GetOutput(0)->R2L_GetArea(1), {0, 0, 0, 0}));
@@ -151,20 +139,20 @@ TEST_F(AreaComponentsTest, PixelGridConvertersUseTheDefaultZoomNotTheWindows)
     GetAppSettings().m_defaultZoom = 8.0f;
     sub->SetZoom(20.0f);
 
-    auto* toGrid = MakeId(kPixelToGridArea);
+    auto* toGrid = MakeId(TypeId::PixelToGridArea);
     EXPECT_TRUE(AreaIs(toGrid->GetOutput(0)->R2L_GetArea(1), {0, 0, 0, 0}));
     AreaInto(toGrid, 0, {8, 16, 24, -32});
     EXPECT_TRUE(AreaIs(toGrid->GetOutput(0)->R2L_GetArea(2), {1, 2, 3, -4}));
 
-    auto* toPixels = MakeId(kGridToPixelArea);
+    auto* toPixels = MakeId(TypeId::GridToPixelArea);
     EXPECT_TRUE(AreaIs(toPixels->GetOutput(0)->R2L_GetArea(3), {0, 0, 0, 0}));
     AreaInto(toPixels, 0, {1, 2, 3, -4.5f});
     EXPECT_TRUE(AreaIs(toPixels->GetOutput(0)->R2L_GetArea(4), {8, 16, 24, -36}));
 
-    auto* floatToPixels = MakeId(kGridToPixelFloat);
+    auto* floatToPixels = MakeId(TypeId::GridToPixelFloat);
     FloatInto(floatToPixels, 0, 2.5f);
     EXPECT_EQ(floatToPixels->GetOutput(0)->R2L_GetFloat(5), 20.0f);
-    auto* floatToGrid = MakeId(kPixelToGridFloat);
+    auto* floatToGrid = MakeId(TypeId::PixelToGridFloat);
     FloatInto(floatToGrid, 0, 20.0f);
     EXPECT_EQ(floatToGrid->GetOutput(0)->R2L_GetFloat(6), 2.5f);
 }
@@ -185,9 +173,9 @@ TEST_F(AreaComponentsTest, PixelGridConvertersFollowTheSettingsFile)
             << "\"Default Zoom\"=hex:" << hex << "\n";
         GetAppSettings() = CAppSettings();
     };
-    auto* floatToPixels = MakeId(kGridToPixelFloat);
+    auto* floatToPixels = MakeId(TypeId::GridToPixelFloat);
     FloatInto(floatToPixels, 0, 2.5f);
-    auto* toGrid = MakeId(kPixelToGridArea);
+    auto* toGrid = MakeId(TypeId::PixelToGridArea);
     AreaInto(toGrid, 0, {8, 16, 24, 32});
 
     writeZoom("00,00,00,00,00,00,10,40");  // 4.0
@@ -215,9 +203,9 @@ TEST_F(AreaComponentsTest, RepeatedCallIds)
         int passes;  // of the three triggers
     };
     const Case cases[] = {
-        {kAreaUnion, 0, 2},        {kPixelToGridArea, 0, 2}, {kPixelToGridFloat, 0, 2},
-        {kGridToPixelArea, 0, 2},  {kGridToPixelFloat, 0, 2}, {kFloatToArea, 2, 3},
-        {kAreaSampleAndHold, 1, 3}, {kAreaToFloat, 0, 3},
+        {TypeId::AreaUnion, 0, 2},        {TypeId::PixelToGridArea, 0, 2}, {TypeId::PixelToGridFloat, 0, 2},
+        {TypeId::GridToPixelArea, 0, 2},  {TypeId::GridToPixelFloat, 0, 2}, {TypeId::FloatToArea, 2, 3},
+        {TypeId::AreaSampleAndHold, 1, 3}, {TypeId::AreaToFloat, 0, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typeId);
@@ -232,8 +220,8 @@ TEST_F(AreaComponentsTest, RepeatedCallIds)
 
 TEST_F(AreaComponentsTest, ViewSizeAndViewAreaAskTheChainsRoot)
 {
-    auto* size = MakeId(kViewSize);
-    auto* area = MakeId(kViewArea);
+    auto* size = MakeId(TypeId::ViewSize);
+    auto* area = MakeId(TypeId::ViewArea);
     EXPECT_EQ(size->GetOutput(0)->R2L_GetFloat(1), 0.0f);
     EXPECT_EQ(size->GetOutput(1)->R2L_GetFloat(2), 0.0f);
     EXPECT_EQ(area->GetOutput(0)->R2L_GetArea(3), nullptr);
@@ -252,8 +240,8 @@ TEST_F(AreaComponentsTest, ViewSizeAndViewAreaAskTheChainsRoot)
 // its own; View Area triggers its output once.
 TEST_F(AreaComponentsTest, AViewChangeSendsTriggersWithNewCallIds)
 {
-    auto* size = MakeId(kViewSize);
-    auto* area = MakeId(kViewArea);
+    auto* size = MakeId(TypeId::ViewSize);
+    auto* area = MakeId(TypeId::ViewArea);
     SinkAfter(size, 0, "width");
     SinkAfter(size, 1, "height");
     SinkAfter(area, 0, "area");

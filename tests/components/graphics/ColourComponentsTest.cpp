@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "components/graphics/ColourComponents.h"
+#include "model/TypeIds.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace graphicstest {
 namespace {
-
-enum : int { kColourSwitch = 404, kColourToInt = 223, kIntToColour = 64 };
 
 class ColourComponentsTest : public ViewChainFixture {};
 
@@ -31,7 +30,7 @@ TEST_F(ColourComponentsTest, IntToColourKeepsTheLowEightBitsOfEachInput)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CInstCustom* component = MakeId(kIntToColour);
+        CInstCustom* component = MakeId(TypeId::IntToColour);
         ASSERT_EQ(component->GetName(), CString("Int to Colour"));
         if (c.linked) {
             for (int k = 0; k < 4; ++k)
@@ -45,7 +44,7 @@ TEST_F(ColourComponentsTest, IntToColourKeepsTheLowEightBitsOfEachInput)
 
 TEST_F(ColourComponentsTest, ColourToIntSplitsAlphaRedGreenBlue)
 {
-    CInstCustom* component = MakeId(kColourToInt);
+    CInstCustom* component = MakeId(TypeId::ColourToInt);
     ASSERT_EQ(component->GetName(), CString("Colour To Int"));
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(component->GetOutput(k)->R2L_GetInt(1), 0) << "unlinked " << k;
@@ -63,7 +62,7 @@ TEST_F(ColourComponentsTest, ColourToIntSplitsAlphaRedGreenBlue)
 // each output in order.
 TEST_F(ColourComponentsTest, TheConvertersPassEveryTriggerOn)
 {
-    CInstCustom* split = MakeId(kColourToInt);
+    CInstCustom* split = MakeId(TypeId::ColourToInt);
     for (int k = 0; k < 4; ++k)
         SinkAfter(split, k, ("c" + std::to_string(k)).c_str());
     split->GetInput(0)->L2R_TriggerId(80);
@@ -71,7 +70,7 @@ TEST_F(ColourComponentsTest, TheConvertersPassEveryTriggerOn)
     EXPECT_EQ(log, (Log{"c0 0 80", "c1 0 80", "c2 0 80", "c3 0 80", "c0 0 80", "c1 0 80", "c2 0 80", "c3 0 80"}));
 
     log.clear();
-    CInstCustom* join = MakeId(kIntToColour);
+    CInstCustom* join = MakeId(TypeId::IntToColour);
     SinkAfter(join, 0, "j");
     join->GetInput(1)->L2R_TriggerId(81);
     join->GetInput(3)->L2R_TriggerId(81);
@@ -83,7 +82,7 @@ class ColourSwitchTest : public ColourComponentsTest {
 protected:
     ColourSwitchTest()
     {
-        sw = MakeId<CInstColourSwitch>(kColourSwitch);
+        sw = MakeId<CInstColourSwitch>(TypeId::ColourSwitch);
         in0 = ColourInto(sw, 0, 0xFF102030);
         in1 = ColourInto(sw, 1, 0xFF405060);
         SinkAfter(sw, 0, "out");
@@ -151,7 +150,7 @@ print((struct.pack('<hBB', 404, 0, 0) + cstr(b'sw') + struct.pack('<B', selected
         SCOPED_TRACE(c.name);
         const std::vector<BYTE> bytes =
             modeltest::FromHex(zvtest::RunPython(std::string(modeltest::PythonArchive()) + encoder, {c.stored}));
-        auto* back = MakeId<CInstColourSwitch>(kColourSwitch);
+        auto* back = MakeId<CInstColourSwitch>(TypeId::ColourSwitch);
         CColourSource* first = ColourInto(back, 0, 0xFF102030);
         CColourSource* second = ColourInto(back, 1, 0xFF405060);
         const long long left = modeltest::Load(bytes, [&](CArchive& ar) {

@@ -7,6 +7,7 @@
 
 #include "components/graphics/DragComponents.h"
 #include "engine/Synth.h"
+#include "model/TypeIds.h"
 #include "platform/window/Window.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -14,23 +15,12 @@
 namespace graphicstest {
 namespace {
 
-enum : int {
-    kMouseAreaId = 65,
-    kMouseDrag = 55,
-    kMouseDragA = 102,
-    kXDrag = 110,
-    kYDrag = 108,
-    kXYDrag = 111,
-    kShowCursorId = 329,
-    kIsKeyPressedId = 253,
-};
-
 class DragComponentsTest : public ViewChainFixture {
 protected:
     // root -> Mouse Area (a large hot spot) -> the component's Mouse input.
     CInstCustom* BehindHotSpot(int typeId)
     {
-        area = MakeId(kMouseAreaId);
+        area = MakeId(TypeId::MouseArea);
         root = RootBefore(area, "root");
         AreaInto(area, 1, {0, 0, 100, 100});
         CInstCustom* component = MakeId(typeId);
@@ -58,7 +48,7 @@ protected:
 
 TEST_F(DragComponentsTest, MouseDragFollowsTheCapturedMovesFromPressToRelease)
 {
-    CInstCustom* drag = BehindHotSpot(kMouseDrag);
+    CInstCustom* drag = BehindHotSpot(TypeId::MouseDrag);
     ASSERT_EQ(drag->GetName(), CString("Mouse Drag"));
     SinkAfter(drag, 0, "x");
     SinkAfter(drag, 2, "dragging");
@@ -95,7 +85,7 @@ TEST_F(DragComponentsTest, MouseDragFollowsTheCapturedMovesFromPressToRelease)
 
 TEST_F(DragComponentsTest, MouseDragAReportsAbsolutePositionsOnlyAlongARouteSetForIt)
 {
-    CInstCustom* absolute = BehindHotSpot(kMouseDragA);
+    CInstCustom* absolute = BehindHotSpot(TypeId::MouseDragA);
     ASSERT_EQ(absolute->GetName(), CString("Mouse DragA"));
     CLink* link = absolute->GetInput(0)->GetLink(0);
     Send(kMouseLeftDown, 1, 2);
@@ -149,7 +139,8 @@ TEST_F(DragComponentsTest, DragAccumulateRebasesClampsAndFollowsThePointer)
         const char* name;
         bool vertical;
     };
-    const Kind kinds[] = {{kXDrag, "X Drag Accumulate", false}, {kYDrag, "Y Drag Accumulate", true}};
+    const Kind kinds[] = {{TypeId::XDragAccumulate, "X Drag Accumulate", false},
+                          {TypeId::YDragAccumulate, "Y Drag Accumulate", true}};
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
         log.clear();
@@ -210,7 +201,7 @@ TEST_F(DragComponentsTest, DeletingADraggingComponentLetsTheMouseGo)
         return count;
     };
     const int base = counter();
-    CInstCustom* drag = BehindHotSpot(kXDrag);
+    CInstCustom* drag = BehindHotSpot(TypeId::XDragAccumulate);
     auto* hide = FloatInto(drag, 5, 1);
     hide->m_bool = true;
     Send(kMouseLeftDown, 1, 1);
@@ -232,7 +223,7 @@ TEST_F(DragComponentsTest, DeletingADraggingComponentLetsTheMouseGo)
 
 TEST_F(DragComponentsTest, XYDragAccumulateRunsBothAxesInOnePass)
 {
-    CInstCustom* drag = BehindHotSpot(kXYDrag);
+    CInstCustom* drag = BehindHotSpot(TypeId::XYDragAccumulate);
     ASSERT_EQ(drag->GetName(), CString("XY Drag Accumulate"));
     const float inputs[] = {0, 0, 100, 1, 0, -10, 10, 0.25f, 0};  // index 1.. 9 (9: hide)
     for (int k = 1; k <= 8; ++k)
@@ -261,16 +252,16 @@ TEST_F(DragComponentsTest, SetInputsClampAndKeepTheCallersId)
         std::vector<std::string> fired;  // sinks on the value and Value Changed outputs
     };
     const Case cases[] = {
-        {kXDrag, 4, 2, {"value 0 77"}},
-        {kYDrag, 4, 2, {"value 0 77"}},
-        {kXYDrag, 4, 2, {"value 0 77", "changed 0 77"}},
-        {kXYDrag, 8, 6, {"value 0 77", "changed 0 77"}},
+        {TypeId::XDragAccumulate, 4, 2, {"value 0 77"}},
+        {TypeId::YDragAccumulate, 4, 2, {"value 0 77"}},
+        {TypeId::XYDragAccumulate, 4, 2, {"value 0 77", "changed 0 77"}},
+        {TypeId::XYDragAccumulate, 8, 6, {"value 0 77", "changed 0 77"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.typeId) + " set " + std::to_string(c.setInput));
         log.clear();
         CInstCustom* drag = MakeId(c.typeId);
-        const bool xy = c.typeId == kXYDrag;
+        const bool xy = c.typeId == TypeId::XYDragAccumulate;
         const int valueOutput = xy && c.setInput == 8 ? 1 : 0;
         FloatInto(drag, c.maxInput - 1, 0);
         FloatInto(drag, c.maxInput, 10);
@@ -308,9 +299,9 @@ print((struct.pack('<hBB', type_id, 0, 0) + cstr(b'd') + b''.join(struct.pack('<
         std::vector<std::string> values;
     };
     const Case cases[] = {
-        {kXDrag, {"0.75"}},
-        {kYDrag, {"-12.5"}},
-        {kXYDrag, {"3.25", "1e6"}},
+        {TypeId::XDragAccumulate, {"0.75"}},
+        {TypeId::YDragAccumulate, {"-12.5"}},
+        {TypeId::XYDragAccumulate, {"3.25", "1e6"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typeId);
@@ -344,7 +335,7 @@ TEST_F(DragComponentsTest, ShowCursorCountsTheDisplayCounterOnce)
         return count;
     };
     const int base = counter();
-    auto* show = MakeId(kShowCursorId);
+    auto* show = MakeId(TypeId::ShowCursor);
     ASSERT_EQ(show->GetName(), CString("Show Cursor"));
     EXPECT_TRUE(CInstShowCursor::CursorShown());
     auto* source = FloatInto(show, 0, 0);
@@ -356,7 +347,7 @@ TEST_F(DragComponentsTest, ShowCursorCountsTheDisplayCounterOnce)
     EXPECT_EQ(counter(), base - 1);
     EXPECT_FALSE(CInstShowCursor::CursorShown());
     // A second component shares the flag: it does not hide again.
-    auto* other = MakeId(kShowCursorId);
+    auto* other = MakeId(TypeId::ShowCursor);
     EXPECT_TRUE(CInstShowCursor::CursorShown()) << "a new one sets the flag to shown";
     show->L2R_TriggerId(2, 1);  // input 1 does nothing
     EXPECT_EQ(counter(), base - 1);
@@ -402,7 +393,7 @@ TEST_F(DragComponentsTest, IsKeyPressedNamesItsKey)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(CInstIsKeyPressed::KeyCodeOf(c.text), c.key);
     }
-    auto* pressed = MakeId(kIsKeyPressedId);
+    auto* pressed = MakeId(TypeId::IsKeyPressed);
     ASSERT_EQ(pressed->GetName(), CString("Is Key Pressed"));
     auto* source = FloatInto(pressed, 0, 0);
     source->m_string = "a";

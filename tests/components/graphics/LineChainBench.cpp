@@ -7,6 +7,7 @@
 
 #include "components/graphics/InstLine.h"
 #include "model/InstGuiObject.h"
+#include "model/TypeIds.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 
 using namespace graphicstest;
@@ -32,7 +33,7 @@ struct LineChain : BenchPanel {
         }
         CInstCustom* previous = gui;
         for (int k = 0; k < kLines; ++k) {
-            CInstCustom* line = Add(module->CreateInst(&engine, module, kLineTypeId, 0, 0));
+            CInstCustom* line = Add(module->CreateInst(&engine, module, TypeId::Line, 0, 0));
             Wire(previous, 0, line, 0);
             Wire(areas[k % kAreaSources], 0, line, 1);
             Wire(pen, 0, line, 2);

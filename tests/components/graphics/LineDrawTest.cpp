@@ -8,6 +8,7 @@
 
 #include "components/graphics/AreaComponents.h"
 #include "components/graphics/InstLine.h"
+#include "model/TypeIds.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 
 namespace graphicstest {
@@ -18,7 +19,7 @@ protected:
     // A line from the Area in the colour, linked from the View output of from.
     CInstLine* LineAfter(CInstCustom* from, gdip::RectF area, DWORD colour)
     {
-        auto* line = MakeId<CInstLine>(kLineTypeId);
+        auto* line = MakeId<CInstLine>(TypeId::Line);
         Wire(sub, from, 0, line, 0);
         AreaInto(line, 1, area);
         PenInto(line, 2, colour);
@@ -63,16 +64,16 @@ TEST_F(LineDrawTest, TwoLinksDrawTheFirstLinkFirstAndMissingValuesSkipOnlyTheFig
         SCOPED_TRACE(c.name);
         log.clear();
         CInstModuleGui* gui = Gui(20, 12);
-        auto* noPen = MakeId<CInstLine>(kLineTypeId);
+        auto* noPen = MakeId<CInstLine>(TypeId::Line);
         Wire(sub, gui, 0, noPen, 0);
         AreaInto(noPen, 1, {0, 0, 20, 12});
-        auto* noArea = MakeId<CInstLine>(kLineTypeId);
+        auto* noArea = MakeId<CInstLine>(TypeId::Line);
         Wire(sub, noPen, 0, noArea, 0);
         CPenSource* unusedPen = PenInto(noArea, 2, kRed);
-        auto* red = MakeId<CInstLine>(kLineTypeId);
+        auto* red = MakeId<CInstLine>(TypeId::Line);
         AreaInto(red, 1, {1, 5, 10, 0});
         PenInto(red, 2, kRed);
-        auto* blue = MakeId<CInstLine>(kLineTypeId);
+        auto* blue = MakeId<CInstLine>(TypeId::Line);
         AreaInto(blue, 1, {5, 1, 0, 10});
         PenInto(blue, 2, kBlue);
         Wire(sub, noArea, 0, c.redFirst ? red : blue, 0);
@@ -108,7 +109,7 @@ TEST_F(LineDrawTest, ANegativeHeightDrawsUpwards)
 // {8, 8, 16, 8}: the line runs from (8, 8) to (24, 16). The pen is asked with the scale.
 TEST_F(LineDrawTest, GridSquaresBecomePixelsByScaleAndOffset)
 {
-    auto* line = MakeId<CInstLine>(kLineTypeId);
+    auto* line = MakeId<CInstLine>(TypeId::Line);
     AreaInto(line, 1, {3, 4, 2, 1});
     CPenSource* pen = PenInto(line, 2, kRed);
     gdip::Bitmap image(60, 60);
@@ -131,7 +132,7 @@ TEST_F(LineDrawTest, GridSquaresBecomePixelsByScaleAndOffset)
 TEST_F(LineDrawTest, AHeldAreaSurvivesAHundredDraws)
 {
     CInstModuleGui* gui = Gui(20, 12);
-    auto* line = MakeId<CInstLine>(kLineTypeId);
+    auto* line = MakeId<CInstLine>(TypeId::Line);
     Wire(sub, gui, 0, line, 0);
     PenInto(line, 2, kRed);
     auto* hold = MakeId<CInstAreaSampleAndHold>(129);

@@ -8,24 +8,11 @@
 #include "components/graphics/MouseComponents.h"
 #include "engine/Synth.h"
 #include "gui_base/SchematicWndFace.h"
+#include "model/TypeIds.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 
 namespace graphicstest {
 namespace {
-
-enum : int {
-    kMouseArea = 65,
-    kMouseOver = 225,
-    kMoveBlocker = 442,
-    kMouseCaptureId = 426,
-    kLDown = 89,
-    kLUp = 213,
-    kRDown = 209,
-    kRUp = 333,
-    kLDbl = 334,
-    kRDbl = 335,
-    kMove = 222,
-};
 
 // Counts the window captures the components ask for.
 class CCaptureCounter : public CSchematicWndFace {
@@ -73,7 +60,7 @@ TEST_F(MouseComponentsTest, MouseAreaIsClosedOnEveryEdgeAndMouseOverIsHalfOpen)
         {"right of the Area", 5.01f, 3, false, false},
         {"below the Area", 3, 5.01f, false, false},
     };
-    auto* area = MakeId(kMouseArea);
+    auto* area = MakeId(TypeId::MouseArea);
     ASSERT_EQ(area->GetName(), CString("Mouse Area"));
     AreaInto(area, 1, {1, 2, 4, 3});
     CChainProbe* probe = ProbeAfter(area, "p");
@@ -89,7 +76,7 @@ TEST_F(MouseComponentsTest, MouseAreaIsClosedOnEveryEdgeAndMouseOverIsHalfOpen)
         EXPECT_EQ(area->L2R_HitTest(0, 6, c.x, c.y, 0), c.inArea);
         EXPECT_EQ(area->L2R_GetMouseCursor(7, 0, c.x, c.y), c.inArea ? 0 : -1);
 
-        auto* over = MakeId(kMouseOver);
+        auto* over = MakeId(TypeId::MouseOver);
         AreaInto(over, 1, {1, 2, 4, 3});
         CMouseMsg move = Message(kMouseMove, c.x, c.y);
         over->L2R_MouseEvent(8, &move, 0);
@@ -104,7 +91,7 @@ TEST_F(MouseComponentsTest, MouseAreaIsClosedOnEveryEdgeAndMouseOverIsHalfOpen)
 
 TEST_F(MouseComponentsTest, MouseAreaWithoutAnAreaPassesOnlyTheCapturedKinds)
 {
-    auto* area = MakeId(kMouseArea);
+    auto* area = MakeId(TypeId::MouseArea);
     CChainProbe* probe = ProbeAfter(area, "p");
     for (int kind = 0; kind <= 8; ++kind) {
         SCOPED_TRACE(kind);
@@ -126,14 +113,14 @@ TEST_F(MouseComponentsTest, OnePressReachesTwoOverlappingAreasLastLinkFirst)
 {
     CChainRoot* root = Place<CChainRoot>(sub, rootSymbol.get());
     root->m_log = &log;
-    auto* first = MakeId(kMouseArea);
-    auto* second = MakeId(kMouseArea);
+    auto* first = MakeId(TypeId::MouseArea);
+    auto* second = MakeId(TypeId::MouseArea);
     Wire(sub, root, 0, first, 0);
     Wire(sub, root, 0, second, 0);
     AreaInto(first, 1, {0, 0, 10, 10});
     AreaInto(second, 1, {5, 5, 10, 10});
-    auto* downA = MakeId(kLDown);
-    auto* downB = MakeId(kLDown);
+    auto* downA = MakeId(TypeId::MouseLDown);
+    auto* downB = MakeId(TypeId::MouseLDown);
     Wire(sub, first, 0, downA, 0);
     Wire(sub, second, 0, downB, 0);
     SinkAfter(downA, 2, "first");
@@ -155,13 +142,13 @@ TEST_F(MouseComponentsTest, EachEventComponentFiresOnlyForItsKindsWithANewIdPerO
         int outputs;
     };
     const Case cases[] = {
-        {kLDown, "Mouse LDown", {0}, 3},
-        {kLUp, "Mouse LUp", {1}, 3},
-        {kRDown, "Mouse RDown", {5}, 3},
-        {kRUp, "Mouse RUp", {6}, 3},
-        {kLDbl, "Mouse LDbl-click", {7}, 3},
-        {kRDbl, "Mouse RDbl-click", {8}, 3},
-        {kMove, "Mouse Move", {3, 4}, 2},
+        {TypeId::MouseLDown, "Mouse LDown", {0}, 3},
+        {TypeId::MouseLUp, "Mouse LUp", {1}, 3},
+        {TypeId::MouseRDown, "Mouse RDown", {5}, 3},
+        {TypeId::MouseRUp, "Mouse RUp", {6}, 3},
+        {TypeId::MouseLDblClick, "Mouse LDbl-click", {7}, 3},
+        {TypeId::MouseRDblClick, "Mouse RDbl-click", {8}, 3},
+        {TypeId::MouseMove, "Mouse Move", {3, 4}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +181,7 @@ TEST_F(MouseComponentsTest, EachEventComponentFiresOnlyForItsKindsWithANewIdPerO
         }
     }
     // Mouse Move's Ints are truncated toward zero.
-    auto* move = MakeId(kMove);
+    auto* move = MakeId(TypeId::MouseMove);
     CMouseMsg msg = Message(kMouseMove, 2.9f, -1.9f);
     move->L2R_MouseEvent(1, &msg, 0);
     EXPECT_EQ(move->GetOutput(0)->R2L_GetInt(2), 2);
@@ -203,7 +190,7 @@ TEST_F(MouseComponentsTest, EachEventComponentFiresOnlyForItsKindsWithANewIdPerO
 
 TEST_F(MouseComponentsTest, MouseOverSendsOneTriggerPerChangeAndAsksForTheMouse)
 {
-    auto* over = MakeId(kMouseOver);
+    auto* over = MakeId(TypeId::MouseOver);
     ASSERT_EQ(over->GetName(), CString("Mouse Over"));
     AreaInto(over, 1, {0, 0, 10, 10});
     SinkAfter(over, 0, "over");
@@ -232,7 +219,7 @@ TEST_F(MouseComponentsTest, MouseOverSendsOneTriggerPerChangeAndAsksForTheMouse)
 
 TEST_F(MouseComponentsTest, MoveBlockerDropsOnlyPlainMoves)
 {
-    auto* blocker = MakeId(kMoveBlocker);
+    auto* blocker = MakeId(TypeId::MouseMoveBlocker);
     ASSERT_EQ(blocker->GetName(), CString("Mouse Move Blocker"));
     ProbeAfter(blocker, "p");
     for (int kind = 0; kind <= 8; ++kind) {
@@ -249,16 +236,16 @@ TEST_F(MouseComponentsTest, MoveBlockerDropsOnlyPlainMoves)
 // root, so the captured release reaches it and comes out as a plain one for Mouse LUp.
 TEST_F(MouseComponentsTest, CaptureRewritesTheCapturedKindsWhileHolding)
 {
-    auto* area = MakeId(kMouseArea);
+    auto* area = MakeId(TypeId::MouseArea);
     CChainRoot* root = RootBefore(area, "root");
     AreaInto(area, 1, {0, 0, 10, 10});
-    auto* capture = MakeId(kMouseCaptureId);
+    auto* capture = MakeId(TypeId::MouseCapture);
     ASSERT_EQ(capture->GetName(), CString("Mouse Capture"));
     Wire(sub, area, 0, capture, 0);
-    auto* up = MakeId(kLUp);
+    auto* up = MakeId(TypeId::MouseLUp);
     Wire(sub, capture, 0, up, 0);
     SinkAfter(up, 2, "up");
-    auto* move = MakeId(kMove);
+    auto* move = MakeId(TypeId::MouseMove);
     Wire(sub, capture, 0, move, 0);
     SinkAfter(move, 0, "move");
 
@@ -311,7 +298,7 @@ TEST_F(MouseComponentsTest, CaptureRewritesTheCapturedKindsWhileHolding)
 
 TEST_F(MouseComponentsTest, UnbalancedStartAndStopEachActOnTheirOwn)
 {
-    auto* capture = MakeId(kMouseCaptureId);
+    auto* capture = MakeId(TypeId::MouseCapture);
     RootBefore(capture, "root");
     struct Step {
         int input;

@@ -8,16 +8,12 @@
 #include <sstream>
 
 #include "components/graphics/PenFontComponents.h"
+#include "model/TypeIds.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace graphicstest {
 namespace {
-
-const int kPenTypeId = 214;
-const int kFontTypeId = 215;
-const int kStringFormatTypeId = 216;
-const int kSystemFontsTypeId = 443;
 
 // The names the drawing layer serves with installed equivalents, in its order.
 const char* const kServedNames[] = {"Arial", "Arial Black", "Courier New", "Times New Roman", "Tahoma",
@@ -64,7 +60,7 @@ TEST_F(PenFontTest, PenInputsDefaultsAndDashKeywords)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* pen = MakeId<CInstPen>(kPenTypeId);
+        auto* pen = MakeId<CInstPen>(TypeId::Pen);
         if (c.colour)
             ColourInto(pen, 0, c.argb);
         if (c.thickness != 0)
@@ -108,7 +104,7 @@ TEST_F(PenFontTest, FontFaceSizeAndStyle)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* font = MakeId<CInstFont>(kFontTypeId);
+        auto* font = MakeId<CInstFont>(TypeId::Font);
         if (c.face)
             StringInto(font, 0, c.face);
         if (c.size != 0)
@@ -148,7 +144,7 @@ TEST_F(PenFontTest, StringFormatKeywords)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.flags) + "|" + c.horizontal + "|" + c.vertical);
-        auto* sf = MakeId<CInstStringFormat>(kStringFormatTypeId);
+        auto* sf = MakeId<CInstStringFormat>(TypeId::StringFormat);
         StringInto(sf, 0, c.flags);
         StringInto(sf, 1, c.horizontal);
         StringInto(sf, 2, c.vertical);
@@ -164,9 +160,9 @@ TEST_F(PenFontTest, StringFormatKeywords)
 // or a use of a freed object shows), and triggers go on with the caller's call id.
 TEST_F(PenFontTest, EachRequestReplacesTheLastObjectAndTriggersPassOn)
 {
-    auto* pen = MakeId<CInstPen>(kPenTypeId);
-    auto* font = MakeId<CInstFont>(kFontTypeId);
-    auto* sf = MakeId<CInstStringFormat>(kStringFormatTypeId);
+    auto* pen = MakeId<CInstPen>(TypeId::Pen);
+    auto* font = MakeId<CInstFont>(TypeId::Font);
+    auto* sf = MakeId<CInstStringFormat>(TypeId::StringFormat);
     StringInto(pen, 2, "dash");
     StringInto(font, 0, "Arial Black");
     StringInto(sf, 1, "centre");
@@ -212,7 +208,7 @@ TEST_F(PenFontTest, SystemFontsListsFontconfigsFamiliesAndTheServedNames)
             expected.push_back(served);
     }
 
-    auto* fonts = MakeId<CInstSystemFonts>(kSystemFontsTypeId);
+    auto* fonts = MakeId<CInstSystemFonts>(TypeId::SystemFonts);
     std::vector<CString>* names = fonts->R2L_GetStringArray(engine.NewCallId(), 0);
     ASSERT_NE(names, nullptr);
     EXPECT_EQ(*names, expected);

@@ -9,6 +9,7 @@
 
 #include "components/graphics/ShapeComponents.h"
 #include "model/SharedRecords.h"
+#include "model/TypeIds.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Font.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
@@ -16,10 +17,6 @@
 
 namespace graphicstest {
 namespace {
-
-const int kFilledRoundRectangleId = 53, kGuiTestId = 70, kDrawTextId = 96, kRoundRectangleId = 98, kArcId = 109,
-          kGraphLinesId = 163, kFilledRectangleId = 218, kRectangleId = 219, kFilledEllipseId = 220,
-          kEllipseId = 221, kGraphLinesCLId = 230, kPALinesId = 241;
 
 // Answers R2L_GetGraph with its values (null while empty).
 class CGraphSource : public CInstCustom {
@@ -135,18 +132,18 @@ TEST_F(ShapeDrawTest, RectanglesAndEllipsesOutlineOrFillTheArea)
         std::vector<std::pair<int, int>> red, empty;
     };
     const Case cases[] = {
-        {"Rectangle", kRectangleId, {{8, 8}, {48, 8}, {87, 30}, {48, 55}, {8, 30}}, {{48, 32}, {30, 20}}},
+        {"Rectangle", TypeId::Rectangle, {{8, 8}, {48, 8}, {87, 30}, {48, 55}, {8, 30}}, {{48, 32}, {30, 20}}},
         // Centre (48, 32), radii 40 and 24.
-        {"Ellipse", kEllipseId, {{8, 32}, {48, 8}, {87, 32}, {48, 55}}, {{48, 32}, {10, 10}, {86, 54}}},
-        {"Filled Rectangle", kFilledRectangleId, {{9, 9}, {48, 32}, {86, 54}}, {{7, 32}, {48, 57}, {89, 32}}},
-        {"Filled Ellipse", kFilledEllipseId, {{48, 32}, {12, 32}, {48, 11}}, {{10, 10}, {86, 54}, {9, 52}}},
+        {"Ellipse", TypeId::Ellipse, {{8, 32}, {48, 8}, {87, 32}, {48, 55}}, {{48, 32}, {10, 10}, {86, 54}}},
+        {"Filled Rectangle", TypeId::FilledRectangle, {{9, 9}, {48, 32}, {86, 54}}, {{7, 32}, {48, 57}, {89, 32}}},
+        {"Filled Ellipse", TypeId::FilledEllipse, {{48, 32}, {12, 32}, {48, 11}}, {{10, 10}, {86, 54}, {9, 52}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         graphics.Clear(gdip::Color(kEmpty));
         auto* shape = MakeId(c.id);
         AreaInto(shape, 1, {2, 3, 10, 6});
-        if (c.id == kFilledRectangleId || c.id == kFilledEllipseId)
+        if (c.id == TypeId::FilledRectangle || c.id == TypeId::FilledEllipse)
             ColourInto(shape, 2, kRed);
         else
             PenInto(shape, 2, kRed);
@@ -168,10 +165,10 @@ TEST_F(ShapeDrawTest, MissingValuesDrawNothingAndPassTheDrawOn)
         bool area, second;
     };
     const Case cases[] = {
-        {"Filled Ellipse without Colour", kFilledEllipseId, true, false},
-        {"Rectangle without Area", kRectangleId, false, true},
-        {"Round Rectangle without Pen", kRoundRectangleId, true, false},
-        {"Text without Colour", kDrawTextId, true, false},
+        {"Filled Ellipse without Colour", TypeId::FilledEllipse, true, false},
+        {"Rectangle without Area", TypeId::Rectangle, false, true},
+        {"Round Rectangle without Pen", TypeId::RoundRectangle, true, false},
+        {"Text without Colour", TypeId::DrawText, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,9 +176,9 @@ TEST_F(ShapeDrawTest, MissingValuesDrawNothingAndPassTheDrawOn)
         auto* shape = MakeId(c.id);
         if (c.area)
             AreaInto(shape, 1, {0, 0, 10, 10});
-        if (c.second && c.id == kRectangleId)
+        if (c.second && c.id == TypeId::Rectangle)
             PenInto(shape, 2, kRed);
-        if (c.id == kDrawTextId)
+        if (c.id == TypeId::DrawText)
             StringInto(shape, 3, "Hello");
         ProbeAfter(shape, "next");
         Draw(shape, 8);
@@ -202,21 +199,38 @@ TEST_F(ShapeDrawTest, RoundRectanglesTakeTheirCornerFromTheLinkOrOneSquare)
         std::vector<std::pair<int, int>> red, empty;
     };
     const Case cases[] = {
-        {"outline, corner unlinked", kRoundRectangleId, false, 0, {{22, 22}, {70, 20}, {20, 50}, {117, 77}},
+        {"outline, corner unlinked",
+         TypeId::RoundRectangle,
+         false,
+         0,
+         {{22, 22}, {70, 20}, {20, 50}, {117, 77}},
          {{20, 20}, {20, 22}, {22, 20}, {119, 79}, {70, 50}}},
-        {"outline, corner 0", kRoundRectangleId, true, 0, {{20, 22}, {22, 20}, {119, 22}, {20, 77}, {70, 20}},
+        {"outline, corner 0",
+         TypeId::RoundRectangle,
+         true,
+         0,
+         {{20, 22}, {22, 20}, {119, 22}, {20, 77}, {70, 20}},
          {{70, 50}}},
-        {"outline, corner 2", kRoundRectangleId, true, 2, {{25, 25}, {70, 20}}, {{22, 22}, {20, 22}}},
-        {"filled, corner unlinked", kFilledRoundRectangleId, false, 0, {{30, 30}, {70, 50}, {21, 50}},
+        {"outline, corner 2", TypeId::RoundRectangle, true, 2, {{25, 25}, {70, 20}}, {{22, 22}, {20, 22}}},
+        {"filled, corner unlinked",
+         TypeId::FilledRoundRectangle,
+         false,
+         0,
+         {{30, 30}, {70, 50}, {21, 50}},
          {{20, 20}, {21, 21}, {119, 79}}},
-        {"filled, corner 0", kFilledRoundRectangleId, true, 0, {{20, 21}, {21, 20}, {119, 79}, {70, 50}}, {{19, 50}}},
+        {"filled, corner 0",
+         TypeId::FilledRoundRectangle,
+         true,
+         0,
+         {{20, 21}, {21, 20}, {119, 79}, {70, 50}},
+         {{19, 50}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         graphics.Clear(gdip::Color(kEmpty));
         auto* shape = MakeId(c.id);
         AreaInto(shape, 1, {1, 1, 5, 3});
-        if (c.id == kFilledRoundRectangleId)
+        if (c.id == TypeId::FilledRoundRectangle)
             ColourInto(shape, 2, kRed);
         else
             PenInto(shape, 2, kRed);
@@ -246,7 +260,7 @@ TEST_F(ShapeDrawTest, ArcSweepsClockwiseForPositiveAngles)
     for (const Case& c : cases) {
         SCOPED_TRACE(FormatString("start %g sweep %g", double(c.start), double(c.sweep)).str());
         graphics.Clear(gdip::Color(kEmpty));
-        auto* arc = MakeId(kArcId);
+        auto* arc = MakeId(TypeId::Arc);
         AreaInto(arc, 1, {2, 2, 10, 10});
         PenInto(arc, 2, kRed);
         FloatInto(arc, 3, c.start);
@@ -263,7 +277,7 @@ TEST_F(ShapeDrawTest, ArcSweepsClockwiseForPositiveAngles)
 TEST_F(ShapeDrawTest, GraphLinesStepsAcrossTheAreaFromItsCentreLine)
 {
     // {0, 1} in the Area {10, 10, 8, 20} at scale 1: one segment from (10, 20) to (14, 10).
-    auto* graph = MakeId(kGraphLinesId);
+    auto* graph = MakeId(TypeId::GraphLines);
     GraphInto(graph, 1, {0, 1});
     AreaInto(graph, 2, {10, 10, 8, 20});
     PenInto(graph, 3, kRed);
@@ -273,7 +287,7 @@ TEST_F(ShapeDrawTest, GraphLinesStepsAcrossTheAreaFromItsCentreLine)
 
     // One value draws nothing.
     graphics.Clear(gdip::Color(kEmpty));
-    auto* single = MakeId(kGraphLinesId);
+    auto* single = MakeId(TypeId::GraphLines);
     GraphInto(single, 1, {0.5f});
     AreaInto(single, 2, {10, 10, 8, 20});
     PenInto(single, 3, kRed);
@@ -282,7 +296,7 @@ TEST_F(ShapeDrawTest, GraphLinesStepsAcrossTheAreaFromItsCentreLine)
 
     // {1, -1, 0.5, 0} in (10, 10, 80, 40): points (10, 10), (30, 50), (50, 20), (70, 30).
     graphics.Clear(gdip::Color(kEmpty));
-    auto* four = MakeId(kGraphLinesId);
+    auto* four = MakeId(TypeId::GraphLines);
     GraphInto(four, 1, {1, -1, 0.5f, 0});
     AreaInto(four, 2, {1, 1, 8, 4});
     PenInto(four, 3, kRed);
@@ -313,7 +327,7 @@ TEST_F(ShapeDrawTest, GraphLinesCLMapsFromTheBottomOrTheCentreAndOnALogScale)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         graphics.Clear(gdip::Color(kEmpty));
-        auto* graph = MakeId(kGraphLinesCLId);
+        auto* graph = MakeId(TypeId::GraphLinesCL);
         std::vector<float> array = c.values;
         if (c.floatArray) {
             auto* source = Place<modeltest::CValueSource>(sub, floatArraySymbol.get());
@@ -372,7 +386,7 @@ for b in out:
 TEST_F(ShapeDrawTest, PALinesFollowsACardinalSplineAndNeedsAnArea)
 {
     const std::vector<std::pair<float, float>> points = {{2, 2}, {5, 12}, {9, 4}, {14, 13}, {17, 7}};
-    auto* curve = MakeId(kPALinesId);
+    auto* curve = MakeId(TypeId::PALines);
     auto* source = Place<CPointSource>(sub, pointSymbol.get());
     source->Set(points);
     Wire(sub, source, 0, curve, 2);
@@ -413,7 +427,7 @@ TEST_F(ShapeDrawTest, PALinesFollowsACardinalSplineAndNeedsAnArea)
 // same pixels as the text drawn with those made by hand, and not those of plain "Arial".
 TEST_F(ShapeDrawTest, TextDefaultsToCentredArialBlackOneSquareHigh)
 {
-    auto* text = MakeId(kDrawTextId);
+    auto* text = MakeId(TypeId::DrawText);
     AreaInto(text, 1, {1, 1, 14, 10});
     ColourInto(text, 2, kBlue);
     StringInto(text, 3, "Te");
@@ -459,7 +473,7 @@ TEST_F(ShapeDrawTest, TextDefaultsToCentredArialBlackOneSquareHigh)
 // "GUI Test" passes nothing on and answers nothing.
 TEST_F(ShapeDrawTest, GuiTestIsInert)
 {
-    auto* inert = MakeId(kGuiTestId);
+    auto* inert = MakeId(TypeId::GuiTest);
     ProbeAfter(inert, "next");
     Draw(inert, 8);
     EXPECT_TRUE(log.empty());
@@ -476,8 +490,8 @@ TEST_F(ShapeDrawTest, SharpRoundRectanglesDrawAsTheRectangles)
         const char* name;
         int roundId, plainId;
     } const cases[] = {
-        {"outline", kRoundRectangleId, kRectangleId},
-        {"filled", kFilledRoundRectangleId, kFilledRectangleId},
+        {"outline", TypeId::RoundRectangle, TypeId::Rectangle},
+        {"filled", TypeId::FilledRoundRectangle, TypeId::FilledRectangle},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -486,7 +500,7 @@ TEST_F(ShapeDrawTest, SharpRoundRectanglesDrawAsTheRectangles)
             graphics.Clear(gdip::Color(kEmpty));
             auto* shape = MakeId(round ? c.roundId : c.plainId);
             AreaInto(shape, 1, {1, 1, 5, 3});
-            if (c.roundId == kFilledRoundRectangleId)
+            if (c.roundId == TypeId::FilledRoundRectangle)
                 ColourInto(shape, 2, kRed);
             else
                 PenInto(shape, 2, kRed);
@@ -509,7 +523,7 @@ TEST_F(ShapeDrawTest, SharpRoundRectanglesDrawAsTheRectangles)
         // it filled.
         gdip::Color corner;
         image.GetPixel(20, 20, &corner);
-        EXPECT_EQ(corner.GetA(), c.roundId == kFilledRoundRectangleId ? 0x40 : 0xFF);
+        EXPECT_EQ(corner.GetA(), c.roundId == TypeId::FilledRoundRectangle ? 0x40 : 0xFF);
     }
 }
 

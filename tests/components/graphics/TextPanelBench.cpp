@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "model/InstGuiObject.h"
+#include "model/TypeIds.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/model/ProtocolTestSupport.h"
 
@@ -13,7 +14,6 @@ using namespace graphicstest;
 namespace {
 
 const int kTexts = 100;
-const int kDrawTextTypeId = 96;
 
 struct TextPanel : BenchPanel {
     std::unique_ptr<CSymbol> areaSymbol = MakeSymbol(980, {}, {{CT_AREA, 4, 0}});
@@ -31,7 +31,7 @@ struct TextPanel : BenchPanel {
             auto* text = static_cast<modeltest::CValueSource*>(
                 Add(new modeltest::CValueSource(&engine, module, stringSymbol.get(), 0, 0)));
             text->m_string.Format("Label %d", k);
-            CInstCustom* draw = Add(module->CreateInst(&engine, module, kDrawTextTypeId, 0, 0));
+            CInstCustom* draw = Add(module->CreateInst(&engine, module, TypeId::DrawText, 0, 0));
             Wire(previous, 0, draw, 0);
             Wire(area, 0, draw, 1);
             Wire(colour, 0, draw, 2);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "components/graphics/InstDrawBase.h"
+#include "model/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "tests/model/ModuleGuiTestSupport.h"
 
@@ -267,7 +268,7 @@ struct BenchPanel {
         CInstModule* root = engine.m_pRootModule;
         module = static_cast<CInstModule*>(root->CreateInst(&engine, root, 1, 0, 0));
         root->GetSchematic()->AddComponent(module);
-        gui = static_cast<CInstModuleGui*>(Add(module->CreateInst(&engine, module, kModuleGuiTypeId, 0, 0)));
+        gui = static_cast<CInstModuleGui*>(Add(module->CreateInst(&engine, module, TypeId::ModuleGui, 0, 0)));
         gui->SetBodySizeValue(104, 77);
         gui->SetView(0, 0, 100, 75);
     }

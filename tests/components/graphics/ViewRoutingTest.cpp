@@ -6,6 +6,7 @@
 #include "components/graphics/InstLine.h"
 #include "gui_base/MouseMsg.h"
 #include "model/Link.h"
+#include "model/TypeIds.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 
 namespace graphicstest {
@@ -15,7 +16,7 @@ class ViewRoutingTest : public ViewChainFixture {
 protected:
     ViewRoutingTest()
     {
-        line = MakeId<CInstLine>(kLineTypeId);
+        line = MakeId<CInstLine>(TypeId::Line);
         rootA = RootBefore(line, "A");
         rootB = RootBefore(line, "B");
         p1 = ProbeAfter(line, "p1");
@@ -92,7 +93,7 @@ TEST_F(ViewRoutingTest, HitTestsAndCursorsAnswerTheFirstLinkThatAnswers)
 
 TEST_F(ViewRoutingTest, WithoutLinksNothingAnswers)
 {
-    auto* alone = MakeId<CInstLine>(kLineTypeId);
+    auto* alone = MakeId<CInstLine>(TypeId::Line);
     CMouseMsg msg;
     alone->L2R_MouseEvent(1, &msg, 0);
     EXPECT_FALSE(alone->L2R_HitTest(0, 1, 0, 0, 0));

@@ -1,0 +1,72 @@
+// Helpers of the text view tests: a view over a buffer of given lines, its picture drawn
+// without a window (the preview path) or read from the screen, and the colours in a part of a
+// picture.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/graphics/Graphics.h"
+#include "tests/text_editor/TextEditorTestSupport.h"
+#include "text_editor/CrystalTextView.h"
+
+namespace zvtest {
+
+// The colour of a pixel as a COLORREF (0x00BBGGRR).
+inline COLORREF PixelRef(gdip::Bitmap& bitmap, int x, int y)
+{
+    gdip::Color c;
+    bitmap.GetPixel(x, y, &c);
+    return c.ToCOLORREF();
+}
+
+// Every colour in the rectangle (clipped to the bitmap).
+inline std::set<COLORREF> ColoursIn(gdip::Bitmap& bitmap, const CRect& rect)
+{
+    std::set<COLORREF> colours;
+    const int right = std::min(rect.right, int(bitmap.GetWidth()));
+    const int bottom = std::min(rect.bottom, int(bitmap.GetHeight()));
+    for (int y = std::max(rect.top, 0); y < bottom; ++y)
+        for (int x = std::max(rect.left, 0); x < right; ++x)
+            colours.insert(PixelRef(bitmap, x, y));
+    return colours;
+}
+
+// The view's lines drawn without a window into a new bitmap of width x height, over the
+// substitute client rectangle of that size. Aliased text draws each pixel in the text colour
+// or the background, so that the picture can be checked colour by colour.
+inline std::unique_ptr<gdip::Bitmap> PaintPreview(CCrystalTextView& view, int width, int height,
+                                                  bool aliased = true)
+{
+    std::unique_ptr<gdip::Bitmap> bitmap(new gdip::Bitmap(width, height));
+    gdip::Graphics g(bitmap.get());
+    g.Clear(gdip::Color(0xFFFF00FF));
+    if (aliased)
+        g.SetTextRenderingHint(gdip::TextRenderingHintSingleBitPerPixel);
+    view.SetSubstituteClientRect(CRect(0, 0, width, height));
+    view.DrawToDC(g, 0, 0, width, height);
+    return bitmap;
+}
+
+// The cell of the character at screen column `column` of screen row `row` (no scrolling).
+inline CRect Cell(CCrystalTextView& view, int column, int row)
+{
+    const int x = CCrystalTextView::kMarginWidth + column * view.GetCharWidth();
+    const int y = row * view.GetLineHeight();
+    return CRect(x, y, x + view.GetCharWidth(), y + view.GetLineHeight());
+}
+
+// "0xBBGGRR" of a colour set, for messages.
+inline std::string Describe(const std::set<COLORREF>& colours)
+{
+    std::string text;
+    char one[16];
+    for (COLORREF c : colours) {
+        std::snprintf(one, sizeof one, "%s0x%06X", text.empty() ? "" : " ", unsigned(c));
+        text += one;
+    }
+    return "{" + text + "}";
+}
+
+}  // namespace zvtest
