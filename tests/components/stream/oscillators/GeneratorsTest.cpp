@@ -257,14 +257,18 @@ TEST_F(GeneratorsTest, MonoCounterAdvancesOncePerRunAndResetsOnInputZero)
     output = AddOutput();
     Connect(counter, 0, output, 0);
     FullCompile(output);
-    const float* out = reinterpret_cast<const float*>(output->GetSoundProcess()->GetData() + counter->R2L_GetOffset(0));
+    auto cell = [&] {
+        return reinterpret_cast<const float*>(output->GetSoundProcess()->GetData() + counter->R2L_GetOffset(0));
+    };
+    const float* out = cell();
     for (int n = 0; n < 5; ++n) {
         output->RunSampleRoutine(n);
         for (int lane = 0; lane < 4; ++lane)
             ASSERT_EQ(out[lane], float(n)) << "run " << n << " lane " << lane;
     }
-    // A compile initialises the lanes but not the count.
+    // A compile initialises the lanes but not the count. The process's data may move with it.
     FullCompile(output);
+    out = cell();
     output->RunSampleRoutine(0);
     EXPECT_EQ(out[0], 5.0f);
     counter->L2R_TriggerId(engine.NewCallId(), 1);
