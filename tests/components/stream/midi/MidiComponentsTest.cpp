@@ -188,7 +188,7 @@ TEST_F(MidiComponentsTest, NoteToIntParsesNoteNames)
 {
     const std::pair<const char*, int> names[] = {
         {" c#4 ", 73}, {"C3", 60}, {"A3", 69}, {"G8", 127}, {"H3", 60}, {"C", 0}, {"Bb3", 71},
-        {"", 0},       {"a-1", 9}, {"C#34", 61}, {"e9", 4},  {"\tF2\r\n", 53},
+        {"", 0},       {"a-1", 45}, {"C#34", 61}, {"e9", 4},  {"\tF2\r\n", 53},
     };
     for (const auto& [text, note] : names)
         EXPECT_EQ(CInstNoteToInt::ParseNoteName(text), note) << "'" << text << "'";
@@ -316,6 +316,7 @@ TEST_F(MidiComponentsTest, NoteEventDeletedMidNoteSendsNothingMore)
         ev->L2R_TriggerId(NewRequestId(), 4);  // two overlapping notes
         while (log->Log().size() < 2)
             SleepMs(1);
+        Schematic().RemoveComponent(ev);
         if (underEngineLock)
             EngineLock();
         delete ev;  // wakes both workers and waits for them

@@ -59,6 +59,16 @@ public:  // the case tables' functions reach the helpers through the fixture
         engine.m_pCurrentModule = module;
     }
 
+    // A link from output k of a to input m of b, both ends told as the editor tells them (the
+    // input's owner gets its trigger on link, and both their links-changed notices).
+    CLink* Connect(CInstCustom* a, int k, CInstCustom* b, int m)
+    {
+        CLink* link = ModuleFixture::Connect(a, k, b, m);
+        a->GetOutput(k)->NotifyLinksChanged();
+        b->GetInput(m)->NotifyLinksChanged();
+        return link;
+    }
+
     template <class T = CInstCustom>
     T* Make(int typeId)
     {
