@@ -9,11 +9,16 @@
 #include <vector>
 
 #include "components/stream/timing/InstHostTiming.h"
+#include "engine/AsioHost.h"
+#include "engine/EngineLock.h"
 #include "engine/SoundProcess.h"
 #include "model/TypeIds.h"
+#include "platform/audio/WavFileDriver.h"
+#include "runtime/InstAsioOut.h"
 #include "symbols/SymbolLibrary.h"
 #include "tests/components/stream/midi/MidiTestSupport.h"
 #include "tests/engine/CodeBuildTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 using namespace codebuildtest;
 using namespace miditest;
@@ -155,6 +160,41 @@ TEST_F(SamplePositionTest, LeavesTheEngineListsWhenDisconnectedOrDestroyed)
     EXPECT_LT(engine.m_samplePositions.Find(sp), 0);
     EXPECT_LT(engine.m_sampleRateListeners.Find(sp), 0);
     engine.NotifySampleRate();
+}
+
+TEST_F(SamplePositionTest, FollowsTheAsioOutStartedAndThenStopped)
+{
+    zvtest::TempDir dir;
+    const std::string outPath = dir.File("out.wav");
+    audio::WavFileConfig config;
+    config.inputs = 0;
+    config.outputs = 2;
+    config.bufferSize = 256;
+    config.outputPath = outPath.c_str();
+    AsioInstallDrivers({audio::DriverEntry{
+        "WAV File", [config] { return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config)); }}});
+    auto* sp = dynamic_cast<CInstSamplePosition*>(Root()->CreateInst(&engine, Root(), TypeId::SamplePosition, 0, 0));
+    ASSERT_NE(sp, nullptr);
+    Add(sp);
+    CSoundProcess* own = engine.GetMainSoundProcess();
+    auto* asio = dynamic_cast<CInstASIOSoundOut*>(Root()->CreateInst(&engine, Root(), TypeId::ASIOSoundOut, 100, 2));
+    ASSERT_NE(asio, nullptr);
+    Add(asio);
+    ASSERT_TRUE(asio->SelectDevice(0));
+    CSoundProcess* started = engine.GetMainSoundProcess();
+    ASSERT_NE(started, nullptr);
+    EXPECT_NE(started, own);
+    EXPECT_EQ(sp->GetPositionCell(), CellOf(started));
+    asio->DeselectDevice(0);
+    EXPECT_EQ(sp->GetPositionCell(), CellOf(engine.GetMainSoundProcess()));
+    EXPECT_EQ(engine.GetMainSoundProcess(), own);
+    // The host belongs to the process: it is left shut down and empty.
+    EngineLock();
+    AsioShutdown();
+    EngineUnlock();
+    g_asioIn = nullptr;
+    g_asioOut = nullptr;
+    AsioInstallDrivers({});
 }
 
 }  // namespace
