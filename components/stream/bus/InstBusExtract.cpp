@@ -5,6 +5,7 @@
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/SharedRecords.h"
+#include "model/SpareConnectors.h"
 #include "platform/Archive.h"
 #include "symbols/ConnType.h"
 
@@ -57,35 +58,11 @@ void CInstBusExtract::MatchOutputs(bool remove)
 {
     m_matching = true;
     const int n = m_names.GetSize();
-    auto restoreFirstSpare = [this]() {
-        CConnOut* c = m_spareOutputs[0];
-        m_spareOutputs.RemoveAt(0);
-        c->SetIndex(BYTE(m_outputs.GetSize()));
-        c->SetOffset(kOutputX, BYTE(kFirstOutputY + 2 * m_outputs.GetSize()));
-        m_outputs.Add(c);
-    };
-    int lastLinked = -1;
-    for (int k = m_spareOutputs.GetSize() - 1; k >= 0; --k) {
-        if (m_spareOutputs[k]->GetLinkCount() > 0) {
-            lastLinked = k;
-            break;
-        }
-    }
-    for (int k = 0; k <= lastLinked; ++k)
-        restoreFirstSpare();
-    while (m_outputs.GetSize() < n && m_spareOutputs.GetSize() > 0)
-        restoreFirstSpare();
-    while (m_outputs.GetSize() < n)
-        m_outputs.Add(MakeOutput(m_outputs.GetSize()));
-    if (remove) {
-        while (m_outputs.GetSize() > n) {
-            CConnOut* last = m_outputs[m_outputs.GetSize() - 1];
-            if (last->GetLinkCount() > 0)
-                break;
-            m_outputs.RemoveAt(m_outputs.GetSize() - 1);
-            m_spareOutputs.InsertAt(0, last);
-        }
-    }
+    MatchConnectorCount(m_outputs, m_spareOutputs, n, remove, [this](int i) { return MakeOutput(i); },
+                        [](CConnOut* c, int index) {
+                            c->SetIndex(BYTE(index));
+                            c->SetOffset(kOutputX, BYTE(kFirstOutputY + 2 * index));
+                        });
     for (int i = 0; i < m_outputs.GetSize(); ++i) {
         if (i < n) {
             m_outputs[i]->SetLabel(m_names[i]);
