@@ -11,6 +11,8 @@
 
 #include "components/stream/bus/InstBusExtract.h"
 #include "model/TypeIds.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
 #include "symbols/SymbolLibrary.h"
 #include "tests/components/stream/midi/MidiTestSupport.h"
 #include "tests/engine/CodeBuildTestSupport.h"
@@ -203,6 +205,56 @@ TEST_F(BusExtractTest, TheRecordRestoresItsOutputsBeforeTheLinks)
     copy->Evaluate();
     EXPECT_EQ(copy->GetOutput(2)->GetLabel().str(), "r");
     EXPECT_EQ(copy->GetOutput(2)->GetTypeId(), CT_INT);
+}
+
+// The names drawn beside the outputs: the component drawn with and without them (the base's
+// drawing) differs only in a band left of each output pin, and in every such band; a long name
+// is shortened so that it stays inside the symbol.
+TEST_F(BusExtractTest, DrawsEachNameBesideItsOutput)
+{
+    Build();
+    SetNames("freq,averyveryverylongelementname");
+    Connect(extract, 1, Reader(), 0);
+    SetNames("freq");  // the second output stays, unnamed ("*n/a")
+    ASSERT_EQ(extract->GetOutputCount(), 2);
+    const float zoom = 8.0f;
+    const int width = 160, height = 120;
+    gdip::Bitmap named(width, height), plain(width, height);
+    {
+        gdip::Graphics g(&named);
+        g.Clear(0xFFFFFFFF);
+        extract->Draw(&g, zoom, nullptr, nullptr);
+    }
+    {
+        gdip::Graphics g(&plain);
+        g.Clear(0xFFFFFFFF);
+        extract->CInstCustom::Draw(&g, zoom, nullptr, nullptr);
+    }
+    std::vector<int> changedPerOutput(2, 0);
+    int outside = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            gdip::Color a, b;
+            named.GetPixel(x, y, &a);
+            plain.GetPixel(x, y, &b);
+            if (a.GetValue() == b.GetValue())
+                continue;
+            bool inBand = false;
+            for (int k = 0; k < 2; ++k) {
+                const CConnOut* out = extract->GetOutput(k);
+                const float pinX = float(extract->GetGridX() + out->GetOffsetX()) * zoom;
+                const float pinY = float(extract->GetGridY() + out->GetOffsetY()) * zoom;
+                if (x >= pinX - 6.0f * zoom - 1 && x < pinX && y >= pinY - zoom - 1 && y <= pinY + zoom + 1) {
+                    ++changedPerOutput[k];
+                    inBand = true;
+                }
+            }
+            outside += inBand ? 0 : 1;
+        }
+    }
+    EXPECT_GT(changedPerOutput[0], 10);
+    EXPECT_GT(changedPerOutput[1], 10);
+    EXPECT_EQ(outside, 0);
 }
 
 class BusExtractCompileTest : public codebuildtest::CodeBuildFixture {
