@@ -24,6 +24,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -413,7 +414,17 @@ public:
     // Plug-in host notices: the player has no host, so each does nothing.
     void HostNotifyPresets() {}
     void HostParameterChanged(int index, float value) {}
-    void HostSendMidi(int command, int channel, int data1, int data2) {}
+    // A MIDI message for the plug-in host (status, channel 1 to 16, data bytes): handed to
+    // m_hostMidiSink when one is set (the player sets none; a test may), else dropped.
+    void HostSendMidi(int command, int channel, int data1, int data2)
+    {
+        if (m_hostMidiSink)
+            m_hostMidiSink(command, channel, data1, data2);
+    }
+    std::function<void(int command, int channel, int data1, int data2)> m_hostMidiSink;
+    // The host's sample counter, which "Sample Position" latches as its start. Only a plug-in
+    // host advances it; the player never does, so it stays 0.
+    std::atomic<int> m_sampleCounter{0};
 
     // Redraw requests made off the GUI thread, waiting for it (see RequestRedraw).
     CRedrawPost m_redrawPost{this};

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "model/DeviceList.h"
+#include "model/SpareConnectors.h"
 #include "platform/Collections.h"
 #include "symbols/ConnType.h"
 
@@ -64,33 +65,10 @@ template <class TConn, class TMake>
 void UpdateAsioChannels(CArrayT<TConn*>& channels, CArrayT<TConn*>& spare, int n, TMake make,
                         CString (*channelName)(int))
 {
-    auto restoreFirstSpare = [&]() {
-        TConn* c = spare[0];
-        spare.RemoveAt(0);
+    MatchConnectorCount(channels, spare, n, true, make, [](TConn* c, int index) {
         c->SetType(CT_MONO);
-        c->SetIndex(BYTE(channels.GetSize()));
-        channels.Add(c);
-    };
-    int lastLinked = -1;
-    for (int k = spare.GetSize() - 1; k >= 0; --k) {
-        if (spare[k]->GetLinkCount() > 0) {
-            lastLinked = k;
-            break;
-        }
-    }
-    for (int k = 0; k <= lastLinked; ++k)
-        restoreFirstSpare();
-    while (channels.GetSize() < n && spare.GetSize() > 0)
-        restoreFirstSpare();
-    while (channels.GetSize() < n)
-        channels.Add(make(channels.GetSize()));
-    while (channels.GetSize() > n) {
-        TConn* last = channels[channels.GetSize() - 1];
-        if (last->GetLinkCount() > 0)
-            break;
-        channels.RemoveAt(channels.GetSize() - 1);
-        spare.InsertAt(0, last);
-    }
+        c->SetIndex(BYTE(index));
+    });
     for (int i = 0; i < channels.GetSize(); ++i) {
         channels[i]->SetType(i < n ? CT_MONO : CT_TEMPLATE);
         channels[i]->SetLabel(i < n ? channelName(i) : CString("*not applicable"));

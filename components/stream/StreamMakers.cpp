@@ -12,9 +12,10 @@
 //   - The folder: its header and source pair goes in the sub-folder of what its components do:
 //     oscillators/ (generators and wave-table oscillators), filters/, envelopes/, maths/
 //     (lane-wise arithmetic and conversions between streams, pitches and values), timing/
-//     (delays and rates), voices/ (voice sources and poly sections), analysis/ (probes of
-//     running code) or plugins/; a kind the family lacks so far gets a sub-folder of its own
-//     with its first class (midi/, wave/, graphs/, presets/). A base that another family's
+//     (delays, rates and the host's timing), voices/ (voice sources and poly sections),
+//     analysis/ (probes of running code), midi/ (components of MIDI messages), bus/ (bus
+//     elements) or plugins/; a kind the family lacks so far gets a sub-folder of its own
+//     with its first class (wave/, graphs/, presets/). A base that another family's
 //     classes derive from too (as CInstDynBase2 is) belongs in components/shared/: a family
 //     includes nothing of another.
 //   - The test: in the same sub-folder of tests/components/stream/, listed in that folder's
@@ -24,9 +25,12 @@
 
 #include "components/stream/analysis/ClockCycles.h"
 #include "components/stream/analysis/InstRunOnce.h"
+#include "components/stream/bus/InstBusExtract.h"
+#include "components/stream/bus/InstPolyToPoly.h"
 #include "components/stream/envelopes/InstADSR.h"
 #include "components/stream/filters/InstBiquadFilters.h"
 #include "components/stream/maths/InstPitchToFreq.h"
+#include "components/stream/midi/InstMidiComponents.h"
 #include "components/stream/maths/StreamMaths.h"
 #include "components/stream/maths/StreamValues.h"
 #include "components/stream/oscillators/InstGenerators.h"
@@ -34,6 +38,7 @@
 #include "components/stream/oscillators/InstWaveOscillators.h"
 #include "components/stream/plugins/InstVstPluginInfo.h"
 #include "components/stream/timing/DownSample.h"
+#include "components/stream/timing/InstHostTiming.h"
 #include "components/stream/timing/InstDelay.h"
 #include "components/stream/voices/InstMidiToPoly.h"
 #include "components/stream/voices/InstPolyToMono.h"
@@ -147,6 +152,39 @@ const SFactoryMaker kStreamMakers[] = {
              "Provides default VST plugin information for a module. This is optional but is helpful if you want to "
              "use the same information every time you export a plugin. Any data not provided will use the global "
              "setting"),
+    ZV_MAKER(TypeId::MidiChannelFilter, CInstMidiChannelFilter, MakePlain, "Filter",
+             "Filters out all the Midi channels except the specified one with range 1 to 16"),
+    ZV_MAKER(TypeId::XMidiOut, CInstXMidiOut, MakePlain, "XMIDI Out",
+             "Sends midi messages to the host when running as a plugin"),
+    ZV_MAKER(TypeId::NoteToInt, CInstNoteToInt, MakePlain, "Note to Int",
+             "Converts a note name to the corresponding Midi note number."),
+    ZV_MAKER(TypeId::NoteEvent, CInstNoteEvent, MakePlain, "Note Event",
+             "Generates a full note with NoteOn and NoteOff Midi events"),
+    ZV_MAKER(TypeId::MidiMono, CInstMidiMono, MakePlain, "Midi Mono", "Manages allocation of mono notes"),
+    ZV_MAKER(TypeId::MidiSplitter, CInstMidiSplitter, MakePlain, "MIDI Splitter",
+             "Splits midi messages into component parts comprising status byte, midi channel, first data byte "
+             "and second data byte\nYou'll need to refer to a MIDI resource in order to interpret these values."),
+    ZV_MAKER(TypeId::MidiAftertouch, CInstMidiAftertouch, MakePlain, "MIDI Aftertouch",
+             "Allows you to extract Aftertouch messages from MIDI data"),
+    ZV_MAKER(TypeId::MidiPitchBend, CInstMidiPitchBend, MakePlain, "MIDI Pitch Bend",
+             "Allows you to extract pitch bend messages from MIDI data"),
+    ZV_MAKER(TypeId::NoteEqual, CInstNoteEqual, MakePlain, "Note Equal",
+             "Filters out all midi notes except the specified one."),
+    ZV_MAKER(TypeId::MidiEvent, CInstMidiEvent, MakePlain, "Midi Event", "Generates a MIDI event"),
+    ZV_MAKER(TypeId::MidiControlChange, CInstMidiControlChange, MakePlain, "MIDI Control Change",
+             "Allows you to extract control change messages from MIDI data"),
+    ZV_MAKER(TypeId::MidiChord, CInstMidiChord, MakePlain, "Midi Chord", ""),
+    ZV_MAKER(TypeId::MidiBuffer, CInstMidiBuffer, MakePlain, "Midi Buffer",
+             "Collects Midi events to be sent together when a flush trigger is received"),
+    ZV_MAKER(TypeId::TimingInfo, CInstTimingInfo, MakePlain, "Timing Info",
+             "Provides information relating to timing when your VST is used inside a host.\nThe BPM input is "
+             "provided so that you can test your schematic with a particular tempo value"),
+    ZV_MAKER(TypeId::SamplePosition, CInstSamplePosition, MakePlain, "Sample Position",
+             "Outputs the current song's sample position when your VST is used within a host"),
+    ZV_MAKER(TypeId::BusExtract, CInstBusExtract, MakePlain, "Bus Extract",
+             "Allows you to extract data from a bus. A comma separated input string determines which channels you "
+             "extract from the bus and in what order"),
+    ZV_MAKER(TypeId::PolyToPoly, CInstPolyToPoly, MakePlain, "Poly To Poly", ""),
 };
 
 }  // namespace
