@@ -74,25 +74,6 @@ const int kTopY = 10;
 const char* const kTrackColour = "(255:70:70:90)";
 const char* const kKnobColour = "(255:235:150:40)";
 
-CInstCustom* Place(CSynth& engine, CInstModule* module, int typeId, int x, int y)
-{
-    CInstCustom* c = module->CreateInst(&engine, module, typeId, x, y);
-    if (c)
-        module->GetSchematic()->AddComponent(c);
-    return c;
-}
-
-// A data component with its value typed in, as a user enters it.
-CInstCustom* PlaceValue(CSynth& engine, CInstModule* module, int typeId, int x, int y, const char* text)
-{
-    CInstCustom* c = Place(engine, module, typeId, x, y);
-    if (c) {
-        CStringArray texts;
-        texts.Add(text);
-        c->SetTextFromArray(&texts);
-    }
-    return c;
-}
 
 // Puts a value into a component the way a loaded module does: through its own record (the
 // single float a Drag Accumulate stores).
@@ -131,27 +112,46 @@ std::unique_ptr<CExportDialog> MakeDemoDialog(CExportDialog::EKind)
 
 }  // namespace
 
+CInstCustom* PlaceComponent(CSynth& engine, CInstModule* module, int typeId, int x, int y)
+{
+    CInstCustom* c = module->CreateInst(&engine, module, typeId, x, y);
+    if (c)
+        module->GetSchematic()->AddComponent(c);
+    return c;
+}
+
+CInstCustom* PlaceValue(CSynth& engine, CInstModule* module, int typeId, int x, int y, const char* text)
+{
+    CInstCustom* c = PlaceComponent(engine, module, typeId, x, y);
+    if (c) {
+        CStringArray texts;
+        texts.Add(text);
+        c->SetTextFromArray(&texts);
+    }
+    return c;
+}
+
 CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
 {
     CInstModule* root = engine.m_pRootModule;
-    CInstModule* top = dynamic_cast<CInstModule*>(Place(engine, root, TypeId::Module, kTopX, kTopY));
+    CInstModule* top = dynamic_cast<CInstModule*>(PlaceComponent(engine, root, TypeId::Module, kTopX, kTopY));
     if (!top)
         return nullptr;
     top->SetCaption(kDemoName);
     auto value = [&](int typeId, int x, int y, const char* text) { return PlaceValue(engine, top, typeId, x, y, text); };
 
     // The signal path.
-    CInstCustom* midi = Place(engine, top, TypeId::MidiInPin, 2, 4);
-    CInstCustom* voices = Place(engine, top, TypeId::MidiToPoly, 8, 4);
-    CInstCustom* saw = Place(engine, top, TypeId::Sawtooth, 16, 2);
-    CInstCustom* envelope = Place(engine, top, TypeId::ADSR, 16, 10);
-    CInstCustom* level = Place(engine, top, TypeId::StreamMultiply, 24, 4);
-    CInstCustom* filter = Place(engine, top, TypeId::LowPassFilter, 30, 4);
-    CInstCustom* mix = Place(engine, top, TypeId::PolyToMono, 36, 4);
-    CInstCustom* volume = Place(engine, top, TypeId::StreamMultiply, 42, 4);
+    CInstCustom* midi = PlaceComponent(engine, top, TypeId::MidiInPin, 2, 4);
+    CInstCustom* voices = PlaceComponent(engine, top, TypeId::MidiToPoly, 8, 4);
+    CInstCustom* saw = PlaceComponent(engine, top, TypeId::Sawtooth, 16, 2);
+    CInstCustom* envelope = PlaceComponent(engine, top, TypeId::ADSR, 16, 10);
+    CInstCustom* level = PlaceComponent(engine, top, TypeId::StreamMultiply, 24, 4);
+    CInstCustom* filter = PlaceComponent(engine, top, TypeId::LowPassFilter, 30, 4);
+    CInstCustom* mix = PlaceComponent(engine, top, TypeId::PolyToMono, 36, 4);
+    CInstCustom* volume = PlaceComponent(engine, top, TypeId::StreamMultiply, 42, 4);
     // Two outputs, left and right, one signal: the player links them to channels 1 and 2.
-    CInstCustom* left = Place(engine, top, TypeId::MonoOutPin, 48, 4);
-    CInstCustom* right = Place(engine, top, TypeId::MonoOutPin, 48, 8);
+    CInstCustom* left = PlaceComponent(engine, top, TypeId::MonoOutPin, 48, 4);
+    CInstCustom* right = PlaceComponent(engine, top, TypeId::MonoOutPin, 48, 8);
     CInstCustom* envelopeValues[] = {
         value(TypeId::Int, 2, 10, kAttackSamples), value(TypeId::Int, 2, 12, kDecaySamples),
         value(TypeId::Float, 2, 14, kSustainLevel), value(TypeId::Int, 2, 16, kReleaseSamples),
@@ -161,19 +161,19 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
     CInstCustom* gain = value(TypeId::Float, 36, 10, kMixGain);
 
     // The front panel: the track, the knob, and the slider under the mouse.
-    CInstCustom* gui = Place(engine, top, TypeId::ModuleGui, 2, 24);
+    CInstCustom* gui = PlaceComponent(engine, top, TypeId::ModuleGui, 2, 24);
     // The panel's view: the slider with two squares to spare right and three below.
     if (auto* panel = dynamic_cast<CModulePanel*>(gui)) {
         panel->SetBodySize(int(kTrackX + kTrackWidth) + 2 + kViewMarginsX, int(kTrackY) + 4 + kViewMarginsY);
         panel->RecomputeViewArea();
     }
-    CInstCustom* track = Place(engine, top, TypeId::FilledRectangle, 10, 24);
-    CInstCustom* knob = Place(engine, top, TypeId::FilledRectangle, 18, 24);
-    CInstCustom* hotSpot = Place(engine, top, TypeId::MouseArea, 26, 24);
-    CInstCustom* slider = Place(engine, top, TypeId::XDragAccumulate, 34, 24);
+    CInstCustom* track = PlaceComponent(engine, top, TypeId::FilledRectangle, 10, 24);
+    CInstCustom* knob = PlaceComponent(engine, top, TypeId::FilledRectangle, 18, 24);
+    CInstCustom* hotSpot = PlaceComponent(engine, top, TypeId::MouseArea, 26, 24);
+    CInstCustom* slider = PlaceComponent(engine, top, TypeId::XDragAccumulate, 34, 24);
     // A panel is repainted only when something on its chain asks: the slider's value asks.
-    CInstCustom* redraw = Place(engine, top, TypeId::Redraw, 42, 24);
-    CInstCustom* knobArea = Place(engine, top, TypeId::FloatToArea, 14, 32);
+    CInstCustom* redraw = PlaceComponent(engine, top, TypeId::Redraw, 42, 24);
+    CInstCustom* knobArea = PlaceComponent(engine, top, TypeId::FloatToArea, 14, 32);
     CInstCustom* trackArea = value(TypeId::String, 2, 30, kTrackArea);
     CInstCustom* trackColour = value(TypeId::String, 2, 32, kTrackColour);
     CInstCustom* knobColour = value(TypeId::String, 2, 34, kKnobColour);
@@ -183,7 +183,7 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
     const float knobLeftAtZero = kTrackX - kDemoCutoffMin * squaresPerValue;
     CInstCustom* knobX = value(TypeId::Float, 2, 36, FormatString("%g", double(knobLeftAtZero)).c_str());
     CInstCustom* knobScale = value(TypeId::Float, 8, 38, FormatString("%g", double(squaresPerValue)).c_str());
-    CInstCustom* knobOffset = Place(engine, top, TypeId::FloatMult, 10, 34);
+    CInstCustom* knobOffset = PlaceComponent(engine, top, TypeId::FloatMult, 10, 34);
     CInstCustom* knobY = value(TypeId::Float, 2, 38, FormatString("%g", double(kTrackY - 0.5f)).c_str());
     CInstCustom* knobWidth = value(TypeId::Float, 2, 40, FormatString("%g", double(kKnobWidth)).c_str());
     CInstCustom* knobHeight = value(TypeId::Float, 2, 42, "2");

@@ -22,8 +22,15 @@
 
 #include "platform/String.h"
 
+class CInstCustom;
 class CInstModule;
 class CSynth;
+
+// A component the factory makes, placed in module at grid square (x, y) as the editor places
+// one; null when the factory makes none of that type.
+CInstCustom* PlaceComponent(CSynth& engine, CInstModule* module, int typeId, int x, int y);
+// A data component placed so, with its value typed in as a user enters it.
+CInstCustom* PlaceValue(CSynth& engine, CInstModule* module, int typeId, int x, int y, const char* text);
 
 // The slider's value in a freshly built demo, and its range (relative to half the sample rate).
 constexpr float kDemoCutoff = 0.1f;

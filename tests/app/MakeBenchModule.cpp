@@ -25,62 +25,33 @@
 #include "engine/Synth.h"
 #include "model/InstModule.h"
 #include "model/Schematic.h"
+#include "model/TypeIds.h"
 #include "platform/Locale.h"
 #include "platform/Threads.h"
 
 namespace {
 
-// Type ids of the components used.
-const int kModuleId = 1;
-const int kPolyToMonoId = 8;
-const int kFloatId = 11;
-const int kMidiToPolyId = 13;
-const int kStreamMultiplyId = 20;
-const int kSineId = 33;
-const int kLowPassCoeffsId = 40;
-const int kMidiInputPinId = 73;
-const int kMonoOutputPinId = 76;
-
 // The filter's coefficients: a0, a1, a2, b1, b2 (inputs 1 to 5).
 const char* const kCoefficients[] = {"0.0133592", "0.0267184", "0.0133592", "-1.64746", "0.700897"};
-
-CInstCustom* Place(CSynth& engine, CInstModule* module, int typeId, int x, int y)
-{
-    CInstCustom* c = module->CreateInst(&engine, module, typeId, x, y);
-    if (c)
-        module->GetSchematic()->AddComponent(c);
-    return c;
-}
-
-CInstCustom* PlaceValue(CSynth& engine, CInstModule* module, int typeId, int x, int y, const char* text)
-{
-    CInstCustom* c = Place(engine, module, typeId, x, y);
-    if (c) {
-        CStringArray texts;
-        texts.Add(text);
-        c->SetTextFromArray(&texts);
-    }
-    return c;
-}
 
 // The voice path with `filters` filters in series (a multiply by the gain between each two).
 CInstModule* BuildModule(CSynth& engine, int filters)
 {
     CInstModule* root = engine.m_pRootModule;
-    auto* top = dynamic_cast<CInstModule*>(Place(engine, root, kModuleId, 20, 10));
+    auto* top = dynamic_cast<CInstModule*>(PlaceComponent(engine, root, TypeId::Module, 20, 10));
     if (!top)
         return nullptr;
     top->SetCaption("zvplayer-bench");
-    CInstCustom* midi = Place(engine, top, kMidiInputPinId, 2, 4);
-    CInstCustom* voices = Place(engine, top, kMidiToPolyId, 8, 4);
-    CInstCustom* sine = Place(engine, top, kSineId, 14, 4);
-    CInstCustom* phase = PlaceValue(engine, top, kFloatId, 8, 10, "0.25");
-    CInstCustom* mix = Place(engine, top, kPolyToMonoId, 200, 4);
-    CInstCustom* out = Place(engine, top, kMonoOutputPinId, 210, 4);
-    CInstCustom* gain = filters > 1 ? PlaceValue(engine, top, kFloatId, 14, 20, "0.9") : nullptr;
+    CInstCustom* midi = PlaceComponent(engine, top, TypeId::MidiInPin, 2, 4);
+    CInstCustom* voices = PlaceComponent(engine, top, TypeId::MidiToPoly, 8, 4);
+    CInstCustom* sine = PlaceComponent(engine, top, TypeId::Sine, 14, 4);
+    CInstCustom* phase = PlaceValue(engine, top, TypeId::Float, 8, 10, "0.25");
+    CInstCustom* mix = PlaceComponent(engine, top, TypeId::PolyToMono, 200, 4);
+    CInstCustom* out = PlaceComponent(engine, top, TypeId::MonoOutPin, 210, 4);
+    CInstCustom* gain = filters > 1 ? PlaceValue(engine, top, TypeId::Float, 14, 20, "0.9") : nullptr;
     CInstCustom* coefficients[5] = {};
     for (int k = 0; k < 5; ++k)
-        coefficients[k] = PlaceValue(engine, top, kFloatId, 14, 10 + 2 * k, kCoefficients[k]);
+        coefficients[k] = PlaceValue(engine, top, TypeId::Float, 14, 10 + 2 * k, kCoefficients[k]);
     if (!midi || !voices || !sine || !phase || !mix || !out || (filters > 1 && !gain))
         return nullptr;
     top->AddLink(midi, voices, 0, 0);
@@ -88,7 +59,7 @@ CInstModule* BuildModule(CSynth& engine, int filters)
     top->AddLink(phase, sine, 0, 1);
     CInstCustom* previous = sine;
     for (int f = 0; f < filters; ++f) {
-        CInstCustom* filter = Place(engine, top, kLowPassCoeffsId, 20 + (f % 20) * 8, 4 + (f / 20) * 8);
+        CInstCustom* filter = PlaceComponent(engine, top, TypeId::LowPassFilterCoeffs, 20 + (f % 20) * 8, 4 + (f / 20) * 8);
         if (!filter)
             return nullptr;
         top->AddLink(previous, filter, 0, 0);
@@ -99,7 +70,7 @@ CInstModule* BuildModule(CSynth& engine, int filters)
         }
         previous = filter;
         if (f + 1 < filters) {
-            CInstCustom* times = Place(engine, top, kStreamMultiplyId, 24 + (f % 20) * 8, 6 + (f / 20) * 8);
+            CInstCustom* times = PlaceComponent(engine, top, TypeId::StreamMultiply, 24 + (f % 20) * 8, 6 + (f / 20) * 8);
             if (!times)
                 return nullptr;
             top->AddLink(previous, times, 0, 0);
