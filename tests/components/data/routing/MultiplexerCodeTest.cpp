@@ -98,6 +98,7 @@ TEST_F(MultiplexerCodeTest, OnlyTheSelectedOutputEmitsItsCopyAtStageOne)
     ASSERT_EQ(mux->GetOutputCount(), 3);
     Index(mux, 1);
 
+    CEngineLockGuard lock;  // the code build runs under the engine lock
     int cursor = 0x1040;
     mux->R2L_AllocateOffsets(7, &cursor, 1);
     mux->R2L_AllocateOffsets(7, &cursor, 0);  // once per pass
@@ -162,6 +163,7 @@ TEST_F(MultiplexerCodeTest, TheCopyMovesAllFourLanes)
     Wire(source, 0, mux, 1);
     Wire(mux, 0, AddCode(kPass), 0);
     Index(mux, 0);
+    CEngineLockGuard lock;  // the code build runs under the engine lock
     int cursor = 0x1040;
     mux->R2L_AllocateOffsets(3, &cursor, 0);
     BYTE* code = static_cast<BYTE*>(ArenaAllocCode(64));

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "engine/EngineLock.h"
 #include "platform/Exceptions.h"
 #include "platform/Threads.h"
 #include "tests/components/data/routing/RoutingTestSupport.h"
@@ -172,7 +173,10 @@ TEST_F(MultiplexerTest, RequestsWithoutAnswerAndTheBusCodeBuild)
         for (short k : {0, 2, 1}) {
             source->m_log.clear();
             const int id = NewRequestId();
-            c.send(id, k);
+            {
+                CEngineLockGuard lock;  // as the code build asks, under the engine lock
+                c.send(id, k);
+            }
             const bool passes = c.whateverSelected || k == 1;
             EXPECT_EQ(source->m_log, passes ? std::vector<std::string>{std::string(c.logged) + " " + std::to_string(id)}
                                             : std::vector<std::string>{})
