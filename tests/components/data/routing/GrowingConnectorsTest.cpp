@@ -54,7 +54,7 @@ TEST_F(GrowingConnectorsTest, InputsGrowPoolAndComeBackLikeTheMultiplexersOutput
     EXPECT_EQ(c->GetInput(0)->GetTypeId(), CT_INT);
 
     for (int k = 2; k >= 0; --k)
-        links[size_t(k)]->Detach(true);
+        Detach(links[size_t(k)]);
     EXPECT_EQ(c->GetInputCount(), 2);  // never below the index and one spare
     EXPECT_EQ(c->m_list.PoolSize(), 3);
     EXPECT_EQ(c->m_list.Pooled(0), original[2]);

@@ -323,13 +323,13 @@ TEST_F(MultiplexerTest, OutputsGrowShrinkAndComeBackAsTheSameObjects)
     }
 
     // Deleting the last link of a middle output keeps the outputs.
-    links[1]->Detach(true);
+    Detach(links[1]);
     EXPECT_EQ(mux->GetOutputCount(), 5);
     links[1]->Reattach();
 
     // Bottom-up: exactly one unlinked output is left at every step.
     for (int k = 3; k >= 0; --k) {
-        links[size_t(k)]->Detach(true);
+        Detach(links[size_t(k)]);
         EXPECT_EQ(mux->GetOutputCount(), k + 1);
         for (int j = 0; j < mux->GetOutputCount(); ++j)
             EXPECT_EQ(mux->GetOutput(j)->GetLinkCount() == 0, j == mux->GetOutputCount() - 1) << j;
@@ -350,8 +350,8 @@ TEST_F(MultiplexerTest, OutputsGrowShrinkAndComeBackAsTheSameObjects)
 
     // Links re-attached to pooled outputs out of order (a component's links brought back at
     // once) restore every pooled output up to the linked one.
-    links[3]->Detach(true);
-    links[2]->Detach(true);
+    Detach(links[3]);
+    Detach(links[2]);
     EXPECT_EQ(mux->GetOutputCount(), 3);
     ASSERT_TRUE(links[3]->Reattach());
     ASSERT_EQ(mux->GetOutputCount(), 5);
@@ -383,7 +383,7 @@ TEST_F(MultiplexerTest, TheSpareAsksForANewOneFirstAndTheListStopsAt127)
     EXPECT_EQ(mux->GetOutputForNewLink(127), nullptr);
     EXPECT_EQ(mux->GetOutputCount(), 127);
     // The full list keeps the last output's type for its link; unlinking it makes it the spare.
-    Schematic().GetLink(Schematic().GetLinkCount() - 1)->Detach(true);
+    Detach(Schematic().GetLink(Schematic().GetLinkCount() - 1));
     EXPECT_EQ(mux->GetOutputCount(), 127);
     EXPECT_EQ(mux->GetOutput(126)->GetTypeId(), CT_TEMPLATE);
 }
@@ -405,11 +405,11 @@ TEST_F(MultiplexerTest, TheFirstTypedLinkSetsTheTypeAndABareOneForgetsIt)
     // A String link later changes nothing: the type is kept until everything is unlinked.
     CLink* second = Wire(source, 1, mux, 1);
     EXPECT_EQ(mux->GetAdoptedType(), CT_FLOAT);
-    second->Detach(true);
-    in->Detach(true);
+    Detach(second);
+    Detach(in);
     EXPECT_EQ(mux->GetAdoptedType(), CT_FLOAT);  // outputs still linked
     for (int k = 1; k >= 0; --k)
-        Schematic().GetLink(Schematic().GetLinkCount() - 1)->Detach(true);
+        Detach(Schematic().GetLink(Schematic().GetLinkCount() - 1));
     EXPECT_EQ(mux->GetOutputCount(), 1);
     EXPECT_EQ(mux->GetAdoptedType(), CT_TEMPLATE);
     EXPECT_EQ(mux->GetInput(1)->GetTypeId(), CT_TEMPLATE);

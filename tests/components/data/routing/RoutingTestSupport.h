@@ -3,6 +3,8 @@
 // value request and log every message reaching them.
 #pragma once
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -203,8 +205,31 @@ protected:
         return p;
     }
 
+    // A link taken out as the editor's delete takes it out: the fixture frees it at the end
+    // unless it went back into the schematic (an undo), which then owns it again.
+    void Detach(CLink* link)
+    {
+        link->Detach(true);
+        if (std::find(m_detached.begin(), m_detached.end(), link) == m_detached.end())
+            m_detached.push_back(link);
+    }
+
+    ~RoutingFixture() override
+    {
+        for (CLink* link : m_detached) {
+            bool attached = false;
+            for (int k = 0; k < Schematic().GetLinkCount(); ++k)
+                attached = attached || Schematic().GetLink(k) == link;
+            if (!attached)
+                delete link;
+        }
+    }
+
     std::unique_ptr<CSymbol> templateSymbol;
     std::unique_ptr<CSymbol> typedSymbol;
+
+private:
+    std::vector<CLink*> m_detached;
 };
 
 }  // namespace routingtest
