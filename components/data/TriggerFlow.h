@@ -26,8 +26,9 @@
 // said below.
 //
 // Threads: every component runs on whichever thread delivers the trigger (as a rule the GUI
-// thread) and keeps no lock. "Trigger Thread" fires on a worker thread of its own without any
-// lock; "Sleep" blocks the delivering thread for the whole wait.
+// thread) and keeps no lock of its own. "Trigger Thread" fires on a worker thread of its own,
+// which holds the component-graph guard (platform/Threads.h) for its whole chain; "Sleep"
+// blocks the delivering thread for the whole wait, with the guard and the engine lock let go.
 #pragma once
 
 #include <condition_variable>
