@@ -37,6 +37,7 @@ const int kDragValue = 0;
 const int kViewChain = 0;  // input and output 0 of every View-chain member
 const int kShapeArea = 1;
 const int kShapeColour = 2;
+const int kRedrawNow = 1;
 
 // The envelope in samples (the ADSR counts samples, whatever the rate): 441 attack, 4410 decay
 // to 0.7, 4410 release, which are 10 ms, 100 ms and 100 ms at 44100 Hz; Hold on, so a
@@ -170,6 +171,8 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
     CInstCustom* knob = Place(engine, top, TypeId::FilledRectangle, 18, 24);
     CInstCustom* hotSpot = Place(engine, top, TypeId::MouseArea, 26, 24);
     CInstCustom* slider = Place(engine, top, TypeId::XDragAccumulate, 34, 24);
+    // A panel is repainted only when something on its chain asks: the slider's value asks.
+    CInstCustom* redraw = Place(engine, top, TypeId::Redraw, 42, 24);
     CInstCustom* knobArea = Place(engine, top, TypeId::FloatToArea, 14, 32);
     CInstCustom* trackArea = value(TypeId::String, 2, 30, kTrackArea);
     CInstCustom* trackColour = value(TypeId::String, 2, 32, kTrackColour);
@@ -191,8 +194,9 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
     const float perSquare = 1.0f / squaresPerValue;
     CInstCustom* sliderScale = value(TypeId::Float, 24, 34, FormatString("%g", double(perSquare)).c_str());
 
-    CInstCustom* made[] = {midi, voices, saw, envelope, level, filter, mix, volume, left, right, res, gain, gui, track, knob, hotSpot,
-                           slider, knobArea, trackArea, trackColour, knobColour, knobX, knobScale, knobOffset,
+    CInstCustom* made[] = {midi, voices, saw, envelope, level, filter, mix, volume, left, right, res, gain, gui, track,
+                           knob, hotSpot, slider, redraw, knobArea, trackArea, trackColour, knobColour, knobX,
+                           knobScale, knobOffset,
                            knobY, knobWidth, knobHeight, sliderMin, sliderMax, sliderScale};
     if (std::find(std::begin(made), std::end(made), nullptr) != std::end(made) ||
         std::find(std::begin(envelopeValues), std::end(envelopeValues), nullptr) != std::end(envelopeValues))
@@ -215,10 +219,12 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
     top->AddLink(volume, right, 0, 0);
 
     // The View chain: track, then knob, drawn in that order; the hot spot over the track
-    // hands its mouse messages to the slider.
+    // hands its mouse messages to the slider; every new value of the slider has the panel
+    // repainted, so the knob follows it on the screen.
     top->AddLink(gui, track, kViewChain, kViewChain);
     top->AddLink(track, knob, kViewChain, kViewChain);
     top->AddLink(knob, hotSpot, kViewChain, kViewChain);
+    top->AddLink(hotSpot, redraw, kViewChain, kViewChain);
     top->AddLink(trackArea, track, 0, kShapeArea);
     top->AddLink(trackColour, track, 0, kShapeColour);
     top->AddLink(knobArea, knob, 0, kShapeArea);
@@ -236,6 +242,7 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
     top->AddLink(knobY, knobArea, 0, 1);
     top->AddLink(knobWidth, knobArea, 0, 2);
     top->AddLink(knobHeight, knobArea, 0, 3);
+    top->AddLink(slider, redraw, kDragValue, kRedrawNow);
     return top;
 }
 

@@ -14,7 +14,8 @@
 // Rectangles; areas and colours from String and Float data components) over a "Mouse Area"
 // that feeds an "X Drag Accumulate" (min 0.02, max 0.5, the whole range over the track). The
 // slider's value, relative to half the sample rate, is stored with the module and is the
-// filter's cutoff; the knob's left edge is the track's plus that value.
+// filter's cutoff; the knob's left edge is the track's plus that value. A "Redraw" at the end
+// of the chain, triggered by the slider's value, has the panel repainted at every new value.
 //
 // Threads: GUI thread (the factory and the export).
 #pragma once

@@ -29,6 +29,7 @@
 #include "platform/audio/CallbackTimes.h"
 #include "platform/audio/WavFileDriver.h"
 #include "platform/window/App.h"
+#include "platform/window/Window.h"
 #include "runtime/MidiDevices.h"
 
 CString g_programPath;
@@ -110,8 +111,13 @@ void CEXEApp::LoadAppendedModule(const CString& programPath)
     g_windowWidth = g_windowHeight = 0;
     CEXEArchive reader;
     std::vector<CMemFile*> modules = reader.Open(g_programPath);
-    if (modules.empty())
+    if (modules.empty()) {
+        // No module: the window shows the splash picture at the size a module without a
+        // stored size gets (a window of no client area would show nothing but its menu bar).
+        g_windowWidth = kDefaultWidth;
+        g_windowHeight = kDefaultHeight;
         return;
+    }
     g_moduleFile = modules.front();
     for (size_t k = 1; k < modules.size(); ++k)
         delete modules[k];
@@ -144,10 +150,37 @@ void CEXEApp::GetWindowSize(int& width, int& height)
 
 CAboutDlg* CAboutDlg::s_pShown = nullptr;
 
+namespace {
+
+const char* const kAboutText = "A module of the Zarvotune modular environment, played stand-alone";
+
+// Room a label gets beyond its text's measured width, for the toolkit's own spacing.
+const int kLabelSlack = 8;
+
+}  // namespace
+
+void CAboutDlg::Layout(int& width, int& height)
+{
+    using namespace dialog_layout;
+    const CSize name = gui::StaticText::TextExtent(NameLine());
+    const CSize about = gui::StaticText::TextExtent(kAboutText);
+    // Each line on one row of its own, the widest deciding the width: nothing wraps or is cut.
+    m_lineHeight = std::max({name.cy, about.cy, kRowHeight - 7});
+    m_textWidth = std::max(name.cx, about.cx) + kLabelSlack;
+    width = std::max(kMinWidth, m_textWidth + 2 * kMargin);
+    height = kMargin + 2 * m_lineHeight + kMargin + kRowHeight + kMargin;
+}
+
+CString CAboutDlg::NameLine()
+{
+    return CMainFrame::CaptionFromProgramPath(g_programPath) + " Version 1.0";
+}
+
 int CAboutDlg::DoModal()
 {
+    Layout(m_width, m_height);
     s_pShown = this;
-    const int result = RunModal("About " + CMainFrame::CaptionFromProgramPath(g_programPath), kWidth, kHeight);
+    const int result = RunModal("About " + CMainFrame::CaptionFromProgramPath(g_programPath), m_width, m_height);
     s_pShown = nullptr;
     return result;
 }
@@ -155,12 +188,12 @@ int CAboutDlg::DoModal()
 bool CAboutDlg::OnInitDialog()
 {
     using namespace dialog_layout;
-    AddLabel(CMainFrame::CaptionFromProgramPath(g_programPath) + " Version 1.0",
-             CRect(kMargin, kMargin, kWidth - kMargin, kMargin + kRowHeight));
-    AddLabel("A module of the Zarvotune modular environment, played stand-alone",
-             CRect(kMargin, kMargin + kRowStep / 2, kWidth - kMargin, kMargin + kRowStep / 2 + kRowHeight));
-    const int top = kHeight - kMargin - kRowHeight;
-    const int left = kWidth - kMargin - kButtonWidth;
+    // AddLabel puts the text 7 pixels below the row's top.
+    const int right = kMargin + m_textWidth;
+    AddLabel(NameLine(), CRect(kMargin, kMargin - 7, right, kMargin + m_lineHeight));
+    AddLabel(kAboutText, CRect(kMargin, kMargin + m_lineHeight - 7, right, kMargin + 2 * m_lineHeight));
+    const int top = m_height - kMargin - kRowHeight;
+    const int left = m_width - kMargin - kButtonWidth;
     m_ok.Create(this, "OK", CRect(left, top, left + kButtonWidth, top + kRowHeight), IDOK, true);
     m_ok.SetOnClicked([this] { OnOK(); });
     return true;
@@ -185,17 +218,25 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     // A run that renders by itself has nobody at the screen: from here on no box waits.
     m_renderConfig = audio::ReadWavFileSettings();
     SetUnattended(m_renderConfig.renderFrames > 0);
-    // The appended module is read before any window exists: the reader's messages ("Invalid
-    // signature", "Nothing to do") go to the standard error then.
-    LoadAppendedModule();
-    if (IsUnattended() && !g_moduleFile) {
-        EndRender("the program holds no module to render");
-        return false;
+    // The appended module is read before any window exists. An unattended run reads it first,
+    // so that a program without one ends at once, display or not (its messages go to the
+    // standard error).
+    if (IsUnattended()) {
+        LoadAppendedModule();
+        if (!g_moduleFile) {
+            EndRender("the program holds no module to render");
+            return false;
+        }
     }
     if (!gui::App::Start(argc, argv)) {
         std::fprintf(stderr, "The player needs a display (set DISPLAY, or run it under Xvfb).\n");
         return false;
     }
+    WatchCloseRequests();
+    // Otherwise the toolkit runs already, so the reader's messages ("Invalid signature",
+    // "Nothing to do") are boxes the user sees.
+    if (!IsUnattended())
+        LoadAppendedModule();
     InstallComponentMakers();
     // The load and the first showing work on the component graph outside any dispatched
     // event: they hold its guard themselves (platform/Threads.h), since an After Load chain
@@ -224,6 +265,27 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     m_frame->UpdateWindow();
     WatchRun();
     return true;
+}
+
+void CEXEApp::WatchCloseRequests()
+{
+    // A process-wide timer, not the main window's: it ticks in every loop, a modal box's
+    // included, from the start-up (the device start may show boxes before the main window
+    // exists) until the toolkit stops; a close asked for while a box is open ends the box and
+    // then the program. It never stops on its own, so every later request is seen too.
+    gui::SetThreadTimer(kCloseCheckMs, [](UINT_PTR) {
+        // An unattended render shows no boxes and ends through its own watch (WatchRun), which
+        // says how far it got.
+        if (g_closeRequested && !IsUnattended())
+            gui::App::Quit(0);
+    });
+    // A DirectSound stream whose device went away stops by itself, without a word from the
+    // library: it is looked at by a timer of its own, since the box that says so runs its
+    // loop inside the timer's tick (which does not tick again meanwhile).
+    gui::SetThreadTimer(kCloseCheckMs, [](UINT_PTR) {
+        if (!g_closeRequested)
+            CDXLMain::CheckStream();
+    });
 }
 
 void CEXEApp::WatchRun()
@@ -305,6 +367,9 @@ int CEXEApp::EndRender(const CString& failure)
 
 int CEXEApp::Run()
 {
+    // A close asked for while the program started ends it before the loop runs.
+    if (g_closeRequested)
+        return IsUnattended() ? EndRender("the player was asked to close before the end") : 0;
     return gui::App::Run();
 }
 

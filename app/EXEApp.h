@@ -17,8 +17,9 @@
 // output file that refuses a block or reaches the WAV size limit, a close asked for before
 // the end) ends with exit code 1 after a line on stderr that begins "Render failed: " and says
 // why and how many frames went where. The driver's note script plays through the engine's
-// PC-keyboard MIDI input. SIGTERM and SIGINT end a run as closing the main window does; SIGUSR1
-// prints the audio driver's callback times on standard output.
+// PC-keyboard MIDI input. SIGTERM and SIGINT end a run as closing the main window does, also
+// while a message box or dialog is open (it is ended first); SIGUSR1 prints the audio driver's
+// callback times on standard output.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -38,12 +39,14 @@ class CMemFile;
 extern CString g_programPath;
 // The module entry of the appended archive (owned), or null.
 extern CMemFile* g_moduleFile;
-// Panel size in pixels at zoom 1; 0 until read (a stored 0 becomes 200 by 100).
+// Panel size in pixels at zoom 1; 0 until read (a stored 0 becomes 200 by 100, and so does a
+// program without a module: its window shows the splash picture).
 extern int g_windowWidth;
 extern int g_windowHeight;
 
 // The About dialog: the program's name and version, what it is, and OK (the close box and
-// Escape close it as OK does: there is nothing to cancel).
+// Escape close it as OK does: there is nothing to cancel). Sized to its text: each line on
+// one row, as wide as the toolkit's font needs.
 class CAboutDlg : public CAppDialog {
 public:
     explicit CAboutDlg(gui::Window* parent) : CAppDialog(parent) {}
@@ -54,8 +57,16 @@ public:
     static CAboutDlg* GetShown() { return s_pShown; }
 
 private:
-    static constexpr int kWidth = 460;
-    static constexpr int kHeight = 130;
+    // The first line: the program's name and version.
+    static CString NameLine();
+    // The client size for the text in the toolkit's font (pixels), and the rows it takes.
+    void Layout(int& width, int& height);
+
+    static constexpr int kMinWidth = 300;
+    int m_width = 0;
+    int m_height = 0;
+    int m_textWidth = 0;
+    int m_lineHeight = 0;
     static CAboutDlg* s_pShown;
 };
 
@@ -83,8 +94,12 @@ public:
     CMainFrame* GetMainFrame() const { return m_frame.get(); }
 
 private:
-    // Watches for a close request (SIGTERM, SIGINT) and an offline render, and ends the
-    // message loop when either comes; prints the callback times when asked (SIGUSR1).
+    // Watches for a close request (SIGTERM, SIGINT) from the start-up on: the request ends
+    // any box or dialog on the screen and the message loop. Another timer looks for a
+    // DirectSound stream that stopped by itself.
+    static void WatchCloseRequests();
+    // Watches the main window's run: ends the message loop at a close request or the end of
+    // an offline render, and prints the callback times when asked (SIGUSR1).
     void WatchRun();
     // An unattended render's end: the closing line (stdout for a completed render, stderr
     // "Render failed: " + why otherwise). Answers the exit code.

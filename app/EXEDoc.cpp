@@ -48,11 +48,12 @@ CInstDeviceList* FindOwnDevice(CInstModule* module, int typeId)
     return nullptr;
 }
 
-// Rows of a device list as menu items with commands base + i.
+// Rows of a device list as menu items with commands base + i, each with a place for the tick
+// that marks the device in use.
 void AppendRows(gui::Menu* popup, CInstDeviceList* list, UINT base)
 {
     for (int row = 0; row < list->GetRowCount(); ++row)
-        popup->AppendItem(base + UINT(row), list->GetRowText(row));
+        popup->AppendCheckItem(base + UINT(row), list->GetRowText(row));
 }
 
 // The component the engine holds for a menu row, checked when it has that row selected.
@@ -238,7 +239,10 @@ void CEXEDoc::WireAndStart()
         if (type == CT_MONO) {
             auto wireAsio = [&] {
                 if (!m_pAsioOut) {
-                    m_pAsioOut = MakeDevice(TypeId::ASIOSoundOut, 100, 2);
+                    // A driver the ASIO In could not open (the user has been told) is not
+                    // tried, and reported, a second time.
+                    const bool inFailed = m_pAsioIn && m_pAsioIn->GetSelected() < 0;
+                    m_pAsioOut = MakeDevice(TypeId::ASIOSoundOut, 100, 2, !inFailed);
                     AsioSelectEngine(&m_synth);
                 }
                 if (m_pAsioOut)
@@ -357,7 +361,37 @@ bool CEXEDoc::SelectAudioItem(bool asio, int index)
     CInstDeviceList* list = asio ? (m_pAsioIn ? m_pAsioIn : m_pAsioOut) : m_pDirectSoundOut;
     if (list)
         list->ToggleRow(index);
+    if (asio && g_audioDevice == AUDIO_ASIO)
+        LinkAsioPins();
     return list != nullptr;
+}
+
+void CEXEDoc::LinkAsioPins()
+{
+    CInstModule* top = m_pTopModule;
+    CInstModule* root = m_synth.m_pRootModule;
+    if (!top || !root)
+        return;
+    bool linked = false;
+    for (int i = 0; m_pAsioIn && i < top->GetInputCount(); ++i) {
+        CConnIn* pin = top->GetInput(i);
+        if (pin && pin->GetTypeId() == CT_MONO && pin->GetLinkCount() == 0 && m_pAsioIn->GetOutput(0)) {
+            root->AddLink(m_pAsioIn, top, 0, i);
+            linked = true;
+        }
+    }
+    int mono = 0;
+    for (int j = 0; m_pAsioOut && j < top->GetOutputCount(); ++j) {
+        if (top->GetOutput(j)->GetTypeId() != CT_MONO)
+            continue;
+        CConnIn* channel = m_pAsioOut->GetInput(mono++);
+        if (channel && channel->GetLinkCount() == 0) {
+            root->AddLink(top, m_pAsioOut, j, mono - 1);
+            linked = true;
+        }
+    }
+    if (linked)
+        m_synth.Compile(true);
 }
 
 void CEXEDoc::UpdateAudioItem(bool asio, int index, gui::CommandUI* ui)

@@ -15,7 +15,10 @@
 // device component is made with row 0 selected, which opens its device; of the two outputs the
 // one made last plays: the ASIO Out when its first driver is JACK, the settings chose the
 // WAV-file driver, or the WAV-file driver is listed first and renders by itself ("Render
-// Frames" above 0); else the Direct Sound Out.
+// Frames" above 0); else the Direct Sound Out. A device that cannot be opened is shown in a
+// message box once (an ASIO Out does not try the driver its ASIO In could not open) and left
+// without a selected row; the ASIO components then have no channels to link, and the Mono
+// pins are linked when a driver chosen in the Audio menu opens.
 //
 // Device menu commands: 33000 + i DirectSound device i, 33100 + i ASIO driver i, 33200 + i row
 // i of the MIDI In (0 the PC keyboard), 33300 + i row i of the MIDI Out.
@@ -96,6 +99,11 @@ private:
     // The root module's scroll origin on the top module's panel at the given zoom.
     void PlaceOnPanel(float zoom);
     bool SelectAudioItem(bool asio, int index);
+    // Links the top module's Mono pins that have no link yet to the ASIO components' channels
+    // (inputs from the ASIO In's first, the m-th Mono output to the ASIO Out's m-th) and
+    // compiles when it linked any: a driver that could not be opened at the start-up gave
+    // the components no channels to link then.
+    void LinkAsioPins();
     void UpdateAudioItem(bool asio, int index, gui::CommandUI* ui);
     void UpdateMidiInItem(int index, gui::CommandUI* ui);
     void UpdateMidiOutItem(int index, gui::CommandUI* ui);

@@ -50,7 +50,7 @@ gui::Menu* CMainFrame::MakeMenu()
     gui::Menu* zoom = new gui::Menu;
     const char* const zoomTexts[] = {"100%", "75%", "50%", "25%"};
     for (int k = 0; k < 4; ++k)
-        zoom->AppendItem(kZoomCommands[k].id, zoomTexts[k]);
+        zoom->AppendCheckItem(kZoomCommands[k].id, zoomTexts[k]);
     bar->AppendPopup(zoom, "Zoom");
     gui::Menu* help = new gui::Menu;
     help->AppendItem(kAboutCommand, "&About...");

@@ -17,6 +17,7 @@ const int kModRegister = 0xC0;
 const int kRmSib = 4;             // r/m 100: a SIB byte follows
 const int kRmEbp = 5;             // r/m 101 with mod 10: ebp + disp32
 const int kSibEbpPlusEax = 0x05;  // scale 1, index eax, base ebp
+const int kSibEaxTimes4 = 0x85;   // scale 4, index eax, no base (a 32-bit displacement)
 
 }  // namespace
 
@@ -55,6 +56,7 @@ bool ParseAsmSyntax(const char* syntax, std::vector<SAsmToken>* tokens)
         {"%n", EAsmOperand::name},    {"%a", EAsmOperand::indexed},      {"%e", EAsmOperand::elem},
         {"%d", EAsmOperand::digit},   {"%i", EAsmOperand::integer},      {"%t", EAsmOperand::tableOrInt},
         {"%l", EAsmOperand::label},   {"%f", EAsmOperand::real},         {"%L", EAsmOperand::labelDef},
+        {"%s", EAsmOperand::scaledTable},
     };
     int xmmCount = 0;
     int generalCount = 0;
@@ -133,6 +135,13 @@ bool CAsmForm::CompileSyntax()
         case EAsmOperand::indexed:
             m_memory = token.operand;
             ++memoryCount;
+            break;
+        case EAsmOperand::scaledTable:
+            // The table word or integer is the memory operand's displacement.
+            m_memory = token.operand;
+            ++memoryCount;
+            m_hasInteger = true;
+            m_hasTable = true;
             break;
         case EAsmOperand::elem: m_hasElem = true; break;
         case EAsmOperand::integer: m_hasInteger = true; break;
@@ -218,6 +227,7 @@ bool CAsmForm::CompileEncoding()
                 return false;
             hasModRM = true;
             usesRegisters = true;
+            usesInteger = usesInteger || m_memory == EAsmOperand::scaledTable;
         }
         m_fields.push_back(field);
     }
@@ -298,6 +308,18 @@ void CAsmForm::EmitModRM(int regField, const SAsmOperands& operands, SAsmCode* c
         out[0] = BYTE(kModMemory | reg | operands.reg[m_baseSlot]);
         code->length += 1;
         break;
+    case EAsmOperand::scaledTable:
+        out[0] = BYTE(kModMemory | reg | kRmSib);
+        out[1] = BYTE(kSibEaxTimes4);
+        if (operands.table != kWaveTableNone) {
+            code->tableAt = code->length + 2;
+            code->tableKind = operands.table;
+            Put32(out + 2, 0);
+        } else {
+            Put32(out + 2, DWORD(operands.integer));
+        }
+        code->length += 6;
+        break;
     default:
         break;
     }
@@ -373,11 +395,31 @@ bool CAsmForm::Encode(const SAsmOperands& operands, SAsmCode* code) const
     return true;
 }
 
+BYTE CAsmForm::XmmWritten(const SAsmOperands& operands) const
+{
+    if (GetKeyword() == "call")
+        return 0xFF;
+    if (m_syntax.size() > 1 && m_syntax[1].operand == EAsmOperand::xmm)
+        return BYTE(1 << (operands.xmm[m_syntax[1].slot] & 7));
+    return 0;
+}
+
 const std::vector<CAsmForm>& AsmForms()
 {
     static const std::vector<CAsmForm> forms = [] {
         std::vector<CAsmForm> compiled;
         for (const SAsmFormRow& row : AsmFormRows())
+            compiled.emplace_back(row);
+        return compiled;
+    }();
+    return forms;
+}
+
+const std::vector<CAsmForm>& ProgramForms()
+{
+    static const std::vector<CAsmForm> forms = [] {
+        std::vector<CAsmForm> compiled;
+        for (const SAsmFormRow& row : ProgramFormRows())
             compiled.emplace_back(row);
         return compiled;
     }();

@@ -38,10 +38,19 @@ struct SAsmFormRow {
     const char* syntax;     // tokens separated by blanks
     const char* encoding;   // bytes and fields separated by blanks
     const char* registers;  // accepted general-register tuples, blank-separated; "" for none
+    // A form of the program's own texts, beyond the language: taken only where the program
+    // assembles a text it wrote itself (EAsmForms::program), never in a user's text.
+    bool programOnly = false;
 };
 
-// The rows in the order in which the grammar tries them.
+// Which forms a text may use: the language's (every text a user can write or load), or also
+// the program's own forms (the texts the stock components write for themselves).
+enum class EAsmForms { language, program };
+
+// The language's rows in the order in which the grammar tries them; then the program's own
+// forms (programOnly), which the grammar tries after them.
 const std::vector<SAsmFormRow>& AsmFormRows();
+const std::vector<SAsmFormRow>& ProgramFormRows();
 
 // Operand placeholders of a syntax ("%x" and so on); every other syntax token is literal.
 enum class EAsmOperand {
@@ -55,6 +64,7 @@ enum class EAsmOperand {
     digit,       // %d  digit 0-7
     integer,     // %i  32-bit signed integer
     tableOrInt,  // %t  a table word ("sine", "sawtooth", "triangle") or an integer
+    scaledTable, // %s  the same, as the displacement of the memory operand [ eax * 4 + %s ]
     label,       // %l  a label name (jump target)
     real,        // %f  a real number (declarations)
     labelDef,    // %L  a label definition: letters and digits followed by ":"
@@ -114,6 +124,10 @@ public:
     // Builds the statement's bytes from the operands. False, with nothing produced, for an
     // operand combination the form does not encode (a general register outside its list).
     bool Encode(const SAsmOperands& operands, SAsmCode* code) const;
+    // The xmm registers (bit n for xmmN) that the statement may change: the first operand
+    // when it is a register (every SSE form writes its first operand; the stores name memory
+    // first), all eight for a call (what it reaches may change any).
+    BYTE XmmWritten(const SAsmOperands& operands) const;
 
 private:
     enum class EField {
@@ -162,8 +176,9 @@ private:
     std::vector<std::vector<int>> m_acceptedRegisters;
 };
 
-// Every row compiled, in table order.
+// Every row of the language compiled, in table order; and the program's own forms.
 const std::vector<CAsmForm>& AsmForms();
+const std::vector<CAsmForm>& ProgramForms();
 
 // Splits a syntax string into tokens (also used for the statements that are not instructions).
 // False for an unknown placeholder.

@@ -36,6 +36,13 @@
 //
 // Numbers 1 to 92 are the form numbers of the language. 93 and 94 are the register forms of
 // maxps and minps, which the DSP compiler emits for "max" and "min" of two register values.
+// The second table, from 95 on, holds the program's own forms: the stock components' texts
+// gather four lanes into one register with them, so that a cell written lane by lane is
+// never read back whole (a 16-byte load cannot take its data from four 4-byte stores still
+// on their way to memory, and waits for them). %s is a table word or an integer as the
+// displacement of [eax*4+disp32]: a table entry indexed by EAX. The register form of movss
+// puts lane 0 of one register into another and keeps the other three lanes: a component that
+// writes one lane of a cell stores the whole cell with it.
 // fprem is FPREM (D9 F8), the partial remainder with the sign of the dividend that "%" of the
 // DSP language computes; D9 F5 would be FPREM1 (8 % 3 gives -1).
 #include "code/AsmEncoding.h"
@@ -142,11 +149,24 @@ const SAsmFormRow kFormRows[] = {
     {92, "shufps %x , %x , %i ;", "0F C6 /r ib", ""},
 };
 
+const SAsmFormRow kProgramFormRows[] = {
+    {95, "movss %x , %n [ %e ] ;", "F3 0F 10 /r", "", true},
+    {96, "movss %x , [ eax * 4 + %s ] ;", "F3 0F 10 /r", "", true},
+    {97, "unpcklps %x , %x ;", "0F 14 /r", "", true},
+    {98, "movss %x , %x ;", "F3 0F 10 /r", "", true},
+};
+
 }  // namespace
 
 const std::vector<SAsmFormRow>& AsmFormRows()
 {
     static const std::vector<SAsmFormRow> rows(std::begin(kFormRows), std::end(kFormRows));
+    return rows;
+}
+
+const std::vector<SAsmFormRow>& ProgramFormRows()
+{
+    static const std::vector<SAsmFormRow> rows(std::begin(kProgramFormRows), std::end(kProgramFormRows));
     return rows;
 }
 

@@ -248,7 +248,8 @@ struct CAssFormats : public grammar<CAssFormats> {
             case EAsmOperand::elem: return lane;
             case EAsmOperand::digit: return digit;
             case EAsmOperand::integer: return integer;
-            case EAsmOperand::tableOrInt: return integerOrTable;
+            case EAsmOperand::tableOrInt:
+            case EAsmOperand::scaledTable: return integerOrTable;
             case EAsmOperand::label: return jumpTarget;
             case EAsmOperand::real: return real;
             case EAsmOperand::labelDef: return labelDefinition;

@@ -81,9 +81,11 @@ const std::vector<SStatementRow>& StatementRows()
 {
     static const std::vector<SStatementRow> rows = [] {
         std::vector<SStatementRow> all;
-        for (const CAsmForm& form : AsmForms()) {
-            if (form.IsValid())
-                all.push_back({EStatement::instruction, &form, form.GetSyntax(), 0});
+        for (const std::vector<CAsmForm>* forms : {&AsmForms(), &ProgramForms()}) {
+            for (const CAsmForm& form : *forms) {
+                if (form.IsValid())
+                    all.push_back({EStatement::instruction, &form, form.GetSyntax(), 0});
+            }
         }
         for (const auto& other : kOtherRows) {
             SStatementRow row{other.kind, nullptr, {}, other.connectorType};
@@ -151,7 +153,7 @@ public:
     // position: where stage 1, current at the start, starts. namesFrom: when sizing, a unit
     // whose variables exist already (may be null).
     CAsmPass(CCodeUnit* unit, const SReach* reach, const int storedSizes[4], int position,
-             const CCodeUnit* namesFrom);
+             const CCodeUnit* namesFrom, EAsmForms forms);
 
     void Run(const CString& text);
 
@@ -197,6 +199,7 @@ private:
     bool VariableExists(const CString& name) const;
 
     CCodeUnit* m_pUnit;
+    EAsmForms m_forms;
     std::map<LabelKey, int> m_reachable;  // offset of each reachable label
     bool m_checkJumps;
     int m_stopStatement = INT_MAX;
@@ -230,8 +233,8 @@ private:
 CAsmPass* s_pPass = nullptr;
 
 CAsmPass::CAsmPass(CCodeUnit* unit, const SReach* reach, const int storedSizes[4], int position,
-                   const CCodeUnit* namesFrom)
-    : m_pUnit(unit), m_checkJumps(reach != nullptr), m_position(position)
+                   const CCodeUnit* namesFrom, EAsmForms forms)
+    : m_pUnit(unit), m_forms(forms), m_checkJumps(reach != nullptr), m_position(position)
 {
     for (int stage = 0; stage < kCodeStageCount; ++stage) {
         m_stageSize[stage] = storedSizes[stage];
@@ -276,6 +279,10 @@ bool CAsmPass::Commit(const SStatementRow& row)
 
 bool CAsmPass::CommitInstruction(const CAsmForm& form)
 {
+    // The program's own forms are no part of the language: in a user's text such a statement
+    // ends the text, as a statement that matches no form does.
+    if (form.GetRow().programOnly && m_forms != EAsmForms::program)
+        return false;
     SAsmCode code;
     if (!form.Encode(m_operands, &code))
         return false;
@@ -296,6 +303,7 @@ bool CAsmPass::CommitInstruction(const CAsmForm& form)
         if (m_pUnit != nullptr) {
             if (!WriteInstruction(code, target))
                 return false;
+            m_pUnit->NoteXmmWritten(m_stage, form.XmmWritten(m_operands));
         } else if (code.varAt >= 0) {
             m_varNames.insert(m_operands.name.str());
         }
@@ -626,7 +634,8 @@ struct CAsmGrammar : public grammar<CAsmGrammar> {
             case EAsmOperand::elem: return elem;
             case EAsmOperand::digit: return digit;
             case EAsmOperand::integer: return integer;
-            case EAsmOperand::tableOrInt: return tableOrInt;
+            case EAsmOperand::tableOrInt:
+            case EAsmOperand::scaledTable: return tableOrInt;
             case EAsmOperand::label: return label;
             case EAsmOperand::real: return real[token.slot];
             case EAsmOperand::labelDef: return labelDefinition;
@@ -714,33 +723,24 @@ SReach FindReach(const CAsmPass& run)
 // reaches its label, one run does; otherwise a second run stops where the first jump that
 // cannot be taken stands.
 SReach SizeText(const CString& text, const int storedSizes[4], int position, const CCodeUnit* namesFrom,
-                std::unique_ptr<CAsmPass>* sized)
+                EAsmForms forms, std::unique_ptr<CAsmPass>* sized)
 {
-    sized->reset(new CAsmPass(nullptr, nullptr, storedSizes, position, namesFrom));
+    sized->reset(new CAsmPass(nullptr, nullptr, storedSizes, position, namesFrom, forms));
     (*sized)->Run(text);
     SReach reach = FindReach(**sized);
     if (reach.stop != INT_MAX) {
-        sized->reset(new CAsmPass(nullptr, &reach, storedSizes, position, namesFrom));
+        sized->reset(new CAsmPass(nullptr, &reach, storedSizes, position, namesFrom, forms));
         (*sized)->Run(text);
     }
     return reach;
 }
 
-}  // namespace
-
-// ----- entries -----
-
-void SetAsmTableRequest(AsmTableRequest request)
-{
-    s_tableRequest = request;
-}
-
-void RunAssCodeSize(CString text, int* sizeInit, int* size1, int* size2, int* size3,
-                    CStringArray* labelNames, CWordArray* labelOffsets)
+void SizePass(const CString& text, EAsmForms forms, int* sizeInit, int* size1, int* size2, int* size3,
+              CStringArray* labelNames, CWordArray* labelOffsets)
 {
     const int storedSizes[kCodeStageCount] = {0, 0, 0, 0};
     std::unique_ptr<CAsmPass> sized;
-    SizeText(text, storedSizes, *size1, nullptr, &sized);
+    SizeText(text, storedSizes, *size1, nullptr, forms, &sized);
     if (!sized->ReachedEnd())
         sized->CutToSafeEnd();
     const CAsmPass& result = *sized;
@@ -756,7 +756,7 @@ void RunAssCodeSize(CString text, int* sizeInit, int* size1, int* size2, int* si
     }
 }
 
-void RunAssCode(CString text, CCodeUnit* unit, CStringArray*, CWordArray*)
+void CodePass(const CString& text, EAsmForms forms, CCodeUnit* unit)
 {
     if (unit == nullptr)
         return;
@@ -765,9 +765,15 @@ void RunAssCode(CString text, CCodeUnit* unit, CStringArray*, CWordArray*)
     // unit holds (none in a new unit).
     const int storedSizes[kCodeStageCount] = {unit->GetStageSize(stageInit), 0, unit->GetStageSize(stage2),
                                               unit->GetStageSize(stage3)};
+    // The registers a stage changes are those of the code this pass writes, and of the code
+    // the unit held before in a stage that continues it.
+    for (int stage = 0; stage < kCodeStageCount; ++stage) {
+        if (storedSizes[stage] == 0)
+            unit->ClearXmmWritten(stage);
+    }
     std::unique_ptr<CAsmPass> sized;
-    SReach reach = SizeText(text, storedSizes, 0, unit, &sized);
-    CAsmPass code(unit, &reach, storedSizes, 0, nullptr);
+    SReach reach = SizeText(text, storedSizes, 0, unit, forms, &sized);
+    CAsmPass code(unit, &reach, storedSizes, 0, nullptr, forms);
     if (!sized->ReachedEnd()) {
         sized->CutToSafeEnd();
         int limits[kCodeStageCount];
@@ -780,15 +786,32 @@ void RunAssCode(CString text, CCodeUnit* unit, CStringArray*, CWordArray*)
         code.CutToSafeEnd();
 }
 
-std::unique_ptr<CCodeUnit> AssembleUnit(const CString& text, CInstCustom* owner, int spareBytes)
+}  // namespace
+
+// ----- entries -----
+
+void SetAsmTableRequest(AsmTableRequest request)
+{
+    s_tableRequest = request;
+}
+
+void RunAssCodeSize(CString text, int* sizeInit, int* size1, int* size2, int* size3,
+                    CStringArray* labelNames, CWordArray* labelOffsets)
+{
+    SizePass(text, EAsmForms::language, sizeInit, size1, size2, size3, labelNames, labelOffsets);
+}
+
+void RunAssCode(CString text, CCodeUnit* unit, CStringArray*, CWordArray*)
+{
+    CodePass(text, EAsmForms::language, unit);
+}
+
+std::unique_ptr<CCodeUnit> AssembleUnit(const CString& text, CInstCustom* owner, int spareBytes, EAsmForms forms)
 {
     int sizes[kCodeStageCount] = {0, 0, 0, 0};
-    CStringArray labelNames;
-    CWordArray labelOffsets;
-    RunAssCodeSize(text, &sizes[stageInit], &sizes[stage1], &sizes[stage2], &sizes[stage3], &labelNames,
-                   &labelOffsets);
+    SizePass(text, forms, &sizes[stageInit], &sizes[stage1], &sizes[stage2], &sizes[stage3], nullptr, nullptr);
     auto unit = std::make_unique<CCodeUnit>(owner, sizes[stageInit] + spareBytes, sizes[stage1] + spareBytes,
                                             sizes[stage2] + spareBytes, sizes[stage3] + spareBytes);
-    RunAssCode(text, unit.get(), &labelNames, &labelOffsets);
+    CodePass(text, forms, unit.get());
     return unit;
 }

@@ -7,13 +7,15 @@
 //                   name with its low 16-bit offset within its stage, in text order;
 //   RunAssCode      pass 2: fills a unit made with at least the pass-1 sizes: the code of the
 //                   four stages, the variables with their references, the declared inputs and
-//                   outputs and the wave-table requests.
+//                   outputs, the wave-table requests and the xmm registers each stage changes.
 // AssembleUnit below runs both for the usual case.
 //
 // Both passes read the text with the same grammar and size every statement with the same
 // encoder (code/AsmEncoding.h), so they accept the same statements and pass 1's sizes and
 // label offsets are exactly where pass 2 puts the code. A statement that matches no form ends
 // the text there, in both passes; beyond the language's own forms that includes:
+//   - a form of the program's own (code/AsmEncodingTable.cpp), in a text assembled with the
+//     language's forms only (every text a user writes; RunAssCodeSize and RunAssCode);
 //   - a general-register combination that a form does not encode ("mov edx,eax;",
 //     "push edx;");
 //   - an array declared with a negative count or more than CVarArray::kMaxElements;
@@ -42,6 +44,7 @@
 
 #include <memory>
 
+#include "code/AsmEncoding.h"
 #include "platform/String.h"
 
 class CCodeUnit;
@@ -59,5 +62,9 @@ typedef void (*AsmTableRequest)(int kind);
 void SetAsmTableRequest(AsmTableRequest request);
 
 // Pass 1 and pass 2 over the text: a new unit whose stage capacities are the pass-1 sizes plus
-// spareBytes (the code-component base passes 20, code compiled once per class 0).
-std::unique_ptr<CCodeUnit> AssembleUnit(const CString& text, CInstCustom* owner, int spareBytes);
+// spareBytes (the code-component base passes 20, code compiled once per class 0). forms says
+// whether the text may use the program's own forms beyond the language (a text the program
+// wrote for one of its components) or only the language's (a text a user can write, and
+// everything RunAssCodeSize and RunAssCode read).
+std::unique_ptr<CCodeUnit> AssembleUnit(const CString& text, CInstCustom* owner, int spareBytes,
+                                        zvasm::EAsmForms forms = zvasm::EAsmForms::language);

@@ -161,6 +161,23 @@ bool CCodeUnit::SetStageSize(int stage, int size)
     return kept == size;
 }
 
+BYTE CCodeUnit::GetXmmWritten(int stage) const
+{
+    return stage >= 0 && stage < kCodeStageCount ? m_xmmWritten[stage] : BYTE(0xFF);
+}
+
+void CCodeUnit::NoteXmmWritten(int stage, BYTE registers)
+{
+    if (stage >= 0 && stage < kCodeStageCount)
+        m_xmmWritten[stage] = BYTE(m_xmmWritten[stage] | registers);
+}
+
+void CCodeUnit::ClearXmmWritten(int stage)
+{
+    if (stage >= 0 && stage < kCodeStageCount)
+        m_xmmWritten[stage] = 0;
+}
+
 // ----- variables -----
 
 CVar* CCodeUnit::FindVar(const CString& name) const
@@ -519,6 +536,7 @@ void CCodeUnit::Load(CArchive& ar, int version)
         if (size > 0)
             ar.Read(block.get(), UINT(size));
         ReplaceStage(stage, std::move(block), size, size);
+        m_xmmWritten[stage] = 0xFF;  // the record does not say
     }
 
     if (version >= kVersionWaveTables) {
@@ -572,8 +590,48 @@ CCodeUnit* CCodeUnit::Clone(CInstCustom* newOwner) const
         if (size > 0)
             std::memcpy(block.get(), StageBlock(stage), size_t(size));
         copy->ReplaceStage(stage, std::move(block), size, size);
+        copy->m_xmmWritten[stage] = m_xmmWritten[stage];
     }
     return copy.release();
+}
+
+std::unique_ptr<CCodeUnit> CCodeUnit::Copy(CInstCustom* newOwner) const
+{
+    std::unique_ptr<CCodeUnit> copy(new CCodeUnit(EmptyTag()));
+    copy->m_pOwner = newOwner;
+    copy->m_inputNames.Copy(m_inputNames);
+    copy->m_inputTypes.Copy(m_inputTypes);
+    copy->m_outputNames.Copy(m_outputNames);
+    copy->m_outputTypes.Copy(m_outputTypes);
+    for (const CVar* var : m_vars) {
+        std::unique_ptr<CVar> varCopy;
+        switch (var->GetKind()) {
+        case kVarFloat: varCopy.reset(new CVarFloat(static_cast<const CVarFloat&>(*var))); break;
+        case kVarInt: varCopy.reset(new CVarInt(static_cast<const CVarInt&>(*var))); break;
+        case kVarArray: {
+            const auto& array = static_cast<const CVarArray&>(*var);
+            auto arrayCopy = std::make_unique<CVarArray>(array);
+            arrayCopy->SetFill(array.GetInitMode(), array.GetConstant(), array.GetMin(), array.GetMax());
+            varCopy = std::move(arrayCopy);
+            break;
+        }
+        default: continue;
+        }
+        copy->AddVar(std::move(varCopy));
+    }
+    for (int stage = 0; stage < kCodeStageCount; ++stage) {
+        const int capacity = m_capacity[stage];
+        const int size = StageSize(stage);
+        std::unique_ptr<BYTE[]> block(new BYTE[size_t(capacity) + 1]);
+        if (size > 0)
+            std::memcpy(block.get(), StageBlock(stage), size_t(size));
+        copy->ReplaceStage(stage, std::move(block), capacity, size);
+        copy->m_xmmWritten[stage] = m_xmmWritten[stage];
+    }
+    copy->m_waveTableKinds.Copy(m_waveTableKinds);
+    copy->m_waveTablePositions.Copy(m_waveTablePositions);
+    copy->m_waveTableStages.Copy(m_waveTableStages);
+    return copy;
 }
 
 // ----- text views -----

@@ -128,6 +128,15 @@ public:
     // answers false), so a stage's block always holds its size.
     bool SetStageSize(int stage, int size);
 
+    // ----- registers -----
+    // The xmm registers (bit n for xmmN) that the stage's code may change. The assembler's
+    // code pass records them as it writes each statement; a unit whose code came from
+    // anywhere else (a record, an empty unit) answers all eight. A routine that runs the
+    // code keeps a value across it only in a register outside this set.
+    BYTE GetXmmWritten(int stage) const;
+    void NoteXmmWritten(int stage, BYTE registers);
+    void ClearXmmWritten(int stage);
+
     // ----- wave tables -----
     // Records that the 32-bit address of the named table ("sine", "sawtooth", "triangle";
     // any other name records kind 0) stands at byte position of the stage's code. The
@@ -224,6 +233,13 @@ public:
     // stages; no wave-table requests, sections, texts, named values or MIDI bytes.
     // The caller owns the new unit.
     CCodeUnit* Clone(CInstCustom* newOwner) const;
+    // A copy of a unit the assembler filled that is the same as a second assembly of its text
+    // would make: declarations, variables with their data offsets, references and fill
+    // settings, the four stages with their capacities, the wave-table requests and the
+    // registers each stage changes. A unit does not carry what it was assembled from, so the
+    // owner's text stays the owner's business; sections, texts, named values and MIDI bytes
+    // (never made by the assembler) are not copied. The caller owns the new unit.
+    std::unique_ptr<CCodeUnit> Copy(CInstCustom* newOwner) const;
 
     // ----- text views -----
     // The debug text: declarations, variables and the bytes of the four stages.
@@ -262,6 +278,7 @@ private:
     int m_size2 = 0;
     int m_size3 = 0;
     int m_capacity[kCodeStageCount] = {0, 0, 0, 0};
+    BYTE m_xmmWritten[kCodeStageCount] = {0xFF, 0xFF, 0xFF, 0xFF};
     CArrayT<CCodeSection*> m_sections;  // owned; guarded by m_listLock
     CString m_commonText;
     CString m_sourceText;

@@ -80,6 +80,7 @@ const CDisasmRow kRows[] = {
     {"8B 18", "mov ebx,[eax];\r\n", ""},
     {"8B 85 d32", "mov eax,dword ptr[ebp+%d]\r\n", "D"},
     {"8B BC s:05/3F d32", "mov edi,dword ptr[ebp+eax*%d+%d];\r\n", "SD"},
+    {"8B 2C 9D d32", "mov ebp,dword ptr[ebx*4+%d];\r\n", "D"},
     {"8B C1", "mov eax,ecx;\r\n", ""},
     {"8B C8", "mov ecx,eax;\r\n", ""},
     {"8B D8", "mov ebx,eax;\r\n", ""},
@@ -186,6 +187,12 @@ const CDisasmRow kRows[] = {
     {"0F C2 m:85/C7 d32 i8", "cmpps xmm%d,dword ptr [ebp+%d],%d\r\n", "RDC"},
     {"0F C2 m:C0/C0 i8", "cmpps xmm%d,xmm%d,%d\r\n", "RBC"},
     {"0F C6 m:C0/C0 i8", "shufps xmm%d,xmm%d,%d\r\n", "RBC"},
+    {"0F 14 m:C0/C0", "unpcklps xmm%d,xmm%d\r\n", "RB"},
+
+    // ----- prefix F3 0F -----
+    {"F3 0F 10 m:04/C7 85 d32", "movss xmm%d,dword ptr[eax*4+%d]\r\n", "RD"},
+    {"F3 0F 10 m:85/C7 d32", "movss xmm%d,dword ptr[ebp+%d]\r\n", "RD"},
+    {"F3 0F 10 m:C0/C0", "movss xmm%d,xmm%d\r\n", "RB"},
 
     // ----- prefix 66 0F -----
     {"66 0F 5B m:C0/C0", "cvtps2dq xmm%d,xmm%d\r\n", "RB"},

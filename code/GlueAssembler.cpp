@@ -258,7 +258,8 @@ struct CAssemblerGrammar : public grammar<CAssemblerGrammar> {
                 | (str_p("and eax") >> ',' >> K >> ';')[E("25 iK")];
 
             formsCallToFloat =
-                  (str_p("call edi;"))[E("FF D7")]
+                  (str_p("call eax;"))[E("FF D0")]
+                | (str_p("call edi;"))[E("FF D7")]
                 | (str_p("call esi;"))[E("FF D6")]
                 | (str_p("cmp eax,") >> K >> ';')[E("3D iK")]
                 | (str_p("cmp ebx,") >> K >> ';')[E("81 FB iK")]
@@ -285,6 +286,8 @@ struct CAssemblerGrammar : public grammar<CAssemblerGrammar> {
                 | (str_p("mov") >> "eax" >> ',' >> Ni >> ';')[E("8B 85 dN")]
                 | (str_p("mov") >> Ni >> ',' >> "eax" >> ';')[E("89 85 dN")]
                 | (str_p("mov ebx,eax") >> ';')[E("8B D8")]
+                // The voice loop's walk over its table of data blocks, EBX counting down.
+                | (str_p("mov ebp,dword ptr[ebx*4+") >> U >> ']' >> ';')[E("8B 2C 9D dU")]
                 | (str_p("mov") >> B1 >> ',' >> "dword" >> "ptr" >> '[' >> B2 >> '+' >> I >> '*' >> S
                    >> '+' >> U >> ']' >> ';')[E("8B BC sib dU", &IsEdiEbpEax)];
 
@@ -293,6 +296,8 @@ struct CAssemblerGrammar : public grammar<CAssemblerGrammar> {
                    >> '+' >> U >> ']' >> ',' >> X >> ';')[E("0F 29 84+8X sib dU")]
                 | (str_p("movaps") >> X >> ',' >> Y >> ';')[E("0F 28 C0+8X+Y")]
                 | (str_p("movaps dword ptr[esi+") >> K >> ']' >> ',' >> X >> ';')[E("0F 29 86+8X iK")]
+                | (str_p("movaps") >> X >> ',' >> "dword ptr[esi+" >> K >> ']' >> ';')[E("0F 28 86+8X iK")]
+                | (str_p("movss") >> X >> ',' >> Ni >> ';')[E("F3 0F 10 85+8X dN")]
                 | (str_p("movaps") >> X >> ',' >> N >> ';')[E("0F 28 85+8X dN")]
                 | (str_p("movaps") >> N >> ',' >> X >> ';')[E("0F 29 85+8X dN")];
 
@@ -318,6 +323,7 @@ struct CAssemblerGrammar : public grammar<CAssemblerGrammar> {
                 | (str_p("pop ebx") >> ';')[E("5B")]
                 | (str_p("rcpps") >> X >> ',' >> Y >> ';')[E("0F 53 C0+8X+Y")]
                 | (str_p("ret") >> ';')[E("C3")]
+                | (str_p("shufps") >> X >> ',' >> Y >> ',' >> K >> ';')[E("0F C6 C0+8X+Y i8")]
                 | (str_p("shl") >> "eax" >> ',' >> K >> ';')[E("C1 E0 i8")]
                 | (str_p("shl") >> Ni >> ',' >> K >> ';')[E("C1 A5 dN i8")]
                 | (str_p("subps") >> X >> ',' >> Y >> ';')[E("0F 5C C0+8X+Y")]
@@ -353,7 +359,9 @@ int Assemble(const CString& text, const CStringArray* names, const CDWordArray* 
     context.names = names;
     context.offsets = offsets;
     zvcode::CContextBinding<CGlueContext> bind(s_pGlue, &context);
-    CAssemblerGrammar grammar;
+    // The grammar's rules and the encodings of its forms are built at its first parse and serve
+    // every later run (building them costs far more than a routine's frame takes to read).
+    static const CAssemblerGrammar grammar;
     zvcode::ParsePhrase(text, grammar, zvcode::space_skipper());
     return context.position;
 }

@@ -76,6 +76,10 @@ struct HostState {
     // Counts the driver openings, so that a reset request reopens only the driver that
     // asked for it.
     std::atomic<int> generation{0};
+    // Why the last opening failed, as the driver said it (GUI thread), and whether the user
+    // has heard of that failure already (a buffer failure has its own message).
+    CString failure;
+    bool failureShown = false;
 };
 
 HostState g;
@@ -284,6 +288,7 @@ int AsioInit(int index)
     if (DriverList().OpenDriver(index, &driver) != 0)
         return -1;
     if (!driver->Init(g.window)) {
+        g.failure = driver->GetErrorMessage();
         DriverList().ReleaseDriver(index);
         g.driver = nullptr;
         return -1;
@@ -313,38 +318,81 @@ int AsioInit(int index)
                 g.sampleRate = rate;
         }
     }
-    if (AsioCreateBuffers() != 0)
+    if (AsioCreateBuffers() != 0) {
         ShowMessageBox("", MB_OK, "Failed to create buffers");
+        // A driver that cannot start without buffers has been reported already.
+        g.failureShown = true;
+    }
     return 0;
 }
 
-// Command 1: opens the driver, makes the audio thread, starts the driver.
+// Command 1: opens the driver, makes the audio thread, starts the driver. Answers kOk, or the
+// failure (-1: the driver could not be opened), whose reason is kept in g.failure.
 int AsioOpenAndStart(int index)
 {
     // One driver at a time: a driver still open is stopped and released first.
     AsioStop();
     ++g.generation;
+    g.failure = CString();
+    g.failureShown = false;
     if (AsioInit(index) != 0)
         return -1;
     EndAudioThread();
     g.exitFlag = false;
     g.wakeEvent.Reset();
     g.audioThread = std::thread(&AsioThreadProc);
-    return g.driver->Start();
+    const int result = g.driver->Start();
+    if (result != audio::kOk)
+        g.failure = g.driver->GetErrorMessage();
+    return result;
+}
+
+// Tells the user why driver `index` could not be opened, started or kept: the driver's own
+// words, else a sentence naming it; the box's caption is the driver's name. Once per failure:
+// nothing when that failure has been reported already.
+void ReportDriverFailure(int index, const CString& reason, bool shown)
+{
+    if (shown)
+        return;
+    char name[kNameBufferSize] = {};
+    if (DriverList().GetDriverName(index, name, kNameBufferSize) == kAsioDriverNotFound)
+        std::strcpy(name, "Audio");
+    const CString text =
+        reason.IsEmpty() ? FormatString("The audio driver \"%s\" could not be opened.", name) : reason;
+    ShowMessageBox(text, MB_OK | MB_ICONERROR, name);
 }
 
 // GUI thread, posted by a reset request: the same driver is stopped, released, opened and
-// started again, keeping the channel masks and the engine callback.
+// started again, keeping the channel masks and the engine callback. A driver whose device has
+// gone (it says why) is not opened again, and neither is one that fails to reopen: the owner's
+// audio stops and gives up its driver rows, so that nothing counts as open and choosing the
+// driver again tries again; the user hears why, once.
 void AsioResetDriver(int generation)
 {
-    CEngineLockGuard lock;
-    if (!g.started || !g.loaded || generation != g.generation.load())
-        return;
-    const bool wasRunning = g.running;
-    const int index = g.driverIndex;
-    AsioOpenAndStart(index);
-    StartSamplePosition();
-    g.running = wasRunning;
+    CString reason;
+    bool shown = false;
+    int index = -1;
+    {
+        CEngineLockGuard lock;
+        if (!g.started || !g.loaded || generation != g.generation.load())
+            return;
+        const bool wasRunning = g.running;
+        index = g.driverIndex;
+        reason = g.driver->GetErrorMessage();
+        if (reason.IsEmpty()) {
+            if (AsioOpenAndStart(index) == audio::kOk) {
+                StartSamplePosition();
+                g.running = wasRunning;
+                return;
+            }
+            reason = g.failure;
+            shown = g.failureShown;
+        }
+        if (CSynth* owner = g_asioEngine.load())
+            owner->StopAsioOutput(true);
+        AsioShutdown();
+    }
+    ReportDriverFailure(index, reason, shown);
 }
 
 void CopyChannelName(bool isInput, int channel, char* buffer)
@@ -392,15 +440,24 @@ void AsioInstallDrivers(std::vector<audio::DriverEntry> drivers)
 
 // ----- engine start and stop -----
 
-void AsioStartEngine(int driverIndex, int inputCount, int outputCount, void* window)
+bool AsioStartEngine(int driverIndex, int inputCount, int outputCount, void* window)
 {
     if (g.started)
-        return;
+        return true;
     AsioDriverCommand(15, intptr_t(MaskForCount(inputCount)), intptr_t(MaskForCount(outputCount)));
-    AsioDriverCommand(1, driverIndex, 0);
+    if (AsioDriverCommand(1, driverIndex, 0) != audio::kOk) {
+        // Not opened, or opened and not started: the driver is given up and the host stays
+        // without one, so that the next start tries again. Counting it as started would
+        // leave the user with a player that looks as if it plays and is silent.
+        AsioStop();
+        EndAudioThread();
+        ReportDriverFailure(driverIndex, g.failure, g.failureShown);
+        return false;
+    }
     AsioDriverCommand(0, intptr_t(&CSynth::ProcessAsio), intptr_t(window));
     AsioDriverCommand(3, 0, 0);
     g.started = true;
+    return true;
 }
 
 void AsioShutdown()

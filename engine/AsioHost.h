@@ -60,10 +60,13 @@ void AsioInstallDrivers(std::vector<audio::DriverEntry> drivers);
 // ----- engine start and stop -----
 
 // Opens driver `driverIndex` with inputCount inputs and outputCount outputs and starts it;
-// the engine callback becomes CSynth::ProcessAsio and the host counts as started even when
-// the driver could not be opened (then no block is ever processed). Nothing when started.
-// `window` is handed to the driver's Init (the engine gives none).
-void AsioStartEngine(int driverIndex, int inputCount, int outputCount, void* window);
+// the engine callback becomes CSynth::ProcessAsio and the host counts as started. A driver
+// that cannot be opened or started is given up and shown once in a message box (captioned
+// with the driver's name: the driver's reason, or that it could not be opened); the host
+// then stays without a driver and answers false, and a later start tries again. True when
+// started, or when started already (nothing is done then). `window` is handed to the driver's
+// Init (the engine gives none).
+bool AsioStartEngine(int driverIndex, int inputCount, int outputCount, void* window);
 // When started: stops and releases the driver; the host is back in the state without driver.
 void AsioShutdown();
 // Makes `engine` the owner (null: none), stopping the previous owner's output.
@@ -118,5 +121,6 @@ audio::TimeInfo* AsioBufferSwitchTimeInfo(audio::TimeInfo* info, int halfIndex, 
 // Passes the rate to CSynth::AllSampleRateChanged; the stored rate changes only when the host
 // reads it from the driver.
 void AsioSampleRateChanged(double sampleRate);
-// Answers the driver's questions; a reset request makes the GUI thread reopen the driver.
+// Answers the driver's questions; a reset request makes the GUI thread reopen the driver (or,
+// when its device has gone, stop the owner's audio and say why).
 int AsioMessage(int selector, int value, void* message, double* opt);

@@ -49,14 +49,15 @@ bool CDXLMain::IsRunning()
     return Stream().IsOpen();
 }
 
-void CDXLMain::InitDirectSound(int device)
+bool CDXLMain::InitDirectSound(int device)
 {
     if (Stream().IsOpen())
-        return;
+        return true;
     const audio::PaResult result =
         Stream().Open(device, kSampleRate, kChannels, kFramesPerBuffer, &CDXLMain::StreamCallback, nullptr);
     if (!result.Ok())
         ReportError("CDXLMain::InitDirectSound> ", result);
+    return result.Ok();
 }
 
 void CDXLMain::StopDirectSound()
@@ -71,6 +72,19 @@ void CDXLMain::StopDirectSound()
     }
     if (!result.Ok())
         ShowMessageBox("CDXLMain::StopDirectSound> error");
+}
+
+bool CDXLMain::CheckStream()
+{
+    if (!Stream().IsOpen() || Stream().IsActive())
+        return false;
+    const CString device = Stream().DeviceName();
+    Stream().Abandon();
+    if (CSynth* owner = g_dsEngine.load())
+        owner->StopDirectSoundOutput(true);
+    ShowMessageBox(FormatString("The audio device \"%s\" stopped.", device.c_str()), MB_OK | MB_ICONERROR,
+                   "DirectSound");
+    return true;
 }
 
 void CDXLMain::SetEngine(CSynth* engine)

@@ -45,8 +45,8 @@ public:
     // Opens and starts the stream on the output device of row `device` of ListDevices.
     // Nothing while a stream runs (a device change stops first). A failure is reported as
     // "CDirectSound::Error> CDXLMain::InitDirectSound> " and the error's text, and leaves no
-    // stream; a later start tries again.
-    static void InitDirectSound(int device);
+    // stream; a later start tries again. True when a stream runs afterwards.
+    static bool InitDirectSound(int device);
     // Stops and closes the running stream (a buffer in progress finishes first); a failed
     // close shows "CDXLMain::StopDirectSound> error". Nothing when none runs.
     static void StopDirectSound();
@@ -61,6 +61,12 @@ public:
     // gives the library back (each open stream holds one initialisation of it).
     static void Terminate();
     static bool IsRunning();
+    // GUI thread, called from time to time by the program: when the stream has stopped by
+    // itself (its device or JACK server went away), it is given up without closing (see
+    // PaOutputStream::Abandon), the owner's DirectSound output stops and gives up its row, so
+    // that no device counts as in use and choosing it again tries again, and a message box
+    // says so, once. Answers whether it found the stream stopped.
+    static bool CheckStream();
 
     // The text of an error number of the stream interface ("success", "Invalid Sample
     // Rate", ...); empty for a number it has no text for.

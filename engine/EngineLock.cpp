@@ -1,7 +1,21 @@
 #include "engine/EngineLock.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZV_SANITIZER_STACKS 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZV_SANITIZER_STACKS 1
+#endif
+#ifdef ZV_SANITIZER_STACKS
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace {
 
@@ -46,6 +60,25 @@ void EngineUnlock()
 }
 
 bool EngineLockHeld() { return TheLock().IsHeldByCurrentThread(); }
+
+bool EngineLockChecked()
+{
+#ifdef ZV_ENGINE_LOCK_CHECKS
+    return true;
+#else
+    return false;
+#endif
+}
+
+void EngineLockNotHeld(const char* function, const char* file, int line)
+{
+    std::fprintf(stderr, "Engine lock: %s was called without it (%s:%d)\n", function, file, line);
+#ifdef ZV_SANITIZER_STACKS
+    __sanitizer_print_stack_trace();  // the caller that forgot the lock is a frame or two down
+#endif
+    std::fflush(stderr);
+    std::abort();
+}
 
 audio::CallbackTimes& EngineLockWaits()
 {

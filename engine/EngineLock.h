@@ -8,8 +8,26 @@
 
 void EngineLock();
 void EngineUnlock();
-// Whether the calling thread holds the engine lock.
+// Whether the calling thread holds the engine lock: one relaxed atomic load and a compare,
+// no lock taken, no system call; cheap enough for the audio thread.
 bool EngineLockHeld();
+
+// The first statement of a function that must be called with the engine lock held (its
+// comment says so). Where the checks are built in (ZV_ENGINE_LOCK_CHECKS: the sanitizer
+// builds), a call on a thread that does not hold the lock stops the program with the
+// function's name and the stack, so the test that made the call fails there; elsewhere it is
+// nothing at all. It asks about the calling thread only: the lock held by another thread
+// does not count.
+#ifdef ZV_ENGINE_LOCK_CHECKS
+#define CHECK_ENGINE_LOCK_HELD() \
+    (EngineLockHeld() ? (void)0 : EngineLockNotHeld(__PRETTY_FUNCTION__, __FILE__, __LINE__))
+#else
+#define CHECK_ENGINE_LOCK_HELD() ((void)0)
+#endif
+// Whether CHECK_ENGINE_LOCK_HELD checks in this build.
+bool EngineLockChecked();
+// Reports the function that was called without the lock, with the stack, and aborts.
+[[noreturn]] void EngineLockNotHeld(const char* function, const char* file, int line);
 
 // What the lock costs the audio thread, and why: every time a real-time audio thread
 // (IsRealtimeAudioThread) found the lock taken, how long it waited for it; and every time

@@ -81,6 +81,7 @@ CString RoutineListing(const BYTE* initCode, const BYTE* sampleCode, int capacit
 void CComp::CompileStage(int passId, const CArrayT<CConnIn*>& inputs, BYTE* buffer, CSoundProcess* process,
                          int stage, int* pos)
 {
+    CHECK_ENGINE_LOCK_HELD();
     BYTE* data = process ? process->GetData() : nullptr;
     for (int k = 0; k < inputs.GetSize(); ++k)
         CRoutineBuild::CompileInputCode(inputs[k], passId, data, stage, buffer, pos);
@@ -99,6 +100,7 @@ void CComp::CompileInit(int passId, const CArrayT<CConnIn*>& inputs, BYTE* initB
 void CComp::CompileAll(int passId, const CArrayT<CConnIn*>& inputs, BYTE* initBuffer, BYTE* mainBuffer,
                        CSoundProcess* process, int capacity)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (initBuffer && capacity > 0)
         initBuffer[0] = kReturn;
     if (mainBuffer && capacity > 0)
@@ -242,6 +244,7 @@ void COutputDeviceCode::SetValuePointers()
 
 void COutputDeviceCode::BuildFrameLoopNoLock()
 {
+    CHECK_ENGINE_LOCK_HELD();
     m_frameLoopReady = false;
     BYTE* data = m_pSoundProcess ? m_pSoundProcess->GetData() : nullptr;
     if (!m_pFrameLoop || !m_pSampleCode || !data || !m_pBlocks)
@@ -263,6 +266,7 @@ void COutputDeviceCode::TriggerCode()
 
 void COutputDeviceCode::Rebuild()
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (!m_pSynth || !m_pSampleCode || !m_pInitCode)
         return;
     {
@@ -341,6 +345,7 @@ CString COutputDeviceCode::DumpCode()
 
 void COutputDeviceCode::RunSampleRoutine(int frame)
 {
+    CEngineLockGuard lock;
     if (m_pSampleCode && m_pSoundProcess && m_pSoundProcess->GetData())
         CallRoutine(m_pSampleCode, m_pSoundProcess->GetData(), DWORD(frame));
 }

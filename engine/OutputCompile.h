@@ -75,7 +75,8 @@ public:
     // each buffer. No layout, no lane initialisation, no run. Engine lock held by the caller.
     static void CompileAll(int passId, const CArrayT<CConnIn*>& inputs, BYTE* initBuffer, BYTE* mainBuffer,
                            CSoundProcess* process, int capacity);
-    // R2L_Compile of one stage to each connector in index order, at *pos of buffer.
+    // R2L_Compile of one stage to each connector in index order, at *pos of buffer. Engine
+    // lock held by the caller.
     static void CompileStage(int passId, const CArrayT<CConnIn*>& inputs, BYTE* buffer, CSoundProcess* process,
                              int stage, int* pos);
     // The init routine alone, with the caller's label lists.
@@ -120,8 +121,9 @@ public:
     // The text dump of the compiled code (the component's R2L_GetString).
     CString DumpCode();
 
-    // Audio thread, engine lock held, once the code is ready: the sample routine for frame
-    // index frame of the current block.
+    // Once the code is ready: the sample routine for frame index frame of the current block,
+    // under the engine lock (taken here; the audio path runs whole blocks, RunFrames). One
+    // frame at a time, for probes and tests.
     void RunSampleRoutine(int frame);
     // Audio thread: one block of the device. Under the engine lock (taken here for the whole
     // block) the frame loop (platform/Arena.h) runs the sample routine once per frame with

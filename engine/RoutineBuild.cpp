@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "code/GlueAssembler.h"
+#include "engine/EngineLock.h"
 #include "model/ConnIn.h"
 #include "model/MixRecord.h"
 
@@ -62,6 +63,7 @@ CRoutineBuild::CRoutineBuild(BYTE* buffer, int capacity, CStringArray* labelName
       m_labelOffsets(labelOffsets),
       m_previous(t_builds)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (keepPrevious && m_capacity > 0) {
         m_scratch.assign(size_t(m_capacity), kReturn);
         m_buffer = m_scratch.data();
@@ -98,7 +100,7 @@ CRoutineBuild* CRoutineBuild::Find(const BYTE* buffer)
     return nullptr;
 }
 
-bool CRoutineBuild::Claim(const BYTE* buffer, int position, int bytes)
+bool CRoutineBuild::Claim(const BYTE* buffer, int position, int bytes, BYTE xmmWritten)
 {
     CRoutineBuild* build = Find(buffer);
     if (!build)
@@ -109,6 +111,7 @@ bool CRoutineBuild::Claim(const BYTE* buffer, int position, int bytes)
         build->m_stopped = true;
         return false;
     }
+    build->m_xmmWritten = BYTE(build->m_xmmWritten | xmmWritten);
     return true;
 }
 
@@ -123,12 +126,13 @@ bool CRoutineBuild::ClaimMixCode(const BYTE* buffer, int position, int bytes)
         build->m_stopped = true;
         return false;
     }
+    build->m_xmmWritten = BYTE(build->m_xmmWritten | 0x01);
     return true;
 }
 
-bool CRoutineBuild::AppendCode(const BYTE* code, int size, BYTE* buffer, int* pos)
+bool CRoutineBuild::AppendCode(const BYTE* code, int size, BYTE* buffer, int* pos, BYTE xmmWritten)
 {
-    if (size <= 0 || !code || !Claim(buffer, *pos, size))
+    if (size <= 0 || !code || !Claim(buffer, *pos, size, xmmWritten))
         return false;
     std::memcpy(buffer + *pos, code, size_t(size));
     *pos += size;

@@ -23,6 +23,11 @@
 // connector goes through one of them. The room also keeps back the mix code of one input of
 // the most links, for senders that do not.
 //
+// Registers: a build records which xmm registers the code written into it may change (each
+// writer says which; one that does not say may change all eight), so that the owner of a
+// routine knows which registers keep a value across the code (the voice loop of a poly
+// section keeps its running sum in one).
+//
 // Threads: a build and its writers run on one thread (the GUI thread, or the thread that
 // delivers a relink), engine lock held. Builds on one thread may nest. A buffer that is not
 // registered on the calling thread has no known room: writers into it are not bounded here.
@@ -64,6 +69,9 @@ public:
     // cells lie past it refuse the build (Refuse) rather than write code that reaches beyond
     // the block.
     void SetDataBytes(int bytes) { m_dataBytes = bytes; }
+    // The xmm registers (bit n for xmmN) that the code written so far may change.
+    BYTE GetXmmWritten() const { return m_xmmWritten; }
+    static constexpr BYTE kAllXmm = 0xFF;
 
     // R2L_Compile of one stage through an input connector (see CompileInputCode).
     int CompileInput(CConnIn* input, int passId, BYTE* dataBlock, int stage);
@@ -79,16 +87,18 @@ public:
 
     // Whether bytes more fit at position of the buffer's routine. False (and the build stopped)
     // when they do not or the build is stopped already. True for a buffer with no build.
-    static bool Claim(const BYTE* buffer, int position, int bytes);
+    // xmmWritten: the registers the claimed code may change (all unless the writer knows).
+    static bool Claim(const BYTE* buffer, int position, int bytes, BYTE xmmWritten = kAllXmm);
     // Claim for the summing code an input connector appends after its sources: its room was
     // kept back (by CompileInputCode while the sources wrote, or as the reserve at the end of
     // the buffer), so it is bounded by the buffer less the epilogue rather than by the room
     // left to stage code. False (and the build stopped) when it would pass that bound or the
-    // build is stopped already; true for a buffer with no build.
+    // build is stopped already; true for a buffer with no build. Mix code changes xmm0 only.
     static bool ClaimMixCode(const BYTE* buffer, int position, int bytes);
     // Claims size bytes at *pos and copies code there, advancing *pos; nothing (false) when they
-    // do not fit. The one way a component's stage code joins a routine.
-    static bool AppendCode(const BYTE* code, int size, BYTE* buffer, int* pos);
+    // do not fit. The one way a component's stage code joins a routine. xmmWritten: the
+    // registers the code may change (CCodeUnit::GetXmmWritten).
+    static bool AppendCode(const BYTE* code, int size, BYTE* buffer, int* pos, BYTE xmmWritten = kAllXmm);
     // Whether the build writing the buffer is stopped (false for a buffer with no build).
     static bool Stopped(const BYTE* buffer);
     // The data block size the build writing the buffer was given; -1 when unknown.
@@ -125,6 +135,7 @@ private:
     bool m_refused = false;
     bool m_finished = false;
     int m_dataBytes = -1;
+    BYTE m_xmmWritten = 0;
     CStringArray* m_labelNames;
     CDWordArray* m_labelOffsets;
     CRoutineBuild* m_previous;  // the build registered before this one on the thread

@@ -81,6 +81,8 @@ void CSoundProcess::SetLaneWord(int offset, int lane, int value)
 
 void CSoundProcess::StartLane(short lane)
 {
+    if (m_pSynth)
+        CHECK_ENGINE_LOCK_HELD();
     if (!IsLane(lane))
         return;
     // A lane the audio thread freed may still hold its ended items (AdvanceLanes).
@@ -102,6 +104,8 @@ void CSoundProcess::StartLane(short lane)
 
 void CSoundProcess::ReleaseLane(short lane)
 {
+    if (m_pSynth)
+        CHECK_ENGINE_LOCK_HELD();
     if (!IsLane(lane))
         return;
     SetLaneWord(kGateMaskOffset, lane, 0);
@@ -138,6 +142,8 @@ short CSoundProcess::FirstFreeLane() const
 
 void CSoundProcess::AddLaneItem(float* stage, int lane)
 {
+    if (m_pSynth)
+        CHECK_ENGINE_LOCK_HELD();
     // Advance reads every item's stage: a null one would be read there.
     if (!stage || !IsLane(lane))
         return;
@@ -208,6 +214,8 @@ bool CSoundProcess::AllLanesFree() const
 
 void CSoundProcess::Advance(int frames)
 {
+    if (m_pSynth)
+        CHECK_ENGINE_LOCK_HELD();
     if (AdvanceLanes(frames))
         Delete(nullptr);
 }

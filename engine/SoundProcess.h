@@ -15,9 +15,10 @@
 // lane starts and leaves it when it is deleted or reset. The process owns its data block and
 // its lane items; it does not own its listeners or outputs.
 //
-// Threads: the poly components start and release lanes while they hold the engine lock (MIDI
-// input thread or GUI thread); Advance runs on the audio thread under the engine lock
-// (CSynth::AdvanceSoundProcesses); Delete and Reset take the lock themselves. The lane words
+// Threads: the poly components start and release lanes and add lane items while they hold the
+// engine lock (MIDI input thread or GUI thread); Advance runs on the audio thread under the
+// engine lock (CSynth::AdvanceSoundProcesses); Delete and Reset take the lock themselves. A
+// process without an engine is no other thread's business and needs no lock. The lane words
 // of the data block are single aligned 32-bit stores, read by running code. On a real-time
 // audio thread nothing is freed: a lane that ends keeps its ended items until it starts
 // again or the process goes, and an ended process is deleted by the GUI thread

@@ -93,6 +93,7 @@ bool RemoveNonNull(CArrayT<CInstCustom*>& list, CInstCustom* component)
 // down (the block in progress finishes first) and no audio device runs.
 void StopAsioNoLock()
 {
+    CHECK_ENGINE_LOCK_HELD();
     g_asioIn = nullptr;
     g_asioOut = nullptr;
     AsioShutdown();
@@ -414,6 +415,8 @@ void CSynth::UseAsio(bool fromInput)
     if (row < 0)
         return;
     StartAsioDriver(row);
+    if (g_audioDevice != AUDIO_ASIO)
+        return;
     // The other component takes the same driver and its channels.
     if (fromInput) {
         if (m_pAsioOut)
@@ -434,7 +437,17 @@ void CSynth::StartAsioDriver(int driverIndex)
         return;
     g_asioIn = m_pAsioIn;
     g_asioOut = m_pAsioOut;
-    AsioStartEngine(driverIndex, 2, 32, nullptr);
+    if (!AsioStartEngine(driverIndex, 2, 32, nullptr)) {
+        // Not opened (the host has said why): nothing plays, and the ASIO components give up
+        // their rows, so that no driver shows as in use and choosing one again tries again.
+        g_asioIn = nullptr;
+        g_asioOut = nullptr;
+        if (m_pAsioIn)
+            m_pAsioIn->ClearDriverRow();
+        if (m_pAsioOut)
+            m_pAsioOut->ClearDriverRow();
+        return;
+    }
     g_audioDevice = AUDIO_ASIO;
 }
 
@@ -508,9 +521,13 @@ void CSynth::UseDirectSound()
         g_audioDevice = AUDIO_NONE;
     }
     if (g_audioDevice == AUDIO_NONE) {
-        // The device counts as DirectSound even when the stream could not start (that was
-        // reported): the component's code is built, and a later switch tries again.
-        CDXLMain::InitDirectSound(row);
+        // A stream that could not start (that was reported) leaves no device in use: the
+        // Direct Sound Out gives up its row, so that choosing the device again tries again.
+        if (!CDXLMain::InitDirectSound(row)) {
+            if (CInstDeviceList* list = DeviceListOf(m_pDirectSoundOutCode))
+                list->ClearDeviceSelection();
+            return;
+        }
         g_audioDevice = AUDIO_DIRECTSOUND;
     }
 }

@@ -198,13 +198,13 @@ public:
     // the poly sources free their processes, lays out the poly sections, has the active
     // output compile its routines and the poly sources compile their voice code.
     void RebuildCode(bool resetSources);
-    // Layout of the poly sections (inside RebuildCode): every poly sink lays out its section
-    // from one shared cursor, starting at the first data offset; answers the cursor after the
-    // last, the data size a process running every section needs.
+    // Layout of the poly sections (inside RebuildCode, engine lock held): every poly sink lays
+    // out its section from one shared cursor, starting at the first data offset; answers the
+    // cursor after the last, the data size a process running every section needs.
     int AllocateSections(int passId);
     // Deletes (with their listeners told) the listed sound processes whose data block is
     // smaller than dataSize: section code laid out for a larger block must not run on them.
-    // Engine lock held.
+    // Takes the engine lock (the rebuild holds it already).
     void FreeSoundProcessesSmallerThan(int dataSize);
     // After edits: nothing while recompiling is suppressed; otherwise under the engine lock a
     // compile (with compile, while an audio device runs) and, with reevaluate, AfterCompile

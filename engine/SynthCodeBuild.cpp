@@ -91,6 +91,7 @@ void CSynth::RebuildCode(bool resetSources)
 
 int CSynth::AllocateSections(int passId)
 {
+    CHECK_ENGINE_LOCK_HELD();
     int cursor = CSoundProcess::kFirstDataOffset;
     // The sections share the cursor, so each lies after the ones before it.
     std::vector<CInstCustom*> sinks = m_polySinks.Vector();

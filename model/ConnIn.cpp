@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/EngineLock.h"
 #include "model/Conversions.h"
 #include "model/Link.h"
 #include "model/LinkList.h"
@@ -689,18 +690,21 @@ bool CConnIn::IsStreamInput() const
 
 void CConnIn::R2L_AllocateOffsets(int callId, int* cursor)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (IsStreamInput())
         MixAllocateOffsets(m_links.Vector(), StreamMixGetter(), callId, cursor);
 }
 
 void CConnIn::R2L_InitData(int callId, CCompileInstList* record)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (IsStreamInput())
         MixInitData(m_links.Vector(), StreamMixGetter(), callId, record);
 }
 
 void CConnIn::R2L_InitLane(int callId, CSoundProcess* process, int lane)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (IsStreamInput())
         MixInitLane(m_links.Vector(), StreamMixGetter(), callId, process, lane);
 }
@@ -712,6 +716,7 @@ int CConnIn::R2L_GetOffset()
 
 int CConnIn::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (!IsStreamInput() || m_links.GetSize() == 0)
         return 0;
     const int answer = m_links[0]->R2L_Compile(callId, dataBlock, stage, buffer, pos);
@@ -740,6 +745,7 @@ int CConnIn::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, i
 
 int CConnIn::R2L_GetCodeSize(int callId, int stage)
 {
+    CHECK_ENGINE_LOCK_HELD();
     int size = 0;
     for (int k = 0; k < m_links.GetSize(); ++k)
         size += m_links[k]->R2L_GetCodeSize(callId, stage);
@@ -755,6 +761,7 @@ int CConnIn::R2L_GetCodeSize(int callId, int stage)
 
 void CConnIn::R2L_BusAllocateOffsets(CString name, int callId, int* cursor)
 {
+    CHECK_ENGINE_LOCK_HELD();
     MixBusAllocateOffsets(m_links.Vector(), BusMixGetter(), name, callId, cursor);
 }
 
@@ -765,6 +772,7 @@ int CConnIn::R2L_BusGetOffset(CString name)
 
 int CConnIn::R2L_BusCompile(CString name, int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (m_links.GetSize() == 0)
         return 0;
     const int answer = m_links[0]->R2L_BusCompile(name, callId, dataBlock, stage, buffer, pos);
@@ -792,10 +800,12 @@ int CConnIn::R2L_BusCompile(CString name, int callId, BYTE* dataBlock, int stage
 
 void CConnIn::R2L_BusInitLane(CString name, int callId, CSoundProcess* process, int lane)
 {
+    CHECK_ENGINE_LOCK_HELD();
     MixBusInitLane(m_links.Vector(), BusMixGetter(), name, callId, process, lane);
 }
 
 void CConnIn::R2L_InitSound(CString name, int callId, CCompileInstList* record)
 {
+    CHECK_ENGINE_LOCK_HELD();
     MixInitSound(m_links.Vector(), BusMixGetter(), name, callId, record);
 }

@@ -214,7 +214,9 @@ public:
     void R2L_AllocateOffsets(int callId, int* cursor);
     void R2L_InitData(int callId, CCompileInstList* record);
     void R2L_InitLane(int callId, CSoundProcess* process, int lane);
-    // The cell that code reading this input reads: the source's, or the mix cell.
+    // The cell that code reading this input reads: the source's, or the mix cell. Only a read
+    // of the last layout (as R2L_BusGetOffset): the thread that builds may ask it without
+    // the lock, to look at the layout.
     int R2L_GetOffset();
     // The first link is asked in every case; with more links, once per call id and stage
     // (0 to 3) every link is asked in order, then in stage 1 the mix code is appended at

@@ -181,6 +181,7 @@ bool CConnOut::IsTapType() const
 
 void CConnOut::R2L_AllocateOffsets(int callId, int* cursor)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (!IsTapType()) {
         if (m_pOwner)
             m_pOwner->R2L_AllocateOffsets(callId, cursor, short(m_index));
@@ -196,11 +197,13 @@ void CConnOut::R2L_AllocateOffsets(int callId, int* cursor)
 
 int CConnOut::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos)
 {
+    CHECK_ENGINE_LOCK_HELD();
     return m_pOwner ? m_pOwner->R2L_Compile(callId, dataBlock, stage, buffer, pos, short(m_index)) : 0;
 }
 
 void CConnOut::R2L_InitData(int callId, CCompileInstList* record)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (!IsTapType()) {
         if (m_pOwner)
             m_pOwner->R2L_InitData(callId, record, short(m_index));
@@ -216,6 +219,7 @@ void CConnOut::R2L_InitData(int callId, CCompileInstList* record)
 
 void CConnOut::R2L_InitLane(int callId, CSoundProcess* process, int lane)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (!IsTapType()) {
         if (m_pOwner)
             m_pOwner->R2L_InitLane(callId, process, lane, short(m_index));
@@ -249,23 +253,27 @@ int CConnOut::R2L_GetOffset()
 
 void CConnOut::R2L_BusAllocateOffsets(CString name, int callId, int* cursor)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (m_pOwner)
         m_pOwner->R2L_BusAllocateOffsets(name, callId, cursor, short(m_index));
 }
 
 int CConnOut::R2L_BusCompile(CString name, int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos)
 {
+    CHECK_ENGINE_LOCK_HELD();
     return m_pOwner ? m_pOwner->R2L_BusCompile(name, callId, dataBlock, stage, buffer, pos, short(m_index)) : 0;
 }
 
 void CConnOut::R2L_BusInitLane(CString name, int callId, CSoundProcess* process, int lane)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (m_pOwner)
         m_pOwner->R2L_BusInitLane(name, callId, process, lane, short(m_index));
 }
 
 void CConnOut::R2L_InitSound(CString name, int callId, CCompileInstList* record)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (m_pOwner)
         m_pOwner->R2L_InitSound(name, callId, record, short(m_index));
 }

@@ -119,7 +119,8 @@ public:
     // once per call id; R2L_InitData enters the output in the record's m_taps once per call
     // id; R2L_InitLane once per call id and lane registers the output with the process, adds
     // the lane cell (data block + offset + 4 x lane) and stores the current value there;
-    // R2L_GetOffset answers the cell's offset (0 before any allocation).
+    // R2L_GetOffset answers the cell's offset (0 before any allocation). The offsets are only
+    // reads of the last layout: the thread that builds may ask them without the lock.
     void R2L_AllocateOffsets(int callId, int* cursor);
     int R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos);
     void R2L_InitData(int callId, CCompileInstList* record);

@@ -163,7 +163,8 @@ public:
     virtual void R2L_InitLane(int callId, CSoundProcess* process, int lane, short i);
     virtual void R2L_BusInitLane(CString name, int callId, CSoundProcess* process, int lane, short i);
     virtual void R2L_InitSound(CString name, int callId, CCompileInstList* record, short i);
-    // Byte offset of the output's 16-byte cell in the data block.
+    // Byte offset of the output's 16-byte cell in the data block. The two offset requests
+    // only read the last layout: the thread that builds may ask them without the lock.
     virtual int R2L_GetOffset(short i);
     virtual int R2L_BusGetOffset(CString name, short i);
     // View-chain capture: link is the link through which the request arrived.

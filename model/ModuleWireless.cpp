@@ -3,7 +3,10 @@
 // walk visits the inside in schematic slot order, depth first, reading the count again at
 // each step.
 //
-// Threads: GUI thread, under the engine lock of the relink that runs them.
+// Threads: GUI thread. The engine's relink runs them under the engine lock; the properties
+// helper's receiver search (for a transmitter of its own) and the module's drawing
+// (FindModuleTransmitter) run them without it. They read the schematic, which changes on this
+// thread only.
 #include "model/InstModule.h"
 #include "model/InstWireless.h"
 #include "model/ModuleAutoLink.h"

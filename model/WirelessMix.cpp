@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/RoutineBuild.h"
+#include "engine/EngineLock.h"
 #include "model/ConnIn.h"
 #include "model/InstWireless.h"
 #include "platform/MessageBox.h"
@@ -36,12 +37,14 @@ int CInstWirelessIn::R2L_GetOffset(short)
 
 void CInstWirelessIn::R2L_AllocateOffsets(int callId, int* cursor, short)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (IsStreamReceiver())
         MixAllocateOffsets(TransmitterInputs(), Held(m_streamMix), callId, cursor);
 }
 
 int CInstWirelessIn::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos, short)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (!IsStreamReceiver() || !pos)
         return 0;
     const std::vector<CConnIn*> inputs = TransmitterInputs();
@@ -73,12 +76,14 @@ int CInstWirelessIn::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* b
 
 void CInstWirelessIn::R2L_InitData(int callId, CCompileInstList* record, short)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (IsStreamReceiver())
         MixInitData(TransmitterInputs(), Held(m_streamMix), callId, record);
 }
 
 void CInstWirelessIn::R2L_InitLane(int callId, CSoundProcess* process, int lane, short)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (IsStreamReceiver())
         MixInitLane(TransmitterInputs(), Held(m_streamMix), callId, process, lane);
 }
@@ -87,6 +92,7 @@ void CInstWirelessIn::R2L_InitLane(int callId, CSoundProcess* process, int lane,
 
 void CInstWirelessIn::R2L_BusAllocateOffsets(CString name, int callId, int* cursor, short)
 {
+    CHECK_ENGINE_LOCK_HELD();
     MixBusAllocateOffsets(TransmitterInputs(), Held(m_busMix), name, callId, cursor);
 }
 
@@ -98,6 +104,7 @@ int CInstWirelessIn::R2L_BusGetOffset(CString name, short)
 int CInstWirelessIn::R2L_BusCompile(CString name, int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos,
                                     short)
 {
+    CHECK_ENGINE_LOCK_HELD();
     const std::vector<CConnIn*> inputs = TransmitterInputs();
     if (inputs.empty() || !pos)
         return 0;
@@ -127,10 +134,12 @@ int CInstWirelessIn::R2L_BusCompile(CString name, int callId, BYTE* dataBlock, i
 
 void CInstWirelessIn::R2L_BusInitLane(CString name, int callId, CSoundProcess* process, int lane, short)
 {
+    CHECK_ENGINE_LOCK_HELD();
     MixBusInitLane(TransmitterInputs(), Held(m_busMix), name, callId, process, lane);
 }
 
 void CInstWirelessIn::R2L_InitSound(CString name, int callId, CCompileInstList* record, short)
 {
+    CHECK_ENGINE_LOCK_HELD();
     MixInitSound(TransmitterInputs(), Held(m_busMix), name, callId, record);
 }

@@ -25,6 +25,22 @@ int WriteToStandardError(const CString& text, UINT type, const CString& title)
     return (type & 0x0F) == MB_YESNO || (type & 0x0F) == MB_YESNOCANCEL ? IDYES : IDOK;
 }
 
+// A box queued for the GUI thread, shown with the sink there is when its turn comes: none once
+// the toolkit stops (its queue is emptied then, and nobody would answer a box: the text goes
+// to stderr).
+void ShowQueued(const CString& text, UINT type, const CString& title)
+{
+    MessageSink sink;
+    {
+        std::lock_guard<std::mutex> lock(g_sinkMutex);
+        sink = g_sink;
+    }
+    if (!sink || g_unattended)
+        WriteToStandardError(text, type, title);
+    else
+        sink(text, title, type);
+}
+
 }  // namespace
 
 void SetUnattended(bool unattended)
@@ -62,7 +78,7 @@ int ShowMessageBox(const CString& text, UINT type, const CString& title)
     if (!sink || g_unattended)
         return WriteToStandardError(text, type, title);
     if (!IsGuiThread() || (g_mustNotBlock && g_mustNotBlock())) {
-        PostToGui([sink, text, title, type] { sink(text, title, type); });
+        PostToGui([text, title, type] { ShowQueued(text, type, title); });
         return IDOK;
     }
     return sink(text, title, type);

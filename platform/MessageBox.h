@@ -1,7 +1,8 @@
 // The one message sink of the program. The GUI installs the modal box; before any GUI
 // exists and in headless runs the text goes to stderr; tests install a recorder.
 // A call off the GUI thread, or while the calling thread holds the engine lock, never
-// waits for the user: the text is queued to the GUI thread and the call answers IDOK.
+// waits for the user: the text is queued to the GUI thread and the call answers IDOK; a text
+// still queued when the GUI stops goes to stderr.
 // An unattended run (an offline render nobody watches) shows no box at all: every text goes
 // to stderr as "title: text" at once, from whichever thread, and the call answers as a user
 // pressing the default button would (IDYES for questions, IDOK otherwise).

@@ -183,7 +183,8 @@ bool CInstASIOSoundIn::SelectDevice(int row)
     UpdateChannels();
     m_pSynth->Compile(true);
     NotifySampleRateListeners();
-    return true;
+    // A driver that could not be opened has taken the row back (the engine said why).
+    return GetSelected() == row;
 }
 
 void CInstASIOSoundIn::DeselectDevice(int row)

@@ -120,7 +120,8 @@ bool CInstASIOSoundOut::SelectDevice(int row)
         m_pSynth->Compile(true);
         NotifySampleRateListeners();
     }
-    return true;
+    // A driver that could not be opened has taken the row back (the engine said why).
+    return row == -1 || GetSelected() == row;
 }
 
 void CInstASIOSoundOut::DeselectDevice(int row)

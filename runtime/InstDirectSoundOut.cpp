@@ -142,7 +142,8 @@ bool CInstDirectSoundOut::SelectDevice(int row)
         m_pSynth->Compile(true);
         m_pSynth->NotifySampleRate();
     }
-    return true;
+    // A stream that could not start has taken the row back (the engine said why).
+    return GetSelected() == row;
 }
 
 void CInstDirectSoundOut::DeselectDevice(int row)
@@ -205,5 +206,6 @@ void CInstDirectSoundOut::ProcessBlock(int sampleCount, short* samples)
 
 void CInstDirectSoundOut::RunCode(int frames)
 {
+    CHECK_ENGINE_LOCK_HELD();
     RunFrames(frames);
 }

@@ -78,6 +78,11 @@ bool CSchBackBuffer::DrawTo(gdip::Graphics* graphics)
     return true;
 }
 
+void CSchBackBuffer::DropCachedCopy()
+{
+    m_cached.reset();
+}
+
 void CSchBackBuffer::BlitRect(gdip::Graphics* graphics, const CRect* rect)
 {
     if (!m_bitmap)
@@ -333,6 +338,7 @@ void CSchematicWnd::RedrawRect(const CRect& rect)
     frame->SetClip(gdip::Rect(rect.left, rect.top, rect.Width(), rect.Height()));
     DrawPass(frame, &rect);
     frame->ResetClip();
+    m_frameBuffer.DropCachedCopy();
     ShowOnScreen(rect, [&](gdip::Graphics& g) { m_frameBuffer.BlitRect(&g, &rect); });
 }
 
@@ -401,6 +407,16 @@ void CSchematicWnd::PaintArea(const CRect& area,
         g.TranslateTransform(-float(area.left), -float(area.top));
         render(&g, ToRectF(area));
     }
+    // The area changed (a value drawn there moved): the frame buffer takes the new picture,
+    // so that a later repaint from it (an uncovered window) does not bring the old one back,
+    // and the background is made anew at the next draw pass. While a drag gesture runs the
+    // background stays: it is the picture the gesture's frames are composed over.
+    if (gdip::Graphics* frame = m_frameBuffer.GetGraphics()) {
+        frame->DrawImage(&picture, float(area.left), float(area.top));
+        m_frameBuffer.DropCachedCopy();
+    }
+    if (!IsDragGesture())
+        m_backgroundBuffer.Discard();
     ShowOnScreen(area, [&](gdip::Graphics& g) { g.DrawImage(&picture, float(area.left), float(area.top)); });
 }
 

@@ -65,6 +65,9 @@ public:
     // Draws the rectangle (client pixels; null: all) of the picture at the same place,
     // creating the bitmap when none exists.
     void BlitRect(gdip::Graphics* graphics, const CRect* rect);
+    // The bitmap was drawn into through GetGraphics: the cached copy DrawTo shows is out of
+    // date and is made again at the next DrawTo.
+    void DropCachedCopy();
 
     gdip::Bitmap* GetBitmap() const { return m_bitmap.get(); }
     gdip::Graphics* GetGraphics() const { return m_graphics.get(); }
@@ -107,8 +110,9 @@ public:
     // Renders a frame into the frame buffer with rect as clip and shows that rectangle;
     // nothing before the frame buffer has a graphics object.
     void RedrawRect(const CRect& rect) override;
-    // Paints one item's area (grown for its caption) straight onto the screen; the frame
-    // buffer is not touched. Dropped while a busy mode is active.
+    // Paints one item's area (grown for its caption) onto the screen and into the frame
+    // buffer (the background is made anew at the next draw pass). Dropped while a busy mode
+    // is active.
     void PaintComponent(CInstCustom* component) override;
     void PaintComponent(const CSchItemRef& item);
     // The same clipped to the rectangle (client pixels) widened by zoom / 8 (at least 1). A
@@ -253,7 +257,8 @@ protected:
     void DrawPass(gdip::Graphics* graphics, const CRect* clip);
     // Renders one area (client pixels) of the schematic into a bitmap of its own through
     // render (graphics translated to the area, the area as rectangle) and puts it on the
-    // screen.
+    // screen and into the frame buffer; the background buffer is dropped (outside a drag
+    // gesture), since it holds the area's old picture.
     virtual void PaintArea(const CRect& area,
                            const std::function<void(gdip::Graphics*, const gdip::RectF&)>& render);
 

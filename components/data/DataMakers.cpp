@@ -27,10 +27,12 @@
 #include "components/data/InstRef.h"
 #include "components/data/IntMaths.h"
 #include "components/data/Logic.h"
+#include "components/data/PolymorphicMaths.h"
 #include "components/data/StringComponents.h"
 #include "components/data/Switches.h"
 #include "components/data/Timers.h"
 #include "components/data/TriggerFlow.h"
+#include "components/data/routing/Multiplexer.h"
 #include "model/FactoryTable.h"
 #include "model/TypeIds.h"
 
@@ -82,7 +84,16 @@ const SFactoryMaker kDataMakers[] = {
     ZV_MAKER(TypeId::StringSwitch, CInstStringSwitch, MakePlain, "String Switch",
              "Outputs data from the input which most recently changed"),
     ZV_MAKER(TypeId::Sync, CInstSync, MakePlain, "Sync", ""),
+    ZV_MAKER(TypeId::Add, CInstAdd, MakePlain, "Add", "General adder component"),
     ZV_MAKER(TypeId::StringAdd, CInstStringAdd, MakePlain, "String Add", ""),
+    ZV_MAKER(TypeId::Multiplexer, CInstMultiplexer, MakePlain, "Multiplexer",
+             "Connects the input to a selected output. To add another output, simply link to the bottom "
+             "connector. You can add as many outputs as you like."),
+    ZV_MAKER(TypeId::Multiply, CInstMultiply, MakePlain, "Multiply",
+             "General multiplier that can be used with any combination of connectors. At the moment however, you "
+             "can only use this to multiply a float array by a float to get another float array"),
+    ZV_MAKER(TypeId::Modulus, CInstModulus, MakePlain, "Modulus", "General modulus component"),
+    ZV_MAKER(TypeId::Divide, CInstDivide, MakePlain, "Divide", "General division component"),
     ZV_MAKER(TypeId::Ticker, CInstTicker, MakePlain, "Ticker 25", "Sends a trigger 25 times a second"),
     ZV_MAKER(TypeId::BoolToTrueTrigger, CInstBoolToTrueTrigger, MakePlain, "Bool to True Trigger", ""),
     ZV_MAKER(TypeId::BoolToFalseTrigger, CInstBoolToFalseTrigger, MakePlain, "Bool to False Trigger", ""),

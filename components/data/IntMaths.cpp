@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "components/data/IntDivision.h"
 #include "components/shared/PinAccess.h"
 
 namespace {
@@ -22,9 +23,8 @@ int Apply(EIntOp op, int a, int b)
     case EIntOp::Add: return Wrap(uint32_t(a) + uint32_t(b));
     case EIntOp::Subtract: return Wrap(uint32_t(a) - uint32_t(b));
     case EIntOp::Mult: return Wrap(uint32_t(a) * uint32_t(b));
-    // Zero and -1 guarded: idiv faults on both (-2147483648 / -1 overflows).
-    case EIntOp::Divide: return b == 0 ? 0 : b == -1 ? Wrap(0u - uint32_t(a)) : a / b;
-    case EIntOp::Modulus: return b == 0 || b == -1 ? 0 : a % b;
+    case EIntOp::Divide: return GuardedIntQuotient(a, b, 0);
+    case EIntOp::Modulus: return GuardedIntRemainder(a, b, 0);
     case EIntOp::Min: return b < a ? b : a;
     case EIntOp::Max: return a < b ? b : a;
     case EIntOp::Inverse: return Wrap(0u - uint32_t(a));

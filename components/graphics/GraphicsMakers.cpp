@@ -25,6 +25,7 @@
 #include "components/graphics/ColourComponents.h"
 #include "components/graphics/DragComponents.h"
 #include "components/graphics/InstLine.h"
+#include "components/graphics/InstRedraw.h"
 #include "components/graphics/InstToParentMGUI.h"
 #include "components/graphics/PenFontComponents.h"
 #include "components/graphics/ShapeComponents.h"
@@ -69,6 +70,7 @@ const SFactoryMaker kGraphicsMakers[] = {
              "next trigger is received"),
     ZV_MAKER(TypeId::AreaToFloat, CInstAreaToFloat, MakePlain, "Area To Float",
              "Splits an Area into x, y, width and height"),
+    ZV_MAKER(TypeId::Redraw, CInstRedraw, MakePlain, "Redraw", "Causes a complete redraw of a View"),
     ZV_MAKER(TypeId::AreaUnion, CInstAreaUnion, MakePlain, "Area Union",
              "Calculates the smallest rectangular area that encloses the two input rectangular areas"),
     ZV_MAKER(TypeId::GraphLines, CInstGraphLines, MakePlain, "GraphLines",

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "code/Assembler.h"
+#include "code/AssemblyCache.h"
 #include "code/CodeUnit.h"
 #include "engine/CompileInstList.h"
+#include "engine/EngineLock.h"
 #include "engine/RoutineBuild.h"
 #include "engine/SoundProcess.h"
 #include "model/ConnIn.h"
@@ -43,18 +45,28 @@ CInstDynBase2::CInstDynBase2(CSynth* engine, CInstCustom* parent, const CSymbol*
 
 CInstDynBase2::~CInstDynBase2()
 {
-    delete m_pCodeUnit;
-    m_pCodeUnit = nullptr;
+    DeleteUnit();
 }
 
 // ----- compiling the code text -----
+
+void CInstDynBase2::DeleteUnit()
+{
+    delete m_pCodeUnit;
+    m_pCodeUnit = nullptr;
+    ReleaseSharedAssembly(m_pAssembly);
+    m_pAssembly = nullptr;
+}
 
 void CInstDynBase2::CompileCode()
 {
     if (!GetTopLevel())
         return;
-    delete m_pCodeUnit;
-    m_pCodeUnit = AssembleUnit(m_codeText, this, kUnitSpareBytes).release();
+    DeleteUnit();
+    m_pCodeUnit = UnitFromSharedAssembly(m_codeText, this, kUnitSpareBytes,
+                                         m_programForms ? zvasm::EAsmForms::program : zvasm::EAsmForms::language,
+                                         &m_pAssembly)
+                      .release();
 }
 
 void CInstDynBase2::CompileCodeShared(CCodeUnit** classUnit)
@@ -62,13 +74,15 @@ void CInstDynBase2::CompileCodeShared(CCodeUnit** classUnit)
     if (!classUnit || !GetTopLevel())
         return;
     if (!*classUnit) {
-        *classUnit = AssembleUnit(m_codeText, this, 0).release();
+        *classUnit =
+            AssembleUnit(m_codeText, this, 0, m_programForms ? zvasm::EAsmForms::program : zvasm::EAsmForms::language)
+                .release();
         // The class unit outlives the instance that made it; it is only ever cloned, and a
         // unit's owner is asked only by event code, so it keeps no owner to dangle.
         if (*classUnit)
             (*classUnit)->SetOwner(nullptr);
     }
-    delete m_pCodeUnit;
+    DeleteUnit();
     m_pCodeUnit = *classUnit ? (*classUnit)->Clone(this) : nullptr;
 }
 
@@ -111,6 +125,7 @@ float* CInstDynBase2::LaneCell(CSoundProcess* process, int lane, const char* nam
 
 void CInstDynBase2::R2L_AllocateOffsets(int callId, int* cursor, short)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (!cursor || callId == m_allocPass)
         return;
     m_allocPass = callId;
@@ -149,6 +164,7 @@ void CInstDynBase2::R2L_AllocateOffsets(int callId, int* cursor, short)
 
 int CInstDynBase2::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos, short)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (stage < stageInit || stage > stage3 || !buffer || !pos)
         return 0;
     if (callId == m_stagePass[stage])
@@ -170,7 +186,8 @@ int CInstDynBase2::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buf
     for (int k = 0; k < m_inputs.GetSize(); ++k)
         CRoutineBuild::CompileInputCode(m_inputs[k], callId, dataBlock, stage, buffer, pos);
     const int size = m_pCodeUnit ? m_pCodeUnit->GetStageSize(stage) : 0;
-    if (size > 0 && !CRoutineBuild::AppendCode(m_pCodeUnit->GetStageCode(stage), size, buffer, pos))
+    if (size > 0 && !CRoutineBuild::AppendCode(m_pCodeUnit->GetStageCode(stage), size, buffer, pos,
+                                               m_pCodeUnit->GetXmmWritten(stage)))
         return 0;
     const int raw = GetRawCodeSize(stage);
     if (raw > 0 && CRoutineBuild::Claim(buffer, *pos, raw)) {
@@ -182,6 +199,7 @@ int CInstDynBase2::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buf
 
 int CInstDynBase2::R2L_GetCodeSize(int callId, int stage, short)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (stage < stageInit || stage > stage3 || callId == m_stagePass[stage])
         return 0;
     m_stagePass[stage] = callId;
@@ -199,6 +217,7 @@ int CInstDynBase2::R2L_GetCodeSize(int callId, int stage, short)
 
 void CInstDynBase2::R2L_InitLane(int callId, CSoundProcess* process, int lane, short i)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (callId == m_initLanePass && lane == m_initLane)
         return;
     m_initLanePass = callId;
@@ -222,6 +241,7 @@ int CInstDynBase2::R2L_GetOffset(short i)
 
 void CInstDynBase2::R2L_InitData(int callId, CCompileInstList* record, short)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (callId == m_initDataPass)
         return;
     m_initDataPass = callId;

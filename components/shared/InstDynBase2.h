@@ -30,8 +30,10 @@
 //
 // What a stream component class supplies:
 //   - its code text: statements appended to m_codeText in the constructor, then CompileCode
-//     (a unit of its own) or CompileCodeShared(&s_classUnit) (one unit per class, cloned per
-//     instance; the class then overrides FreeSharedData to call FreeClassUnit);
+//     (a unit of its own, copied from the one shared assembly of its text) or
+//     CompileCodeShared(&s_classUnit) (one unit per class, cloned per instance; the class then
+//     overrides FreeSharedData to call FreeClassUnit); m_programForms set first when the text
+//     uses the program's own forms beyond the language (code/AsmEncodingTable.cpp);
 //   - nothing for the layout: outputs, variables and "in%d" are laid out and patched here;
 //   - raw machine code the assembler language cannot say (GetRawCodeSize / WriteRawCode),
 //     which the base appends after the stage code, bounded and counted in R2L_GetCodeSize;
@@ -51,6 +53,7 @@
 #include "platform/Types.h"
 
 class CCodeUnit;
+class CSharedAssembly;
 class CSoundProcess;
 
 class CInstDynBase2 : public CInstCustom {
@@ -66,8 +69,10 @@ public:
     // assembles its text into it (stage capacities exactly the sizes); every instance then
     // owns a copy of it. Nothing without an engine.
     virtual void CompileCodeShared(CCodeUnit** classUnit);
-    // Assembles m_codeText into a new unit of this component (stage capacities the sizes plus
-    // 20 bytes), replacing the old one. Nothing, and the old unit kept, without an engine.
+    // Gives the component a new unit of m_codeText (stage capacities the sizes plus 20 bytes),
+    // replacing the old one: a copy of the text's one shared assembly (code/AssemblyCache.h),
+    // so that many components of one text cost one assembly. Nothing, and the old unit kept,
+    // without an engine.
     virtual void CompileCode();
     // Called at the end of R2L_InitLane with its arguments; nothing here. Envelopes and
     // controls write per-lane values and register lane items in it.
@@ -97,6 +102,8 @@ public:
     // The bytes R2L_Compile would append for the stage; 0 for a repeated pass or stage, and
     // for a component not laid out (which emits nothing).
     int R2L_GetCodeSize(int callId, int stage, short i) override;
+    // ----- the unit, gatherings and notices -----
+
     // The unit, null without one (a Code connector carries it).
     CCodeUnit* R2L_GetCode(int callId, short i) override;
     void R2L_GetProcessInsts(int callId, CPtrArray* list, short i) override;
@@ -123,7 +130,14 @@ public:
     int GetOutOffsetCount() const { return m_outOffsets.GetSize(); }
 
 protected:
+    // Deletes the unit and lets go of the shared assembly it was copied from.
+    void DeleteUnit();
+
     CCodeUnit* m_pCodeUnit = nullptr;  // owned; null until compiled
+    CSharedAssembly* m_pAssembly = nullptr;  // the shared assembly m_pCodeUnit is a copy of
+    // Set by a class whose text is its own (never a user's) and uses the program's own forms
+    // beyond the language (code/AsmEncodingTable.cpp) before it compiles.
+    bool m_programForms = false;
     int m_allocPass = -1;              // pass ids of the last requests served
     int m_initLanePass = -1;
     int m_initDataPass = -1;

@@ -6,6 +6,7 @@
 
 #include "code/CodeUnit.h"
 #include "code/GlueAssembler.h"
+#include "engine/EngineLock.h"
 #include "engine/SoundProcess.h"
 #include "model/ConnIn.h"
 #include "platform/MessageBox.h"
@@ -38,6 +39,7 @@ int CInstMonoTest::GetNamedOffset(int k) const
 
 void CInstMonoTest::R2L_AllocateOffsets(int callId, int* cursor, short i)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (!cursor || callId == m_allocPass)
         return;
     CInstDynBase2::R2L_AllocateOffsets(callId, cursor, i);
@@ -52,6 +54,7 @@ void CInstMonoTest::R2L_AllocateOffsets(int callId, int* cursor, short i)
 
 int CInstMonoTest::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos, short i)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (stage < stageInit || stage > stage3) {
         ShowMessageBox("CInstMonoTest::R2L_Compile> stage error");
         return 0;
@@ -102,6 +105,7 @@ void CInstMonoTest::WriteRawCode(int stage, BYTE* dest)
 
 void CInstMonoTest::R2L_InitLane(int callId, CSoundProcess* process, int lane, short i)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (callId == m_laneInitPass)
         return;
     m_laneInitPass = callId;

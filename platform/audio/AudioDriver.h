@@ -137,6 +137,11 @@ public:
     virtual int ControlPanel() = 0;
     // The host has finished the half of the latest switch (any thread).
     virtual int OutputReady() = 0;
+    // Why the device failed, in words for the user that name it ("The JACK server "default"
+    // is not running"): after a failed Init or Start, and once the device has gone while it
+    // ran (the driver then asks the host for a reset, which must not reopen it). Empty while
+    // nothing failed. The host shows it; drivers show no message boxes of their own.
+    virtual CString GetErrorMessage() const { return CString(); }
 };
 
 // One kind of driver the program can open: its name in the driver list and how to make an

@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -19,14 +20,36 @@ const size_t kPrefaultStackBytes = 64 * 1024;
 
 void DropJackText(const char*) {}
 
-jack_client_t* OpenClient(const CString& clientName, const CString& serverName)
+jack_client_t* OpenClient(const CString& clientName, const CString& serverName, jack_status_t* status)
 {
     QuietJack();
-    jack_status_t status;
     if (serverName.IsEmpty())
-        return jack_client_open(clientName, JackNoStartServer, &status);
-    return jack_client_open(clientName, jack_options_t(JackNoStartServer | JackServerName), &status,
+        return jack_client_open(clientName, JackNoStartServer, status);
+    return jack_client_open(clientName, jack_options_t(JackNoStartServer | JackServerName), status,
                             serverName.c_str());
+}
+
+// The server a client of that setting talks to, as the user knows it: an empty setting is
+// the default server, which JACK_DEFAULT_SERVER may name.
+CString ServerLabel(const CString& serverName)
+{
+    if (!serverName.IsEmpty())
+        return serverName;
+    const char* variable = std::getenv("JACK_DEFAULT_SERVER");
+    return variable && *variable ? CString(variable) : CString("default");
+}
+
+// JACK's thread: the server stopped or shut the client out.
+void ServerShutDown(jack_status_t, const char*, void* driver)
+{
+    JackDriver::ServerGone(driver);
+}
+
+// A client name as a message shows it: long names shortened, so the box stays readable.
+CString NameLabel(const CString& name)
+{
+    const int kShown = 24;
+    return name.GetLength() <= kShown ? name : name.Left(kShown) + "...";
 }
 
 void ChannelName(bool isInput, int channel, char* name, size_t size)
@@ -63,7 +86,8 @@ JackConfig ReadJackSettings()
 
 bool JackServerRunning(const CString& serverName)
 {
-    jack_client_t* client = OpenClient("zarvotune-probe", serverName);
+    jack_status_t status;
+    jack_client_t* client = OpenClient("zarvotune-probe", serverName, &status);
     if (!client)
         return false;
     jack_client_close(client);
@@ -88,9 +112,28 @@ bool JackDriver::Init(void*)
 {
     if (m_client)
         return true;
-    m_client = OpenClient(m_config.clientName, m_config.serverName);
-    if (!m_client)
+    SetError(CString());
+    const CString server = ServerLabel(m_config.serverName);
+    // JACK refuses a name longer than it can hold; said in our words before it prints its own.
+    // (JACK 2 answers 65 for the size with its final NUL, yet refuses names of 64 characters.)
+    const int longest = std::min(63, jack_client_name_size() - 1);
+    if (m_config.clientName.GetLength() > longest) {
+        SetError(FormatString("JACK refused the client name \"%s\":\nit has %d characters, JACK takes at most %d.",
+                              NameLabel(m_config.clientName).c_str(), m_config.clientName.GetLength(), longest));
         return false;
+    }
+    jack_status_t status = jack_status_t(0);
+    m_client = OpenClient(m_config.clientName, m_config.serverName, &status);
+    if (!m_client) {
+        if (status & JackServerFailed)
+            SetError(FormatString("The JACK server \"%s\" is not running.", server.c_str()));
+        else if (status & (JackNameNotUnique | JackInvalidOption))
+            SetError(FormatString("JACK refused the client name \"%s\".", NameLabel(m_config.clientName).c_str()));
+        else
+            SetError(FormatString("The JACK server \"%s\" did not take the client \"%s\" (status 0x%x).",
+                                  server.c_str(), NameLabel(m_config.clientName).c_str(), unsigned(status)));
+        return false;
+    }
     m_serverBufferSize = jack_get_buffer_size(m_client);
     m_sampleRate = double(jack_get_sample_rate(m_client));
     // Callbacks are installed while the client is inactive, as JACK requires.
@@ -98,8 +141,20 @@ bool JackDriver::Init(void*)
     jack_set_thread_init_callback(m_client, &JackDriver::ThreadInit, this);
     jack_set_buffer_size_callback(m_client, &JackDriver::BufferSizeChanged, this);
     jack_set_sample_rate_callback(m_client, &JackDriver::SampleRateChanged, this);
-    jack_on_shutdown(m_client, &JackDriver::ServerGone, this);
+    jack_on_info_shutdown(m_client, &ServerShutDown, this);
     return true;
+}
+
+void JackDriver::SetError(const CString& text)
+{
+    std::lock_guard<std::mutex> lock(m_errorMutex);
+    m_error = text;
+}
+
+CString JackDriver::GetErrorMessage() const
+{
+    std::lock_guard<std::mutex> lock(m_errorMutex);
+    return m_error;
 }
 
 CString JackDriver::ClientName() const
@@ -227,8 +282,11 @@ int JackDriver::Start()
     // own stack, made then, is locked as well.
     if (jack_is_realtime(m_client))
         LockProcessMemory();
-    if (jack_activate(m_client) != 0)
+    if (jack_activate(m_client) != 0) {
+        SetError(FormatString("The JACK server \"%s\" did not start the client \"%s\".",
+                              ServerLabel(m_config.serverName).c_str(), NameLabel(ClientName()).c_str()));
         return kHardwareMalfunction;
+    }
     m_active = true;
 
     if (m_config.autoConnect) {
@@ -374,11 +432,14 @@ int JackDriver::SampleRateChanged(unsigned rate, void* selfPointer)
     return 0;
 }
 
-// A JACK thread: the server has gone; no process callback follows.
+// A JACK thread: the server has gone (stopped, or it shut the client out); no process
+// callback follows. The reason is set before the reset is asked for: the host does not
+// reopen a driver that has one, it says it.
 void JackDriver::ServerGone(void* selfPointer)
 {
     JackDriver* self = static_cast<JackDriver*>(selfPointer);
     self->m_serverGone = true;
+    self->SetError(FormatString("The JACK server \"%s\" stopped.", ServerLabel(self->m_config.serverName).c_str()));
     self->AskForReset();
 }
 

@@ -8,10 +8,13 @@
 // `autoConnect` is set; otherwise the user's patchbay connects them.
 //
 // The driver never starts a server. When the server changes its buffer size, or goes away,
-// the driver asks the host for a reset; until then its process callback writes silence.
+// the driver asks the host for a reset; until then its process callback writes silence. Why
+// it failed (no server, a client name JACK refuses, the server gone) is its error message,
+// which the host shows.
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "platform/String.h"
@@ -61,9 +64,16 @@ public:
     int ControlPanel() override;
     int OutputReady() override;
 
+    // "The JACK server "default" is not running.", "JACK refused the client name ...", "The
+    // JACK server "default" stopped." (set on JACK's thread before the reset is asked for).
+    CString GetErrorMessage() const override;
+
     // The client's name as the server knows it (it may add a suffix to make it unique);
     // empty before Init.
     CString ClientName() const;
+
+    // JACK's thread: the server has gone; no process callback follows.
+    static void ServerGone(void* self);
 
 private:
     struct Channel {
@@ -78,12 +88,14 @@ private:
     static void ThreadInit(void* self);
     static int BufferSizeChanged(unsigned frames, void* self);
     static int SampleRateChanged(unsigned rate, void* self);
-    static void ServerGone(void* self);
+    // (ServerGone is public: JACK's shutdown callback reaches it through a function of the
+    // source file, since the callback's status type is JACK's own.)
 
     // Process thread: the block itself, between the callback's clock readings.
     void ProcessBlock(unsigned frames);
     void SilenceOutputs(unsigned frames);
     void AskForReset();
+    void SetError(const CString& text);
 
     JackConfig m_config;
     jack_client_t* m_client = nullptr;
@@ -109,6 +121,9 @@ private:
     std::atomic<int> m_inProcess{0};
     std::atomic<bool> m_serverGone{false};
     std::atomic<bool> m_resetAsked{false};
+    // Why the client failed; written by the controlling thread and by JACK's shutdown thread.
+    mutable std::mutex m_errorMutex;
+    CString m_error;
 };
 
 }  // namespace audio

@@ -131,7 +131,21 @@ PaResult PaOutputStream::Open(int outputRow, double sampleRate, int channels, in
     }
     m_stream = stream;
     m_deviceIndex = index;
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+    m_deviceName = info && info->name ? info->name : "";
     return PaResult();
+}
+
+bool PaOutputStream::IsActive() const
+{
+    return m_stream && Pa_IsStreamActive(static_cast<PaStream*>(m_stream)) == 1;
+}
+
+void PaOutputStream::Abandon()
+{
+    m_stream = nullptr;
+    m_deviceIndex = -1;
+    m_deviceName = CString();
 }
 
 PaResult PaOutputStream::Close()
@@ -141,6 +155,7 @@ PaResult PaOutputStream::Close()
     const PaError error = Pa_CloseStream(static_cast<PaStream*>(m_stream));
     m_stream = nullptr;
     m_deviceIndex = -1;
+    m_deviceName = CString();
     Pa_Terminate();
     return Result(error);
 }

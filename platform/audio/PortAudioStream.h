@@ -69,6 +69,15 @@ public:
     PaResult Close();
 
     bool IsOpen() const { return m_stream != nullptr; }
+    // Open and still running: false once the stream has stopped by itself (its device or its
+    // JACK server went away).
+    bool IsActive() const;
+    // Forgets a stream that stopped by itself, without closing it or terminating the library:
+    // PortAudio's JACK host waits for ever in the close of a stream whose server has gone.
+    // The stream and one initialisation of the library are left behind.
+    void Abandon();
+    // The name of the device open now; empty when closed.
+    const CString& DeviceName() const { return m_deviceName; }
     // The library's index of the device open now; -1 when closed.
     int DeviceIndex() const { return m_deviceIndex; }
 
@@ -80,6 +89,7 @@ private:
     FillCallback m_fill = nullptr;
     void* m_user = nullptr;
     int m_deviceIndex = -1;
+    CString m_deviceName;
 };
 
 }  // namespace audio

@@ -6,7 +6,6 @@
 #include <locale>
 #include <sstream>
 
-#include "platform/MessageBox.h"
 #include "platform/audio/DriverSettings.h"
 
 namespace audio {
@@ -205,7 +204,6 @@ bool WavFileDriver::Init(void*)
         CString error;
         if (!ParseNoteScript(m_config.noteScript, m_config.sampleRate, &m_script, &error)) {
             SetError(error);
-            ShowMessageBox(error, MB_OK, "WAV File");
             return false;
         }
     }
@@ -213,7 +211,6 @@ bool WavFileDriver::Init(void*)
         CString error;
         if (!m_reader.Open(m_config.inputPath, &error)) {
             SetError(error);
-            ShowMessageBox(error, MB_OK, "WAV File");
             return false;
         }
     }
@@ -340,7 +337,6 @@ int WavFileDriver::Start()
         if (!m_writer.Create(m_config.outputPath, m_outputChannels, m_config.sampleRate, bits,
                              m_config.sampleType == kFloat32LSB, &error)) {
             SetError(error);
-            ShowMessageBox(error, MB_OK, "WAV File");
             return kHardwareMalfunction;
         }
     }
@@ -527,12 +523,12 @@ void WavFileDriver::FillInputs(int half)
         if (!c.isInput)
             continue;
         BYTE* p = c.halves[half];
-        for (int f = 0; f < m_bufferSize; ++f, p += m_sampleBytes) {
-            const double v = c.channel < fileChannels && f < got
-                                 ? m_inputScratch[size_t(f) * size_t(fileChannels) + size_t(c.channel)]
-                                 : 0.0;
-            StoreSample(v, m_config.sampleType, p);
-        }
+        // Frames the file gives this channel, then silence (0 is all zero bytes in every type).
+        const int fromFile = c.channel < fileChannels ? got : 0;
+        for (int f = 0; f < fromFile; ++f, p += m_sampleBytes)
+            StoreSample(m_inputScratch[size_t(f) * size_t(fileChannels) + size_t(c.channel)], m_config.sampleType, p);
+        if (fromFile < m_bufferSize)
+            std::memset(p, 0, size_t(m_bufferSize - fromFile) * size_t(m_sampleBytes));
     }
 }
 
@@ -564,6 +560,19 @@ bool WavFileDriver::RenderBlock(int framesToKeep)
     return !m_writer.IsOpen() || WriteBlock(half, framesToKeep);
 }
 
+namespace {
+
+// One channel's samples into every frameBytes-th place of the interleaved block: a copy of a
+// size the compiler knows per sample, not a call per sample.
+template <size_t Bytes>
+void InterleaveChannel(const BYTE* from, BYTE* to, size_t frameBytes, int frames)
+{
+    for (int f = 0; f < frames; ++f, from += Bytes, to += frameBytes)
+        std::memcpy(to, from, Bytes);
+}
+
+}  // namespace
+
 bool WavFileDriver::WriteBlock(int half, int framesToKeep)
 {
     // At the size limit the frames that still fit are kept: the file ends as full as it can.
@@ -578,8 +587,11 @@ bool WavFileDriver::WriteBlock(int half, int framesToKeep)
             continue;
         const BYTE* from = c.halves[half];
         BYTE* to = m_outputScratch.data() + k * size_t(m_sampleBytes);
-        for (int f = 0; f < frames; ++f, from += m_sampleBytes, to += frameBytes)
-            std::memcpy(to, from, size_t(m_sampleBytes));
+        switch (m_sampleBytes) {
+        case 2: InterleaveChannel<2>(from, to, frameBytes, frames); break;
+        case 3: InterleaveChannel<3>(from, to, frameBytes, frames); break;
+        default: InterleaveChannel<4>(from, to, frameBytes, frames); break;
+        }
         ++k;
     }
     if (frames > 0 && !m_writer.Write(m_outputScratch.data(), frames)) {

@@ -134,6 +134,7 @@ public:
     long long FramesRendered() const { return m_framesRendered.load(); }
     // Why the last Init, Start or file write failed; empty when none did.
     CString ErrorText() const;
+    CString GetErrorMessage() const override { return ErrorText(); }
 
 private:
     struct Channel {

@@ -5,6 +5,7 @@
 #include <wx/init.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -51,6 +52,14 @@ CString g_appName;
 std::weak_ptr<Window*> g_mainWindow;
 int g_exitCode = 0;
 wxGenericMessageDialog* g_messageBox = nullptr;
+// The modal runs on the screen (message boxes and dialogs), innermost last.
+std::vector<wxDialog*> g_modalRuns;
+// Set by Quit while Run runs, until Run returns: the loop is ending. The modal runs end and no
+// new one opens, so that a close asked for while a box is open (a signal, the main window
+// gone) is never held up.
+bool g_quitting = false;
+// Inside Run: the application's main loop runs (perhaps under a modal one).
+bool g_inRun = false;
 std::atomic<int> g_assertions{0};
 
 // A toolkit assertion must not stop the program with a dialog: it is reported on stderr.
@@ -94,10 +103,45 @@ void NoteWindowGone(Window* w)
     }
 }
 
+namespace {
+
+// What a box that nobody answers gives its caller: OK for a notice, otherwise the choice
+// that changes nothing (Cancel, or No where there is no Cancel).
+int UnansweredBox(UINT type)
+{
+    switch (type & 0x0F) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    default: return IDOK;
+    }
+}
+
+}  // namespace
+
+int RunModalDialog(wxDialog* dialog)
+{
+    g_modalRuns.push_back(dialog);
+    const int result = dialog->ShowModal();
+    g_modalRuns.erase(std::find(g_modalRuns.begin(), g_modalRuns.end(), dialog));
+    return result;
+}
+
+bool ModalRunsRefused()
+{
+    return g_quitting;
+}
+
 int PresentMessageBox(const CString& text, const CString& title, UINT type)
 {
     if (!wxTheApp)
         return IDOK;
+    if (g_quitting) {
+        // Nobody is there to answer while the program ends: the text stays on record.
+        std::string utf8 = AnsiToUtf8(title.IsEmpty() ? text : title + ": " + text);
+        std::fprintf(stderr, "%s\n", utf8.c_str());
+        return UnansweredBox(type);
+    }
     long style = 0;
     switch (type & 0x0F) {
     case MB_OKCANCEL: style = wxOK | wxCANCEL; break;
@@ -117,8 +161,12 @@ int PresentMessageBox(const CString& text, const CString& title, UINT type)
     wxGenericMessageDialog box(BoxParent(), ToWx(body), ToWx(title.IsEmpty() ? g_appName : title), style);
     wxGenericMessageDialog* outer = g_messageBox;
     g_messageBox = &box;
-    int answer = box.ShowModal();
+    int answer = RunModalDialog(&box);
     g_messageBox = outer;
+    // Ended by the program's quit, or a Cancel the box does not offer (the quit ends boxes
+    // outside the loop too): the answer that changes nothing.
+    if (g_quitting || (answer == wxID_CANCEL && !(style & wxCANCEL)))
+        return UnansweredBox(type);
     switch (answer) {
     case wxID_YES: return IDYES;
     case wxID_NO: return IDNO;
@@ -171,6 +219,7 @@ bool App::Start(int argc, char** argv, const CString& appName)
     });
     SetMessageSink(PresentMessageBox);
     g_exitCode = 0;
+    g_quitting = false;
     g_started = true;
     return true;
 }
@@ -209,15 +258,30 @@ int App::Run()
     if (!g_started)
         return -1;
     wxTheApp->SetExitOnFrameDelete(false);
+    g_inRun = true;
     wxTheApp->OnRun();
+    g_inRun = false;
+    g_quitting = false;
     return g_exitCode;
 }
 
 void App::Quit(int exitCode)
 {
     g_exitCode = exitCode;
-    if (wxTheApp)
-        wxTheApp->ExitMainLoop();
+    if (!wxTheApp)
+        return;
+    g_quitting = g_inRun;
+    // The open modal runs end as their close boxes end them; their loops run inside the main
+    // loop, which can end only once they have returned.
+    for (auto it = g_modalRuns.rbegin(); it != g_modalRuns.rend(); ++it) {
+        if ((*it)->IsModal())
+            (*it)->EndModal(wxID_CANCEL);
+    }
+    // The main loop, not the innermost: asking the application to end its main loop does
+    // nothing while a modal loop is the active one.
+    wxEventLoopBase* main = wxTheApp->GetMainLoop();
+    if (main && g_inRun)
+        main->ScheduleExit(exitCode);
 }
 
 bool App::RunUntil(const std::function<bool()>& done, int timeoutMs)

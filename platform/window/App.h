@@ -26,6 +26,11 @@ public:
 
     // The message loop, until Quit or the main window closes; answers the exit code.
     static int Run();
+    // Ends the message loop of Run, also from inside a modal run: the message boxes and
+    // dialogs on the screen end first (a box with the answer that changes nothing: OK, Cancel,
+    // or No where there is no Cancel; a dialog cancelled), and until Run returns no new one
+    // opens (a box answers so at once, its text written to the standard error; a dialog counts
+    // as cancelled). Outside Run only the modal runs on the screen end. Any number of calls.
     static void Quit(int exitCode = 0);
     // Runs the loop until done() is true (checked after every event and at least every
     // 10 ms) or timeoutMs passes; answers done(). For waits that must keep the GUI alive.

@@ -1,5 +1,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dcscreen.h>
+#include <wx/settings.h>
 #include <wx/dirdlg.h>
 #include <wx/gauge.h>
 #include <wx/listbox.h>
@@ -239,6 +241,16 @@ bool StaticText::Create(Window* parent, const CString& text, const CRect& rect, 
         return false;
     m_impl->native = new wxStaticText(client, WxIdOf(id), ToWx(text), PosOf(rect), SizeOf(rect));
     return Attach(parent, id);
+}
+
+CSize StaticText::TextExtent(const CString& text)
+{
+    if (!wxTheApp)
+        return CSize(0, 0);
+    wxScreenDC dc;
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    const wxSize size = dc.GetMultiLineTextExtent(ToWx(text));
+    return CSize(size.GetWidth(), size.GetHeight());
 }
 
 bool Button::Create(Window* parent, const CString& text, const CRect& rect, UINT id, bool isDefault)

@@ -70,6 +70,10 @@ Control* FindControl(const Window* parent, UINT id);
 class StaticText : public Control {
 public:
     bool Create(Window* parent, const CString& text, const CRect& rect, UINT id = 0xFFFF);
+    // Pixels a static text needs to show text without wrapping, in the toolkit's label font:
+    // the widest line and the height of all lines ("\n" separates them). A label narrower
+    // than that wraps or cuts its text. Needs a display (0 by 0 without one).
+    static CSize TextExtent(const CString& text);
 };
 
 class Button : public Control {

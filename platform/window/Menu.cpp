@@ -141,6 +141,15 @@ void Menu::AppendItem(UINT id, const CString& text)
     m_data->items.push_back(std::move(item));
 }
 
+void Menu::AppendCheckItem(UINT id, const CString& text)
+{
+    Item item;
+    item.id = id;
+    item.text = text;
+    item.checkable = true;
+    m_data->items.push_back(std::move(item));
+}
+
 void Menu::AppendSeparator()
 {
     Item item;

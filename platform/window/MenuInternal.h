@@ -20,7 +20,7 @@ struct Menu::Item {
     CString text;
     bool checked = false;
     bool enabled = true;
-    bool checkable = false;  // shown with a tick place once it was ever ticked
+    bool checkable = false;  // made with a tick place, or shown with one once it was ticked
     std::unique_ptr<Menu> popup;
     wxMenuItem* native = nullptr;  // while the built menu shows
 };

@@ -6,6 +6,7 @@
 #include <wx/menu.h>
 #include <wx/textentry.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include <glib-object.h>
 
@@ -466,6 +467,15 @@ void Canvas::OnMouse(wxMouseEvent& e)
     Window* w = impl->owner;
     const UINT msg = MouseMessage(e.GetEventType());
     CPoint pt(e.GetX(), e.GetY());
+    if (msg == WM_MOUSEMOVE) {
+        // A move is reported where the pointer is now, read from the display server, not where
+        // the motion event says: after a warp (a drag with a hidden cursor pins the pointer
+        // so) the server reports the warp's motion, and a move the user makes before the
+        // program has read that report comes with no motion event of its own. Taken from the
+        // event, the stale point would stand as the pointer's place until the next move.
+        const wxPoint now = ScreenToClient(wxGetMousePosition());
+        pt = CPoint(now.x, now.y);
+    }
     // While another window owns the capture, the mouse is its own (in its coordinates).
     if (g_capture && g_capture != w && g_capture->Impl()->canvas && msg != WM_MOUSEWHEEL) {
         wxPoint screen = ClientToScreen(wxPoint(pt.x, pt.y));
@@ -1124,6 +1134,8 @@ int DialogWindow::DoModal(Window* parent, const CString& title, const CRect& rec
 {
     if (IsWindow())
         return -1;
+    if (ModalRunsRefused())
+        return IDCANCEL;
     WindowImpl& d = *m_impl;
     d.parent = parent;
     d.isDialog = true;
@@ -1144,7 +1156,10 @@ int DialogWindow::DoModal(Window* parent, const CString& title, const CRect& rec
     }
     if (!*self || !IsWindow())
         return -1;
-    int result = dialog->ShowModal();
+    int result = RunModalDialog(dialog);
+    // Ended by the program's quit: cancelled, as its close box would have.
+    if (ModalRunsRefused())
+        result = IDCANCEL;
     if (*self)
         DestroyWindow();
     return result;

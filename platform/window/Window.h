@@ -263,6 +263,9 @@ public:
     Menu& operator=(const Menu&) = delete;
 
     void AppendItem(UINT id, const CString& text);
+    // An item with a place for a tick, which its command's update sets or clears (the
+    // toolkit shows a tick only on items made for one).
+    void AppendCheckItem(UINT id, const CString& text);
     void AppendSeparator();
     // Takes the popup.
     void AppendPopup(Menu* popup, const CString& text);

@@ -14,6 +14,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/window/Window.h"
 
+class wxDialog;
 class wxTimer;
 class wxDC;
 
@@ -123,6 +124,10 @@ bool GrabScreenArea(int x, int y, int w, int h, std::vector<uint32_t>* argb);
 // Application (App.cpp): the modal message box; a window that went (the main window
 // ends the loop); the thread timers at shutdown (Input.cpp).
 int PresentMessageBox(const CString& text, const CString& title, UINT type);
+// Shows the dialog modally and answers its ShowModal code; App::Quit ends it while it runs.
+int RunModalDialog(wxDialog* dialog);
+// After App::Quit: no modal run opens any more (a dialog counts as cancelled at once).
+bool ModalRunsRefused();
 void NoteWindowGone(Window* w);
 void StopThreadTimers();
 

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "app/DemoModule.h"
 #include "app/EXEApp.h"
 #include "app/EXEDoc.h"
 #include "app/MainFrame.h"
@@ -22,8 +26,11 @@
 #include "model/Link.h"
 #include "model/TypeIds.h"
 #include "platform/MessageBox.h"
+#include "platform/audio/JackDriver.h"
 #include "platform/audio/WavFileDriver.h"
+#include "platform/window/App.h"
 #include "platform/window/Window.h"
+#include "runtime/MidiDevices.h"
 #include "symbols/ConnType.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
@@ -92,14 +99,27 @@ protected:
         AsioInstallDrivers({});
         g_audioDevice = AUDIO_NONE;
     }
-    void InstallWav(int inputs, int outputs)
+    void InstallWav(int inputs, int outputs, audio::WavFileConfig config = audio::WavFileConfig())
     {
-        audio::WavFileConfig config;
         config.inputs = inputs;
         config.outputs = outputs;
         AsioInstallDrivers({audio::DriverEntry{"WAV File", [config] {
             return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config));
         }}});
+    }
+    void InstallJack(const audio::JackConfig& config)
+    {
+        AsioInstallDrivers({audio::DriverEntry{"JACK", [config] {
+            return std::unique_ptr<audio::Driver>(new audio::JackDriver(config));
+        }}});
+    }
+    // Whether the Audio menu's tick is on the driver row.
+    bool DriverRowChecked(int row)
+    {
+        gui::CommandUI ui;
+        ui.id = CEXEDoc::kAsioCommand + UINT(row);
+        document->OnCmdMsg(ui.id, &ui);
+        return ui.checked;
     }
     CEXEDoc& Load(CMemFile& file)
     {
@@ -127,10 +147,11 @@ TEST_F(DocumentTest, AProgramWithoutAnArchiveRunsEmpty)
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_EQ(messages.Texts()[0], "Invalid signature");
     EXPECT_EQ(g_moduleFile, nullptr);
+    // The window's client area shows the splash picture at the default panel size.
     int w = -1, h = -1;
     CEXEApp::GetWindowSize(w, h);
-    EXPECT_EQ(w, 0);
-    EXPECT_EQ(h, 0);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 100);
 
     CEXEDoc empty;
     EXPECT_TRUE(empty.OnNewDocument(nullptr));
@@ -224,6 +245,183 @@ TEST_F(DocumentTest, MonoAndStreamPinsAreWiredToTheAsioDevices)
     EXPECT_FALSE(doc.OnCmdMsg(57664, nullptr));
 }
 
+// A driver that cannot be opened at the start-up is shown once (the ASIO In and the ASIO Out
+// beside it do not open it twice), leaves nothing in use and no tick in the Audio menu, and
+// choosing it there tries again.
+TEST_F(DocumentTest, AWavFileDriverThatCannotOpenIsShownOnceAndTriedAgainFromTheMenu)
+{
+    NEED_GUI();
+    zvtest::TempDir dir;
+    struct Case {
+        const char* what;
+        std::string inputPath, outputPath, noteScript;
+        std::string message;  // the text shown
+    };
+    const Case cases[] = {
+        {"input file missing", dir.File("missing.wav"), "", "",
+         "The file \"" + dir.File("missing.wav") + "\" cannot be opened"},
+        {"output file not writable", "", dir.File("no/folder/out.wav"), "",
+         "The file \"" + dir.File("no/folder/out.wav") + "\" cannot be written"},
+        {"note script unreadable", "", "", "0.1 on 60 100; 0.2 of 60", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        audio::WavFileConfig config;
+        config.inputPath = c.inputPath.c_str();
+        config.outputPath = c.outputPath.c_str();
+        config.noteScript = c.noteScript.c_str();
+        InstallWav(2, 2, config);
+        CMemFile file;
+        WriteStereoDocument(file);
+        CMessageRecorder messages;
+        CEXEDoc& doc = Load(file);
+        ASSERT_EQ(messages.Count(), 1);
+        if (c.message.empty())
+            EXPECT_NE(messages.Texts()[0].Find("\"0.2 of 60\""), -1) << messages.Texts()[0].c_str();
+        else
+            EXPECT_EQ(messages.Texts()[0], CString(c.message.c_str()));
+        EXPECT_EQ(g_audioDevice, AUDIO_NONE);
+        EXPECT_EQ(AsioGetOpenDriver(), nullptr);
+        ASSERT_NE(doc.GetAsioOut(), nullptr);
+        EXPECT_EQ(doc.GetAsioOut()->GetSelected(), -1);
+        EXPECT_EQ(doc.GetAsioIn()->GetSelected(), -1);
+        EXPECT_FALSE(DriverRowChecked(0));
+        // Chosen again in the Audio menu: tried again, and said again.
+        EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kAsioCommand, nullptr));
+        EXPECT_EQ(messages.Count(), 2);
+        EXPECT_EQ(g_audioDevice, AUDIO_NONE);
+        EXPECT_FALSE(DriverRowChecked(0));
+        document.reset();
+    }
+}
+
+// The demo's design on a driver that could not be opened at the start-up (its pins then had
+// no channels to link to) and is chosen again in the Audio menu once it can be: it plays the
+// design, a note of the driver's script sounding in the file it renders.
+TEST_F(DocumentTest, ADriverThatOpensWhenChosenAgainPlaysTheDesign)
+{
+    NEED_GUI();
+    zvtest::TempDir dir;
+    audio::WavFileConfig broken;
+    broken.inputPath = dir.File("missing.wav").c_str();
+    InstallWav(2, 2, broken);
+    CMemFile file;
+    {
+        CSynth scratch;
+        WriteModuleDocument(file, "demo", BuildDemoModule(scratch));
+    }
+    document.reset(new CEXEDoc);
+    RouteNoteScript(&document->GetEngine());
+    CMessageRecorder messages;
+    {
+        CArchive ar(&file, CArchive::load);
+        document->LoadDocument(ar);
+    }
+    EXPECT_EQ(messages.Count(), 1);
+    EXPECT_EQ(g_audioDevice, AUDIO_NONE);
+
+    audio::WavFileConfig working;
+    working.outputPath = dir.File("out.wav").c_str();
+    working.renderFrames = 22050;
+    working.noteScript = "0.05 on 69 100; 0.4 off 69";
+    InstallWav(2, 2, working);
+    EXPECT_TRUE(document->OnCmdMsg(CEXEDoc::kAsioCommand, nullptr));
+    EXPECT_EQ(messages.Count(), 1);
+    ASSERT_EQ(g_audioDevice, AUDIO_ASIO);
+    auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+    ASSERT_NE(driver, nullptr);
+    ASSERT_TRUE(gui::App::RunUntil([&] { return driver->WaitRendered(0); }, 30000));
+    document.reset();
+    RouteNoteScript(nullptr);
+    // The note sounds: its level while held, well above silence.
+    EXPECT_EQ(zvtest::RunPython(R"(
+import sys, wave, struct
+w = wave.open(sys.argv[1])
+frames = w.readframes(w.getnframes())
+samples = struct.unpack('<%dh' % (len(frames) // 2), frames)[0::w.getnchannels()]
+held = samples[int(0.1 * 44100):int(0.35 * 44100)]
+print(max(abs(s) for s in held) > 0.05 * 32768)
+)",
+                                {dir.File("out.wav")}),
+              "True\n");
+}
+
+// JACK without a server, with a server name that answers nothing and with a client name JACK
+// refuses: one message with the reason each, nothing in use; once the server runs, choosing
+// JACK in the Audio menu plays (the client's ports are there); when the server stops while it
+// plays, one message says so and nothing counts as in use.
+TEST_F(DocumentTest, JackFailuresAreShownOnceAndChoosingJackAgainPlays)
+{
+    NEED_GUI();
+    const std::string absent = "zv-document-test-absent-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", absent.c_str(), 1);
+    struct Case {
+        const char* what;
+        CString serverName, clientName;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no server", "", "Zarvotune", "The JACK server \"" + absent + "\" is not running."},
+        {"no such server name", "zv-no-such-server", "Zarvotune", "The JACK server \"zv-no-such-server\" is not running."},
+        {"client name too long", "", CString(std::string(120, 'Z').c_str()),
+         "JACK refused the client name \"ZZZZZZZZZZZZZZZZZZZZZZZZ...\":\nit has 120 characters, JACK takes at most 63."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        audio::JackConfig config;
+        config.serverName = c.serverName;
+        config.clientName = c.clientName;
+        InstallJack(config);
+        CMemFile file;
+        WriteStereoDocument(file);
+        CMessageRecorder messages;
+        CEXEDoc& doc = Load(file);
+        EXPECT_EQ(messages.Texts(), std::vector<CString>{CString(c.message.c_str())});
+        EXPECT_EQ(g_audioDevice, AUDIO_NONE);
+        EXPECT_EQ(doc.GetAsioOut()->GetSelected(), -1);
+        EXPECT_FALSE(DriverRowChecked(0));
+        document.reset();
+    }
+
+    // The server of the first case comes up: the driver chosen again plays.
+    audio::JackConfig config;
+    config.clientName = "ZvDocumentTest";
+    InstallJack(config);
+    CMemFile file;
+    WriteStereoDocument(file);
+    CMessageRecorder messages;
+    CEXEDoc& doc = Load(file);
+    ASSERT_EQ(messages.Count(), 1);
+    auto server = std::make_unique<zvtest::JackDummyServer>(48000, 256);
+    if (!server->Running())
+        GTEST_SKIP() << "jackd is absent or its dummy server did not start";
+    EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kAsioCommand, nullptr));
+    EXPECT_EQ(messages.Count(), 1);
+    EXPECT_EQ(g_audioDevice, AUDIO_ASIO);
+    EXPECT_TRUE(DriverRowChecked(0));
+    // The pins the closed driver left unlinked at the start-up are linked now.
+    CInstModule* top = doc.GetTopModule();
+    EXPECT_EQ(SourceOf(top, 0), doc.GetAsioIn());
+    EXPECT_EQ(SourceOf(top, 1), doc.GetAsioIn());
+    EXPECT_EQ(SourceOf(doc.GetAsioOut(), 0), top);
+    EXPECT_EQ(SourceOf(doc.GetAsioOut(), 1), top);
+    int rc = -1;
+    const std::string ports = zvtest::RunCommand("jack_lsp 2>/dev/null", &rc);
+    EXPECT_NE(ports.find("ZvDocumentTest:out_1"), std::string::npos) << ports;
+    EXPECT_NE(ports.find("ZvDocumentTest:in_1"), std::string::npos) << ports;
+
+    // The server goes while the driver plays: said once, the device given up.
+    const std::string name = server->Name();
+    server.reset();
+    ASSERT_TRUE(gui::App::RunUntil([&] { return messages.Count() > 1; }, 20000));
+    gui::App::RunUntil([] { return false; }, 200);
+    EXPECT_EQ(messages.Texts(), (std::vector<CString>{CString(("The JACK server \"" + absent + "\" is not running.").c_str()),
+                                                      CString(("The JACK server \"" + name + "\" stopped.").c_str())}));
+    EXPECT_EQ(g_audioDevice, AUDIO_NONE);
+    EXPECT_EQ(AsioGetOpenDriver(), nullptr);
+    EXPECT_FALSE(DriverRowChecked(0));
+}
+
 TEST_F(DocumentTest, WithDirectSoundAloneTheOutputsGoToTheDirectSoundOut)
 {
     NEED_GUI();
@@ -231,7 +429,7 @@ TEST_F(DocumentTest, WithDirectSoundAloneTheOutputsGoToTheDirectSoundOut)
     // and no ASIO driver is installed.
     zvtest::JackDummyServer server(44100, 256);
     if (!server.Running())
-        GTEST_SKIP() << "jackd is absent or its dummy server did not start";
+        GTEST_SKIP() << server.Why();
     CStringArray devices;
     CDXLMain::ListDevices(devices);
     ASSERT_GE(zvtest::FindRow(devices, "system"), 0) << "PortAudio lists no JACK device";

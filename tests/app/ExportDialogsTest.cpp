@@ -23,6 +23,7 @@
 #include "platform/window/App.h"
 #include "platform/window/Controls.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/GuiWait.h"
 
 using namespace gui;
 
@@ -58,7 +59,7 @@ bool DialogEnvironment::started = false;
 
 // Runs timer-driven work on the GUI thread: every 20 ms until step answers true (it is then
 // stopped) or the time runs out (onTimeout runs). Answers the timer's id.
-UINT_PTR PollOnGui(std::function<bool()> step, std::function<void()> onTimeout, int timeoutMs = 10000)
+UINT_PTR PollOnGui(std::function<bool()> step, std::function<void()> onTimeout, int timeoutMs = zvtest::kWaitBoundMs)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     auto busy = std::make_shared<bool>(false);
@@ -78,7 +79,7 @@ UINT_PTR PollOnGui(std::function<bool()> step, std::function<void()> onTimeout, 
 }
 
 // Runs the dialog modally; once it is on the screen, steps run inside its modal loop and are
-// expected to end it. A dialog still open after ten seconds is cancelled and the test fails.
+// expected to end it. A dialog still open after kWaitBoundMs is cancelled and the test fails.
 template <class Dialog>
 int RunDialog(Dialog& dialog, std::function<void()> steps)
 {
@@ -414,12 +415,12 @@ TEST_F(ExportDialogTest, ATypedFolderThatIsNoFolderRevertsWhenTheFieldIsLeft)
             Control* folder = FindControl(&dialog, IDC_EXPORT_FOLDER);
             Control* vendor = FindControl(&dialog, IDC_EXPORT_VENDOR);
             ClickOn(*folder);
-            EXPECT_TRUE(App::RunUntil([&] { return folder->HasFocus(); }, 3000));
+            EXPECT_TRUE(zvtest::RunGuiUntil([&] { return folder->HasFocus(); }));
             folder->SetWindowText(c.typed);
             ClickOn(*vendor);
-            EXPECT_TRUE(App::RunUntil([&] { return vendor->HasFocus(); }, 3000));
+            EXPECT_TRUE(zvtest::RunGuiUntil([&] { return vendor->HasFocus(); }));
             // The focus loss reaches the box after the focus arrived at the other one.
-            App::RunUntil([&] { return folder->GetWindowText() == c.kept; }, 3000);
+            zvtest::RunGuiUntil([&] { return folder->GetWindowText() == c.kept; });
             shown = folder->GetWindowText();
             // Typed again: OK checks it once more before storing.
             folder->SetWindowText(c.typed);
@@ -497,12 +498,12 @@ TEST_F(ExportDialogTest, ThePluginIdTakesFourCharacters)
         Control* id = FindControl(&dialog, IDC_EXPORT_PLUGIN_ID);
         id->SetWindowText("");
         id->SetFocus();
-        App::RunUntil([&] { return id->HasFocus(); }, 3000);
+        zvtest::RunGuiUntil([&] { return id->HasFocus(); });
         for (int vk : {'Q', 'R', 'S', 'T', 'U', 'V'}) {
             simulate::KeyDown(vk);
             simulate::KeyUp(vk);
         }
-        App::RunUntil([&] { return id->GetWindowText().GetLength() >= 4; }, 3000);
+        zvtest::RunGuiUntil([&] { return id->GetWindowText().GetLength() >= 4; });
         App::RunUntil([] { return false; }, 100);
         typed = id->GetWindowText();
         id->SetWindowText("ABCDEF");
@@ -624,12 +625,12 @@ TEST_F(ExportDialogTest, PluginSelectionFollowsTheUsersChoice)
             App::RunUntil([] { return false; }, 50);
             simulate::MouseDown(1);
             simulate::MouseUp(1);
-            App::RunUntil([&] { return dialog.m_nSelected >= 0; }, 3000);
+            zvtest::RunGuiUntil([&] { return dialog.m_nSelected >= 0; });
             afterClick = dialog.m_nSelected;
             textAfterClick = dialog.m_strSelected;
             simulate::KeyDown(VK_DOWN);
             simulate::KeyUp(VK_DOWN);
-            App::RunUntil([&] { return dialog.m_nSelected == 1; }, 3000);
+            zvtest::RunGuiUntil([&] { return dialog.m_nSelected == 1; });
             ClickOn(*FindControl(&dialog, IDOK));
         });
         EXPECT_EQ(result, IDOK);
@@ -683,7 +684,7 @@ TEST_F(ExportDialogTest, PluginSelectionFollowsTheUsersChoice)
         EXPECT_EQ(RunDialog(dialog,
                             [&] {
                                 dialog.m_list.SetFocus();
-                                App::RunUntil([&] { return dialog.m_list.HasFocus(); }, 3000);
+                                zvtest::RunGuiUntil([&] { return dialog.m_list.HasFocus(); });
                                 simulate::KeyDown(VK_ESCAPE);
                                 simulate::KeyUp(VK_ESCAPE);
                             }),
@@ -778,7 +779,7 @@ TEST_F(ExportDialogTest, TabMovesThroughTheFields)
     RunDialog(dialog, [&] {
         Control* name = FindControl(&dialog, IDC_EXPORT_NAME);
         name->SetFocus();
-        App::RunUntil([&] { return name->HasFocus(); }, 3000);
+        zvtest::RunGuiUntil([&] { return name->HasFocus(); });
         // The control of the first rows that has the focus, 0 for none of them.
         auto focused = [&]() -> UINT {
             for (UINT id : {IDC_EXPORT_NAME, IDC_EXPORT_FOLDER, IDC_EXPORT_BROWSE, IDC_EXPORT_VENDOR})
@@ -790,7 +791,7 @@ TEST_F(ExportDialogTest, TabMovesThroughTheFields)
         for (int i = 0; i < 2; i++) {
             simulate::KeyDown(VK_TAB);
             simulate::KeyUp(VK_TAB);
-            App::RunUntil([&] { return focused() != current; }, 3000);
+            zvtest::RunGuiUntil([&] { return focused() != current; });
             current = focused();
             visited.push_back(current);
         }

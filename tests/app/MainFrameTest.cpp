@@ -18,6 +18,7 @@
 #include "schematic_window/SchematicWnd.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 
 using namespace apptest;
 
@@ -26,12 +27,10 @@ namespace {
 // Waits until the frame's client area is width x height (the toolkit resizes asynchronously).
 bool WaitForClientSize(gui::Window& frame, int width, int height)
 {
-    return gui::App::RunUntil(
-        [&] {
-            const CRect r = frame.GetClientRect();
-            return r.Width() == width && r.Height() == height;
-        },
-        3000);
+    return zvtest::RunGuiUntil([&] {
+        const CRect r = frame.GetClientRect();
+        return r.Width() == width && r.Height() == height;
+    });
 }
 
 class MainFrameTest : public ::testing::Test {
@@ -164,10 +163,6 @@ TEST_F(MainFrameTest, AModuleWithoutAPanelShowsTheSplash)
     CEXEView* view = frame->GetView();
     EXPECT_TRUE(view->ShowsSplash());
     EXPECT_FALSE(view->GetPanelWindow()->IsWindowVisible());
-    view->RedrawRect();
-    std::unique_ptr<gdip::Bitmap> shot = view->GrabScreenPixels();
-    ASSERT_NE(shot, nullptr);
-    ASSERT_EQ(shot->GetWidth(), 400u);
     // The picture: a dark blue ground, one amber sine period per 100 of its 200 pixels, its
     // crest at (25, 20) and trough at (75, 80) of the picture's 200 x 100.
     struct Probe {
@@ -177,6 +172,25 @@ TEST_F(MainFrameTest, AModuleWithoutAPanelShowsTheSplash)
         {6, 6, false}, {394, 194, false}, {50, 40, true}, {150, 160, true}, {250, 40, true},
         {50, 160, false}, {150, 40, false}, {100, 100, true},
     };
+    auto amber = [](const gdip::Color& c) { return c.GetR() > 200 && c.GetG() > 130 && c.GetB() < 90; };
+    auto ground = [](const gdip::Color& c) { return c.GetR() < 60 && c.GetB() > c.GetR() + 30; };
+    // The screen shows the picture once the display server has mapped the window and taken
+    // its drawing: grabbed again until every probe holds or the wait runs out.
+    std::unique_ptr<gdip::Bitmap> shot;
+    zvtest::RunGuiUntil([&] {
+        view->RedrawRect();
+        shot = view->GrabScreenPixels();
+        if (!shot || shot->GetWidth() != 400u)
+            return false;
+        for (const Probe& p : probes) {
+            gdip::Color c;
+            if (shot->GetPixel(p.x, p.y, &c) != gdip::Ok || (p.amber ? !amber(c) : !ground(c)))
+                return false;
+        }
+        return true;
+    });
+    ASSERT_NE(shot, nullptr);
+    ASSERT_EQ(shot->GetWidth(), 400u);
     for (const Probe& p : probes) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
         gdip::Color c;
@@ -212,7 +226,7 @@ TEST_F(MainFrameTest, APanelHidesTheSplashAndTakesTheFocus)
     Open(300, 200);
     EXPECT_FALSE(frame->GetView()->ShowsSplash());
     EXPECT_TRUE(frame->GetView()->GetPanelWindow()->IsWindowVisible());
-    EXPECT_TRUE(gui::App::RunUntil([&] { return frame->GetView()->GetPanelWindow()->HasFocus(); }, 3000));
+    EXPECT_TRUE(zvtest::RunGuiUntil([&] { return frame->GetView()->GetPanelWindow()->HasFocus(); }));
 }
 
 TEST_F(MainFrameTest, HelpAboutShowsTheAboutBoxUntilOk)
@@ -225,16 +239,18 @@ TEST_F(MainFrameTest, HelpAboutShowsTheAboutBoxUntilOk)
     CString caption;
     bool found = false;
     int ticks = 0;
-    gui::SetThreadTimer(100, [&](UINT_PTR id) {
+    const int tickMs = 100;
+    const int lastTick = zvtest::kWaitBoundMs / tickMs;
+    gui::SetThreadTimer(tickMs, [&](UINT_PTR id) {
         CAboutDlg* about = CAboutDlg::GetShown();
         if (about && about->IsWindowVisible()) {
             found = true;
             caption = about->GetWindowText();
             about->OnOK();
         }
-        if (!found && ++ticks > 100 && about)
+        if (!found && ++ticks > lastTick && about)
             about->OnOK();  // never shown: ended so the test goes on, and fails below
-        if (found || ticks > 100)
+        if (found || ticks > lastTick)
             gui::KillThreadTimer(id);
     });
     frame->SendMessage(WM_COMMAND, CMainFrame::kAboutCommand);

@@ -1,7 +1,8 @@
-// The player program as a user runs it, under the display: without a module it says so and
-// runs empty; the demo program renders offline and exits, saying where the file went; with the
-// JACK driver chosen it registers its named ports and plays one signal on both outputs; closed through its window or by
-// SIGTERM it stops its devices and exits cleanly, leaving no JACK client behind.
+// The player program as a user runs it, under the display: without a module it says so in a
+// box and runs empty; the demo program renders offline and exits, saying where the file went;
+// with the JACK driver chosen it registers its named ports and plays one signal on both
+// outputs; closed through its window or by SIGTERM it stops its devices and exits cleanly,
+// leaving no JACK client behind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,18 +32,25 @@ std::string WriteSettings(zvtest::TempDir& dir, int outputDevice, const std::str
 }
 
 // Runs program with the settings folder; when close is set, waits for its main window and
-// closes it as a window manager would (WM_DELETE_WINDOW). Without a JACK server of the test's
-// own the program sees none (its audio devices are then the offline driver alone). Answers
-// the program's output; sets *exitCode.
+// closes it as a window manager would (WM_DELETE_WINDOW), after answering with Enter the
+// message box captioned `box` when one is given (it comes before the main window). Without a
+// JACK server of the test's own the program sees none (its audio devices are then the offline
+// driver alone). Answers the program's output; sets *exitCode.
 std::string RunPlayer(const std::string& program, const std::string& settings, bool close, const char* title,
-                      int* exitCode, bool ownJack = false)
+                      int* exitCode, bool ownJack = false, const char* box = nullptr)
 {
     std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n";
     if (!ownJack)
         script += "export JACK_DEFAULT_SERVER=zv-player-test-no-server\n";
-    script += "timeout 60 " + zvtest::ShellQuote(program) + " >out.txt 2>&1 &\npid=$!\n";
+    script += "timeout 120 " + zvtest::ShellQuote(program) + " >out.txt 2>&1 &\npid=$!\n";
+    if (close && box) {
+        script += std::string("box=$(timeout 60 xdotool search --sync --onlyvisible --name '") + box +
+                  "' | head -n1)\n";
+        script += "echo \"boxes: $(xdotool search --onlyvisible --name '" + std::string(box) + "' | wc -l)\"\n";
+        script += "xdotool windowfocus --sync \"$box\" key Return\n";
+    }
     if (close) {
-        script += std::string("wid=$(timeout 30 xdotool search --sync --onlyvisible --name '") + title +
+        script += std::string("wid=$(timeout 60 xdotool search --sync --onlyvisible --name '") + title +
                   "' | head -n1)\n";
         script += R"(python3 - "$wid" <<'PY'
 import ctypes, sys
@@ -74,16 +82,16 @@ PY
 
 }  // namespace
 
-TEST(Player, WithoutAModuleItSaysInvalidSignatureAndRunsEmpty)
+TEST(Player, WithoutAModuleItShowsOneBoxThenRunsEmpty)
 {
+    // The box ("Invalid signature") comes before the main window; answered, the empty
+    // document's window follows and closes as usual.
     zvtest::TempDir dir;
     const std::string settings = WriteSettings(dir, 2, "", 0);
     int exitCode = -1;
-    const std::string out = RunPlayer(ZV_PLAYER, settings, true, "^zvplayer$", &exitCode);
+    const std::string out = RunPlayer(ZV_PLAYER, settings, true, "^zvplayer$", &exitCode, false, "^Zarvotune$");
     EXPECT_EQ(exitCode, 0) << out;
-    const size_t first = out.find("Invalid signature");
-    ASSERT_NE(first, std::string::npos) << out;
-    EXPECT_EQ(out.find("Invalid signature", first + 1), std::string::npos) << out;
+    EXPECT_NE(out.find("boxes: 1\n"), std::string::npos) << out;
 }
 
 TEST(Player, TheCaptionIsTheProgramFilesName)
@@ -97,7 +105,7 @@ TEST(Player, TheCaptionIsTheProgramFilesName)
     zvtest::RunCommand("cp " + zvtest::ShellQuote(ZV_PLAYER) + " " + zvtest::ShellQuote(program), &rc);
     ASSERT_EQ(rc, 0);
     int exitCode = -1;
-    const std::string out = RunPlayer(program, settings, true, "^Organ$", &exitCode);
+    const std::string out = RunPlayer(program, settings, true, "^Organ$", &exitCode, false, "^Zarvotune$");
     EXPECT_EQ(exitCode, 0) << out;
 }
 
@@ -126,7 +134,7 @@ TEST(Player, ClosedThroughItsWindowItStopsTheDevicesAndLeavesNoJackClient)
     // JACK driver and the stream's library reach it.
     zvtest::JackDummyServer server(44100, 256);
     if (!server.Running())
-        GTEST_SKIP() << "jackd is not available";
+        GTEST_SKIP() << server.Why();
     zvtest::TempDir dir;
     const std::string settings = WriteSettings(dir, 1, "", 0);
     int exitCode = -1;
@@ -155,15 +163,15 @@ TEST(Player, WithJackChosenTheDemoRegistersNamedPortsAndPlaysUntilTerminated)
     // start-up before the JACK ports exist).
     zvtest::JackDummyServer server(48000, 256);
     if (!server.Running())
-        GTEST_SKIP() << "jackd is not available";
+        GTEST_SKIP() << server.Why();
     zvtest::TempDir dir;
     const std::string settings = WriteSettings(dir, 1, "", 0);
     // The ports while the demo has played for a second, whether it still ran then, the ports
     // after it ended, and its exit code.
     const std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" +
-                               "timeout 60 " + zvtest::ShellQuote(ZV_DEMO) + R"( >out.txt 2>&1 &
+                               "timeout 120 " + zvtest::ShellQuote(ZV_DEMO) + R"( >out.txt 2>&1 &
 pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   jack_lsp 2>/dev/null | grep -q '^Zarvotune:out_1$' && break
   sleep 0.1
 done
@@ -195,35 +203,40 @@ cat out.txt
 TEST(Player, WithJackChosenTheDemoPlaysOneSignalOnBothOutputs)
 {
     // A note held on the PC keyboard while jack_rec records both output ports: the demo is
-    // stereo, its right channel the same signal as its left.
+    // stereo, its right channel the same signal as its left. The key goes down once jack_rec's
+    // inputs are connected to both outputs and comes up once the recording has ended, so the
+    // note sounds through the recording however long the machine takes to start jack_rec.
     zvtest::JackDummyServer server(48000, 256);
     if (!server.Running())
-        GTEST_SKIP() << "jackd is not available";
+        GTEST_SKIP() << server.Why();
     int found = 0;
     zvtest::RunCommand("command -v jack_rec >/dev/null", &found);
     if (found != 0)
         GTEST_SKIP() << "jack_rec is not available";
     zvtest::TempDir dir;
     const std::string settings = WriteSettings(dir, 1, "", 0);
-    const std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" + "timeout 60 " +
+    const std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" + "timeout 180 " +
                                zvtest::ShellQuote(ZV_DEMO) + R"SH( >out.txt 2>&1 &
 pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   jack_lsp 2>/dev/null | grep -q '^Zarvotune:out_2$' && break
   sleep 0.1
 done
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name zvplayer-demo | head -n1)
+wid=$(timeout 60 xdotool search --sync --onlyvisible --name zvplayer-demo | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-# A click in the panel gives it the keyboard.
+# A click in the panel gives it the keyboard (the display hands the key below to the program
+# after the click).
 xdotool mousemove $((X + 20)) $((Y + 60)) click 1
-sleep 0.3
 jack_rec -f rec.wav -d 2 -b 16 Zarvotune:out_1 Zarvotune:out_2 >/dev/null 2>&1 &
 rec=$!
-sleep 0.3
+for _ in $(seq 600); do
+  [ "$(jack_lsp -c 2>/dev/null | grep -c '^ *jackrec:input')" -ge 2 ] && break
+  kill -0 $rec 2>/dev/null || break
+  sleep 0.1
+done
 xdotool keydown z
-sleep 1
-xdotool keyup z
 wait $rec
+xdotool keyup z
 kill -TERM $pid
 wait $pid
 echo "exit $?"
@@ -247,33 +260,50 @@ print(peak[0] > 1000, np.array_equal(a[:, 0], a[:, 1]))
 
 TEST(Player, AskedWithSigusr1ItPrintsTheTimesOfItsJackCallbacks)
 {
-    // The demo on a server of the test's own plays for a second, is asked twice, a second
-    // apart, and goes on playing: each answer counts the callbacks so far at the server's
-    // block size and rate, every callback in one duration bin, and the second answer more.
+    // The demo on a server of the test's own is asked until an answer counts callbacks, then
+    // until a later answer counts more, and goes on playing: each answer counts the callbacks
+    // so far at the server's block size and rate, every callback in one duration bin. Each
+    // question waits for its answer (the GUI thread answers at its next tick, and two signals
+    // before it are answered once); how many answers it takes is the machine's.
     zvtest::JackDummyServer server(48000, 256);
     if (!server.Running())
-        GTEST_SKIP() << "jackd is not available";
+        GTEST_SKIP() << server.Why();
     zvtest::TempDir dir;
     const std::string settings = WriteSettings(dir, 1, "", 0);
     const std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" +
-                               "timeout 60 " + zvtest::ShellQuote(ZV_DEMO) + R"( >out.txt 2>&1 &
+                               "timeout 180 " + zvtest::ShellQuote(ZV_DEMO) + R"SH( >out.txt 2>&1 &
 guard=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   jack_lsp 2>/dev/null | grep -q '^Zarvotune:out_1$' && break
   sleep 0.1
 done
 pid=$(pgrep -P $guard)
-sleep 1
-kill -USR1 $pid
-sleep 1
-kill -USR1 $pid
-sleep 0.5
+end=$((SECONDS + 60))
+# Asks once and waits for the whole answer (its last line); prints the callbacks it counts.
+ask() {
+  local before=$(grep -c '^engine-lock-holds gap_bins' out.txt)
+  kill -USR1 $pid
+  while [ $SECONDS -lt $end ] && [ "$(grep -c '^engine-lock-holds gap_bins' out.txt)" -le "$before" ]; do
+    sleep 0.1
+  done
+  grep '^audio-times callbacks' out.txt | tail -n1 | awk '{print $3}'
+}
+first=0
+while [ $SECONDS -lt $end ]; do
+  first=$(ask)
+  [ "${first:-0}" -gt 0 ] && break
+done
+# More than three more: the later answer has gaps (the first callback after a start has none).
+while [ $SECONDS -lt $end ]; do
+  next=$(ask)
+  [ "${next:-0}" -gt $((first + 3)) ] && break
+done
 kill -0 $pid && echo "--- running"
 kill -TERM $pid
 wait $guard
 echo "--- exit $?"
 cat out.txt
-)";
+)SH";
     int exitCode = -1;
     const std::string out = zvtest::RunCommand(
         "cd " + zvtest::ShellQuote(dir.Path()) + " && bash -c " + zvtest::ShellQuote(script), &exitCode);
@@ -293,17 +323,21 @@ for line in open(sys.argv[1]).read().splitlines():
         answers[-1][words[1]] = [int(w) for w in words[2:]]
     else:
         answers[-1].update({k: float(v) for k, v in zip(words[1::2], words[2::2])})
-assert len(answers) == 2, answers
-first, second = answers
 for a in answers:
-    assert a['period_frames'] == 256 and a['rate'] == 48000, a
     assert sum(a['duration_bins']) == a['callbacks'], a
+# The counts only grow; a question that came before the first block finds none.
+counts = [a['callbacks'] for a in answers]
+assert counts == sorted(counts), counts
+live = [a for a in answers if a['callbacks'] > 0]
+for a in live:
+    assert a['period_frames'] == 256 and a['rate'] == 48000, a
     # Every callback has a gap but the first after each start of the driver (the start-up
     # may start it more than once).
     assert 1 <= a['callbacks'] - sum(a['gap_bins']) <= 3, a
-    assert 0 < a['longest_us'] and 0 < a['longest_gap_us'], a
-# A second apart at 187.5 blocks a second: the count grew (by how much is the machine's).
-assert second['callbacks'] > first['callbacks'] > 0, (first, second)
+    assert 0 < a['longest_us'], a
+# The count grew between two answers while the demo played (by how much is the machine's).
+assert len(live) >= 2 and live[-1]['callbacks'] > live[0]['callbacks'], counts
+assert 0 < live[-1]['longest_gap_us'], live[-1]
 print('ok')
 )",
                                 {printed}),
@@ -318,14 +352,26 @@ TEST(Player, TheDemoPanelShowsTheSliderTrackAndItsKnob)
     zvtest::TempDir dir;
     const std::string settings = WriteSettings(dir, 2, "", 0);
     // The screen once the panel is up (the virtual display has no window manager: the main
-    // window stands at the screen's corner), then the player ended by SIGTERM.
+    // window stands at the screen's corner), then the player ended by SIGTERM. The window
+    // shows before it is painted: the screen is grabbed again until the track's and the
+    // knob's colours are on it (or a minute has gone), and the last grab is checked.
     const std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) +
-                               "\nexport JACK_DEFAULT_SERVER=zv-player-test-no-server\n" + "timeout 60 " +
+                               "\nexport JACK_DEFAULT_SERVER=zv-player-test-no-server\n" + "timeout 120 " +
                                zvtest::ShellQuote(ZV_DEMO) + R"SH( >out.txt 2>&1 &
 pid=$!
-timeout 30 xdotool search --sync --onlyvisible --name zvplayer-demo >/dev/null
-sleep 1
-)SH" + zvtest::ShellQuote(ZV_PYTHON) + R"SH( -c "from PIL import ImageGrab; ImageGrab.grab().save('screen.png')"
+timeout 60 xdotool search --sync --onlyvisible --name zvplayer-demo >/dev/null
+)SH" + zvtest::ShellQuote(ZV_PYTHON) + R"SH( - <<'PY'
+import time
+from PIL import ImageGrab
+deadline = time.monotonic() + 60
+while True:
+    im = ImageGrab.grab().convert('RGB')
+    colours = {c for _, c in im.crop((0, 0, 800, 600)).getcolors(1 << 20)}
+    if ((70, 70, 90) in colours and (235, 150, 40) in colours) or time.monotonic() > deadline:
+        break
+    time.sleep(0.1)
+im.save('screen.png')
+PY
 kill -TERM $pid
 wait $pid
 echo "exit $?"

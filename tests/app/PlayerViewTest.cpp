@@ -5,7 +5,10 @@
 // its slider's knob moves the knob and the value the filter reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +18,7 @@
 #include "app/EXEView.h"
 #include "app/MainFrame.h"
 #include "engine/Synth.h"
+#include "model/ConnOut.h"
 #include "model/InstModule.h"
 #include "model/TypeIds.h"
 #include "platform/graphics/Graphics.h"
@@ -24,6 +28,7 @@
 #include "schematic_window/SchematicWnd.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 #include "tests/support/TestSupport.h"
 
 using namespace apptest;
@@ -106,6 +111,20 @@ protected:
         panelWidth = width;
         panelHeight = height;
     }
+    // Redraws the window and grabs what the screen shows of it, again until `shows` holds for
+    // the grab (the display server maps the window and takes its drawing in its own time) or
+    // the wait runs out; answers the last grab.
+    static std::unique_ptr<gdip::Bitmap> GrabWhen(CSchematicWnd* window,
+                                                  const std::function<bool(gdip::Bitmap&)>& shows)
+    {
+        std::unique_ptr<gdip::Bitmap> shown;
+        zvtest::RunGuiUntil([&] {
+            window->RedrawNow();
+            shown = window->GrabScreenPixels();
+            return shown && shows(*shown);
+        });
+        return shown;
+    }
     void OpenDocument(CMemFile& file, int width, int height)
     {
         document.reset(new CEXEDoc);
@@ -143,10 +162,6 @@ TEST_F(PlayerViewTest, TheSchematicWindowShowsTheFrontPanelOverTheWholeClientAre
     ASSERT_GT(client.Width(), 0);
     ASSERT_GT(client.Height(), 0);
 
-    window->RedrawNow();
-    std::unique_ptr<gdip::Bitmap> shown = window->GrabScreenPixels();
-    ASSERT_NE(shown, nullptr);
-
     // The same module drawn off screen by a modifier of its own.
     CSizedFace face(client);
     CSchematicModifier modifier(&face);
@@ -161,17 +176,22 @@ TEST_F(PlayerViewTest, TheSchematicWindowShowsTheFrontPanelOverTheWholeClientAre
     int panelPixels = 0;
     gdip::Color background;
     expected.GetPixel(client.Width() - 1, client.Height() - 1, &background);
-    for (int y = 0; y < client.Height(); y += 3) {
-        for (int x = 0; x < client.Width(); x += 3) {
-            gdip::Color a, b;
-            shown->GetPixel(x, y, &a);
-            expected.GetPixel(x, y, &b);
-            if (a.GetValue() != b.GetValue())
-                ++differing;
-            if (b.GetValue() != background.GetValue())
-                ++panelPixels;
+    std::unique_ptr<gdip::Bitmap> shown = GrabWhen(window, [&](gdip::Bitmap& grab) {
+        differing = panelPixels = 0;
+        for (int y = 0; y < client.Height(); y += 3) {
+            for (int x = 0; x < client.Width(); x += 3) {
+                gdip::Color a, b;
+                grab.GetPixel(x, y, &a);
+                expected.GetPixel(x, y, &b);
+                if (a.GetValue() != b.GetValue())
+                    ++differing;
+                if (b.GetValue() != background.GetValue())
+                    ++panelPixels;
+            }
         }
-    }
+        return differing == 0;
+    });
+    ASSERT_NE(shown, nullptr);
     EXPECT_EQ(differing, 0);
     // The render holds more than the background: the panel is there.
     EXPECT_GT(panelPixels, 0);
@@ -187,14 +207,15 @@ TEST_F(PlayerViewTest, TheDemoWindowShowsItsPanelAloneFromTheTopLeftCorner)
     const CRect client = window->gui::Window::GetClientRect();
     EXPECT_EQ(client.Width(), panelWidth);
     EXPECT_EQ(client.Height(), panelHeight);
-    window->RedrawNow();
-    std::unique_ptr<gdip::Bitmap> shown = window->GrabScreenPixels();
+    const float zoom = document->GetEngine().m_pRootModule->GetZoom();
+    // Grabbed once the knob shows: the panel is on the screen then.
+    std::unique_ptr<gdip::Bitmap> shown = GrabWhen(
+        window, [&](gdip::Bitmap& grab) { return KnobColumns(grab, client.Width(), int(2.75f * zoom)).first >= 0; });
     ASSERT_NE(shown, nullptr);
 
     // The panel's top left two squares hold no control: the window shows the world behind the
     // panel there, as an empty engine at the same zoom and origin draws it, and no caption,
     // device or pin drawn over the panel.
-    const float zoom = document->GetEngine().m_pRootModule->GetZoom();
     float ox = 0, oy = 0;
     document->GetEngine().m_pRootModule->GetScrollOrigin(ox, oy);
     CSynth empty;
@@ -237,7 +258,9 @@ TEST_F(PlayerViewTest, TheDemoWindowShowsItsPanelAloneFromTheTopLeftCorner)
     EXPECT_NEAR(trackRight, client.Width() - int(2 * zoom) - 1, 1);
 }
 
-TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItAndRaisesTheFilterCutoff)
+// Nothing here asks the window for a redraw: what the screen shows is what the panel's own
+// repaints (its Redraw component) and the window's paints put there, as a user sees it.
+TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItOnTheScreenAndRaisesTheFilterCutoff)
 {
     int rc = 0;
     zvtest::RunCommand("command -v xdotool", &rc);
@@ -257,54 +280,72 @@ TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItAndRaisesTheFilterCutoff)
     // The knob stands half a square above the track: this row shows the knob alone.
     const int knobRow = int(2.75f * zoom);
     const int trackRow = int(3.5f * zoom);
-    window->RedrawNow();
-    std::unique_ptr<gdip::Bitmap> shown = window->GrabScreenPixels();
-    ASSERT_NE(shown, nullptr);
-    const std::pair<int, int> start = KnobColumns(*shown, width, knobRow);
+    // The knob's columns once the screen shows the knob where `at` wants it.
+    auto knobWhen = [&](const std::function<bool(std::pair<int, int>)>& at) {
+        std::unique_ptr<gdip::Bitmap> shown =
+            GrabWhen(window, [&](gdip::Bitmap& grab) { return at(KnobColumns(grab, width, knobRow)); });
+        return shown ? KnobColumns(*shown, width, knobRow) : std::make_pair(-1, -1);
+    };
+    const std::pair<int, int> start = knobWhen([](std::pair<int, int> knob) { return knob.first >= 0; });
     ASSERT_GE(start.first, 0) << "no knob on row " << knobRow;
 
     // Press on the knob over the track (the Mouse Area covers the track), move right in steps
-    // by 8 squares, and then to the window's edge: beyond the knob's travel, so the value ends
-    // at its maximum and the knob at the track's right end.
+    // of 4 pixels by 8 squares, and then to the window's edge: beyond the knob's travel, so the
+    // value ends at its maximum and the knob at the track's right end. Each step's picture
+    // shows the knob under the pointer.
     CPoint p((start.first + start.second) / 2, trackRow);
     window->ClientToScreen(&p);
+    auto value = [&] { return slider->R2L_GetFloat(slider->NewCallId(), 0); };
+    // The whole range spans the knob's travel of 23 squares: the value a drag to x gives.
+    auto valueAt = [&](int x) {
+        return std::min(kDemoCutoffMax, before + (x - p.x) / zoom * (kDemoCutoffMax - kDemoCutoffMin) / 23.0f);
+    };
+    // Each move waits until the drag has followed it, as a hand waits for the knob: the next
+    // move then never comes before the program has read this one.
     auto moveTo = [&](int x) {
         zvtest::RunCommand("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(p.y), &rc);
-        gui::App::RunUntil([] { return false; }, 60);
+        return zvtest::RunGuiUntil([&] { return std::fabs(value() - valueAt(x)) <= 1e-4f; });
     };
-    auto knobAfterRedraw = [&] {
-        window->RedrawNow();
-        shown = window->GrabScreenPixels();
-        return shown ? KnobColumns(*shown, width, knobRow) : std::make_pair(-1, -1);
-    };
-    moveTo(p.x);
+    zvtest::RunCommand("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y), &rc);
     zvtest::RunCommand("xdotool mousedown 1", &rc);
-    gui::App::RunUntil([] { return false; }, 100);
-    const int steps = 4;
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return slider->GetOutput(4)->R2L_GetBoolean(slider->NewCallId()); }))
+        << "the press did not start the drag";
     const int firstMove = int(8 * zoom);
-    for (int k = 1; k <= steps; ++k)
-        moveTo(p.x + firstMove * k / steps);
-    // The whole range spans the knob's travel of 23 squares, and the knob stays under the pointer.
-    const float middle = slider->R2L_GetFloat(slider->NewCallId(), 0);
-    EXPECT_NEAR(middle, before + firstMove / zoom * (kDemoCutoffMax - kDemoCutoffMin) / 23.0f, 1e-4f);
-    const std::pair<int, int> moved = knobAfterRedraw();
-    ASSERT_GE(moved.first, 0);
-    EXPECT_NEAR(moved.first - start.first, firstMove, 1.5f);
+    for (int dx = 4; dx <= firstMove; dx += 4) {
+        EXPECT_TRUE(moveTo(p.x + dx)) << "move by " << dx << ": value " << value();
+        const std::pair<int, int> shown =
+            knobWhen([&](std::pair<int, int> knob) { return std::abs(knob.first - start.first - dx) <= 1; });
+        EXPECT_NEAR(shown.first - start.first, dx, 1) << "the knob on the screen after a move by " << dx;
+    }
+    // The knob stays under the pointer.
+    EXPECT_NEAR(value(), before + firstMove / zoom * (kDemoCutoffMax - kDemoCutoffMin) / 23.0f, 1e-4f);
 
     // On to the window's right edge, past the knob's end of travel; the pointer stays in the
     // window (the virtual display has no window manager: its keyboard focus follows the
     // pointer, and a panel that loses the focus ends the drag).
     CPoint edge(width - 3, trackRow);
     window->ClientToScreen(&edge);
-    for (int k = 1; k <= steps; ++k)
-        moveTo(p.x + firstMove + (edge.x - p.x - firstMove) * k / steps);
+    const int steps = 4;
+    for (int k = 1; k <= steps; ++k) {
+        const int x = p.x + firstMove + (edge.x - p.x - firstMove) * k / steps;
+        EXPECT_TRUE(moveTo(x)) << "step " << k << ": value " << value();
+    }
     zvtest::RunCommand("xdotool mouseup 1", &rc);
-    gui::App::RunUntil([] { return false; }, 200);
-    EXPECT_FLOAT_EQ(slider->R2L_GetFloat(slider->NewCallId(), 0), kDemoCutoffMax);
-    const std::pair<int, int> end = knobAfterRedraw();
-    ASSERT_GE(end.first, 0);
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return !slider->GetOutput(4)->R2L_GetBoolean(slider->NewCallId()); }));
+    EXPECT_FLOAT_EQ(value(), kDemoCutoffMax);
     // The track ends two squares left of the view's right edge.
-    EXPECT_NEAR(end.second, width - 2 * zoom - 1, 1.5f);
+    const int endRight = int(width - 2 * zoom - 1);
+    auto atEnd = [&](std::pair<int, int> c) { return std::abs(c.second - endRight) <= 1; };
+    EXPECT_NEAR(knobWhen(atEnd).second, endRight, 1.5f);
+
+    // Hidden and shown again (what minimising and restoring do to the window), and given the
+    // 100% zoom it already has: the knob is where the drag left it.
+    frame->ShowWindow(false);
+    gui::App::RunUntil([] { return false; }, 200);
+    frame->ShowWindow(true);
+    EXPECT_NEAR(knobWhen(atEnd).second, endRight, 1.5f) << "after hiding and showing the window";
+    frame->OnCommand(CMainFrame::kZoom100Command);
+    EXPECT_NEAR(knobWhen(atEnd).second, endRight, 1.5f) << "after the 100% zoom command";
 }
 
 TEST_F(PlayerViewTest, ADesignWithoutAPanelLeavesTheWindowHidden)

@@ -121,9 +121,7 @@ TEST(RealtimeSafety, VoicesStartAndEndWithoutTheProcessThreadAllocatingFreeingOr
     CSynth& engine = document->GetEngine();
     // Playing: blocks come.
     const uint64_t started = Callbacks();
-    for (int wait = 0; wait < 500 && Callbacks() < started + 20; ++wait)
-        SleepMs(10);
-    ASSERT_GE(Callbacks(), started + 20) << "the JACK driver processes no blocks";
+    ASSERT_TRUE(zvtest::WaitFor([&] { return Callbacks() >= started + 20; })) << "the JACK driver processes no blocks";
 
     g_realtimeNews = 0;
     g_realtimeDeletes = 0;
@@ -136,17 +134,16 @@ TEST(RealtimeSafety, VoicesStartAndEndWithoutTheProcessThreadAllocatingFreeingOr
             engine.DispatchMidiIn(CSynth::kPcKeyboardDevice, 0x90, 0, 48 + 2 * k + round, 100);
         EXPECT_EQ(ListedProcesses(engine), 3);
         const uint64_t sounding = Callbacks();
-        while (Callbacks() < sounding + 20)
-            SleepMs(5);
+        ASSERT_TRUE(zvtest::WaitFor([&] { return Callbacks() >= sounding + 20; })) << "the blocks stopped";
         for (int k = 0; k < notes; ++k)
             engine.DispatchMidiIn(CSynth::kPcKeyboardDevice, 0x80, 0, 48 + 2 * k + round, 0);
         // The release is 100 ms: the audio thread finds the lanes free after it and leaves
-        // the processes to this thread.
-        for (int wait = 0; wait < 1000 && ListedProcesses(engine) > 0; ++wait) {
+        // the processes to this thread (as many blocks later as the machine takes).
+        EXPECT_TRUE(zvtest::WaitFor([&] {
             SleepMs(5);
             deleted += engine.DeleteEndedProcesses();
-        }
-        EXPECT_EQ(ListedProcesses(engine), 0);
+            return ListedProcesses(engine) == 0;
+        })) << ListedProcesses(engine) << " processes left";
     }
     EXPECT_EQ(deleted, 3 * rounds);
     EXPECT_EQ(g_realtimeNews.load(), 0);

@@ -269,7 +269,8 @@ def main():
         number = 300 + os.getpid() % 300
         display = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(50):
+        # Up to a minute for the display server to come up on a loaded machine.
+        for _ in range(600):
             if os.path.exists(f"/tmp/.X11-unix/X{number}"):
                 break
             time.sleep(0.1)

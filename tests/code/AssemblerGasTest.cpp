@@ -5,6 +5,7 @@
 // that a form does not encode must stop both passes. Pass-1 sizes must equal the pass-2 bytes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "code/AsmEncoding.h"
+#include "code/Assembler.h"
 #include "code/CodeUnit.h"
 #include "tests/code/AssemblerTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -397,5 +399,73 @@ TEST(AssemblerForms, EveryVariantGivesTheBytesOfGnuAsIn32And64BitModeOrStopsBoth
                           << "  (" << checked[i].variant.gas32 << ")\n  as --64 gives: " << zvtest::Hex(expected64)
                           << "  (" << checked[i].variant.gas64 << ")";
         }
+    }
+}
+
+TEST(AssemblerForms, TheProgramsOwnFormsGiveTheBytesOfGnuAsAndAreNoPartOfTheLanguage)
+{
+    if (!zvtest::HaveBinutils())
+        GTEST_SKIP() << "GNU binutils not installed";
+    zvasmtest::EnsureTables();
+    // Ours, as --32, as --64 (the table index register is 64 bits wide there).
+    struct SVariantLine {
+        std::string ours, gas32, gas64;
+    };
+    std::vector<SVariantLine> variants;
+    for (int x = 0; x < 8; ++x) {
+        const std::string xmm = "xmm" + std::to_string(x);
+        for (int lane = 0; lane < 4; ++lane) {
+            char disp[32];
+            std::snprintf(disp, sizeof disp, "0x%x]", kVarOffset + 4 * lane);
+            variants.push_back({"movss " + xmm + ",v[" + std::to_string(lane) + "];",
+                                "{disp32} movss " + xmm + ",dword ptr [ebp+" + disp,
+                                "{disp32} movss " + xmm + ",dword ptr [rbp+" + disp});
+        }
+        for (const char* table : {"sine", "sawtooth", "triangle", "0", "4160", "-4"}) {
+            const int kind = CCodeUnit::WaveTableKind(table);
+            const std::string disp =
+                kind != kWaveTableNone ? std::to_string(CCodeUnit::WaveTableAddress(kind)) : std::string(table);
+            variants.push_back({"movss " + xmm + ",[eax*4+" + table + "];",
+                                "movss " + xmm + ",dword ptr [eax*4+" + disp + "]",
+                                "movss " + xmm + ",dword ptr [rax*4+" + disp + "]"});
+        }
+        for (int y = 0; y < 8; ++y) {
+            for (const char* op : {"unpcklps ", "movss "}) {
+                const std::string line = op + xmm + ",xmm" + std::to_string(y);
+                variants.push_back({line + ";", line, line});
+            }
+        }
+    }
+    std::string gas32, gas64;
+    std::vector<std::vector<BYTE>> ours;
+    for (const SVariantLine& v : variants) {
+        SCOPED_TRACE(v.ours);
+        const CString text = ("float v[4];" + v.ours).c_str();
+        // In a user's text the statement ends the text, as one that matches no form does.
+        zvasmtest::SAssembled language = zvasmtest::Assemble(text);
+        EXPECT_EQ(language.sizes[stage1], 0);
+        EXPECT_EQ(language.unit->GetStageSize(stage1), 0);
+        // In the program's own texts it assembles, and pass 1 sized it right (the unit has no
+        // spare bytes).
+        std::unique_ptr<CCodeUnit> unit = AssembleUnit(text, nullptr, 0, zvasm::EAsmForms::program);
+        ASSERT_GT(unit->GetStageSize(stage1), 0);
+        EXPECT_EQ(unit->GetStageSize(stage1), unit->GetStageCapacity(stage1));
+        unit->PatchVar("v", kVarOffset);
+        ours.push_back(zvasmtest::StageBytes(*unit, stage1));
+        // Each writes its first operand and nothing else.
+        EXPECT_EQ(unit->GetXmmWritten(stage1), BYTE(1 << (v.ours[v.ours.find("xmm") + 3] - '0')));
+        gas32 += GasBlock(v.gas32);
+        gas64 += GasBlock(v.gas64);
+    }
+    const std::vector<BYTE> bytes32 = zvtest::GasAssemble(gas32);
+    const std::vector<BYTE> bytes64 = zvtest::GasAssemble(gas64, true);
+    ASSERT_EQ(bytes32.size(), ours.size() * kSlotBytes);
+    ASSERT_EQ(bytes64.size(), ours.size() * kSlotBytes);
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const std::vector<BYTE> got = Padded(ours[i]);
+        const std::vector<BYTE> expected32(bytes32.begin() + long(i * kSlotBytes), bytes32.begin() + long((i + 1) * kSlotBytes));
+        const std::vector<BYTE> expected64(bytes64.begin() + long(i * kSlotBytes), bytes64.begin() + long((i + 1) * kSlotBytes));
+        ASSERT_EQ(zvtest::Hex(got), zvtest::Hex(expected32)) << variants[i].ours << " (" << variants[i].gas32 << ")";
+        ASSERT_EQ(zvtest::Hex(got), zvtest::Hex(expected64)) << variants[i].ours << " (" << variants[i].gas64 << ")";
     }
 }

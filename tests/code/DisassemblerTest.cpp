@@ -369,3 +369,24 @@ TEST(Disassembler, ListingEndsAtTheFirstByteNotDecoded)
 }
 
 }  // namespace
+
+TEST(Disassembler, TheProgramsOwnFormsAndTheVoiceLoopsAgreeWithObjdump)
+{
+    if (!zvtest::HaveBinutils())
+        GTEST_SKIP() << "GNU binutils not installed";
+    // The component assembler's own forms: movss of a lane, movss of a table entry, unpcklps,
+    // movss of a register.
+    ExpectAgreesWithObjdump(
+        FromHex("F3 0F 10 8D d32 F3 0F 10 04 85 d32 F3 0F 10 3C 85 d32 0F 14 CA 0F 14 C1 F3 0F 10 C1 F3 0F 10 FA "));
+    CStringArray names;
+    CDWordArray offsets;
+    names.Add("m");
+    offsets.Add(0x1230);
+    std::vector<BYTE> buffer(200, 0);
+    int position = 0;
+    RunAssembler("call eax;mov ebp,dword ptr[ebx*4+4096];movaps xmm2,dword ptr[esi+16];movss xmm1,m[2];"
+                 "shufps xmm0,xmm0,0;",
+                 &names, &offsets, buffer.data(), &position, int(buffer.size()));
+    buffer.resize(size_t(position));
+    ExpectAgreesWithObjdump(buffer);
+}

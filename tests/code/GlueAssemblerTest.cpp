@@ -334,3 +334,32 @@ TEST(GlueAsmLabel, HoldsANameAndA32BitValue)
 }
 
 }  // namespace
+
+TEST(GlueAssembler, TheVoiceLoopsFormsEqualGnuAsInBothModes)
+{
+    if (!zvtest::HaveBinutils())
+        GTEST_SKIP() << "GNU binutils not installed";
+    // The forms of the poly section's loop and of its lanes' sum; each means the same in the
+    // 64-bit process (the loop's index register is zero-extended there).
+    struct Case {
+        const char* glue;
+        const char* gas32;
+        const char* gas64;
+    } cases[] = {
+        {"call eax;", "call eax", "call rax"},
+        {"mov ebp,dword ptr[ebx*4+268468228];", "mov ebp,[ebx*4+268468228]", "mov ebp,[rbx*4+268468228]"},
+        {"movaps xmm5,dword ptr[esi+0];", "{disp32} movaps xmm5,[esi+0]", "{disp32} movaps xmm5,[rsi+0]"},
+        {"movaps xmm0,dword ptr[esi+-16];", "{disp32} movaps xmm0,[esi-16]", "{disp32} movaps xmm0,[rsi-16]"},
+        {"movss xmm3,mono[2];", "movss xmm3,dword ptr [ebp+0x1238]", "movss xmm3,dword ptr [rbp+0x1238]"},
+        {"movss xmm0,big[0];", "movss xmm0,dword ptr [ebp+0x2F000]", "movss xmm0,dword ptr [rbp+0x2F000]"},
+        {"shufps xmm0,xmm0,0;", "shufps xmm0,xmm0,0", "shufps xmm0,xmm0,0"},
+        {"shufps xmm7,xmm2,228;", "shufps xmm7,xmm2,228", "shufps xmm7,xmm2,228"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.glue);
+        const std::vector<BYTE> got = Assemble(c.glue);
+        EXPECT_EQ(RunAssemblerNew(c.glue), int(got.size()));
+        EXPECT_EQ(zvtest::Hex(got), zvtest::Hex(zvtest::GasAssemble(c.gas32)));
+        EXPECT_EQ(zvtest::Hex(got), zvtest::Hex(zvtest::GasAssemble(c.gas64, true)));
+    }
+}

@@ -19,6 +19,7 @@
 #include "tests/support/TestSupport.h"
 
 using namespace asiotest;
+using zvtest::WaitFor;
 
 namespace {
 
@@ -56,18 +57,6 @@ int RecordBlock(float** inputs, float** outputs, int inputCount, int outputCount
     s.cv.wait(lock, [&] { return !s.gateClosed; });
     ++s.blocks;
     return 0;
-}
-
-template <class Pred>
-bool WaitFor(Pred pred, int ms = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        SleepMs(1);
-    }
-    return true;
 }
 
 class AsioHostTest : public ::testing::Test {
@@ -278,7 +267,8 @@ TEST_F(AsioHostTest, TwoSwitchesBeforeTheAudioThreadWakesGiveOneBlock)
     {
         // The audio thread is inside the first block: two more switches arrive meanwhile.
         std::unique_lock<std::mutex> lock(m_seen.mutex);
-        ASSERT_TRUE(m_seen.cv.wait_for(lock, std::chrono::seconds(5), [&] { return m_seen.entered; }));
+        ASSERT_TRUE(m_seen.cv.wait_for(lock, std::chrono::milliseconds(zvtest::kWaitBoundMs),
+                                       [&] { return m_seen.entered; }));
     }
     Callbacks().bufferSwitch(0, false);
     Callbacks().bufferSwitch(1, false);
@@ -426,15 +416,20 @@ TEST_F(AsioHostTest, DriverFailuresAreReportedAndTheHostGoesOn)
         SCOPED_TRACE("init fails");
         FakeSetup setup;
         setup.initOk = false;
-        Start(setup);
-        // Started without a driver: no counts, no blocks, the driver object is gone.
+        CMessageRecorder messages;
+        AsioInstallDrivers({FakeEntry("Fake", setup, m_probe)});
+        // Not started: no counts, no blocks, the driver object is gone, and the user hears
+        // which driver could not be opened, once.
+        EXPECT_FALSE(AsioStartEngine(0, 2, 32, nullptr));
         EXPECT_EQ(AsioGetOutputCount(), 0);
         EXPECT_EQ(AsioGetOpenDriver(), nullptr);
         EXPECT_EQ(m_probe->deleted, 1);
         EXPECT_EQ(m_probe->starts, 0);
-        // A second start is a no-op until the host is shut down.
-        AsioStartEngine(0, 2, 32, nullptr);
-        EXPECT_EQ(m_probe->made, 1);
+        EXPECT_EQ(messages.Texts(), std::vector<CString>{"The audio driver \"Fake\" could not be opened."});
+        // The host counts as not started: the next start tries again.
+        EXPECT_FALSE(AsioStartEngine(0, 2, 32, nullptr));
+        EXPECT_EQ(m_probe->made, 2);
+        EXPECT_EQ(messages.Count(), 2);
         AsioShutdown();
     }
     // A driver whose channels are unknown gets no buffers; one whose sizes are unknown gets
@@ -461,10 +456,13 @@ TEST_F(AsioHostTest, DriverFailuresAreReportedAndTheHostGoesOn)
         AsioDriverCommand(9, 256, 0);
         m_seen.blocks = 0;
         Start(setup);
+        // Said once: a driver that cannot start without buffers has been reported by the
+        // buffer message already.
         EXPECT_EQ(messages.Texts(), c.messages);
-        // The driver is loaded and started all the same; without buffers its switches are
-        // not processed.
+        // The driver is started all the same; one that does not start (no buffers) is given
+        // up, and the host counts as not started.
         EXPECT_EQ(m_probe->starts, 1);
+        EXPECT_EQ(AsioGetOpenDriver() != nullptr, c.blocks > 0);
         if (m_probe->callbacks)
             m_probe->callbacks->bufferSwitch(0, true);
         EXPECT_EQ(m_seen.blocks, c.blocks);

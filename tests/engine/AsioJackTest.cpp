@@ -1,6 +1,6 @@
 // The JACK driver under the host, on the server the test script starts with the dummy
-// backend (skipped when no server runs): a client opens with named ports, processes for a
-// second at the server's buffer size and rate, connects only when asked, closes cleanly, and
+// backend (skipped when no server runs): a client opens with named ports, processes a
+// quarter of a second's blocks at the server's buffer size and rate, connects only when asked, closes cleanly, and
 // is reopened at the new size when the server changes its block size.
 #include <gtest/gtest.h>
 
@@ -94,12 +94,16 @@ TEST(AsioJackTest, ClientProcessesAtTheServersSizeAndRateClosesCleanlyAndFollows
     EXPECT_EQ(AsioGetOutputName(2), "out_3");
     EXPECT_EQ(AsioGetInputName(0), "in_1");
 
-    SleepMs(1000);
+    // A quarter of a second's blocks, however long a loaded machine takes to run them (the
+    // dummy backend paces them in real time).
+    const int perSecond = int(AsioGetSampleRate()) / AsioGetBufferSize();
+    EXPECT_TRUE(zvtest::WaitFor([&] {
+        std::lock_guard<std::mutex> lock(g_jack.mutex);
+        return g_jack.blocks > perSecond / 4;
+    }));
     const std::string ports = ListPorts();
     {
         std::lock_guard<std::mutex> lock(g_jack.mutex);
-        // A second of blocks (the dummy backend paces them in real time; the bound is loose).
-        const int perSecond = int(AsioGetSampleRate()) / AsioGetBufferSize();
         EXPECT_GT(g_jack.blocks, perSecond / 4);
         EXPECT_EQ(g_jack.badFrames, 0);
         EXPECT_EQ(g_jack.badPositions, 0);
@@ -141,10 +145,11 @@ TEST(AsioJackTest, ClientProcessesAtTheServersSizeAndRateClosesCleanlyAndFollows
     // driver asks for a reset, the GUI thread reopens it and blocks come at the new size.
     const int serverFrames = EnvInt("ZV_JACK_BUFFER_SIZE");
     if (serverFrames > 0 && std::system("jack_bufsize 512 >/dev/null 2>&1") == 0) {
-        for (int i = 0; i < 500 && AsioGetBufferSize() != 512; ++i) {
-            SleepMs(10);
+        // This test's thread plays the GUI thread, which reopens the driver.
+        zvtest::WaitFor([] {
             RunPostedWork();
-        }
+            return AsioGetBufferSize() == 512;
+        });
         EXPECT_EQ(AsioGetBufferSize(), 512);
         {
             std::lock_guard<std::mutex> lock(g_jack.mutex);
@@ -152,18 +157,21 @@ TEST(AsioJackTest, ClientProcessesAtTheServersSizeAndRateClosesCleanlyAndFollows
             g_jack.blocks = g_jack.badFrames = g_jack.badPositions = 0;
         }
         AsioSetProcessCallback(&CountBlock);   // (the reopened host keeps it; set again to be plain)
-        SleepMs(200);
+        EXPECT_TRUE(zvtest::WaitFor([] {
+            std::lock_guard<std::mutex> lock(g_jack.mutex);
+            return g_jack.blocks >= 10;
+        }));
         {
             std::lock_guard<std::mutex> lock(g_jack.mutex);
-            EXPECT_GT(g_jack.blocks, 0);
+            EXPECT_GE(g_jack.blocks, 10);
             EXPECT_EQ(g_jack.badFrames, 0);
             EXPECT_EQ(g_jack.badPositions, 0);
         }
         EXPECT_EQ(std::system(("jack_bufsize " + std::to_string(serverFrames) + " >/dev/null 2>&1").c_str()), 0);
-        for (int i = 0; i < 500 && AsioGetBufferSize() != serverFrames; ++i) {
-            SleepMs(10);
+        zvtest::WaitFor([&] {
             RunPostedWork();
-        }
+            return AsioGetBufferSize() == serverFrames;
+        });
         EXPECT_EQ(AsioGetBufferSize(), serverFrames);
     }
     AsioInstallDrivers({});

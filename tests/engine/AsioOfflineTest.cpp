@@ -6,6 +6,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 #include "platform/MessageBox.h"
@@ -145,7 +147,7 @@ TEST(AsioOfflineTest, BoundedRunKeepsExactlyItsFramesAndStoppedHostsWriteNothing
     config.inputs = 0;
     audio::WavFileDriver* driver = StartWav(config);
     ASSERT_NE(driver, nullptr);
-    ASSERT_TRUE(driver->WaitRendered(10000));
+    ASSERT_TRUE(driver->WaitRendered(zvtest::kWaitBoundMs));
     EXPECT_EQ(driver->FramesWritten(), 100);
     // Blocks the host does not process (not running) are not kept.
     AsioDriverCommand(4, 0, 0);
@@ -182,8 +184,9 @@ TEST(AsioOfflineTest, ExitWithoutShutdownLeavesACompleteFile)
             config.outputPath = path.c_str();
             config.bufferSize = 64;
             config.renderFrames = -1;
-            StartWav(config);
-            SleepMs(50);
+            audio::WavFileDriver* driver = StartWav(config);
+            // Exits with frames in the file, however long a loaded machine takes to render some.
+            zvtest::WaitFor([&] { return !driver || driver->FramesWritten() > 0; });
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
@@ -216,13 +219,14 @@ TEST(AsioOfflineTest, UnreadableInputOrOutputIsReported)
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_NE(messages.Texts()[0].Find("\"0.2 of 60\""), -1) << messages.Texts()[0].c_str();
 
+    // An output file that cannot be written keeps the driver from starting: it is given up,
+    // said once.
     messages.Clear();
     config.noteScript = "";
     config.outputPath = dir.File("no/folder/out.wav").c_str();
-    audio::WavFileDriver* driver = StartWav(config);
-    ASSERT_NE(driver, nullptr);
-    EXPECT_EQ(driver->Render(1), 0);
-    EXPECT_EQ(messages.Texts(), std::vector<CString>{driver->ErrorText()});
+    EXPECT_EQ(StartWav(config), nullptr);
+    EXPECT_EQ(messages.Texts(),
+              std::vector<CString>{CString("The file \"") + dir.File("no/folder/out.wav").c_str() + "\" cannot be written"});
     AsioInstallDrivers({});
 }
 
@@ -314,10 +318,10 @@ TEST(AsioOfflineTest, ScriptMessagesReachTheGuiThreadBeforeTheFirstBlockAtOrAfte
     auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
     ASSERT_NE(driver, nullptr);
     // This test's thread plays the GUI thread: the blocks wait for it.
-    for (int k = 0; k < 10000 && !driver->WaitRendered(0); ++k) {
+    zvtest::WaitFor([&] {
         RunPostedWork();
-        SleepMs(1);
-    }
+        return driver->WaitRendered(0);
+    });
     ASSERT_TRUE(driver->WaitRendered(0));
     AsioInstallDrivers({});
     audio::SetScriptReceiver(nullptr);
@@ -343,16 +347,37 @@ TEST(AsioOfflineTest, StopEndsAWaitForTheGuiThreadAndLateWorkIsHarmless)
     AsioInstallDrivers({audio::DriverEntry{"WAV File", [config] {
                             return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config));
                         }}});
+    // Work posted for the GUI thread is held here, so that the test sees when the first block
+    // has asked for the hand-off, and runs it when it chooses.
+    std::mutex postedMutex;
+    std::vector<std::function<void()>> posted;
+    SetGuiDispatcher([&](std::function<void()> work) {
+        std::lock_guard<std::mutex> lock(postedMutex);
+        posted.push_back(std::move(work));
+    });
+    struct CDispatcherGone {
+        ~CDispatcherGone() { SetGuiDispatcher(nullptr); }
+    } dispatcherGone;
+    auto takePosted = [&] {
+        std::lock_guard<std::mutex> lock(postedMutex);
+        return std::move(posted);
+    };
     g_framesProcessed = 0;
     AsioStartEngine(0, 0, 2, nullptr);
     AsioSetProcessCallback(&CountFrames);
     ASSERT_NE(AsioGetOpenDriver(), nullptr);
-    SleepMs(50);
+    EXPECT_TRUE(zvtest::WaitFor([&] {
+        std::lock_guard<std::mutex> lock(postedMutex);
+        return !posted.empty();
+    }));
     // The first block waits for the GUI thread, which never runs the hand-off here.
     EXPECT_EQ(g_framesProcessed.load(), 0);
     AsioInstallDrivers({});
     // The hand-off posted before the stop runs on a driver that is gone.
-    EXPECT_GE(RunPostedWork(), 1);
+    std::vector<std::function<void()>> late = takePosted();
+    EXPECT_GE(late.size(), 1u);
+    for (auto& work : late)
+        work();
     EXPECT_EQ(calls, 1);
     audio::SetScriptReceiver(nullptr);
 }

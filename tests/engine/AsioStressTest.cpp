@@ -4,11 +4,14 @@
 // Run under ThreadSanitizer and AddressSanitizer builds too.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/Threads.h"
 #include "platform/audio/WavFileDriver.h"
 #include "engine/AsioHost.h"
 #include "engine/EngineLock.h"
 #include "tests/engine/AsioTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 using namespace asiotest;
 
@@ -36,9 +39,12 @@ int LockedBlock(float** inputs, float** outputs, int inputCount, int outputCount
     return 0;
 }
 
+// At least `rounds` starts and stops, and on until a block has run in one of them: on a loaded
+// machine the driver's thread may not get to run in the first rounds' short starts.
 void StartStopLoop(int rounds)
 {
-    for (int i = 0; i < rounds; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(zvtest::kWaitBoundMs);
+    for (int i = 0; i < rounds || (g_blocks == 0 && std::chrono::steady_clock::now() < deadline); ++i) {
         const bool holdLock = i % 2 == 1;
         if (holdLock)
             EngineLock();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineLock.h"
 #include "platform/MessageBox.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 
@@ -175,10 +176,13 @@ TEST_F(CodeBuildTest, ARebuildFreesTheSoundProcessesTooSmallForTheNewSections)
     CSoundProcess* exact = new CSoundProcess(&engine, sectionSize);
     small->AddListener(sinkA);
     exact->AddListener(sinkA);
-    small->StartLane(0);
-    small->StartLane(1);
-    engine.AddSoundProcess(small);
-    exact->StartLane(0);
+    {
+        CEngineLockGuard lock;  // lanes start under the engine lock
+        small->StartLane(0);
+        small->StartLane(1);
+        engine.AddSoundProcess(small);
+        exact->StartLane(0);
+    }
 
     engine.RebuildCode(false);
     EXPECT_EQ(engine.m_sectionDataSize, sectionSize);

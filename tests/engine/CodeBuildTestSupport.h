@@ -17,6 +17,7 @@
 #include "model/Link.h"
 #include "model/Schematic.h"
 #include "platform/Threads.h"
+#include "engine/EngineLock.h"
 #include "engine/OutputCompile.h"
 #include "engine/SoundProcess.h"
 #include "engine/Synth.h"
@@ -110,10 +111,11 @@ protected:
         Root()->GetSchematic()->AddLink(link);
         return link;
     }
-    // The output's full compile as the engine's rebuild runs it: with the call-id counter as
-    // pass id, which advances afterwards.
+    // The output's full compile as the engine's rebuild runs it: under the engine lock, with
+    // the call-id counter as pass id, which advances afterwards.
     void FullCompile(CTestOutput* output)
     {
+        CEngineLockGuard lock;
         output->Rebuild();
         engine.m_callId.fetch_add(1);
     }

@@ -65,7 +65,7 @@ TEST(DirectSoundStream, AStreamTheDeviceRefusesReportsTheErrorsText)
 {
     zvtest::JackDummyServer server(48000, 256);
     if (!server.Running())
-        GTEST_SKIP() << "jackd is absent or its dummy server did not start";
+        GTEST_SKIP() << server.Why();
     const int row = dstest::JackSystemRow();
     ASSERT_GE(row, 0) << "PortAudio lists no JACK device";
     CMessageRecorder messages;

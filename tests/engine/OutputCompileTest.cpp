@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "code/Disassembler.h"
+#include "engine/EngineLock.h"
 #include "engine/RoutineBuild.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
@@ -56,7 +57,10 @@ TEST_F(OutputCompileTest, AnOutputWithoutLinksGetsTheFrameAloneAndItsReservedCel
     EXPECT_EQ(before->GetDataSize(), int(CSoundProcess::kDefaultDataSize));
 
     const int counter = engine.m_callId;
-    output->Rebuild();
+    {
+        CEngineLockGuard lock;  // as the engine's rebuild holds it
+        output->Rebuild();
+    }
     EXPECT_EQ(engine.m_callId, counter);  // the engine's rebuild advances it, not the output
     EXPECT_TRUE(output->IsCodeReady());
     EXPECT_EQ(Bytes(output->GetSampleCode(), 5), kEmptyRoutine);
@@ -384,6 +388,7 @@ TEST_F(OutputCompileTest, MixCodeKeepsItsRoomSoNoByteIsWrittenPastTheBuffer)
 
 TEST_F(OutputCompileTest, TheSharedBuilderMakesBothRoutinesFromItsConnectors)
 {
+    CEngineLockGuard build;  // the test builds as the code build does: under its lock
     CCodeComponent* source = Add(new CCodeComponent(&engine, Root(), sourceSymbol.get(),
                                                     "float c=0.5; movaps xmm0,c; movaps out0,xmm0;"));
     CTestOutput* holder = AddOutput();

@@ -58,6 +58,9 @@ int Listed(const CSynth& engine, const CSoundProcess* p)
 class SoundProcessTest : public ::testing::Test {
 protected:
     CSynth engine;
+    // The tests start, release and advance lanes as the poly components and the audio thread
+    // do it: under the engine lock.
+    CEngineLockGuard lanes;
 };
 
 }  // namespace
@@ -317,6 +320,7 @@ TEST_F(SoundProcessTest, AdvanceWalksEachListedProcessOnceAndDeletesAfterTheWalk
 // advances after every block: the list is never walked while it changes.
 TEST_F(SoundProcessTest, VoicesStartWhileTheAudioThreadAdvances)
 {
+    CEngineLockRelease release;  // the audio thread takes the lock between the voices
     std::atomic<bool> done{false};
     std::thread audio([&] {
         while (!done)

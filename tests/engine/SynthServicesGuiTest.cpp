@@ -17,6 +17,7 @@
 #include "platform/window/Window.h"
 #include "engine/Synth.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST(SynthServicesGui, ARedrawFromAWorkerThreadIsPaintedOnTheGuiThread)
     });
     worker.join();
     EXPECT_EQ(window.paints, 0);
-    ASSERT_TRUE(gui::App::RunUntil([&] { return window.paints >= 2; }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window.paints >= 2; }));
     gui::App::RunUntil([] { return false; }, 50);
     EXPECT_FALSE(window.offGuiThread);
     EXPECT_LE(window.paints, 200);
@@ -82,14 +83,14 @@ TEST(SynthServicesGui, AFrozenRedrawStillRepaintsTheOpenDialog)
     ASSERT_TRUE(frame.Create("Custom Dialog", CRect(40, 40, 240, 200)));
     CDialogDouble dialog;
     ASSERT_TRUE(dialog.Create(&frame, CRect(10, 10, 150, 110)));
-    ASSERT_TRUE(gui::App::RunUntil([&] { return dialog.paints > 0; }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return dialog.paints > 0; }));
     gui::App::RunUntil([] { return false; }, 100);
     const int before = dialog.paints;
 
     engine.m_pDialogWindow = &dialog;
     engine.m_redrawFreeze = 1;
     engine.RequestRedraw(nullptr, false, 0, 0, 0, 0, true);
-    EXPECT_TRUE(gui::App::RunUntil([&] { return dialog.paints > before; }, 3000));
+    EXPECT_TRUE(zvtest::RunGuiUntil([&] { return dialog.paints > before; }));
     EXPECT_EQ(window.paints, 0);
     engine.m_pDialogWindow = nullptr;
     engine.m_pSchematicWnd = nullptr;

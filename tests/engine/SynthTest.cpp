@@ -262,8 +262,11 @@ TEST(SynthTest, DestructionFreesThePolySourcesAndEveryListedProcess)
         // A process that no source freed still goes before the engine does.
         auto* orphan = new CSoundProcess(&engine);
         orphan->AddListener(&listener);
-        orphan->StartLane(0);
-        orphan->StartLane(1);
+        {
+            CEngineLockGuard lock;  // lanes start under the engine lock
+            orphan->StartLane(0);
+            orphan->StartLane(1);
+        }
         engine.AddSoundProcess(orphan);
     }
     EXPECT_EQ(log, (std::vector<std::string>{"first frees", "second frees", "listener told"}));

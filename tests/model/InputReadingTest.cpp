@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "engine/EngineLock.h"
 #include "tests/model/ProtocolTestSupport.h"
 
 using namespace modeltest;
@@ -56,6 +57,7 @@ TEST_F(InputReadingTest, WithoutLinksEveryReaderIsNeutral)
     EXPECT_EQ(In(6)->R2L_BusGetFloat("a", 1), 0.0f);
     EXPECT_EQ(In(6)->R2L_BusGetInt("a", 1), 0);
     EXPECT_EQ(In(6)->R2L_BusGetString("a", 1), "");
+    CEngineLockGuard build;  // the code size is a question of the code build
     EXPECT_EQ(In(0)->R2L_GetCodeSize(1, 1), 0);
     EXPECT_EQ(In(0)->DumpSourceTaps(), "");
 }

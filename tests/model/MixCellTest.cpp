@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/EngineLock.h"
 #include "engine/RoutineBuild.h"
 #include "model/MixRecord.h"
 #include "platform/Arena.h"
@@ -46,6 +47,8 @@ protected:
     CRecorder* sink;
     std::vector<CStreamSource*> sources;
     BYTE* buffer;
+    // Every test here asks what the code build asks: under the engine lock, as the build does.
+    CEngineLockGuard build;
 };
 
 }  // namespace

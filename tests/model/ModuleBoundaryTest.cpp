@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/EngineLock.h"
 #include "model/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "gui_base/MouseMsg.h"
@@ -157,11 +158,14 @@ TEST_F(ModuleBoundaryTest, TriggersCrossAndRefreshTheValueCellsOnBothSides)
     CTapProcess process(&engine);
     int cursor = 0x1040;
     const int build = engine.NewCallId();
-    in->GetOutput(0)->R2L_AllocateOffsets(build, &cursor);
-    sub->GetOutput(0)->R2L_AllocateOffsets(build, &cursor);
-    for (int lane = 0; lane < 4; ++lane) {
-        in->GetOutput(0)->R2L_InitLane(build, &process, lane);
-        sub->GetOutput(0)->R2L_InitLane(build, &process, lane);
+    {
+        CEngineLockGuard lock;  // as the code build holds it
+        in->GetOutput(0)->R2L_AllocateOffsets(build, &cursor);
+        sub->GetOutput(0)->R2L_AllocateOffsets(build, &cursor);
+        for (int lane = 0; lane < 4; ++lane) {
+            in->GetOutput(0)->R2L_InitLane(build, &process, lane);
+            sub->GetOutput(0)->R2L_InitLane(build, &process, lane);
+        }
     }
     EXPECT_EQ(Cell(process, 0x1040, 2), 0.25f);
     EXPECT_EQ(Cell(process, 0x1050, 2), 0.25f);
@@ -213,6 +217,7 @@ TEST_F(ModuleBoundaryTest, NotificationsGoOnInsideAndOutside)
 
 TEST_F(ModuleBoundaryTest, CodeBuildRequestsReachTheSourcesOnTheOtherSide)
 {
+    CEngineLockGuard build;  // the test asks what the code build asks, under its lock
     CInstAllOut* out = AddOut(76);  // Mono Out
     CInstAllIn* in = AddIn(75);     // Mono In
     CStreamSource* inner = Place<CStreamSource>(sub, streamSymbol.get());

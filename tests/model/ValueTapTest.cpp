@@ -40,6 +40,8 @@ protected:
 
     std::unique_ptr<CSymbol> symbol;
     CValueSource* source;
+    // The cells are added as the code build and a voice start add them: under the engine lock.
+    CEngineLockGuard build;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/EngineLock.h"
 #include "engine/RoutineBuild.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
@@ -53,6 +54,8 @@ protected:
     CRecorder* sink = nullptr;
     std::vector<CStreamSource*> sources;
     BYTE* buffer = nullptr;
+    // Every test here asks what the code build asks: under the engine lock, as the build does.
+    CEngineLockGuard build;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/Threads.h"
 #include "engine/EngineLock.h"
 #include "tests/support/Sanitizers.h"
+#include "tests/support/TestSupport.h"
 
 TEST(Threads, AutoResetEventKeepsOnePendingSignal)
 {
@@ -29,7 +30,7 @@ TEST(Threads, AutoResetEventKeepsOnePendingSignal)
         SleepMs(20);
         e.Set();
     });
-    EXPECT_TRUE(e.Wait(5000));
+    EXPECT_TRUE(e.Wait(zvtest::kWaitBoundMs));
     t.join();
 }
 
@@ -80,7 +81,7 @@ TEST(Threads, ARealTimeThreadWaitingForTheRecursiveLockLendsItsPriorityToTheHold
     std::thread holder([&] {
         lock.Lock();
         holderTid = pid_t(syscall(SYS_gettid));
-        release.Wait(10000);
+        release.Wait(2 * zvtest::kWaitBoundMs);
         lock.Unlock();
     });
     while (holderTid == 0)
@@ -101,10 +102,12 @@ TEST(Threads, ARealTimeThreadWaitingForTheRecursiveLockLendsItsPriorityToTheHold
     while (waiterState == 0)
         SleepMs(1);
     int lent = before;
-    for (int attempt = 0; attempt < 200 && waiterState == 1 && lent == before; ++attempt) {
-        SleepMs(5);
+    zvtest::WaitFor([&] {
+        if (waiterState != 1)
+            return true;
         lent = SchedulingPriority(holderTid);
-    }
+        return lent != before;
+    });
     release.Set();
     holder.join();
     waiter.join();
@@ -213,8 +216,7 @@ TEST(Threads, TheEngineLockCountsARealTimeThreadsWaitsAndTheOtherThreadsOutermos
         while (waiterTid == 0)
             SleepMs(1);
         // Asleep in the lock (it announced itself just before taking it).
-        for (int attempt = 0; attempt < 1000 && ThreadState(waiterTid) != 'S'; ++attempt)
-            SleepMs(1);
+        EXPECT_TRUE(zvtest::WaitFor([&] { return ThreadState(waiterTid) == 'S'; }));
         SleepMs(10);
     }
     waiter.join();

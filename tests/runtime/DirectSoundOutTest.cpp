@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/DirectSoundStream.h"
+#include "engine/EngineLock.h"
 #include "model/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "runtime/InstDirectSoundOut.h"
@@ -200,6 +201,16 @@ TEST_F(DirectSoundOutTest, DisconnectLeavesTheSlotAndReconnectTakesItAgain)
     EXPECT_EQ(engine.m_pDirectSoundOutCode, output);
     EXPECT_EQ(listener.notices, 2);
     EXPECT_GT(engine.m_callId, built);  // compiled again
+    if (!CDXLMain::IsRunning()) {
+        // No stream at 44100 Hz here (no device, or a JACK server at another rate): the start
+        // is reported once and leaves no device in use, the row given up; nothing plays.
+        EXPECT_EQ(messages.Count(), 1);
+        EXPECT_EQ(output->GetSelected(), -1);
+        EXPECT_EQ(g_audioDevice, AUDIO_NONE);
+        EXPECT_EQ(Block(256), std::vector<short>(512, 0));
+        // The slot is the component's: made the active output, it plays.
+        MakeActive(output);
+    }
     *Variable(output, wired.left, "k") = -0.5f;
     EXPECT_EQ(Block(256)[0], -16383);
     engine.StopDirectSoundOutput(false);
@@ -294,7 +305,10 @@ TEST_F(DirectSoundOutTest, WithoutAnEngineTheBlocksAreZeroed)
     CInstDirectSoundOut output(nullptr, nullptr, nullptr, 100, 12);
     EXPECT_EQ(output.GetInputCount(), 2);
     EXPECT_EQ(output.m_pSampleCode, nullptr);
-    output.RunCode(300);
+    {
+        CEngineLockGuard lock;  // as the stream's callback holds it
+        output.RunCode(300);
+    }
     for (int f = 0; f < 300; ++f)
         ASSERT_EQ(output.GetChannelBlock(1)[f], 0.0f);
     std::vector<short> samples(512, 7);
@@ -325,13 +339,13 @@ TEST_F(DirectSoundOutTest, ALongStreamCallbackIsSplitIntoBlocksOfAtMost8192Frame
 }
 
 // The real stream: PortAudio on a JACK dummy server of the test's own at the stream's rate.
-// Selecting the row starts the stream and compiles; for a second the library calls back
-// and the routine counts the frames; deselecting stops the stream and the meter.
+// Selecting the row starts the stream and compiles; the library calls back and the routine
+// counts the frames; deselecting stops the stream and the meter.
 TEST_F(DirectSoundOutTest, ARealStreamRunsForASecondAndStopsWhenTheRowIsDeselected)
 {
     zvtest::JackDummyServer server(44100, 256);
     if (!server.Running())
-        GTEST_SKIP() << "jackd is absent or its dummy server did not start";
+        GTEST_SKIP() << server.Why();
     const int row = dstest::JackSystemRow();
     ASSERT_GE(row, 0) << "PortAudio lists no JACK device";
 
@@ -360,7 +374,10 @@ TEST_F(DirectSoundOutTest, ARealStreamRunsForASecondAndStopsWhenTheRowIsDeselect
     CDXLMain::InitDirectSound(row);
     EXPECT_TRUE(CDXLMain::IsRunning());
 
-    SleepMs(1000);
+    // A quarter of a second's frames and the meter's first window, however long a loaded
+    // machine takes to play them.
+    EXPECT_TRUE(zvtest::WaitFor(
+        [&] { return *Variable(output, counter, "count") > 0.25f * 44100.0f && engine.m_cpuLoad.load() >= 0.0f; }));
     const float frames = *Variable(output, counter, "count");
     EXPECT_GT(frames, 0.25f * 44100.0f);
     EXPECT_GE(engine.m_cpuLoad.load(), 0.0f);  // a window of half a second was published

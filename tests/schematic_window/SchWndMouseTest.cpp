@@ -6,6 +6,7 @@
 // the connector-ring highlight that holds the capture; one smoke test clicks with xdotool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/GuiWait.h"
 
 using namespace modeltest;
 
@@ -299,22 +301,41 @@ TEST_F(SchWndMouseTest, ARealClickAndDoubleClickReachTheControl)
         GTEST_SKIP() << "xdotool is not installed";
     CPoint p = In(a);
     window->ClientToScreen(&p);
+    // The first moves into a window just shown may come before the display server has mapped
+    // it: moved again, by a pixel to and fro, until the control hears one; then onto the point.
+    int tries = 0;
+    ASSERT_TRUE(zvtest::RetryUntil(
+        [&] {
+            zvtest::RunCommand(
+                "xdotool mousemove --sync " + std::to_string(p.x + tries++ % 2) + " " + std::to_string(p.y), &rc);
+        },
+        [&] { return !KindsOf("a").empty(); }));
     zvtest::RunCommand("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y), &rc);
-    gui::App::RunUntil([] { return false; }, 100);
+    // The clicks are over once their last release has arrived.
+    auto releases = [&] {
+        const std::vector<int> kinds = KindsOf("a", true);
+        return std::count(kinds.begin(), kinds.end(), int(kMouseLeftUp));
+    };
     log.clear();
     zvtest::RunCommand("xdotool click 1", &rc);
-    ASSERT_TRUE(gui::App::RunUntil([&] { return KindsOf("a", true).size() >= 3; }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return releases() >= 1; }));
     gui::App::RunUntil([] { return false; }, 100);
     EXPECT_EQ(KindsOf("a", true), (std::vector<int>{kMouseLeftDown, kMouseCaptureReleased, kMouseLeftUp}));
 
-    // Past the double-click time, so that the next two clicks pair with each other.
-    gui::App::RunUntil([] { return false; }, 800);
-    log.clear();
-    zvtest::RunCommand("xdotool click --repeat 2 --delay 80 1", &rc);
-    ASSERT_TRUE(gui::App::RunUntil([&] { return KindsOf("a", true).size() >= 7; }, 3000));
-    gui::App::RunUntil([] { return false; }, 200);
-    EXPECT_EQ(KindsOf("a", true), (std::vector<int>{kMouseLeftDown, kMouseCaptureReleased, kMouseLeftUp, kMouseLeftDown,
-                                              kMouseLeftDoubleClick, kMouseCaptureReleased, kMouseLeftUp}));
+    // Two clicks 80 ms apart make a double click when xdotool gets to send the second within
+    // the double-click time; a loaded machine may hold it back longer, and then the clicks
+    // are given again (each pair past the double-click time after the one before, so that
+    // it pairs only with itself). What the last pair made is what is checked.
+    const std::vector<int> doubleClick = {kMouseLeftDown,        kMouseCaptureReleased, kMouseLeftUp, kMouseLeftDown,
+                                          kMouseLeftDoubleClick, kMouseCaptureReleased, kMouseLeftUp};
+    for (int attempt = 0; attempt < 5 && (attempt == 0 || KindsOf("a", true) != doubleClick); ++attempt) {
+        gui::App::RunUntil([] { return false; }, 800);
+        log.clear();
+        zvtest::RunCommand("xdotool click --repeat 2 --delay 80 1", &rc);
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return releases() >= 2; }));
+        gui::App::RunUntil([] { return false; }, 200);
+    }
+    EXPECT_EQ(KindsOf("a", true), doubleClick);
 }
 
 }  // namespace

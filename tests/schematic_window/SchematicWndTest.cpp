@@ -14,6 +14,7 @@
 #include "model/InstModule.h"
 #include "model/Schematic.h"
 #include "platform/Threads.h"
+#include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "platform/window/App.h"
@@ -21,6 +22,7 @@
 #include "schematic_window/SchematicWnd.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 
 using namespace modeltest;
 
@@ -60,6 +62,19 @@ private:
     {
         offGuiThread = offGuiThread || !IsGuiThread();
         ++paints;
+    }
+};
+
+// A component that paints its 8 x 4 square body in one colour, which the test changes as a
+// value drawn on a panel changes.
+class CSwatch : public CInstCustom {
+public:
+    using CInstCustom::CInstCustom;
+    gdip::ARGB m_colour = 0xFF2040C0;
+    void Draw(gdip::Graphics* graphics, float zoom, CInstCustom*, gdip::RectF*) override
+    {
+        gdip::SolidBrush fill{gdip::Color(m_colour)};
+        graphics->FillRectangle(&fill, float(GetX()) * zoom, float(GetY()) * zoom, 8.0f * zoom, 4.0f * zoom);
     }
 };
 
@@ -193,7 +208,12 @@ TEST_F(SchematicWndTest, ThePanCacheIsShownAloneWithGreySurroundings)
     window->BeginPanCache();
     ASSERT_TRUE(window->IsPanCacheActive());
     engine.m_pRootModule->SetScrollOrigin(200.0f, 100.0f);
-    window->RedrawNow();
+    // The screen shows the frame once the display server has mapped the window and taken its
+    // drawing: drawn and looked at again until it does or the wait runs out.
+    zvtest::RunGuiUntil([&] {
+        window->RedrawNow();
+        return ScreenPixel(*window, 390, 290) == 0xFFD8D8D8u && ScreenPixel(*window, 5, 5) != 0xFFD8D8D8u;
+    });
     EXPECT_EQ(ScreenPixel(*window, 390, 290), 0xFFD8D8D8u);
     EXPECT_NE(ScreenPixel(*window, 5, 5), 0xFFD8D8D8u);
     window->EndPanCache();
@@ -231,6 +251,35 @@ TEST_F(SchematicWndTest, AWideComponentRedrawExtendsTheStripsTo25Squares)
     delete knob;
 }
 
+// A component that repaints itself after its value changed (as a knob dragged on a panel
+// does) leaves nothing of its old picture in the window's images: a later partial redraw (a
+// hover highlight nearby) and a repaint of the window by the window layer (an uncovered
+// window) show the new picture, not the one from before the change.
+TEST_F(SchematicWndTest, AComponentsOwnRepaintLeavesNoOldPictureForLaterPaints)
+{
+    auto window = Open();
+    window->OnSize(0, 400, 300);
+    std::unique_ptr<CSymbol> symbol = MakeSymbol(901, {}, {});
+    symbol->SetBounds(0, 0, 8, 4);
+    auto* swatch = new CSwatch(&engine, engine.m_pRootModule, symbol.get(), 10, 10);
+    engine.m_pRootModule->GetSchematic()->AddComponent(swatch);
+    window->RedrawNow();
+    // The middle of the body, at zoom 8.
+    const int x = 14 * 8, y = 12 * 8;
+    ASSERT_EQ(ScreenPixel(*window, x, y), 0xFF2040C0u);
+
+    swatch->m_colour = 0xFFE08020;
+    window->PaintComponent(swatch);
+    EXPECT_EQ(ScreenPixel(*window, x, y), 0xFFE08020u);
+    window->RedrawRect(CRect(x - 20, y - 20, x + 20, y + 20));
+    EXPECT_EQ(ScreenPixel(*window, x, y), 0xFFE08020u);
+    window->gui::Window::RedrawRect(nullptr);
+    EXPECT_EQ(ScreenPixel(*window, x, y), 0xFFE08020u);
+
+    engine.m_pRootModule->GetSchematic()->RemoveComponent(swatch);
+    delete swatch;
+}
+
 TEST_F(SchematicWndTest, RedrawsRequestedFromOtherThreadsArePaintedOnTheGuiThread)
 {
     auto window = Open();
@@ -250,7 +299,7 @@ TEST_F(SchematicWndTest, RedrawsRequestedFromOtherThreadsArePaintedOnTheGuiThrea
     midi.join();
     audio.join();
     EXPECT_EQ(window->paints, 0);
-    ASSERT_TRUE(gui::App::RunUntil([&] { return window->paints >= 2; }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window->paints >= 2; }));
     gui::App::RunUntil([] { return false; }, 50);
     EXPECT_FALSE(window->offGuiThread);
 }
@@ -269,7 +318,7 @@ TEST_F(SchematicWndTest, RedrawsAskedOnARealTimeAudioThreadArePaintedOnceByTheGu
     });
     audio.join();
     EXPECT_EQ(window->paints, 0);
-    ASSERT_TRUE(gui::App::RunUntil([&] { return window->paints >= 1; }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window->paints >= 1; }));
     gui::App::RunUntil([] { return false; }, 4 * int(CSynth::kHousekeepingMs));
     // One paint, or two when a tick came while the requests were being made.
     EXPECT_LE(window->paints, 2);

@@ -13,6 +13,7 @@
 #include "platform/window/Window.h"
 #include "schematic_window/ZVToolTipCtrl.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 
 namespace {
 
@@ -80,6 +81,9 @@ protected:
 
 TEST_F(ZVToolTipCtrlTest, APointerThatKeepsMovingNeverGetsATip)
 {
+    // The full delay far away: a machine that stalls between the moves and the look cannot
+    // run it out, and only a tip a move showed by itself would show.
+    tip.m_nInitialDelay = 60000;
     for (int x = 10; x < 200; x += 10) {
         tip.pointer = Screen(CPoint(x, 50));
         tip.RelayEvent(WM_MOUSEMOVE);
@@ -120,6 +124,10 @@ TEST_F(ZVToolTipCtrlTest, ATipSitsBelowTheRestPointAndIsPulledInAtTheRightEdge)
 
 TEST_F(ZVToolTipCtrlTest, ThreeTipsInARowSwitchToTheQuickDelayUntilTheResetTimer)
 {
+    // The full delay (and with it the reset timer) far away from the start: a machine that
+    // stalls cannot let the reset timer end the quick mode before the quick delay shows the
+    // tip; the tips here are shown by firing the show timer.
+    tip.m_nInitialDelay = 60000;
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(tip.m_bQuick, 0);
@@ -129,10 +137,9 @@ TEST_F(ZVToolTipCtrlTest, ThreeTipsInARowSwitchToTheQuickDelayUntilTheResetTimer
     EXPECT_EQ(tip.m_bQuick, 1);
     EXPECT_EQ(tip.m_nResetTimer, CZVToolTipCtrl::kResetTimer);
     // The full delay is far away: only the quick one can show the tip now.
-    tip.m_nInitialDelay = 60000;
     tip.m_toolRect = CRect(-5000, -5000, 5000, 5000);
     tip.RelayEvent(WM_MOUSEMOVE);
-    ASSERT_TRUE(gui::App::RunUntil([&] { return tip.IsWindowVisible(); }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return tip.IsWindowVisible(); }));
     // Shown in quick mode: the reset timer stopped.
     EXPECT_EQ(tip.m_nResetTimer, 0u);
     tip.OnTimer(CZVToolTipCtrl::kVisibleTimer);

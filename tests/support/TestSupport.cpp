@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,18 @@
 #include <sstream>
 
 namespace zvtest {
+
+bool WaitFor(const std::function<bool()>& condition, int boundMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    for (;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        usleep(1000);
+    }
+}
 
 std::string ShellQuote(const std::string& s)
 {
@@ -199,20 +212,23 @@ JackDummyServer::JackDummyServer(int sampleRate, int bufferFrames, bool realtime
 {
     int exitCode = 0;
     RunCommand("command -v jackd >/dev/null 2>&1", &exitCode);
-    if (exitCode != 0)
+    if (exitCode != 0) {
+        m_why = "jackd is not installed";
         return;
+    }
     m_name = "zv-test-" + std::to_string(getpid());
+    m_log = "/tmp/" + m_name + ".log";
     const std::string rate = std::to_string(sampleRate);
     const std::string frames = std::to_string(bufferFrames);
     const pid_t pid = fork();
     if (pid < 0)
         return;
     if (pid == 0) {
-        // The child: jackd on the dummy backend, quiet.
-        FILE* devNull = std::fopen("/dev/null", "w");
-        if (devNull) {
-            dup2(fileno(devNull), 1);
-            dup2(fileno(devNull), 2);
+        // The child: jackd on the dummy backend, its output kept for Why().
+        FILE* log = std::fopen(m_log.c_str(), "w");
+        if (log) {
+            dup2(fileno(log), 1);
+            dup2(fileno(log), 2);
         }
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         execlp("jackd", "jackd", realtime ? "-R" : "--no-realtime", "-n", m_name.c_str(), "-d", "dummy", "-r",
@@ -226,11 +242,36 @@ JackDummyServer::JackDummyServer(int sampleRate, int bufferFrames, bool realtime
     }
     setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
-    for (int attempt = 0; attempt < 100 && !m_running; ++attempt) {
+    // Asked until it answers; a server that ended (it could not start) is not waited for.
+    bool ended = false;
+    WaitFor([&] {
         RunCommand("jack_lsp -s " + ShellQuote(m_name) + " >/dev/null 2>&1", &exitCode);
         m_running = exitCode == 0;
-        if (!m_running)
-            usleep(100000);
+        int status = 0;
+        if (!m_running && waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            ended = true;
+            m_pid = -1;
+        }
+        if (m_running || ended)
+            return true;
+        usleep(100000);
+        return false;
+    });
+    if (!m_running) {
+        // jackd's last words say why (for example "Too many servers already active": the
+        // server registry of the machine is full).
+        std::string last, before;
+        std::ifstream in(m_log);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty()) {
+                before = last;
+                last = line;
+            }
+        }
+        if (!before.empty())
+            last = before + " / " + last;
+        m_why = "the JACK dummy server did not start" +
+                (ended ? ": jackd said \"" + last + "\"" : " within " + std::to_string(kWaitBoundMs) + " ms");
     }
 }
 
@@ -243,6 +284,7 @@ JackDummyServer::~JackDummyServer()
     }
     if (m_name.empty())
         return;
+    std::remove(m_log.c_str());
     if (m_hadPrevious)
         setenv("JACK_DEFAULT_SERVER", m_previous.c_str(), 1);
     else

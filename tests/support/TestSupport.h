@@ -1,6 +1,7 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,17 @@
 #include "platform/Types.h"
 
 namespace zvtest {
+
+// The longest a test waits for what another thread, another process, a server or the display
+// does: long enough for a loaded 2-core machine. A wait ends as soon as its condition holds,
+// so only a failing test pays the bound. A test never sleeps for a guess of how long the
+// machine takes and then asserts; it waits for the condition it needs.
+constexpr int kWaitBoundMs = 30000;
+
+// Polls condition (about every millisecond) until it holds; false when boundMs passed first.
+// The condition may do work of its own, such as RunPostedWork for a thread that stands in
+// for the GUI thread.
+bool WaitFor(const std::function<bool()>& condition, int boundMs = kWaitBoundMs);
 
 // A fresh folder under /tmp, removed with its contents when the object goes.
 class TempDir {
@@ -48,7 +60,7 @@ std::vector<std::string> ObjdumpIntel(const std::vector<BYTE>& bytes, bool bits6
 // jack_is_realtime). The object starts it, points the process's JACK clients at it
 // (JACK_DEFAULT_SERVER, restored when it goes) and stops it by its process id when it goes,
 // also when the test fails. Running() is false when jackd is absent or the server did not
-// answer within ten seconds.
+// answer within kWaitBoundMs.
 class JackDummyServer {
 public:
     JackDummyServer(int sampleRate, int bufferFrames, bool realtime = false);
@@ -57,11 +69,15 @@ public:
     JackDummyServer& operator=(const JackDummyServer&) = delete;
     bool Running() const { return m_running; }
     const std::string& Name() const { return m_name; }
+    // Why the server is not running, for a test's skip message.
+    const std::string& Why() const { return m_why; }
 
 private:
     int m_pid = -1;
     bool m_running = false;
     std::string m_name;
+    std::string m_log;  // jackd's output
+    std::string m_why;
     bool m_hadPrevious = false;
     std::string m_previous;  // JACK_DEFAULT_SERVER before
 };

@@ -50,6 +50,9 @@ CInstRunOnce::~CInstRunOnce()
 
 void CInstRunOnce::LayOut(int passId)
 {
+    // The layout request travels upstream through components that a rebuild on another
+    // thread may be laying out at the same moment.
+    CEngineLockGuard lock;
     int cursor = CSoundProcess::kFirstDataOffset;
     if (GetInputCount() > 0)
         GetInput(0)->R2L_AllocateOffsets(passId, &cursor);
@@ -163,14 +166,16 @@ void CInstRunOnce::RunAnalysis(int limit)
     m_cycles.assign(size_t(count), 0.0f);
     const int toRun = limit >= 0 ? std::min(count, limit) : count;
 
-    for (int lane = 0; lane < CSoundProcess::kLaneCount; ++lane)
-        GetInput(0)->R2L_InitLane(callId, m_pProcess.get(), lane);
-    const int source = GetInput(0)->R2L_GetOffset();
-    // A source cell outside the block (a layout gone stale) reads as the zero cell.
-    const int cell = source >= 0 && source + 16 <= m_pProcess->GetDataSize() ? source : 0;
-    std::memset(data + CSoundProcess::kActiveMaskOffset, 0xFF, 16);
     {
+        // The lane set-up is a code-build request upstream (a trigger may start an analysis
+        // on any thread): under the lock, as the runs are.
         CEngineLockGuard lock;
+        for (int lane = 0; lane < CSoundProcess::kLaneCount; ++lane)
+            GetInput(0)->R2L_InitLane(callId, m_pProcess.get(), lane);
+        const int source = GetInput(0)->R2L_GetOffset();
+        // A source cell outside the block (a layout gone stale) reads as the zero cell.
+        const int cell = source >= 0 && source + 16 <= m_pProcess->GetDataSize() ? source : 0;
+        std::memset(data + CSoundProcess::kActiveMaskOffset, 0xFF, 16);
         CAudioFpModeScope mode;
         CallRoutine(m_pInitCode, data, 0);
         for (int k = 0; k < toRun; ++k) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/CompileInstList.h"
+#include "engine/EngineLock.h"
 #include "engine/EnvelopeStageRef.h"
 #include "engine/SoundProcess.h"
 #include "model/ConnIn.h"
@@ -87,6 +88,7 @@ CInstADSRBase::CInstADSRBase(CSynth* engine, CInstCustom* parent, const CSymbol*
 
 void CInstADSRBase::R2L_InitData(int callId, CCompileInstList* record, short i)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (callId == m_initDataPass)
         return;
     CInstDynBase2::R2L_InitData(callId, record, i);
@@ -96,6 +98,7 @@ void CInstADSRBase::R2L_InitData(int callId, CCompileInstList* record, short i)
 
 void CInstADSRBase::WriteParams(int callId, CSoundProcess* process, int lane)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (!m_pCodeUnit || m_inputs.GetSize() < 5)
         return;
     const SParams p = ComputeParams(m_everyFourth, GetInput(0)->GetInt(callId), GetInput(1)->GetInt(callId),
@@ -118,6 +121,7 @@ bool CInstADSRBase::ReadHold(int callId)
 
 void CInstADSRBase::RegisterStage(int callId, CSoundProcess* process, int lane)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (!m_pCodeUnit || !ReadHold(callId))
         return;
     float* stage = LaneCell(process, lane, "stage");

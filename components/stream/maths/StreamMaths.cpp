@@ -18,25 +18,55 @@ CString BinaryText(const char* op, const char* suffix = "")
 
 }  // namespace
 
-CString SineLaneBlocks()
+namespace {
+
+// xmm0 to xmm3 hold lanes 0 to 3 in their lowest words: one register of the four.
+const char* const kUnpackLanes = "unpcklps xmm0,xmm2;unpcklps xmm1,xmm3;unpcklps xmm0,xmm1;";
+
+}  // namespace
+
+CString GatherLanes(const char* cell)
 {
     CString text;
     for (int lane = 0; lane < 4; ++lane)
-        text += FormatString("fld out0[%d];fistp out0[%d];mov eax,out0[%d];and eax,65535;shl eax,2;"
-                             "add eax,sine;fld [eax];fstp out0[%d];",
-                             lane, lane, lane, lane);
-    return text;
+        text += FormatString("movss xmm%d,%s[%d];", lane, cell, lane);
+    return text + kUnpackLanes;
+}
+
+CString StoreLaneZeroWhole(const char* cell, const char* laneZeroStore)
+{
+    return FormatString("movaps xmm0,%s;%smovss xmm1,%s[0];movss xmm0,xmm1;movaps %s,xmm0;", cell, laneZeroStore,
+                        cell, cell);
+}
+
+CString SineTableLanes(bool sse2, const char* scratch)
+{
+    CString text;
+    if (sse2)
+        text += FormatString("cvtps2dq xmm0,xmm0;pand xmm0,mask;movaps %s,xmm0;", scratch);
+    else
+        text += FormatString("movaps %s,xmm0;", scratch);
+    for (int lane = 0; lane < 4; ++lane) {
+        if (!sse2)
+            text += FormatString("fld %s[%d];fistp %s[%d];", scratch, lane, scratch, lane);
+        text += FormatString("mov eax,%s[%d];", scratch, lane);
+        if (!sse2)
+            text += "and eax,65535;";
+        text += FormatString("movss xmm%d,[eax*4+sine];", lane);
+    }
+    return text + kUnpackLanes;
 }
 
 namespace {
 
-// One x87 load/store pair per lane: lane k of in0 to lane k of out0.
+// One x87 load/store pair per lane: lane k of in0 to lane k of out0, then the cell stored
+// again whole.
 CString X87LaneCopy(const char* load, const char* store)
 {
     CString text;
     for (int lane = 0; lane < 4; ++lane)
         text += FormatString("%s in0[%d];\r\n%s out0[%d];\r\n", load, lane, store, lane);
-    return text;
+    return text + GatherLanes("out0") + "movaps out0,xmm0;";
 }
 
 }  // namespace
@@ -45,6 +75,7 @@ CInstFixedCode::CInstFixedCode(CSynth* engine, CInstCustom* parent, const CSymbo
                                const char* text, CCodeUnit** classUnit)
     : CInstDynBase2(engine, parent, symbol, x, y)
 {
+    m_programForms = true;
     if (!text)
         return;
     m_codeText = text;
@@ -114,32 +145,41 @@ CInstPolyInvert::CInstPolyInvert(CSynth* engine, CInstCustom* parent, const CSym
 CInstPolySine::CInstPolySine(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstFixedCode(engine, parent, symbol, x, y, nullptr)
 {
-    m_codeText = "float max=0.997;float mult=65536;float four=0.25;"
-                 "mov eax,ecx;and eax,3;cmp eax,0;jnz end;"
-                 "movaps xmm0,in0;minps xmm0,max;mulps xmm0,mult;mulps xmm0,four;movaps out0,xmm0;";
-    m_codeText += SineLaneBlocks();
-    m_codeText += "end:";
+    const bool sse2 = g_hasSse2 != 0;
+    m_codeText = "float max=0.997;float mult=65536;float four=0.25;";
+    if (sse2)
+        m_codeText += "int mask=65535;";
+    m_codeText += "mov eax,ecx;and eax,3;cmp eax,0;jnz end;"
+                  "movaps xmm0,in0;minps xmm0,max;mulps xmm0,mult;mulps xmm0,four;";
+    m_codeText += SineTableLanes(sse2, "out0");
+    m_codeText += "movaps out0,xmm0;end:";
     CompileCode();
 }
 
 CInstPolyCosine::CInstPolyCosine(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstFixedCode(engine, parent, symbol, x, y, nullptr)
 {
-    m_codeText = "float max=0.997;float four=0.25;float mult=65536;float add=16384;"
-                 "mov eax,ecx;and eax,3;cmp eax,0;jnz end;"
-                 "movaps xmm0,in0;minps xmm0,max;mulps xmm0,mult;mulps xmm0,four;addps xmm0,add;"
-                 "movaps out0,xmm0;";
-    m_codeText += SineLaneBlocks();
-    m_codeText += "end:";
+    const bool sse2 = g_hasSse2 != 0;
+    m_codeText = "float max=0.997;float four=0.25;float mult=65536;float add=16384;";
+    if (sse2)
+        m_codeText += "int mask=65535;";
+    m_codeText += "mov eax,ecx;and eax,3;cmp eax,0;jnz end;"
+                  "movaps xmm0,in0;minps xmm0,max;mulps xmm0,mult;mulps xmm0,four;addps xmm0,add;";
+    m_codeText += SineTableLanes(sse2, "out0");
+    m_codeText += "movaps out0,xmm0;end:";
     CompileCode();
 }
 
 CInstPolyTangent::CInstPolyTangent(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstFixedCode(engine, parent, symbol, x, y, nullptr)
 {
-    m_codeText = "float mult=65536;float add=16384;"
-                 "movaps xmm0,in0;mulps xmm0,mult;addps xmm0,add;movaps out0,xmm0;";
-    m_codeText += SineLaneBlocks();
+    const bool sse2 = g_hasSse2 != 0;
+    m_codeText = "float mult=65536;float add=16384;";
+    if (sse2)
+        m_codeText += "int mask=65535;";
+    m_codeText += "movaps xmm0,in0;mulps xmm0,mult;addps xmm0,add;";
+    m_codeText += SineTableLanes(sse2, "out0");
+    m_codeText += "movaps out0,xmm0;";
     CompileCode();
 }
 
@@ -187,6 +227,7 @@ CInstGraphToPoly::CInstGraphToPoly(CSynth* engine, CInstCustom* parent, const CS
                                    "fstp out0[%d];\r\n",
                                    lane, int(m_state.AddressOf(&m_state->address)), lane);
     m_codeText += "pop ebx;\r\n";
+    m_codeText += GatherLanes("out0") + "movaps out0,xmm0;";
     CompileCode();
 }
 
@@ -205,8 +246,11 @@ void CInstGraphToPoly::L2R_TriggerId(int, short)
 CInstUnpack::CInstUnpack(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstFixedCode(engine, parent, symbol, x, y, nullptr)
 {
-    for (int lane = 0; lane < 4; ++lane)
-        m_codeText += FormatString("fld in0[%d];\r\nfstp out%d[0];\r\n", lane, lane);
+    // Each output's lane 0 is one 4-byte store: the cell is stored whole with it.
+    for (int lane = 0; lane < 4; ++lane) {
+        const CString cell = FormatString("out%d", lane);
+        m_codeText += StoreLaneZeroWhole(cell.c_str(), FormatString("fld in0[%d];fstp %s[0];", lane, cell.c_str()).c_str());
+    }
     CompileCode();
 }
 
@@ -215,6 +259,7 @@ CInstPack::CInstPack(CSynth* engine, CInstCustom* parent, const CSymbol* symbol,
 {
     for (int lane = 0; lane < 4; ++lane)
         m_codeText += FormatString("fld in%d[0];\r\nfstp out0[%d];\r\n", lane, lane);
+    m_codeText += GatherLanes("out0") + "movaps out0,xmm0;";
     CompileCode();
 }
 

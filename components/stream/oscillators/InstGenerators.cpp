@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "code/CpuFeatures.h"
-#include "code/WaveTables.h"
 #include "components/stream/voices/InstMidiToPoly.h"
 #include "engine/EngineLock.h"
 #include "engine/SoundProcess.h"
@@ -26,20 +25,12 @@ CString SineText(bool sse2)
 {
     CString text = "float var=0.0;float one=1.0;float mult=65536;float half=0.5;";
     if (sse2)
-        text += FormatString("int mask=65535;int psine=%d;", int(Addr32(g_sineTable)));
+        text += "int mask=65535;";
     text += "movaps xmm0,in0;mulps xmm0,half;addps xmm0,var;";
     text += kWrap;
-    text += "addps xmm0,in1;mulps xmm0,mult;movaps out0,xmm0;";
-    if (!sse2)
-        return text + SineLaneBlocks();
-    // The four table addresses in xmm2, lane 0 lowest; rotated down one lane after each read.
-    text += "cvtps2dq xmm2,xmm0;pand xmm2,mask;pslld xmm2,2;paddd xmm2,psine;";
-    for (int lane = 0; lane < 4; ++lane) {
-        if (lane > 0)
-            text += "shufps xmm2,xmm2,57;";
-        text += FormatString("movd eax,xmm2;fld [eax];fstp out0[%d];", lane);
-    }
-    return text;
+    text += "addps xmm0,in1;mulps xmm0,mult;";
+    // The output cell keeps the indices until the four entries replace them in one store.
+    return text + SineTableLanes(sse2, "out0") + "movaps out0,xmm0;";
 }
 
 CString RampText()
@@ -50,14 +41,16 @@ CString RampText()
     return text + "mulps xmm0,mult;movaps out0,xmm0;";
 }
 
-CString SineLfoText()
+CString SineLfoText(bool sse2)
 {
     CString text = "float var=0.0;float one=1.0;float four=4.0;float mult=65536;";
+    if (sse2)
+        text += "int mask=65535;";
     text += kEveryFourth;
     text += "movaps xmm0,in0;mulps xmm0,four;addps xmm0,var;";
     text += kWrap;
-    text += "addps xmm0,in1;mulps xmm0,mult;movaps out0,xmm0;";
-    return text + SineLaneBlocks() + "end:";
+    text += "addps xmm0,in1;mulps xmm0,mult;";
+    return text + SineTableLanes(sse2, "out0") + "movaps out0,xmm0;end:";
 }
 
 CString RampLfoText()
@@ -71,11 +64,8 @@ CString RampLfoText()
 
 // ----- Sine, Ramp and the LFOs -----
 
-// The SSE2 form of "Sine" embeds the table's address: without a table yet the x87 form asks
-// for it.
 CInstSine::CInstSine(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, SineText(g_hasSse2 != 0 && g_sineTable != nullptr).c_str(),
-                     &s_classUnit)
+    : CInstFixedCode(engine, parent, symbol, x, y, SineText(g_hasSse2 != 0).c_str(), &s_classUnit)
 {
 }
 void CInstSine::FreeSharedData() { FreeClassUnit(&s_classUnit); }
@@ -86,7 +76,7 @@ CInstRamp::CInstRamp(CSynth* engine, CInstCustom* parent, const CSymbol* symbol,
 }
 
 CInstSineLFO::CInstSineLFO(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstFixedCode(engine, parent, symbol, x, y, SineLfoText().c_str())
+    : CInstFixedCode(engine, parent, symbol, x, y, SineLfoText(g_hasSse2 != 0).c_str())
 {
 }
 

@@ -7,9 +7,10 @@
 //   Sine      inputs 0 "Freq" (relative to half the sample rate), 1 "Phase" (cycles); every
 //             sample v += Freq / 2 and the output is the engine's 65536-point sine table at
 //             nearest((v + Phase) x 65536) mod 65536 (nearest rounds half to even), no
-//             interpolation. An SSE2 form (cvtps2dq, the table's arena address in the text)
-//             and an x87 form (fistp per lane), chosen by g_hasSse2 when the class unit is
-//             first compiled, give the same values. One unit per class.
+//             interpolation. An SSE2 form (cvtps2dq) and an x87 form (fistp per lane) of
+//             the index, chosen by g_hasSse2 when the class unit is first compiled, give the
+//             same values; both read the four entries into one register (SineTableLanes).
+//             One unit per class.
 //   Ramp      input 0 (frequency as above); every sample v += f / 2, output v (0 to 1).
 //   Sine LFO  as Sine, updated only on samples whose counter is a multiple of 4, with
 //             v += 4 f (f in cycles per sample); the output holds between updates.
@@ -35,10 +36,10 @@
 
 class CCodeUnit;
 
-// The assembler texts: "Sine" (sse2 selects the form), and the others.
+// The assembler texts: "Sine" and "Sine LFO" (sse2 selects the form), and the others.
 CString SineText(bool sse2);
 CString RampText();
-CString SineLfoText();
+CString SineLfoText(bool sse2);
 CString RampLfoText();
 
 // The four phase generators: a fixed text each, named whenever they have a symbol.

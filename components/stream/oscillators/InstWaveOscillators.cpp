@@ -2,6 +2,7 @@
 #include "components/stream/oscillators/InstWaveOscillators.h"
 
 #include "code/CpuFeatures.h"
+#include "components/stream/maths/StreamMaths.h"
 #include "engine/Synth.h"
 
 CCodeUnit* CInstSawtooth::s_classUnit = nullptr;
@@ -79,7 +80,8 @@ CString WaveOscillatorText(EWaveOscKind kind, bool sse2)
             text += FormatString("mov eax,out0[%d];and eax,2047;shl eax,2;add eax,%s;add eax,waveIndex[%d];"
                                  "fld [eax];fstp out0[%d];",
                                  lane, table, lane, lane);
-        return text;
+        // The lanes were stored one by one: the cell is stored again whole.
+        return text + GatherLanes("out0") + "movaps out0,xmm0;";
     }
 
     // i = nearest(x), j = i + 1.
@@ -101,13 +103,15 @@ CString WaveOscillatorText(EWaveOscKind kind, bool sse2)
                              "fstp out0[%d];",
                              lane, lane, lane, lane, lane);
     }
-    return text;
+    // The lanes were stored one by one: the cell is stored again whole.
+    return text + GatherLanes("out0") + "movaps out0,xmm0;";
 }
 
 CInstWaveOscillator::CInstWaveOscillator(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x,
                                          BYTE y, EWaveOscKind kind, CCodeUnit** classUnit)
     : CInstDynBase2(engine, parent, symbol, x, y)
 {
+    m_programForms = true;
     if (GetTopLevel()) {
         if (kind == kOscTriangle)
             CSynth::RequestTriTable();

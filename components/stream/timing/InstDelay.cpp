@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "components/stream/maths/StreamMaths.h"
 #include "engine/EngineLock.h"
 #include "model/ConnIn.h"
 #include "symbols/ConnType.h"
@@ -16,9 +17,13 @@ CInstDelay::CInstDelay(CSynth* engine, CInstCustom* parent, const CSymbol* symbo
     const int position = int(m_state.AddressOf(&m_state->position));
     const int length = int(m_state.AddressOf(&m_state->length));
     const int ring = int(m_state.AddressOf(m_state->ring));
+    // The ring's sample goes into lane 0 of the output, which is stored whole with it (the
+    // reader loads the cell whole).
+    m_programForms = true;
     m_codeText = FormatString("stage 2;mov eax,%d;\r\nmov eax,[eax];\r\nand eax,131071;\r\nshl eax,2;\r\n"
-                              "add eax,%d;\r\nfld [eax];\r\nfstp out0[0];\r\n",
+                              "add eax,%d;\r\n",
                               position, ring);
+    m_codeText += StoreLaneZeroWhole("out0", "fld [eax];fstp out0[0];");
     m_codeText += FormatString("stage 3;mov eax,%d;\r\nmov eax,[eax];\r\nand eax,131071;\r\nshl eax,2;\r\n"
                                "add eax,%d;\r\nfld in0[0];\r\nfstp [eax];\r\n",
                                position, ring);
@@ -60,6 +65,7 @@ void CInstDelay::ReadLength(int callId)
 
 void CInstDelay::ClearRing()
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (m_state.Get())
         std::memset(m_state->ring, 0, sizeof(m_state->ring));
 }

@@ -2,7 +2,7 @@
 // ring of 131072 floats held by the component: stage 2 puts ring[position] on the output,
 // stage 3 writes the input there and advances the position, back to 0 at the length. Code
 // that reads the output in stage 1 therefore sees it one sample later. Lanes 1-3 of the
-// output are not written.
+// output keep what they hold (the cell is stored whole, with the same lanes 1-3).
 //
 // Connectors: input 0 "In" (Mono), input 1 "NS" (Int, samples; clamped to 1..131071, so 0
 // delays by one sample); one Mono output.

@@ -149,6 +149,7 @@ void CInstMidiToPoly::NoteOn(int, int note, int velocity)
 
 void CInstMidiToPoly::StartVoice(int note, int velocity)
 {
+    CHECK_ENGINE_LOCK_HELD();
     for (int k = 0; k < m_processes.GetSize(); ++k) {
         CSoundProcess* process = m_processes[k];
         const short lane = process->FirstFreeLane();
@@ -212,6 +213,7 @@ void CInstMidiToPoly::vCompile(int passId, BYTE* dataBlock)
 
 void CompilePolySections(CInstCustom* source, int passId, BYTE* dataBlock, CArrayT<CInstCustom*>* sections)
 {
+    CHECK_ENGINE_LOCK_HELD();
     sections->RemoveAll();
     CPtrArray list;
     list.Add(source);
@@ -253,9 +255,9 @@ int CInstMidiToPoly::R2L_Compile(int, BYTE*, int stage, BYTE* buffer, int* pos, 
 {
     if (i != kGateOutput || stage != stage1 || !buffer || !pos || m_outOffsets.GetSize() <= kGateOutput)
         return 0;
-    if (!CRoutineBuild::Claim(buffer, *pos, kGateCodeBytes))
+    // movaps xmm0,[ebp+gate mask]; movaps [ebp+output 3],xmm0: xmm0 is all it changes.
+    if (!CRoutineBuild::Claim(buffer, *pos, kGateCodeBytes, 0x01))
         return 0;
-    // movaps xmm0,[ebp+gate mask]; movaps [ebp+output 3],xmm0
     const DWORD gate = DWORD(CSoundProcess::kGateMaskOffset);
     const DWORD cell = DWORD(m_outOffsets[kGateOutput]);
     BYTE* out = buffer + *pos;

@@ -1,6 +1,7 @@
 #include "components/stream/voices/InstPolyToMono.h"
 
 #include <cstring>
+#include <vector>
 
 #include "code/CodeUnit.h"
 #include "code/GlueAssembler.h"
@@ -34,6 +35,30 @@ bool LaneInBlock(CSoundProcess* process, int offset, int lane)
            offset + 16 <= process->GetDataSize();
 }
 
+// The register of the voice loop's running sum: the highest of xmm1 to xmm7 that the
+// section's code never changes (xmm0 holds each process's masked output); 0 when the code
+// changes them all, and the sum stays in the table's block.
+int FreeSumRegister(BYTE xmmWritten)
+{
+    for (int r = 7; r >= 1; --r) {
+        if (!(xmmWritten & (1 << r)))
+            return r;
+    }
+    return 0;
+}
+
+// The entry of one pass of the loop: EBP = the data block of table entry EBX - 1.
+const char* const kLoopEntryFormat = "mov ebp,dword ptr[ebx*4+%u];";
+
+// The named values of the voice routine's text.
+void LoopNames(int poly, CStringArray* names, CDWordArray* offsets)
+{
+    names->Add("poly");
+    offsets->Add(DWORD(poly));
+    names->Add("mask");
+    offsets->Add(DWORD(CSoundProcess::kActiveMaskOffset));
+}
+
 }  // namespace
 
 CInstPolyToMono::CInstPolyToMono(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
@@ -44,6 +69,10 @@ CInstPolyToMono::CInstPolyToMono(CSynth* engine, CInstCustom* parent, const CSym
     if (!m_pVoiceCode || !m_pInitCode || !m_table.Get()) {
         ShowMessageBox("CInstPolyToMono::CInstPolyToMono> routine buffer==NULL");
         m_codeCapacity = 0;
+    } else {
+        // The main routine calls the voice routine whether or not a source ever compiles the
+        // section: until one does, it runs the loop without a section (over no processes).
+        WriteVoiceLoop(nullptr, 0, FreeSumRegister(0));
     }
     if (engine)
         engine->m_polySinks.Add(this);
@@ -76,22 +105,40 @@ void CInstPolyToMono::Evaluate() { L2R_InOutTypeChanged(NewCallId(), 0); }
 // ----- the section -----
 
 int CInstPolyToMono::BuildRoutine(BYTE* buffer, int firstStage, int lastStage, int passId, BYTE* dataBlock,
-                                  CStringArray* names, CDWordArray* offsets)
+                                  CStringArray* names, CDWordArray* offsets, BYTE* xmmWritten)
 {
-    CRoutineBuild routine(m_codeCapacity > 0 ? buffer : nullptr, kRoutineLimit, names, offsets);
+    // The voice routine's code is set into the loop: it has the loop's bytes less room.
+    const int capacity = firstStage == stageInit ? kRoutineLimit : kRoutineLimit - LoopBytes();
+    CRoutineBuild routine(m_codeCapacity > 0 ? buffer : nullptr, capacity, names, offsets);
     routine.SetDataBytes(m_dataSize);
     for (int stage = firstStage; stage <= lastStage; ++stage)
         routine.CompileInput(GetInput(0), passId, dataBlock, stage);
-    return routine.Finish();
+    const int length = routine.Finish();
+    if (xmmWritten)
+        *xmmWritten = routine.GetXmmWritten();
+    return length;
 }
 
 void CInstPolyToMono::vCompile(int passId, BYTE* dataBlock)
 {
+    CHECK_ENGINE_LOCK_HELD();
     CStringArray names;
     CDWordArray offsets;
-    // A routine that does not fit is cut back to its return instruction: never half a routine.
-    if (BuildRoutine(m_pVoiceCode, stage1, stage3, passId, dataBlock, &names, &offsets) == -1)
+    // The section's code is built as a routine of its own, then set into the loop (stage code
+    // runs wherever it is copied); a routine that does not fit is cut back to nothing, and
+    // the loop then runs without it: never half a routine.
+    std::vector<BYTE> scratch(size_t(kCodeBytes), 0xC3);
+    BYTE written = CRoutineBuild::kAllXmm;
+    const int length = BuildRoutine(scratch.data(), stage1, stage3, passId, dataBlock, &names, &offsets, &written);
+    if (length == -1)
         ShowMessageBox("CInstPolyToMono::vCompile> error: code>59000");
+    const int frame = CRoutineBuild::PrologueBytes() + CRoutineBuild::EpilogueBytes();
+    if (m_codeCapacity > 0) {
+        if (length >= frame)
+            WriteVoiceLoop(scratch.data() + CRoutineBuild::PrologueBytes(), length - frame, FreeSumRegister(written));
+        else
+            WriteVoiceLoop(nullptr, 0, FreeSumRegister(0));
+    }
     if (BuildRoutine(m_pInitCode, stageInit, stageInit, passId, dataBlock, &names, &offsets) == -1)
         ShowMessageBox("CInstPolyToMono::vCompile> error: init code>59000");
     CSynth* engine = GetTopLevel();
@@ -105,8 +152,85 @@ void CInstPolyToMono::vCompile(int passId, BYTE* dataBlock)
         listing->SendTrigger(engine ? engine->m_callId.load() : NewCallId());
 }
 
+int CInstPolyToMono::LoopBytes() const
+{
+    // The loop with the sum in memory is the longer; the prologue and epilogue of the section's
+    // own routine are not kept.
+    return RunAssemblerNew(LoopHeadText(0, 0) + LoopTailText(0, 0)) - CRoutineBuild::PrologueBytes() -
+           CRoutineBuild::EpilogueBytes();
+}
+
+CString CInstPolyToMono::LoopHeadText(int sumRegister, int bodyBytes) const
+{
+    const SProcessTable* table = m_table.Get();
+    CString head = "push ebp;push ebx;";
+    if (sumRegister > 0)
+        head += FormatString("xorps xmm%d,xmm%d;", sumRegister, sumRegister);
+    else
+        head += FormatString("push esi;mov esi,%d;xorps xmm0,xmm0;movaps dword ptr[esi+0],xmm0;",
+                             int(m_table.AddressOf(table ? table->sum : nullptr)));
+    head += FormatString("mov eax,%d;mov eax,[eax];mov ebx,eax;cmp ebx,0;",
+                         int(m_table.AddressOf(table ? &table->count : nullptr)));
+    // Past the loop when the table is empty.
+    const CString entry = FormatString(kLoopEntryFormat, unsigned(m_table.AddressOf(table ? table->data : nullptr)) - 4u);
+    const int loopBytes = RunAssemblerNew(entry) + bodyBytes + RunAssemblerNew(LoopStepText(sumRegister) + "jnz 0;");
+    return head + FormatString("jz %d;", loopBytes) + entry;
+}
+
+CString CInstPolyToMono::LoopStepText(int sumRegister)
+{
+    CString step = "movaps xmm0,poly;andps xmm0,mask;";
+    if (sumRegister > 0)
+        step += FormatString("addps xmm%d,xmm0;", sumRegister);
+    else
+        step += "movaps xmm1,dword ptr[esi+0];addps xmm1,xmm0;movaps dword ptr[esi+0],xmm1;";
+    return step + "dec ebx;";
+}
+
+CString CInstPolyToMono::LoopTailText(int sumRegister, int bodyBytes) const
+{
+    const SProcessTable* table = m_table.Get();
+    const CString entry = FormatString(kLoopEntryFormat, unsigned(m_table.AddressOf(table ? table->data : nullptr)) - 4u);
+    const CString step = LoopStepText(sumRegister);
+    const int loopBytes = RunAssemblerNew(entry) + bodyBytes + RunAssemblerNew(step + "jnz 0;");
+    CString tail = step + FormatString("jnz %d;", -loopBytes);
+    if (sumRegister > 0)
+        tail += FormatString("movaps xmm0,xmm%d;", sumRegister);
+    else
+        tail += "movaps xmm0,dword ptr[esi+0];pop esi;";
+    return tail + "pop ebx;pop ebp;ret;";
+}
+
+bool CInstPolyToMono::WriteVoiceLoop(const BYTE* body, int bodyBytes, int sumRegister)
+{
+    if (m_codeCapacity == 0 || !m_table.Get())
+        return false;
+    if (!body)
+        bodyBytes = 0;
+    CConnIn* input = GetInput(0);
+    const int poly = input ? input->R2L_GetOffset() : 0;
+    CStringArray names;
+    CDWordArray offsets;
+    LoopNames(poly < 0 ? 0 : poly, &names, &offsets);
+    const CString head = LoopHeadText(sumRegister, bodyBytes);
+    const CString tail = LoopTailText(sumRegister, bodyBytes);
+    const int headBytes = RunAssemblerNew(head);
+    if (headBytes + bodyBytes + RunAssemblerNew(tail) > kRoutineLimit)
+        return false;
+    int position = 0;
+    RunAssembler(head, &names, &offsets, m_pVoiceCode, &position, kCodeBytes);
+    if (bodyBytes > 0)
+        std::memcpy(m_pVoiceCode + position, body, size_t(bodyBytes));
+    position += bodyBytes;
+    RunAssembler(tail, &names, &offsets, m_pVoiceCode, &position, kCodeBytes);
+    std::memset(m_pVoiceCode + position, 0xC3, size_t(kCodeBytes - position));
+    m_sumRegister = sumRegister;
+    return true;
+}
+
 void CInstPolyToMono::AllocateSection(int passId, int* cursor)
 {
+    CHECK_ENGINE_LOCK_HELD();
     if (!cursor)
         return;
     if (CConnIn* input = GetInput(0))
@@ -116,6 +240,7 @@ void CInstPolyToMono::AllocateSection(int passId, int* cursor)
 
 void CInstPolyToMono::WriteLaneFrequency(CSoundProcess* process, int lane)
 {
+    CHECK_ENGINE_LOCK_HELD();
     const int offset = m_pInitRecord->m_freqOffset;
     if (offset == -1 || !LaneInBlock(process, offset, lane))
         return;
@@ -252,29 +377,14 @@ void CInstPolyToMono::R2L_AllocateOffsets(int callId, int* cursor, short)
 
 int CInstPolyToMono::R2L_GetOffset(short) { return m_monoOffset; }
 
-CString CInstPolyToMono::LoopText(DWORD mainData, bool loopOnly, bool withJnz) const
+CString CInstPolyToMono::CallText(DWORD mainData) const
 {
-    const int tableData = int(m_table.AddressOf(m_table.Get() ? m_table->data : nullptr));
-    CString loop = FormatString("dec ebx;mov eax,%d;add eax,ebx;add eax,ebx;add eax,ebx;add eax,ebx;"
-                                "mov eax,[eax];mov edi,eax;call esi;mov ebp,edi;movaps xmm0,poly;"
-                                "andps xmm0,mask;mov ebp,%d;movaps xmm1,mono;addps xmm1,xmm0;"
-                                "movaps mono,xmm1;cmp ebx,0;",
-                                tableData, int(mainData));
-    if (!withJnz)
-        return loop;
-    const int bodyBytes = RunAssemblerNew(loop);
-    loop += FormatString("jnz %d;", -(bodyBytes + 6));
-    if (loopOnly)
-        return loop;
-    const int loopBytes = RunAssemblerNew(loop);
-    const CString head = FormatString("push ebp;push ebx;xorps xmm0,xmm0;mov ebp,%d;movaps mono,xmm0;mov esi,%d;"
-                                      "mov eax,%d;mov eax,[eax];mov ebx,eax;cmp ebx,0;jz %d;",
-                                      int(mainData), int(Addr32(m_pVoiceCode)),
-                                      int(m_table.AddressOf(m_table.Get() ? &m_table->count : nullptr)), loopBytes);
-    const CString tail = FormatString("mov ebp,%d;\nfld mono[0];\nfadd mono[1];\nfadd mono[2];\nfadd mono[3];\n"
-                                      "fst mono[0];\nfst mono[1];\nfst mono[2];\nfstp mono[3];\npop ebx;pop ebp;",
-                                      int(mainData));
-    return head + loop + tail;
+    // The four lanes add in the x87 unit, in lane order, and the total goes into all four with
+    // one store: the next reader loads the cell whole.
+    return FormatString("mov eax,%d;call eax;push ebp;mov ebp,%d;movaps mono,xmm0;"
+                        "fld mono[0];fadd mono[1];fadd mono[2];fadd mono[3];fstp mono[0];"
+                        "movss xmm0,mono[0];shufps xmm0,xmm0,0;movaps mono,xmm0;pop ebp;",
+                        int(Addr32(m_pVoiceCode)), int(mainData));
 }
 
 int CInstPolyToMono::R2L_Compile(int callId, BYTE* dataBlock, int, BYTE* buffer, int* pos, short)
@@ -293,18 +403,14 @@ int CInstPolyToMono::R2L_Compile(int callId, BYTE* dataBlock, int, BYTE* buffer,
     }
     if (!dataBlock)
         return 0;
-    const CString text = LoopText(Addr32(dataBlock), false, true);
+    const CString text = CallText(Addr32(dataBlock));
     const int bytes = RunAssemblerNew(text);
     if (!CRoutineBuild::Claim(buffer, *pos, bytes))
         return 0;
     CStringArray names;
     CDWordArray offsets;
-    names.Add("poly");
-    offsets.Add(DWORD(poly));
     names.Add("mono");
     offsets.Add(DWORD(m_monoOffset));
-    names.Add("mask");
-    offsets.Add(DWORD(CSoundProcess::kActiveMaskOffset));
     RunAssembler(text, &names, &offsets, buffer, pos);
     return 0;
 }
@@ -327,6 +433,8 @@ void CInstPolyToMono::L2R_ReLink(int callId, short)
     if (callId != m_pass && engine) {
         m_pass = callId;
         if (m_pHead) {
+            // The voice routine being rewritten is the one the audio thread runs.
+            CEngineLockGuard lock;
             CSoundProcess* main = engine->GetMainSoundProcess();
             m_pHead->vCompile(callId, main ? main->GetData() : nullptr);
         }

@@ -5,9 +5,21 @@
 // lanes of the process's data block. This component lays the section out (AllocateSection,
 // with the engine's shared cursor), compiles it into a voice routine (stages 1 to 3) and an
 // init routine (stage 0) of its own, keeps the table of the processes that run it, sets up a
-// lane when a voice starts, and emits into the main routine the loop that runs the voice
-// routine for every process and sums the active lanes of the section's output into its mono
-// output.
+// lane when a voice starts, and emits into the main routine a call of the voice routine and
+// the sum of the four lanes it answers into its mono output.
+//
+// The voice routine is the loop over the sound processes, with the section's code inline:
+// for every entry of the process table, from the last to the first, EBP = that process's data
+// block, the section's code of stages 1 to 3, then the section's output cell masked by the
+// process's active-lane mask added lane-wise to the running sum. The sum stays in an xmm
+// register that the section's code never changes (the highest such of xmm1 to xmm7, as the
+// routine build reports), or in a cell of the table's block when the code changes them all.
+// The routine answers the lane-wise sum in xmm0; the main routine stores it in the mono cell
+// and adds its four lanes (x87, in lane order) into all four. The section's code runs with EBP
+// = the process's data block and EBX, ESI as the loop's (code in a section leaves EBP, EBX,
+// ECX, ESI and EDI as it finds them); EDI is not set per process, as no stage code reads it. Sums, their order and the
+// rounding are those of a loop that calls a voice routine per process: lanes add in float,
+// from the last process to the first, starting from +0.
 //
 // Connectors: input 0 Poly (the section's output); output 0 Mono (the sum of the active
 // lanes of every process, the same value in all four lanes of its cell), output 1 String
@@ -40,6 +52,7 @@ public:
 
     // What the voice loop reads of the table; written under the engine lock.
     struct SProcessTable {
+        float sum[4];                  // the running sum, when no register is free for it
         DWORD count;                   // valid entries of data
         DWORD data[kMaxProcesses];     // 32-bit data-block addresses, table order
     };
@@ -89,9 +102,18 @@ public:
     int GetProcessCount() const { return m_processes.GetSize(); }
     CCompileInstList* GetInitRecord() const { return m_pInitRecord; }
     CInstCustom* GetHead() const { return m_pHead; }
-    // The voice loop's text (named values "poly", "mono", "mask") for the given main data
-    // block address; loopOnly leaves out head and tail.
-    CString LoopText(DWORD mainData, bool loopOnly, bool withJnz) const;
+    // The main routine's text (named value "mono") for the main data block at mainData: the
+    // call of the voice routine and the sum of its lanes.
+    CString CallText(DWORD mainData) const;
+    // The voice routine around a section's code of bodyBytes bytes (named values "poly" and
+    // "mask"): the part before the code and the part after it. sumRegister is the xmm register
+    // of the running sum, 0 for the sum in the table's block.
+    CString LoopHeadText(int sumRegister, int bodyBytes) const;
+    CString LoopTailText(int sumRegister, int bodyBytes) const;
+    // The part of the loop after the section's code up to the jump back, without the jump.
+    static CString LoopStepText(int sumRegister);
+    // The register of the last compile's running sum (0: in memory).
+    int GetSumRegister() const { return m_sumRegister; }
     const SProcessTable* GetTable() const { return m_table.Get(); }
 
 private:
@@ -99,7 +121,12 @@ private:
     // Lane cell of the note source's frequency from the lane's note; engine lock held.
     void WriteLaneFrequency(CSoundProcess* process, int lane);
     int BuildRoutine(BYTE* buffer, int firstStage, int lastStage, int passId, BYTE* dataBlock,
-                     CStringArray* names, CDWordArray* offsets);
+                     CStringArray* names, CDWordArray* offsets, BYTE* xmmWritten = nullptr);
+    // Writes the voice routine: the loop around body (the section's code, bodyBytes bytes,
+    // none when it did not build) with the sum in sumRegister. False when it does not fit.
+    bool WriteVoiceLoop(const BYTE* body, int bodyBytes, int sumRegister);
+    // The bytes the loop adds to the section's code, at most.
+    int LoopBytes() const;
 
     int m_dataSize = 0;
     CCompileInstList* m_pInitRecord;  // owned
@@ -111,6 +138,7 @@ private:
     int m_codeCapacity = kCodeBytes;
     CCodeState<SProcessTable> m_table;
     int m_monoOffset = 0;
+    int m_sumRegister = 0;
     CArrayT<CSoundProcess*> m_processes;  // not owned
     CInstCustom* m_pHead = nullptr;       // the source of the last gathering
     // InitLane's copy of a data block, kept from one note to the next (engine lock): a block

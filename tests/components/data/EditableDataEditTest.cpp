@@ -19,6 +19,7 @@
 #include "tests/components/data/EditableDataTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/GuiWait.h"
 
 using namespace datatest;
 using gui::App;
@@ -34,7 +35,7 @@ protected:
             return;
         ASSERT_TRUE(frame.Create("Data edit test", CRect(60, 60, 460, 310)));
         ASSERT_TRUE(parent.Create(&frame, CRect(0, 0, 400, 250), WS_CHILD | WS_VISIBLE, 7));
-        ASSERT_TRUE(App::RunUntil([&] { return parent.IsWindowVisible(); }, 3000));
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return parent.IsWindowVisible(); }));
         App::RunUntil([] { return false; }, 100);
         window.parent = &parent;
         engine.m_pSchematicWnd = &window;
@@ -60,14 +61,14 @@ protected:
         CPoint rest(200, 150);
         parent.ClientToScreen(&rest);
         Xdo("mousemove " + std::to_string(rest.x) + " " + std::to_string(rest.y));
-        EXPECT_TRUE(App::RunUntil([&] { return box->HasFocus(); }, 3000));
+        EXPECT_TRUE(zvtest::RunGuiUntil([&] { return box->HasFocus(); }));
         App::RunUntil([] { return false; }, 100);
         return box;
     }
 
     bool WaitClosed(CInstEditBase* e)
     {
-        return App::RunUntil([&] { return e->GetEditBox() == nullptr; }, 3000);
+        return zvtest::RunGuiUntil([&] { return e->GetEditBox() == nullptr; });
     }
 
     gui::FrameWindow frame;
@@ -109,7 +110,7 @@ TEST_F(EditableDataEditTest, TheBoxCoversTheField)
         e->OpenEditWindow();
         EXPECT_EQ(e->GetEditBox(), box);
         // The box has taken the focus (and with it the capture and its start text).
-        ASSERT_TRUE(App::RunUntil([&] { return Window::GetCapture() == box; }, 3000));
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return Window::GetCapture() == box; }));
         box->EndEdit(false, false);
         EXPECT_EQ(e->GetEditBox(), nullptr);
         ASSERT_EQ(window.seen.size(), 1u);
@@ -143,7 +144,7 @@ TEST_F(EditableDataEditTest, KeystrokesSendAtOnce)
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(sink->m_ids.empty());
         Xdo("type --delay 40 123");
-        ASSERT_TRUE(App::RunUntil([&] { return sink->m_ids.size() == 3; }, 3000));
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return sink->m_ids.size() == 3; }));
         EXPECT_EQ(e->GetValue(), 123);
         EXPECT_EQ(e->GetValueText(), "123");
         EXPECT_LT(sink->m_ids[0], sink->m_ids[1]);
@@ -206,7 +207,7 @@ TEST_F(EditableDataEditTest, VarFormsEditTheRefsItem)
         EXPECT_EQ(box->GetWindowText(), s.opened);
         EXPECT_TRUE(sink->m_ids.empty());
         Xdo(std::string("type --delay 40 ") + s.typed);
-        ASSERT_TRUE(App::RunUntil([&] { return sink->m_ids.size() == strlen(s.typed); }, 3000));
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return sink->m_ids.size() == strlen(s.typed); }));
         Xdo("key Return");
         ASSERT_TRUE(WaitClosed(var));
         EXPECT_EQ(var->GetShownText(), s.shown);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "components/graphics/DragComponents.h"
 #include "engine/Synth.h"
@@ -18,12 +19,15 @@
 #include "platform/window/Window.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 #include "tests/support/TestSupport.h"
 
 namespace graphicstest {
 namespace {
 
 using gui::App;
+using zvtest::RetryUntil;
+using zvtest::RunGuiUntil;
 
 const float kZoom = 10.0f;  // pixels per grid square
 
@@ -33,6 +37,17 @@ public:
     CInstCustom* root = nullptr;
     bool holding = false;
     int moves = 0;
+    std::vector<CPoint> movedTo;  // client points of the moves, in order
+
+    // Whether a move to the client point arrived after the first `since` moves.
+    bool MovedToSince(size_t since, CPoint p) const
+    {
+        for (size_t k = since; k < movedTo.size(); ++k) {
+            if (movedTo[k] == p)
+                return true;
+        }
+        return false;
+    }
 
     void Deliver(int kind, CPoint p)
     {
@@ -55,6 +70,7 @@ public:
     void OnMouseMove(UINT, CPoint p) override
     {
         ++moves;
+        movedTo.push_back(p);
         Deliver(holding ? kMouseCapturedMove : kMouseMove, p);
     }
     void OnLButtonUp(UINT, CPoint p) override
@@ -118,8 +134,7 @@ protected:
         ASSERT_TRUE(frame.Create("Panel", CRect(100, 100, 500, 400)));
         App::SetMainWindow(&frame);
         ASSERT_TRUE(panel.Create(&frame, CRect(0, 0, 400, 300)));
-        ASSERT_TRUE(App::RunUntil([&] { return panel.IsWindowVisible(); }, 3000));
-        App::RunUntil([] { return false; }, 100);
+        ASSERT_TRUE(RunGuiUntil([&] { return panel.IsWindowVisible(); }));
         face.reset(new CPanelFace(&panel));
         engine.m_pSchematicWnd = face.get();
         area = MakeId(65);
@@ -128,12 +143,11 @@ protected:
         panel.engine = &engine;
         panel.root = root;
         ready = true;
-        // The first pointer moves into a window just shown may come before it takes input.
-        for (int k = 0; k < 20 && panel.moves == 0; ++k) {
-            MoveTo(Screen(5 + k % 2, 5));
-            App::RunUntil([&] { return panel.moves > 0; }, 200);
-        }
-        ASSERT_GT(panel.moves, 0);
+        // The first pointer moves into a window just shown may come before the display server
+        // has mapped it: moved again (to another point, so that each try is a move) until one
+        // arrives.
+        int k = 0;
+        ASSERT_TRUE(RetryUntil([&] { MoveTo(Screen(5 + k++ % 2, 5)); }, [&] { return panel.moves > 0; }));
     }
     void TearDown() override
     {
@@ -151,6 +165,13 @@ protected:
         return p;
     }
     void MoveTo(CPoint p) { Xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)); }
+    // Moves the pointer to the client point and waits until the panel has seen that move.
+    bool MoveAndSee(CPoint client)
+    {
+        const size_t since = panel.movedTo.size();
+        MoveTo(Screen(client.x, client.y));
+        return RunGuiUntil([&] { return panel.MovedToSince(since, client); });
+    }
     static bool PointerAt(CPoint p)
     {
         CPoint now;
@@ -171,21 +192,21 @@ TEST_F(MousePointerGuiTest, MouseOverHoldsNoPointerGrabWhileNoButtonIsDown)
     Wire(sub, root, 0, over, 0);
     AreaInto(over, 1, {5, 5, 10, 10});
     MoveTo(Screen(100, 100));
-    ASSERT_TRUE(App::RunUntil([&] { return over->GetOutput(0)->R2L_GetBoolean(1); }, 3000));
+    ASSERT_TRUE(RunGuiUntil([&] { return over->GetOutput(0)->R2L_GetBoolean(1); }));
     EXPECT_EQ(gui::Window::GetCapture(), &panel) << "it asked for the mouse";
     EXPECT_TRUE(gui::PointerFreeForOthers()) << "another client can grab the pointer";
     // Moves elsewhere in our window still reach it.
     MoveTo(Screen(300, 250));
-    ASSERT_TRUE(App::RunUntil([&] { return !over->GetOutput(0)->R2L_GetBoolean(1); }, 3000));
+    ASSERT_TRUE(RunGuiUntil([&] { return !over->GetOutput(0)->R2L_GetBoolean(1); }));
     EXPECT_TRUE(gui::PointerFreeForOthers());
     // A press grabs the pointer until the release.
     Xdotool("mousedown 1");
-    ASSERT_TRUE(App::RunUntil([&] { return panel.holding; }, 3000));
+    ASSERT_TRUE(RunGuiUntil([&] { return panel.holding; }));
     EXPECT_FALSE(gui::PointerFreeForOthers());
     Xdotool("mouseup 1");
-    ASSERT_TRUE(App::RunUntil([&] { return !panel.holding; }, 3000));
-    App::RunUntil([] { return false; }, 50);
-    EXPECT_TRUE(gui::PointerFreeForOthers());
+    ASSERT_TRUE(RunGuiUntil([&] { return !panel.holding; }));
+    // Our ungrab reaches the server when the toolkit next sends its requests.
+    EXPECT_TRUE(RunGuiUntil([] { return gui::PointerFreeForOthers(); }));
     // A capture taken again without a button is no grab either.
     panel.SetCapture();
     EXPECT_TRUE(gui::PointerFreeForOthers());
@@ -206,11 +227,11 @@ TEST_F(MousePointerGuiTest, HiddenCursorDragPinsThePointerAndAccumulatesPastTheL
     auto* hide = FloatInto(drag, 5, 1);
     hide->m_bool = true;
     const int shownCount = CursorCount();
-    const CPoint press = Screen(100, 100);
-    MoveTo(press);
-    ASSERT_TRUE(App::RunUntil([&] { return PointerAt(press) && panel.moves > 0; }, 3000));
+    const CPoint pressClient(100, 100);
+    const CPoint press = Screen(pressClient.x, pressClient.y);
+    ASSERT_TRUE(MoveAndSee(pressClient));
     Xdotool("mousedown 1");
-    ASSERT_TRUE(App::RunUntil([&] { return drag->GetOutput(4)->R2L_GetBoolean(1); }, 3000));
+    ASSERT_TRUE(RunGuiUntil([&] { return drag->GetOutput(4)->R2L_GetBoolean(1); }));
     EXPECT_EQ(CursorCount(), shownCount - 1) << "hidden at the press";
 
     struct Step {
@@ -221,16 +242,17 @@ TEST_F(MousePointerGuiTest, HiddenCursorDragPinsThePointerAndAccumulatesPastTheL
     int n = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(n++);
-        MoveTo(CPoint(press.x + s.dx, press.y));
-        const bool settled = App::RunUntil(
-            [&] { return drag->GetOutput(0)->R2L_GetFloat(engine.NewCallId()) == s.value && PointerAt(press); },
-            3000);
+        // Each step waits until its own move has reached the drag (the steps whose value stays
+        // at the limit would otherwise pass before it) and the drag has put the pointer back;
+        // only then comes the next move, so no two moves merge into one.
+        EXPECT_TRUE(MoveAndSee(CPoint(pressClient.x + s.dx, pressClient.y))) << "the move did not arrive";
+        const bool settled = RunGuiUntil(
+            [&] { return drag->GetOutput(0)->R2L_GetFloat(engine.NewCallId()) == s.value && PointerAt(press); });
         EXPECT_TRUE(settled) << "value " << drag->GetOutput(0)->R2L_GetFloat(engine.NewCallId());
-        App::RunUntil([] { return false; }, 30);
         EXPECT_EQ(XdotoolPointer(), press) << "pinned at the press point";
     }
     Xdotool("mouseup 1");
-    ASSERT_TRUE(App::RunUntil([&] { return !drag->GetOutput(4)->R2L_GetBoolean(1); }, 3000));
+    ASSERT_TRUE(RunGuiUntil([&] { return !drag->GetOutput(4)->R2L_GetBoolean(1); }));
     EXPECT_EQ(CursorCount(), shownCount) << "shown again";
     EXPECT_EQ(XdotoolPointer(), press);
     EXPECT_EQ(engine.m_pMouseCapture, nullptr);
@@ -247,18 +269,18 @@ TEST_F(MousePointerGuiTest, ShowCursorHidesOnceAndPutsThePointerBack)
     const int shownCount = CursorCount();
     const CPoint held = Screen(50, 60);
     MoveTo(held);
-    ASSERT_TRUE(App::RunUntil([&] { return PointerAt(held); }, 3000));
+    ASSERT_TRUE(RunGuiUntil([&] { return PointerAt(held); }));
     visible->m_float = 0;
     show->L2R_TriggerId(1, 0);
     show->L2R_TriggerId(2, 0);
     EXPECT_EQ(CursorCount(), shownCount - 1);
     const CPoint elsewhere = Screen(300, 200);
     MoveTo(elsewhere);
-    ASSERT_TRUE(App::RunUntil([&] { return PointerAt(elsewhere); }, 3000));
+    ASSERT_TRUE(RunGuiUntil([&] { return PointerAt(elsewhere); }));
     visible->m_float = 1;
     show->L2R_TriggerId(3, 0);
     EXPECT_EQ(CursorCount(), shownCount);
-    ASSERT_TRUE(App::RunUntil([&] { return PointerAt(held); }, 3000));
+    ASSERT_TRUE(RunGuiUntil([&] { return PointerAt(held); }));
     EXPECT_EQ(XdotoolPointer(), held);
     show->L2R_TriggerId(4, 0);
     EXPECT_EQ(CursorCount(), shownCount) << "shown already: nothing";
@@ -276,7 +298,7 @@ TEST_F(MousePointerGuiTest, IsKeyPressedFollowsHeldKeys)
     };
     MoveTo(Screen(200, 150));
     Xdotool("click 1");
-    ASSERT_TRUE(App::RunUntil([&] { return panel.HasFocus(); }, 3000));
+    ASSERT_TRUE(RunGuiUntil([&] { return panel.HasFocus(); }));
 
     struct Case {
         const char* xkey;  // held with xdotool keydown
@@ -290,18 +312,18 @@ TEST_F(MousePointerGuiTest, IsKeyPressedFollowsHeldKeys)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xkey);
         Xdotool(std::string("keydown ") + c.xkey);
-        ASSERT_TRUE(App::RunUntil([&] { return answer(c.answers[0].first); }, 3000));
+        ASSERT_TRUE(RunGuiUntil([&] { return answer(c.answers[0].first); }));
         for (const auto& a : c.answers)
             EXPECT_EQ(answer(a.first), a.second) << a.first;
         Xdotool(std::string("keyup ") + c.xkey);
-        ASSERT_TRUE(App::RunUntil([&] { return !answer(c.answers[0].first); }, 3000));
+        ASSERT_TRUE(RunGuiUntil([&] { return !answer(c.answers[0].first); }));
     }
     // "1x" names virtual key 1, the left button.
     EXPECT_FALSE(answer("1x"));
     Xdotool("mousedown 1");
-    ASSERT_TRUE(App::RunUntil([&] { return answer("1x"); }, 3000));
+    ASSERT_TRUE(RunGuiUntil([&] { return answer("1x"); }));
     Xdotool("mouseup 1");
-    ASSERT_TRUE(App::RunUntil([&] { return !answer("1x"); }, 3000));
+    ASSERT_TRUE(RunGuiUntil([&] { return !answer("1x"); }));
 }
 
 }  // namespace

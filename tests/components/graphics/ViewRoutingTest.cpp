@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "components/graphics/InstLine.h"
+#include "components/graphics/InstRedraw.h"
 #include "gui_base/MouseMsg.h"
 #include "model/Link.h"
 #include "model/TypeIds.h"
+#include "platform/graphics/Image.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 
 namespace graphicstest {
@@ -173,6 +175,29 @@ TEST_F(ViewRoutingTest, RedrawRequestsReachEveryRootAndTheViewAreaComesFromTheFi
     line->R2L_InvalidateRegion(22, &region, 0);
     EXPECT_EQ(log, (Log{"A invalidate 21", "B invalidate 21", "A region given", "B region given"}));
     EXPECT_EQ(line->R2L_GetViewArea(23, 0), &rootA->m_viewArea);
+}
+
+// "Redraw": a trigger at "Redraw Now" sends one whole-view request, with the trigger's call id,
+// up every link of its View input; a trigger arriving at the View input itself asks nothing;
+// the chain passes through it (the probe after it still gets the draw).
+TEST_F(ViewRoutingTest, RedrawSendsOneRequestPerLinkWhenItsTriggerFires)
+{
+    auto* redraw = MakeId<CInstRedraw>(TypeId::Redraw);
+    ASSERT_NE(redraw, nullptr);
+    EXPECT_EQ(redraw->GetName(), "Redraw");
+    RootBefore(redraw, "C");
+    RootBefore(redraw, "D");
+    ProbeAfter(redraw, "q");
+    log.clear();
+    redraw->L2R_TriggerId(41, 0);
+    EXPECT_TRUE(log.empty());
+    redraw->L2R_TriggerId(42, 1);
+    EXPECT_EQ(log, (Log{"C invalidate 42", "D invalidate 42"}));
+    log.clear();
+    gdip::Bitmap canvas(4, 4);
+    gdip::Graphics g(&canvas);
+    redraw->L2R_Draw(43, &g, 0, 0, 8, 0, nullptr, nullptr);
+    EXPECT_EQ(log, (Log{"q draw 43 0 0 8"}));
 }
 
 // Draws, collections and view changes reach every link in link order with their arguments

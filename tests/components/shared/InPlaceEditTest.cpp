@@ -15,6 +15,7 @@
 #include "platform/window/Window.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/GuiWait.h"
 
 using gui::App;
 using gui::Window;
@@ -71,7 +72,7 @@ public:
         ASSERT_TRUE(frame.Create("Edit box test", CRect(80, 80, 480, 330)));
         ASSERT_TRUE(parent.Create(&frame, CRect(0, 0, 400, 250), WS_CHILD | WS_VISIBLE, 7));
         ASSERT_TRUE(other.Create(&frame, CRect(300, 200, 340, 240), WS_CHILD | WS_VISIBLE, 9));
-        ASSERT_TRUE(App::RunUntil([&] { return parent.IsWindowVisible(); }, 3000));
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return parent.IsWindowVisible(); }));
         App::RunUntil([] { return false; }, 100);
     }
 
@@ -93,7 +94,7 @@ public:
         CPoint rest(200, 150);
         parent.ClientToScreen(&rest);
         Xdo("mousemove " + std::to_string(rest.x) + " " + std::to_string(rest.y));
-        ASSERT_TRUE(App::RunUntil([&] { return box.HasFocus() && Window::GetCapture() == &box; }, 3000));
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return box.HasFocus() && Window::GetCapture() == &box; }));
         App::RunUntil([] { return false; }, 100);
     }
 
@@ -142,13 +143,13 @@ TEST_F(InPlaceEditTest, EachEndReportsItsFlagsOnce)
         owner.changes.clear();
 
         Xdo("type --delay 40 xyz");
-        ASSERT_TRUE(App::RunUntil([&] { return owner.box.GetWindowText() == "xyz"; }, 3000));
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return owner.box.GetWindowText() == "xyz"; }));
         // One report per change: typing over the selection, then each further key.
         EXPECT_EQ(owner.changes, (std::vector<CString>{"x", "xy", "xyz"}));
         EXPECT_EQ(owner.box.GetSavedText(), "abc");
 
         c.end(*this, owner);
-        ASSERT_TRUE(App::RunUntil([&] { return !owner.ends.empty(); }, 3000));
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return !owner.ends.empty(); }));
         App::RunUntil([] { return false; }, 100);
         ASSERT_EQ(owner.ends.size(), 1u);
         EXPECT_EQ(owner.ends[0].oldText, "abc");
@@ -183,18 +184,21 @@ TEST_F(InPlaceEditTest, PressInsideKeepsEditing)
     GuiEditOwner owner;
     Open(owner.box, "abc");
     Xdo("mousemove " + ScreenOf(CPoint(kBoxRect.left + 150, kBoxRect.top + 10)) + " click 1");
-    App::RunUntil([] { return false; }, 200);
     int start = -1, end = -1;
-    owner.box.GetSel(&start, &end);
+    auto caretAfterText = [&] {
+        owner.box.GetSel(&start, &end);
+        return start == 3 && end == 3 && Window::GetCapture() == &owner.box;
+    };
+    zvtest::RunGuiUntil(caretAfterText);
     EXPECT_EQ(start, 3);  // the caret after the text, nothing selected
     EXPECT_EQ(end, 3);
     EXPECT_TRUE(owner.ends.empty());
     EXPECT_TRUE(owner.box.IsWindow());
     EXPECT_EQ(Window::GetCapture(), &owner.box);  // taken again at the release
     Xdo("type --delay 40 d");
-    ASSERT_TRUE(App::RunUntil([&] { return owner.box.GetWindowText() == "abcd"; }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return owner.box.GetWindowText() == "abcd"; }));
     Xdo("key Return");
-    ASSERT_TRUE(App::RunUntil([&] { return !owner.ends.empty(); }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return !owner.ends.empty(); }));
     EXPECT_EQ(owner.ends[0].newText, "abcd");
 }
 
@@ -208,14 +212,19 @@ TEST_F(InPlaceEditTest, AcceleratorKeys)
     GuiEditOwner owner;
     Open(owner.box, "hello");
     auto text = [&] { return owner.box.GetWindowText(); };
-    auto waitFor = [&](const char* expected) { return App::RunUntil([&] { return text() == expected; }, 3000); };
+    auto waitFor = [&](const char* expected) { return zvtest::RunGuiUntil([&] { return text() == expected; }); };
 
     Xdo("key ctrl+c End ctrl+v");
     EXPECT_TRUE(waitFor("hellohello"));
     Xdo("key shift+Insert");
     EXPECT_TRUE(waitFor("hellohellohello"));
-    Xdo("key ctrl+z ctrl+s ctrl+n F6 shift+F6 alt+BackSpace");
-    App::RunUntil([] { return false; }, 200);
+    // Home last: once the caret is at the start, every key before it has been handled.
+    Xdo("key ctrl+z ctrl+s ctrl+n F6 shift+F6 alt+BackSpace Home");
+    EXPECT_TRUE(zvtest::RunGuiUntil([&] {
+        int start = -1, end = -1;
+        owner.box.GetSel(&start, &end);
+        return start == 0 && end == 0;
+    }));
     EXPECT_EQ(text(), "hellohellohello");
     EXPECT_TRUE(owner.ends.empty());
 
@@ -233,7 +242,7 @@ TEST_F(InPlaceEditTest, AcceleratorKeys)
     EXPECT_TRUE(waitFor("oneone"));
     EXPECT_TRUE(owner.ends.empty());
     Xdo("key Escape");
-    ASSERT_TRUE(App::RunUntil([&] { return !owner.ends.empty(); }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return !owner.ends.empty(); }));
     EXPECT_EQ(owner.ends[0].newText, "hello");
 }
 
@@ -270,9 +279,9 @@ TEST_F(InPlaceEditTest, ValueBoxReportsOnceAndDeletesItself)
     Open(*owner.box, "12");
     owner.commits = 0;
     Xdo("type --delay 40 7");
-    ASSERT_TRUE(App::RunUntil([&] { return owner.commits == 1; }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return owner.commits == 1; }));
     Xdo("key Tab");
-    ASSERT_TRUE(App::RunUntil([&] { return owner.cleared == 1; }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return owner.cleared == 1; }));
     App::RunUntil([] { return false; }, 200);
     EXPECT_EQ(owner.reports, (std::vector<std::string>{"12>7 tab"}));
     EXPECT_EQ(owner.box, nullptr);
@@ -319,7 +328,7 @@ TEST_F(InPlaceEditTest, FontStylesAndColours)
     box.m_textColour = 0x00112233;
     box.SetFocus();
     // At the focus the box shows its colours and takes the capture.
-    ASSERT_TRUE(App::RunUntil([&] { return Window::GetCapture() == &box; }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return Window::GetCapture() == &box; }));
     ASSERT_TRUE(box.GetColours(&bk, &fg));
     EXPECT_EQ(bk, 0x00336699u);
     EXPECT_EQ(fg, 0x00112233u);

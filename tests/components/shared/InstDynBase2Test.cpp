@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/CompileInstList.h"
+#include "engine/EngineLock.h"
 #include "engine/RoutineBuild.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
@@ -92,6 +93,8 @@ protected:
 
     std::unique_ptr<CSymbol> twoOutSymbol;
     BYTE* buffer;
+    // Every test here asks what the code build asks: under the engine lock, as the build does.
+    CEngineLockGuard build;
 };
 
 }  // namespace
@@ -457,6 +460,7 @@ TEST(CompileInstListTest, ResetEmptiesTheListsAndAddFollowsTheBothFlag)
 
 TEST(RoutineBuildTest, CodeThatDoesNotFitIsNotWrittenAndEmptiesTheRoutine)
 {
+    CEngineLockGuard build;  // a routine is built under the engine lock
     // The routine's buffer lies inside a larger block; the bytes after it must stay as they are.
     const int capacity = 2000;
     BYTE* block = static_cast<BYTE*>(ArenaAllocCode(4096));
@@ -487,6 +491,7 @@ TEST(RoutineBuildTest, CodeThatDoesNotFitIsNotWrittenAndEmptiesTheRoutine)
 
 TEST(RoutineBuildTest, AWholeRoutineEndsWithTheEpilogueAndReturnsAfterIt)
 {
+    CEngineLockGuard build;  // a routine is built under the engine lock
     BYTE* block = static_cast<BYTE*>(ArenaAllocCode(4096));
     std::memset(block, 0x90, 4096);
     CStringArray names;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/shared/InstMonoTest.h"
+#include "engine/EngineLock.h"
 #include "engine/RoutineBuild.h"
 #include "platform/MessageBox.h"
 #include "tests/engine/CodeBuildTestSupport.h"
@@ -55,7 +56,11 @@ void Append(std::vector<BYTE>* to, const std::vector<BYTE>& bytes)
     to->insert(to->end(), bytes.begin(), bytes.end());
 }
 
-class InstMonoTestTest : public CodeBuildFixture {};
+class InstMonoTestTest : public CodeBuildFixture {
+protected:
+    // Every test here asks what the code build asks: under the engine lock, as the build does.
+    CEngineLockGuard build;
+};
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "components/shared/CodeState.h"
+#include "engine/EngineLock.h"
 #include "engine/RoutineBuild.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
@@ -282,8 +283,11 @@ TEST_F(StreamCompileTest, ARelinkWhoseRoutineDoesNotFitLeavesThePreviousRoutineR
     for (int k = 0; k < 2100; ++k)
         longText += "fld1;";
     CCodeComponent* big = Add(new CCodeComponent(&engine, Root(), sourceSymbol.get(), longText + "fld1;"));
-    int cursor = 0x1040;
-    big->R2L_AllocateOffsets(engine.NewCallId(), &cursor, 0);
+    {
+        CEngineLockGuard lock;  // as the code build holds it
+        int cursor = 0x1040;
+        big->R2L_AllocateOffsets(engine.NewCallId(), &cursor, 0);
+    }
     Connect(big, 0, output, 1);
     CMessageRecorder messages;
     output->Compile(engine.NewCallId());
@@ -319,8 +323,11 @@ TEST_F(StreamCompileTest, CodeLaidOutPastTheDataBlockIsRefusedAndThePreviousRout
     CCodeComponent* stale = Add(new CCodeComponent(&engine, Root(), sourceSymbol.get(),
                                                    "float v=1.0; stage 0; movaps xmm0,v; movaps out0,xmm0;"));
     stale->SetCaption("stale");
-    int cursor = 0x8000;
-    stale->R2L_AllocateOffsets(engine.NewCallId(), &cursor, 0);
+    {
+        CEngineLockGuard lock;  // as the code build holds it
+        int cursor = 0x8000;
+        stale->R2L_AllocateOffsets(engine.NewCallId(), &cursor, 0);
+    }
     Connect(stale, 0, output, 1);
     CMessageRecorder messages;
     output->Compile(engine.NewCallId());

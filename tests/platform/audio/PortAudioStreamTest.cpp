@@ -46,7 +46,7 @@ TEST(PortAudioStream, AnOutputStreamOnTheDeviceOfARowCallsBackUntilClosed)
 {
     zvtest::JackDummyServer server(44100, 256);
     if (!server.Running())
-        GTEST_SKIP() << "jackd is absent or its dummy server did not start";
+        GTEST_SKIP() << server.Why();
     const int row = SystemRow();
     ASSERT_GE(row, 0) << "PortAudio lists no JACK device";
 
@@ -58,7 +58,8 @@ TEST(PortAudioStream, AnOutputStreamOnTheDeviceOfARowCallsBackUntilClosed)
     EXPECT_GE(stream.DeviceIndex(), row);
     // Open again while open: nothing changes.
     EXPECT_TRUE(stream.Open(row + 1, 48000.0, 2, 256, &Fill, &seen).Ok());
-    SleepMs(1000);
+    // A quarter of a second's buffers, however long a loaded machine takes to play them.
+    EXPECT_TRUE(zvtest::WaitFor([&] { return seen.buffers > 20 && seen.frames > 0.25 * 44100; }));
     EXPECT_TRUE(stream.Close().Ok());
     EXPECT_FALSE(stream.IsOpen());
     EXPECT_EQ(stream.DeviceIndex(), -1);

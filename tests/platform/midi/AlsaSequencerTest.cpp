@@ -6,11 +6,10 @@
 
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/midi/MidiPorts.h"

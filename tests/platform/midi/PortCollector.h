@@ -1,12 +1,12 @@
 // Collects what a MIDI input port delivers: each short message and the thread it came on.
 #pragma once
 
-#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/midi/MidiPorts.h"
+#include "tests/support/TestSupport.h"
 
 namespace miditest {
 
@@ -26,20 +26,17 @@ struct Collector {
         }
     }
 
-    // Waits (at most two seconds) for a message.
+    // Waits for a message (at most the shared bound; it ends as soon as the message is there).
     bool WaitFor(DWORD packed)
     {
-        for (int k = 0; k < 200; ++k) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                for (DWORD m : messages) {
-                    if (m == packed)
-                        return true;
-                }
+        return zvtest::WaitFor([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (DWORD m : messages) {
+                if (m == packed)
+                    return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+            return false;
+        });
     }
 };
 

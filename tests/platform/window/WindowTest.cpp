@@ -10,8 +10,10 @@
 #include "platform/Threads.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/window/App.h"
+#include "platform/window/PointerKeys.h"
 #include "platform/window/Window.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 
 using namespace gui;
 
@@ -85,8 +87,8 @@ TEST(Window, FrameWithMenuAndChildPaints)
     EXPECT_EQ(child.GetDlgCtrlID(), 1u);
     EXPECT_EQ(child.GetClientRect(), CRect(0, 0, 120, 80));
 
-    ASSERT_TRUE(App::RunUntil([&] { return child.paints > 0 && frame.paints > 0; }, 5000));
-    ASSERT_TRUE(App::RunUntil([&] { return ScreenAt(child, 60, 40) == 0xFFFF0000; }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return child.paints > 0 && frame.paints > 0; }));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return ScreenAt(child, 60, 40) == 0xFFFF0000; }));
     EXPECT_EQ(ScreenAt(frame, 5, 5), 0xFF0000FFu);
     EXPECT_EQ(ScreenAt(frame, 80, 70), 0xFFFF0000u);  // the child lies over the frame
 
@@ -147,7 +149,7 @@ TEST(Window, TimersRunOnTheGuiThread)
     });
     starter.join();
     EXPECT_NE(id.load(), 0u);
-    ASSERT_TRUE(App::RunUntil([&] { return ticks >= 3; }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return ticks >= 3; }));
     App::RunUntil([] { return false; }, 100);
     EXPECT_EQ(ticks.load(), 3);  // killed inside its own tick
     EXPECT_FALSE(offGui);
@@ -163,7 +165,7 @@ TEST(Window, TimersRunOnTheGuiThread)
     } frame;
     ASSERT_TRUE(frame.Create("Timers", CRect(0, 0, 100, 80)));
     EXPECT_EQ(frame.SetTimer(5, 10), 5u);
-    ASSERT_TRUE(App::RunUntil([&] { return frame.ids.size() >= 2; }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return frame.ids.size() >= 2; }));
     App::RunUntil([] { return false; }, 80);
     EXPECT_EQ(frame.ids, (std::vector<UINT_PTR>{5, 5}));
     EXPECT_FALSE(frame.KillTimer(5));
@@ -178,14 +180,14 @@ TEST(Window, RedrawPostedFromAnotherThreadRepaints)
     ASSERT_TRUE(frame.Create("Redraw", CRect(60, 60, 260, 220)));
     ColourWindow view(0xFF000000);
     ASSERT_TRUE(view.Create(&frame, CRect(10, 10, 110, 90)));
-    ASSERT_TRUE(App::RunUntil([&] { return ScreenAt(view, 50, 40) == 0xFF000000; }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return ScreenAt(view, 50, 40) == 0xFF000000; }));
     std::thread worker([&] {
         view.colour = 0xFF00FF00;
         view.PostRedraw();
     });
     worker.join();
-    ASSERT_TRUE(App::RunUntil([&] { return view.paintedColour == 0xFF00FF00; }, 3000));
-    EXPECT_TRUE(App::RunUntil([&] { return ScreenAt(view, 50, 40) == 0xFF00FF00; }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return view.paintedColour == 0xFF00FF00; }));
+    EXPECT_TRUE(zvtest::RunGuiUntil([&] { return ScreenAt(view, 50, 40) == 0xFF00FF00; }));
 
     // A posted redraw of a window that is gone by then does nothing.
     auto* gone = new ColourWindow(0xFFFFFFFF);
@@ -209,7 +211,7 @@ TEST(Window, CaptureInEveryOrder)
     CaptureWindow a, b;
     ASSERT_TRUE(a.Create(&frame, CRect(0, 0, 50, 50)));
     ASSERT_TRUE(b.Create(&frame, CRect(60, 0, 110, 50)));
-    App::RunUntil([&] { return a.IsWindowVisible() && b.IsWindowVisible(); }, 3000);
+    zvtest::RunGuiUntil([&] { return a.IsWindowVisible() && b.IsWindowVisible(); });
     const int assertsBefore = App::AssertionCount();
 
     EXPECT_TRUE(Window::ReleaseCapture());  // nobody holds it
@@ -251,7 +253,7 @@ TEST(Window, CaptureInEveryOrder)
     a.changes.clear();
     a.SetCapture();
     a.ShowWindow(false);
-    ASSERT_TRUE(App::RunUntil([&] { return !a.changes.empty(); }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return !a.changes.empty(); }));
     EXPECT_EQ(a.changes.back(), nullptr);
     EXPECT_EQ(Window::GetCapture(), nullptr);
     EXPECT_EQ(App::AssertionCount(), assertsBefore);
@@ -288,30 +290,33 @@ TEST(Window, MouseAndKeysBecomeMessages)
     ASSERT_TRUE(frame.Create("Input", CRect(100, 100, 400, 300)));
     InputWindow w;
     ASSERT_TRUE(w.Create(&frame, CRect(10, 10, 210, 160)));
-    ASSERT_TRUE(App::RunUntil([&] { return w.IsWindowVisible(); }, 3000));
-    App::RunUntil([] { return false; }, 100);
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return w.IsWindowVisible(); }));
     CPoint target(30, 40);
     w.ClientToScreen(&target);
+    // The first moves into a window just shown may come before the display server has mapped
+    // it: moved again, by a pixel to and fro, until one arrives; then back onto the target.
+    int tries = 0;
+    ASSERT_TRUE(zvtest::RetryUntil([&] { simulate::MouseMove(target.x + tries++ % 2, target.y); },
+                                   [&] { return !w.messages.empty(); }));
     ASSERT_TRUE(simulate::MouseMove(target.x, target.y));
-    ASSERT_TRUE(App::RunUntil([&] { return !w.messages.empty(); }, 3000));
     simulate::MouseDown(1);
-    ASSERT_TRUE(App::RunUntil([&] { return w.down != CPoint(); }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return w.down != CPoint(); }));
     EXPECT_EQ(w.down, CPoint(30, 40));
     EXPECT_TRUE(w.downFlags & MK_LBUTTON);
     EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
     simulate::MouseUp(1);
-    ASSERT_TRUE(App::RunUntil([&] { return w.messages.back() == WM_LBUTTONUP; }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return w.messages.back() == WM_LBUTTONUP; }));
     EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
     CPoint pos;
     ASSERT_TRUE(GetCursorPos(&pos));
     EXPECT_EQ(pos, target);
 
-    ASSERT_TRUE(App::RunUntil([&] { return w.HasFocus(); }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return w.HasFocus(); }));
     simulate::KeyDown(VK_SHIFT);
     simulate::KeyDown('A');
     simulate::KeyUp('A');
     simulate::KeyUp(VK_SHIFT);
-    ASSERT_TRUE(App::RunUntil([&] { return !w.chars.empty() && GetKeyState(VK_SHIFT) >= 0; }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return !w.chars.empty() && GetKeyState(VK_SHIFT) >= 0; }));
     EXPECT_EQ(w.keys, (std::vector<UINT>{VK_SHIFT, 'A'}));
     EXPECT_TRUE(w.shiftHeld);
     EXPECT_EQ(w.chars, (std::vector<UINT>{'A'}));
@@ -330,12 +335,73 @@ TEST(Window, CursorCounterAndPosition)
     FrameWindow frame;
     ASSERT_TRUE(frame.Create("Cursor", CRect(50, 50, 250, 200)));
     App::SetMainWindow(&frame);
-    ASSERT_TRUE(App::RunUntil([&] { return frame.IsWindowVisible(); }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return frame.IsWindowVisible(); }));
     ASSERT_TRUE(SetCursorPos(120, 110));
     CPoint p;
-    ASSERT_TRUE(App::RunUntil([&] { return GetCursorPos(&p) && p == CPoint(120, 110); }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return GetCursorPos(&p) && p == CPoint(120, 110); }));
     EXPECT_EQ(SetCursor(IDC_HAND), IDC_ARROW);
     EXPECT_EQ(SetCursor(IDC_ARROW), IDC_HAND);
+}
+
+// A move made right after the program has warped the pointer, before the program has read the
+// warp's own motion, is reported where the pointer went: the display server sends the warp's
+// motion and nothing for that move. (A drag with a hidden cursor warps the pointer back after
+// every move, and the user's next move may follow at once.) Each round warps, makes sure the
+// warp is done, and moves the pointer from another client (xdotool, as the user's device
+// would), all without reading an event in between.
+TEST(Window, AMoveRightAfterAWarpIsReportedWhereThePointerWent)
+{
+    NEED_GUI();
+    if (!CanWarpPointer())
+        GTEST_SKIP() << "the pointer cannot be moved here";
+    if (!zvtest::HaveXdotool())
+        GTEST_SKIP() << "xdotool is not installed";
+    struct MoveWindow : Window {
+        std::vector<CPoint> moves;
+        void OnMouseMove(UINT, CPoint p) override { moves.push_back(p); }
+    };
+    struct Release {
+        ~Release()
+        {
+            simulate::MouseUp(1);
+            Window::ReleaseCapture();
+        }
+    };
+    FrameWindow frame;
+    ASSERT_TRUE(frame.Create("Warp", CRect(100, 100, 400, 300)));
+    App::SetMainWindow(&frame);
+    MoveWindow w;
+    ASSERT_TRUE(w.Create(&frame, CRect(0, 0, 300, 200)));
+    auto screen = [&](int x, int y) {
+        CPoint p(x, y);
+        w.ClientToScreen(&p);
+        return p;
+    };
+    // The first moves into a window just shown may come before the display server has mapped
+    // it: moved again, by a pixel to and fro, until one arrives.
+    const CPoint start = screen(10, 10);
+    int tries = 0;
+    ASSERT_TRUE(zvtest::RetryUntil([&] { simulate::MouseMove(start.x + tries++ % 2, start.y); },
+                                   [&] { return !w.moves.empty(); }));
+    const CPoint pinned = screen(100, 100);
+    simulate::MouseMove(pinned.x, pinned.y);
+    // Held, as in a drag: the window holds the pointer.
+    simulate::MouseDown(1);
+    const Release release;
+    ASSERT_TRUE(zvtest::RunGuiUntil([] { return GetKeyState(VK_LBUTTON) < 0; }));
+    w.SetCapture();
+    for (int dx : {20, -20, 20, 35, -5}) {
+        SCOPED_TRACE(dx);
+        w.moves.clear();
+        ASSERT_TRUE(SetCursorPos(pinned.x, pinned.y));
+        CPoint now;
+        ASSERT_TRUE(GetCursorPos(&now));  // a round trip: the warp is done
+        ASSERT_EQ(now, pinned);
+        zvtest::Xdo("mousemove " + std::to_string(pinned.x + dx) + " " + std::to_string(pinned.y));
+        const CPoint went(100 + dx, 100);
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return !w.moves.empty() && w.moves.back() == went; }))
+            << "last move reported at " << (w.moves.empty() ? CPoint(-1, -1) : w.moves.back()).x;
+    }
 }
 
 // The modal box of the message sink: answered on the GUI thread; from a worker the text
@@ -345,7 +411,7 @@ TEST(Window, MessageBoxesAreModalOnTheGuiThread)
     NEED_GUI();
     bool seen = false;
     PostToGui([&] {
-        App::RunUntil([] { return App::IsMessageBoxShown(); }, 3000);
+        zvtest::RunGuiUntil([] { return App::IsMessageBoxShown(); });
         seen = App::IsMessageBoxShown();
         App::EndMessageBox(IDNO);
     });
@@ -359,11 +425,96 @@ TEST(Window, MessageBoxesAreModalOnTheGuiThread)
     // box's own loop, closes it.
     bool closed = false;
     PostToGui([&] {
-        App::RunUntil([] { return App::IsMessageBoxShown(); }, 3000);
+        zvtest::RunGuiUntil([] { return App::IsMessageBoxShown(); });
         closed = App::EndMessageBox(IDOK);
     });
-    ASSERT_TRUE(App::RunUntil([&] { return closed; }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return closed; }));
     EXPECT_FALSE(App::IsMessageBoxShown());
+}
+
+// Quit asked for while a modal box or dialog runs inside the message loop (as a close
+// request from a signal comes): the box and the dialog end at once with the answer that
+// changes nothing, no new one opens until the loop has ended, and Run returns the code.
+// Afterwards boxes are modal again.
+TEST(Window, QuitFromInsideModalRunsEndsThemAndTheLoop)
+{
+    NEED_GUI();
+    struct Case {
+        const char* name;
+        UINT type;  // a box of this type, or a dialog when 0xFFFF
+        int answer;
+    };
+    const Case cases[] = {
+        {"notice", MB_OK, IDOK},
+        {"question", MB_YESNO | MB_ICONQUESTION, IDNO},
+        {"choice", MB_YESNOCANCEL, IDCANCEL},
+        {"dialog", 0xFFFF, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int answer = -1;
+        int afterwards = -1;
+        bool modalSeen = false;
+        bool dialogShown = false;
+        DialogWindow* current = nullptr;
+        struct Dialog : DialogWindow {
+            bool* shown = nullptr;
+            bool OnInitDialog() override
+            {
+                *shown = true;
+                return true;
+            }
+        };
+        UINT_PTR open = SetThreadTimer(10, [&](UINT_PTR id) {
+            KillThreadTimer(id);
+            if (c.type == 0xFFFF) {
+                Dialog dialog;
+                dialog.shown = &dialogShown;
+                current = &dialog;
+                answer = dialog.DoModal(nullptr, "Dialog", CRect(0, 0, 160, 100));
+                dialogShown = false;
+                Dialog later;
+                later.shown = &dialogShown;
+                current = &later;
+                afterwards = later.DoModal(nullptr, "Later", CRect(0, 0, 160, 100));
+                current = nullptr;
+                EXPECT_FALSE(dialogShown) << "a dialog opened while the loop ended";
+            } else {
+                answer = ShowMessageBox("A question nobody answers", c.type);
+                afterwards = ShowMessageBox("Another", c.type);
+            }
+        });
+        ASSERT_NE(open, 0u);
+        // The quit comes from the loop of the box (or dialog) once it is on the screen.
+        UINT_PTR quit = SetThreadTimer(20, [&](UINT_PTR id) {
+            if (c.type == 0xFFFF ? !dialogShown : !App::IsMessageBoxShown())
+                return;
+            modalSeen = true;
+            KillThreadTimer(id);
+            App::Quit(9);
+        });
+        ASSERT_NE(quit, 0u);
+        // A loop that the quit did not end is ended here, after five seconds, with other
+        // answers and code, so that the test fails instead of waiting for ever.
+        UINT_PTR rescue = SetThreadTimer(5000, [&](UINT_PTR) {
+            if (current)
+                current->EndDialog(IDOK);
+            App::EndMessageBox(IDYES);
+            App::Quit(-5);
+        });
+        EXPECT_EQ(App::Run(), 9);
+        KillThreadTimer(rescue);
+        EXPECT_TRUE(modalSeen);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(afterwards, c.answer);
+        EXPECT_FALSE(App::IsMessageBoxShown());
+    }
+    // The loop has ended: a box is modal again.
+    PostToGui([] {
+        App::RunUntil([] { return App::IsMessageBoxShown(); }, 3000);
+        App::EndMessageBox(IDYES);
+    });
+    EXPECT_EQ(ShowMessageBox("Again?", MB_YESNO), IDYES);
 }
 
 TEST(Window, ModalDialogAndTheMessageLoop)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/stream/analysis/ClockCycles.h"
+#include "engine/EngineLock.h"
 #include "platform/Arena.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -60,11 +61,14 @@ TEST_F(ClockCyclesTest, TheBracketHoldsTheUpstreamCodeAndTheRingAveragesTheLast4
     EXPECT_EQ(clock->GetOutput(1)->R2L_GetInt(engine.NewCallId()), 0);  // before any update
 
     // The size request counts both readings with the upstream code.
-    int cursor = 0x1040;
-    clock->R2L_AllocateOffsets(engine.NewCallId(), &cursor, 0);
-    EXPECT_EQ(clock->R2L_GetOffset(0), source->R2L_GetOffset(0));
-    EXPECT_EQ(clock->R2L_GetCodeSize(engine.NewCallId(), stage1, 0),
-              2 * CInstClockCycles::kStampBytes + source->GetCodeUnit()->GetStageSize(stage1));
+    {
+        CEngineLockGuard lock;  // as the code build holds it
+        int cursor = 0x1040;
+        clock->R2L_AllocateOffsets(engine.NewCallId(), &cursor, 0);
+        EXPECT_EQ(clock->R2L_GetOffset(0), source->R2L_GetOffset(0));
+        EXPECT_EQ(clock->R2L_GetCodeSize(engine.NewCallId(), stage1, 0),
+                  2 * CInstClockCycles::kStampBytes + source->GetCodeUnit()->GetStageSize(stage1));
+    }
 
     FullCompile(output);
     const BYTE* code = output->GetSampleCode();

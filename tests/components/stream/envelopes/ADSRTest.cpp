@@ -16,6 +16,7 @@
 #include "components/stream/envelopes/InstADSR.h"
 #include "components/stream/voices/InstMidiToPoly.h"
 #include "components/stream/voices/InstPolyToMono.h"
+#include "engine/EngineLock.h"
 #include "engine/EnvelopeStageRef.h"
 #include "tests/components/stream/FloatBits.h"
 #include "tests/components/stream/PolySectionTestSupport.h"
@@ -168,8 +169,10 @@ protected:
         std::vector<SModelPoint> points;
         for (int n = 0; n < frames; ++n) {
             for (int lane = 0; lane < 4; ++lane) {
-                if (releases[lane] == n)
+                if (releases[lane] == n) {
+                    CEngineLockGuard lock;  // a note-off releases its lane under the engine lock
                     process->ReleaseLane(short(lane));
+                }
             }
             output->RunSampleRoutine(n);
             for (int lane = 0; lane < 4; ++lane)
@@ -300,6 +303,7 @@ TEST_F(ADSRTest, AReleaseFromSustainTakesTheWrittenStepThenTheLevelOverRelSample
 
 TEST_F(ADSRTest, ALaneIsRegisteredOnceHowOftenItIsInitialised)
 {
+    CEngineLockGuard lock;  // lanes are set up under the engine lock
     CInstADSRBase* adsr = MakeEnvelope({true, 8, 8, 0.5f, 16, true}, adsrSymbol.get());
     CTestOutput* output = AddOutput();
     Connect(adsr, 0, output, 0);

@@ -190,7 +190,7 @@ TEST_F(PitchToFreqTest, ARateChangeOfTheAudioDeviceRescalesTheRunningCode)
     // The real host on a JACK server of the test's own at 48000 Hz.
     zvtest::JackDummyServer server(48000, 256);
     if (!server.Running())
-        GTEST_SKIP() << "jackd not available";
+        GTEST_SKIP() << server.Why();
     Build();
     const float pitches[4] = {57.0f, 69.0f, 45.0f, 57.0f};
     Run(pitches);

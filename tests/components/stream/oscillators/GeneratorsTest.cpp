@@ -14,6 +14,7 @@
 #include "code/WaveTables.h"
 #include "components/stream/oscillators/InstGenerators.h"
 #include "components/stream/voices/InstPolyToMono.h"
+#include "engine/EngineLock.h"
 #include "engine/Tables.h"
 #include "tests/components/stream/FloatBits.h"
 #include "tests/components/stream/PolySectionTestSupport.h"
@@ -199,11 +200,11 @@ TEST_F(GeneratorsTest, SineReadsTheTableAtThePhaseAndItsTwoFormsAgree)
     CInstDynBase2::FreeClassUnit(&CInstSine::s_classUnit);
     const std::vector<float> sse = Run(kGenSine, 500, sweep);
     EXPECT_NE(CInstSine::s_classUnit, nullptr);
-    EXPECT_NE(std::string(gen->GetCodeText().c_str()).find("psine"), std::string::npos);
+    EXPECT_NE(std::string(gen->GetCodeText().c_str()).find("cvtps2dq"), std::string::npos);
     g_hasSse2 = 0;
     CInstDynBase2::FreeClassUnit(&CInstSine::s_classUnit);
     const std::vector<float> x87 = Run(kGenSine, 500, sweep);
-    EXPECT_EQ(std::string(gen->GetCodeText().c_str()).find("psine"), std::string::npos);
+    EXPECT_EQ(std::string(gen->GetCodeText().c_str()).find("cvtps2dq"), std::string::npos);
     for (size_t k = 0; k < sse.size(); ++k)
         ASSERT_EQ(Bits(sse[k]), Bits(x87[k])) << "sample " << k / 4 << " lane " << k % 4;
 }
@@ -238,7 +239,10 @@ TEST_F(GeneratorsTest, ALanesPhaseStartsAtZeroWhenTheLaneIsInitialised)
         const Input input = [](int, int lane) { return std::make_pair(0.02f * float(lane + 1), 0.0f); };
         const std::vector<float> first = Run(kind, 12, input);
         // Lane 2 initialised again: it starts over, the others go on.
-        output->GetInput(0)->R2L_InitLane(engine.NewCallId(), output->GetSoundProcess(), 2);
+        {
+            CEngineLockGuard lock;  // lanes are set up under the engine lock
+            output->GetInput(0)->R2L_InitLane(engine.NewCallId(), output->GetSoundProcess(), 2);
+        }
         const std::vector<float> again = Continue(0, 12, input);
         for (int n = 0; n < 12; ++n) {
             EXPECT_EQ(Bits(again[size_t(n) * 4 + 2]), Bits(first[size_t(n) * 4 + 2])) << "frame " << n;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/stream/timing/DownSample.h"
+#include "engine/EngineLock.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -93,6 +94,7 @@ TEST_F(DownSampleTest, TheSectionAdvancesTwicePerSampleInStageOneAndOnceOtherwis
     }
 
     // The size request counts the loop's own bytes with the upstream code.
+    CEngineLockGuard lock;  // as the code build holds it
     int cursor = 0x1040;
     down->R2L_AllocateOffsets(engine.NewCallId(), &cursor, 0);
     EXPECT_EQ(down->R2L_GetCodeSize(engine.NewCallId(), stage1, 0), 36 + body);

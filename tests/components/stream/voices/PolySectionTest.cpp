@@ -264,7 +264,10 @@ TEST_F(PolySectionTest, TheMonoOutputSumsTheActiveLanes)
     // the item reaches 4.5.
     CSoundProcess* process = source->GetProcess(0);
     float* stage = reinterpret_cast<float*>(process->GetData() + CSoundProcess::kSamplePositionOffset);
-    process->AddLaneItem(stage, 0);
+    {
+        CEngineLockGuard lock;  // as an envelope registers its stage, under the engine lock
+        process->AddLaneItem(stage, 0);
+    }
     Off(60);
     EXPECT_EQ(*stage, 4.0f);
     Frame(3);
@@ -328,44 +331,161 @@ TEST_F(PolySectionTest, TheVoiceLoopIsWhatGnuAsMakesOfTheSameText)
     if (!zvtest::HaveBinutils())
         GTEST_SKIP() << "binutils not installed";
     Build(kPassThrough);
-    const DWORD main = Addr32(output->GetSoundProcess()->GetData());
-    const CString text = sink->LoopText(main, false, true);
-    std::vector<BYTE> code(2000, 0xC3);
-    CStringArray names;
-    CDWordArray offsets;
     const int poly = sink->GetInput(0)->R2L_GetOffset();
     const int mono = sink->R2L_GetOffset(0);
+    const DWORD main = Addr32(output->GetSoundProcess()->GetData());
+    const DWORD sum = Addr32(sink->GetTable()->sum);
+    const DWORD count = Addr32(&sink->GetTable()->count);
+    const DWORD table = Addr32(sink->GetTable()->data);
+    const DWORD voiceCode = Addr32(sink->GetVoiceCode());
+    // The pass-through writes xmm0 only: the sum stays in xmm7.
+    ASSERT_EQ(sink->GetSumRegister(), 7);
+    const CCodeUnit* unit = voice->GetCodeUnit();
+    const int bodyBytes = unit->GetStageSize(stage1);
+    std::ostringstream body;
+    body << ".byte ";
+    for (int k = 0; k < bodyBytes; ++k)
+        body << (k ? "," : "") << int(unit->GetStageCode(stage1)[k]);
+    auto Loop = [&](int reg) {
+        // The glue assembler writes the load forms of register moves, a 32-bit immediate for
+        // "cmp ebx,0" (an external symbol makes as keep four bytes, left 0), rel32 jumps and
+        // the two-byte dec (FF CB; 4B is a REX prefix in 64-bit mode).
+        std::ostringstream gas;
+        gas << "push ebp\npush ebx\n";
+        if (reg > 0)
+            gas << "xorps xmm" << reg << ",xmm" << reg << "\n";
+        else
+            gas << "push esi\nmov esi," << sum << "\nxorps xmm0,xmm0\n{disp32} movaps [esi+0],xmm0\n";
+        gas << "mov eax," << count << "\nmov eax,[eax]\n{load} mov ebx,eax\ncmp ebx,offset zv_zero\n{disp32} jz 1f\n"
+            << "2:\nmov ebp,dword ptr [ebx*4+" << table - 4 << "]\n" << body.str() << "\n"
+            << "movaps xmm0,[ebp+" << poly << "]\nandps xmm0,[ebp+0x1030]\n";
+        if (reg > 0)
+            gas << "addps xmm" << reg << ",xmm0\n";
+        else
+            gas << "{disp32} movaps xmm1,[esi+0]\naddps xmm1,xmm0\n{disp32} movaps [esi+0],xmm1\n";
+        gas << ".byte 0xff,0xcb\n{disp32} jnz 2b\n1:\n";
+        if (reg > 0)
+            gas << "movaps xmm0,xmm" << reg << "\n";
+        else
+            gas << "{disp32} movaps xmm0,[esi+0]\npop esi\n";
+        gas << "pop ebx\npop ebp\nret\n";
+        return zvtest::GasAssemble(gas.str());
+    };
+    const std::vector<BYTE> expected = Loop(7);
+    EXPECT_EQ(zvtest::Hex(Bytes(sink->GetVoiceCode(), int(expected.size()))), zvtest::Hex(expected));
+
+    // The same loop with the sum in memory, as the glue assembler writes it.
+    CStringArray names;
+    CDWordArray offsets;
     names.Add("poly");
     offsets.Add(DWORD(poly));
-    names.Add("mono");
-    offsets.Add(DWORD(mono));
     names.Add("mask");
     offsets.Add(0x1030);
+    std::vector<BYTE> code(2000, 0xC3);
     int pos = 0;
-    RunAssembler(text, &names, &offsets, code.data(), &pos);
+    RunAssembler(sink->LoopHeadText(0, bodyBytes), &names, &offsets, code.data(), &pos);
+    std::memcpy(code.data() + pos, unit->GetStageCode(stage1), size_t(bodyBytes));
+    pos += bodyBytes;
+    RunAssembler(sink->LoopTailText(0, bodyBytes), &names, &offsets, code.data(), &pos);
     code.resize(size_t(pos));
+    EXPECT_EQ(zvtest::Hex(code), zvtest::Hex(Loop(0)));
 
-    const DWORD table = Addr32(sink->GetTable()->data);
-    const DWORD count = Addr32(&sink->GetTable()->count);
-    const DWORD voiceCode = Addr32(sink->GetVoiceCode());
-    auto hex = [](long v) { return std::to_string(v); };
+    // The main routine's part: the call, the lanes' sum and one store of it into every lane.
+    const CString text = sink->CallText(main);
+    CStringArray monoNames;
+    CDWordArray monoOffsets;
+    monoNames.Add("mono");
+    monoOffsets.Add(DWORD(mono));
+    std::vector<BYTE> call(200, 0xC3);
+    pos = 0;
+    RunAssembler(text, &monoNames, &monoOffsets, call.data(), &pos);
+    call.resize(size_t(pos));
     std::ostringstream gas;
-    gas << "push ebp\npush ebx\nxorps xmm0,xmm0\nmov ebp," << hex(main) << "\nmovaps [ebp+" << mono
-        << "],xmm0\nmov esi," << hex(voiceCode) << "\nmov eax," << hex(count)
-        << "\nmov eax,[eax]\n{load} mov ebx,eax\ncmp ebx,offset zv_zero\n{disp32} jz 1f\n"
-        << "2:\n.byte 0xff,0xcb\nmov eax," << hex(table) << "\n{load} add eax,ebx\n{load} add eax,ebx\n{load} add eax,ebx\n{load} add eax,ebx\n"
-        << "mov eax,[eax]\n{load} mov edi,eax\ncall esi\n{load} mov ebp,edi\nmovaps xmm0,[ebp+" << poly
-        << "]\nandps xmm0,[ebp+0x1030]\nmov ebp," << hex(main) << "\nmovaps xmm1,[ebp+" << mono
-        << "]\naddps xmm1,xmm0\nmovaps [ebp+" << mono << "],xmm1\ncmp ebx,offset zv_zero\n{disp32} jnz 2b\n"
-        << "1:\nmov ebp," << hex(main) << "\nfld dword ptr [ebp+" << mono << "]\nfadd dword ptr [ebp+" << mono + 4
-        << "]\nfadd dword ptr [ebp+" << mono + 8 << "]\nfadd dword ptr [ebp+" << mono + 12
-        << "]\nfst dword ptr [ebp+" << mono << "]\nfst dword ptr [ebp+" << mono + 4 << "]\nfst dword ptr [ebp+"
-        << mono + 8 << "]\nfstp dword ptr [ebp+" << mono + 12 << "]\npop ebx\npop ebp\n";
-    // The glue assembler writes the load forms of register moves and adds, a 32-bit
-    // immediate for "cmp ebx,0" (an external symbol makes as keep four bytes, left 0), rel32
-    // jumps and the two-byte dec (FF CB; 4B is a REX prefix in 64-bit mode).
-    const std::vector<BYTE> expected = zvtest::GasAssemble(gas.str());
-    EXPECT_EQ(zvtest::Hex(code), zvtest::Hex(expected));
+    gas << "mov eax," << voiceCode << "\ncall eax\npush ebp\nmov ebp," << main << "\nmovaps [ebp+" << mono
+        << "],xmm0\nfld dword ptr [ebp+" << mono << "]\nfadd dword ptr [ebp+" << mono + 4 << "]\nfadd dword ptr [ebp+"
+        << mono + 8 << "]\nfadd dword ptr [ebp+" << mono + 12 << "]\nfstp dword ptr [ebp+" << mono
+        << "]\nmovss xmm0,dword ptr [ebp+" << mono << "]\nshufps xmm0,xmm0,0\nmovaps [ebp+" << mono
+        << "],xmm0\npop ebp\n";
+    EXPECT_EQ(zvtest::Hex(call), zvtest::Hex(zvtest::GasAssemble(gas.str())));
+}
+
+namespace {
+
+// The float32 model (numpy) of a section whose voice adds its frequency cell x 1000 to an
+// accumulator every frame and outputs it: the sum of every active lane, from the table's last
+// process to its first, lanes added in lane order. Notes start before the first frame, note i
+// in lane i % 4 of process i / 4.
+const char* const kManyProcessesModel = R"(
+import sys
+import numpy as np
+f = np.float32
+processes, frames = int(sys.argv[1]), int(sys.argv[2])
+notes = [int(a) for a in sys.argv[3:]]
+acc = [f(0.0)] * len(notes)
+for n in range(frames):
+    lanes = [f(0.0)] * 4
+    for p in reversed(range(processes)):
+        for k in range(4):
+            i = 4 * p + k
+            if i < len(notes):
+                freq = f(440.0 * 2.0 ** ((notes[i] - 69) / 12.0) / 22050.0)
+                acc[i] = f(f(freq * f(1000.0)) + acc[i])
+                lanes[k] = f(lanes[k] + acc[i])
+    total = f(((float(lanes[0]) + float(lanes[1])) + float(lanes[2])) + float(lanes[3]))
+    print('%08x' % np.array([total], dtype=np.float32).view(np.uint32)[0])
+)";
+
+class PolySectionSumTest : public PolySectionTest {
+protected:
+    // Builds the section with the voice text, checks where the loop keeps its running sum
+    // and runs 23 notes (six processes, the last with three lanes) against the model.
+    void ExpectTheModelsSums(const char* voiceText, int sumRegister)
+    {
+        if (!zvtest::HavePythonModule("numpy"))
+            GTEST_SKIP() << "numpy not installed";
+        const int notes = 23;
+        const int frames = 40;
+        std::vector<std::string> args = {std::to_string((notes + 3) / 4), std::to_string(frames)};
+        for (int k = 0; k < notes; ++k)
+            args.push_back(std::to_string(40 + 3 * k));
+        std::istringstream reference(zvtest::RunPython(kManyProcessesModel, args));
+        Build(voiceText);
+        ASSERT_EQ(sink->GetSumRegister(), sumRegister);
+        for (int k = 0; k < notes; ++k)
+            On(40 + 3 * k);
+        ASSERT_EQ(source->GetProcessCount(), (notes + 3) / 4);
+        for (int n = 0; n < frames; ++n) {
+            output->RunSampleRoutine(n);
+            std::string line;
+            ASSERT_TRUE(std::getline(reference, line));
+            const DWORD expected = DWORD(std::stoul(line, nullptr, 16));
+            for (int lane = 0; lane < 4; ++lane)
+                ASSERT_EQ(Bits(output->GetOutValue(0)[lane]), expected) << "frame " << n << " lane " << lane;
+        }
+    }
+};
+
+const char* const kAccumulate = "float acc=0.0;float big=1000.0;movaps xmm0,in0;mulps xmm0,big;addps xmm0,acc;"
+                                "movaps acc,xmm0;";
+
+}  // namespace
+
+TEST_F(PolySectionSumTest, ASectionThatLeavesXmm7AloneKeepsTheSumInIt)
+{
+    ExpectTheModelsSums((std::string(kAccumulate) + "movaps out0,xmm0;").c_str(), 7);
+}
+
+TEST_F(PolySectionSumTest, ASectionThatChangesEveryRegisterKeepsTheSumInMemory)
+{
+    ExpectTheModelsSums((std::string(kAccumulate) + "movaps xmm1,xmm0;movaps xmm2,xmm1;movaps xmm3,xmm2;"
+                         "movaps xmm4,xmm3;movaps xmm5,xmm4;movaps xmm6,xmm5;movaps xmm7,xmm6;movaps out0,xmm7;")
+                            .c_str(),
+                        0);
+}
+
+TEST_F(PolySectionSumTest, TheHighestRegisterTheSectionLeavesAloneHoldsTheSum)
+{
+    ExpectTheModelsSums((std::string(kAccumulate) + "movaps xmm7,xmm0;movaps xmm5,xmm7;movaps out0,xmm5;").c_str(), 6);
 }
 
 namespace {

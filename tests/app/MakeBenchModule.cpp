@@ -1,0 +1,185 @@
+// Writes the modules of the voice benchmark and the render test, each exported into a copy of
+// a player program (any build of the player: the module is data, its code is the player's).
+// Usage: zv-make-bench-module KIND PLAYER TARGET
+//   voices   the top module's Midi input -> "MIDI to Poly" -> "Sine" (Phase 0.25 from a Float)
+//            -> "Low Pass Filter" with coefficient inputs (a0, a1, a2, b1, b2 from Floats: a
+//            low-pass near 2 kHz at 48 kHz) -> "Poly to Mono" -> one Mono output
+//   load255  255 components: the same path with 122 such filters in series, a "Stream
+//            Multiply" by a Float gain after each but the last
+//   load11   the same path with one filter and no multiply (11 components): what a module
+//            costs to load before its filters
+// Or: zv-make-bench-module reciprocal-estimates: prints a digest of the processor's reciprocal
+// estimates (rcpps) over every single-precision significand, which decide what some of the
+// stock components compute.
+#include <xmmintrin.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/ComponentMakers.h"
+#include "app/DemoModule.h"
+#include "engine/Synth.h"
+#include "model/InstModule.h"
+#include "model/Schematic.h"
+#include "platform/Locale.h"
+#include "platform/Threads.h"
+
+namespace {
+
+// Type ids of the components used.
+const int kModuleId = 1;
+const int kPolyToMonoId = 8;
+const int kFloatId = 11;
+const int kMidiToPolyId = 13;
+const int kStreamMultiplyId = 20;
+const int kSineId = 33;
+const int kLowPassCoeffsId = 40;
+const int kMidiInputPinId = 73;
+const int kMonoOutputPinId = 76;
+
+// The filter's coefficients: a0, a1, a2, b1, b2 (inputs 1 to 5).
+const char* const kCoefficients[] = {"0.0133592", "0.0267184", "0.0133592", "-1.64746", "0.700897"};
+
+CInstCustom* Place(CSynth& engine, CInstModule* module, int typeId, int x, int y)
+{
+    CInstCustom* c = module->CreateInst(&engine, module, typeId, x, y);
+    if (c)
+        module->GetSchematic()->AddComponent(c);
+    return c;
+}
+
+CInstCustom* PlaceValue(CSynth& engine, CInstModule* module, int typeId, int x, int y, const char* text)
+{
+    CInstCustom* c = Place(engine, module, typeId, x, y);
+    if (c) {
+        CStringArray texts;
+        texts.Add(text);
+        c->SetTextFromArray(&texts);
+    }
+    return c;
+}
+
+// The voice path with `filters` filters in series (a multiply by the gain between each two).
+CInstModule* BuildModule(CSynth& engine, int filters)
+{
+    CInstModule* root = engine.m_pRootModule;
+    auto* top = dynamic_cast<CInstModule*>(Place(engine, root, kModuleId, 20, 10));
+    if (!top)
+        return nullptr;
+    top->SetCaption("zvplayer-bench");
+    CInstCustom* midi = Place(engine, top, kMidiInputPinId, 2, 4);
+    CInstCustom* voices = Place(engine, top, kMidiToPolyId, 8, 4);
+    CInstCustom* sine = Place(engine, top, kSineId, 14, 4);
+    CInstCustom* phase = PlaceValue(engine, top, kFloatId, 8, 10, "0.25");
+    CInstCustom* mix = Place(engine, top, kPolyToMonoId, 200, 4);
+    CInstCustom* out = Place(engine, top, kMonoOutputPinId, 210, 4);
+    CInstCustom* gain = filters > 1 ? PlaceValue(engine, top, kFloatId, 14, 20, "0.9") : nullptr;
+    CInstCustom* coefficients[5] = {};
+    for (int k = 0; k < 5; ++k)
+        coefficients[k] = PlaceValue(engine, top, kFloatId, 14, 10 + 2 * k, kCoefficients[k]);
+    if (!midi || !voices || !sine || !phase || !mix || !out || (filters > 1 && !gain))
+        return nullptr;
+    top->AddLink(midi, voices, 0, 0);
+    top->AddLink(voices, sine, 0, 0);
+    top->AddLink(phase, sine, 0, 1);
+    CInstCustom* previous = sine;
+    for (int f = 0; f < filters; ++f) {
+        CInstCustom* filter = Place(engine, top, kLowPassCoeffsId, 20 + (f % 20) * 8, 4 + (f / 20) * 8);
+        if (!filter)
+            return nullptr;
+        top->AddLink(previous, filter, 0, 0);
+        for (int k = 0; k < 5; ++k) {
+            if (!coefficients[k])
+                return nullptr;
+            top->AddLink(coefficients[k], filter, 0, k + 1);
+        }
+        previous = filter;
+        if (f + 1 < filters) {
+            CInstCustom* times = Place(engine, top, kStreamMultiplyId, 24 + (f % 20) * 8, 6 + (f / 20) * 8);
+            if (!times)
+                return nullptr;
+            top->AddLink(previous, times, 0, 0);
+            top->AddLink(gain, times, 0, 1);
+            previous = times;
+        }
+    }
+    top->AddLink(previous, mix, 0, 0);
+    top->AddLink(mix, out, 0, 0);
+    return top;
+}
+
+// FNV-1a over the estimates of 1.m for every significand m: rcpps depends on the significand
+// alone (and the exponent only by moving it), so this names the estimates whole.
+unsigned long long ReciprocalEstimatesDigest()
+{
+    unsigned long long hash = 1469598103934665603ull;
+    for (uint32_t m = 0; m < (1u << 23); m += 4) {
+        uint32_t bits[4];
+        for (uint32_t k = 0; k < 4; ++k)
+            bits[k] = 0x3F800000u | (m + k);
+        __m128 x;
+        std::memcpy(&x, bits, 16);
+        const __m128 r = _mm_rcp_ps(x);
+        std::memcpy(bits, &r, 16);
+        for (uint32_t word : bits) {
+            for (int b = 0; b < 4; ++b) {
+                hash ^= (word >> (8 * b)) & 0xFF;
+                hash *= 1099511628211ull;
+            }
+        }
+    }
+    return hash;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "reciprocal-estimates") == 0) {
+        std::printf("%016llx\n", ReciprocalEstimatesDigest());
+        return 0;
+    }
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11 PLAYER TARGET\n"
+                             "       zv-make-bench-module reciprocal-estimates\n");
+        return 2;
+    }
+    const std::string kind = argv[1];
+    const int filters = kind == "voices" || kind == "load11" ? 1 : kind == "load255" ? 122 : 0;
+    if (filters == 0) {
+        std::fprintf(stderr, "zv-make-bench-module: unknown kind %s\n", argv[1]);
+        return 2;
+    }
+    // The export's settings and install folder are a scratch folder's, never the user's.
+    char pattern[] = "/tmp/zv-bench-settings-XXXXXX";
+    const char* scratch = mkdtemp(pattern);
+    if (!scratch)
+        return 1;
+    setenv("XDG_CONFIG_HOME", scratch, 1);
+    setenv("XDG_DATA_HOME", scratch, 1);
+    PinCLocale();
+    MarkGuiThread();
+    InstallComponentMakers();
+    bool written;
+    {
+        CSynth engine;
+        CInstModule* top = BuildModule(engine, filters);
+        if (top && kind == "load255" && top->GetSchematic()->GetComponentCount() != 255) {
+            std::fprintf(stderr, "zv-make-bench-module: %d components, not 255\n",
+                         top->GetSchematic()->GetComponentCount());
+            top = nullptr;
+        }
+        written = top && ExportDemoProgram(top, argv[2], argv[3]);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    if (!written) {
+        std::fprintf(stderr, "zv-make-bench-module: the program could not be written\n");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,722 @@
+#!/usr/bin/env python3
+"""The player on a desktop, as a user meets it: the real programs on a virtual display, driven
+with xdotool (pointer and keys), looked at through screenshots (Pillow), with JACK dummy
+servers of the test's own.
+
+Usage: desktop_test.py PLAYER DEMO SHOTS [--window-manager] [unittest arguments]
+
+PLAYER is the player without a module, DEMO the demo program, SHOTS a folder that receives the
+screenshots the checks looked at (kept for a person to look at too). Without DISPLAY a virtual
+display is started. With --window-manager the windows are managed by a window manager (openbox,
+started on the display unless one runs there already) as on a desktop: framed, placed by it, and
+minimised and restored through it. Nothing here waits for a time and then judges: every wait polls for what a
+user would see and gives up only after a generous limit.
+"""
+import os
+import signal
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import wave
+
+from PIL import Image, ImageGrab
+
+PLAYER, DEMO, SHOTS = sys.argv[1:4]
+WINDOW_MANAGER = "--window-manager" in sys.argv[4:5]
+TEST_ARGUMENTS = sys.argv[5:] if WINDOW_MANAGER else sys.argv[4:]
+LIMIT = 30.0  # seconds: the longest any wait for the screen or a process may take
+
+# Colours of the demo's panel and of the splash picture.
+KNOB = (235, 150, 40)
+TRACK = (70, 70, 90)
+SPLASH_AMBER = (245, 176, 40)
+
+# The application's name, the caption of its message boxes.
+APP = "Zarvotune"
+
+# The demo's menu bar: MIDI In, Audio, Zoom, Help (it has no MIDI Out).
+MIDI_IN_MENU = 0
+AUDIO_MENU = 1
+
+
+def start_display():
+    """A virtual display when the environment has none; answers the Xvfb process or None."""
+    if os.environ.get("DISPLAY"):
+        return None
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read, 1)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read)
+    os.environ["DISPLAY"] = ":" + number.decode().strip()
+    return xvfb
+
+
+def managing_window():
+    """The window a running window manager names on the root window, or None."""
+    run = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True)
+    words = run.stdout.split()
+    if run.returncode != 0 or not words or not words[-1].startswith("0x"):
+        return None
+    # A window manager that ended may leave the property naming a window that is gone.
+    alive = subprocess.run(["xwininfo", "-id", words[-1]], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return words[-1] if alive.returncode == 0 else None
+
+
+def start_window_manager():
+    """openbox on the display, unless a window manager runs there already; answers its process
+    or None, once it manages the display."""
+    if managing_window():
+        return None
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_until(lambda: managing_window() or manager.poll() is not None, "the window manager")
+    if manager.poll() is not None:
+        raise AssertionError("openbox ended at its start (exit %d)" % manager.returncode)
+    return manager
+
+
+def wait_until(predicate, what, limit=LIMIT):
+    """Polls predicate until it answers something true, which is answered; fails after limit."""
+    end = time.monotonic() + limit
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError("waited %g s for %s" % (limit, what))
+        time.sleep(0.05)
+
+
+def xdo(*args, check=True):
+    run = subprocess.run(["xdotool"] + [str(a) for a in args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         text=True)
+    if check and run.returncode != 0:
+        raise AssertionError("xdotool %s: %s" % (" ".join(map(str, args)), run.stderr))
+    return run.stdout
+
+
+def windows(name):
+    """The ids of the visible windows whose name matches the regular expression."""
+    out = xdo("search", "--onlyvisible", "--name", name, check=False)
+    return [int(w) for w in out.split()]
+
+
+def geometry(wid):
+    """(x, y, width, height) of a window's own area on the screen (inside any frame a window
+    manager put around it: xdotool's own answer counts that frame's offset twice)."""
+    run = subprocess.run(["xwininfo", "-id", str(wid)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if run.returncode != 0:
+        raise AssertionError("xwininfo -id %s: %s" % (wid, run.stderr))
+    values = dict(line.strip().split(":", 1) for line in run.stdout.splitlines() if line.count(":") == 1)
+    return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+
+def screen():
+    return ImageGrab.grab().convert("RGB")
+
+
+def save(image, name):
+    os.makedirs(SHOTS, exist_ok=True)
+    image.save(os.path.join(SHOTS, name + ".png"))
+
+
+def box_of(image, colour, area=None):
+    """The bounding box (x0, y0, x1, y1) of the pixels of exactly that colour, or None."""
+    x0, y0, x1, y1 = area or (0, 0, image.width, image.height)
+    px = image.load()
+    xs, ys = [], []
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            if px[x, y] == colour:
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+
+def dark(p):
+    return sum(p) < 300
+
+
+def menu_titles(frame):
+    """The x centres of the frame's menu bar titles, left to right (clusters of the text's
+    pixels, darker than the bar's light face, in the top 24 pixels of the frame; the words of
+    one title lie closer than the titles), and the y of their middle."""
+    x, y, w, h = geometry(frame)
+    shot = screen().crop((x, y, x + w, y + 24))
+    px = shot.load()
+    clusters = []
+    for xx in range(w):
+        if any(sum(px[xx, yy]) < 500 for yy in range(3, 21)):
+            if clusters and xx - clusters[-1][1] <= 10:
+                clusters[-1][1] = xx
+            else:
+                clusters.append([xx, xx])
+    return [x + (a + b) // 2 for a, b in clusters], y + 12
+
+
+def menu_ticks(image, area):
+    """The check boxes of an open menu inside area, top to bottom, as (x, y, ticked): a box is
+    a square drawn with a dark top and bottom edge of 10 to 16 pixels; a ticked one has a dark
+    tick inside it."""
+    x0, y0, x1, y1 = area
+    px = image.load()
+
+    def edge(x, y, length):
+        return all(dark(px[x + d, y]) for d in range(length))
+
+    boxes = []
+    for y in range(max(y0, 1), y1 - 20):
+        x = x0
+        while x < x1:
+            if not dark(px[x, y]):
+                x += 1
+                continue
+            run = x
+            while run < x1 and dark(px[run, y]):
+                run += 1
+            length = run - x
+            if 10 <= length <= 16 and not any(dark(px[x + d, y - 1]) for d in range(length)):
+                bottom = next((yb for yb in range(y + 8, y + 21) if edge(x, yb, length)), None)
+                if bottom is not None and not any(abs(b[0] - x) < 4 and abs(b[1] - y) < 20 for b in boxes):
+                    inner = [(x + i, y + j) for i in range(2, length - 2) for j in range(2, bottom - y - 1)]
+                    ticked = sum(1 for p in inner if dark(px[p])) > len(inner) // 8
+                    boxes.append((x, y, ticked))
+            x = run
+    return boxes
+
+
+class JackServer:
+    """A JACK server with the dummy backend under a name of the test's own; stopped cleanly
+    (so that it leaves the machine's table of servers) by stop()."""
+
+    def __init__(self, name, rate=48000):
+        self.name = name
+        env = dict(os.environ, JACK_NO_AUDIO_RESERVATION="1")
+        self.process = subprocess.Popen(["jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", str(rate),
+                                         "-p", "256"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        end = time.monotonic() + 10
+        self.running = False
+        while time.monotonic() < end and self.process.poll() is None:
+            if self.ports() is not None:
+                self.running = True
+                break
+            time.sleep(0.1)
+
+    def ports(self):
+        run = subprocess.run(["jack_lsp"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                             env=dict(os.environ, JACK_DEFAULT_SERVER=self.name))
+        return run.stdout.split() if run.returncode == 0 else None
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(20)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class Player:
+    """One run of a program with settings of its own (registry-form values under the
+    program's key, and per driver)."""
+
+    def __init__(self, program, output_device, jack_server, drivers=None):
+        self.folder = tempfile.mkdtemp(prefix="zv-desktop-")
+        config = os.path.join(self.folder, "config", "zarvotune")
+        os.makedirs(config)
+        text = "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n\"Output Device\"=dword:%08x\n" % output_device
+        for driver, values in (drivers or {}).items():
+            text += "\n[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\%s]\n" % driver
+            for key, value in values.items():
+                text += '"%s"=%s\n' % (key, ('dword:%08x' % value) if isinstance(value, int) else '"%s"' % value)
+        with open(os.path.join(config, "settings.reg"), "w") as f:
+            f.write(text)
+        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.folder, "config"), JACK_DEFAULT_SERVER=jack_server,
+                   JACK_NO_START_SERVER="1", NO_AT_BRIDGE="1")
+        self.output = open(os.path.join(self.folder, "output.txt"), "w+")
+        self.process = subprocess.Popen([program], stdout=self.output, stderr=subprocess.STDOUT, env=env)
+
+    def text(self):
+        self.output.flush()
+        self.output.seek(0)
+        return self.output.read()
+
+    def terminate(self):
+        """One SIGTERM; answers the exit code and the seconds the program took to end."""
+        start = time.monotonic()
+        self.process.send_signal(signal.SIGTERM)
+        try:
+            code = self.process.wait(LIMIT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise AssertionError("one SIGTERM did not end the player:\n" + self.text())
+        return code, time.monotonic() - start
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        if not self.output.closed:
+            self.output.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class DesktopTest(unittest.TestCase):
+    def setUp(self):
+        self.players = []
+        self.servers = []
+        # Nothing of an earlier test on the screen.
+        wait_until(lambda: not windows("."), "an empty screen")
+
+    def tearDown(self):
+        for player in self.players:
+            player.close()
+        for server in self.servers:
+            server.stop()
+
+    def run_player(self, program, output_device=2, jack_server=None, drivers=None):
+        """Starts the program; a player of an earlier case (a subtest that failed midway) is
+        ended first, so that nothing of it stays on the screen."""
+        for earlier in self.players:
+            earlier.close()
+        wait_until(lambda: not windows("."), "an empty screen")
+        player = Player(program, output_device, jack_server or "zv-desktop-no-server-%d" % os.getpid(), drivers)
+        self.players.append(player)
+        return player
+
+    def jack_server(self, name, rate=48000):
+        server = JackServer(name, rate)
+        self.servers.append(server)
+        if not server.running:
+            self.skipTest("a JACK dummy server could not be started")
+        return server
+
+    def main_window(self, caption):
+        """The main window of that caption, once its menu bar shows its titles (a slow
+        player, a sanitizer's build, maps the window well before it paints the bar)."""
+        frame = wait_until(lambda: windows("^%s$" % caption), "the window " + caption)[0]
+        self.settled_titles(frame, 1)
+        return frame
+
+    def settled_titles(self, frame, count):
+        """The menu bar's titles (menu_titles) once at least count show, alike in two looks
+        (a slow player repaints its bar well after a switch of devices or a box)."""
+        last = [None]
+
+        def settled():
+            titles, row = menu_titles(frame)
+            same = len(titles) >= count and titles == last[0]
+            last[0] = titles
+            return (titles, row) if same else None
+
+        return wait_until(settled, "the menu bar's titles")
+
+    def one_box(self, title, player):
+        """Waits for the message box of that caption; checks it is the only one and answers its
+        window."""
+        boxes = wait_until(lambda: windows("^%s$" % title) or player.process.poll() is not None,
+                           "a message box " + title)
+        self.assertIsNone(player.process.poll(), player.text())
+        # A second box of the same failure would be mapped with it or right after it.
+        time.sleep(1.0)
+        self.assertEqual(len(windows("^%s$" % title)), 1, "boxes captioned " + title)
+        return boxes[0]
+
+    def dismiss(self, box, title):
+        xdo("windowfocus", "--sync", box, "key", "Return")
+        wait_until(lambda: not windows("^%s$" % title), "the box %s to close" % title)
+        time.sleep(1.0)
+        self.assertEqual(windows("^%s$" % title), [], "a box %s came again" % title)
+
+    def ended_cleanly(self, player):
+        code, seconds = player.terminate()
+        print("  ended %.2f s after SIGTERM" % seconds)
+        self.assertEqual(code, 0, player.text())
+
+    def click_menu(self, frame, title):
+        """Clicks the menu bar's title (its index from the left, -1 the last)."""
+        titles, row = self.settled_titles(frame, title + 1 if title >= 0 else -title)
+        xdo("mousemove", "--sync", titles[title], row)
+        xdo("click", "1")
+
+    def open_menu(self, frame, title):
+        """Opens a menu of the frame (its title's index from the left, -1 the last) with a
+        click; answers the screen once the popup shows and has settled (two grabs alike), and
+        the area below the menu bar where it is."""
+        x, y, w, h = geometry(frame)
+        area = (0, y + 24, 800, y + 400)
+        before = screen().crop(area)
+        self.click_menu(frame, title)
+        last = [None]
+
+        def settled():
+            shot = screen()
+            part = shot.crop(area)
+            changed = sum(1 for a, b in zip(part.getdata(), before.getdata()) if a != b) > 500
+            same = last[0] is not None and list(part.getdata()) == list(last[0].getdata())
+            last[0] = part
+            return shot if changed and same else None
+
+        return wait_until(settled, "the menu %s open" % title), area
+
+    def menu_rows(self, shot, area, rows):
+        """The ticks of an open menu's rows: each row must show the place for one."""
+        boxes = menu_ticks(shot, area)
+        self.assertEqual(len(boxes), rows, "rows with a place for a tick: %s" % boxes)
+        return [t for _, _, t in boxes]
+
+    def open_about(self, frame):
+        # The keys go to the Help menu once its popup shows.
+        self.open_menu(frame, -1)
+        xdo("key", "Down", "Return")
+        return wait_until(lambda: windows("^About "), "the About box")[0]
+
+    def close_menu(self):
+        xdo("key", "Escape")
+        time.sleep(0.3)
+
+
+class KnobTest(DesktopTest):
+    def knob(self):
+        return box_of(screen(), KNOB, (0, 0, 800, 300))
+
+    def test_a_real_drag_moves_the_knob_on_the_screen(self):
+        player = self.run_player(DEMO)
+        frame = self.main_window("zvplayer-demo")
+        start = wait_until(self.knob, "the knob on the screen")
+        track = box_of(screen(), TRACK, (0, 0, 800, 300))
+        save(screen().crop((0, 0, 400, 200)), "knob-before")
+        # Press on the knob over the track and move right in steps of 4 pixels: after each
+        # step the screen shows the knob moved by as much (nothing asks for a redraw).
+        x, y = (start[0] + start[2]) // 2, (track[1] + track[3]) // 2
+        xdo("mousemove", "--sync", x, y)
+        xdo("mousedown", "1")
+        for dx in range(4, 61, 4):
+            xdo("mousemove", "--sync", x + dx, y)
+            moved = wait_until(lambda: (lambda k: k if k and k[0] == start[0] + dx else None)(self.knob()),
+                               "the knob %d pixels further" % dx)
+            self.assertEqual(moved[0] - start[0], dx)
+        save(screen().crop((0, 0, 400, 200)), "knob-during-drag")
+        xdo("mouseup", "1")
+        released = wait_until(self.knob, "the knob after the release")
+        self.assertEqual(released[0], start[0] + 60, "the knob after the release")
+        save(screen().crop((0, 0, 400, 200)), "knob-after-release")
+        # Minimised and restored (through the window manager; without one, the window
+        # unmapped and mapped again, as a window manager does it), which repaints it from
+        # scratch: the knob stays where the drag left it.
+        if WINDOW_MANAGER:
+            xdo("windowminimize", "--sync", frame)
+            wait_until(lambda: self.knob() is None, "the knob to leave the screen with the minimised window")
+            xdo("windowactivate", "--sync", frame)
+        else:
+            xdo("windowunmap", "--sync", frame)
+            xdo("windowmap", "--sync", frame)
+        shown = wait_until(self.knob, "the knob after the window came back")
+        save(screen().crop((0, 0, 400, 200)), "knob-after-restore")
+        self.assertEqual(shown[0], start[0] + 60, "the knob after the window came back")
+        # Keys pressed over the panel (notes of the PC keyboard) leave it there too.
+        x0, y0, w0, h0 = geometry(frame)
+        xdo("mousemove", "--sync", x0 + 5, y0 + h0 - 5)
+        xdo("key", "z", "x", "c")
+        time.sleep(0.5)
+        self.assertEqual(self.knob()[0], start[0] + 60, "the knob after key presses")
+        self.ended_cleanly(player)
+
+
+def program_with_archive(folder, name, change):
+    """A copy of the demo program with its appended archive changed by change(bytes)."""
+    with open(DEMO, "rb") as f:
+        data = bytearray(f.read())
+    path = os.path.join(folder, name)
+    with open(path, "wb") as f:
+        f.write(change(data))
+    os.chmod(path, 0o755)
+    return path
+
+
+class RefusedArchiveTest(DesktopTest):
+    def test_each_refused_archive_is_shown_once_then_the_splash(self):
+        folder = tempfile.mkdtemp(prefix="zv-desktop-programs-")
+        self.addCleanup(shutil.rmtree, folder, True)
+
+        def count(value):
+            return lambda d: d[:-8] + struct.pack("<i", value) + d[-4:]
+
+        with open(PLAYER, "rb") as f:
+            plain = f.read()
+        cases = [
+            ("no archive", lambda d: plain),
+            ("damaged trailer", lambda d: d[:-1] + b"X"),
+            ("entry count 100000", count(100000)),
+            ("file cut short", lambda d: d[:len(d) - 4096]),
+            ("entry count 0", count(0)),
+        ]
+        for what, change in cases:
+            with self.subTest(what):
+                program = program_with_archive(folder, "Refused.player", change)
+                player = self.run_player(program)
+                box = self.one_box(APP, player)
+                # The box comes before the main window.
+                self.assertEqual(windows("^Refused$"), [])
+                save(screen().crop(geometry(box)[0:2] + tuple(a + b for a, b in zip(geometry(box)[0:2],
+                                                                                   geometry(box)[2:4]))),
+                     "refused-" + what.replace(" ", "-"))
+                self.dismiss(box, APP)
+                frame = self.main_window("Refused")
+                x, y, w, h = geometry(frame)
+                # The empty document shows the splash picture over the client area.
+                def splash():
+                    shot = screen().crop((x, y, x + w, y + h))
+                    amber = sum(1 for p in shot.getdata() if all(abs(a - b) <= 12 for a, b in zip(p, SPLASH_AMBER)))
+                    return shot if amber > 100 else None
+                save(wait_until(splash, "the splash picture"), "refused-splash-" + what.replace(" ", "-"))
+                self.ended_cleanly(player)
+
+
+def play_note(frame, seconds, record, port):
+    """Holds the PC keyboard's Z (a note) over the frame while jack_rec records port."""
+    x, y, w, h = geometry(frame)
+    xdo("mousemove", "--sync", x + 5, y + h - 5)
+    rec = subprocess.Popen(["jack_rec", "-f", record, "-d", str(seconds + 1), port], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+    time.sleep(0.3)
+    xdo("keydown", "z")
+    time.sleep(seconds)
+    xdo("keyup", "z")
+    rec.wait(LIMIT)
+
+
+def peak(path):
+    """The largest absolute sample of a recording, as a fraction of full scale."""
+    with wave.open(path) as w:
+        width, frames = w.getsampwidth(), w.readframes(w.getnframes())
+    if width == 2:
+        values = struct.unpack("<%dh" % (len(frames) // 2), frames)
+        return max(map(abs, values), default=0) / 32768.0
+    if width == 4:
+        values = struct.unpack("<%di" % (len(frames) // 4), frames)
+        return max(map(abs, values), default=0) / 2147483648.0
+    raise AssertionError("sample width %d" % width)
+
+
+class JackTest(DesktopTest):
+    def test_each_jack_failure_is_shown_once_and_the_player_goes_on_silent(self):
+        long_name = "Z" * 120
+        cases = [
+            ("no server", {}),
+            ("no such server name", {"Server Name": "zv-desktop-no-such-server"}),
+            ("client name too long", {"Client Name": long_name}),
+        ]
+        for what, values in cases:
+            with self.subTest(what):
+                player = self.run_player(DEMO, output_device=1, drivers={"JACK": values})
+                box = self.one_box("JACK", player)
+                save(screen().crop((0, 0, 700, 200)), "jack-" + what.replace(" ", "-"))
+                self.dismiss(box, "JACK")
+                frame = self.main_window("zvplayer-demo")
+                shot, area = self.open_menu(frame, AUDIO_MENU)
+                self.assertEqual(self.menu_rows(shot, area, 2), [False, False], "ticks in the Audio menu")
+                self.close_menu()
+                self.ended_cleanly(player)
+
+    def test_choosing_jack_again_after_the_server_started_plays_until_it_stops(self):
+        name = "zv-desktop-%d" % os.getpid()
+        player = self.run_player(DEMO, output_device=1, jack_server=name)
+        box = self.one_box("JACK", player)
+        self.dismiss(box, "JACK")
+        frame = self.main_window("zvplayer-demo")
+        server = self.jack_server(name)
+        os.environ["JACK_DEFAULT_SERVER"] = name
+        # Audio menu: the JACK row (the driver list: JACK first, then the WAV-file driver).
+        shot, area = self.open_menu(frame, AUDIO_MENU)
+        save(shot.crop((0, 0, 400, 200)), "jack-menu-before")
+        self.assertEqual(self.menu_rows(shot, area, 2), [False, False])
+        jack_row = menu_ticks(shot, area)[0]
+        xdo("mousemove", "--sync", jack_row[0] + 40, jack_row[1] + 7)
+        xdo("click", "1")
+        wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
+        self.assertEqual(windows("^JACK$"), [], "a box after choosing JACK with the server running")
+        # It plays: a note of the PC keyboard sounds at the client's output.
+        record = os.path.join(self.players[0].folder, "note.wav")
+        play_note(frame, 1.0, record, "Zarvotune:out_1")
+        self.assertGreater(peak(record), 0.01, "the note at Zarvotune:out_1")
+        # The server stops while the player plays: said once, nothing left in use.
+        server.stop()
+        box = self.one_box("JACK", player)
+        save(screen().crop((0, 0, 700, 200)), "jack-server-stopped")
+        self.dismiss(box, "JACK")
+        shot, area = self.open_menu(frame, AUDIO_MENU)
+        save(shot.crop((0, 0, 400, 200)), "jack-menu-after-stop")
+        self.assertEqual(self.menu_rows(shot, area, 2), [False, False], "ticks after the server stopped")
+        self.close_menu()
+        self.ended_cleanly(player)
+
+
+class SignalTest(DesktopTest):
+    def test_sigterm_while_the_about_box_is_open_ends_the_player(self):
+        name = "zv-desktop-sig-%d" % os.getpid()
+        server = self.jack_server(name)
+        player = self.run_player(DEMO, output_device=1, jack_server=name)
+        frame = self.main_window("zvplayer-demo")
+        wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
+        self.open_about(frame)
+        self.ended_cleanly(player)
+        self.assertFalse([p for p in server.ports() if p.startswith("Zarvotune:")], "JACK ports left behind")
+
+    def test_sigterm_while_a_message_box_is_open_ends_the_player(self):
+        player = self.run_player(DEMO, drivers={"WAV File": {"Input File": "/nonexistent/input.wav"}})
+        self.one_box("WAV File", player)
+        self.ended_cleanly(player)
+
+    def test_sigterm_while_the_box_before_the_main_window_is_open_ends_the_player(self):
+        # A program without a module: its box comes during the start-up.
+        player = self.run_player(PLAYER)
+        self.one_box(APP, player)
+        self.ended_cleanly(player)
+        self.assertEqual(windows("."), [], "a window after the player ended")
+
+    def test_sigint_while_the_about_box_is_open_ends_the_player(self):
+        player = self.run_player(DEMO)
+        frame = self.main_window("zvplayer-demo")
+        self.open_about(frame)
+        start = time.monotonic()
+        player.process.send_signal(signal.SIGINT)
+        code = player.process.wait(LIMIT)
+        print("  ended %.2f s after SIGINT" % (time.monotonic() - start))
+        self.assertEqual(code, 0, player.text())
+
+
+class MenuTest(DesktopTest):
+    def test_the_audio_and_midi_in_menus_tick_the_device_in_use(self):
+        name = "zv-desktop-menu-%d" % os.getpid()
+        server = self.jack_server(name)
+        # The WAV-file driver plays; PortAudio lists JACK's "system" device.
+        player = self.run_player(DEMO, output_device=2, jack_server=name)
+        frame = self.main_window("zvplayer-demo")
+        shot, area = self.open_menu(frame, AUDIO_MENU)
+        save(shot.crop((0, 0, 400, 200)), "menu-audio-wav")
+        # Rows: the DirectSound devices ("system"), then the drivers: WAV File, JACK.
+        self.assertEqual(self.menu_rows(shot, area, 3), [False, True, False])
+        rows = menu_ticks(shot, area)
+        xdo("mousemove", "--sync", rows[2][0] + 40, rows[2][1] + 7)
+        xdo("click", "1")
+        wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
+        shot, area = self.open_menu(frame, AUDIO_MENU)
+        save(shot.crop((0, 0, 400, 200)), "menu-audio-jack")
+        self.assertEqual(self.menu_rows(shot, area, 3), [False, False, True])
+        # And back to the WAV-file driver: the JACK client goes, the tick follows.
+        rows = menu_ticks(shot, area)
+        xdo("mousemove", "--sync", rows[1][0] + 40, rows[1][1] + 7)
+        xdo("click", "1")
+        wait_until(lambda: not [p for p in server.ports() or [] if p.startswith("Zarvotune:")],
+                   "the player's JACK ports to go")
+        shot, area = self.open_menu(frame, AUDIO_MENU)
+        self.assertEqual(self.menu_rows(shot, area, 3), [False, True, False])
+        self.close_menu()
+        shot, area = self.open_menu(frame, MIDI_IN_MENU)
+        save(shot.crop((0, 0, 400, 200)), "menu-midi-in")
+        ticks = [t for _, _, t in menu_ticks(shot, area)]
+        self.assertGreaterEqual(len(ticks), 1, "rows with a place for a tick")
+        # Row 0 is the PC keyboard, the MIDI In the start-up selects.
+        self.assertEqual(ticks[0], True)
+        self.assertEqual(ticks.count(True), 1)
+        # Chosen again it is given up (nothing ticked), and chosen once more taken again.
+        keyboard = menu_ticks(shot, area)[0]
+        for expected in (False, True):
+            xdo("mousemove", "--sync", keyboard[0] + 40, keyboard[1] + 7)
+            xdo("click", "1")
+            shot, area = self.open_menu(frame, MIDI_IN_MENU)
+            save(shot.crop((0, 0, 400, 200)), "menu-midi-in-%s" % ("on" if expected else "off"))
+            ticks = [t for _, _, t in menu_ticks(shot, area)]
+            self.assertEqual(ticks[0], expected, "the PC keyboard's tick after choosing it")
+            self.assertEqual(ticks.count(True), int(expected))
+            keyboard = menu_ticks(shot, area)[0]
+        self.close_menu()
+        self.ended_cleanly(player)
+
+
+class AboutTest(DesktopTest):
+    def test_the_about_box_shows_its_whole_text(self):
+        player = self.run_player(DEMO)
+        frame = self.main_window("zvplayer-demo")
+        about = self.open_about(frame)
+        bx, by, bw, bh = geometry(about)
+
+        def text_bands():
+            # The lines of text: bands of rows holding dark pixels in the box's left half (the
+            # OK button stands in its right half), gaps of up to two rows (the dot over an i)
+            # inside a band. A line cut by the box's bottom is a band too, a short one.
+            shot = screen().crop((bx, by, bx + bw, by + bh))
+            px = shot.load()
+            bands = []
+            for yy in range(bh):
+                if any(sum(px[xx, yy]) < 250 for xx in range(bw // 2)):
+                    if bands and yy <= bands[-1][1] + 3:
+                        bands[-1][1] = yy
+                    else:
+                        bands.append([yy, yy])
+            return (shot, bands) if len(bands) >= 2 else None
+
+        shot, text = wait_until(text_bands, "the About box's text")
+        save(shot, "about")
+        px = shot.load()
+        # Two lines (the name and version, what it is), neither wrapped nor cut: both bands
+        # of one height, the last line ending inside the box with room to spare.
+        self.assertEqual(len(text), 2, text)
+        heights = [b[1] - b[0] for b in text]
+        self.assertLessEqual(max(heights) - min(heights), 3, text)
+        last = text[-1]
+        right = max(xx for xx in range(bw) for yy in range(last[0], last[1] + 1) if sum(px[xx, yy]) < 250)
+        self.assertLess(right, bw - 6, "the last glyph of the text at %d in a box %d wide" % (right, bw))
+        self.assertGreater(right, bw // 2, "the second line is the long one")
+        self.ended_cleanly(player)
+
+
+class WavFileErrorTest(DesktopTest):
+    def test_each_wav_file_driver_error_appears_in_one_box(self):
+        folder = tempfile.mkdtemp(prefix="zv-desktop-wav-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        not_wav = os.path.join(folder, "not.wav")
+        with open(not_wav, "wb") as f:
+            f.write(b"RIFF\0\0\0\0AVI ")
+        cases = [
+            ("bad input file", {"Input File": not_wav}),
+            ("output file not writable", {"Output File": os.path.join(folder, "no", "folder", "out.wav")}),
+            ("bad note script", {"Note Script": "0.1 on 60 100; 0.2 of 60"}),
+        ]
+        for what, values in cases:
+            with self.subTest(what):
+                player = self.run_player(DEMO, drivers={"WAV File": values})
+                box = self.one_box("WAV File", player)
+                save(screen().crop((0, 0, 700, 200)), "wav-" + what.replace(" ", "-"))
+                self.dismiss(box, "WAV File")
+                self.ended_cleanly(player)
+
+
+if __name__ == "__main__":
+    xvfb = start_display()
+    manager = None
+    try:
+        if WINDOW_MANAGER:
+            manager = start_window_manager()
+        unittest.main(argv=[sys.argv[0]] + TEST_ARGUMENTS, verbosity=2)
+    finally:
+        if manager:
+            manager.terminate()
+            manager.wait()
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()

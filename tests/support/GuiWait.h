@@ -1,0 +1,37 @@
+// Waits of the tests that run the application's event loop (real windows on a display).
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "platform/window/App.h"
+#include "tests/support/TestSupport.h"
+
+namespace zvtest {
+
+// Runs the application's event loop until condition holds; false when boundMs passed first.
+// For what the toolkit, the display server or another thread does in its own time (a paint,
+// a map, a focus change, input from xdotool): the bound is long enough for a loaded 2-core
+// machine, and the wait ends as soon as the condition holds.
+inline bool RunGuiUntil(const std::function<bool()>& condition, int boundMs = kWaitBoundMs)
+{
+    return gui::App::RunUntil(condition, boundMs);
+}
+
+// Repeats attempt until condition holds, running the event loop for up to stepMs after each
+// try; false when boundMs passed first. For the sampling that must race real time, never for
+// an assertion: input that a window just shown can miss while the display server is still
+// mapping it (the first pointer move into it), or a pointer warp that another move overtook.
+inline bool RetryUntil(const std::function<void()>& attempt, const std::function<bool()>& condition,
+                       int stepMs = 200, int boundMs = kWaitBoundMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    do {
+        attempt();
+        if (gui::App::RunUntil(condition, stepMs))
+            return true;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+}  // namespace zvtest
