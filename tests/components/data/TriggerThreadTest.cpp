@@ -240,6 +240,10 @@ struct SSleepyDesign {
     }
 };
 
+// A sleep no test waits out: a close or deletion that does not wake it fails by the time bound
+// (or CTest's timeout), never by a guess of the machine's speed.
+const int kLongSleepMs = 600000;
+
 TEST_F(TriggerThreadTest, ClosingAnEngineWakesSleepingWorkersAndWaitsForRunningOnes)
 {
     struct Case {
@@ -249,8 +253,8 @@ TEST_F(TriggerThreadTest, ClosingAnEngineWakesSleepingWorkersAndWaitsForRunningO
     } cases[] = {{"asleep", true, false}, {"asleep, closed from an event", true, true}, {"running", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Asleep: 10 s, woken by the close. Running: each chain lingers 20 ms in the sink.
-        SSleepyDesign design(anySymbol.get(), c.asleep ? 10000 : 0, c.asleep ? 0 : 20);
+        // Asleep: ten minutes, woken by the close. Running: each chain lingers 20 ms in the sink.
+        SSleepyDesign design(anySymbol.get(), c.asleep ? kLongSleepMs : 0, c.asleep ? 0 : 20);
         CThreadSink* sink = design.sink;
         design.Start(3, c.asleep);
         const long long start = HighResCounter();
@@ -259,9 +263,10 @@ TEST_F(TriggerThreadTest, ClosingAnEngineWakesSleepingWorkersAndWaitsForRunningO
             design.engine.reset();
         }
         const double seconds = double(HighResCounter() - start) / double(HighResFrequency());
-        // The failure this guards against is waiting out the 10 s sleep.
+        // The failure this guards against is waiting out the sleep: half of it is far more
+        // than any machine takes to wake a thread.
         if (c.asleep)
-            EXPECT_LT(seconds, 10.0);
+            EXPECT_LT(seconds, kLongSleepMs / 2000.0);
         // The sink is freed now: a chain firing into it afterwards would be a use after free.
         (void)sink;
         EXPECT_EQ(WorkerGateOf(nullptr)->Running(), 0);
@@ -270,7 +275,7 @@ TEST_F(TriggerThreadTest, ClosingAnEngineWakesSleepingWorkersAndWaitsForRunningO
 
 TEST_F(TriggerThreadTest, ASleepDeletedWhileAChainSleepsInItWakesItAndWaitsForIt)
 {
-    SSleepyDesign design(anySymbol.get(), 10000, 0);
+    SSleepyDesign design(anySymbol.get(), kLongSleepMs, 0);
     design.Start(2, true);
     CSchematic* schematic = design.engine->m_pRootModule->GetSchematic();
     const long long start = HighResCounter();
@@ -281,7 +286,7 @@ TEST_F(TriggerThreadTest, ASleepDeletedWhileAChainSleepsInItWakesItAndWaitsForIt
         delete design.sleep;
     }
     const double seconds = double(HighResCounter() - start) / double(HighResFrequency());
-    EXPECT_LT(seconds, 10.0);
+    EXPECT_LT(seconds, kLongSleepMs / 2000.0);
     design.tt->WaitForWorkers();
     EXPECT_FALSE(design.sink->started) << "a woken chain fires nothing";
     EXPECT_EQ(design.engine->m_workerGate->Running(), 0);
