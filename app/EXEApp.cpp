@@ -25,6 +25,7 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/Threads.h"
 #include "platform/audio/CallbackTimes.h"
 #include "platform/audio/WavFileDriver.h"
 #include "platform/window/App.h"
@@ -237,6 +238,10 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     if (!IsUnattended())
         LoadAppendedModule();
     InstallComponentMakers();
+    // The load and the first showing work on the component graph outside any dispatched
+    // event: they hold its guard themselves (platform/Threads.h), since an After Load chain
+    // may already start workers.
+    CGraphLockGuard graph;
     // A module's export asks for the exported file's properties in the program's dialogs.
     InstallExportDialogs();
     // Properties panels lay themselves out through the GUI components.
@@ -371,10 +376,14 @@ int CEXEApp::Run()
 int CEXEApp::ExitInstance(int exitCode)
 {
     RouteNoteScript(nullptr);
-    if (m_frame && m_frame->IsWindow())
-        m_frame->DestroyWindow();
-    m_frame.reset();
-    m_document.reset();
+    {
+        // The engine's close lets the guard go while it waits for its workers.
+        CGraphLockGuard graph;
+        if (m_frame && m_frame->IsWindow())
+            m_frame->DestroyWindow();
+        m_frame.reset();
+        m_document.reset();
+    }
 
     g_bitmapStore.FreeAll();
     EngineLock();

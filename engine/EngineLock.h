@@ -3,6 +3,7 @@
 // it; code rebuilds, sound-process changes, device start and stop and shutdown take it.
 #pragma once
 
+#include "platform/Threads.h"
 #include "platform/audio/CallbackTimes.h"
 
 void EngineLock();
@@ -67,4 +68,13 @@ public:
 
 private:
     int m_levels = 0;
+};
+
+// Lets go of the engine lock and then of the component-graph guard (every level of both that
+// the calling thread holds) around a wait, and takes them again in their order, the guard
+// first, when it goes (platform/Threads.h).
+class CWaitRelease {
+private:
+    CEngineLockRelease m_engine;  // declared first: let go first, taken again last
+    CGraphLockRelease m_graph;
 };

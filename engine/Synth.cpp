@@ -18,6 +18,7 @@
 #include "engine/EngineLock.h"
 #include "engine/OutputCompile.h"
 #include "engine/SoundProcess.h"
+#include "engine/Workers.h"
 
 std::atomic<int> g_audioDevice{AUDIO_NONE};
 std::atomic<CAsioOutFace*> g_asioOut{nullptr};
@@ -116,7 +117,7 @@ float LoadPercent(long long start, long long end, double blockSeconds)
 
 // ----- construction and destruction -----
 
-CSynth::CSynth()
+CSynth::CSynth() : m_workerGate(std::make_shared<CWorkerGate>())
 {
     g_hasSse2 = ProcessorHasSse2() ? 1 : 0;
     InitTables();
@@ -155,9 +156,12 @@ CSynth::~CSynth()
         m_housekeepingTarget->store(nullptr);
         gui::KillThreadTimer(m_housekeepingTimer);
     }
+    // No worker may run a chain through the design while it goes down: they end first, and
+    // those asleep wake rather than have the close wait out their time.
+    m_closing = true;
+    m_workerGate->CloseAndWait();
     // The pairings go first, before anything goes down.
     UnlinkWireless();
-    m_closing = true;
     ResetPolySources();
     {
         // Processes still listed would keep a pointer to this engine after it is gone: they

@@ -51,6 +51,7 @@ class CInstWirelessOut;
 class COutputDeviceCode;
 class CSchematicWndFace;
 class CSoundProcess;
+class CWorkerGate;
 namespace gui {
 class Window;
 }
@@ -92,8 +93,10 @@ public:
     // Builds the note, sine and cosine tables (once per process), the engine's own sound
     // process, its two routine buffers and the root module; then joins g_engines.
     CSynth();
-    // Sets the closing flag early, so that no trigger sent while the design goes down stores
-    // new values into cells that running code reads; frees the poly sources' processes, then
+    // Sets the closing flag first, so that no trigger sent while the design goes down stores
+    // new values into cells that running code reads, and closes the worker gate: sleeping
+    // workers wake and every worker ends, firing nothing further, before anything goes down.
+    // Then frees the poly sources' processes, then
     // under the engine lock the own process, the routine buffers and the whole design.
     ~CSynth() override;
     CSynth(const CSynth&) = delete;
@@ -445,6 +448,9 @@ public:
     // Closing: set by the destructor; the audio entries then produce silence and output
     // connectors store nothing into value cells.
     std::atomic<bool> m_closing{false};
+    // The worker threads of this engine's components and the sleeps in their chains
+    // (engine/Workers.h); closed by the destructor.
+    std::shared_ptr<CWorkerGate> m_workerGate;
     // Debug components and whether any is registered (the player consults neither).
     CArrayT<CInstCustom*> m_debugComponents;
     BYTE m_debugPresent = 0;

@@ -210,7 +210,28 @@ std::mutex g_postMutex;
 std::deque<std::function<void()>> g_posted;
 std::function<void(std::function<void()>)> g_dispatcher;
 
+CRecursiveLock& GraphGuard()
+{
+    static CRecursiveLock lock;
+    return lock;
+}
+
 }  // namespace
+
+void GraphLock()
+{
+    GraphGuard().Lock();
+}
+
+void GraphUnlock()
+{
+    GraphGuard().Unlock();
+}
+
+bool GraphLockHeld()
+{
+    return GraphGuard().IsHeldByCurrentThread();
+}
 
 void MarkGuiThread()
 {
@@ -256,6 +277,8 @@ int RunPostedWork()
         std::lock_guard<std::mutex> lock(g_postMutex);
         work.swap(g_posted);
     }
+    // Posted work runs as the GUI thread's dispatched work does: holding the graph guard.
+    CGraphLockGuard guard;
     for (auto& w : work)
         w();
     return int(work.size());

@@ -94,6 +94,63 @@ void SetAudioThreadFpMode();
 void MarkGuiThread();
 bool IsGuiThread();
 
+// ----- the component-graph guard -----
+//
+// One process-wide recursive lock that keeps the component graph (components, connectors,
+// links and what components keep) to one thread at a time, where threads other than the GUI
+// thread send triggers through it. Its rules, which every caller keeps:
+//   - Who holds it: the GUI thread while the window base dispatches window events, thread
+//     timers and posted work (the window base takes it around each of them; RunPostedWork
+//     too), and a "Trigger Thread" worker for the whole chain it runs. Code that works on the
+//     graph outside those (start-up, tests playing the GUI thread) takes it itself.
+//   - Never on the audio thread: generated code and the audio entries take only the engine
+//     lock; MIDI input reaches components on the GUI thread only.
+//   - Order: it is taken before the engine lock, never while the calling thread holds the
+//     engine lock and not this one (the engine's CWaitRelease lets both go and takes them
+//     again in this order).
+//   - Waits: a thread that holds it lets it go, every level, around every wait that another
+//     holder may have to end: "Sleep" while it sleeps, a worker waiting for the GUI thread, and
+//     every wait for workers (a Trigger Thread's or a Sleep's deletion, the engine's close).
+//     After the wait it takes it again; the graph may have changed meanwhile.
+//   - A worker never touches windows: what its chain wants of them (redraws, message boxes,
+//     editor text) goes through PostToGui, and no worker waits for the GUI thread while it
+//     holds the guard.
+void GraphLock();
+void GraphUnlock();
+// Whether the calling thread holds the guard.
+bool GraphLockHeld();
+
+class CGraphLockGuard {
+public:
+    CGraphLockGuard() { GraphLock(); }
+    ~CGraphLockGuard() { GraphUnlock(); }
+    CGraphLockGuard(const CGraphLockGuard&) = delete;
+    CGraphLockGuard& operator=(const CGraphLockGuard&) = delete;
+};
+
+// Lets go of every level of the guard the calling thread holds and takes them all again when
+// it goes (around a wait).
+class CGraphLockRelease {
+public:
+    CGraphLockRelease()
+    {
+        while (GraphLockHeld()) {
+            GraphUnlock();
+            ++m_levels;
+        }
+    }
+    ~CGraphLockRelease()
+    {
+        for (int i = 0; i < m_levels; ++i)
+            GraphLock();
+    }
+    CGraphLockRelease(const CGraphLockRelease&) = delete;
+    CGraphLockRelease& operator=(const CGraphLockRelease&) = delete;
+
+private:
+    int m_levels = 0;
+};
+
 // Runs work on the GUI thread later, from any thread, without waiting for it.
 // The GUI layer installs the dispatcher; without one, work waits in a queue until
 // RunPostedWork is called on the thread that drives the program.

@@ -30,6 +30,7 @@
 #include "components/data/PolymorphicMaths.h"
 #include "components/data/StringComponents.h"
 #include "components/data/Switches.h"
+#include "components/data/Timers.h"
 #include "components/data/TriggerFlow.h"
 #include "components/data/routing/Multiplexer.h"
 #include "model/FactoryTable.h"
@@ -93,6 +94,7 @@ const SFactoryMaker kDataMakers[] = {
              "can only use this to multiply a float array by a float to get another float array"),
     ZV_MAKER(TypeId::Modulus, CInstModulus, MakePlain, "Modulus", "General modulus component"),
     ZV_MAKER(TypeId::Divide, CInstDivide, MakePlain, "Divide", "General division component"),
+    ZV_MAKER(TypeId::Ticker, CInstTicker, MakePlain, "Ticker 25", "Sends a trigger 25 times a second"),
     ZV_MAKER(TypeId::BoolToTrueTrigger, CInstBoolToTrueTrigger, MakePlain, "Bool to True Trigger", ""),
     ZV_MAKER(TypeId::BoolToFalseTrigger, CInstBoolToFalseTrigger, MakePlain, "Bool to False Trigger", ""),
     ZV_MAKER(TypeId::FloatLess, CInstFloatLess, MakePlain, "Float Less",
@@ -101,6 +103,8 @@ const SFactoryMaker kDataMakers[] = {
     ZV_MAKER(TypeId::Log10, CInstLog10, MakePlain, "Log10", "Calculates the base 10 logarithm of a float"),
     ZV_MAKER(TypeId::BooleanNot, CInstBooleanNot, MakePlain, "Not", "Boolean Not"),
     ZV_MAKER(TypeId::CounterAdvanced, CInstCounterAdvanced, MakePlain, "Counter Advanced", ""),
+    ZV_MAKER(TypeId::AfterLoad, CInstAfterLoad, MakePlain, "After Load",
+             "Sends a trigger once after the document has been loaded"),
     ZV_MAKER(TypeId::BSwitchTrig, CInstBSwitchTrig, MakePlain, "BSwitchTrig", ""),
     ZV_MAKER(TypeId::Sleep, CInstSleep, MakePlain, "Sleep", ""),
     ZV_MAKER(TypeId::TriggerThread, CInstTriggerThread, MakePlain, "Trigger Thread", ""),
@@ -146,6 +150,12 @@ const SFactoryMaker kDataMakers[] = {
     ZV_MAKER(TypeId::FloatGreaterOrEqual, CInstFloatGreaterOrEqual, MakePlain, "Float Greater or Equal",
              "True when first float is greater than or equal to the second."),
     ZV_MAKER(TypeId::Counter, CInstCounter, MakePlain, "Counter", ""),
+    ZV_MAKER(TypeId::Timer, CInstTimer, MakePlain, "Timer",
+             "Sends a trigger each time the duration has elapsed, from Start until Stop.\nWarning: a very short "
+             "duration with costly work downstream (redraws) can hang the system"),
+    ZV_MAKER(TypeId::Slide, CInstSlide, MakePlain, "Slide",
+             "Moves the output towards the target by one step each time the rate has elapsed.\nAccurate only for "
+             "rates of about 10 ms or more"),
     ZV_MAKER(TypeId::Boolean, CInstBoolean, MakePlain, "Boolean",
              "Boolean data component taking values that are either True or False. Just click to switch between values"),
     ZV_MAKER(TypeId::FormatString, CInstFormatString, MakePlain, "Format String", ""),

@@ -7,6 +7,7 @@
 
 #include "components/shared/PinAccess.h"
 #include "engine/EngineLock.h"
+#include "engine/Workers.h"
 #include "model/Link.h"
 #include "platform/Archive.h"
 #include "platform/Threads.h"
@@ -31,9 +32,9 @@ void CInstTriggerThread::WaitForWorkers()
         if (m_workers->running == 0)
             return;
     }
-    // Deletions and edits run under the engine lock, which a worker's chain may take. The
-    // workers' mutex is never held while the engine lock is taken again.
-    CEngineLockRelease release;
+    // Deletions and edits run under the engine lock and the graph guard, which a worker's
+    // chain takes. The workers' mutex is never held while they are taken again.
+    CWaitRelease release;
     std::unique_lock<std::mutex> guard(m_workers->mutex);
     m_workers->done.wait(guard, [this] { return m_workers->running == 0; });
     guard.unlock();
@@ -41,23 +42,35 @@ void CInstTriggerThread::WaitForWorkers()
 
 void CInstTriggerThread::L2R_TriggerId(int, short)
 {
+    // A closing engine starts no worker.
+    std::shared_ptr<CWorkerGate> gate = WorkerGateOf(GetTopLevel());
+    if (!gate->Enter())
+        return;
     std::shared_ptr<SWorkers> workers = m_workers;
     {
         std::lock_guard<std::mutex> guard(workers->mutex);
         ++workers->running;
     }
-    try {
-        std::thread([this, workers] {
-            TriggerThreadProc(this);
-            // From here on the component may be gone: only the shared record is touched.
-            std::lock_guard<std::mutex> guard(workers->mutex);
-            --workers->running;
-            workers->done.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
+    auto leave = [workers, gate] {
+        gate->Leave();
         std::lock_guard<std::mutex> guard(workers->mutex);
         --workers->running;
         workers->done.notify_all();
+    };
+    try {
+        std::thread([this, gate, leave] {
+            {
+                // The whole chain runs holding the graph guard; a worker that gets it only
+                // once the engine is closing fires nothing.
+                CGraphLockGuard graph;
+                if (!gate->IsClosed())
+                    TriggerThreadProc(this);
+            }
+            // From here on the component may be gone: only the shared records are touched.
+            leave();
+        }).detach();
+    } catch (const std::system_error&) {
+        leave();
     }
 }
 
@@ -68,14 +81,23 @@ void CInstTriggerThread::TriggerThreadProc(CInstTriggerThread* component)
 
 // ----- Sleep -----
 
+CInstSleep::~CInstSleep()
+{
+    // A chain asleep in here wakes and leaves without touching this component.
+    WorkerGateOf(GetTopLevel())->WakeAndWaitForSleepers(m_sleepers);
+}
+
 void CInstSleep::L2R_TriggerId(int callId, short i)
 {
     if (i != 0)
         return;
     const int ms = InputInt(this, 1, NewCallId());
     // A negative time would be an endless wait to the system: it waits not at all.
-    if (ms > 0)
-        SleepMs(unsigned(ms));
+    if (ms > 0) {
+        std::shared_ptr<CWorkerGate> gate = WorkerGateOf(GetTopLevel());
+        if (!gate->Sleep(ms, m_sleepers))
+            return;  // the engine closes or this component goes: nothing more fires
+    }
     SendFromOutput(this, 0, callId);
 }
 
@@ -195,12 +217,10 @@ void CInstCounterAdvanced::L2R_TriggerId(int callId, short i)
     }
     case kMaxIn:
     case kMinIn: {
-        if (i == kMaxIn) {
-            CConnIn* in = GetInput(kMaxIn);
-            m_max = in && in->GetLinkCount() > 0 ? in->GetInt(NewCallId()) : kUnlinkedMax;
-        } else {
+        if (i == kMaxIn)
+            m_max = ReadMax();
+        else
             m_min = InputInt(this, kMinIn, NewCallId());
-        }
         m_count = ClampToRange(m_count);
         m_start = ClampToRange(m_start);
         SendFromOutput(this, kCountOut, callId);
@@ -223,9 +243,15 @@ void CInstCounterAdvanced::InputLinksChanged(short i)
         L2R_TriggerId(NewCallId(), i);
 }
 
+int CInstCounterAdvanced::ReadMax()
+{
+    CConnIn* in = GetInput(kMaxIn);
+    return in && in->GetLinkCount() > 0 ? in->GetInt(NewCallId()) : kUnlinkedMax;
+}
+
 void CInstCounterAdvanced::Evaluate()
 {
-    m_max = InputInt(this, kMaxIn, NewCallId());
+    m_max = ReadMax();
     m_min = InputInt(this, kMinIn, NewCallId());
     m_direction = InputInt(this, kTypeIn, NewCallId());
     m_start = ClampToRange(InputInt(this, kStartIn, NewCallId()));

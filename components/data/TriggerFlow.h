@@ -26,8 +26,9 @@
 // said below.
 //
 // Threads: every component runs on whichever thread delivers the trigger (as a rule the GUI
-// thread) and keeps no lock. "Trigger Thread" fires on a worker thread of its own without any
-// lock; "Sleep" blocks the delivering thread for the whole wait.
+// thread) and keeps no lock of its own. "Trigger Thread" fires on a worker thread of its own,
+// which holds the component-graph guard (platform/Threads.h) for its whole chain; "Sleep"
+// blocks the delivering thread for the whole wait, with the guard and the engine lock let go.
 #pragma once
 
 #include <condition_variable>
@@ -35,12 +36,18 @@
 #include <mutex>
 
 #include "components/shared/InstOfKind.h"
+#include "engine/Workers.h"
 #include "model/InstCustom.h"
 
 // "Trigger Thread": every trigger starts one more worker thread that fires output 0 with a new
 // call id and ends; the trigger itself returns at once. Nothing waits for the workers while the
 // component lives; its destruction waits for those still running, since they send through its
 // output connector. Linking its input fires nothing.
+//
+// A worker runs its whole chain holding the component-graph guard (platform/Threads.h), so the
+// chain and the GUI thread never work on the graph at once. Workers are counted by the engine's
+// worker gate (engine/Workers.h): a closing engine starts none, and a worker that gets the
+// guard only once the engine closes fires nothing.
 class CInstTriggerThread : public CInstCustom {
 public:
     CInstTriggerThread(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
@@ -71,12 +78,23 @@ private:
 // "Sleep": a trigger on input 0 reads "time" (new id), suspends the delivering thread for that
 // many milliseconds and then fires output 0 with the incoming id. A time of 0 or less does not
 // wait. Input 1 alone does nothing; linking an input fires nothing.
+//
+// The wait lets the engine lock and the graph guard go (engine/Workers.h). It ends early, and
+// nothing fires, when the engine closes or the component is deleted; the deletion waits until
+// every chain asleep in it has left.
 class CInstSleep : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
+    ~CInstSleep() override;
 
     bool TriggerOnLink(short i) override { return false; }
     void L2R_TriggerId(int callId, short i) override;
+
+    // Threads asleep in this component now.
+    int GetSleepingCount() { return WorkerGateOf(GetTopLevel())->SleepingIn(m_sleepers); }
+
+private:
+    CWorkerGate::SSleepers m_sleepers;  // guarded by the gate's mutex
 };
 
 // "BSwitchTrig": a trigger on input 0 passes (with its id) while the Boolean of input 1 (read
@@ -113,7 +131,8 @@ private:
 // to the start value. "Reached Max" and "Reached Min" fire with a new id when the count arrives
 // at a bound it was not at. A change of Max, Min or Start clamps the count and the start value
 // with Max winning when Min lies above it; a Step clamps with Min winning. An unlinked Max reads
-// 2147483646 when its links change and 0 when the component is evaluated after creation or load.
+// 2147483646, when its links change and when the component is evaluated after creation or load
+// alike (reading 0 there would leave a new or reloaded counter that never counts).
 // Record: int32 count, u8 going up (0 or 1), always.
 class CInstCounterAdvanced : public CInstCustom {
 public:
@@ -144,6 +163,8 @@ private:
     bool StepDown();
     // Max wins over Min (parameter changes).
     int ClampToRange(int value) const;
+    // Input 2 with a new id, or kUnlinkedMax without a link.
+    int ReadMax();
 
     int m_count = 0;
     int m_min = 0;

@@ -31,6 +31,12 @@ public:
         NoteKeyEvent(e);
         return Event_Skip;
     }
+    // Every event handler runs here, holding the component-graph guard (platform/Threads.h).
+    void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override
+    {
+        CGraphLockGuard guard;
+        wxApp::CallEventHandler(handler, functor, event);
+    }
 };
 
 // Posting to the GUI goes through this gate, so that no thread queues work on an
@@ -206,7 +212,10 @@ bool App::Start(int argc, char** argv, const CString& appName)
     SetGuiDispatcher([gate](std::function<void()> work) {
         std::lock_guard<std::mutex> lock(gate->mutex);
         if (gate->open && wxTheApp)
-            wxTheApp->CallAfter([w = std::move(work)] { w(); });
+            wxTheApp->CallAfter([w = std::move(work)] {
+                CGraphLockGuard guard;  // posted work holds the graph guard as events do
+                w();
+            });
     });
     SetMessageSink(PresentMessageBox);
     g_exitCode = 0;

@@ -69,6 +69,7 @@ public:
     void Notify() override
     {
         std::function<void(UINT_PTR)> proc = m_proc;  // the proc may kill this timer
+        CGraphLockGuard guard;  // timers hold the graph guard as events do
         proc(m_id);
     }
 

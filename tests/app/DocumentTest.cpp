@@ -598,3 +598,30 @@ TEST_F(DocumentTest, DamagedStreamsLeaveAnEmptyDocumentAndAMessage)
         EXPECT_EQ(doc.GetEngine().m_redrawFreeze, 0);
     }
 }
+
+TEST_F(DocumentTest, AfterLoadComponentsFireOnceEachAfterTheLoadInCreationOrder)
+{
+    NEED_GUI();
+    InstallWav(2, 2);
+    // First and second each step a counter of their own; both reach a third, first on "Inc"
+    // and second on "Reset": 0 there means first fired before second.
+    CMemFile file;
+    WriteDocument(file, "Loaded", [](CSynth& engine, CInstModule* top) {
+        CInstCustom* first = Place(engine, top, TypeId::AfterLoad, 2, 2);
+        CInstCustom* second = Place(engine, top, TypeId::AfterLoad, 2, 10);
+        CInstCustom* firstCount = Place(engine, top, TypeId::Counter, 20, 2);
+        CInstCustom* secondCount = Place(engine, top, TypeId::Counter, 20, 10);
+        CInstCustom* both = Place(engine, top, TypeId::Counter, 20, 20);
+        top->AddLink(first, firstCount, 0, 0);
+        top->AddLink(second, secondCount, 0, 0);
+        top->AddLink(first, both, 0, 0);
+        top->AddLink(second, both, 0, 1);
+    });
+    CEXEDoc& doc = Load(file);
+    CSchematic* schematic = doc.GetTopModule()->GetSchematic();
+    ASSERT_EQ(schematic->GetComponentCount(), 5);
+    auto count = [&](int slot) { return schematic->GetComponent(slot)->R2L_GetInt(doc.GetEngine().NewCallId(), 0); };
+    EXPECT_EQ(count(2), 1);
+    EXPECT_EQ(count(3), 1);
+    EXPECT_EQ(count(4), 0);
+}

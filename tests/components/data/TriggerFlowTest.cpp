@@ -93,12 +93,20 @@ TEST_F(TriggerFlowTest, CounterAdvancedStepsByDirection)
 TEST_F(TriggerFlowTest, CounterAdvancedUnlinkedMaxAndInvertedBounds)
 {
     auto* c = Make<CInstCounterAdvanced>(TypeId::CounterAdvanced);
-    // Evaluated with Max unlinked: the maximum is 0.
+    // Evaluated with Max unlinked (a new or reloaded counter), the maximum is the largest count
+    // but one, as after a link change: the counter counts.
     c->Evaluate();
-    EXPECT_EQ(c->GetMaximum(), 0);
-    // After a link change of Max, unlinked reads as the largest count but one.
+    EXPECT_EQ(c->GetMaximum(), CInstCounterAdvanced::kUnlinkedMax);
+    CRecorder* stepper = Feed(c, 0);
+    std::vector<int> counts;
+    for (int k = 0; k < 3; ++k) {
+        Fire(stepper);
+        counts.push_back(c->R2L_GetInt(NewRequestId(), 0));
+    }
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
     c->GetInput(2)->NotifyLinksChanged();
     EXPECT_EQ(c->GetMaximum(), CInstCounterAdvanced::kUnlinkedMax);
+    Fire(Feed(c, 1));  // Reset to the start value 0
 
     // Min 5 above Max 2: a Step leaves the count at Min; a change of Max clamps to Max.
     CRecorder* max = Feed(c, 2);
