@@ -64,10 +64,7 @@ inline void WriteDocument(CMemFile& file, const CString& name, const std::functi
 
 inline CInstCustom* Place(CSynth& engine, CInstModule* module, int typeId, int x, int y)
 {
-    CInstCustom* c = module->CreateInst(&engine, module, typeId, x, y);
-    if (c)
-        module->GetSchematic()->AddComponent(c);
-    return c;
+    return PlaceComponent(engine, module, typeId, x, y);
 }
 
 // The demo module written as its export writes it, then loaded by a new document as the player
