@@ -183,12 +183,14 @@ void CInstWaveFile::Load(int callId)
         return;
     m_path = path;
     const WAVEFORMATEX* format = m_pReader->GetFormat();
-    if (format->wBitsPerSample != 16)
-        return;
-    CMem* mem = ReadWave16(*m_pReader);
+    CMem* mem = format->wBitsPerSample == 16 ? ReadWave16(*m_pReader) : nullptr;
+    const DWORD dataSize = m_pReader->GetSize();
+    // The reader stays with its format until the next load; its file (or its copy of a
+    // resource) is let go once the samples are in memory.
+    m_pReader->Close();
     if (!mem)
-        return;  // the arena cannot hold it, or the file no longer reads: keep what we had
-    m_nDataSize = int(std::min<DWORD>(m_pReader->GetSize(), DWORD(INT_MAX)));
+        return;  // not 16-bit, the arena cannot hold it, or the file no longer reads: keep what we had
+    m_nDataSize = int(std::min<DWORD>(dataSize, DWORD(INT_MAX)));
     Install(mem, int(format->nSamplesPerSec), format->nChannels, true, callId);
 }
 

@@ -66,7 +66,7 @@ TEST_F(WaveFileTest, LoadPublishesTheSamplesAndKeepsThemWhenALaterLoadFails)
     }
 
     // 8- and 24-bit files, a missing file and a damaged one: nothing changes but the kept path.
-    const std::string kept[] = {"mono8.wav", "mono24.wav", "soxfloat.wav"};
+    const std::string kept[] = {"mono8.wav", "mono24.wav", "sox24.wav", "soxfloat.wav"};
     for (const std::string& name : kept) {
         SCOPED_TRACE(name);
         sink->m_log.clear();
