@@ -87,6 +87,26 @@ TEST_F(WaveFileTest, LoadPublishesTheSamplesAndKeepsThemWhenALaterLoadFails)
     EXPECT_EQ(log, std::vector<std::string>{"reader trigger 0"});
 }
 
+TEST_F(WaveFileTest, ADataChunkLongerThanTheFileLoadsTheSamplesPresent)
+{
+    // Both declare more than they hold (1000 bytes, 4 GiB); the buffer is sized by the six
+    // samples present and holds them, converted, nothing more.
+    auto* wave = Make<CInstWaveFile>(TypeId::WaveFile);
+    CRecorder* path = FeedPath(wave);
+    const float k = Wave16ToFloatFactor();
+    const std::vector<float> expected = {32767 * k, -32768 * k, 0.0f, k, -k, 1000 * k};
+    for (const char* name : {"truncated.wav", "data_4gib.wav"}) {
+        SCOPED_TRACE(name);
+        path->m_stringAnswer = files.Path(name).c_str();
+        Trigger(wave, 1);
+        CMem* mem = wave->R2L_GetMem(1, 0);
+        ASSERT_NE(mem, nullptr);
+        EXPECT_EQ(mem->m_nSize, 24);
+        EXPECT_EQ(wave->R2L_GetInt(1, 3), 6);
+        EXPECT_EQ(std::vector<float>(mem->m_pData, mem->m_pData + 6), expected);
+    }
+}
+
 TEST_F(WaveFileTest, UsersAreToldAfterThePublishAndBeforeTheFree)
 {
     auto* wave = Make<CInstWaveFile>(TypeId::WaveFile);
