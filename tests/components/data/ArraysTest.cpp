@@ -353,7 +353,8 @@ TEST_F(ArraysTest, LazyArithmeticMatchesNumpyFloat32)
               "    a = padded_sum(arr(a), arr(a2)) if a2 else arr(a)\n"
               "    v = arr(v)[0]\n"
               "    r = padded_sum(a, arr(b)) if op == 'addarray' else (v + a if op == 'add' else v * a)\n"
-              "    print(' '.join('%08x' % struct.unpack('<I', struct.pack('<f', x))[0] for x in r.astype(np.float32)))\n";
+              "    words = r.astype(np.float32).view(np.uint32)\n"
+              "    print(' '.join('%08x' % w for w in words))\n";
     auto hexWords = [](const std::vector<float>& values) {
         std::string text;
         for (float v : values) {
