@@ -21,12 +21,14 @@
 //     a family of kinds runs as one table of cases (tests/components/data/IntMathsTest.cpp).
 #include "components/data/DataMakers.h"
 
+#include "components/data/Arrays.h"
 #include "components/data/DataComponents.h"
 #include "components/data/FloatMaths.h"
 #include "components/data/InstPointer.h"
 #include "components/data/InstRef.h"
 #include "components/data/IntMaths.h"
 #include "components/data/Logic.h"
+#include "components/data/MemoryBuffers.h"
 #include "components/data/PolymorphicMaths.h"
 #include "components/data/StringComponents.h"
 #include "components/data/Switches.h"
@@ -181,6 +183,21 @@ const SFactoryMaker kDataMakers[] = {
     ZV_MAKER(TypeId::BooleanOr, CInstBooleanOr, MakePlain, "Boolean Or",
              "Calculates the logical OR of two boolean values"),
     ZV_MAKER(TypeId::StringArrayToString, CInstStringArrayToString, MakePlain, "String Array to String", ""),
+    ZV_MAKER(TypeId::FloatStack, CInstFloatStack, MakePlain, "Float Stack", ""),
+    ZV_MAKER(TypeId::IntArray, CInstIntArray, MakePlain, "Int Array", ""),
+    ZV_MAKER(TypeId::IntGetAt, CInstIntGetAt, MakePlain, "Int Get At", ""),
+    ZV_MAKER(TypeId::StringArray, CInstStringArray, MakePlain, "String Array", ""),
+    ZV_MAKER(TypeId::FloatGetAt, CInstFloatGetAt, MakePlain, "Float Get At", ""),
+    ZV_MAKER(TypeId::FloatArray, CInstFloatArray, MakePlain, "Float Array", ""),
+    ZV_MAKER(TypeId::FloatArrayMult, CInstFloatArrayMult, MakePlain, "Float Array Mult", ""),
+    ZV_MAKER(TypeId::FloatArrayAdd, CInstFloatArrayAdd, MakePlain, "Float Array Add", ""),
+    ZV_MAKER(TypeId::FloatArrayAddArray, CInstFloatArrayAddArray, MakePlain, "Float Array Add Array", ""),
+    ZV_MAKER(TypeId::StereoBufferToFloatArrays, CInstStereoBufferToFloatArrays, MakePlain,
+             "Stereo Buffer to Float Arrays", ""),
+    ZV_MAKER(TypeId::MemCreate, CInstMemCreate, MakePlain, "Mem Create", ""),
+    ZV_MAKER(TypeId::GetAt, CInstGetAt, MakePlain, "GetAt", ""),
+    ZV_MAKER(TypeId::MemGetAt, CInstMemGetAt, MakePlain, "Mem Get At", ""),
+    ZV_MAKER(TypeId::MemToInteger, CInstMemToInteger, MakePlain, "Mem to Integer", ""),
 };
 
 }  // namespace
