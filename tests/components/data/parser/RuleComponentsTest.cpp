@@ -282,3 +282,64 @@ TEST_F(RuleComponentsTest, NewLineReadsCarriageReturnLineFeed)
     Root(lit);
     EXPECT_FALSE(Parse("\r\n"));
 }
+
+TEST_F(RuleComponentsTest, MissingOperandsKeepOrCopyWhatTheRuleHeld)
+{
+    // Neither output linked any more: the Sequence keeps its previous rule.
+    CInstRule* lit = Text("ab");
+    CInstRule* seq = Rule(TypeId::RuleSequence);
+    CLink* link = Connect(seq, 1, lit, 0);
+    Root(seq);
+    EXPECT_TRUE(Parse("ab"));
+    link->Detach(true);
+    delete link;
+    parser->GetRule();
+    EXPECT_TRUE(Parse("ab"));
+
+    // Only output 1, leading back to the Optional being built: the Sequence copies the
+    // Optional's rule as it was before the request, empty the first time.
+    NewParser();
+    CInstRule* opt = Rule(TypeId::RuleOptional);
+    CInstRule* back = Rule(TypeId::RuleSequence);
+    Lead(opt, 0, back);
+    Lead(back, 1, opt);
+    Root(opt);
+    EXPECT_TRUE(Parse(""));
+    EXPECT_FALSE(Parse("a"));
+    // Rebuilt, the copy is the Optional's previous rule, which leads to the Sequence again
+    // before consuming anything: refused, not an endless recursion.
+    parser->GetRule();
+    EXPECT_FALSE(Parse(""));
+}
+
+namespace {
+
+// Rebuilds the parser's tree whenever a trigger reaches it, as a compile set off downstream of
+// an action would.
+class CRebuilder : public CInstCustom {
+public:
+    using CInstCustom::CInstCustom;
+    void L2R_TriggerId(int, short) override
+    {
+        parser->GetRule();
+        ++rebuilds;
+    }
+    CInstCustomParser* parser = nullptr;
+    int rebuilds = 0;
+};
+
+}  // namespace
+
+TEST_F(RuleComponentsTest, ATreeRebuiltByAnActionsTriggerFinishesTheParse)
+{
+    CInstRule* number = Rule(TypeId::RuleInt);
+    Root(Seq(Of(TypeId::RuleStar, number), Text(";")));
+    auto* rebuilder = new CRebuilder(&engine, module, anySymbol.get(), 0, 0);
+    rebuilder->parser = parser;
+    Schematic().AddComponent(rebuilder);
+    Connect(number, 1, rebuilder, 0);
+    EXPECT_TRUE(Parse("1 2 3;"));
+    EXPECT_EQ(rebuilder->rebuilds, 3);
+    EXPECT_EQ(number->R2L_GetInt(0, 1), 3);
+    EXPECT_FALSE(Parse("1 2 x"));
+}
