@@ -13,7 +13,16 @@ using namespace parsertest;
 
 namespace {
 
-class CustomParserTest : public ParserFixture {};
+class CustomParserTest : public ParserFixture {
+protected:
+    // Star of the rule.
+    CInstRule* Of(CInstRule* a)
+    {
+        CInstRule* r = Rule(TypeId::RuleStar);
+        Lead(r, 0, a);
+        return r;
+    }
+};
 
 }  // namespace
 
@@ -202,4 +211,25 @@ TEST_F(CustomParserWirelessTest, ATreeThroughAWirelessLinkParsesAsWiredDirectly)
         parser->L2R_TriggerId(engine.NewCallId(), 0);
         EXPECT_EQ(parser->R2L_GetBoolean(0, 1), expected);
     }
+}
+
+TEST_F(CustomParserTest, AParseStartedByAnActionRunsOnItsOwn)
+{
+    // The outer parser's integers trigger an inner parser whose tree is left-recursive: each
+    // inner parse is refused, the outer one goes on unharmed.
+    CInstRule* number = Rule(TypeId::RuleInt);
+    Root(Of(number));
+    CInstCustomParser* inner = Make<CInstCustomParser>(TypeId::CustomParser);
+    Connect(number, 1, inner, 0);
+    Feed(inner, 0, kStringPin)->m_stringAnswer = "a";
+    CInstRule* self = Rule(TypeId::RuleSequence);
+    Lead(self, 0, self);
+    Lead(self, 1, Text("a"));
+    Lead(inner, 0, self);
+    inner->GetRule();
+    CRecorder* innerDone = Watch(inner, 1);
+
+    EXPECT_TRUE(Parse("1 2 3"));
+    EXPECT_EQ(Fires(innerDone), 3);
+    EXPECT_FALSE(inner->R2L_GetBoolean(0, 1));
 }
