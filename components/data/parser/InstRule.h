@@ -46,9 +46,6 @@ public:
     // at both ends. Called while the parse runs; the base does nothing.
     virtual void OnMatch(const std::string& trimmed) {}
 
-    // The rule object as it stands, shared (for the Custom Parser and the tests).
-    const std::shared_ptr<CParserRule>& GetRuleObject() const { return m_rule; }
-
 protected:
     // Builds the kind's parser into m_rule from the sub-rules asked with the call id.
     virtual void Build(int callId) = 0;
@@ -57,11 +54,14 @@ protected:
     // null without link or when that component builds no rule.
     std::shared_ptr<CParserRule> SubRule(int k, int callId);
 
+    // The component's own rule object, made with it and kept for its life (composites hold it
+    // too); its parser is empty until the first request.
     std::shared_ptr<CParserRule> m_rule;
+    // Where the kind's action, if it has one, delivers its matches.
     std::shared_ptr<SRuleMatchSink> m_sink;
 
 private:
-    int m_ruleCallId = -1;
+    int m_ruleCallId = -1;  // the call id of the last build
 };
 
 // Applies the rule to the text at phrase level: the text ends at its first NUL; whitespace
