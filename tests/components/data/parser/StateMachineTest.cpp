@@ -107,11 +107,14 @@ TEST_F(StateMachineTest, DefinitionsParseAsTheLanguageSays)
 
 TEST_F(StateMachineTest, EventsFollowTheFirstMatchingTransition)
 {
-    Define("s1; 5->2; s2; 5->1; 5->9;");
+    Define("s1; 5->2; s2; 5->1;");
     EXPECT_EQ(Event(5), 2);
     EXPECT_EQ(Event(5), 1);
     EXPECT_EQ(Event(7), -1);
     EXPECT_EQ(machine->R2L_GetInt(0, 0), 1);
+
+    Define("s1; 5->2; 5->3; s2; s3;");
+    EXPECT_EQ(Event(5), 2) << "the first transition of the event wins";
 
     // A target nobody declared moves the number and leaves the state record where it was.
     Define("s1; 5->2; s2; 6->7; s2; 6->8;");
