@@ -34,6 +34,9 @@
 #include "components/data/Switches.h"
 #include "components/data/Timers.h"
 #include "components/data/TriggerFlow.h"
+#include "components/data/parser/CustomParser.h"
+#include "components/data/parser/RuleComponents.h"
+#include "components/data/parser/StateMachine.h"
 #include "components/data/routing/Multiplexer.h"
 #include "model/FactoryTable.h"
 #include "model/TypeIds.h"
@@ -103,6 +106,18 @@ const SFactoryMaker kDataMakers[] = {
              "True when first float is less than the second."),
     ZV_MAKER(TypeId::TriggerDiv, CInstTriggerDiv, MakePlain, "Trigger Div", ""),
     ZV_MAKER(TypeId::Log10, CInstLog10, MakePlain, "Log10", "Calculates the base 10 logarithm of a float"),
+    ZV_MAKER(TypeId::CustomParser, CInstCustomParser, MakePlain, "Custom Parser", ""),
+    ZV_MAKER(TypeId::RuleReal, CInstRuleReal, MakePlain, "Rule Real", ""),
+    ZV_MAKER(TypeId::RuleInt, CInstRuleInt, MakePlain, "Rule Integer", ""),
+    ZV_MAKER(TypeId::RuleOr, CInstRuleOr, MakePlain, "Rule Or", ""),
+    ZV_MAKER(TypeId::RuleString, CInstRuleString, MakePlain, "Rule String", ""),
+    ZV_MAKER(TypeId::RuleStar, CInstRuleStar, MakePlain, "Rule Star", ""),
+    ZV_MAKER(TypeId::NewLine, CInstNewLine, MakePlain, "New Line", ""),
+    ZV_MAKER(TypeId::RuleAction, CInstRuleAction, MakePlain, "Rule Action", ""),
+    ZV_MAKER(TypeId::RuleAlnum, CInstRuleAlnum, MakePlain, "Rule Alnum", ""),
+    ZV_MAKER(TypeId::RuleSequence, CInstRuleSequence, MakePlain, "Rule Sequence", ""),
+    ZV_MAKER(TypeId::RuleAlpha, CInstRuleAlpha, MakePlain, "Rule Alpha", ""),
+    ZV_MAKER(TypeId::RulePlus, CInstRulePlus, MakePlain, "Rule Plus", ""),
     ZV_MAKER(TypeId::BooleanNot, CInstBooleanNot, MakePlain, "Not", "Boolean Not"),
     ZV_MAKER(TypeId::CounterAdvanced, CInstCounterAdvanced, MakePlain, "Counter Advanced", ""),
     ZV_MAKER(TypeId::AfterLoad, CInstAfterLoad, MakePlain, "After Load",
@@ -110,7 +125,10 @@ const SFactoryMaker kDataMakers[] = {
     ZV_MAKER(TypeId::BSwitchTrig, CInstBSwitchTrig, MakePlain, "BSwitchTrig", ""),
     ZV_MAKER(TypeId::Sleep, CInstSleep, MakePlain, "Sleep", ""),
     ZV_MAKER(TypeId::TriggerThread, CInstTriggerThread, MakePlain, "Trigger Thread", ""),
+    ZV_MAKER(TypeId::RuleOptional, CInstRuleOptional, MakePlain, "Optional Rule", ""),
+    ZV_MAKER(TypeId::RuleRange, CInstRuleRange, MakePlain, "Rule Range", ""),
     ZV_MAKER(TypeId::IntTransition, CInstIntTransition, MakePlain, "Int Transition", ""),
+    ZV_MAKER(TypeId::StateMachine, CInstStateMachine, MakePlain, "State Machine", ""),
     ZV_MAKER(TypeId::IntLoop, CInstIntLoop, MakePlain, "Int Loop", ""),
     ZV_MAKER(TypeId::StringGetAt, CInstStringGetAt, MakePlain, "String Get At", ""),
     ZV_MAKER(TypeId::SortStringArray, CInstSortStringArray, MakePlain, "Sort String Array", ""),
