@@ -30,7 +30,8 @@ void CInstPanelBase::LoadBinData(CArchive& ar, int version)
     m_bShown = shown ? 1 : 0;
     if (!hasProperties)
         return;
-    CreateProperties();
+    if (!m_pProperties)
+        CreateProperties();
     if (m_pProperties) {
         m_pProperties->LoadBin(ar, version);
     } else {

@@ -183,6 +183,12 @@ for r in [rec(2, 0, [], []), rec(1, 1, E, [2, 1]), rec(0, 1, [], []), rec(0, 0, 
         EXPECT_EQ(bare->GetProperties(), nullptr);
         EXPECT_EQ(bare->GetFlag(), c.shown);
     }
+    // Loaded again (an undo replays a record): the same helper takes the new layout.
+    CTestPanel* again = Make();
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(Load(records[1], [&](CArchive& ar) { again->LoadBinData(ar, 80); }), 1);
+    EXPECT_EQ(again->helpersMade, 1);
+    EXPECT_EQ(again->GetProperties()->GetEntryCount(), 2);
 }
 
 // The sign at scale 20 drawn at (0, 0) on white: the tab R = (44, 75, 56, 50), its shadow 8
