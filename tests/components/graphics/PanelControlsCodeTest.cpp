@@ -225,8 +225,6 @@ TEST_F(PanelControlsCodeTest, ACodeBuildWritesTheLaneValuesAndRegistersTheStageO
     auto* adsr = Make<CInstADSRCtrl>(TypeId::ADSRCtrl);
     ASSERT_NE(adsr, nullptr);
     CTestOutput* output = Build(adsr);
-    CSoundProcess* process = output->GetSoundProcess();
-    ASSERT_NE(process, nullptr);
     const char* names[] = {"sustain", "attack", "decay", "release", "relSamples"};
     for (const SParams& p : sets) {
         SCOPED_TRACE(testing::Message() << "A " << p.a << " D " << p.d << " S " << p.s << " R " << p.r);
@@ -239,6 +237,13 @@ TEST_F(PanelControlsCodeTest, ACodeBuildWritesTheLaneValuesAndRegistersTheStageO
         EXPECT_EQ(CInstADSRCtrl::Steps(p.r), steps[2]);
         adsr->SetParameters(p.a, p.d, p.s, p.r);
         FullCompile(output);  // a build writes what the component holds now
+        CSoundProcess* process = output->GetSoundProcess();  // a build may make a new one
+        ASSERT_NE(process, nullptr);
+        {
+            // A lane initialised again (the next build over the same process) adds no item.
+            CEngineLockGuard lock;
+            adsr->OnLaneInit(engine.NewCallId(), process, 2, 0);
+        }
         for (int lane = 0; lane < 4; ++lane) {
             for (int k = 0; k < 5; ++k) {
                 const float* cell = adsr->LaneCell(process, lane, names[k]);
@@ -266,7 +271,11 @@ TEST_F(PanelControlsCodeTest, TheSliderValueReachesTheLanesAtTheNextBuildOnly)
     ASSERT_NE(slider, nullptr);
     CTestOutput* output = Build(slider);
     CSoundProcess* process = output->GetSoundProcess();
-    const float* out = reinterpret_cast<const float*>(process->GetData() + slider->R2L_GetOffset(0));
+    auto outputCells = [&] {
+        process = output->GetSoundProcess();  // a build may make a new process
+        return reinterpret_cast<const float*>(process->GetData() + slider->R2L_GetOffset(0));
+    };
+    const float* out = outputCells();
     for (int lane = 0; lane < 4; ++lane)
         EXPECT_EQ(*slider->LaneCell(process, lane, "value"), 0.5f);
     output->RunSampleRoutine(0);
@@ -276,6 +285,7 @@ TEST_F(PanelControlsCodeTest, TheSliderValueReachesTheLanesAtTheNextBuildOnly)
     output->RunSampleRoutine(1);
     EXPECT_EQ(out[0], 0.5f);
     FullCompile(output);
+    out = outputCells();
     output->RunSampleRoutine(2);
     for (int lane = 0; lane < 4; ++lane)
         EXPECT_EQ(out[lane], 0.8f);
