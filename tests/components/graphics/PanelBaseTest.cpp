@@ -50,7 +50,7 @@ public:
     }
 };
 
-DWORD PixelAt(gdip::Bitmap& image, int x, int y)
+DWORD SignPixel(gdip::Bitmap& image, int x, int y)
 {
     gdip::Color c;
     image.GetPixel(x, y, &c);
@@ -58,7 +58,7 @@ DWORD PixelAt(gdip::Bitmap& image, int x, int y)
 }
 
 // Channels within tol of each other (anti-aliased edges and blends round differently).
-bool Near(DWORD got, DWORD want, int tol)
+bool NearColour(DWORD got, DWORD want, int tol)
 {
     for (int shift = 0; shift < 32; shift += 8) {
         if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > tol)
@@ -67,7 +67,7 @@ bool Near(DWORD got, DWORD want, int tol)
     return true;
 }
 
-std::string HexWord(DWORD v)
+std::string ArgbHex(DWORD v)
 {
     return FormatString("%08X", unsigned(v)).str();
 }
@@ -224,8 +224,8 @@ TEST_F(PanelBaseTest, ThePropertiesSignMatchesPixelProbes)
         CInstPanelBase::DrawPropertiesSign(&g, 0.0f, 0.0f, 20.0f);
     }
     for (const Probe& p : probes) {
-        const DWORD got = PixelAt(image, p.x, p.y);
-        EXPECT_TRUE(Near(got, p.colour, 3)) << p.what << " at " << p.x << "," << p.y << ": " << HexWord(got);
+        const DWORD got = SignPixel(image, p.x, p.y);
+        EXPECT_TRUE(NearColour(got, p.colour, 3)) << p.what << " at " << p.x << "," << p.y << ": " << ArgbHex(got);
     }
 
     // Drawn with the component only while shown, at its grid position (2, 1): the stem foot at
@@ -239,14 +239,14 @@ TEST_F(PanelBaseTest, ThePropertiesSignMatchesPixelProbes)
         gdip::Graphics g(&view);
         g.Clear(gdip::Color(white));
         panel->Draw(&g, 20.0f, nullptr, nullptr);
-        EXPECT_TRUE(Near(PixelAt(view, 40 + 69, 20 + 116), shown ? letter : white, 3));
-        EXPECT_TRUE(Near(PixelAt(view, 40 + 55, 20 + 100), shown ? tab : white, 3));
+        EXPECT_TRUE(NearColour(SignPixel(view, 40 + 69, 20 + 116), shown ? letter : white, 3));
+        EXPECT_TRUE(NearColour(SignPixel(view, 40 + 55, 20 + 100), shown ? tab : white, 3));
         // Snapped at pixel (100, 60): the sign follows the point.
         gdip::Bitmap moved(260, 260);
         gdip::Graphics m(&moved);
         m.Clear(gdip::Color(white));
         panel->DrawSnapped(&m, 100, 60, 20.0f);
-        EXPECT_TRUE(Near(PixelAt(moved, 100 + 69, 60 + 116), shown ? letter : white, 3));
+        EXPECT_TRUE(NearColour(SignPixel(moved, 100 + 69, 60 + 116), shown ? letter : white, 3));
     }
 }
 
@@ -334,10 +334,10 @@ TEST(GuiShape, DrawFillsTheRoundedRectangleAtTheBoundPosition)
     gdip::Graphics g(&image);
     g.Clear(gdip::Color(0xFF000000));
     shape.Draw(&g, 10.0f, 10.0f, 4.0f);
-    EXPECT_EQ(PixelAt(image, 25, 20), 0xFFFF0000u);
-    EXPECT_EQ(PixelAt(image, 16, 20), 0xFFFF0000u);
-    EXPECT_EQ(PixelAt(image, 13, 20), 0xFF000000u);
-    EXPECT_EQ(PixelAt(image, 37, 20), 0xFF000000u);
-    EXPECT_EQ(PixelAt(image, 15, 0), 0xFF000000u);  // a rounded corner
-    EXPECT_EQ(PixelAt(image, 60, 20), 0xFF000000u);
+    EXPECT_EQ(SignPixel(image, 25, 20), 0xFFFF0000u);
+    EXPECT_EQ(SignPixel(image, 16, 20), 0xFFFF0000u);
+    EXPECT_EQ(SignPixel(image, 13, 20), 0xFF000000u);
+    EXPECT_EQ(SignPixel(image, 37, 20), 0xFF000000u);
+    EXPECT_EQ(SignPixel(image, 15, 0), 0xFF000000u);  // a rounded corner
+    EXPECT_EQ(SignPixel(image, 60, 20), 0xFF000000u);
 }

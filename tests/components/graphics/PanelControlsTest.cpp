@@ -27,7 +27,7 @@ using modeltest::Store;
 
 namespace {
 
-const float kZoom = 10.0f;
+const float kControlZoom = 10.0f;
 
 DWORD ControlPixel(gdip::Bitmap& image, int x, int y)
 {
@@ -46,7 +46,7 @@ class PanelControlsTest : public codebuildtest::CodeBuildFixture {
 protected:
     PanelControlsTest()
     {
-        Root()->SetZoom(kZoom);
+        Root()->SetZoom(kControlZoom);
         // The window's messages carry schematic pixels, its scroll origin included.
         Root()->SetScrollOrigin(50.0f, 30.0f);
     }
@@ -63,7 +63,7 @@ protected:
     void Send(CInstCustom* c, int kind, int px, int py)
     {
         int pixel[2] = {px, py};
-        CMouseMsg msg(nullptr, pixel, kZoom, kind);
+        CMouseMsg msg(nullptr, pixel, kControlZoom, kind);
         c->OnMouse(&msg);
     }
     // Press at one point, move to another, release there.
@@ -166,7 +166,7 @@ TEST_F(PanelControlsTest, TheSliderHitsItsHandleAndStopsAtBothEnds)
     gdip::Bitmap image(300, 120);
     gdip::Graphics g(&image);
     g.Clear(gdip::Color(0xFFFFFFFF));
-    slider->Draw(&g, kZoom, nullptr, nullptr);
+    slider->Draw(&g, kControlZoom, nullptr, nullptr);
     EXPECT_TRUE(IsLine(ControlPixel(image, 85, 55)));
     EXPECT_TRUE(IsLine(ControlPixel(image, 85, 66)));
     EXPECT_EQ(ControlPixel(image, 130, 55), 0xFF000000u);
@@ -332,7 +332,7 @@ TEST_F(PanelControlsTest, TheADSRAnswersItsAttackAsAnIntAndDrawsItsGraphOnAPanel
     gdip::Bitmap image(200, 100);
     gdip::Graphics g(&image);
     g.Clear(gdip::Color(0xFFFFFFFF));
-    adsr->L2R_Draw(engine.NewCallId(), &g, 40.0f, 50.0f, kZoom, 0, nullptr, nullptr);
+    adsr->L2R_Draw(engine.NewCallId(), &g, 40.0f, 50.0f, kControlZoom, 0, nullptr, nullptr);
     EXPECT_TRUE(IsLine(ControlPixel(image, 52, 35)));
     EXPECT_TRUE(IsLine(ControlPixel(image, 15, 0) ) || IsLine(ControlPixel(image, 15, 1)));  // the attack peak
     EXPECT_EQ(ControlPixel(image, 110, 60), 0xFFFFFFFFu);
@@ -340,7 +340,7 @@ TEST_F(PanelControlsTest, TheADSRAnswersItsAttackAsAnIntAndDrawsItsGraphOnAPanel
     gdip::Bitmap body(200, 140);
     gdip::Graphics b(&body);
     b.Clear(gdip::Color(0xFFFFFFFF));
-    adsr->Draw(&b, kZoom, nullptr, nullptr);
+    adsr->Draw(&b, kControlZoom, nullptr, nullptr);
     EXPECT_TRUE(IsLine(ControlPixel(body, 30 + 52, 40 + 35)));
     EXPECT_EQ(ControlPixel(body, 30 + 110, 40 + 60), 0xFF000000u);
     EXPECT_EQ(ControlPixel(body, 23, 100), 0xFF000000u);
