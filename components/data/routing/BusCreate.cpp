@@ -64,6 +64,17 @@ float MeasuredWidth(gdip::Graphics* graphics, const gdip::Font* font, const CStr
     return box.Width;
 }
 
+// The byte position after the character that starts at position at (UTF-8 continuation bytes
+// belong to the character before them).
+int NextCharacter(const CString& text, int at)
+{
+    const char* bytes = text.c_str();
+    int next = at + 1;
+    while (next < text.GetLength() && (static_cast<unsigned char>(bytes[next]) & 0xC0) == 0x80)
+        ++next;
+    return next;
+}
+
 }  // namespace
 
 CInstBusCreate::CInstBusCreate(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
@@ -349,9 +360,10 @@ CString CInstBusCreate::FitTabText(gdip::Graphics* graphics, const CString& labe
     const float height = kTabHeight * zoom;
     if (MeasuredWidth(graphics, font.get(), label, height) < limit)
         return label;
-    // The longest prefix shorter than the label that fits with the ellipsis.
+    // The longest prefix shorter than the label that fits with the ellipsis. Prefixes end on
+    // whole characters: a UTF-8 sequence cut short would draw as a replacement glyph.
     int fitting = 0;
-    for (int n = 1; n < label.GetLength(); ++n) {
+    for (int n = NextCharacter(label, 0); n < label.GetLength(); n = NextCharacter(label, n)) {
         if (!(MeasuredWidth(graphics, font.get(), label.Left(n) + kEllipsis, height) < limit))
             break;
         fitting = n;
