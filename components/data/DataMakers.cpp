@@ -37,7 +37,9 @@
 #include "components/data/parser/CustomParser.h"
 #include "components/data/parser/RuleComponents.h"
 #include "components/data/parser/StateMachine.h"
+#include "components/data/routing/BusCreate.h"
 #include "components/data/routing/Multiplexer.h"
+#include "components/data/routing/Selector.h"
 #include "model/FactoryTable.h"
 #include "model/TypeIds.h"
 
@@ -91,6 +93,14 @@ const SFactoryMaker kDataMakers[] = {
     ZV_MAKER(TypeId::Sync, CInstSync, MakePlain, "Sync", ""),
     ZV_MAKER(TypeId::Add, CInstAdd, MakePlain, "Add", "General adder component"),
     ZV_MAKER(TypeId::StringAdd, CInstStringAdd, MakePlain, "String Add", ""),
+    ZV_MAKER(TypeId::BusCreate, CInstBusCreate, MakePlain, "Bus Create",
+             "Allows you to combine several channels of data into just one. This can greatly simplify a schematic as "
+             "data can be passed in just a single bus link.\nThe channels are defined by a comma separated string "
+             "which provides a name for each channel. You can extract data from a bus using the Bus Extract "
+             "component"),
+    ZV_MAKER(TypeId::Selector, CInstSelector, MakePlain, "Selector",
+             "Selects the value at a particular input. To add another input, simply link to the bottom connector. "
+             "You can add as many inputs as you like."),
     ZV_MAKER(TypeId::Multiplexer, CInstMultiplexer, MakePlain, "Multiplexer",
              "Connects the input to a selected output. To add another output, simply link to the bottom "
              "connector. You can add as many outputs as you like."),
@@ -216,6 +226,10 @@ const SFactoryMaker kDataMakers[] = {
     ZV_MAKER(TypeId::GetAt, CInstGetAt, MakePlain, "GetAt", ""),
     ZV_MAKER(TypeId::MemGetAt, CInstMemGetAt, MakePlain, "Mem Get At", ""),
     ZV_MAKER(TypeId::MemToInteger, CInstMemToInteger, MakePlain, "Mem to Integer", ""),
+    // Made as 137 by the factory; its row names the class all the same.
+    ZV_MAKER(TypeId::SelectorAlias, CInstSelector, MakePlain, "Selector",
+             "Selects the value at a particular input. To add another input, simply link to the bottom connector. "
+             "You can add as many inputs as you like."),
 };
 
 }  // namespace
