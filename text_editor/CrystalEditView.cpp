@@ -118,7 +118,15 @@ void CCrystalEditView::OnChar(UINT ch, UINT, UINT)
     if (ch < 32 || ch > 255 || !QueryEditable())
         return;
 
-    m_pTextBuffer->BeginUndoGroup(ch != ' ');
+    // A blank starts a new undo step; any other character joins the step before it when that
+    // one ends in typed text, so that a run of typed characters undoes as one step (and never
+    // takes a cut, a paste or an automatic indentation along with it).
+    bool merge = false;
+    if (ch != ' ' && m_pTextBuffer->GetUndoPosition() > 0) {
+        const CCrystalTextBuffer::SUndoRecord& last = m_pTextBuffer->GetUndoRecord(m_pTextBuffer->GetUndoPosition() - 1);
+        merge = last.m_nAction == EDIT_ACTION_TYPING && (last.m_dwFlags & CCrystalTextBuffer::UNDO_INSERT);
+    }
+    m_pTextBuffer->BeginUndoGroup(merge);
     CPoint selStart, selEnd;
     GetSelection(selStart, selEnd);
     CPoint pos;
