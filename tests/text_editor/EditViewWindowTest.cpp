@@ -163,14 +163,14 @@ TEST(EditViewWindow, CutAndPasteThroughTheClipboard)
     EXPECT_EQ(BufferLines(f.buffers[0]), (TextLines{"alpha beta", "gamma \xE9 delta"}));
 }
 
-// A person drags selected text with the pointer from one view into another: it moves; with
-// Ctrl held it is copied.
+// A person drags selected text with the pointer from one view into another: it moves (a
+// Windows-1252 character crossing the desktop as UTF-8 and back); with Ctrl held it is copied.
 TEST(EditViewWindow, DragTextFromOneViewToAnother)
 {
     NEED_GUI();
     if (!HaveXdotool())
         GTEST_SKIP() << "xdotool is not installed";
-    EditWindowFixture f({"drag me", "second"}, {"target line"});
+    EditWindowFixture f({"dr\xE9g me", "second"}, {"target line"});
     CWatchedEditView& source = f.views[0];
     f.ClickInto(0, {6, 1});
     source.SetAnchor({0, 0});
@@ -197,7 +197,7 @@ TEST(EditViewWindow, DragTextFromOneViewToAnother)
     auto finished = [](int pid) { return pid <= 0 || kill(pid, 0) != 0; };
     const int first = drag(f.ScreenAt(0, {2, 0}), f.ScreenAt(1, {6, 0}), "", "");
     EXPECT_TRUE(gui::App::RunUntil(
-        [&] { return BufferLines(f.buffers[1]) == TextLines{"targetdrag line"} && BufferLines(f.buffers[0])[0] == " me"; },
+        [&] { return BufferLines(f.buffers[1]) == TextLines{"targetdr\xE9g line"} && BufferLines(f.buffers[0])[0] == " me"; },
         kWaitBoundMs))
         << BufferLines(f.buffers[1])[0] << " / " << BufferLines(f.buffers[0])[0];
     EXPECT_TRUE(gui::App::RunUntil([&] { return finished(first); }, kWaitBoundMs));
@@ -208,7 +208,7 @@ TEST(EditViewWindow, DragTextFromOneViewToAnother)
     EXPECT_EQ(e, CPoint(10, 0));
     // The move is one undo step in the source.
     source.OnCommand(ID_EDIT_UNDO);
-    EXPECT_EQ(BufferLines(f.buffers[0]), (TextLines{"drag me", "second"}));
+    EXPECT_EQ(BufferLines(f.buffers[0]), (TextLines{"dr\xE9g me", "second"}));
     EXPECT_FALSE(f.buffers[0].CanUndo());
 
     // Ctrl copies.
@@ -218,9 +218,9 @@ TEST(EditViewWindow, DragTextFromOneViewToAnother)
     f.PointerOnto(0, {6, 0});
     const int second = drag(f.ScreenAt(0, {6, 0}), f.ScreenAt(1, {6, 0}), "keydown ctrl ", "keyup ctrl ");
     EXPECT_TRUE(gui::App::RunUntil(
-        [&] { return BufferLines(f.buffers[1]) == TextLines{"targetmedrag line"}; }, kWaitBoundMs))
+        [&] { return BufferLines(f.buffers[1]) == TextLines{"targetmedr\xE9g line"}; }, kWaitBoundMs))
         << BufferLines(f.buffers[1])[0];
-    EXPECT_EQ(BufferLines(f.buffers[0]), (TextLines{"drag me", "second"}));
+    EXPECT_EQ(BufferLines(f.buffers[0]), (TextLines{"dr\xE9g me", "second"}));
     EXPECT_TRUE(gui::App::RunUntil([&] { return finished(second); }, kWaitBoundMs));
     // Every button and key is up again for the views.
     EXPECT_TRUE(gui::App::RunUntil([&] { return gui::GetKeyState(VK_LBUTTON) >= 0; }, kWaitBoundMs));
