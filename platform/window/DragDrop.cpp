@@ -2,6 +2,7 @@
 
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
+#include <wx/log.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -60,7 +61,13 @@ DWORD DoDragDropText(Window* source, const CString& text, DWORD allowedEffects)
     if (allowedEffects & DROPEFFECT_MOVE)
         flags = (allowedEffects & DROPEFFECT_COPY) ? wxDrag_AllowMove : wxDrag_DefaultMove;
     g_dragging = true;
+    // The toolkit's drag names each offered format for its trace log in a string it never
+    // frees; with trace messages off it does not make them.
+    const wxLogLevel logLevel = wxLog::GetLogLevel();
+    if (logLevel > wxLOG_Debug)
+        wxLog::SetLogLevel(wxLOG_Debug);
     const wxDragResult result = drag.DoDragDrop(flags);
+    wxLog::SetLogLevel(logLevel);
     g_dragging = false;
     // The button went up inside the drag, where our windows did not hear it.
     const wxMouseState mouse = wxGetMouseState();
