@@ -289,4 +289,8 @@ private:
     BYTE m_startPos;                   // position in the start connector's list
     BYTE m_endPos;                     // position in the end connector's list
     BYTE m_flags;
+    // Position in the parent schematic's link list when the link last left it: a link that
+    // comes back goes back there, so taking components out and putting them back in the
+    // reverse order restores the list (and the saved record) as it was. -1: never left.
+    int m_schematicPos = -1;
 };

@@ -188,6 +188,8 @@ TEST_F(SchModifierBuildTest, ItemsTakenOutAndPutBackLeaveTheModuleByteForByte)
     auto* y = PlaceAs<CLockProbe>(30, 6, sub, &log, "y");
     Link(sub, ins[0], 0, x, 0);
     Link(sub, ins[1], 0, x, 1);
+    // Two links of x leave one output: they must come back in their order.
+    Link(sub, ins[0], 0, x, 1);
     Link(sub, ins[2], 0, y, 0);
     Link(sub, x, 0, y, 1);
     Link(sub, y, 0, out, 0);
@@ -199,6 +201,7 @@ TEST_F(SchModifierBuildTest, ItemsTakenOutAndPutBackLeaveTheModuleByteForByte)
     }
     CProbe* reader = Place(100, 4);
     Link(root, sub, 0, reader, 0);
+    sub->ArrangeConnectors();  // as the edits that made the pins leave it
     const std::vector<BYTE> before = RootRecord();
 
     modifier.SetSelected(CSchItemRef(reader), true);
@@ -219,7 +222,7 @@ TEST_F(SchModifierBuildTest, ItemsTakenOutAndPutBackLeaveTheModuleByteForByte)
     EXPECT_EQ(RootRecord(), before);
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(sub->GetInputPin(k), ins[k]);
-    EXPECT_EQ(sub->GetSchematic()->GetComponent(2), x);
+    EXPECT_EQ(sub->GetSchematic()->GetComponent(4), x);
     EXPECT_EQ(reader->GetInput(0)->GetLinkCount(), 1);
 
     // Nothing to do for an empty vector, and no lock taken.
