@@ -106,8 +106,8 @@ public:
     // Leaves both lists and the schematic (flags 1 and 2); with notify tells the start and
     // then the end connector.
     void Detach(bool notify);
-    // Back into both lists at the stored positions and into the schematic; all four flags
-    // cleared; start then end notified. False (the link stays detached) when a list is full.
+    // Back into both lists at the stored positions and into the schematic at the place it left
+    // there; all four flags cleared; start then end notified. False (the link stays detached) when a list is full.
     bool Reattach();
     // A component's Disconnect/Reconnect: the links of its inputs detach at their output side,
     // those of its outputs at their input side, so each stays listed at that component only.

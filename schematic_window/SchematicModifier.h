@@ -3,7 +3,8 @@
 // engine on every use), converts between the coordinate spaces, owns zoom and scroll, keeps the
 // selection, the module path and the module shortcut keys, answers the window's hit tests,
 // paints the module with its background, grid and selection overlay, and carries out the
-// selection operations that the window's edit actions record.
+// selection and building operations (placing, taking out and putting back, "Make Module")
+// that the window's edit actions record.
 //
 // Coordinate spaces:
 // - grid squares: component positions, unsigned bytes; a schematic spans 255 x 255 squares;
@@ -19,7 +20,7 @@
 // to them are kept so that a front end with them behaves as the rest expects.
 //
 // Threads: GUI thread only. No lock of its own; the edit actions around these operations take
-// the engine lock where they recompile.
+// the engine lock where they recompile; ReattachItems takes it itself.
 #pragma once
 
 #include <map>
