@@ -106,7 +106,8 @@ public:
     // Puts the link back at its stored position (appended when that is past the end), moving
     // it there if it is already listed, then renumbers. False when the list is full.
     bool InsertLink(CLink* link);
-    // Every link detaches, or re-attaches, its input end; the links stay in this list.
+    // Every link detaches, or re-attaches (last first), its input end; the links stay in this
+    // list.
     void DisconnectLinks();
     void ReconnectLinks();
     // Tells the owner (OutputLinksChanged) that the links of this output changed.
