@@ -559,10 +559,11 @@ public:
     // Redraw freeze: while above 0 redraw requests are dropped; raised around batch
     // evaluations (CInstCustom::Reevaluate, module cloning, document load, program changes).
     int m_redrawFreeze = 0;
-    // Counts of the compiles that m_compileSuppressed let through and of the redraw requests
-    // of the GUI thread that the redraw freeze let through (with or without a window), so
-    // that what a batch of changes costs can be read off the engine (GUI thread).
-    int m_compileCount = 0;
+    // Counts of the compiles that m_compileSuppressed let through (atomic: a relink may
+    // compile off the GUI thread) and of the redraw requests of the GUI thread that the
+    // redraw freeze let through (with or without a window), so that what a batch of changes
+    // costs can be read off the engine.
+    std::atomic<int> m_compileCount{0};
     int m_redrawCount = 0;
     // Export state: the module last written by the plug-in export (cleared by that module's
     // destructor) and its name.
