@@ -296,6 +296,7 @@ void COutputDeviceCode::Rebuild()
         } else {
             *reinterpret_cast<DWORD*>(data + CSoundProcess::kActiveMaskOffset) = 0xFFFFFFFF;
             BuildRoutines(passId, false);
+            m_pSoundProcess->m_built = 1;
             SetValuePointers();
             for (int k = 0; k < m_pComponent->GetInputCount(); ++k) {
                 for (int lane = 0; lane < CSoundProcess::kLaneCount; ++lane)

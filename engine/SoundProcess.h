@@ -129,6 +129,10 @@ public:
     CArrayT<CConnOut*> m_outputs;
     CArrayT<CEnvelopeStageRef*> m_laneItems[kLaneCount];  // owned
     int m_dataSize = 0;                    // usable bytes of the data block
+    // 1 once the code build has built the routine this process runs, 0 before. Components
+    // that initialise lane data read it; a routing component clears it for the chains whose
+    // code the routine does not hold while it hands them the lane pass, and restores it.
+    BYTE m_built = 0;
 
 private:
     // The common part of Delete and Reset.

@@ -1,6 +1,7 @@
 #include "model/ProgramResources.h"
 
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "model/SplashBitmap.h"
@@ -32,6 +33,23 @@ std::vector<SProgramResource>& AddedResources()
 {
     static std::vector<SProgramResource> added;
     return added;
+}
+
+struct SNamedResource {
+    const char* name;
+    SProgramResource resource;
+};
+
+std::vector<SNamedResource>& NamedResources()
+{
+    static std::vector<SNamedResource> named;
+    return named;
+}
+
+bool NamedMatches(const SNamedResource& r, const char* type, const char* name)
+{
+    return type && name && r.resource.type && std::strcmp(r.resource.type, type) == 0 &&
+           strcasecmp(r.name, name) == 0;
 }
 
 bool Matches(const SProgramResource& r, const char* type, int id)
@@ -66,6 +84,32 @@ void RemoveProgramResource(const char* type, int id)
     for (size_t k = 0; k < added.size(); ++k) {
         if (added[k].id == id && type && added[k].type && std::strcmp(added[k].type, type) == 0) {
             added.erase(added.begin() + long(k));
+            return;
+        }
+    }
+}
+
+SProgramResource FindNamedProgramResource(const char* type, const char* name)
+{
+    for (const SNamedResource& r : NamedResources()) {
+        if (NamedMatches(r, type, name))
+            return r.resource;
+    }
+    return SProgramResource{type, 0, nullptr, 0};
+}
+
+void AddNamedProgramResource(const char* type, const char* name, const BYTE* data, UINT size)
+{
+    RemoveNamedProgramResource(type, name);
+    NamedResources().push_back({name, SProgramResource{type, 0, data, size}});
+}
+
+void RemoveNamedProgramResource(const char* type, const char* name)
+{
+    std::vector<SNamedResource>& named = NamedResources();
+    for (size_t k = 0; k < named.size(); ++k) {
+        if (NamedMatches(named[k], type, name)) {
+            named.erase(named.begin() + long(k));
             return;
         }
     }

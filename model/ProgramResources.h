@@ -30,3 +30,13 @@ SProgramResource FindProgramResource(const char* type, int id);
 void AddProgramResource(const SProgramResource& resource);
 // Takes an added resource away again; nothing when there is none.
 void RemoveProgramResource(const char* type, int id);
+
+// Resources found by a name instead of a number (the wave readers look for a "WAVE" or "WAV"
+// resource named as the file they were asked for). Names compare without regard to case, as
+// resource names do; types compare exactly. The program ships none; tests add their own.
+// The data is null when there is none of that type and name.
+SProgramResource FindNamedProgramResource(const char* type, const char* name);
+// Adds a named resource (id is ignored), replacing one of the same type and name. The type,
+// the name and the data must outlive the registration.
+void AddNamedProgramResource(const char* type, const char* name, const BYTE* data, UINT size);
+void RemoveNamedProgramResource(const char* type, const char* name);

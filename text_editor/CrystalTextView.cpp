@@ -1000,6 +1000,8 @@ void CCrystalTextView::ClearLineTags()
 
 bool CCrystalTextView::OnCommand(UINT id)
 {
+    if (OnMoveCommand(id))
+        return true;
     if (id >= ID_EDIT_TOGGLE_TAG0 && id < ID_EDIT_TOGGLE_TAG0 + kNumberedTagCount) {
         ToggleNumberedTag(int(id - ID_EDIT_TOGGLE_TAG0));
         return true;

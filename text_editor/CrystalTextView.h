@@ -19,6 +19,16 @@
 // Without a buffer the view shows one empty line and every command that needs lines does
 // nothing. Keys reach the commands through the bindings of TextViewKeys.h.
 //
+// Cursor movement (CrystalTextViewMove.cpp): every cursor command comes in a pair, the first
+// collapsing the selection at the new place, the second extending it from the anchor. Moves
+// up and down keep a remembered screen column; every other move sets it to the cursor's.
+// Mouse selection: a press in the text places the cursor (Shift extends, Ctrl works in whole
+// words), a press in the margin selects whole lines (Ctrl: the whole text), a double click
+// selects a word; while the button is held the view has the capture and timer 1001 scrolls
+// the text every 100 ms when the pointer is past an edge. A press inside the selection
+// followed by a move drags the text out by drag and drop; followed by a release it places the
+// cursor.
+//
 // Threads: GUI thread only.
 #pragma once
 
@@ -130,6 +140,9 @@ public:
     virtual int GetDropEffects();
     // After text was dragged out and dropped with the effect: nothing in this class.
     virtual void OnTextDragged(int effect);
+    // Offers the text to drag and drop with the effects and answers the one the drop chose
+    // (gui::DoDragDropText; a derived view may run the drop another way).
+    virtual DWORD DoDragDrop(const CString& text, DWORD effects);
     // A colour of the COLORINDEX_... table as a COLORREF.
     virtual COLORREF GetColor(int index);
     // A line's own background and text colours (CLR_NONE: none) and whether its background
@@ -222,6 +235,38 @@ public:
     bool PreTranslateMessage(UINT message, UINT key, UINT flags) override;
     bool OnCommand(UINT id) override;
     void OnUpdateCommandUI(gui::CommandUI& ui) override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnLButtonDblClk(UINT flags, CPoint point) override;
+    void OnRButtonDown(UINT flags, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnCaptureChanged(gui::Window* newOwner) override;
+
+    // ---- cursor movement (the commands of TextEditorCommands.h) ----
+    void MoveLeft(bool extend);
+    void MoveRight(bool extend);
+    void MoveWordLeft(bool extend);
+    void MoveWordRight(bool extend);
+    void MoveUp(bool extend);
+    void MoveDown(bool extend);
+    void MovePageUp(bool extend);
+    void MovePageDown(bool extend);
+    void MoveHome(bool extend);
+    void MoveEnd(bool extend);
+    void MoveCtrlHome(bool extend);
+    void MoveCtrlEnd(bool extend);
+    void ScrollUp();
+    void ScrollDown();
+    void SelectAll();
+    // The start of the word at a position (left over word characters) and its end (right over
+    // them); both stay on other characters.
+    CPoint WordToLeft(CPoint position);
+    CPoint WordToRight(CPoint position);
+    // Whether a mouse selection drag runs (capture and timer 1001 held).
+    bool IsDragSelecting() const { return m_bDragSelection; }
+    // Whether text of this view is being dragged out (inside DoDragDrop).
+    bool IsDraggingText() const { return m_bDraggingText; }
 
 protected:
     // Characters [offset, offset + count) of a line at origin in the dc's colours and font,
@@ -238,6 +283,17 @@ protected:
     void RecalcHorzScrollBar(bool positionOnly = false);
     // Ends a mouse selection drag: capture released, timer stopped, drag flags cleared.
     void EndDragSelection();
+    // Begins a mouse selection drag: capture, timer 1001, the modes.
+    void BeginDragSelection(bool wordMode, bool lineMode);
+    // The selection of a running drag with the pointer at point (client pixels).
+    void DragSelectionTo(CPoint point);
+    // The common end of a cursor move: the remembered column (unless keepColumn), the cursor
+    // made visible, the anchor (unless extend) and the selection from the anchor to the cursor.
+    void FinishMove(bool extend, bool keepColumn = false);
+    // The cursor commands and select all; false for another id.
+    bool OnMoveCommand(UINT id);
+    // A character of a line (0 past its ends).
+    char CharAt(int line, int index);
 
     // Line tags.
     void ToggleNumberedTag(int n);
@@ -278,6 +334,7 @@ protected:
     bool m_bPreparingToDrag = false;
     bool m_bDraggingText = false;
     CPoint m_ptDraggedTextBegin, m_ptDraggedTextEnd;
+    CPoint m_ptLastPointer;  // where the drag's pointer was last seen (client pixels)
 
     bool m_bBookmarkExist = false;  // some line has the plain line tag
     bool m_bKeyBindings = false;    // keys are translated into commands (from creation on)

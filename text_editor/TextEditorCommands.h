@@ -56,7 +56,13 @@ const UINT ID_EDIT_CUT = 57635;
 const UINT ID_EDIT_PASTE = 57637;
 const UINT ID_EDIT_UNDO = 57643;
 const UINT ID_EDIT_REDO = 57644;
+const UINT ID_EDIT_REPLACE = 57641;  // no action
 
 // Status indicators: the line-end mode ("DOS") and the cursor's place ("Ln 1, Col 1").
 const UINT ID_EDIT_INDICATOR_CRLF = 37902;
 const UINT ID_EDIT_INDICATOR_POSITION = 37903;
+// The edit view's: "OVR" while overwrite mode is on; one always disabled; one enabled while the
+// buffer is read-only.
+const UINT ID_INDICATOR_OVR = 59140;
+const UINT ID_EDIT_INDICATOR_COL = 37900;
+const UINT ID_EDIT_INDICATOR_READ = 37901;

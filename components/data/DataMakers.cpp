@@ -21,18 +21,25 @@
 //     a family of kinds runs as one table of cases (tests/components/data/IntMathsTest.cpp).
 #include "components/data/DataMakers.h"
 
+#include "components/data/Arrays.h"
 #include "components/data/DataComponents.h"
 #include "components/data/FloatMaths.h"
 #include "components/data/InstPointer.h"
 #include "components/data/InstRef.h"
 #include "components/data/IntMaths.h"
 #include "components/data/Logic.h"
+#include "components/data/MemoryBuffers.h"
 #include "components/data/PolymorphicMaths.h"
 #include "components/data/StringComponents.h"
 #include "components/data/Switches.h"
 #include "components/data/Timers.h"
 #include "components/data/TriggerFlow.h"
+#include "components/data/parser/CustomParser.h"
+#include "components/data/parser/RuleComponents.h"
+#include "components/data/parser/StateMachine.h"
+#include "components/data/routing/BusCreate.h"
 #include "components/data/routing/Multiplexer.h"
+#include "components/data/routing/Selector.h"
 #include "model/FactoryTable.h"
 #include "model/TypeIds.h"
 
@@ -86,6 +93,14 @@ const SFactoryMaker kDataMakers[] = {
     ZV_MAKER(TypeId::Sync, CInstSync, MakePlain, "Sync", ""),
     ZV_MAKER(TypeId::Add, CInstAdd, MakePlain, "Add", "General adder component"),
     ZV_MAKER(TypeId::StringAdd, CInstStringAdd, MakePlain, "String Add", ""),
+    ZV_MAKER(TypeId::BusCreate, CInstBusCreate, MakePlain, "Bus Create",
+             "Allows you to combine several channels of data into just one. This can greatly simplify a schematic as "
+             "data can be passed in just a single bus link.\nThe channels are defined by a comma separated string "
+             "which provides a name for each channel. You can extract data from a bus using the Bus Extract "
+             "component"),
+    ZV_MAKER(TypeId::Selector, CInstSelector, MakePlain, "Selector",
+             "Selects the value at a particular input. To add another input, simply link to the bottom connector. "
+             "You can add as many inputs as you like."),
     ZV_MAKER(TypeId::Multiplexer, CInstMultiplexer, MakePlain, "Multiplexer",
              "Connects the input to a selected output. To add another output, simply link to the bottom "
              "connector. You can add as many outputs as you like."),
@@ -101,6 +116,18 @@ const SFactoryMaker kDataMakers[] = {
              "True when first float is less than the second."),
     ZV_MAKER(TypeId::TriggerDiv, CInstTriggerDiv, MakePlain, "Trigger Div", ""),
     ZV_MAKER(TypeId::Log10, CInstLog10, MakePlain, "Log10", "Calculates the base 10 logarithm of a float"),
+    ZV_MAKER(TypeId::CustomParser, CInstCustomParser, MakePlain, "Custom Parser", ""),
+    ZV_MAKER(TypeId::RuleReal, CInstRuleReal, MakePlain, "Rule Real", ""),
+    ZV_MAKER(TypeId::RuleInt, CInstRuleInt, MakePlain, "Rule Integer", ""),
+    ZV_MAKER(TypeId::RuleOr, CInstRuleOr, MakePlain, "Rule Or", ""),
+    ZV_MAKER(TypeId::RuleString, CInstRuleString, MakePlain, "Rule String", ""),
+    ZV_MAKER(TypeId::RuleStar, CInstRuleStar, MakePlain, "Rule Star", ""),
+    ZV_MAKER(TypeId::NewLine, CInstNewLine, MakePlain, "New Line", ""),
+    ZV_MAKER(TypeId::RuleAction, CInstRuleAction, MakePlain, "Rule Action", ""),
+    ZV_MAKER(TypeId::RuleAlnum, CInstRuleAlnum, MakePlain, "Rule Alnum", ""),
+    ZV_MAKER(TypeId::RuleSequence, CInstRuleSequence, MakePlain, "Rule Sequence", ""),
+    ZV_MAKER(TypeId::RuleAlpha, CInstRuleAlpha, MakePlain, "Rule Alpha", ""),
+    ZV_MAKER(TypeId::RulePlus, CInstRulePlus, MakePlain, "Rule Plus", ""),
     ZV_MAKER(TypeId::BooleanNot, CInstBooleanNot, MakePlain, "Not", "Boolean Not"),
     ZV_MAKER(TypeId::CounterAdvanced, CInstCounterAdvanced, MakePlain, "Counter Advanced", ""),
     ZV_MAKER(TypeId::AfterLoad, CInstAfterLoad, MakePlain, "After Load",
@@ -108,7 +135,10 @@ const SFactoryMaker kDataMakers[] = {
     ZV_MAKER(TypeId::BSwitchTrig, CInstBSwitchTrig, MakePlain, "BSwitchTrig", ""),
     ZV_MAKER(TypeId::Sleep, CInstSleep, MakePlain, "Sleep", ""),
     ZV_MAKER(TypeId::TriggerThread, CInstTriggerThread, MakePlain, "Trigger Thread", ""),
+    ZV_MAKER(TypeId::RuleOptional, CInstRuleOptional, MakePlain, "Optional Rule", ""),
+    ZV_MAKER(TypeId::RuleRange, CInstRuleRange, MakePlain, "Rule Range", ""),
     ZV_MAKER(TypeId::IntTransition, CInstIntTransition, MakePlain, "Int Transition", ""),
+    ZV_MAKER(TypeId::StateMachine, CInstStateMachine, MakePlain, "State Machine", ""),
     ZV_MAKER(TypeId::IntLoop, CInstIntLoop, MakePlain, "Int Loop", ""),
     ZV_MAKER(TypeId::StringGetAt, CInstStringGetAt, MakePlain, "String Get At", ""),
     ZV_MAKER(TypeId::SortStringArray, CInstSortStringArray, MakePlain, "Sort String Array", ""),
@@ -181,6 +211,25 @@ const SFactoryMaker kDataMakers[] = {
     ZV_MAKER(TypeId::BooleanOr, CInstBooleanOr, MakePlain, "Boolean Or",
              "Calculates the logical OR of two boolean values"),
     ZV_MAKER(TypeId::StringArrayToString, CInstStringArrayToString, MakePlain, "String Array to String", ""),
+    ZV_MAKER(TypeId::FloatStack, CInstFloatStack, MakePlain, "Float Stack", ""),
+    ZV_MAKER(TypeId::IntArray, CInstIntArray, MakePlain, "Int Array", ""),
+    ZV_MAKER(TypeId::IntGetAt, CInstIntGetAt, MakePlain, "Int Get At", ""),
+    ZV_MAKER(TypeId::StringArray, CInstStringArray, MakePlain, "String Array", ""),
+    ZV_MAKER(TypeId::FloatGetAt, CInstFloatGetAt, MakePlain, "Float Get At", ""),
+    ZV_MAKER(TypeId::FloatArray, CInstFloatArray, MakePlain, "Float Array", ""),
+    ZV_MAKER(TypeId::FloatArrayMult, CInstFloatArrayMult, MakePlain, "Float Array Mult", ""),
+    ZV_MAKER(TypeId::FloatArrayAdd, CInstFloatArrayAdd, MakePlain, "Float Array Add", ""),
+    ZV_MAKER(TypeId::FloatArrayAddArray, CInstFloatArrayAddArray, MakePlain, "Float Array Add Array", ""),
+    ZV_MAKER(TypeId::StereoBufferToFloatArrays, CInstStereoBufferToFloatArrays, MakePlain,
+             "Stereo Buffer to Float Arrays", ""),
+    ZV_MAKER(TypeId::MemCreate, CInstMemCreate, MakePlain, "Mem Create", ""),
+    ZV_MAKER(TypeId::GetAt, CInstGetAt, MakePlain, "GetAt", ""),
+    ZV_MAKER(TypeId::MemGetAt, CInstMemGetAt, MakePlain, "Mem Get At", ""),
+    ZV_MAKER(TypeId::MemToInteger, CInstMemToInteger, MakePlain, "Mem to Integer", ""),
+    // Made as 137 by the factory; its row names the class all the same.
+    ZV_MAKER(TypeId::SelectorAlias, CInstSelector, MakePlain, "Selector",
+             "Selects the value at a particular input. To add another input, simply link to the bottom connector. "
+             "You can add as many inputs as you like."),
 };
 
 }  // namespace

@@ -30,12 +30,14 @@
 #include "components/graphics/PenFontComponents.h"
 #include "components/graphics/ShapeComponents.h"
 #include "components/graphics/MouseComponents.h"
+#include "components/graphics/PanelControls.h"
 #include "model/FactoryTable.h"
 #include "model/TypeIds.h"
 
 namespace {
 
 const SFactoryMaker kGraphicsMakers[] = {
+    ZV_MAKER(TypeId::ADSRCtrl, CInstADSRCtrl, MakePlain, "ADSR Ctrl", ""),
     ZV_MAKER(TypeId::FilledRoundRectangle, CInstFilledRoundRectangle, MakePlain, "Filled Round Rectangle",
              "Draws a filled rectangle with round edges"),
     ZV_MAKER(TypeId::FloatToArea, CInstFloatToArea, MakePlain, "Float to Area",
@@ -50,6 +52,7 @@ const SFactoryMaker kGraphicsMakers[] = {
     ZV_MAKER(TypeId::MouseArea, CInstMouseArea, MakePlain, "Mouse Area",
              "Passes on the mouse messages that fall inside an area of the view"),
     ZV_MAKER(TypeId::GuiTest, CInstGuiTest, MakePlain, "GUI Test", ""),
+    ZV_MAKER(TypeId::Slider, CInstSlider, MakePlain, "Slider", ""),
     ZV_MAKER(TypeId::MouseLDown, CInstMouseLDown, MakePlain, "Mouse LDown",
              "Triggers when the left mouse button is pressed"),
     ZV_MAKER(TypeId::DrawText, CInstDrawText, MakePlain, "Text",

@@ -46,6 +46,7 @@
 #include "components/stream/voices/InstMidiToPoly.h"
 #include "components/stream/voices/InstPolyToMono.h"
 #include "components/stream/voices/InstVoiceEvents.h"
+#include "components/stream/wave/WaveFileComponents.h"
 #include "model/FactoryTable.h"
 #include "model/TypeIds.h"
 
@@ -207,6 +208,9 @@ const SFactoryMaker kStreamMakers[] = {
              "Allows you to extract data from a bus. A comma separated input string determines which channels you "
              "extract from the bus and in what order"),
     ZV_MAKER(TypeId::PolyToPoly, CInstPolyToPoly, MakePlain, "Poly To Poly", ""),
+    ZV_MAKER(TypeId::WaveFile, CInstWaveFile, MakePlain, "Wave File", "Loads and stores a wave file"),
+    ZV_MAKER(TypeId::WaveFileArray, CInstWaveFileArray, MakePlain, "Wave File Array", "Array of wave files"),
+    ZV_MAKER(TypeId::WavetableFile, CInstWavetableFile, MakePlain, "Wavetable File", ""),
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 #include "app/DemoModule.h"
+#include "components/data/Arrays.h"
+#include "components/data/MemoryBuffers.h"
 #include "app/EXEApp.h"
 #include "app/EXEDoc.h"
 #include "app/MainFrame.h"
@@ -624,4 +627,69 @@ TEST_F(DocumentTest, AfterLoadComponentsFireOnceEachAfterTheLoadInCreationOrder)
     EXPECT_EQ(count(2), 1);
     EXPECT_EQ(count(3), 1);
     EXPECT_EQ(count(4), 0);
+}
+
+// The arrays and the buffer that components keep in the document come back with it; a damaged
+// element count refuses the document as any damaged record does, without allocating from it.
+TEST_F(DocumentTest, ArraysAndBuffersKeptInTheDocumentLoadBackAndDamagedCountsRefuseIt)
+{
+    auto fill = [](CInstCustom* c, const std::function<void(CArchive&)>& write) {
+        CMemFile record;
+        {
+            CArchive ar(&record, CArchive::store);
+            write(ar);
+        }
+        record.SeekToBegin();
+        CArchive ar(&record, CArchive::load);
+        c->LoadBinData(ar, GetFileVersion());
+    };
+    CMemFile whole;
+    WriteDocument(whole, "Arrays", [&](CSynth& engine, CInstModule* top) {
+        fill(Place(engine, top, TypeId::FloatArray, 2, 2), [](CArchive& ar) { ar << 2u << 0.5f << -2.0f; });
+        fill(Place(engine, top, TypeId::StringArray, 2, 10),
+             [](CArchive& ar) { ar << 3u << CString("first") << CString("") << CString(std::string(300, 'x')); });
+        fill(Place(engine, top, TypeId::MemCreate, 2, 20), [](CArchive& ar) {
+            ar << 4;
+            const BYTE bytes[] = {1, 2, 3, 4};
+            ar.Write(bytes, 4);
+        });
+        Place(engine, top, TypeId::MemCreate, 2, 30);
+    });
+    std::vector<BYTE> bytes(size_t(whole.GetLength()));
+    whole.Read(bytes.data(), UINT(bytes.size()));
+
+    {
+        whole.SeekToBegin();
+        CEXEDoc& doc = Load(whole);
+        ASSERT_NE(doc.GetTopModule(), nullptr);
+        CSchematic* schematic = doc.GetTopModule()->GetSchematic();
+        ASSERT_EQ(schematic->GetComponentCount(), 4);
+        auto* floats = dynamic_cast<CInstFloatArray*>(schematic->GetComponent(0));
+        auto* strings = dynamic_cast<CInstStringArray*>(schematic->GetComponent(1));
+        auto* buffer = dynamic_cast<CInstMemCreate*>(schematic->GetComponent(2));
+        auto* empty = dynamic_cast<CInstMemCreate*>(schematic->GetComponent(3));
+        ASSERT_TRUE(floats && strings && buffer && empty);
+        EXPECT_EQ(floats->GetArray(), std::vector<float>({0.5f, -2.0f}));
+        ASSERT_EQ(strings->GetArray().size(), 3u);
+        EXPECT_EQ(strings->GetArray()[2], CString(std::string(300, 'x')));
+        CMem* mem = buffer->R2L_GetMem(doc.GetEngine().NewCallId(), 0);
+        ASSERT_NE(mem, nullptr);
+        EXPECT_EQ(std::vector<BYTE>(reinterpret_cast<BYTE*>(mem->m_pData), reinterpret_cast<BYTE*>(mem->m_pData) + 4),
+                  std::vector<BYTE>({1, 2, 3, 4}));
+        EXPECT_EQ(empty->R2L_GetMem(doc.GetEngine().NewCallId(), 0), nullptr);
+    }
+
+    // The Float Array's count raised far beyond the bytes left.
+    const BYTE floatRecord[] = {2, 0, 0, 0, 0, 0, 0, 0x3F, 0, 0, 0, 0xC0};
+    auto at = std::search(bytes.begin(), bytes.end(), std::begin(floatRecord), std::end(floatRecord));
+    ASSERT_NE(at, bytes.end());
+    at[3] = 0x40;
+    CMemFile damaged;
+    damaged.Write(bytes.data(), UINT(bytes.size()));
+    damaged.SeekToBegin();
+    CMessageRecorder messages;
+    CEXEDoc& doc = Load(damaged);
+    EXPECT_EQ(messages.Count(), 1);
+    EXPECT_EQ(doc.GetTopModule(), nullptr);
+    EXPECT_EQ(doc.GetEngine().m_pRootModule->GetSchematic()->GetComponentCount(), 0);
 }

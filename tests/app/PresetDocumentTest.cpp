@@ -54,7 +54,7 @@ void WritePresetDocument(CMemFile& file)
     });
 }
 
-std::vector<BYTE> Bytes(CMemFile& file)
+std::vector<BYTE> PresetBytes(CMemFile& file)
 {
     std::vector<BYTE> bytes(size_t(file.GetLength()));
     file.SeekToBegin();
@@ -63,7 +63,7 @@ std::vector<BYTE> Bytes(CMemFile& file)
 }
 
 // The offset of the first occurrence of the bytes of `mark`.
-size_t Find(const std::vector<BYTE>& bytes, const void* mark, size_t size)
+size_t FindMark(const std::vector<BYTE>& bytes, const void* mark, size_t size)
 {
     const BYTE* m = static_cast<const BYTE*>(mark);
     auto at = std::search(bytes.begin(), bytes.end(), m, m + size);
@@ -71,13 +71,13 @@ size_t Find(const std::vector<BYTE>& bytes, const void* mark, size_t size)
     return size_t(at - bytes.begin());
 }
 
-void PutInt(std::vector<BYTE>& bytes, size_t offset, int value)
+void PutCount(std::vector<BYTE>& bytes, size_t offset, int value)
 {
     std::memcpy(bytes.data() + offset, &value, 4);
 }
 
 template <class T>
-T* FindComponent(CInstModule* module, int typeId, int nth = 0)
+T* FindPresetComponent(CInstModule* module, int typeId, int nth = 0)
 {
     CSchematic* schematic = module->GetSchematic();
     for (int k = 0; k < schematic->GetComponentCount(); ++k) {
@@ -121,12 +121,12 @@ TEST_F(PresetDocumentTest, TheLoadAnnouncesTheProgramsAndNumbersTheHostParameter
     CMemFile file;
     WritePresetDocument(file);
     CMessageRecorder messages;
-    CEXEDoc& doc = LoadBytes(Bytes(file));
+    CEXEDoc& doc = LoadBytes(PresetBytes(file));
     ASSERT_NE(doc.GetTopModule(), nullptr);
-    auto* manager = FindComponent<CInstPresetManager>(doc.GetTopModule(), TypeId::PresetManager);
-    auto* first = FindComponent<CInstVstParameter>(doc.GetTopModule(), TypeId::VstParameter);
-    auto* last = FindComponent<CInstVstParameter>(doc.GetTopModule(), TypeId::VstParameter, 1);
-    auto* array = FindComponent<CInstVstParameterArray>(doc.GetTopModule(), TypeId::VstParameterArray);
+    auto* manager = FindPresetComponent<CInstPresetManager>(doc.GetTopModule(), TypeId::PresetManager);
+    auto* first = FindPresetComponent<CInstVstParameter>(doc.GetTopModule(), TypeId::VstParameter);
+    auto* last = FindPresetComponent<CInstVstParameter>(doc.GetTopModule(), TypeId::VstParameter, 1);
+    auto* array = FindPresetComponent<CInstVstParameterArray>(doc.GetTopModule(), TypeId::VstParameterArray);
     ASSERT_TRUE(manager && first && last && array);
     EXPECT_EQ(manager->GetProgramCount(), 3);
     EXPECT_EQ(manager->GetProgramNames()[0], kNameMark);
@@ -144,13 +144,13 @@ TEST_F(PresetDocumentTest, ACountPastTheBytesLeftRefusesTheDocument)
     AsioInstallDrivers({});
     CMemFile file;
     WritePresetDocument(file);
-    const std::vector<BYTE> intact = Bytes(file);
+    const std::vector<BYTE> intact = PresetBytes(file);
     // Where each count stands: the manager's name count before its first name (a length
     // byte, then the text), the parameter's program count before its first value, the
     // array's program and parameter counts before its first value.
-    const size_t name = Find(intact, kNameMark, std::strlen(kNameMark)) - 1 - 4;
-    const size_t param = Find(intact, &kParamMark, 4) - 4;
-    const size_t array = Find(intact, &kArrayMark, 4) - 8;
+    const size_t name = FindMark(intact, kNameMark, std::strlen(kNameMark)) - 1 - 4;
+    const size_t param = FindMark(intact, &kParamMark, 4) - 4;
+    const size_t array = FindMark(intact, &kArrayMark, 4) - 8;
     struct Case {
         size_t offset;
         int value;
@@ -160,7 +160,7 @@ TEST_F(PresetDocumentTest, ACountPastTheBytesLeftRefusesTheDocument)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset << " " << c.value);
         std::vector<BYTE> bytes = intact;
-        PutInt(bytes, c.offset, c.value);
+        PutCount(bytes, c.offset, c.value);
         CMessageRecorder messages;
         CEXEDoc& doc = LoadBytes(bytes);
         EXPECT_GE(messages.Count(), 1);

@@ -87,12 +87,13 @@ struct WindowFixture {
         view.AttachToBuffer(&buffer);
         EXPECT_TRUE(gui::App::RunUntil([&] { return view.IsWindowVisible(); }, 5000));
     }
-    // A person clicks into the view's text (the view takes the focus).
+    // A person clicks into the view's text (the view takes the focus, and the click's
+    // selection drag has ended with the release).
     void ClickInto()
     {
         PointerOnto(view, CPoint(150, 200));
         Xdo("click 1");
-        EXPECT_TRUE(gui::App::RunUntil([&] { return view.HasFocus(); }, 5000));
+        EXPECT_TRUE(gui::App::RunUntil([&] { return view.HasFocus() && !view.IsDragSelecting(); }, 5000));
     }
     // A person presses the keys of a chord ("ctrl+F2") and lets them go; it returns once the
     // view has seen every key come up again, so all that the chord did is done.

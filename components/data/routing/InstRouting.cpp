@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/RoutineBuild.h"
 #include "gui_base/GdipHelpers.h"
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
@@ -41,8 +42,13 @@ void CInstRouting::Draw(gdip::Graphics* graphics, float zoom, CInstCustom*, gdip
 
 void CInstRouting::DrawBody(gdip::Graphics* graphics, float px, float py, float zoom, int count)
 {
+    DrawBox(graphics, px, py, zoom, float(std::max(7, 2 * count + 3)));
+}
+
+void CInstRouting::DrawBox(gdip::Graphics* graphics, float px, float py, float zoom, float rows)
+{
     const float width = 6.0f * zoom;
-    const float height = float(std::max(7, 2 * count + 3)) * zoom;
+    const float height = rows * zoom;
     const gdip::ARGB shadow = kShadowColour;
     const gdip::ARGB body = kBodyColour;
     GdipRoundRectFillColour(graphics, &shadow, px + 0.4f * zoom, py + 0.4f * zoom, width, height, zoom);
@@ -79,4 +85,15 @@ bool CInstRouting::GlyphColour(const CConnOut* out, gdip::ARGB& colour)
         return false;
     colour = Argb(a, r, g, b);
     return true;
+}
+
+void CInstRouting::AppendCellCopy(int from, int to, BYTE* buffer, int* pos)
+{
+    BYTE code[kCellCopyBytes] = {0x0F, 0x28, 0x85, 0, 0, 0, 0, 0x0F, 0x29, 0x85};
+    for (int b = 0; b < 4; ++b) {
+        code[3 + b] = BYTE(unsigned(from) >> (8 * b));
+        code[10 + b] = BYTE(unsigned(to) >> (8 * b));
+    }
+    // Only xmm0 changes.
+    CRoutineBuild::AppendCode(code, kCellCopyBytes, buffer, pos, 0x01);
 }

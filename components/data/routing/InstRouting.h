@@ -36,6 +36,8 @@ protected:
     // The shadow and the box at pixel (px, py): six squares wide, max(7, 2 * count + 3)
     // squares high for a growing list of count connectors, corner arcs one square across.
     static void DrawBody(gdip::Graphics* graphics, float px, float py, float zoom, int count);
+    // The shadow and the box at pixel (px, py), six squares wide and rows squares high.
+    static void DrawBox(gdip::Graphics* graphics, float px, float py, float zoom, float rows);
     // A line 0.4 squares wide from the box's left edge at fromRow to its right edge at toRow
     // (rows in grid squares from the top).
     static void DrawRoute(gdip::Graphics* graphics, float px, float py, float zoom, int fromRow, int toRow,
@@ -45,4 +47,10 @@ protected:
     // The link colour of a connector's pin glyph; false (colour untouched) without a glyph.
     static bool GlyphColour(const CConnIn* in, gdip::ARGB& colour);
     static bool GlyphColour(const CConnOut* out, gdip::ARGB& colour);
+
+    // Stage code of a stream route: the four lanes of the cell at data offset from copied into
+    // the cell at data offset to (movaps xmm0,[ebp+from]; movaps [ebp+to],xmm0), appended at
+    // buffer + *pos within the build's room (code build, engine lock held).
+    static constexpr int kCellCopyBytes = 14;
+    static void AppendCellCopy(int from, int to, BYTE* buffer, int* pos);
 };

@@ -27,15 +27,6 @@ Answer Neutral()
         return Answer{};
 }
 
-// The copy of the selected output: movaps xmm0,[ebp+source]; movaps [ebp+cell],xmm0.
-constexpr int kCopyBytes = 14;
-
-void PutWord(BYTE* p, int value)
-{
-    for (int b = 0; b < 4; ++b)
-        p[b] = BYTE(unsigned(value) >> (8 * b));
-}
-
 }  // namespace
 
 CInstMultiplexer::CInstMultiplexer(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
@@ -184,12 +175,8 @@ int CInstMultiplexer::R2L_Compile(int passId, BYTE* dataBlock, int stage, BYTE* 
         return 0;
     m_compilePass[stage] = passId;
     const int answer = CRoutineBuild::CompileInputCode(Data(), passId, dataBlock, stage, buffer, pos);
-    if (stage == 1) {
-        BYTE code[kCopyBytes] = {0x0F, 0x28, 0x85, 0, 0, 0, 0, 0x0F, 0x29, 0x85};
-        PutWord(code + 3, Data()->R2L_GetOffset());
-        PutWord(code + 10, R2L_GetOffset(k));
-        CRoutineBuild::AppendCode(code, kCopyBytes, buffer, pos);
-    }
+    if (stage == 1)
+        AppendCellCopy(Data()->R2L_GetOffset(), R2L_GetOffset(k), buffer, pos);
     return answer;
 }
 

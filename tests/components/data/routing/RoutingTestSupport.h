@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "components/data/routing/BusCreate.h"
 #include "components/data/routing/Multiplexer.h"
+#include "components/data/routing/Selector.h"
 #include "gui_base/MouseMsg.h"
 #include "model/TypeIds.h"
 #include "tests/components/data/FlowTestSupport.h"
@@ -134,6 +136,8 @@ public:
         Log("buscompileinsts " + name.str(), id);
     }
     void L2R_TriggerId(int id, short) override { Log("trigger", id); }
+    void L2R_BusReLink(CString name, int id, short) override { Log("busrelink " + name.str(), id); }
+    void L2R_BusOffsetChange(CInstCustom*, CString name, short) override { Log("busoffset " + name.str(), 0); }
 
 private:
     void Log(const std::string& what, int id) { m_log.push_back(what + " " + std::to_string(id)); }
@@ -155,6 +159,8 @@ protected:
     }
 
     CInstMultiplexer* Mux(int x = 20, int y = 10) { return Make<CInstMultiplexer>(TypeId::Multiplexer, x, y); }
+    CInstSelector* Sel(int x = 20, int y = 10) { return Make<CInstSelector>(TypeId::Selector, x, y); }
+    CInstBusCreate* Bus(int x = 20, int y = 10) { return Make<CInstBusCreate>(TypeId::BusCreate, x, y); }
 
     template <class T>
     T* Add(const CSymbol* symbol)
@@ -202,6 +208,27 @@ protected:
     {
         CRecorder* p = Feed(mux, 0, kFloatPin);
         p->m_floatAnswer = value;
+        return p;
+    }
+
+    // Sources (answering everything) linked into data inputs 1 .. count of the Selector, each
+    // through its spare.
+    std::vector<CAnswerAll*> FeedSelector(CInstSelector* sel, int count)
+    {
+        std::vector<CAnswerAll*> sources;
+        for (int k = 1; k <= count; ++k) {
+            sources.push_back(AnswerAll());
+            Wire(sources.back(), 0, sel, k);
+        }
+        return sources;
+    }
+
+    // An index source of the Selector: a probe whose Float pin feeds input 0.
+    CRecorder* SelectorIndex(CInstSelector* sel, float value)
+    {
+        CRecorder* p = Probe();
+        p->m_floatAnswer = value;
+        Wire(p, kFloatPin, sel, 0);
         return p;
     }
 
