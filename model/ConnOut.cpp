@@ -630,7 +630,7 @@ void CConnOut::SendTrigger(int callId)
     if (fanOut)
         engine->m_fanOutDepth.fetch_sub(1);
 
-    if (!engine || engine->m_closing || !IsTapType())
+    if (!engine || engine->IsSilenced() || !IsTapType())
         return;
     CValueTap* tap = GetValueTap();
     if (!tap || tap->GetCellCount() == 0)
