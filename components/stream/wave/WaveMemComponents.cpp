@@ -223,9 +223,10 @@ void CInstWaveMemBase::L2R_InOutTypeChanged(int callId, short i)
 
 void CInstWaveMemBase::Disconnect()
 {
+    // The links go first: their notices would otherwise fetch the buffer again.
+    CInstDynBase2::Disconnect();
     Install(nullptr);
     ForgetMem(this, m_pMem);
-    CInstDynBase2::Disconnect();
 }
 
 void CInstWaveMemBase::Reconnect()
@@ -431,6 +432,8 @@ void CInstWaveArrayRead::InputLinksChanged(short i)
 
 void CInstWaveArrayRead::Disconnect()
 {
+    // The links go first: their notices would otherwise fetch the array again.
+    CInstDynBase2::Disconnect();
     LeaveAll();
     {
         CEngineLockGuard lock;
@@ -440,7 +443,6 @@ void CInstWaveArrayRead::Disconnect()
                 l = 0.0f;
     }
     m_pArray = nullptr;
-    CInstDynBase2::Disconnect();
 }
 
 void CInstWaveArrayRead::Reconnect()
