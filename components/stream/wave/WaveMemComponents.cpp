@@ -27,13 +27,12 @@ void LineAddr(CString& text, const char* statement, DWORD address)
     text += "\r\n";
 }
 
-// The highest valid index of a buffer of size bytes: a float per sample (mono) or two per
-// frame (stereo); 0 without a buffer.
-int HighestIndex(const CMem* mem, bool stereo)
+// Whole samples (mono) or frames of two floats (stereo) in the buffer.
+int WholeItems(const CMem* mem, bool stereo)
 {
     if (!mem || !mem->m_pData || mem->m_nSize <= 0)
         return 0;
-    return std::max(mem->m_nSize / (stereo ? 8 : 4) - 1, 0);
+    return mem->m_nSize / (stereo ? 8 : 4);
 }
 
 }  // namespace
@@ -154,14 +153,14 @@ void CInstWaveMemBase::Install(CMem* mem)
 {
     if (!m_state.Get())
         return;
-    const int highest = HighestIndex(mem, m_stereo);
+    // A buffer without one whole sample or frame counts as none: the code clamps every index
+    // to at least 0 and would otherwise read or write past its end.
+    const int items = WholeItems(mem, m_stereo);
     CEngineLockGuard lock;
     SWaveMemState& s = *m_state.Get();
-    s.data = mem ? Addr32(mem->m_pData) : 0;
-    s.size = mem && s.data ? mem->m_nSize : 0;
-    if (!s.data)
-        s.size = 0;
-    s.maxIndex = s.data ? highest : 0;
+    s.data = items > 0 ? Addr32(mem->m_pData) : 0;
+    s.size = items > 0 ? mem->m_nSize : 0;
+    s.maxIndex = items > 0 ? items - 1 : 0;
     for (float& l : s.limit)
         l = float(s.maxIndex);
 }
@@ -376,7 +375,9 @@ void CInstWaveArrayRead::Refresh(int callId)
     if (bases) {
         for (int k = 0; k < b; ++k) {
             CMem* mem = (*m_pArray)[size_t(k)];
-            if (!mem || !mem->m_pData || mem->m_nSize <= 0) {
+            // A buffer without one whole float reads as an empty slot (index 0 would lie
+            // past its end).
+            if (WholeItems(mem, false) < 1) {
                 bases[k] = 0;
                 limits[k] = 0.0f;
                 continue;
@@ -386,7 +387,7 @@ void CInstWaveArrayRead::Refresh(int callId)
                 m_joined.push_back(mem);
             }
             bases[k] = Addr32(mem->m_pData);
-            limits[k] = float(std::max(mem->m_nSize / 4 - 1, 0));
+            limits[k] = float(WholeItems(mem, false) - 1);
         }
     }
     CEngineLockGuard lock;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <map>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -192,6 +194,48 @@ TEST_F(WaveMemTest, WaveReadFollowsTheUserProtocol)
     EXPECT_EQ(reader->GetState()->data, 0u);
     EXPECT_EQ(reader->GetState()->limit[0], 0.0f);
 
+    // A buffer without one whole sample counts as none: index 0 would lie past its end.
+    CMem* scrap = Buffer(3);
+    source->m_mem = scrap;
+    Trigger(reader, 0);
+    EXPECT_EQ(reader->GetState()->data, 0u);
+    auto* stereo = Make<CInstWaveReadStereo>(TypeId::WaveReadStereo);
+    CMemSource* stereoSource = MemSource(stereo, 0);
+    stereoSource->m_mem = Buffer(4);
+    Trigger(stereo, 0);
+    EXPECT_EQ(stereo->GetState()->data, 0u);
+    stereoSource->m_mem = Buffer(8);
+    Trigger(stereo, 0);
+    EXPECT_NE(stereo->GetState()->data, 0u);
+    EXPECT_EQ(stereo->GetState()->maxIndex, 0);
+
+    // A refresh installs pointer and limits under the engine lock: while another thread holds
+    // it, the refresh waits and the running code's view stays whole.
+    source->m_mem = a;
+    {
+        std::atomic<bool> held{false}, release{false};
+        std::thread holder([&] {
+            CEngineLockGuard lock;
+            held = true;
+            while (!release.load())
+                std::this_thread::yield();
+        });
+        ASSERT_TRUE(zvtest::WaitFor([&] { return held.load(); }));
+        std::atomic<bool> refreshed{false};
+        std::thread refresher([&] {
+            Trigger(reader, 0);
+            refreshed = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(refreshed.load());
+        EXPECT_EQ(reader->GetState()->data, 0u);
+        release = true;
+        holder.join();
+        refresher.join();
+        EXPECT_EQ(reader->GetState()->data, Addr32(a->m_pData));
+        EXPECT_EQ(reader->GetState()->limit[3], 9.0f);
+    }
+
     // Disconnect leaves the list; Reconnect refreshes.
     source->m_mem = a;
     Trigger(reader, 0);
@@ -282,7 +326,6 @@ TEST_F(WaveMemTest, WaveArrayReadPicksAWaveAndASamplePerLane)
     index->Set(150, 150, 3, -4);
     out->RunSampleRoutine(2);
     o = Out(out, reader);
-    const float before3 = o.lane[2];
     EXPECT_EQ(o.lane[0], 2150.0f);
     EXPECT_EQ(o.lane[1], 1099.0f);
     EXPECT_EQ(o.lane[3], 1000.0f);
@@ -292,7 +335,6 @@ TEST_F(WaveMemTest, WaveArrayReadPicksAWaveAndASamplePerLane)
     o = Out(out, reader);
     EXPECT_EQ(o.lane[0], 2150.0f);  // wave 7 clamps to wave 2, which has no buffer
     EXPECT_EQ(o.lane[1], 1005.0f);
-    (void)before3;
 
     // The base pointers move through the x87 as floats and come out unchanged.
     for (int lane = 0; lane < 4; ++lane) {
@@ -312,6 +354,12 @@ TEST_F(WaveMemTest, WaveArrayReadPicksAWaveAndASamplePerLane)
     EXPECT_EQ(bases[0], 0u);
     EXPECT_EQ(bases[2], 0u);
     EXPECT_EQ(bases[1], Addr32(w1->m_pData));
+    source->m_array = {nullptr, w1, nullptr};  // what the owner offers now
+    reader->Disconnect();
+    EXPECT_TRUE(w1->m_users.empty());
+    EXPECT_EQ(reader->GetState()->bases, 0u);
+    reader->Reconnect();
+    EXPECT_EQ(w1->m_users, std::vector<CInstCustom*>{reader});
     source->m_array.clear();
     Trigger(reader, 0);
     EXPECT_EQ(reader->GetState()->bases, 0u);
