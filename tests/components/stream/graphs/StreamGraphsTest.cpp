@@ -103,7 +103,10 @@ TEST_F(StreamGraphsTest, PolyToGraphCapturesAfterAVoiceStartAndTriggersOnTheGuiT
 
     // It asks to be told of voice starts.
     CCompileInstList record;
-    graph->R2L_InitData(engine.NewCallId(), &record, 0);
+    {
+        CEngineLockGuard lock;
+        graph->R2L_InitData(engine.NewCallId(), &record, 0);
+    }
     EXPECT_GE(record.m_laneStart.Find(graph), 0);
 
     RunPostedWork();
