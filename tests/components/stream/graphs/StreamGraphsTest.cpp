@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "components/stream/graphs/StreamGraphs.h"
+#include "components/stream/voices/InstMidiToPoly.h"
+#include "components/stream/voices/InstPolyToMono.h"
+#include "engine/SoundProcess.h"
 #include "engine/CompileInstList.h"
 #include "model/TypeIds.h"
 #include "platform/Threads.h"
+#include "tests/components/stream/PolySectionTestSupport.h"
 #include "tests/components/stream/wave/WaveMemTestSupport.h"
 
 using namespace wavememtest;
@@ -146,4 +150,43 @@ TEST_F(StreamGraphsTest, PolyToGraphCapturesAfterAVoiceStartAndTriggersOnTheGuiT
     gone->CaptureComplete();  // one wake-up at a time
     delete gone;
     EXPECT_EQ(RunPostedWork(), 1);
+}
+
+TEST_F(StreamGraphsTest, PolyToGraphInAPolySectionRestartsAtEveryNoteAndTriggersOnce)
+{
+    // MIDI to Poly -> Poly to Graph -> Poly to Mono -> a running output; the notes start
+    // voices, whose start reaches the graph through the section's voice-init record.
+    auto midiSymbol = polytest::MidiToPolySymbol();
+    auto monoSymbol = polytest::PolyToMonoSymbol();
+    auto* source = Add(new CInstMidiToPoly(&engine, Root(), midiSymbol.get(), 0, 0));
+    auto* graph = Make<CInstPolyToGraph>(TypeId::PolyToGraph);
+    ASSERT_NE(graph, nullptr);
+    auto* mono = Add(new CInstPolyToMono(&engine, Root(), monoSymbol.get(), 0, 0));
+    auto* output = Add(new polytest::CRunningOutput(&engine, Root(), outputSymbol.get()));
+    modeltest::CRecorder* sink = Sink(graph, 1);
+    Connect(source, 1, graph, 0);  // the pitch: the note number in the voice's lane
+    Connect(graph, 0, mono, 0);
+    Connect(mono, 0, output, 0);
+    Activate(output);
+    engine.RebuildCode(false);
+    RunPostedWork();
+
+    const int notes[] = {60, 67};
+    for (int note : notes) {
+        SCOPED_TRACE(note);
+        sink->m_ids.clear();
+        source->L2R_MidiEvent(engine.NewCallId(), 144, 1, note, 100, 0);
+        ASSERT_GT(source->GetProcessCount(), 0);
+        for (int f = 0; f < 2047; ++f) {
+            output->RunSampleRoutine(f);
+            engine.AdvanceSoundProcesses(1);
+        }
+        EXPECT_TRUE(sink->m_ids.empty());
+        RunPostedWork();
+        EXPECT_EQ(sink->m_ids.size(), 1u);
+        const int lane = source->GetProcess(0)->FindLane(short(note));
+        ASSERT_GE(lane, 0);
+        EXPECT_EQ(graph->GetCapture()->record[0][lane], float(note));
+        EXPECT_EQ(graph->GetCapture()->record[2046][lane], float(note));
+    }
 }
