@@ -141,7 +141,9 @@ TEST_F(WaveMemTest, WaveReadClampsEachLaneAndKeepsItsOutputsWithoutABuffer)
     CLanes* index = Lanes(reader, 1);
     CTestOutput* out = Play(reader);
     mem->m_mem = Buffer(400, 1000.0f);
-    Trigger(reader, 0);
+    // The engine's re-evaluation after a rebuild refreshes the buffer, without a trigger.
+    engine.Recompile(false, false, true);
+    EXPECT_EQ(reader->GetMem(), mem->m_mem);
     EXPECT_EQ(reader->R2L_GetFloat(engine.NewCallId(), 0), 99.0f);
     index->Set(-1, 0.5f, 50, 1000);
     out->RunSampleRoutine(0);
