@@ -29,6 +29,7 @@
 #include "components/stream/bus/InstPolyToPoly.h"
 #include "components/stream/envelopes/InstADSR.h"
 #include "components/stream/filters/InstBiquadFilters.h"
+#include "components/stream/graphs/StreamGraphs.h"
 #include "components/stream/maths/InstPitchToFreq.h"
 #include "components/stream/midi/InstMidiComponents.h"
 #include "components/stream/maths/StreamMaths.h"
@@ -47,6 +48,7 @@
 #include "components/stream/voices/InstPolyToMono.h"
 #include "components/stream/voices/InstVoiceEvents.h"
 #include "components/stream/wave/WaveFileComponents.h"
+#include "components/stream/wave/WaveMemComponents.h"
 #include "model/FactoryTable.h"
 #include "model/TypeIds.h"
 
@@ -99,10 +101,15 @@ const SFactoryMaker kStreamMakers[] = {
              "trigger tells the component when to start the analysis.\nThe result is a graph of the samples and a "
              "graph of the number of cpu cycles used for each sample.\nThe code used to process the signal is also "
              "an output"),
+    ZV_MAKER(TypeId::WaveFilePlayer, CInstWaveFilePlayer, MakePlain, "Wave File", ""),
     ZV_MAKER(TypeId::SawtoothHB, CInstSawtoothHB, MakePlain, "Sawtooth HB",
              "Same as the Sawtooth but only using harmonics up to half of the available bandwidth"),
+    ZV_MAKER(TypeId::MonoToGraph2K, CInstMonoToGraph2K, MakePlain, "Mono to Graph",
+             "Creates a graph from a mono signal. Use this to look at a signal on a display"),
     ZV_MAKER(TypeId::Triangle, CInstTriangle, MakePlain, "Triangle",
              "Generates a bandlimited Triangle wave using a 256*2K sample wave table and linear interpolation"),
+    ZV_MAKER(TypeId::PolyToGraph, CInstPolyToGraph, MakePlain, "Poly to Graph",
+             "Takes the first 2048 samples from a poly signal and creates a graph"),
     ZV_MAKER(TypeId::GraphToPoly, CInstGraphToPoly, MakePlain, "Graph to Poly", ""),
     ZV_MAKER(TypeId::PolyToPolyInt, CInstPolyToPolyInt, MakePlain, "Poly to PolyInt", ""),
     ZV_MAKER(TypeId::PolyIntToPoly, CInstPolyIntToPoly, MakePlain, "PolyInt to Poly", ""),
@@ -133,6 +140,8 @@ const SFactoryMaker kStreamMakers[] = {
              "component is the same as the ADSR but ut runs at sampling rate for greater accuracy. Use this if you "
              "want to use very short Attacks and require high precision"),
     ZV_MAKER(TypeId::MonoToFloat, CInstMonoToFloat, MakePlain, "Mono to Float", ""),
+    ZV_MAKER(TypeId::MonoToGraph, CInstMonoToGraph, MakePlain, "Mono to Graph",
+             "Creates a graph from a mono signal. Use this to look at a signal on a display"),
     ZV_MAKER(TypeId::ClockCycles, CInstClockCycles, MakePlain, "Clock Cycles",
              "Counts the number of clock cycles taken by a poly section of the schematic per voice"),
     ZV_MAKER(TypeId::StreamDivide, CInstStreamDivide, MakePlain, "Stream Divide", "Divides one signal by another"),
@@ -160,7 +169,16 @@ const SFactoryMaker kStreamMakers[] = {
              "Calculates whether one signal is less than another in value"),
     ZV_MAKER(TypeId::MonoGreaterOrEqual, CInstStreamGreaterOrEqual, MakePlain, "Mono Greater or Equal To",
              "Calculates whether one signal is greater than or equal to another signal in value"),
+    ZV_MAKER(TypeId::WaveReadStereo, CInstWaveReadStereo, MakePlain, "Wave Read",
+             "Reads two samples for left and right channels from a stereo wave file"),
     ZV_MAKER(TypeId::MonoCounter, CInstMonoCounter, MakePlain, "Mono Counter", "Counter running at sample rate"),
+    ZV_MAKER(TypeId::WaveWriteStereo, CInstWaveWriteStereo, MakePlain, "Wave Write",
+             "Writes a value to memory in a specified location"),
+    ZV_MAKER(TypeId::WaveRead, CInstWaveRead, MakePlain, "Wave Read", "Reads one sample from a mono wave file"),
+    ZV_MAKER(TypeId::WaveWrite, CInstWaveWrite, MakePlain, "Wave Write",
+             "Writes a value to memory in a specified location"),
+    ZV_MAKER(TypeId::WaveArrayRead, CInstWaveArrayRead, MakePlain, "Wave Array Read",
+             "Reads a sample from an array of waves."),
     ZV_MAKER(TypeId::MidiToVoices, CInstMidiToVoices, MakePlain, "MidiToVoices",
              "Converts Midi note events to Voice events"),
     ZV_MAKER(TypeId::VoicesToPoly, CInstVoicesToPoly, MakePlain, "Voices to Poly",
