@@ -322,8 +322,8 @@ TEST_F(FillStateTest, AGradientWithoutAValueDrawsNothingAndPassesTheDrawOn)
 }
 
 // Radial gradients probed against a numpy model: along the ray from the centre point c
-// through a pixel p to the boundary b of the grown ellipse (the Area one pixel larger on
-// every side), t = |p − c| / |b − c|; the colour is the centre colour for t <= f (the focus
+// through a pixel p to the boundary b of the grown ellipse or rectangle (the Area one pixel
+// larger on every side), t = |p − c| / |b − c|; the colour is the centre colour for t <= f (the focus
 // scale) and blends linearly to the boundary colour at t = 1. Pixel centres lie on whole
 // coordinates. Tolerance: the boundary is drawn as a polygon within a quarter pixel of the
 // ellipse (t off by < 0.25 / 60 for radii of 60 and more) and blending is rounded to whole
@@ -334,12 +334,15 @@ TEST_F(FillStateTest, RadialGradientColoursMatchTheModel)
         const char* name;
         bool centreLinked;
         float cenX, cenY, focus;
+        bool rectangle;
     };
     const Case cases[] = {
-        {"brush centre", false, 0, 0, 0},
-        {"moved centre", true, 26, 20, 0},
-        {"focus 0.4", false, 0, 0, 0.4f},
-        {"moved centre and focus 0.3", true, 22, 24, 0.3f},
+        {"brush centre", false, 0, 0, 0, false},
+        {"moved centre", true, 26, 20, 0, false},
+        {"focus 0.4", false, 0, 0, 0.4f, false},
+        {"moved centre and focus 0.3", true, 22, 24, 0.3f, false},
+        {"rectangle", false, 0, 0, 0, true},
+        {"rectangle, moved centre and focus 0.3", true, 26, 20, 0.3f, true},
     };
     const gdip::RectF area{5, 5, 40, 32};  // scale 4, offsets (10, 6): pixels {10, 14, 160, 128}
     const float scale = 4, ox = 10, oy = 6;
@@ -352,9 +355,15 @@ TEST_F(FillStateTest, RadialGradientColoursMatchTheModel)
     script << "import numpy as np\n"
               "ex, ey, a, b = 90.0, 78.0, 81.0, 65.0\n"
               "cc = np.array([0xFF, 0xC0, 0x20], float); bc = np.array([0x20, 0x40, 0xE0], float)\n"
-              "def colour(cx, cy, f, px, py):\n"
+              "def colour(cx, cy, f, px, py, rect):\n"
               "    d = np.array([px - cx, py - cy]); q = np.array([cx - ex, cy - ey])\n"
               "    if not d.any(): return cc\n"
+              "    if rect:\n"
+              "        # the nearest side the ray meets\n"
+              "        tx = d[0] / (ex + a - cx) if d[0] > 0 else -d[0] / (cx - ex + a)\n"
+              "        ty = d[1] / (ey + b - cy) if d[1] > 0 else -d[1] / (cy - ey + b)\n"
+              "        u = np.clip((max(tx, ty) - f) / (1 - f), 0, 1)\n"
+              "        return cc + (bc - cc) * u\n"
               "    # |q + s d| on the ellipse: quadratic in s\n"
               "    A = (d[0] / a) ** 2 + (d[1] / b) ** 2\n"
               "    B = 2 * (q[0] * d[0] / a ** 2 + q[1] * d[1] / b ** 2)\n"
@@ -368,7 +377,7 @@ TEST_F(FillStateTest, RadialGradientColoursMatchTheModel)
         const float cy = c.centreLinked ? c.cenY * scale - oy : 78.0f;
         for (auto& p : probes)
             script << "print(*[int(round(v)) for v in colour(" << cx << ", " << cy << ", " << c.focus << ", " << p[0]
-                   << ", " << p[1] << ")])\n";
+                   << ", " << p[1] << ", " << (c.rectangle ? "True" : "False") << ")])\n";
     }
     std::istringstream oracle(zvtest::RunPython(script.str()));
 
@@ -376,6 +385,7 @@ TEST_F(FillStateTest, RadialGradientColoursMatchTheModel)
         SCOPED_TRACE(c.name);
         auto* gradient = MakeId(TypeId::RadialGradient);
         AreaInto(gradient, 1, area);
+        TextInto(gradient, 2, c.rectangle ? "rect" : "");
         ColourInto(gradient, 3, centreColour);
         ColourInto(gradient, 4, boundaryColour);
         if (c.centreLinked) {
