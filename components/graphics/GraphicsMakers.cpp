@@ -24,11 +24,13 @@
 #include "components/graphics/AreaComponents.h"
 #include "components/graphics/ColourComponents.h"
 #include "components/graphics/DragComponents.h"
+#include "components/graphics/FillStateComponents.h"
 #include "components/graphics/InstLine.h"
 #include "components/graphics/InstRedraw.h"
 #include "components/graphics/InstToParentMGUI.h"
 #include "components/graphics/PenFontComponents.h"
 #include "components/graphics/ShapeComponents.h"
+#include "components/graphics/TransformComponents.h"
 #include "components/graphics/MouseComponents.h"
 #include "components/graphics/PanelControls.h"
 #include "model/FactoryTable.h"
@@ -53,6 +55,7 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Passes on the mouse messages that fall inside an area of the view"),
     ZV_MAKER(TypeId::GuiTest, CInstGuiTest, MakePlain, "GUI Test", ""),
     ZV_MAKER(TypeId::Slider, CInstSlider, MakePlain, "Slider", ""),
+    ZV_MAKER(TypeId::Translate, CInstTranslate, MakePlain, "Translate", "Moves everything drawn after it"),
     ZV_MAKER(TypeId::MouseLDown, CInstMouseLDown, MakePlain, "Mouse LDown",
              "Triggers when the left mouse button is pressed"),
     ZV_MAKER(TypeId::DrawText, CInstDrawText, MakePlain, "Text",
@@ -61,6 +64,8 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Draws a rectangle with round edges"),
     ZV_MAKER(TypeId::MouseDragA, CInstMouseDragA, MakePlain, "Mouse DragA",
              "Sends the absolute mouse position while the left button is held down"),
+    ZV_MAKER(TypeId::Rotate, CInstRotate, MakePlain, "Rotate",
+             "Rotates everything drawn after it about an origin"),
     ZV_MAKER(TypeId::YDragAccumulate, CInstYDragAccumulate, MakePlain, "Y Drag Accumulate",
              "Changes a value by dragging the mouse up and down"),
     ZV_MAKER(TypeId::Arc, CInstArc, MakePlain, "Arc", "Draws an arc onto a View"),
@@ -68,14 +73,19 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Changes a value by dragging the mouse left and right"),
     ZV_MAKER(TypeId::XYDragAccumulate, CInstXYDragAccumulate, MakePlain, "XY Drag Accumulate",
              "Changes two values by dragging the mouse in any direction"),
+    ZV_MAKER(TypeId::Loop, CInstLoop, MakePlain, "Loop",
+             "Draws everything after it repeatedly, once for each value from Start up to End in steps of Step"),
     ZV_MAKER(TypeId::AreaSampleAndHold, CInstAreaSampleAndHold, MakePlain, "Area Sample and Hold",
              "When a trigger is receievd, this component takes a sample from the first input and holds it until the "
              "next trigger is received"),
     ZV_MAKER(TypeId::AreaToFloat, CInstAreaToFloat, MakePlain, "Area To Float",
              "Splits an Area into x, y, width and height"),
+    ZV_MAKER(TypeId::RedrawArea, CInstRedrawArea, MakePlain, "Redraw Area",
+             "Causes a redraw of only a specific Area of a View"),
     ZV_MAKER(TypeId::Redraw, CInstRedraw, MakePlain, "Redraw", "Causes a complete redraw of a View"),
     ZV_MAKER(TypeId::AreaUnion, CInstAreaUnion, MakePlain, "Area Union",
              "Calculates the smallest rectangular area that encloses the two input rectangular areas"),
+    ZV_MAKER(TypeId::Scale, CInstScale, MakePlain, "Scale", "Scales everything drawn after it"),
     ZV_MAKER(TypeId::GraphLines, CInstGraphLines, MakePlain, "GraphLines",
              "Draws a graph using straight lines in a View."),
     ZV_MAKER(TypeId::ToParentMGUI, CInstToParentMGUI, MakePlain, "To Parent MGUI", ""),
@@ -102,6 +112,8 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Sends the mouse position each time the mouse moves"),
     ZV_MAKER(TypeId::ColourToInt, CInstColourToInt, MakePlain, "Colour To Int",
              "Splits a colour into alpha (transparenecy level), red, green and blue components"),
+    ZV_MAKER(TypeId::Smooth, CInstSmooth, MakePlain, "Smooth",
+             "Switches smoothing (anti-aliasing) on or off for everything drawn after it"),
     ZV_MAKER(TypeId::MouseOver, CInstMouseOver, MakePlain, "Mouse Over",
              "True while the mouse pointer is over an area of the view"),
     ZV_MAKER(TypeId::GraphLinesCL, CInstGraphLinesCL, MakePlain, "GraphLinesCL",
@@ -130,10 +142,16 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Converts from an Area in pixels to an Area in grid squares"),
     ZV_MAKER(TypeId::MouseCapture, CInstMouseCapture, MakePlain, "Mouse Capture",
              "Keeps sending mouse messages to the components after it between Start and Stop"),
+    ZV_MAKER(TypeId::Clip, CInstClip, MakePlain, "Clip",
+             "Restricts drawing after it to an Area combined with the current clipping region"),
     ZV_MAKER(TypeId::MouseMoveBlocker, CInstMouseMoveBlocker, MakePlain, "Mouse Move Blocker",
              "Stops mouse move messages going further down the view"),
     ZV_MAKER(TypeId::SystemFonts, CInstSystemFonts, MakePlain, "System Fonts",
              "Provides information about the fonts installed on the system"),
+    ZV_MAKER(TypeId::LinearGradient, CInstLinearGradient, MakePlain, "Linear Gradient",
+             "Fills an area with a linear colour gradient"),
+    ZV_MAKER(TypeId::RadialGradient, CInstRadialGradient, MakePlain, "Radial Gradient",
+             "Fills an area with a radial colour gradient"),
 };
 
 }  // namespace

@@ -120,6 +120,55 @@ cairo_pattern_t* PathGradientPattern(const PathGradientBrush& brush)
     return p;
 }
 
+// The path gradient of a path that is one ellipse, in one surround colour, with equal focus
+// scales and the centre inside, as a radial gradient, which cairo fills far faster than the
+// mesh: with the ellipse mapped to the unit circle, the gradient from a circle of radius 0 at
+// the centre to the unit circle gives every point the fraction of its ray from the centre to
+// the boundary, the same colour the mesh gives along that ray. *ellipse receives the mapping
+// from brush space to the unit circle. Null when the brush is not such a one.
+cairo_pattern_t* EllipseGradientPattern(const PathGradientBrush& brush, cairo_matrix_t* ellipse)
+{
+    const GraphicsPath& path = brush.Path();
+    if (brush.SurroundArgb().size() > 1 || brush.FocusX() != brush.FocusY())
+        return nullptr;
+    const double focus = brush.FocusX();
+    if (!(focus >= 0 && focus < 1))
+        return nullptr;
+    RectF bounds;
+    if (path.GetBounds(&bounds) != Ok || !(bounds.Width > 0) || !(bounds.Height > 0))
+        return nullptr;
+    GraphicsPath model(path.GetFillMode());
+    model.AddEllipse(bounds);
+    model.CloseAllFigures();
+    GraphicsPath closed(path);
+    closed.CloseAllFigures();
+    const std::vector<PointF>& a = closed.Points();
+    const std::vector<PointF>& b = model.Points();
+    if (a.size() != b.size() || closed.Types() != model.Types())
+        return nullptr;
+    const double tolerance = 1e-4 * std::max(bounds.Width, bounds.Height);
+    for (size_t k = 0; k < a.size(); k++) {
+        if (std::fabs(a[k].X - b[k].X) > tolerance || std::fabs(a[k].Y - b[k].Y) > tolerance)
+            return nullptr;
+    }
+    const double rx = bounds.Width / 2.0, ry = bounds.Height / 2.0;
+    const double ex = bounds.X + rx, ey = bounds.Y + ry;
+    const PointF c = brush.Center();
+    const double cu = (c.X - ex) / rx, cv = (c.Y - ey) / ry;
+    if (!(cu * cu + cv * cv < 1))
+        return nullptr;
+    const ARGB centre = brush.CenterArgb();
+    const ARGB surround = brush.SurroundArgb().empty() ? ARGB(Color::White) : brush.SurroundArgb()[0];
+    cairo_pattern_t* p = cairo_pattern_create_radial(cu, cv, 0, 0, 0, 1);
+    SetRgba(p, 0, centre);
+    if (focus > 0)
+        SetRgba(p, focus, centre);
+    SetRgba(p, 1, surround);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
+    cairo_matrix_init(ellipse, 1 / rx, 0, 0, 1 / ry, -ex / rx, -ey / ry);
+    return p;
+}
+
 }  // namespace
 
 void AppendPath(cairo_t* cr, const GraphicsPath& path)
@@ -174,10 +223,21 @@ cairo_pattern_t* CreateBrushPattern(const Brush* brush, bool halfPixel)
         const auto* b = static_cast<const PathGradientBrush*>(brush);
         if (b->GetPointCount() < 2)
             return nullptr;
-        cairo_pattern_t* p = PathGradientPattern(*b);
+        cairo_matrix_t ellipse;
+        cairo_pattern_t* p = EllipseGradientPattern(*b, &ellipse);
+        const bool radial = p != nullptr;
+        if (!radial)
+            p = PathGradientPattern(*b);
         if (!SetPatternMatrix(p, b->Transform(), 0)) {
             cairo_pattern_destroy(p);
             return nullptr;
+        }
+        if (radial) {
+            // User space to brush space, then the ellipse to the unit circle.
+            cairo_matrix_t toBrush, both;
+            cairo_pattern_get_matrix(p, &toBrush);
+            cairo_matrix_multiply(&both, &toBrush, &ellipse);
+            cairo_pattern_set_matrix(p, &both);
         }
         return p;
     }

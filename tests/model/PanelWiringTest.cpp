@@ -11,6 +11,8 @@
 #include "model/Link.h"
 #include "model/PropertiesHelper.h"
 #include "model/TypeIds.h"
+#include "gui_base/SchematicWndFace.h"
+#include "platform/Threads.h"
 #include "platform/Archive.h"
 #include "tests/model/ModuleGuiTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -336,6 +338,71 @@ TEST_F(PanelWiringTest, ToParentMguiRequestsGoToTheCollectorAboveItsModule)
     Wire(inner, innerToParent, 0, AddGui(inner), 0);
     EXPECT_EQ(inner->FindGuiSource(), sToChild);
     EXPECT_EQ(s->FindGuiSource(true), toChild);
+}
+
+// A schematic window that writes down which components it is asked to paint.
+class CPanelPaintLog : public CSchematicWndFace {
+public:
+    std::vector<CInstCustom*> painted;
+    void PaintComponentRect(CInstCustom* c, int, int, int, int) override { painted.push_back(c); }
+    void PaintComponent(CInstCustom* c) override { painted.push_back(c); }
+};
+
+// P (in the top module) shows a Module GUI feeding its "To Child MGUIs"; S inside P hangs its
+// panel below it through a "To Parent MGUI". A "Redraw" on S's panel has the window repaint
+// P, whose panel holds S's; a capture taken on S's panel reaches P's GUI and is released
+// again; the "To Parent MGUI" taken out by an edit and put back is collected and drawn again.
+TEST_F(PanelWiringTest, ASubPanelBelowToParentMguiRepaintsCapturesAndComesBackAfterAnEdit)
+{
+    MarkGuiThread();
+    CPanelPaintLog window;
+    engine.m_pSchematicWnd = &window;
+    engine.m_pCurrentModule = engine.m_pRootModule;
+    CInstModule* p = AddModule();
+    CInstModuleGui* g = AddGui(p);
+    g->SetBodySizeValue(30, 20);
+    p->Relayout();
+    auto* toChild = Make<CInstToChildMguis>(p, TypeId::ToChildMguis);
+    Wire(p, g, 0, toChild, 0);
+    CInstModule* s = AddModule(p);
+    CInstModuleGui* sg = AddGui(s);
+    auto* toParent = Make<CInstToParentMGUI>(s, TypeId::ToParentMGUI);
+    Wire(s, toParent, 0, sg, 0);
+    CViewProbe* probe = ProbeOf(sg, 0xFF00FF00, 1);
+    CInstCustom* redraw = Make<CInstCustom>(s, TypeId::Redraw);
+    Wire(s, sg, 0, redraw, 0);
+
+    redraw->L2R_TriggerId(engine.NewCallId(), 1);
+    EXPECT_EQ(window.painted, std::vector<CInstCustom*>({p}));
+
+    ASSERT_EQ(g->GetCaptureLink(), nullptr);
+    probe->GetInput(0)->R2L_SetCapture(engine.NewCallId());
+    EXPECT_NE(g->GetCaptureLink(), nullptr);
+    probe->GetInput(0)->R2L_ReleaseCapture(engine.NewCallId());
+    EXPECT_EQ(g->GetCaptureLink(), nullptr);
+
+    gdip::Bitmap image(60, 40);
+    gdip::Graphics graphics(&image);
+    g->DrawPanel(0, 0, &graphics, 10, nullptr, nullptr, false);
+    EXPECT_EQ(probe->m_drawIds.size(), 1u);
+    EXPECT_EQ(toChild->GetCollectedCount(), 1);
+
+    s->GetSchematic()->RemoveComponent(toParent);
+    EXPECT_EQ(toChild->GetCollectedCount(), 0);
+    g->DrawPanel(0, 0, &graphics, 10, nullptr, nullptr, false);
+    EXPECT_EQ(probe->m_drawIds.size(), 1u) << "not drawn while the To Parent MGUI is out";
+    window.painted.clear();
+    redraw->L2R_TriggerId(engine.NewCallId(), 1);
+    EXPECT_TRUE(window.painted.empty());
+
+    ASSERT_TRUE(s->GetSchematic()->InsertComponent(toParent));
+    g->DrawPanel(0, 0, &graphics, 10, nullptr, nullptr, false);
+    EXPECT_EQ(toChild->GetCollectedCount(), 1);
+    EXPECT_EQ(probe->m_drawIds.size(), 2u);
+    redraw->L2R_TriggerId(engine.NewCallId(), 1);
+    EXPECT_EQ(window.painted, std::vector<CInstCustom*>({p}));
+    engine.m_pSchematicWnd = nullptr;
+    engine.m_pCurrentModule = nullptr;
 }
 
 // The layout access the properties helper uses: the panel's "Properties" receivers, the GUIs
