@@ -2,7 +2,7 @@
 
 #include "platform/Archive.h"
 
-int FindEncoderByMimeType(const char* mimeType, CLSID* clsid)
+int FindEncoderByMimeType(const char* mimeType, gdip::CLSID* clsid)
 {
     return gdip::FindImageEncoder(mimeType, clsid);
 }
@@ -22,7 +22,7 @@ void EncodeBitmap(gdip::Bitmap* bitmap, const CString& encoderText, std::vector<
     bytes->clear();
     if (!bitmap || bitmap->GetWidth() == 0 || bitmap->GetHeight() == 0)
         return;
-    CLSID clsid{};
+    gdip::CLSID clsid{};
     const CString mime = CString("image/") + BitmapEncoderName(encoderText);
     // With the five names an encoder is always found.
     FindEncoderByMimeType(mime, &clsid);
@@ -63,7 +63,7 @@ std::vector<BYTE> ReadImageBytes(CArchive& ar)
     int length = 0;
     ar >> length;
     ar.CheckCount(length);
-    std::vector<BYTE> bytes(size_t(length));
+    std::vector<BYTE> bytes(static_cast<size_t>(length));
     if (length > 0)
         ar.Read(bytes.data(), UINT(length));
     return bytes;

@@ -21,7 +21,7 @@ class CArchive;
 
 // The index of the installed encoder whose MIME type equals mimeType exactly, its class id
 // copied to clsid; -1 (clsid untouched) when there is none.
-int FindEncoderByMimeType(const char* mimeType, CLSID* clsid);
+int FindEncoderByMimeType(const char* mimeType, gdip::CLSID* clsid);
 
 // The encoder name a component uses for a text: one of "bmp", "jpeg", "gif", "tiff" and
 // "png" as given (case counts), anything else "png".

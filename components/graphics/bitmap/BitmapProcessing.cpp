@@ -126,7 +126,7 @@ void CInstBitmapSave::L2R_TriggerId(int callId, short i)
         return;
     const CString path = InputText(this, 1, NewCallId());
     const CString mime = CString("image/") + BitmapEncoderName(InputText(this, 3, NewCallId()));
-    CLSID clsid{};
+    gdip::CLSID clsid{};
     FindEncoderByMimeType(mime, &clsid);
     // A failure stays in the bitmap's status; "Finished" fires all the same.
     bitmap->Save(path, &clsid);

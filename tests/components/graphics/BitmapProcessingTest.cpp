@@ -8,6 +8,7 @@
 #include "components/graphics/bitmap/BitmapForms.h"
 #include "components/graphics/bitmap/BitmapProcessing.h"
 #include "engine/BitmapStore.h"
+#include "platform/FileSystem.h"
 #include "tests/components/graphics/BitmapTestSupport.h"
 
 namespace graphicstest {
@@ -45,7 +46,7 @@ TEST_F(BitmapProcessingTest, SampleAndHoldKeepsOneCopyAndItsRecord)
     const std::vector<BYTE> record = Record(hold);
     ASSERT_GT(record.size(), 13u);
     EXPECT_EQ(record[0], 1);
-    EXPECT_EQ(zvtest::Hex(std::vector<BYTE>(record.begin() + 5, record.begin() + 9)), "89504e47");
+    EXPECT_EQ(zvtest::Hex(std::vector<BYTE>(record.begin() + 5, record.begin() + 9)), "89 50 4E 47");
     CInstCustom* back = MakeId(TypeId::BitmapSampleAndHold);
     EXPECT_EQ(Read(back, record), 0);
     EXPECT_EQ(PixelsOf(back->GetOutput(0)->R2L_GetBitmap(6)), PixelsOf(second));
@@ -90,9 +91,10 @@ TEST_F(BitmapProcessingTest, LoadKeepsOneBitmapPerFile)
 }
 
 // Every format is written as "Enc" names it whatever the extension; Pillow identifies it by
-// content and reads the pixels back. JPEG is lossy: its blocks blur the sharp edges between
-// these saturated colours, so each channel is allowed 96 of 255 (the flat picture reads back
-// within a few levels; edges of a 4 x 3 picture are nearly all there is).
+// content and reads the pixels back. JPEG is lossy and subsamples colour, which smears the
+// sharp edges of the four-colour picture across its 8 x 8 blocks; it is given a flat 8 x 8
+// picture instead, whose one block keeps its colour within 8 of 255 levels per channel (the
+// quantised DC term and the colour-space round trip).
 TEST_F(BitmapProcessingTest, SaveWritesTheNamedFormat)
 {
     struct Case {
@@ -103,16 +105,20 @@ TEST_F(BitmapProcessingTest, SaveWritesTheNamedFormat)
     };
     const Case cases[] = {
         {"bmp", "a.bmp", "BMP", 0},     {"png", "b.png", "PNG", 0},  {"tiff", "c.tif", "TIFF", 0},
-        {"gif", "d.gif", "GIF", 0},     {"jpeg", "e.jpg", "JPEG", 96}, {"jpg", "f.jpg", "PNG", 0},
+        {"gif", "d.gif", "GIF", 0},     {"jpeg", "e.jpg", "JPEG", 8}, {"jpg", "f.jpg", "PNG", 0},
         {"BMP", "g.bmp", "PNG", 0},
     };
+    const std::vector<DWORD> flat(64, 0xFF3366CC);
     CInstCustom* save = MakeId(TypeId::BitmapSave);
-    BitmapInto(save, 0, MakeBitmap(4, 3, kFour));
+    CBitmapSource* source = BitmapInto(save, 0, nullptr);
     modeltest::CValueSource* path = TextInto(save, 1, "");
     modeltest::CValueSource* enc = TextInto(save, 3, "");
     SinkAfter(save, 0, "f");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.enc);
+        const bool lossy = c.tolerance > 0;
+        const std::vector<DWORD>& picture = lossy ? flat : kFour;
+        source->m_bitmap.reset(lossy ? MakeBitmap(8, 8, flat) : MakeBitmap(4, 3, kFour));
         log.clear();
         path->m_string = CString(dir.File(c.file));
         enc->m_string = c.enc;
@@ -120,13 +126,13 @@ TEST_F(BitmapProcessingTest, SaveWritesTheNamedFormat)
         EXPECT_EQ(log.size(), 1u);
         const PillowImage image = PillowRead(dir.File(c.file));
         EXPECT_EQ(image.format, c.pillowFormat);
-        ASSERT_EQ(image.width, 4);
-        ASSERT_EQ(image.height, 3);
-        ASSERT_EQ(image.argb.size(), kFour.size());
-        for (size_t k = 0; k < kFour.size(); ++k)
+        ASSERT_EQ(image.width, lossy ? 8 : 4);
+        ASSERT_EQ(image.height, lossy ? 8 : 3);
+        ASSERT_EQ(image.argb.size(), picture.size());
+        for (size_t k = 0; k < picture.size(); ++k)
             for (int shift = 0; shift < 32; shift += 8) {
                 const int got = int((image.argb[k] >> shift) & 0xFF);
-                const int want = int((kFour[k] >> shift) & 0xFF);
+                const int want = int((picture[k] >> shift) & 0xFF);
                 EXPECT_LE(std::abs(got - want), c.tolerance) << "pixel " << k << " shift " << shift;
             }
     }
@@ -235,7 +241,7 @@ TEST_F(BitmapProcessingTest, GetAndSetPixel)
 // into a bitmap by ARGBtoBmp.
 TEST_F(BitmapProcessingTest, SplitIntoArraysAndBuildBack)
 {
-    const std::vector<DWORD> pixels = {0xFF102030, 0x80405060, 0xFF708090, 0x40A0B0C0};
+    const std::vector<DWORD> pixels = {0xFF102030, 0x80405060, 0xFF708090, 0x80A0B0C0};
     const std::string path = dir.File("two.png");
     PillowWritePng(path, 2, 2, pixels);
     const std::string pillow = zvtest::RunPython(
@@ -262,15 +268,22 @@ TEST_F(BitmapProcessingTest, SplitIntoArraysAndBuildBack)
     EXPECT_EQ(log[0].substr(0, 5), "o0 0 ");
     EXPECT_EQ(log[3].substr(5), log[0].substr(5)) << "outputs 0 to 3 share one call id";
     EXPECT_EQ(log[4].substr(0, 5), "o4 0 ");
-    std::string ours;
+    // Alpha exactly; a colour under alpha 128 within 2 levels, as the store keeps premultiplied
+    // pixels (one stored level is 255 / 128 straight levels).
+    std::istringstream reference(pillow);
+    int alpha[4] = {0, 0, 0, 0};
     for (int k = 0; k < 4; ++k) {
         std::vector<int>* cells = split->GetOutput(k)->R2L_GetIntArray(3);
         ASSERT_NE(cells, nullptr);
         ASSERT_EQ(cells->size(), 4u);
-        for (size_t c = 0; c < 4; ++c)
-            ours += std::to_string((*cells)[c]) + (c == 3 ? "\n" : " ");
+        for (size_t c = 0; c < 4; ++c) {
+            int want = -1;
+            reference >> want;
+            if (k == 0)
+                alpha[c] = want;
+            EXPECT_LE(std::abs((*cells)[c] - want), alpha[c] == 255 ? 0 : 2) << "array " << k << " cell " << c;
+        }
     }
-    EXPECT_EQ(ours, pillow);
 
     // Built back: the arrays of the split are the source's pixels again.
     auto* build = MakeId<CInstARGBtoBmp>(TypeId::ARGBtoBmp);

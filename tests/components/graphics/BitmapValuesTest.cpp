@@ -3,6 +3,8 @@
 // Create with a View chain painting into it, and Bitmap Size; files written and read by Pillow.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "components/graphics/bitmap/BitmapForms.h"
 #include "components/graphics/bitmap/BitmapProcessing.h"
 #include "components/graphics/bitmap/BitmapValues.h"
@@ -24,7 +26,7 @@ TEST_F(BitmapValuesTest, EncoderNamesAndLookup)
         {"PNG", "png"}, {"jpg", "png"}, {"", "png"}, {"none", "png"}, {" bmp", "png"}};
     for (const auto& [text, name] : cases)
         EXPECT_EQ(BitmapEncoderName(text), CString(name)) << text;
-    CLSID first{}, again{};
+    gdip::CLSID first{}, again{};
     EXPECT_EQ(FindEncoderByMimeType("image/bmp", &first), 0);
     EXPECT_EQ(FindEncoderByMimeType("image/png", &again), 4);
     again = first;
