@@ -351,7 +351,7 @@ TEST_F(BitmapValuesTest, HostileRecordsFailTheLoad)
         {"Bitmap byte count near 2^31", TypeId::Bitmap, {0, 0xFF, 0xFF, 0xFF, 0x7F}},
         {"Bitmap byte count missing", TypeId::Bitmap, {0, 1, 0}},
         {"Array count near 2^31", TypeId::BitmapArray, {0xFF, 0xFF, 0xFF, 0x7F, 0}},
-        {"Array count negative", TypeId::BitmapCollection, {0xFE, 0xFF, 0xFF, 0xFF}},
+        {"Array count negative", TypeId::BitmapCollection, {0xFE, 0xFF, 0xFF, 0xFF, 0}},
         {"Array count past the end", TypeId::BitmapCollection, {3, 0, 0, 0, 0, 0}},
         {"Array byte count near 2^31", TypeId::BitmapArray, {1, 0, 0, 0, 1, 0xF0, 0xFF, 0xFF, 0x7F}},
         {"Array byte count negative", TypeId::BitmapCollection, {1, 0, 0, 0, 1, 0x00, 0x00, 0x00, 0x80}},
@@ -365,8 +365,10 @@ TEST_F(BitmapValuesTest, HostileRecordsFailTheLoad)
             Read(component, c.record);
             ADD_FAILURE() << "the record was read";
         } catch (const CArchiveException& e) {
-            EXPECT_TRUE(e.m_cause == CArchiveException::badCount || e.m_cause == CArchiveException::endOfFile)
-                << e.m_cause;
+            // A count is refused before anything is read or allocated from it; only a record
+            // that ends inside a count runs out of bytes.
+            const bool truncated = c.record.size() < 5;
+            EXPECT_EQ(e.m_cause, truncated ? CArchiveException::endOfFile : CArchiveException::badCount);
         }
         EXPECT_EQ(component->GetOutput(0)->R2L_GetBitmap(1), nullptr);
         EXPECT_EQ(component->GetOutput(0)->R2L_GetZVBitmap(1), nullptr);
