@@ -24,6 +24,7 @@
 #include "platform/MessageBox.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/BitmapPixels.h"
 #include "tests/support/TestSupport.h"
 
 using namespace apptest;
@@ -36,30 +37,9 @@ const std::vector<DWORD> kStorePicture = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x
 const std::vector<DWORD> kArrayPicture = {0xFF112233, 0xFF445566};
 const std::vector<DWORD> kHeldPicture = {0xFF778899};
 
-gdip::Bitmap* BitmapPicture(int width, int height, const std::vector<DWORD>& argb)
-{
-    auto* bitmap = new gdip::Bitmap(width, height, gdip::PixelFormat32bppARGB);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            bitmap->SetPixel(x, y, gdip::Color(argb[size_t(y * width + x)]));
-    return bitmap;
-}
-
-std::vector<DWORD> BitmapPixels(gdip::Bitmap* bitmap)
-{
-    std::vector<DWORD> out;
-    for (int y = 0; bitmap && y < int(bitmap->GetHeight()); ++y)
-        for (int x = 0; x < int(bitmap->GetWidth()); ++x) {
-            gdip::Color c;
-            bitmap->GetPixel(x, y, &c);
-            out.push_back(c.GetValue());
-        }
-    return out;
-}
-
 std::vector<BYTE> BitmapPng(int width, int height, const std::vector<DWORD>& argb)
 {
-    std::unique_ptr<gdip::Bitmap> bitmap(BitmapPicture(width, height, argb));
+    std::unique_ptr<gdip::Bitmap> bitmap(zvtest::MakeBitmap(width, height, argb));
     std::vector<BYTE> png;
     EncodeBitmap(bitmap.get(), "png", &png);
     return png;
@@ -163,10 +143,10 @@ TEST_F(BitmapDocumentTest, PicturesTravelWithTheDocument)
         ASSERT_TRUE(bitmap && array && held);
         ASSERT_NE(bitmap->Entry(), nullptr);
         EXPECT_EQ(doc.GetEngine().m_bitmapStore.IndexOf(bitmap->Entry()), 0);
-        EXPECT_EQ(BitmapPixels(bitmap->Entry()->m_pBitmap), kStorePicture);
+        EXPECT_EQ(zvtest::PixelsOf(bitmap->Entry()->m_pBitmap), kStorePicture);
         ASSERT_EQ(array->Bitmaps().size(), 1u);
-        EXPECT_EQ(BitmapPixels(array->Bitmaps()[0]), kArrayPicture);
-        EXPECT_EQ(BitmapPixels(held->R2L_GetBitmap(1, 0)), kHeldPicture);
+        EXPECT_EQ(zvtest::PixelsOf(array->Bitmaps()[0]), kArrayPicture);
+        EXPECT_EQ(zvtest::PixelsOf(held->R2L_GetBitmap(1, 0)), kHeldPicture);
     }
 }
 

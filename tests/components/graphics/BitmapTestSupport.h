@@ -15,6 +15,7 @@
 #include "platform/graphics/Image.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/BitmapPixels.h"
 #include "tests/support/TestSupport.h"
 
 namespace graphicstest {
@@ -72,29 +73,8 @@ public:
     }
 };
 
-// A bitmap of the size whose pixels are given row by row as straight ARGB.
-inline gdip::Bitmap* MakeBitmap(int width, int height, const std::vector<DWORD>& argb,
-                                gdip::PixelFormat format = gdip::PixelFormat32bppARGB)
-{
-    auto* bitmap = new gdip::Bitmap(width, height, format);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            bitmap->SetPixel(x, y, gdip::Color(argb[size_t(y * width + x)]));
-    return bitmap;
-}
-
-// The straight ARGB pixels of a bitmap, row by row.
-inline std::vector<DWORD> PixelsOf(gdip::Bitmap* bitmap)
-{
-    std::vector<DWORD> out;
-    for (int y = 0; bitmap && y < int(bitmap->GetHeight()); ++y)
-        for (int x = 0; x < int(bitmap->GetWidth()); ++x) {
-            gdip::Color c;
-            bitmap->GetPixel(x, y, &c);
-            out.push_back(c.GetValue());
-        }
-    return out;
-}
+using zvtest::MakeBitmap;
+using zvtest::PixelsOf;
 
 // Writes an RGBA PNG with Pillow; pixels row by row as straight ARGB.
 inline void PillowWritePng(const std::string& path, int width, int height, const std::vector<DWORD>& argb)
