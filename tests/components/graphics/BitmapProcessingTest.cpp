@@ -329,6 +329,9 @@ TEST_F(BitmapProcessingTest, ARGBtoBmpHandlesEachCallIdOnce)
     build->GetInput(0)->L2R_TriggerId(12);
     EXPECT_EQ(build->Width(), 5) << "another input reads the size";
     EXPECT_EQ(log.size(), 1u) << "and builds nothing";
+    w->m_int = 6;
+    build->InputLinksChanged(0);
+    EXPECT_EQ(build->Width(), 6) << "a changed link reads the size too";
 
     const std::pair<int, int> refused[] = {{0, 1}, {-2, 3}, {1 << 20, 1 << 20}};
     int id = 20;
