@@ -547,11 +547,26 @@ void CSynth::StopDirectSoundOutput(bool deselect)
 
 // ----- the audio entries, the CPU meter and the plug-in pass -----
 
+void CSynth::RaiseSilence()
+{
+    CEngineLockGuard lock;
+    m_silence.fetch_add(1);
+}
+
+void CSynth::LowerSilence()
+{
+    CEngineLockGuard lock;
+    // Never below 0: an unmatched lowering must not hold back the next raise.
+    int now = m_silence.load();
+    while (now > 0 && !m_silence.compare_exchange_weak(now, now - 1)) {
+    }
+}
+
 void CSynth::ProcessDirectSound(int sampleCount, short* samples)
 {
     if (sampleCount <= 0)
         return;
-    if (m_closing) {
+    if (IsSilenced()) {
         std::fill(samples, samples + sampleCount, short(0));
         return;
     }

@@ -291,8 +291,8 @@ public:
     int GetDirectSoundDevice();
     // The DirectSound stream's entry (its callback thread): sampleCount interleaved 16-bit
     // samples (frames x 2, at most 2 x 8192) for the Direct Sound Out component, timed for the
-    // CPU meter; silence while the engine closes (no meter update) and without an active
-    // Direct Sound Out with its routine buffers. The Direct Sound Out's slot is read and its
+    // CPU meter; silence while the engine closes or is silenced (no meter update) and without
+    // an active Direct Sound Out with its routine buffers. The Direct Sound Out's slot is read and its
     // block run under the engine lock, which its destructor takes to leave the slot.
     void ProcessDirectSound(int sampleCount, short* samples);
     // The CPU meter: load in percent of a block of blockSeconds of audio. Averages the loads
@@ -414,9 +414,21 @@ public:
     // (CInstCustom::SampleRateChanged). The audio device components call it when they start,
     // stop, connect or disconnect.
     void NotifySampleRate();
-    // Plug-in host notices: the player has no host, so each does nothing.
-    void HostNotifyPresets() {}
-    void HostParameterChanged(int index, float value) {}
+    // Plug-in host notices of the Preset Manager: the player has no host, so each goes to
+    // m_hostPresetSink when one is set (the player sets none; a test may), else nowhere. The
+    // kinds are the host callback's: 0 the programs changed (index and value 0), 2 a host
+    // parameter changed.
+    void HostNotifyPresets()
+    {
+        if (m_hostPresetSink)
+            m_hostPresetSink(0, 0, 0.0f);
+    }
+    void HostParameterChanged(int index, float value)
+    {
+        if (m_hostPresetSink)
+            m_hostPresetSink(2, index, value);
+    }
+    std::function<void(int kind, int index, float value)> m_hostPresetSink;
     // A MIDI message for the plug-in host (status, channel 1 to 16, data bytes): handed to
     // m_hostMidiSink when one is set (the player sets none; a test may), else dropped.
     void HostSendMidi(int command, int channel, int data1, int data2)
@@ -448,6 +460,19 @@ public:
     // Closing: set by the destructor; the audio entries then produce silence and output
     // connectors store nothing into value cells.
     std::atomic<bool> m_closing{false};
+    // Silence: raised by a Preset Manager while it handles a trigger or selects a program,
+    // lowered when it is done (RaiseSilence, LowerSilence). A count, since a selection runs
+    // inside the handling of a trigger and must not end the outer silence. While it is above
+    // 0 the audio entries output zeros and output connectors store nothing into value cells,
+    // as while closing: the members change their values one by one, and a block must not play
+    // half of the old program and half of the new one. Written under the engine lock by the
+    // GUI thread, read by the audio threads (under the lock) and by any thread that sends a
+    // trigger.
+    std::atomic<int> m_silence{0};
+    void RaiseSilence();
+    void LowerSilence();
+    // Whether the audio entries play silence and triggers write no value cells now.
+    bool IsSilenced() const { return m_closing.load() || m_silence.load() > 0; }
     // The worker threads of this engine's components and the sleeps in their chains
     // (engine/Workers.h); closed by the destructor.
     std::shared_ptr<CWorkerGate> m_workerGate;
@@ -532,8 +557,14 @@ public:
     BYTE m_compileSuppressed = 0;
     BYTE m_recompileSuppressed = 0;
     // Redraw freeze: while above 0 redraw requests are dropped; raised around batch
-    // evaluations (CInstCustom::Reevaluate, module cloning, document load).
+    // evaluations (CInstCustom::Reevaluate, module cloning, document load, program changes).
     int m_redrawFreeze = 0;
+    // Counts of the compiles that m_compileSuppressed let through (atomic: a relink may
+    // compile off the GUI thread) and of the redraw requests of the GUI thread that the
+    // redraw freeze let through (with or without a window), so that what a batch of changes
+    // costs can be read off the engine.
+    std::atomic<int> m_compileCount{0};
+    int m_redrawCount = 0;
     // Export state: the module last written by the plug-in export (cleared by that module's
     // destructor) and its name.
     CInstModule* m_pLastExportedModule = nullptr;

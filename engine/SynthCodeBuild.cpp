@@ -61,6 +61,7 @@ void CSynth::Compile(bool resetSources)
 {
     if (m_compileSuppressed)
         return;
+    ++m_compileCount;
     if (GetActiveOutput())
         RebuildCode(resetSources);
 }

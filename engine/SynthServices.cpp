@@ -58,7 +58,10 @@ void CSynth::RequestRedraw(CInstCustom* component, bool withRect, int left, int 
     }
     if (m_pDialogWindow)
         m_pDialogWindow->Invalidate();
-    if (!m_pSchematicWnd || m_redrawFreeze != 0)
+    if (m_redrawFreeze != 0)
+        return;
+    ++m_redrawCount;
+    if (!m_pSchematicWnd)
         return;
     if (component) {
         if (withRect)

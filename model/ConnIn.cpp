@@ -155,8 +155,10 @@ void CConnIn::DisconnectLinks()
 
 void CConnIn::ReconnectLinks()
 {
-    for (CLink* link : LinksSnapshot())
-        link->ReattachOutputSide(0);
+    // Last to first, the reverse of DisconnectLinks: every link finds its old position free.
+    const std::vector<CLink*> links = LinksSnapshot();
+    for (auto it = links.rbegin(); it != links.rend(); ++it)
+        (*it)->ReattachOutputSide(0);
 }
 
 void CConnIn::NotifyLinksChanged()

@@ -100,7 +100,8 @@ public:
     // link, to -1 (or past the end after removal) appends. False for a position outside the
     // list; true when to equals from (nothing changes). The editor notifies on true.
     bool MoveLink(int from, int to);
-    // Every link detaches, or re-attaches, its output end; the links stay in this list.
+    // Every link detaches, or re-attaches (last first), its output end; the links stay in this
+    // list.
     void DisconnectLinks();
     void ReconnectLinks();
     // Only when the owner has an engine: the owner's L2R_TriggerId (new id) when it triggers

@@ -137,8 +137,10 @@ void CConnOut::DisconnectLinks()
 
 void CConnOut::ReconnectLinks()
 {
-    for (CLink* link : LinksSnapshot())
-        link->ReattachInputSide(0);
+    // Last to first, the reverse of DisconnectLinks: every link finds its old position free.
+    const std::vector<CLink*> links = LinksSnapshot();
+    for (auto it = links.rbegin(); it != links.rend(); ++it)
+        (*it)->ReattachInputSide(0);
 }
 
 void CConnOut::NotifyLinksChanged()
@@ -628,7 +630,7 @@ void CConnOut::SendTrigger(int callId)
     if (fanOut)
         engine->m_fanOutDepth.fetch_sub(1);
 
-    if (!engine || engine->m_closing || !IsTapType())
+    if (!engine || engine->IsSilenced() || !IsTapType())
         return;
     CValueTap* tap = GetValueTap();
     if (!tap || tap->GetCellCount() == 0)

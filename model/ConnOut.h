@@ -106,7 +106,8 @@ public:
     // Puts the link back at its stored position (appended when that is past the end), moving
     // it there if it is already listed, then renumbers. False when the list is full.
     bool InsertLink(CLink* link);
-    // Every link detaches, or re-attaches, its input end; the links stay in this list.
+    // Every link detaches, or re-attaches (last first), its input end; the links stay in this
+    // list.
     void DisconnectLinks();
     void ReconnectLinks();
     // Tells the owner (OutputLinksChanged) that the links of this output changed.
@@ -214,7 +215,7 @@ public:
     // read again before each step). While a trigger fans out to more than one link the
     // engine's fan-out depth is one higher (lowered exactly when this call raised it). Then a
     // Float, Int or Boolean output with tap cells reads its value once (R2L_GetFloat) and
-    // stores it into every cell, unless the engine is closing.
+    // stores it into every cell, unless the engine is closing or silenced.
     void SendTrigger(int callId);
     // Every link in link order.
     void L2R_BusTriggerId(CString name, int callId);

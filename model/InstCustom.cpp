@@ -373,10 +373,13 @@ void CInstCustom::Disconnect()
 
 void CInstCustom::Reconnect()
 {
-    for (int k = 0; k < m_inputs.GetSize(); ++k)
-        m_inputs[k]->ReconnectLinks();
-    for (int k = 0; k < m_outputs.GetSize(); ++k)
+    // The reverse of Disconnect, link by link: each link goes back into the lists it left at
+    // the position it left, so the connectors' and the schematic's lists come back as they
+    // were (two links of this component to one connector would swap places otherwise).
+    for (int k = m_outputs.GetSize() - 1; k >= 0; --k)
         m_outputs[k]->ReconnectLinks();
+    for (int k = m_inputs.GetSize() - 1; k >= 0; --k)
+        m_inputs[k]->ReconnectLinks();
 }
 
 void CInstCustom::SetTextFromArray(const CStringArray*) {}

@@ -236,7 +236,8 @@ public:
     virtual CParserRule* L2R_GetRule(int callId, short i);
 
     // Takes the component's links out of the other components and the schematic, keeping them
-    // in its own connectors (for an undoable removal); Reconnect puts them back.
+    // in its own connectors (for an undoable removal); Reconnect puts them back in the reverse
+    // order, so that every list comes back as it was.
     virtual void Disconnect();
     virtual void Reconnect();
     virtual void SetTextFromArray(const CStringArray* texts);

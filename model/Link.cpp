@@ -104,14 +104,18 @@ CInstCustom* CLink::SlotComponent(int slot) const
 
 void CLink::LeaveSchematic()
 {
-    if (CSchematic* schematic = ParentSchematic())
-        schematic->RemoveLink(this);
+    CSchematic* schematic = ParentSchematic();
+    const int position = schematic ? schematic->FindLink(this) : -1;
+    if (position < 0)
+        return;
+    m_schematicPos = position;
+    schematic->RemoveLink(this);
 }
 
 void CLink::EnterSchematic()
 {
     if (CSchematic* schematic = ParentSchematic())
-        schematic->AddLink(this);
+        schematic->InsertLinkAt(this, m_schematicPos);
 }
 
 void CLink::NotifyEnds()

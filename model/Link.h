@@ -106,8 +106,8 @@ public:
     // Leaves both lists and the schematic (flags 1 and 2); with notify tells the start and
     // then the end connector.
     void Detach(bool notify);
-    // Back into both lists at the stored positions and into the schematic; all four flags
-    // cleared; start then end notified. False (the link stays detached) when a list is full.
+    // Back into both lists at the stored positions and into the schematic at the place it left
+    // there; all four flags cleared; start then end notified. False (the link stays detached) when a list is full.
     bool Reattach();
     // A component's Disconnect/Reconnect: the links of its inputs detach at their output side,
     // those of its outputs at their input side, so each stays listed at that component only.
@@ -289,4 +289,8 @@ private:
     BYTE m_startPos;                   // position in the start connector's list
     BYTE m_endPos;                     // position in the end connector's list
     BYTE m_flags;
+    // Position in the parent schematic's link list when the link last left it: a link that
+    // comes back goes back there, so taking components out and putting them back in the
+    // reverse order restores the list (and the saved record) as it was. -1: never left.
+    int m_schematicPos = -1;
 };

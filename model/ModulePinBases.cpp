@@ -51,7 +51,8 @@ void CInstAllInBase::Reconnect()
         module->ArrangeConnectors();
         connector->ReconnectLinks();
     }
-    for (int k = 0; k < m_outputs.GetSize(); ++k)
+    // Own links last and in reverse, as CInstCustom::Reconnect undoes Disconnect.
+    for (int k = m_outputs.GetSize() - 1; k >= 0; --k)
         m_outputs[k]->ReconnectLinks();
 }
 
@@ -98,6 +99,6 @@ void CInstAllOutBase::Reconnect()
         module->ArrangeConnectors();
         connector->ReconnectLinks();
     }
-    for (int k = 0; k < m_inputs.GetSize(); ++k)
+    for (int k = m_inputs.GetSize() - 1; k >= 0; --k)
         m_inputs[k]->ReconnectLinks();
 }

@@ -1,10 +1,10 @@
 // CPresetManagerBase: the base of the "Preset Manager" component (type id 190, the stream
-// components' CInstPresetManager): the part of it the component model needs: its registration as the Preset Manager of its module and of the engine,
-// its program count, and the three operations the module calls (the parameter count the
-// plug-in export writes, the linked manager of the preset search, the parameter table the
-// document load has built). The component itself (its record, the preset protocol, the
-// program names and the host parameter table) derives from this and overrides these; until
-// it is complete the factory makes none.
+// components' CInstPresetManager): the part of it the component model needs: its registration
+// as the Preset Manager of its module and of the engine, its program count, and the three
+// operations the module calls (the parameter count the plug-in export writes, the linked
+// manager of the preset search, the parameter table the document load has built). The
+// component itself (its record, the preset protocol, the program names and the host
+// parameter table) derives from this and overrides them.
 //
 // Threads: GUI thread (construction, registration, export, document load).
 #pragma once

@@ -173,6 +173,23 @@ void CSchematic::AddLink(CLink* link)
     m_links.Add(link);
 }
 
+int CSchematic::FindLink(const CLink* link) const
+{
+    for (int k = 0; k < m_links.GetSize(); ++k) {
+        if (m_links[k] == link)
+            return k;
+    }
+    return -1;
+}
+
+void CSchematic::InsertLinkAt(CLink* link, int position)
+{
+    if (position < 0 || position >= m_links.GetSize())
+        m_links.Add(link);
+    else
+        m_links.InsertAt(position, link);
+}
+
 void CSchematic::RemoveLink(CLink* link)
 {
     int k = m_links.Find(link);

@@ -70,6 +70,10 @@ public:
     void AddLink(CLink* link);
     // Removes the first occurrence without deleting the link; nothing when it is not listed.
     void RemoveLink(CLink* link);
+    // Position of the link in the list; -1 when it is not listed.
+    int FindLink(const CLink* link) const;
+    // Puts the link at the position (appended when that lies past the end or is negative).
+    void InsertLinkAt(CLink* link, int position);
 
     // ----- broadcasts, every component in slot order -----
 

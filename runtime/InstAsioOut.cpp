@@ -217,7 +217,7 @@ void CInstASIOSoundOut::ProcessBlock(float**, float** outputs, int, int outputCo
     // The whole block under the engine lock, as the DirectSound entry runs it: a compile on the
     // GUI thread replaces the routines, the channel sources and the code-ready flag under it.
     CEngineLockGuard lock;
-    if ((m_pSynth && m_pSynth->m_closing) || !m_bCodeReady) {
+    if ((m_pSynth && m_pSynth->IsSilenced()) || !m_bCodeReady) {
         Silence(outputs, channels, 0, done);
         return;
     }

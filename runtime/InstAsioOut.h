@@ -57,9 +57,9 @@ public:
     int GetDriverRow() override { return GetSelected(); }
     void SetDriver(int row) override;
     void ClearDriverRow() override { CInstDeviceList::DeselectDevice(GetSelected()); }
-    // Audio thread: silence while the engine closes or before the first full compile; else
-    // the code for every frame, the channel blocks into the first outputCount buffers, then
-    // the engine's sound processes advance. frames and outputCount are clamped to the blocks.
+    // Audio thread: silence while the engine closes or is silenced, or before the first full
+    // compile; else the code for every frame, the channel blocks into the first outputCount
+    // buffers, then the engine's sound processes advance. frames and outputCount are clamped to the blocks.
     void ProcessBlock(float** inputs, float** outputs, int inputCount, int outputCount, int frames,
                       int samplePosition) override;
 

@@ -3,7 +3,8 @@
 // engine on every use), converts between the coordinate spaces, owns zoom and scroll, keeps the
 // selection, the module path and the module shortcut keys, answers the window's hit tests,
 // paints the module with its background, grid and selection overlay, and carries out the
-// selection operations that the window's edit actions record.
+// selection and building operations (placing, taking out and putting back, "Make Module")
+// that the window's edit actions record.
 //
 // Coordinate spaces:
 // - grid squares: component positions, unsigned bytes; a schematic spans 255 x 255 squares;
@@ -19,7 +20,7 @@
 // to them are kept so that a front end with them behaves as the rest expects.
 //
 // Threads: GUI thread only. No lock of its own; the edit actions around these operations take
-// the engine lock where they recompile.
+// the engine lock where they recompile; ReattachItems takes it itself.
 #pragma once
 
 #include <map>
@@ -41,6 +42,7 @@ class CInstModule;
 class CSchematicWndFace;
 class CSynth;
 class CSchematicModifier;
+class CToolboxEntry;
 
 // The module path strip beside the schematic: shows the chain of modules from the root down.
 class CSchNavigatorFace {
@@ -56,6 +58,10 @@ public:
     virtual bool StepForward() = 0;
     virtual bool IsCurrentVisible() const = 0;
     virtual void Repaint() = 0;
+    // For 0 < index < path length: the entries from the index to the end go (a module of the
+    // path left the design); current and first visible stay within the path. Other indexes
+    // do nothing.
+    virtual void CutPath(int index) = 0;
 
     // Cleared while the window holds the mouse capture for a drag.
     BYTE m_bTracking = 1;
@@ -228,6 +234,31 @@ public:
     std::vector<CSchLinkCandidate> CollectLinkCandidatesToRight(const std::vector<CSchItemRef>& items) const;
     std::vector<CSchLinkCandidate> CollectLinkCandidatesFromLeft(const std::vector<CSchItemRef>& items) const;
     std::vector<CSchLinkCandidate> FindLinkCandidates(const std::vector<CSchItemRef>& items) const;
+
+    // ===== building modules (SchModifierBuild.cpp); schematic pixels of the module =====
+
+    // A component of the type at (x / z, y / z) rounded, z the module's zoom; the module
+    // arranges its connectors. Null for a null module or when nothing was made (a type
+    // without a symbol, a full schematic).
+    CSchItemRef AddComponentAt(const CSchItemRef& module, int x, int y, int typeId);
+    // From a toolbox entry: with a template holder, a clone of its template at (x / z + 0.5,
+    // y / z + 0.5) truncated, with the wireless links relinked and the clone re-evaluated;
+    // otherwise the entry's type as AddComponentAt makes it. Null when nothing was made.
+    CSchItemRef PlaceComponent(const CSchItemRef& module, int x, int y, const CToolboxEntry& entry);
+    // Takes the items out of their modules (disconnected, kept by the caller; nothing is
+    // destroyed): a module among them leaves the module path, its shortcut key and the memory
+    // of the previous module; each module arranges its connectors and is resized. Then the
+    // selection is cleared. Nothing for an empty vector.
+    void DetachItems(const std::vector<CSchItemRef>& items);
+    // Puts detached items back, from the last to the first, each at its stored schematic index
+    // (links reconnected), under the engine lock. Nothing for an empty vector.
+    void ReattachItems(const std::vector<CSchItemRef>& items);
+    // "Make Module": a new module in the items' module holding copies of them with their inner
+    // links, a Module Input or Module Output pin for each link that crosses the group's edge,
+    // linked inside and outside; the items themselves stay (the edit action takes them out).
+    // Null for an empty vector, items of different modules, or a module that cannot be placed
+    // (then nothing changed).
+    CSchItemRef MakeModule(const std::vector<CSchItemRef>& items);
 
     // ===== renderers (SchModifierDraw.cpp); client rectangles =====
 

@@ -10,11 +10,19 @@
 #include "platform/Types.h"
 #include "symbols/Symbol.h"
 
+class CInstModule;
+
 // The holder of a toolbox template: the module whose clone is placed (not owned here).
 class CToolboxTemplate {
 public:
     explicit CToolboxTemplate(CInstCustom* module = nullptr) : m_pModule(module) {}
     CInstCustom* GetModule() const { return m_pModule; }
+    // A clone of the template in the target at grid (x / zoom + 0.5, y / zoom + 0.5) truncated
+    // (x, y in schematic pixels; each limited to the grid's 0 to 255), the wireless links of
+    // its tree and of the engine relinked, re-evaluated. Null without a template or target,
+    // for a zoom that is no positive number, or when the clone fails (a full schematic).
+    // GUI thread; the relink takes the engine lock.
+    CInstCustom* PlaceClone(CInstModule* target, int x, int y, float zoom) const;
 
 private:
     CInstCustom* m_pModule;

@@ -37,6 +37,9 @@
 #include "components/stream/oscillators/InstMonoTestOsc.h"
 #include "components/stream/oscillators/InstWaveOscillators.h"
 #include "components/stream/plugins/InstVstPluginInfo.h"
+#include "components/stream/presets/InstPresetManager.h"
+#include "components/stream/presets/InstVstParameters.h"
+#include "components/stream/presets/PresetLinks.h"
 #include "components/stream/timing/DownSample.h"
 #include "components/stream/timing/InstHostTiming.h"
 #include "components/stream/timing/InstDelay.h"
@@ -103,9 +106,26 @@ const SFactoryMaker kStreamMakers[] = {
     ZV_MAKER(TypeId::GraphToPoly, CInstGraphToPoly, MakePlain, "Graph to Poly", ""),
     ZV_MAKER(TypeId::PolyToPolyInt, CInstPolyToPolyInt, MakePlain, "Poly to PolyInt", ""),
     ZV_MAKER(TypeId::PolyIntToPoly, CInstPolyIntToPoly, MakePlain, "PolyInt to Poly", ""),
+    ZV_MAKER(TypeId::VstParameter, CInstVstParameter, MakePlain, "VST Parameter",
+             "Defines a parameter that can be automated and/or used as part of a preset"),
+    ZV_MAKER(TypeId::PresetManager, CInstPresetManager, MakePlain, "Preset Manager",
+             "Drop this into a VST module to enable preset handling. You can set the number of presets and give "
+             "each one a name.\nUse this component to control a set of Preset Parameter components"),
+    ZV_MAKER(TypeId::PresetSave, CInstPresetSave, MakePlain, "Preset Save", ""),
+    ZV_MAKER(TypeId::PresetSection, CInstPresetSection, MakePlain, "Preset Section", ""),
     ZV_MAKER(TypeId::SawtoothDB, CInstSawtoothDB, MakePlain, "Sawtooth DB",
              "Same as the Sawtooth but uses harmonics up to double the available bandwidth.\nThis is provided "
              "primarily for learning purposes."),
+    ZV_MAKER(TypeId::ToChildPresets, CInstToChildPresets, MakePlain, "To Child Presets",
+             "The Preset Manager component will automatically link to presets contained within child modules that "
+             "are attached to a From Parent Manager component. The To Child Presets component is provided to allow "
+             "you to control when those links are establised.\nThis is an advanced component and is not usually "
+             "needed"),
+    ZV_MAKER(TypeId::ToParentManager, CInstToParentManager, MakePlain, "To Parent Manager",
+             "Attach this to the Preset input of a Preset Parameter component if you want to automatically link to "
+             "the Preset Manager without having to create any links. This can be useful when you have many modules "
+             "that make up your synth and you want to avoid cluttering your schematic by linking the Preset Manager "
+             "to every module"),
     ZV_MAKER(TypeId::Pack, CInstPack, MakePlain, "Pack", ""),
     ZV_MAKER(TypeId::Unpack, CInstUnpack, MakePlain, "Unpack", ""),
     ZV_MAKER(TypeId::ADSRSamplingRate, CInstADSRSamplingRate, MakePlain, "ADSR (sampling rate)",
@@ -149,6 +169,8 @@ const SFactoryMaker kStreamMakers[] = {
              "Use when down-sampling from an oversampled section of the schematic"),
     ZV_MAKER(TypeId::StreamDelay, CInstStreamDelay, MakePlain, "Stream Delay", ""),
     ZV_MAKER(TypeId::DrawCustom, CInstDrawCustom, MakePlain, "Draw Custom", "Custom drawing specified by a string"),
+    ZV_MAKER(TypeId::VstParameterArray, CInstVstParameterArray, MakePlain, "VST Parameter Array",
+             "Defines an array of VST parameters that you can then automate and/or use to create presets"),
     ZV_MAKER(TypeId::VstPluginInfo, CInstVstPluginInfo, MakePlain, "VST Plugin Info",
              "Provides default VST plugin information for a module. This is optional but is helpful if you want to "
              "use the same information every time you export a plugin. Any data not provided will use the global "

@@ -246,6 +246,37 @@ TEST_F(ModuleExportTest, ThePluginStreamCarriesTheDialogsAnswersAndThePresetCoun
                                    "cstr(b'Pelliqor') + P('<iB', 7, 0)")));
 }
 
+TEST_F(ModuleExportTest, ThePluginStreamCountsTheHostParametersOfTheManagersMembers)
+{
+    // "VST Parameter", "VST Parameter Array" of 4 and "VST Parameter" linked in that order:
+    // six host parameters.
+    auto make = [&](int typeId) {
+        CInstCustom* c = sub->CreateInst(&engine, sub, typeId, 0, 0);
+        sub->GetSchematic()->AddComponent(c);
+        return c;
+    };
+    CInstCustom* manager = make(TypeId::PresetManager);
+    std::vector<CInstCustom*> members{make(TypeId::VstParameter), make(TypeId::VstParameterArray),
+                                      make(TypeId::VstParameter)};
+    const std::vector<BYTE> fourParameters = Store([](CArchive& ar) {
+        ar << 1 << 4;
+        for (int k = 0; k < 8; ++k)
+            ar << 0.5f;
+        ar << BYTE(0);
+    });
+    Load(fourParameters, [&](CArchive& ar) { members[1]->LoadBinData(ar, GetFileVersion()); });
+    for (CInstCustom* member : members) {
+        CLink* link = new CLink(sub);
+        link->SetStartConnector(manager->GetOutput(0));
+        link->SetEndConnector(member->GetInput(0));
+        sub->GetSchematic()->AddLink(link);
+    }
+    CString name;
+    const std::vector<BYTE> stream = Write(true, name);
+    ASSERT_GE(stream.size(), 4u);
+    EXPECT_EQ(zvtest::Hex(std::vector<BYTE>(stream.begin(), stream.begin() + 4)), "01 00 06 00");
+}
+
 TEST_F(ModuleExportTest, VstPluginInfoSuppliesTheProposals)
 {
     AddIn(73, 0, 2);

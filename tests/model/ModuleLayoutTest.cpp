@@ -203,6 +203,49 @@ TEST_F(ModuleLayoutTest, AnOutputPinTakenOutAndBack)
     EXPECT_EQ(sub->GetOutputCount(), 1);
 }
 
+TEST_F(ModuleLayoutTest, TheMiddleOfThreeOutputPinsTakenOutComesBackAtItsIndex)
+{
+    CInstAllOut* pins[3] = {AddOut(5, 0, 0), AddOut(5, 0, 2), AddOut(5, 0, 4)};
+    const int x = sub->GetOutput(0)->GetOffsetX();
+    CConnOut* middle = sub->GetOutput(1);
+    CValueSource* inside = Place<CValueSource>(sub, floatSymbol.get());
+    inside->m_float = 6.0f;
+    Link(sub, inside, 0, pins[1], 0);
+    CRecorder* outside = Place<CRecorder>(top, floatSymbol.get());
+    Link(top, sub, 1, outside, 0);
+    ASSERT_EQ(outside->GetInput(0)->GetFloat(engine.NewCallId()), 6.0f);
+
+    sub->GetSchematic()->RemoveComponent(pins[1]);
+    EXPECT_EQ(sub->GetOutputCount(), 2);
+    ExpectOutput(0, pins[0], x);
+    ExpectOutput(1, pins[2], x);
+    EXPECT_EQ(pins[1]->GetOutIndex(), 1);  // kept for the restore
+    EXPECT_EQ(pins[1]->GetKeptConnector(), middle);
+    EXPECT_EQ(outside->GetInput(0)->GetLinkCount(), 0);
+    EXPECT_EQ(inside->GetOutput(0)->GetLinkCount(), 0);
+    EXPECT_EQ(top->GetSchematic()->GetLinkCount(), 0);
+
+    EXPECT_TRUE(sub->GetSchematic()->InsertComponent(pins[1]));
+    ExpectOutput(0, pins[0], x);
+    ExpectOutput(1, pins[1], x);
+    ExpectOutput(2, pins[2], x);
+    EXPECT_EQ(sub->GetOutput(1), middle);
+    ASSERT_EQ(outside->GetInput(0)->GetLinkCount(), 1);
+    EXPECT_EQ(outside->GetInput(0)->GetLink(0)->GetStart(), middle);
+    EXPECT_EQ(outside->GetInput(0)->GetFloat(engine.NewCallId()), 6.0f);
+
+    // Pins after it went meanwhile: the restore appends the pin and its connector.
+    sub->GetSchematic()->RemoveComponent(pins[1]);
+    sub->GetSchematic()->RemoveComponent(pins[2]);
+    delete pins[2];
+    EXPECT_TRUE(sub->GetSchematic()->InsertComponent(pins[1]));
+    EXPECT_EQ(sub->GetOutputCount(), 2);
+    ExpectOutput(0, pins[0], x);
+    ExpectOutput(1, pins[1], x);
+    EXPECT_EQ(sub->GetOutput(1), middle);
+    EXPECT_EQ(outside->GetInput(0)->GetFloat(engine.NewCallId()), 6.0f);
+}
+
 TEST_F(ModuleLayoutTest, APinThatDiesWhileListedLeavesNoConnectorBehind)
 {
     // Made for the module but never placed in its schematic, as in a refused clone.

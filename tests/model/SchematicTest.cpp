@@ -70,6 +70,46 @@ TEST_F(SchematicTest, RemoveAndInsertKeepSlotNumbers)
     EXPECT_FALSE(Schematic().InsertComponent(nullptr));
 }
 
+TEST_F(SchematicTest, AComponentTakenOutAndPutBackLeavesEveryLinkListAsItWas)
+{
+    CProbe* a = At(0, 0);
+    CProbe* b = At(10, 0);
+    CProbe* c = At(20, 0);
+    // b's links interleave with the others in a's output list, c's input list and the
+    // schematic's list; two of them leave one output for b.
+    Connect(a, 0, c, 0);
+    Connect(a, 0, b, 0);
+    Connect(b, 0, c, 0);
+    Connect(a, 0, b, 1);
+    Connect(a, 0, c, 0);
+    auto snapshot = [&] {
+        std::vector<CLink*> lists;
+        for (int k = 0; k < Schematic().GetLinkCount(); ++k)
+            lists.push_back(Schematic().GetLink(k));
+        for (CConnOut* out : {a->GetOutput(0), b->GetOutput(0)})
+            for (int k = 0; k < out->GetLinkCount(); ++k)
+                lists.push_back(out->GetLink(k));
+        for (CConnIn* in : {b->GetInput(0), b->GetInput(1), c->GetInput(0)})
+            for (int k = 0; k < in->GetLinkCount(); ++k)
+                lists.push_back(in->GetLink(k));
+        return lists;
+    };
+    const std::vector<CLink*> before = snapshot();
+    std::vector<std::pair<int, int>> positions;
+    for (int k = 0; k < Schematic().GetLinkCount(); ++k)
+        positions.emplace_back(Schematic().GetLink(k)->GetStartPos(), Schematic().GetLink(k)->GetEndPos());
+
+    Schematic().RemoveComponent(b);
+    EXPECT_EQ(Schematic().GetLinkCount(), 2);
+    EXPECT_EQ(a->GetOutput(0)->GetLinkCount(), 2);
+    EXPECT_TRUE(Schematic().InsertComponent(b));
+    EXPECT_EQ(snapshot(), before);
+    for (int k = 0; k < Schematic().GetLinkCount(); ++k) {
+        EXPECT_EQ(Schematic().GetLink(k)->GetStartPos(), positions[size_t(k)].first) << k;
+        EXPECT_EQ(Schematic().GetLink(k)->GetEndPos(), positions[size_t(k)].second) << k;
+    }
+}
+
 TEST_F(SchematicTest, BroadcastsReachEveryComponentInSlotOrder)
 {
     std::vector<std::string> log;

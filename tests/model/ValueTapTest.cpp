@@ -129,7 +129,7 @@ TEST_F(ValueTapTest, InitDataEntersTheOutputOncePerCallId)
     EXPECT_EQ(out->GetValueTap()->GetCellCount(), 1);
 }
 
-TEST_F(ValueTapTest, TriggerStoresTheNewValueIntoEveryCellUnlessTheEngineCloses)
+TEST_F(ValueTapTest, TriggerStoresTheNewValueIntoEveryCellUnlessTheEngineClosesOrIsSilenced)
 {
     CTapProcess a(&engine), b(&engine);
     CConnOut* out = source->GetOutput(0);
@@ -148,6 +148,17 @@ TEST_F(ValueTapTest, TriggerStoresTheNewValueIntoEveryCellUnlessTheEngineCloses)
     out->SendTrigger(53);
     EXPECT_EQ(Cell(a, 0x1040, 0), 3.5f);
     engine.m_closing = false;
+    // Nor while a program changes (the silence is a count: nested raises hold it).
+    engine.RaiseSilence();
+    engine.RaiseSilence();
+    engine.LowerSilence();
+    out->SendTrigger(55);
+    EXPECT_EQ(Cell(a, 0x1040, 0), 3.5f);
+    engine.LowerSilence();
+    engine.LowerSilence();  // an unmatched lowering stays at 0
+    EXPECT_EQ(engine.m_silence.load(), 0);
+    out->SendTrigger(56);
+    EXPECT_EQ(Cell(b, 0x1040, 3), 9.0f);
 
     // Outputs without cells read nothing.
     source->m_requests = 0;

@@ -282,7 +282,7 @@ TEST_F(DirectSoundOutTest, SamplesAreScaledBy32767TruncatedAndClippedAndNanIsSil
     }
 }
 
-TEST_F(DirectSoundOutTest, BuffersAreSilentBeforeTheFirstCompileAndWhileTheEngineCloses)
+TEST_F(DirectSoundOutTest, BuffersAreSilentBeforeTheFirstCompileAndWhileTheEngineClosesOrIsSilenced)
 {
     const CWired wired = Wire(kConstantCode, nullptr, false);
     CInstDirectSoundOut* output = wired.output;
@@ -298,6 +298,12 @@ TEST_F(DirectSoundOutTest, BuffersAreSilentBeforeTheFirstCompileAndWhileTheEngin
     samples = Block(256);
     engine.m_closing = false;
     EXPECT_EQ(samples, std::vector<short>(512, 0));
+    // Silenced (a Preset Manager changing the program): zeros until the silence is lowered.
+    engine.RaiseSilence();
+    samples = Block(256);
+    engine.LowerSilence();
+    EXPECT_EQ(samples, std::vector<short>(512, 0));
+    EXPECT_EQ(Block(256)[0], 16383);
 }
 
 TEST_F(DirectSoundOutTest, WithoutAnEngineTheBlocksAreZeroed)
