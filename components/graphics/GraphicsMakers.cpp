@@ -29,6 +29,8 @@
 #include "components/graphics/InstRedraw.h"
 #include "components/graphics/InstToParentMGUI.h"
 #include "components/graphics/PenFontComponents.h"
+#include "components/graphics/bitmap/BitmapProcessing.h"
+#include "components/graphics/bitmap/BitmapValues.h"
 #include "components/graphics/ShapeComponents.h"
 #include "components/graphics/TransformComponents.h"
 #include "components/graphics/MouseComponents.h"
@@ -64,6 +66,8 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Draws a rectangle with round edges"),
     ZV_MAKER(TypeId::MouseDragA, CInstMouseDragA, MakePlain, "Mouse DragA",
              "Sends the absolute mouse position while the left button is held down"),
+    ZV_MAKER(TypeId::Bitmap, CInstBitmap, MakePlain, "Bitmap",
+             "Loads a picture file and keeps it with the design"),
     ZV_MAKER(TypeId::Rotate, CInstRotate, MakePlain, "Rotate",
              "Rotates everything drawn after it about an origin"),
     ZV_MAKER(TypeId::YDragAccumulate, CInstYDragAccumulate, MakePlain, "Y Drag Accumulate",
@@ -88,6 +92,8 @@ const SFactoryMaker kGraphicsMakers[] = {
     ZV_MAKER(TypeId::Scale, CInstScale, MakePlain, "Scale", "Scales everything drawn after it"),
     ZV_MAKER(TypeId::GraphLines, CInstGraphLines, MakePlain, "GraphLines",
              "Draws a graph using straight lines in a View."),
+    ZV_MAKER(TypeId::ARGBtoBmp, CInstARGBtoBmp, MakePlain, "ARGBtoBmp", ""),
+    ZV_MAKER(TypeId::BmpToARGB, CInstBmpToARGB, MakePlain, "BmpToARGB", ""),
     ZV_MAKER(TypeId::ToParentMGUI, CInstToParentMGUI, MakePlain, "To Parent MGUI", ""),
     ZV_MAKER(TypeId::MouseRDown, CInstMouseRDown, MakePlain, "Mouse RDown",
              "Triggers when the right mouse button is pressed"),
@@ -116,11 +122,27 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Switches smoothing (anti-aliasing) on or off for everything drawn after it"),
     ZV_MAKER(TypeId::MouseOver, CInstMouseOver, MakePlain, "Mouse Over",
              "True while the mouse pointer is over an area of the view"),
+    ZV_MAKER(TypeId::BitmapSize, CInstBitmapSize, MakePlain, "Bitmap Size",
+             "Gives the width and height of a bitmap in pixels"),
     ZV_MAKER(TypeId::GraphLinesCL, CInstGraphLinesCL, MakePlain, "GraphLinesCL",
              "Draws a graph using straight lines in a View."),
     ZV_MAKER(TypeId::PALines, CInstPALines, MakePlain, "PALines", "Draws a line through an array of points"),
     ZV_MAKER(TypeId::IsKeyPressed, CInstIsKeyPressed, MakePlain, "Is Key Pressed",
              "True while the named key is held down"),
+    ZV_MAKER(TypeId::BitmapArray, CInstBitmapArray, MakePlain, "Bitmap Array", "Stores an array of bitmaps"),
+    ZV_MAKER(TypeId::BitmapGetAt, CInstBitmapGetAt, MakePlain, "Bitmap Get At",
+             "Gets the bitmap at an index of a bitmap array"),
+    ZV_MAKER(TypeId::BitmapSave, CInstBitmapSave, MakePlain, "Bitmap Save",
+             "Saves a bitmap to a file in the format named by Enc (bmp, jpeg, gif, tiff or png)"),
+    ZV_MAKER(TypeId::BitmapResize, CInstBitmapResize, MakePlain, "Bitmap Resize",
+             "Makes a copy of a bitmap scaled by a factor"),
+    ZV_MAKER(TypeId::BitmapLoad, CInstBitmapLoad, MakePlain, "Bitmap Load", "Loads a bitmap from a file"),
+    ZV_MAKER(TypeId::BitmapCollection, CInstBitmapCollection, MakePlain, "Bitmap Array",
+             "Collection of bitmaps that can be set one by one with a specified index"),
+    ZV_MAKER(TypeId::BitmapSampleAndHold, CInstBitmapSampleAndHold, MakePlain, "Bitmap Sample & Hold",
+             "Keeps a copy of the input bitmap when triggered"),
+    ZV_MAKER(TypeId::BitmapCreate, CInstBitmapCreate, MakePlain, "Bitmap Create",
+             "Creates a bitmap of a given size and lets a View draw into it"),
     ZV_MAKER(TypeId::ShowCursor, CInstShowCursor, MakePlain, "Show Cursor", "Hides or shows the mouse cursor"),
     ZV_MAKER(TypeId::MouseRUp, CInstMouseRUp, MakePlain, "Mouse RUp",
              "Triggers when the right mouse button is released"),
@@ -128,6 +150,9 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Triggers when the left mouse button is double-clicked"),
     ZV_MAKER(TypeId::MouseRDblClick, CInstMouseRDblClick, MakePlain, "Mouse RDbl-click",
              "Triggers when the right mouse button is double-clicked"),
+    ZV_MAKER(TypeId::GetPixel, CInstGetPixel, MakePlain, "Get Pixel", "Gets the colour of one pixel of a bitmap"),
+    ZV_MAKER(TypeId::SetPixel, CInstSetPixel, MakePlain, "Set Pixel",
+             "Sets the colour of one pixel of a bitmap"),
     ZV_MAKER(TypeId::ColourSwitch, CInstColourSwitch, MakePlain, "Colour Switch",
              "Outputs data from the input which most recently changed"),
     ZV_MAKER(TypeId::ViewArea, CInstViewArea, MakePlain, "View Area", "Returns the area of the input View"),
