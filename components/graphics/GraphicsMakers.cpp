@@ -24,9 +24,11 @@
 #include "components/graphics/AreaComponents.h"
 #include "components/graphics/ColourComponents.h"
 #include "components/graphics/DragComponents.h"
+#include "components/graphics/InstEditControl.h"
 #include "components/graphics/InstLine.h"
 #include "components/graphics/InstRedraw.h"
 #include "components/graphics/InstToParentMGUI.h"
+#include "components/graphics/ListControls.h"
 #include "components/graphics/PenFontComponents.h"
 #include "components/graphics/ShapeComponents.h"
 #include "components/graphics/MouseComponents.h"
@@ -79,6 +81,10 @@ const SFactoryMaker kGraphicsMakers[] = {
     ZV_MAKER(TypeId::GraphLines, CInstGraphLines, MakePlain, "GraphLines",
              "Draws a graph using straight lines in a View."),
     ZV_MAKER(TypeId::ToParentMGUI, CInstToParentMGUI, MakePlain, "To Parent MGUI", ""),
+    ZV_MAKER(TypeId::EditControl, CInstEditControl, MakePlain, "Edit Control",
+             "A text box on a View: click it to type a new text"),
+    ZV_MAKER(TypeId::PopupListControl, CInstPopupListControl, MakePlain, "Popup List Control",
+             "Shows the selected item of a list on a View: click it to choose another"),
     ZV_MAKER(TypeId::MouseRDown, CInstMouseRDown, MakePlain, "Mouse RDown",
              "Triggers when the right mouse button is pressed"),
     ZV_MAKER(TypeId::MouseLUp, CInstMouseLUp, MakePlain, "Mouse LUp",
@@ -106,6 +112,8 @@ const SFactoryMaker kGraphicsMakers[] = {
              "True while the mouse pointer is over an area of the view"),
     ZV_MAKER(TypeId::GraphLinesCL, CInstGraphLinesCL, MakePlain, "GraphLinesCL",
              "Draws a graph using straight lines in a View."),
+    ZV_MAKER(TypeId::DropListControl, CInstDropListControl, MakePlain, "Drop List Control",
+             "Opens a menu of a list of strings when triggered"),
     ZV_MAKER(TypeId::PALines, CInstPALines, MakePlain, "PALines", "Draws a line through an array of points"),
     ZV_MAKER(TypeId::IsKeyPressed, CInstIsKeyPressed, MakePlain, "Is Key Pressed",
              "True while the named key is held down"),
