@@ -299,8 +299,9 @@ void CZVGuiPopupList::Open(gui::Window* parent, const CRect& rect, const CString
     if (!Create(parent, placed))
         return;
     MoveWindow(placed, false);
-    SetCapture();
+    // Shown before it takes the mouse: a hidden window cannot hold it.
     ShowWindow(true);
+    SetCapture();
     Repaint();
 }
 
@@ -363,16 +364,29 @@ void CZVGuiPopupList::OnTimer(UINT_PTR id)
         Repaint();
 }
 
-void CZVGuiPopupList::ButtonReleased()
+void CZVGuiPopupList::Close()
 {
+    m_closing = true;
     if (gui::Window::GetCapture() == this)
         gui::Window::ReleaseCapture();
     if (IsWindow())
         KillTimer(kScrollTimer);
     m_font.reset();
     DestroyWindow();
+    m_closing = false;
+}
+
+void CZVGuiPopupList::ButtonReleased()
+{
+    Close();
     if (m_pointerInside && m_pOwner)
         m_pOwner->OnSelect();
+}
+
+void CZVGuiPopupList::OnCaptureChanged(gui::Window* newOwner)
+{
+    if (newOwner != this && !m_closing && IsWindow())
+        Close();
 }
 
 void CZVGuiPopupList::OnMouseMove(UINT flags, CPoint point)

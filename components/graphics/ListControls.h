@@ -108,6 +108,9 @@ public:
     void OnMouseMove(UINT flags, CPoint point) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnTimer(UINT_PTR id) override;
+    // The mouse taken away while open (another window took it): the list closes and reports
+    // nothing, rather than stay open without the mouse.
+    void OnCaptureChanged(gui::Window* newOwner) override;
 
     // ----- state, public for the owner and the tests -----
     CStringArray m_items;
@@ -127,7 +130,10 @@ public:
 
 private:
     void Repaint();
+    // Releases the mouse, stops the timer, drops the font and destroys the window.
+    void Close();
     CInstPopupListControl* m_pOwner;
+    bool m_closing = false;
     std::unique_ptr<gdip::Font> m_font;
     int m_width = 0;
 };
