@@ -15,6 +15,7 @@
 #include "engine/Synth.h"
 #include "gui_base/SchematicWndFace.h"
 #include "platform/window/App.h"
+#include "platform/window/PointerKeys.h"
 #include "platform/window/Window.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
@@ -55,7 +56,14 @@ public:
     void OnLButtonDown(UINT, CPoint p) override
     {
         ++presses;
+        // As the schematic window does: the press holds the mouse until the release.
+        SetCapture();
         Deliver(kMouseLeftDown, p);
+    }
+    void OnLButtonUp(UINT, CPoint) override
+    {
+        if (GetCapture() == this)
+            ReleaseCapture();
     }
     bool OnCommand(UINT id) override;
 };
@@ -273,6 +281,20 @@ TEST_F(ListControlsGuiTest, PopupListOpensOverTheControlAndReportsTheReleasedIte
     EXPECT_EQ(Count("string"), 1);
     EXPECT_EQ(Count("index"), 1);
     EXPECT_EQ(popup->GetOutput(2)->R2L_GetInt(1), 2);
+    App::RunUntil([] { return false; }, 100);
+    EXPECT_TRUE(gui::PointerFreeForOthers()) << "no pointer grab is left behind";
+
+    // Opened again and released outside: nothing, the text stays.
+    const int pressesBefore = panel.presses;
+    Xdo("mousemove " + ScreenOf(CPoint(70, 62)) + " mousedown 1");
+    ASSERT_TRUE(RunGuiUntil([&] { return list.IsWindow() && list.IsWindowVisible(); }))
+        << "presses " << panel.presses - pressesBefore;
+    Xdo("mousemove " + ScreenOf(CPoint(350, 280)));
+    ASSERT_TRUE(RunGuiUntil([&] { return list.m_pointerInside == 0; }));
+    Xdo("mouseup 1");
+    ASSERT_TRUE(RunGuiUntil([&] { return !list.IsWindow(); }));
+    EXPECT_EQ(popup->GetCurrentText(), CString("blue"));
+    EXPECT_EQ(Count("string"), 1);
 }
 
 TEST_F(ListControlsGuiTest, DropListMenuCommandReachesTheComponent)
