@@ -89,4 +89,19 @@ public:
         (void)id;
         (void)notify;
     }
+
+    // ----- Popup menus of components and painting at once -----
+
+    // A component's routine for its own popup menu: index = the chosen command id - 64000.
+    typedef void (*PopupMenuCallback)(CInstCustom* component, int index);
+    // The next menu command from 64000 on that the window receives goes once to
+    // callback(component, id - 64000); the window ends any press it follows and releases the
+    // mouse. A component calls it right before it tracks its menu. The default drops it.
+    virtual void SetPopupMenuOwner(PopupMenuCallback callback, CInstCustom* component)
+    {
+        (void)callback;
+        (void)component;
+    }
+    // Paints what waits to be painted now, in one pass. The default paints nothing.
+    virtual void DrawPendingNow() {}
 };

@@ -538,3 +538,26 @@ int CSchematicWnd::CursorShape(int id)
         return IDC_ARROW;
     }
 }
+
+// ----- popup menus of components -----
+
+void CSchematicWnd::SetPopupMenuOwner(PopupMenuCallback callback, CInstCustom* component)
+{
+    m_popupMenuCallback = callback;
+    m_pPopupMenuOwner = component;
+    m_bLButtonDown = false;
+    m_holder = CSchItemRef();
+    ReleaseOwnCapture();
+}
+
+bool CSchematicWnd::OnCommand(UINT id)
+{
+    if (!m_popupMenuCallback || !m_pPopupMenuOwner || id < 64000)
+        return false;
+    const PopupMenuCallback callback = m_popupMenuCallback;
+    CInstCustom* owner = m_pPopupMenuOwner;
+    m_popupMenuCallback = nullptr;
+    m_pPopupMenuOwner = nullptr;
+    callback(owner, int(id) - 64000);
+    return true;
+}

@@ -128,6 +128,13 @@ public:
     void RefreshNavigator(bool always) override { m_modifier.RefreshNavigator(!always); }
     void CaptureMouse() override { SetCapture(); }
     gui::Window* GetEditParent() override { return IsWindow() ? this : nullptr; }
+    // A component's popup menu: the next command from 64000 on goes to its callback once
+    // (OnCommand); a running press or hold ends and the mouse is released.
+    void SetPopupMenuOwner(PopupMenuCallback callback, CInstCustom* component) override;
+    // Paints the whole client area now, in one pass: what the engine queued for the GUI
+    // thread is in that picture too.
+    void DrawPendingNow() override { RedrawNow(); }
+    bool OnCommand(UINT id) override;
     // The selection with links, redrawn through RedrawRect.
     void RedrawSelection();
     // The caption box of the caption-hover component, widened by one zoom unit, redrawn.
@@ -229,6 +236,9 @@ public:
     // Left button down, the points of the last press and of the last two pointer events
     // (client pixels).
     bool m_bLButtonDown = false;
+    // The owner of the next popup-menu command (SetPopupMenuOwner); both null when none.
+    PopupMenuCallback m_popupMenuCallback = nullptr;
+    CInstCustom* m_pPopupMenuOwner = nullptr;
     CPoint m_pressPoint;
     CPoint m_currentPoint;
     CPoint m_previousPoint;

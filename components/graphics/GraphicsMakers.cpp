@@ -25,9 +25,11 @@
 #include "components/graphics/ColourComponents.h"
 #include "components/graphics/DragComponents.h"
 #include "components/graphics/FillStateComponents.h"
+#include "components/graphics/InstEditControl.h"
 #include "components/graphics/InstLine.h"
 #include "components/graphics/InstRedraw.h"
 #include "components/graphics/InstToParentMGUI.h"
+#include "components/graphics/ListControls.h"
 #include "components/graphics/PenFontComponents.h"
 #include "components/graphics/bitmap/BitmapProcessing.h"
 #include "components/graphics/bitmap/BitmapValues.h"
@@ -95,6 +97,10 @@ const SFactoryMaker kGraphicsMakers[] = {
     ZV_MAKER(TypeId::ARGBtoBmp, CInstARGBtoBmp, MakePlain, "ARGBtoBmp", ""),
     ZV_MAKER(TypeId::BmpToARGB, CInstBmpToARGB, MakePlain, "BmpToARGB", ""),
     ZV_MAKER(TypeId::ToParentMGUI, CInstToParentMGUI, MakePlain, "To Parent MGUI", ""),
+    ZV_MAKER(TypeId::EditControl, CInstEditControl, MakePlain, "Edit Control",
+             "A text box on a View: click it to type a new text"),
+    ZV_MAKER(TypeId::PopupListControl, CInstPopupListControl, MakePlain, "Popup List Control",
+             "Shows the selected item of a list on a View: click it to choose another"),
     ZV_MAKER(TypeId::MouseRDown, CInstMouseRDown, MakePlain, "Mouse RDown",
              "Triggers when the right mouse button is pressed"),
     ZV_MAKER(TypeId::MouseLUp, CInstMouseLUp, MakePlain, "Mouse LUp",
@@ -126,6 +132,8 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Gives the width and height of a bitmap in pixels"),
     ZV_MAKER(TypeId::GraphLinesCL, CInstGraphLinesCL, MakePlain, "GraphLinesCL",
              "Draws a graph using straight lines in a View."),
+    ZV_MAKER(TypeId::DropListControl, CInstDropListControl, MakePlain, "Drop List Control",
+             "Opens a menu of a list of strings when triggered"),
     ZV_MAKER(TypeId::PALines, CInstPALines, MakePlain, "PALines", "Draws a line through an array of points"),
     ZV_MAKER(TypeId::IsKeyPressed, CInstIsKeyPressed, MakePlain, "Is Key Pressed",
              "True while the named key is held down"),

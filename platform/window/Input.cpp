@@ -298,6 +298,7 @@ COLORREF GetSysColor(int index)
     case COLOR_WINDOW: which = wxSYS_COLOUR_WINDOW; fallback = 0xFFFFFF; break;
     case COLOR_WINDOWTEXT: which = wxSYS_COLOUR_WINDOWTEXT; fallback = 0x000000; break;
     case COLOR_BTNFACE: which = wxSYS_COLOUR_BTNFACE; fallback = 0xF0F0F0; break;
+    case COLOR_3DDKSHADOW: which = wxSYS_COLOUR_3DDKSHADOW; fallback = 0x696969; break;
     default: return 0x000000;
     }
     if (!wxTheApp)

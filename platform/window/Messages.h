@@ -254,4 +254,5 @@ enum : int {
     COLOR_WINDOW = 5,
     COLOR_WINDOWTEXT = 8,
     COLOR_BTNFACE = 15,
+    COLOR_3DDKSHADOW = 21,
 };

@@ -309,8 +309,8 @@ bool GetCursorPos(CPoint* point);
 bool SetCursorPos(int x, int y);
 
 int GetSystemMetrics(int index);
-// A desktop colour (COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNFACE) as a COLORREF; before the
-// application has started: white, black and light grey.
+// A desktop colour (COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNFACE, COLOR_3DDKSHADOW) as a COLORREF;
+// before the application has started: white, black, light grey and dark grey.
 COLORREF GetSysColor(int index);
 
 // Half the caret's blink period in ms; 0 keeps a shown caret steady. The default is 530.

@@ -366,3 +366,27 @@ TEST_F(SchWndMouseTest, TheTipNamesTheComponentOutsideItsEditArea)
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::pair<CInstCustom*, int>> g_menuChoices;
+}  // namespace
+
+// A component's popup menu: the press it came from ends, the mouse is let go, and the next
+// menu command from 64000 on reaches the component's routine once; others do not.
+TEST_F(SchWndMouseTest, APopupMenuCommandGoesOnceToItsOwner)
+{
+    g_menuChoices.clear();
+    window->OnLButtonDown(MK_LBUTTON, In(a));
+    window->CaptureMouse();
+    window->SetPopupMenuOwner([](CInstCustom* c, int index) { g_menuChoices.push_back({c, index}); }, b);
+    EXPECT_NE(gui::Window::GetCapture(), window.get());
+    log.clear();
+    window->OnLButtonUp(0, In(a));
+    EXPECT_EQ(KindsOf("a", true), (std::vector<int>{kMouseLeftUp})) << "the hold ended with the menu";
+    EXPECT_FALSE(window->OnCommand(100));
+    window->SendMessage(WM_COMMAND, 64002);
+    window->SendMessage(WM_COMMAND, 64003);
+    ASSERT_EQ(g_menuChoices.size(), 1u);
+    EXPECT_EQ(g_menuChoices[0].first, b);
+    EXPECT_EQ(g_menuChoices[0].second, 2);
+}
