@@ -29,6 +29,7 @@
 #include "components/graphics/InstToParentMGUI.h"
 #include "components/graphics/PenFontComponents.h"
 #include "components/graphics/ShapeComponents.h"
+#include "components/graphics/TextComponents.h"
 #include "components/graphics/MouseComponents.h"
 #include "components/graphics/PanelControls.h"
 #include "model/FactoryTable.h"
@@ -132,6 +133,10 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Keeps sending mouse messages to the components after it between Start and Stop"),
     ZV_MAKER(TypeId::MouseMoveBlocker, CInstMouseMoveBlocker, MakePlain, "Mouse Move Blocker",
              "Stops mouse move messages going further down the view"),
+    ZV_MAKER(TypeId::EditML, CInstEditML, MakePlain, "Multi-line Edit", ""),
+    ZV_MAKER(TypeId::Text, CInstText, MakePlain, "Text",
+             "Allows you to enter or view several lines of text at a time.\nUse this to provide inputs to buses or drop "
+             "lists"),
     ZV_MAKER(TypeId::SystemFonts, CInstSystemFonts, MakePlain, "System Fonts",
              "Provides information about the fonts installed on the system"),
 };
