@@ -32,6 +32,7 @@ LOGFONT CEditWnd::EditorFont(float zoom)
 int CEditWnd::OnCreate()
 {
     m_ended = false;
+    m_focused = false;
     const CRect client = GetClientRect();
     if (!m_pEditor->Create(this, client, WS_CHILD, kEditorId))
         return -1;
@@ -83,7 +84,12 @@ void CEditWnd::DrawPreview(gdip::Graphics& g, int left, int top, int right, int 
 
 void CEditWnd::OnSetFocus(gui::Window*)
 {
-    m_oldText = GetText();
+    // The old text is the one of the first focus: the window layer focuses the host again
+    // for each press it hears through the capture.
+    if (!m_focused) {
+        m_focused = true;
+        m_oldText = GetText();
+    }
     SetCapture();
     m_pEditor->SetFocus();
 }

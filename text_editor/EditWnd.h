@@ -10,7 +10,7 @@
 //
 // The edit ends, reported once to the owner with (old text, new text, tab, click), on
 //   - Tab (tab 1) or Esc (tab 0): typed in the editor or received by the host;
-//   - the focus leaving host and editor (the move from host to editor does not count);
+//   - the focus leaving host and editor (a move between the two does not count);
 //   - a press outside the host (click 1): the capture brings it here.
 // Then the host destroys its window; the object stays for the next edit. Esc keeps the edited
 // text: the owner has had every change already, the old text lets it record one change.
@@ -91,6 +91,7 @@ protected:
     CString m_oldText;
     bool m_colouring = false;
     bool m_ended = false;
+    bool m_focused = false;  // the window had the focus since its creation
 };
 
 // The host of the "Text" panel component's editor.

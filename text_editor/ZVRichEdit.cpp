@@ -135,7 +135,10 @@ bool CZVTextEditor::OnMouseWheel(UINT flags, SHORT delta, CPoint screenPoint)
 void CZVTextEditor::OnKillFocus(gui::Window* newFocus)
 {
     CCrystalEditView::OnKillFocus(newFocus);
-    if (CEditWnd* host = HostOf(this))
+    // A press the host hears through the capture gives the host the focus on its way back
+    // here: that is no end of the edit.
+    CEditWnd* host = HostOf(this);
+    if (host && newFocus != host)
         host->EndEdit(false, false);
 }
 

@@ -40,7 +40,8 @@ public:
         Bind(wxEVT_SET_FOCUS, &EditField::OnFocus, this);
         Bind(wxEVT_KILL_FOCUS, &EditField::OnFocus, this);
         Bind(wxEVT_TEXT, &EditField::OnText, this);
-        Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});
+        if (lines & wxTE_PROCESS_ENTER)
+            Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});
         Bind(wxEVT_LEFT_DOWN, &EditField::OnMouse, this);
         Bind(wxEVT_LEFT_UP, &EditField::OnMouse, this);
         Bind(wxEVT_RIGHT_DOWN, &EditField::OnMouse, this);
