@@ -402,19 +402,7 @@ CString CInstString::R2L_GetString(int callId, short, CInstCustom* context)
 
 gdip::RectF* CInstString::R2L_GetArea(int callId, short i)
 {
-    CString rest = R2L_GetString(callId, i, nullptr);
-    rest.Trim();
-    CString parts[4];
-    for (int k = 0; k < 3; ++k) {
-        const int comma = rest.Find(',');
-        if (comma < 0)
-            continue;
-        parts[k] = rest.Left(comma);
-        rest = rest.Mid(comma + 1);
-    }
-    parts[3] = rest;
-    m_area = gdip::RectF(float(Atof(parts[0])), float(Atof(parts[1])), float(Atof(parts[2])),
-                         float(Atof(parts[3])));
+    m_area = ParseAreaString(R2L_GetString(callId, i, nullptr));
     return &m_area;
 }
 
@@ -445,16 +433,7 @@ gdip::StringFormat* CInstString::R2L_GetStringFormat(int callId, short i)
 void CInstString::L2R_MidiEvent(int callId, int status, int channel, int data1, int data2, short)
 {
     CString text;
-    bool known = true;
-    switch (status) {
-    case 0x80: text = FormatString("NOTEOFF note=%d vel=%d ch=%d", data1, data2, channel); break;
-    case 0x90: text = FormatString("NOTEON note=%d vel=%d ch=%d", data1, data2, channel); break;
-    case 0xB0: text = FormatString("CC data1=%d data2=%d ch=%d", data1, data2, channel); break;
-    case 0xD0: text = FormatString("ATOUCH data1=%d data2=%d ch=%d", data1, data2, channel); break;
-    case 0xE0: text = FormatString("PBEND bend=%d ch=%d", data2, channel); break;
-    default: known = false; break;
-    }
-    if (known) {
+    if (MidiEventText(status, channel, data1, data2, &text)) {
         m_value = text;
         m_text = text;
     }

@@ -34,6 +34,7 @@
 #include "components/graphics/bitmap/BitmapProcessing.h"
 #include "components/graphics/bitmap/BitmapValues.h"
 #include "components/graphics/ShapeComponents.h"
+#include "components/graphics/TextComponents.h"
 #include "components/graphics/TransformComponents.h"
 #include "components/graphics/MouseComponents.h"
 #include "components/graphics/PanelControls.h"
@@ -179,6 +180,10 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Restricts drawing after it to an Area combined with the current clipping region"),
     ZV_MAKER(TypeId::MouseMoveBlocker, CInstMouseMoveBlocker, MakePlain, "Mouse Move Blocker",
              "Stops mouse move messages going further down the view"),
+    ZV_MAKER(TypeId::EditML, CInstEditML, MakePlain, "Multi-line Edit", ""),
+    ZV_MAKER(TypeId::Text, CInstText, MakePlain, "Text",
+             "Allows you to enter or view several lines of text at a time.\nUse this to provide inputs to buses or drop "
+             "lists"),
     ZV_MAKER(TypeId::SystemFonts, CInstSystemFonts, MakePlain, "System Fonts",
              "Provides information about the fonts installed on the system"),
     ZV_MAKER(TypeId::LinearGradient, CInstLinearGradient, MakePlain, "Linear Gradient",

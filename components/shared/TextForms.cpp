@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "model/SharedRecords.h"
+#include "platform/Numbers.h"
 
 namespace {
 
@@ -151,4 +152,33 @@ std::unique_ptr<gdip::StringFormat> ParseTextFormatString(const CString& text)
     return MakeStringFormat(n > 0 ? FormatFlagsFromText(parts[0]) : 0,
                             n > 1 ? HorizontalAlignmentFromText(parts[1]) : 0,
                             n > 2 ? VerticalAlignmentFromText(parts[2]) : 0);
+}
+
+// ----- the text forms of components that hold a text -----
+
+gdip::RectF ParseAreaString(CString rest)
+{
+    rest.Trim();
+    CString parts[4];
+    for (int k = 0; k < 3; ++k) {
+        const int comma = rest.Find(',');
+        if (comma < 0)
+            continue;
+        parts[k] = rest.Left(comma);
+        rest = rest.Mid(comma + 1);
+    }
+    parts[3] = rest;
+    return gdip::RectF(float(Atof(parts[0])), float(Atof(parts[1])), float(Atof(parts[2])), float(Atof(parts[3])));
+}
+
+bool MidiEventText(int status, int channel, int data1, int data2, CString* text)
+{
+    switch (status) {
+    case 0x80: *text = FormatString("NOTEOFF note=%d vel=%d ch=%d", data1, data2, channel); return true;
+    case 0x90: *text = FormatString("NOTEON note=%d vel=%d ch=%d", data1, data2, channel); return true;
+    case 0xB0: *text = FormatString("CC data1=%d data2=%d ch=%d", data1, data2, channel); return true;
+    case 0xD0: *text = FormatString("ATOUCH data1=%d data2=%d ch=%d", data1, data2, channel); return true;
+    case 0xE0: *text = FormatString("PBEND bend=%d ch=%d", data2, channel); return true;
+    default: return false;
+    }
 }

@@ -29,6 +29,7 @@
 
 #include "platform/String.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/GdipTypes.h"
 #include "platform/graphics/Pen.h"
 
 // ----- keywords -----
@@ -55,3 +56,14 @@ DWORD ParseColourString(CString text);
 std::unique_ptr<gdip::Pen> ParsePenString(const CString& text, float scale, DWORD& colour);
 std::unique_ptr<gdip::Font> ParseFontString(const CString& text, float scale);
 std::unique_ptr<gdip::StringFormat> ParseTextFormatString(const CString& text);
+
+// ----- the text forms of components that hold a text ("Text", String) -----
+
+// An Area: trimmed, then cut three times at the first "," (no "," leaves that part empty and
+// the whole rest for the next), the rest being the fourth number; numbers read as atof does.
+// So "1,2,3,4" is {1, 2, 3, 4} and "10, 20" is {10, 0, 0, 20}.
+gdip::RectF ParseAreaString(CString text);
+// A MIDI message as text: "NOTEOFF note=%d vel=%d ch=%d" (0x80), "NOTEON ..." (0x90),
+// "CC data1=%d data2=%d ch=%d" (0xB0), "ATOUCH data1=..." (0xD0), "PBEND bend=%d ch=%d" with
+// data2 (0xE0); the channel as it arrives. False (text untouched) for any other status.
+bool MidiEventText(int status, int channel, int data1, int data2, CString* text);

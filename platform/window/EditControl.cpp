@@ -25,12 +25,13 @@ COLORREF FromColour(const wxColour& c)
 // keeps the owner's life pointer, not the owner: a handler may delete its own box.
 class EditField : public wxTextCtrl {
 public:
-    EditField(wxWindow* parent, std::shared_ptr<Window*> self, const wxSize& size)
+    EditField(wxWindow* parent, std::shared_ptr<Window*> self, const wxSize& size, long lines)
         : m_self(std::move(self))
     {
-        // Enter and Tab come to the box, never to default buttons or focus navigation.
+        // Enter and Tab come to the box, never to default buttons or focus navigation; in a
+        // box of several lines Enter makes a line break.
         Create(parent, wxID_ANY, wxString(), wxPoint(0, 0), size,
-               wxTE_PROCESS_ENTER | wxTE_PROCESS_TAB | wxBORDER_NONE | wxWANTS_CHARS);
+               lines | wxTE_PROCESS_TAB | wxBORDER_NONE | wxWANTS_CHARS);
         SetBackgroundColour(*wxWHITE);
         SetForegroundColour(*wxBLACK);
         Bind(wxEVT_KEY_DOWN, &EditField::OnKeyDownEvent, this);
@@ -39,7 +40,8 @@ public:
         Bind(wxEVT_SET_FOCUS, &EditField::OnFocus, this);
         Bind(wxEVT_KILL_FOCUS, &EditField::OnFocus, this);
         Bind(wxEVT_TEXT, &EditField::OnText, this);
-        Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});
+        if (lines & wxTE_PROCESS_ENTER)
+            Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});
         Bind(wxEVT_LEFT_DOWN, &EditField::OnMouse, this);
         Bind(wxEVT_LEFT_UP, &EditField::OnMouse, this);
         Bind(wxEVT_RIGHT_DOWN, &EditField::OnMouse, this);
@@ -169,10 +171,15 @@ EditControl::~EditControl()
 
 bool EditControl::Create(Window* parent, const CRect& rect, DWORD style, UINT id)
 {
-    return CreateChild(parent, rect, style, id, [](WindowImpl& d) {
+    // One line: Enter is reported, never a line break. Several: unwrapped lines with
+    // ES_AUTOHSCROLL.
+    long lines = wxTE_PROCESS_ENTER;
+    if (style & ES_MULTILINE)
+        lines = wxTE_MULTILINE | ((style & ES_AUTOHSCROLL) ? wxHSCROLL : 0);
+    return CreateChild(parent, rect, style, id, [lines](WindowImpl& d) {
         int w = 0, h = 0;
         d.canvas->GetClientSize(&w, &h);
-        d.control = new EditField(d.canvas, d.self, wxSize(w, h));
+        d.control = new EditField(d.canvas, d.self, wxSize(w, h), lines);
     });
 }
 

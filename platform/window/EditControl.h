@@ -26,7 +26,9 @@ public:
 
     // The native box at rect (pixels, in the parent's client coordinates), with a white
     // background, black text and the toolkit's default font. Only WS_VISIBLE of the style
-    // matters. False when the parent has no window or OnCreate fails.
+    // and ES_MULTILINE matter: a box of several lines takes Enter as a line break and scrolls
+    // its text (ES_AUTOHSCROLL: lines are not wrapped but scroll sideways). False when the parent has no
+    // window or OnCreate fails.
     bool Create(Window* parent, const CRect& rect, DWORD style, UINT id);
 
     // A font of the face, height in pixels, weight (400 regular, 700 bold) and slant; the box

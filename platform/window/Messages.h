@@ -194,6 +194,13 @@ enum : DWORD {
     WS_OVERLAPPEDWINDOW = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
 };
 
+// Edit box styles (EditControl::Create).
+enum : DWORD {
+    ES_MULTILINE = 0x0004,    // several lines: Enter makes a line break, the box scrolls
+    ES_AUTOVSCROLL = 0x0040,
+    ES_AUTOHSCROLL = 0x0080,
+};
+
 // System metrics (GetSystemMetrics).
 enum : int {
     SM_CXSCREEN = 0,
