@@ -5,6 +5,8 @@
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/InstCustom.h"
+#include "model/InstModule.h"
+#include "model/Schematic.h"
 #include "model/Link.h"
 #include "model/TypeIds.h"
 #include "schematic_window/SchEditActions.h"
@@ -50,6 +52,12 @@ CSchItemRef StartItem(const CLink* link)
 CSchItemRef EndItem(const CLink* link)
 {
     return CSchItemRef(link && link->GetEnd() ? link->GetEnd()->GetOwner() : nullptr);
+}
+
+CSchematic* SchematicOf(const CLink* link)
+{
+    CInstModule* module = link ? ModuleOf(link->GetParent()) : nullptr;
+    return module ? module->GetSchematic() : nullptr;
 }
 
 // Deletes a detached link that the action owns.
@@ -174,14 +182,15 @@ CSchAddLinkAction::~CSchAddLinkAction() { DeleteHeld(m_pLink); }
 
 void CSchAddLinkAction::Do()
 {
-    m_from.CreateLink(m_output, m_to, m_input, true);
+    m_pMade = m_from.CreateLink(m_output, m_to, m_input, true);
 }
 
 void CSchAddLinkAction::Undo()
 {
-    if (m_pLink)
-        return;  // already taken out
-    m_pLink = m_to.IsNull() ? nullptr : m_to.DetachLastInputLink(m_input);
+    // Only the link this action made: when Do made none, the input's last link is another's.
+    if (m_pLink || !m_pMade || m_to.GetLastInputLink(m_input) != m_pMade)
+        return;
+    m_pLink = m_to.DetachLastInputLink(m_input);
     if (m_savedData.GetSize() > 0 && !m_to.IsNull())
         m_to.GetItem()->SetTextFromArray(&m_savedData);
 }
@@ -192,8 +201,10 @@ void CSchAddLinkAction::Redo()
         Do();
         return;
     }
-    if (m_pLink->Reattach())
+    if (m_pLink->Reattach()) {
+        m_pMade = m_pLink;
         m_pLink = nullptr;
+    }
 }
 
 CSchEditAction* CSchAddLinkAction::CloneInto(const CSchItemRef& source, const CSchItemRef& target)
@@ -223,9 +234,31 @@ CSchMoveLinkEndAction::CSchMoveLinkEndAction(CSchematicModifier* modifier, const
 {
 }
 
-void CSchMoveLinkEndAction::Do() { m_from.MoveLastInputLink(m_fromInput, m_to, m_toInput); }
+void CSchMoveLinkEndAction::Do()
+{
+    CLink* link = m_from.IsNull() ? nullptr : m_from.GetLastInputLink(m_fromInput);
+    const int position = link && link->GetParent() ? SchematicOf(link)->FindLink(link) : -1;
+    if (!m_from.MoveLastInputLink(m_fromInput, m_to, m_toInput))
+        return;
+    m_pMoved = link;
+    m_schematicPos = position;
+}
 
-void CSchMoveLinkEndAction::Undo() { m_to.MoveLastInputLink(m_toInput, m_from, m_fromInput); }
+void CSchMoveLinkEndAction::Undo()
+{
+    CLink* link = m_to.IsNull() ? nullptr : m_to.GetLastInputLink(m_toInput);
+    if (!m_to.MoveLastInputLink(m_toInput, m_from, m_fromInput))
+        return;
+    // Back at its old place in the module's link list too, so the module reads as before.
+    if (link && link == m_pMoved && m_schematicPos >= 0 && SchematicOf(link)) {
+        CSchematic* schematic = SchematicOf(link);
+        if (schematic->FindLink(link) >= 0) {
+            schematic->RemoveLink(link);
+            schematic->InsertLinkAt(link, m_schematicPos);
+        }
+    }
+    m_pMoved = nullptr;
+}
 
 CSchEditAction* CSchMoveLinkEndAction::CloneInto(const CSchItemRef& source, const CSchItemRef& target)
 {

@@ -100,6 +100,7 @@ public:
     int m_output;
     int m_input;
     CLink* m_pLink = nullptr;  // taken out by Undo, owned until Redo puts it back
+    CLink* m_pMade = nullptr;  // the link Do made (in the design, not owned); null when none
     // The input side's value text before the link came (Float, Int, String, Boolean and Text
     // only): at most one entry.
     CStringArray m_savedData;
@@ -121,6 +122,9 @@ public:
     CSchItemRef m_to;
     int m_fromInput;
     int m_toInput;
+    // The link Do moved and its place in the module's link list before; Undo puts it back there.
+    CLink* m_pMoved = nullptr;
+    int m_schematicPos = -1;
 };
 
 class CSchReorderLinkAction : public CSchEditAction {
