@@ -64,10 +64,8 @@ CSchMoveGuiObjectAction::CSchMoveGuiObjectAction(CSchematicModifier* modifier, f
     : CSchEditAction(modifier, false), m_newX(x), m_newY(y), m_pObject(object)
 {
     if (object) {
-        gdip::RectF rect;
-        object->GetPanelRect(rect);
-        m_oldX = rect.X;
-        m_oldY = rect.Y;
+        m_oldX = object->GetPanelX();
+        m_oldY = object->GetPanelY();
     }
 }
 
@@ -75,9 +73,8 @@ void CSchMoveGuiObjectAction::MoveTo(float x, float y)
 {
     if (!m_pObject || x < 1.0f || y < 1.0f)
         return;
-    gdip::RectF rect;
-    m_pObject->GetPanelRect(rect);
-    m_pObject->OffsetPanel(x - rect.X, y - rect.Y);
+    // Through OffsetPanel, so that the object's chain and position outputs hear of it.
+    m_pObject->OffsetPanel(x - m_pObject->GetPanelX(), y - m_pObject->GetPanelY());
 }
 
 void CSchMoveGuiObjectAction::Do() { MoveTo(m_newX, m_newY); }

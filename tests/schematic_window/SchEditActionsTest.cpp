@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "components/data/InstEditBase.h"
+#include "model/InstGuiObject.h"
+#include "tests/model/SettingsScope.h"
+#include "model/InstModule.h"
 #include "model/InstWireless.h"
 #include "model/TypeIds.h"
 #include "schematic_window/SchEditActions.h"
@@ -390,6 +393,99 @@ TEST_F(SchEditActionsTest, UndoingAConnectorTypeRestoresTheTypeAtConstruction)
     // Connector 4 names nothing on two inputs and one output.
     CSchSetConnTypeAction(&modifier, CSchItemRef(a), 4, CT_INT).Do();
     CSchSetConnTypeAction(&modifier, CSchItemRef(), 0, CT_INT).Do();
+}
+
+TEST_F(SchEditActionsTest, PanelObjectsMoveOnlyToPositionsOfAtLeastOne)
+{
+    modifier.SetZoomValue(8.0f);
+    auto* object = static_cast<CInstGuiObject*>(root->CreateInst(&engine, root, TypeId::GuiObject, 0, 0));
+    ASSERT_NE(object, nullptr);
+    root->GetSchematic()->AddComponent(object);
+    object->SetPanelPosition(3, 4);
+
+    CSchMoveGuiObjectAction stays(&modifier, 0.5f, 10, object);
+    stays.Do();
+    EXPECT_EQ(object->GetPanelX(), 3);
+    EXPECT_EQ(object->GetPanelY(), 4);
+    CSchMoveGuiObjectAction moves(&modifier, 1, 1, object);
+    moves.Do();
+    EXPECT_EQ(object->GetPanelX(), 1);
+    EXPECT_EQ(object->GetPanelY(), 1);
+    moves.Undo();
+    EXPECT_EQ(object->GetPanelX(), 3);
+    EXPECT_EQ(object->GetPanelY(), 4);
+
+    // Pixels at the zoom when performed: 16 pixels at zoom 8 are two squares.
+    CSchOffsetGuiObjectsAction offset(&modifier, 16, -8, {object, nullptr});
+    offset.Do();
+    EXPECT_EQ(object->GetPanelX(), 5);
+    EXPECT_EQ(object->GetPanelY(), 3);
+    offset.Undo();
+    EXPECT_EQ(object->GetPanelX(), 3);
+    EXPECT_EQ(object->GetPanelY(), 4);
+}
+
+// A component that does not agree with a module's automatic links.
+class CStrayProbe : public CProbe {
+public:
+    using CProbe::CProbe;
+    bool IsInCategory() override { return false; }
+};
+
+TEST_F(SchEditActionsTest, AutoLinkTogglesActOnlyWhereEveryComponentAgrees)
+{
+    CSettingsScope settings;
+    GetAppSettings().m_advancedMode = false;  // the advanced mode lets every component agree
+    CInstModule* agreeing = SubModule(40, 4);
+    CInstModule* mixed = SubModule(40, 40);
+    auto* stray = new CStrayProbe(&engine, mixed, probeSymbol.get(), 0, 0);
+    mixed->GetSchematic()->AddComponent(stray);
+    ASSERT_FALSE(mixed->AllComponentsAgree());
+
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind == 0 ? "panel" : "properties");
+        auto make = [&](CInstModule* module) -> std::unique_ptr<CSchEditAction> {
+            if (kind == 0)
+                return std::make_unique<CSchToggleGuiAutoLinkAction>(&modifier, CSchItemRef(module));
+            return std::make_unique<CSchTogglePropsAutoLinkAction>(&modifier, CSchItemRef(module));
+        };
+        const std::vector<BYTE> before = Record(mixed);
+        auto action = make(mixed);
+        EXPECT_TRUE(action->TargetsSelection());
+        EXPECT_TRUE(action->NeedsWirelessRelink());
+        action->Do();
+        EXPECT_EQ(Record(mixed), before);
+        action->Undo();
+        EXPECT_EQ(Record(mixed), before);
+
+        const bool on = kind == 0 ? agreeing->IsGuiAutoLinkOn() : agreeing->IsPropertiesAutoLinkOn();
+        auto toggle = make(agreeing);
+        toggle->Do();
+        EXPECT_NE(kind == 0 ? agreeing->IsGuiAutoLinkOn() : agreeing->IsPropertiesAutoLinkOn(), on);
+        toggle->Undo();
+        EXPECT_EQ(kind == 0 ? agreeing->IsGuiAutoLinkOn() : agreeing->IsPropertiesAutoLinkOn(), on);
+    }
+}
+
+TEST_F(SchEditActionsTest, TheHistoryTrimFreesWhatItsOldestActionsOwn)
+{
+    g_probesDestroyed = 0;
+    auto* x = new CCountedProbe(&engine, root, probeSymbol.get(), 4, 4);
+    auto* y = new CCountedProbe(&engine, root, probeSymbol.get(), 24, 4);
+    root->GetSchematic()->AddComponent(x);
+    root->GetSchematic()->AddComponent(y);
+    CSchActionHistory history;
+    modifier.GetSelection() = {CSchItemRef(x)};
+    history.Push(new CSchDeleteItemsAction(&modifier));
+    for (size_t k = 1; k < CSchActionHistory::kMaxApplied; ++k)
+        history.Push(new CSchRenameAction(&modifier, CSchItemRef(y), "y"));
+    EXPECT_EQ(g_probesDestroyed, 0);
+    history.Push(new CSchRenameAction(&modifier, CSchItemRef(y), "y"));
+    EXPECT_EQ(g_probesDestroyed, 1);  // x, with the delete that held it
+    EXPECT_EQ(root->GetSchematic()->GetComponentCount(), 1);
+    history.Clear();
+    EXPECT_EQ(g_probesDestroyed, 1);
+    EXPECT_EQ(root->GetSchematic()->GetComponent(0), y);
 }
 
 // ----- out-of-range numbers and missing links -----
