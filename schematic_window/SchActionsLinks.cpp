@@ -312,6 +312,7 @@ void CSchRemoveInputLinkAction::Do()
 {
     if (!m_pLink)
         m_pLink = m_item.DetachLastInputLink(m_input);
+    m_pRemoved = m_pLink;
 }
 
 void CSchRemoveInputLinkAction::Undo()
@@ -335,10 +336,11 @@ bool CSchRemoveInputLinkAction::NeedsWirelessRelink()
 
 void CSchRemoveInputLinkAction::AfterApply(bool, bool, bool)
 {
-    if (!m_pLink)
+    // After an undo the link is back in the design: its ends are refreshed all the same.
+    if (!m_pRemoved)
         return;
-    RefreshWireless(StartItem(m_pLink));
-    RefreshWireless(EndItem(m_pLink));
+    RefreshWireless(StartItem(m_pRemoved));
+    RefreshWireless(EndItem(m_pRemoved));
 }
 
 // ----- CSchSetConnTypeAction -----

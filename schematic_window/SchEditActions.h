@@ -158,6 +158,7 @@ public:
     CSchItemRef m_item;
     int m_input;
     CLink* m_pLink = nullptr;  // taken out by Do, owned until Undo puts it back
+    CLink* m_pRemoved = nullptr;  // the link Do took out, for the refresh; not owned
 };
 
 class CSchSetConnTypeAction : public CSchEditAction {
