@@ -488,6 +488,38 @@ TEST_F(SchEditActionsTest, TheHistoryTrimFreesWhatItsOldestActionsOwn)
     EXPECT_EQ(root->GetSchematic()->GetComponent(0), y);
 }
 
+TEST_F(SchEditActionsTest, ReceiverOrderMovesAndComesBack)
+{
+    auto* transmitter = static_cast<CInstWirelessOut*>(root->CreateInst(&engine, root, TypeId::WirelessOut, 0, 0));
+    transmitter->SetCaption("bus");
+    transmitter->SetInputType(0, CT_FLOAT);
+    root->GetSchematic()->AddComponent(transmitter);
+    std::vector<CInstWirelessIn*> receivers;
+    for (int k = 0; k < 3; ++k) {
+        auto* r = static_cast<CInstWirelessIn*>(root->CreateInst(&engine, root, TypeId::WirelessIn, 20, 10 * k));
+        r->SetCaption("bus");
+        r->SetOutputType(0, CT_FLOAT);
+        root->GetSchematic()->AddComponent(r);
+        ASSERT_TRUE(transmitter->AddReceiver(r));
+        receivers.push_back(r);
+    }
+    transmitter->RenumberReceivers();
+    CSchSetReceiverOrderAction top(&modifier, 2, receivers[0], transmitter);
+    EXPECT_EQ(top.m_oldOrder, 0);
+    top.Do();
+    EXPECT_EQ(receivers[0]->GetOrder(), 2);
+    EXPECT_EQ(transmitter->GetReceiver(2), receivers[0]);
+    top.Undo();
+    EXPECT_EQ(receivers[0]->GetOrder(), 0);
+    EXPECT_EQ(transmitter->GetReceiver(0), receivers[0]);
+    // An incomplete pair: old order -1, nothing moves.
+    CSchSetReceiverOrderAction lone(&modifier, 1, receivers[1], nullptr);
+    EXPECT_EQ(lone.m_oldOrder, -1);
+    lone.Do();
+    lone.Undo();
+    EXPECT_EQ(receivers[1]->GetOrder(), 1);
+}
+
 // ----- out-of-range numbers and missing links -----
 
 TEST_F(SchEditActionsTest, BadNumbersMissingLinksAndNullHandlesDoNothing)
