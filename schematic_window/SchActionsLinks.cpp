@@ -160,13 +160,17 @@ CSchAddLinkAction::CSchAddLinkAction(CSchematicModifier* modifier, const CSchIte
                                      int output, int input, bool joinsPrevious)
     : CSchEditAction(modifier, joinsPrevious), m_from(from), m_to(to), m_output(output), m_input(input)
 {
-    // Only the editable data components answer GetData; asking another shows an error.
+    // Only the editable data components answer GetData; asking another shows an error box.
+    // "Text" is among the types whose value a link overwrites, but its component keeps no
+    // data list here: it is asked only when it answers as editable data.
     switch (to.GetTypeId()) {
     case TypeId::Float:
     case TypeId::Int:
     case TypeId::String:
     case TypeId::Boolean:
     case TypeId::Text: {
+        if (!to.GetItem()->IsEditableData())
+            break;
         CPtrArray* data = to.GetItem()->GetData();
         if (data && data->GetSize() > 0 && (*data)[0])
             m_savedData.Add(*static_cast<const CString*>((*data)[0]));

@@ -11,6 +11,7 @@
 
 #include "components/data/InstEditBase.h"
 #include "model/InstGuiObject.h"
+#include "platform/MessageBox.h"
 #include "tests/model/SettingsScope.h"
 #include "model/InstModule.h"
 #include "model/InstWireless.h"
@@ -339,6 +340,16 @@ TEST_F(SchEditActionsTest, UndoingALinkIntoAFloatRestoresItsValueText)
     action.Redo();
     EXPECT_EQ(value->GetInput(0)->GetLink(0), held);
     EXPECT_EQ(action.m_pLink, nullptr);
+
+    // A component of a listed type that keeps no data list is not asked: no error box.
+    auto textSymbol = MakeSymbol(TypeId::Text, {{CT_STRING, 0, 1}}, {{CT_STRING, 8, 1}});
+    auto* text = new CProbe(&engine, root, textSymbol.get(), 40, 20);
+    root->GetSchematic()->AddComponent(text);
+    ASSERT_EQ(CSchItemRef(text).GetTypeId(), TypeId::Text);
+    CMessageRecorder messages;
+    CSchAddLinkAction intoText(&modifier, CSchItemRef(source), CSchItemRef(text), 2, 0, false);
+    EXPECT_EQ(intoText.m_savedData.GetSize(), 0);
+    EXPECT_EQ(messages.Count(), 0);
 
     // Into a Mono input nothing is saved.
     CProbe* mono = Mono(60, 20);
