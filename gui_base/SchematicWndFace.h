@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/Geometry.h"
+#include "platform/String.h"
 #include "platform/Types.h"
 #include "platform/window/Messages.h"
 
@@ -22,6 +23,16 @@ class CInstCustom;
 class CSchematicWndFace {
 public:
     virtual ~CSchematicWndFace() = default;
+
+    // The form in which a panel value edit hands a 32-bit value to its component (the one
+    // entry of CInstCustom::SetTextFromArray): the value's decimal text, which the raisers
+    // ("Colour" and the others) read back exactly.
+    static CString ValueText(int value)
+    {
+        CString text;
+        text.Format("%d", value);
+        return text;
+    }
 
     // The bounding rectangle of the current selection in client pixels (zoom and scroll
     // applied), with or without the links of the selected items; empty without a selection.
