@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/Geometry.h"
+#include "platform/String.h"
 #include "platform/Types.h"
 #include "platform/window/Messages.h"
 
@@ -88,5 +89,14 @@ public:
     {
         (void)id;
         (void)notify;
+    }
+    // Records a component's text change from oldText to newText as an undoable edit and gives
+    // newText to the component (SetTextFromArray); undo gives oldText back the same way. The
+    // default does nothing.
+    virtual void ApplyTextChange(CInstCustom* component, const CString& oldText, const CString& newText)
+    {
+        (void)component;
+        (void)oldText;
+        (void)newText;
     }
 };
