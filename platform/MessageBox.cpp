@@ -140,6 +140,39 @@ int ShowMessageBox(const CString& text, UINT type, const CString& title)
     return sink(text, title, type);
 }
 
+bool RunModalOnGui(const std::function<void()>& work)
+{
+    if (IsGuiThread() || !SinkInstalled()) {
+        work();
+        return true;
+    }
+    if (g_mustNotBlock && g_mustNotBlock())
+        return false;
+    auto state = std::make_shared<SWaitedBox>();
+    PostToGui([state, work] {
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (state->taken)
+                return;
+            state->taken = true;
+        }
+        work();
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->done = true;
+        state->cv.notify_all();
+    });
+    CGraphLockRelease release;
+    std::unique_lock<std::mutex> lock(state->mutex);
+    while (!state->done) {
+        state->cv.wait_for(lock, std::chrono::milliseconds(50));
+        if (!state->done && !state->taken && !SinkInstalled()) {
+            state->taken = true;
+            return false;
+        }
+    }
+    return true;
+}
+
 CMessageRecorder::CMessageRecorder()
 {
     std::lock_guard<std::mutex> lock(g_sinkMutex);

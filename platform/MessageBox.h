@@ -46,6 +46,13 @@ bool IsUnattended();
 // Whether the calling thread must not block (installed by the engine: it holds the lock).
 void SetMustNotBlockCheck(bool (*check)());
 
+// Runs work that shows a modal window (a dialog) where windows may be shown: in place on the GUI
+// thread, and in place when no GUI runs (headless runs and tests, where only hooks answer).
+// From another thread while the GUI runs, the GUI thread runs it and the caller waits, holding
+// no component-graph guard meanwhile. False, with work not run, when the calling thread must
+// not block (it holds the engine lock) or the GUI stopped before it could run it.
+bool RunModalOnGui(const std::function<void()>& work);
+
 // Records every text shown while it lives, in order, instead of showing it.
 class CMessageRecorder {
 public:

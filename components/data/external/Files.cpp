@@ -141,16 +141,18 @@ void CInstFileDialog::L2R_TriggerId(int callId, short i)
     request.open = !InputLinked(this, 2) || InputInt(this, 2, callId) != 0;
     request.title = InputLinked(this, 3) ? InputText(this, 3, callId) : CString("Choose File");
     request.initialName = "filename";
+    // The chooser and the undoable edit belong to the GUI thread: a worker's chain waits for
+    // them there; a thread holding the engine lock gets no dialog (as though cancelled).
     CString chosen;
-    if (gui::ShowFileDialog(request, &chosen)) {
-        CSynth* engine = GetTopLevel();
-        if (engine && engine->m_pSchematicWnd)
+    bool ok = false;
+    CSynth* engine = GetTopLevel();
+    RunModalOnGui([&] {
+        ok = gui::ShowFileDialog(request, &chosen);
+        if (ok && engine && engine->m_pSchematicWnd)
             engine->m_pSchematicWnd->ApplyTextChange(this, m_path, chosen);
-        SendFromOutput(this, 1, NewCallId());
-    } else {
-        SendFromOutput(this, 2, NewCallId());
-    }
-    if (CSynth* engine = GetTopLevel())
+    });
+    SendFromOutput(this, ok ? 1 : 2, NewCallId());
+    if (engine)
         engine->RequestRedraw(nullptr, false, 0, 0, 0, 0, false);
 }
 

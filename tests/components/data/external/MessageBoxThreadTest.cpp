@@ -9,6 +9,7 @@
 #include "model/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
+#include "platform/window/FileDialog.h"
 #include "tests/components/data/external/ExternalTestSupport.h"
 
 using namespace externaltest;
@@ -50,6 +51,40 @@ TEST_F(MessageBoxThreadTest, AWorkerWaitsForTheBoxTheGuiThreadShows)
     EXPECT_TRUE(onGuiThread);
     EXPECT_FALSE(chainWentOnEarly);
     EXPECT_EQ(Fires(after), 1);
+}
+
+// The file chooser asked on a worker is shown (here: answered by the hook) on the GUI thread,
+// and the undoable path change is made there too, before the worker's OK fires.
+TEST_F(MessageBoxThreadTest, AWorkersFileDialogRunsOnTheGuiThread)
+{
+    MarkGuiThread();
+    CWindowProbe window;
+    engine.m_pSchematicWnd = &window;
+    auto* thread = Make<CInstTriggerThread>(TypeId::TriggerThread);
+    auto* dialog = Make<CInstFileDialog>(TypeId::FileDialog, 10, 3);
+    Connect(thread, 0, dialog, 0);
+    CRecorder* ok = Watch(dialog, 1);
+    ok->m_ids.clear();
+    std::atomic<int> asked{0};
+    std::atomic<bool> onGuiThread{false};
+    gui::SetFileDialogHook([&](const gui::SFileDialogRequest&, CString* path) {
+        onGuiThread = IsGuiThread();
+        *path = "/data/x.txt";
+        ++asked;
+        return true;
+    });
+    // A GUI runs: the presenter is installed.
+    SetMessageSink([](const CString&, const CString&, UINT) { return IDOK; });
+    CRecorder* in = Feed(thread, 0);
+    Fire(in);
+    while (asked == 0)
+        RunPostedWork();
+    thread->WaitForWorkers();
+    SetMessageSink(nullptr);
+    gui::SetFileDialogHook(nullptr);
+    engine.m_pSchematicWnd = nullptr;
+    EXPECT_TRUE(onGuiThread);
+    EXPECT_EQ(Fires(ok), 1);
 }
 
 }  // namespace
