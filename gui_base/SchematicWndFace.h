@@ -91,6 +91,15 @@ public:
     // The native window the schematic is shown in: the parent of the in-place edit boxes and
     // of the edit windows. Null without one: nothing can be edited in place then.
     virtual gui::Window* GetEditParent() { return nullptr; }
+    // Records a component's text change from oldText to newText as an undoable edit and gives
+    // newText to the component (SetTextFromArray); undo gives oldText back the same way. The
+    // default does nothing.
+    virtual void ApplyTextChange(CInstCustom* component, const CString& oldText, const CString& newText)
+    {
+        (void)component;
+        (void)oldText;
+        (void)newText;
+    }
     // A finished edit (gui_base/EditNotify.h), sent synchronously with its control id (100
     // or 101; other ids get the default handling, which does nothing). The window records a
     // changed text as an undoable edit and then, by the record's flags, moves to the next

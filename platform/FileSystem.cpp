@@ -116,3 +116,120 @@ bool ListFolder(const CString& folder, const CString& pattern, CStringArray* nam
     ::closedir(dir);
     return true;
 }
+
+std::string DiskPath(const CString& path)
+{
+    return AnsiToUtf8(NativePath(path));
+}
+
+bool ReadTextLines(const CString& path, CString* text)
+{
+    FILE* fp = std::fopen(DiskPath(path).c_str(), "rb");
+    if (!fp)
+        return false;
+    struct stat st;
+    if (::fstat(::fileno(fp), &st) != 0 || S_ISDIR(st.st_mode)) {
+        std::fclose(fp);
+        return false;
+    }
+    std::string all;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, fp)) > 0)
+        all.append(buffer, got);
+    std::fclose(fp);
+    std::string out;
+    out.reserve(all.size() + all.size() / 16 + 2);
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        const bool lineEnd = end != std::string::npos;
+        if (!lineEnd)
+            end = all.size();
+        size_t stop = end;
+        if (lineEnd && stop > start && all[stop - 1] == '\r')
+            --stop;
+        out.append(all, start, stop - start);
+        out += "\r\n";
+        start = end + 1;
+    }
+    *text += CString(out.c_str(), int(out.size()));
+    return true;
+}
+
+namespace {
+
+// Windows-1252 letters fold as the system's case-insensitive compare folds them.
+unsigned char FoldCase(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c + 32;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return c + 32;
+    if (c == 0x8A || c == 0x8C || c == 0x8E)
+        return c + 16;
+    if (c == 0x9F)
+        return 0xFF;
+    return c;
+}
+
+bool Match(const unsigned char* n, const unsigned char* p)
+{
+    // Iterative wildcard match with one back-track point for the last "*".
+    const unsigned char* star = nullptr;
+    const unsigned char* resume = nullptr;
+    while (*n) {
+        if (*p == '*') {
+            star = ++p;
+            resume = n;
+        } else if (*p && (*p == '?' || FoldCase(*p) == FoldCase(*n))) {
+            ++p;
+            ++n;
+        } else if (star) {
+            p = star;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*p == '*')
+        ++p;
+    return *p == 0;
+}
+
+}  // namespace
+
+bool MatchesFilePattern(const CString& name, const CString& pattern)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(pattern.c_str());
+    if (Match(reinterpret_cast<const unsigned char*>(name.c_str()), p))
+        return true;
+    // A name without an extension matches as though it ended with an empty one.
+    if (name.Find('.') < 0) {
+        const CString dotted = name + ".";
+        return Match(reinterpret_cast<const unsigned char*>(dotted.c_str()), p);
+    }
+    return false;
+}
+
+bool FindMatchingFiles(const CString& pattern, CStringArray* names)
+{
+    const CString native = NativePath(pattern);
+    const int slash = native.ReverseFind('/');
+    CString folder = slash < 0 ? CString(".") : native.Left(slash);
+    if (slash == 0)
+        folder = "/";
+    const CString wildcard = slash < 0 ? native : native.Mid(slash + 1);
+    if (wildcard.IsEmpty())
+        return false;
+    DIR* dir = ::opendir(AnsiToUtf8(folder).c_str());
+    if (!dir)
+        return false;
+    while (struct dirent* e = ::readdir(dir)) {
+        const CString name = Utf8ToAnsi(e->d_name);
+        if (MatchesFilePattern(name, wildcard))
+            names->Add(name);
+    }
+    ::closedir(dir);
+    return true;
+}

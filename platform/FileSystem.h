@@ -20,3 +20,28 @@ bool DeleteFileAt(const CString& path);
 CString GetProgramPath();
 // Entries of a folder matching a wildcard pattern ("*.wav"); names only.
 bool ListFolder(const CString& folder, const CString& pattern, CStringArray* names);
+
+// ----- files named by the design -----
+//
+// A design names files in its own character set (Windows-1252) with "\" or "/" separators;
+// on disk they are UTF-8 with "/". DiskPath turns the one into the other; names read from the
+// disk come back through Utf8ToAnsi ('?' for a character Windows-1252 lacks).
+std::string DiskPath(const CString& path);
+
+// Reads a text file line by line as a text-mode reader does: a "\r" just before a line end
+// is dropped, and every line, the last one too, is appended to *text followed by "\r\n".
+// False (and *text unchanged) when the path does not open as a file (missing, a folder, no
+// permission).
+bool ReadTextLines(const CString& path, CString* text);
+
+// Whether a name matches a wildcard pattern under the rules of the design's file searches:
+// case-insensitive (ASCII letters and those of Windows-1252), "*" any run of characters, "?"
+// one character, every other character itself ("[" too); a name without a dot also matches a
+// pattern that needs one at its end ("*.*", "name.*").
+bool MatchesFilePattern(const CString& name, const CString& pattern);
+
+// The entries of a folder matching the pattern's last part, "<folder>\<pattern>" or
+// "<folder>/<pattern>" (a pattern without a folder searches the current folder), in the order
+// the file system gives them; folders match too, and "." and ".." when the pattern matches
+// them. Names only. False when the folder cannot be read.
+bool FindMatchingFiles(const CString& pattern, CStringArray* names);

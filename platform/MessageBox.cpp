@@ -1,7 +1,9 @@
 #include "platform/MessageBox.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
 
 #include "platform/Threads.h"
 
@@ -41,6 +43,58 @@ void ShowQueued(const CString& text, UINT type, const CString& title)
         sink(text, title, type);
 }
 
+// A box a thread other than the GUI thread waits for. Whoever takes it first (the GUI thread
+// to show it, or the waiter when the GUI has gone) sets taken; the GUI thread sets done.
+struct SWaitedBox {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool taken = false;
+    bool done = false;
+    int answer = IDOK;
+};
+
+bool SinkInstalled()
+{
+    std::lock_guard<std::mutex> lock(g_sinkMutex);
+    return bool(g_sink);
+}
+
+int ShowAndWait(const CString& text, UINT type, const CString& title)
+{
+    auto box = std::make_shared<SWaitedBox>();
+    PostToGui([box, text, title, type] {
+        {
+            std::lock_guard<std::mutex> lock(box->mutex);
+            if (box->taken)
+                return;
+            box->taken = true;
+        }
+        MessageSink sink;
+        {
+            std::lock_guard<std::mutex> lock(g_sinkMutex);
+            sink = g_sink;
+        }
+        const int answer = !sink || g_unattended ? WriteToStandardError(text, type, title) : sink(text, title, type);
+        std::lock_guard<std::mutex> lock(box->mutex);
+        box->answer = answer;
+        box->done = true;
+        box->cv.notify_all();
+    });
+    // The GUI thread dispatches holding the graph guard: a worker that holds it lets it go.
+    CGraphLockRelease release;
+    std::unique_lock<std::mutex> lock(box->mutex);
+    while (!box->done) {
+        box->cv.wait_for(lock, std::chrono::milliseconds(50));
+        if (!box->done && !box->taken && !SinkInstalled()) {
+            // The GUI stopped before it showed the box: nobody will.
+            box->taken = true;
+            lock.unlock();
+            return WriteToStandardError(text, type, title);
+        }
+    }
+    return box->answer;
+}
+
 }  // namespace
 
 void SetUnattended(bool unattended)
@@ -70,18 +124,53 @@ int ShowMessageBox(const CString& text, UINT type, const CString& title)
     {
         std::lock_guard<std::mutex> lock(g_sinkMutex);
         if (g_recorder) {
-            g_recorder->Record(text);
+            g_recorder->Record(text, title, type);
             return g_recorder->m_answer;
         }
         sink = g_sink;
     }
     if (!sink || g_unattended)
         return WriteToStandardError(text, type, title);
-    if (!IsGuiThread() || (g_mustNotBlock && g_mustNotBlock())) {
+    if (g_mustNotBlock && g_mustNotBlock()) {
         PostToGui([text, title, type] { ShowQueued(text, type, title); });
         return IDOK;
     }
+    if (!IsGuiThread())
+        return ShowAndWait(text, type, title);
     return sink(text, title, type);
+}
+
+bool RunModalOnGui(const std::function<void()>& work)
+{
+    if (IsGuiThread() || !SinkInstalled()) {
+        work();
+        return true;
+    }
+    if (g_mustNotBlock && g_mustNotBlock())
+        return false;
+    auto state = std::make_shared<SWaitedBox>();
+    PostToGui([state, work] {
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (state->taken)
+                return;
+            state->taken = true;
+        }
+        work();
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->done = true;
+        state->cv.notify_all();
+    });
+    CGraphLockRelease release;
+    std::unique_lock<std::mutex> lock(state->mutex);
+    while (!state->done) {
+        state->cv.wait_for(lock, std::chrono::milliseconds(50));
+        if (!state->done && !state->taken && !SinkInstalled()) {
+            state->taken = true;
+            return false;
+        }
+    }
+    return true;
 }
 
 CMessageRecorder::CMessageRecorder()
@@ -100,23 +189,32 @@ CMessageRecorder::~CMessageRecorder()
 std::vector<CString> CMessageRecorder::Texts() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_texts;
+    std::vector<CString> texts;
+    for (const SBox& box : m_boxes)
+        texts.push_back(box.text);
+    return texts;
+}
+
+std::vector<CMessageRecorder::SBox> CMessageRecorder::Boxes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_boxes;
 }
 
 int CMessageRecorder::Count() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return int(m_texts.size());
+    return int(m_boxes.size());
 }
 
 void CMessageRecorder::Clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_texts.clear();
+    m_boxes.clear();
 }
 
-void CMessageRecorder::Record(const CString& text)
+void CMessageRecorder::Record(const CString& text, const CString& title, UINT type)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_texts.push_back(text);
+    m_boxes.push_back({text, title, type});
 }

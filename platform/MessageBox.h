@@ -1,8 +1,10 @@
 // The one message sink of the program. The GUI installs the modal box; before any GUI
 // exists and in headless runs the text goes to stderr; tests install a recorder.
-// A call off the GUI thread, or while the calling thread holds the engine lock, never
-// waits for the user: the text is queued to the GUI thread and the call answers IDOK; a text
-// still queued when the GUI stops goes to stderr.
+// A call on another thread while the GUI runs is shown by the GUI thread, and the calling
+// thread waits until the box is closed, holding no component-graph guard meanwhile (the GUI
+// thread needs it to dispatch). A call while the calling thread holds the engine lock never
+// waits for the user: the text is queued to the GUI thread and the call answers IDOK. A text
+// still queued when the GUI stops goes to stderr (a waiting caller then goes on).
 // An unattended run (an offline render nobody watches) shows no box at all: every text goes
 // to stderr as "title: text" at once, from whichever thread, and the call answers as a user
 // pressing the default button would (IDYES for questions, IDOK otherwise).
@@ -24,6 +26,10 @@ enum : UINT {
     MB_ICONQUESTION = 0x20,
     MB_ICONEXCLAMATION = 0x30,
     MB_ICONINFORMATION = 0x40,
+    MB_ICONHAND = MB_ICONERROR,
+    // Not a system flag: an empty title stays empty (without it the box shows the program's
+    // name there).
+    MB_KEEPTITLE = 0x01000000,
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
@@ -40,6 +46,13 @@ bool IsUnattended();
 // Whether the calling thread must not block (installed by the engine: it holds the lock).
 void SetMustNotBlockCheck(bool (*check)());
 
+// Runs work that shows a modal window (a dialog) where windows may be shown: in place on the GUI
+// thread, and in place when no GUI runs (headless runs and tests, where only hooks answer).
+// From another thread while the GUI runs, the GUI thread runs it and the caller waits, holding
+// no component-graph guard meanwhile. False, with work not run, when the calling thread must
+// not block (it holds the engine lock) or the GUI stopped before it could run it.
+bool RunModalOnGui(const std::function<void()>& work);
+
 // Records every text shown while it lives, in order, instead of showing it.
 class CMessageRecorder {
 public:
@@ -48,7 +61,14 @@ public:
     CMessageRecorder(const CMessageRecorder&) = delete;
     CMessageRecorder& operator=(const CMessageRecorder&) = delete;
 
+    struct SBox {
+        CString text;
+        CString title;
+        UINT type;
+    };
     std::vector<CString> Texts() const;
+    // Every box with its title and style, in order.
+    std::vector<SBox> Boxes() const;
     int Count() const;
     void Clear();
     // Answer given to the callers (IDOK unless set).
@@ -56,10 +76,10 @@ public:
 
 private:
     friend int ShowMessageBox(const CString&, UINT, const CString&);
-    void Record(const CString& text);
+    void Record(const CString& text, const CString& title, UINT type);
 
     mutable std::mutex m_mutex;
-    std::vector<CString> m_texts;
+    std::vector<SBox> m_boxes;
     int m_answer = IDOK;
     CMessageRecorder* m_previous;
 };

@@ -34,6 +34,8 @@
 #include "components/data/Switches.h"
 #include "components/data/Timers.h"
 #include "components/data/TriggerFlow.h"
+#include "components/data/external/Database.h"
+#include "components/data/external/Files.h"
 #include "components/data/parser/CustomParser.h"
 #include "components/data/parser/RuleComponents.h"
 #include "components/data/parser/StateMachine.h"
@@ -230,6 +232,17 @@ const SFactoryMaker kDataMakers[] = {
     ZV_MAKER(TypeId::SelectorAlias, CInstSelector, MakePlain, "Selector",
              "Selects the value at a particular input. To add another input, simply link to the bottom connector. "
              "You can add as many inputs as you like."),
+    ZV_MAKER(TypeId::MessageBox, CInstMessageBox, MakePlain, "Message Box", ""),
+    ZV_MAKER(TypeId::FileDialog, CInstFileDialog, MakePlain, "File Dialog", ""),
+    ZV_MAKER(TypeId::FindFiles, CInstFindFiles, MakePlain, "Find Files", ""),
+    ZV_MAKER(TypeId::ShellExecute, CInstShellExecute, MakePlain, "Shell Execute", ""),
+    ZV_MAKER(TypeId::TextSave, CInstTextSave, MakePlain, "Text Save", ""),
+    ZV_MAKER(TypeId::TextLoad, CInstTextLoad, MakePlain, "Text Load", ""),
+    ZV_MAKER(TypeId::DataBase, CInstDataBase, MakePlain, "DataBase", "Opens a connection to a database"),
+    ZV_MAKER(TypeId::Query, CInstQuery, MakePlain, "Query", "Performs a query on a database"),
+    ZV_MAKER(TypeId::GetFields, CInstGetFields, MakePlain, "Get Fields", ""),
+    ZV_MAKER(TypeId::RecordSetLoop, CInstRecordSetLoop, MakePlain, "Message Box",
+             "Loops through all the records in the record set"),
 };
 
 }  // namespace

@@ -158,7 +158,7 @@ int PresentMessageBox(const CString& text, const CString& title, UINT type)
     }
     CString body(text);
     body.Replace("\r\n", "\n");
-    wxGenericMessageDialog box(BoxParent(), ToWx(body), ToWx(title.IsEmpty() ? g_appName : title), style);
+    wxGenericMessageDialog box(BoxParent(), ToWx(body), ToWx(title.IsEmpty() && !(type & MB_KEEPTITLE) ? g_appName : title), style);
     wxGenericMessageDialog* outer = g_messageBox;
     g_messageBox = &box;
     int answer = RunModalDialog(&box);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/MessageBox.h"
@@ -19,25 +21,79 @@ TEST(MessageBox, RecorderKeepsTextsInOrder)
     EXPECT_EQ(texts[2], "Invalid signature");
 }
 
-// Off the GUI thread the modal presenter is never called in place: the text is queued.
-TEST(MessageBox, WorkerThreadsQueueToTheGui)
+// Off the GUI thread the presenter runs on the GUI thread and the worker waits for the answer;
+// a thread that must not block (it holds the engine lock) only queues the text.
+TEST(MessageBox, WorkersWaitForTheGuiToShowTheBox)
 {
     MarkGuiThread();
     std::vector<CString> shown;
-    SetMessageSink([&shown](const CString& text, const CString&, UINT) {
+    std::vector<CString> titles;
+    SetMessageSink([&](const CString& text, const CString& title, UINT) {
         EXPECT_TRUE(IsGuiThread());
         shown.push_back(text);
-        return IDOK;
+        titles.push_back(title);
+        return IDNO;
     });
-    std::thread t([] { EXPECT_EQ(ShowMessageBox("queued"), IDOK); });
+    std::atomic<int> answer{0};
+    std::atomic<bool> finished{false};
+    std::thread t([&] {
+        answer = ShowMessageBox("waited", MB_YESNO, "T");
+        finished = true;
+    });
+    // The worker is still waiting until the GUI thread runs the box.
+    while (RunPostedWork() == 0)
+        std::this_thread::yield();
     t.join();
-    EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(RunPostedWork(), 1);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(answer, IDNO);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "queued");
+    EXPECT_EQ(shown[0], "waited");
+    EXPECT_EQ(titles[0], "T");
+
+    static thread_local bool mustNotBlock = false;
+    SetMustNotBlockCheck([] { return mustNotBlock; });
+    std::thread queued([] {
+        mustNotBlock = true;
+        EXPECT_EQ(ShowMessageBox("queued"), IDOK);
+    });
+    queued.join();
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(RunPostedWork(), 1);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], "queued");
+    SetMustNotBlockCheck(nullptr);
     ShowMessageBox("direct");
-    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown.size(), 3u);
     SetMessageSink(nullptr);
+}
+
+// A worker waiting for a box the GUI never shows (it stopped) goes on, the text on stderr.
+TEST(MessageBox, WaitingWorkerGoesOnWhenTheGuiStops)
+{
+    MarkGuiThread();
+    SetMessageSink([](const CString&, const CString&, UINT) { return IDOK; });
+    testing::internal::CaptureStderr();
+    std::thread t([] { EXPECT_EQ(ShowMessageBox("late", MB_OK, "T"), IDOK); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SetMessageSink(nullptr);
+    t.join();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "T: late\n");
+    // The queued box finds it taken and shows nothing.
+    RunPostedWork();
+}
+
+// The recorder keeps title and style with the text.
+TEST(MessageBox, RecorderKeepsTitleAndStyle)
+{
+    CMessageRecorder recorder;
+    ShowMessageBox("m", MB_OK | MB_ICONQUESTION | MB_KEEPTITLE, "");
+    ShowMessageBox("n", MB_ICONHAND, "Zarvotune");
+    const auto boxes = recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].title, "");
+    EXPECT_EQ(boxes[0].type, UINT(MB_ICONQUESTION | MB_KEEPTITLE));
+    EXPECT_EQ(boxes[1].title, "Zarvotune");
+    EXPECT_EQ(boxes[1].type, UINT(MB_ICONHAND));
 }
 
 // An unattended run shows no box and waits for nobody: from the GUI thread, a worker or a

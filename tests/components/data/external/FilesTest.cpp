@@ -1,0 +1,356 @@
+// "Text Load", "Text Save", "Find Files", "Shell Execute", "File Dialog" and "Message Box" on
+// real files and processes; the file dialog through its test hook, the message box through the
+// recorder. Outside oracles: Python's glob and os.listdir, cmp.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <set>
+
+#include "gui_base/SchematicWndFace.h"
+#include "model/TypeIds.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+#include "platform/window/FileDialog.h"
+#include "tests/components/data/external/ExternalTestSupport.h"
+
+using namespace externaltest;
+
+namespace {
+
+int OpenDescriptors()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d))
+            ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+class FilesTest : public ExternalFixture {};
+
+TEST_F(FilesTest, TextLoadEndsEveryLineWithCrLfAndFiresTextThenDone)
+{
+    auto* load = Make<CInstTextLoad>(TypeId::TextLoad);
+    CRecorder* path = Text(load, 0, "");
+    CRecorder* order = Probe();
+    Connect(load, 0, order, kStringPin);
+    Connect(load, 1, order, kFloatPin);
+    CRecorder* trigger = Feed(load, 1);
+    const char* contents[] = {"a\nb\n", "a\nb", "a\r\nb\r\n", "a\r\nb"};
+    for (const char* c : contents) {
+        SCOPED_TRACE(c);
+        const std::string file = dir + "/in.txt";
+        WriteBytes(file, c);
+        path->m_stringAnswer = file.c_str();
+        order->m_log.clear();
+        Fire(trigger);
+        EXPECT_EQ(std::string(load->R2L_GetString(NewRequestId(), 0, nullptr)), "a\r\nb\r\n");
+        EXPECT_EQ(order->m_log, (std::vector<std::string>{"trigger 2", "trigger 0"}));
+    }
+    // A missing file and a folder change nothing and fire nothing; a "\" path opens.
+    for (const std::string& p : {dir + "/missing.txt", dir}) {
+        path->m_stringAnswer = p.c_str();
+        order->m_log.clear();
+        Fire(trigger);
+        EXPECT_TRUE(order->m_log.empty()) << p;
+        EXPECT_EQ(std::string(load->R2L_GetString(NewRequestId(), 0, nullptr)), "a\r\nb\r\n");
+    }
+    WriteBytes(dir + "/one.txt", "x");
+    CString backslashed = (dir + "/one.txt").c_str();
+    backslashed.Replace('/', '\\');
+    path->m_stringAnswer = backslashed;
+    Fire(trigger);
+    EXPECT_EQ(std::string(load->R2L_GetString(NewRequestId(), 0, nullptr)), "x\r\n");
+}
+
+TEST_F(FilesTest, TextSaveWritesTheBytesAsTheyAreAndSurvivesAFullDisk)
+{
+    auto* save = Make<CInstTextSave>(TypeId::TextSave);
+    CRecorder* text = Text(save, 0, "");
+    CRecorder* path = Text(save, 1, "");
+    CRecorder* done = Watch(save, 0);
+    CRecorder* trigger = Feed(save, 2);
+    done->m_ids.clear();
+
+    const std::string empty = dir + "/empty.txt";
+    WriteBytes(empty, "old contents");
+    path->m_stringAnswer = empty.c_str();
+    Fire(trigger);
+    EXPECT_EQ(Fires(done), 1);
+    EXPECT_EQ(ReadBytes(empty), "");
+
+    // Line ends and Windows-1252 bytes unchanged (cmp against the text written by Python).
+    const std::string bytes = "line\r\nbare\nlone\r\xE9\x80 end";
+    text->m_stringAnswer = CString(bytes.c_str(), int(bytes.size()));
+    CString backslashed = (dir + "/out.txt").c_str();
+    backslashed.Replace('/', '\\');
+    path->m_stringAnswer = backslashed;
+    Fire(trigger);
+    EXPECT_EQ(Fires(done), 2);
+    Shell("python3 -c \"open('" + dir + "/expected.txt','wb').write(b'line\\r\\nbare\\nlone\\r\\xe9\\x80 end')\"");
+    EXPECT_EQ(Shell("cmp '" + dir + "/out.txt' '" + dir + "/expected.txt' && echo same"), "same\n");
+
+    // A name with 0xE9 is "é" on disk.
+    path->m_stringAnswer = CString((dir + "/caf\xE9.txt").c_str());
+    Fire(trigger);
+    EXPECT_EQ(Fires(done), 3);
+    const std::string listed =
+        Shell("python3 -c \"import os,sys; sys.stdout.buffer.write(repr(sorted(os.listdir('" + dir +
+            "'))).encode())\"");
+    EXPECT_NE(listed.find("'café.txt'"), std::string::npos) << listed;
+
+    // The disk is full: no Done, and the program goes on.
+    path->m_stringAnswer = "/dev/full";
+    EXPECT_NO_THROW(Fire(trigger));
+    EXPECT_EQ(Fires(done), 3);
+    // A folder that does not exist: no Done.
+    path->m_stringAnswer = CString((dir + "/no/such/file").c_str());
+    Fire(trigger);
+    EXPECT_EQ(Fires(done), 3);
+}
+
+TEST_F(FilesTest, FindFilesAgreesWithPythonGlob)
+{
+    for (const char* name : {"a.txt", "B.wav", "ab.txt", "abc.wav", "noext", "x y.txt", "sub"})
+        WriteBytes(dir + "/" + name, "");
+    Shell("rm '" + dir + "/sub' && mkdir '" + dir + "/sub'");
+    auto* find = Make<CInstFindFiles>(TypeId::FindFiles);
+    CRecorder* filter = Text(find, 0, "");
+    CRecorder* trigger = Feed(find, 1);
+    for (const char* pattern : {"a*", "?b.txt", "*.wav", "*o*", "x y.*", "*.txt", "s*"}) {
+        SCOPED_TRACE(pattern);
+        filter->m_stringAnswer = CString((dir + "\\" + pattern).c_str());
+        Fire(trigger);
+        std::set<std::string> ours;
+        for (const CString& n : *find->R2L_GetStringArray(NewRequestId(), 0))
+            ours.insert(std::string(n));
+        const std::string py = Shell("python3 -c \"import glob,os; print('\\n'.join(os.path.basename(p) for p in "
+                                   "glob.glob('" + dir + "/" + pattern + "')))\"");
+        std::set<std::string> theirs;
+        std::istringstream lines(py);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty())
+                theirs.insert(line);
+        EXPECT_EQ(ours, theirs);
+        EXPECT_EQ(find->R2L_GetInt(NewRequestId(), 1), int(ours.size()));
+    }
+}
+
+TEST(FindFilesRules, WindowsWildcards)
+{
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    } cases[] = {
+        {"Readme.TXT", "*.txt", true},  {"readme.txt", "README.*", true}, {"noext", "*.*", true},
+        {"noext", "noext.*", true},     {"noext", "*.", true},            {"a.b", "*.", false},
+        {"ab", "?", false},             {"ab", "??", true},               {"abc", "??", false},
+        {".", "*", true},               {"..", "*", true},                {".", "*.*", true},
+        {"[x]", "[x]", true},           {"x", "[x]", false},              {"\xC9t\xE9", "\xE9T\xC9", true},
+        {"abcabd", "*abd", true},       {"a.tar.gz", "*.gz", true},       {"a.gz.tar", "*.gz", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesFilePattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
+}
+
+TEST_F(FilesTest, FindFilesListsDotEntriesAndFiresAllThreeWhenNothingMatches)
+{
+    WriteBytes(dir + "/one", "");
+    auto* find = Make<CInstFindFiles>(TypeId::FindFiles);
+    CRecorder* filter = Text(find, 0, (dir + "/*").c_str());
+    CRecorder* order = Probe();
+    Connect(find, 0, order, kStringPin);
+    Connect(find, 1, order, kFloatPin);
+    Connect(find, 2, order, kBoolPin);
+    CRecorder* trigger = Feed(find, 1);
+    order->m_log.clear();
+    Fire(trigger);
+    std::vector<CString> names = *find->R2L_GetStringArray(NewRequestId(), 0);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<CString>{".", "..", "one"}));
+    filter->m_stringAnswer = CString((dir + "/*.nothing").c_str());
+    order->m_log.clear();
+    Fire(trigger);
+    EXPECT_EQ(find->R2L_GetInt(NewRequestId(), 1), 0);
+    EXPECT_EQ(find->R2L_GetString(NewRequestId(), 0, nullptr), "");
+    EXPECT_EQ(order->m_log, (std::vector<std::string>{"trigger 2", "trigger 0", "trigger 3"}));
+    // A folder that does not exist: nothing found, all three still fire.
+    filter->m_stringAnswer = "/no/such/folder/*";
+    order->m_log.clear();
+    Fire(trigger);
+    EXPECT_EQ(order->m_log.size(), 3u);
+}
+
+TEST_F(FilesTest, ShellExecuteRunsThePathAndArgumentsAndLeavesNothingBehind)
+{
+    auto* exec = Make<CInstShellExecute>(TypeId::ShellExecute);
+    CRecorder* path = Text(exec, 0, "");
+    CRecorder* args = Text(exec, 1, "");
+    CRecorder* done = Watch(exec, 0);
+    CRecorder* trigger = Feed(exec, 2);
+    done->m_ids.clear();
+    const std::string out = dir + "/out";
+    const int descriptors = OpenDescriptors();
+
+    // One space between path and arguments, also when they are empty: a path ending with a
+    // backslash escapes it into the last argument.
+    struct Case {
+        std::string path, args, written;
+    } cases[] = {
+        {"printf '[%s]' a >'" + out + "'", "b c", "[a][b][c]"},
+        {"printf '[%s]' >'" + out + "' a\\", "", "[a ]"},
+        // The child writes 1 MB before it ends; the trigger returns only after it has.
+        {"head -c 1048576 /dev/zero; echo ended >'" + out + "'", "", "ended\n"},
+        {"printf %s >'" + out + "'", std::string(5000, 'y'), std::string(5000, 'y')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::remove(out.c_str());
+        path->m_stringAnswer = c.path.c_str();
+        args->m_stringAnswer = c.args.c_str();
+        const int before = Fires(done);
+        Fire(trigger);
+        EXPECT_EQ(Fires(done), before + 1);
+        EXPECT_EQ(ReadBytes(out), c.written);
+    }
+    // A program that cannot start: Done still fires.
+    path->m_stringAnswer = "/no/such/program";
+    args->m_stringAnswer = "";
+    const int before = Fires(done);
+    Fire(trigger);
+    EXPECT_EQ(Fires(done), before + 1);
+    // No child left to reap, no descriptor left open.
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+// The schematic window's undoable text change as the window keeps it: the new text goes to the
+// component, undo gives the old one back.
+class CUndoingWindow : public CWindowProbe {
+public:
+    void ApplyTextChange(CInstCustom* c, const CString& oldText, const CString& newText) override
+    {
+        edits.push_back({c, oldText, newText});
+        CStringArray texts;
+        texts.Add(newText);
+        c->SetTextFromArray(&texts);
+    }
+    void Undo()
+    {
+        CStringArray texts;
+        texts.Add(edits.back().oldText);
+        edits.back().component->SetTextFromArray(&texts);
+        edits.pop_back();
+    }
+    struct Edit {
+        CInstCustom* component;
+        CString oldText, newText;
+    };
+    std::vector<Edit> edits;
+};
+
+TEST_F(FilesTest, FileDialogAsksAsLinkedAndHandsTheChoiceToTheUndoableEdit)
+{
+    CUndoingWindow window;
+    engine.m_pSchematicWnd = &window;
+    std::vector<gui::SFileDialogRequest> asked;
+    const char* answer = nullptr;
+    gui::SetFileDialogHook([&](const gui::SFileDialogRequest& r, CString* path) {
+        asked.push_back(r);
+        if (!answer)
+            return false;
+        *path = answer;
+        return true;
+    });
+    auto* dialog = Make<CInstFileDialog>(TypeId::FileDialog);
+    CRecorder* out = Probe();
+    Connect(dialog, 0, out, kStringPin);
+    Connect(dialog, 1, out, kFloatPin);
+    Connect(dialog, 2, out, kBoolPin);
+    CRecorder* open = Feed(dialog, 0);
+    EXPECT_TRUE(asked.empty());  // linking opens nothing
+
+    // Unlinked type and title: an Open dialog with the default filter and title.
+    answer = "/data/first.txt";
+    Fire(open);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].open);
+    EXPECT_EQ(asked[0].filter, "All files (*.*)|*.*||");
+    EXPECT_EQ(asked[0].title, "Choose File");
+    EXPECT_EQ(asked[0].initialName, "filename");
+    EXPECT_EQ(out->m_log, (std::vector<std::string>{"trigger 2", "trigger 0"}));
+    EXPECT_EQ(dialog->R2L_GetString(NewRequestId(), 0, nullptr), "/data/first.txt");
+
+    // Type linked to 0: a Save dialog; the title linked to an empty text stays empty.
+    CRecorder* type = Feed(dialog, 2);
+    type->m_floatAnswer = 0;
+    CRecorder* title = Text(dialog, 3, "");
+    CRecorder* filter = Text(dialog, 1, "Text|*.txt||");
+    answer = "/data/second.txt";
+    out->m_log.clear();
+    asked.clear();
+    Fire(open);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(asked[0].open);
+    EXPECT_EQ(asked[0].title, "");
+    EXPECT_EQ(asked[0].filter, "Text|*.txt||");
+    ASSERT_EQ(window.edits.size(), 2u);
+    EXPECT_EQ(window.edits[1].oldText, "/data/first.txt");
+    EXPECT_EQ(window.edits[1].newText, "/data/second.txt");
+
+    // Undo: the old path back, output 0 fires.
+    out->m_log.clear();
+    window.Undo();
+    EXPECT_EQ(dialog->R2L_GetString(NewRequestId(), 0, nullptr), "/data/first.txt");
+    EXPECT_EQ(out->m_log, (std::vector<std::string>{"trigger 2"}));
+
+    // Cancel: only output 2, the path kept.
+    answer = nullptr;
+    out->m_log.clear();
+    type->m_floatAnswer = 1;
+    title->m_stringAnswer = "Pick";
+    asked.clear();
+    Fire(open);
+    EXPECT_TRUE(asked[0].open);
+    EXPECT_EQ(asked[0].title, "Pick");
+    EXPECT_EQ(out->m_log, (std::vector<std::string>{"trigger 3"}));
+    EXPECT_EQ(dialog->R2L_GetString(NewRequestId(), 0, nullptr), "/data/first.txt");
+    (void)filter;
+    gui::SetFileDialogHook(nullptr);
+    engine.m_pSchematicWnd = nullptr;
+}
+
+TEST_F(FilesTest, MessageBoxTitleAndIcon)
+{
+    CMessageRecorder recorder;
+    auto* box = Make<CInstMessageBox>(TypeId::MessageBox);
+    CRecorder* msg = Text(box, 1, "Hello");
+    CRecorder* icon = Feed(box, 3);
+    CRecorder* open = Feed(box, 0);
+    EXPECT_EQ(recorder.Count(), 0);  // linking opens nothing
+    const UINT icons[] = {0, MB_ICONINFORMATION, MB_ICONQUESTION, MB_ICONEXCLAMATION, MB_ICONHAND, 0};
+    for (int k = 0; k <= 5; ++k) {
+        icon->m_floatAnswer = float(k);
+        Fire(open);
+        const auto boxes = recorder.Boxes();
+        ASSERT_EQ(int(boxes.size()), k + 1);
+        EXPECT_EQ(boxes[k].text, "Hello");
+        EXPECT_EQ(boxes[k].title, "Zarvotune");
+        EXPECT_EQ(boxes[k].type & 0xF0, icons[k]) << k;
+        EXPECT_EQ(boxes[k].type & 0x0F, UINT(MB_OK));
+    }
+    Text(box, 2, "");
+    Fire(open);
+    EXPECT_EQ(recorder.Boxes().back().title, "");
+    (void)msg;
+}
+
+}  // namespace
