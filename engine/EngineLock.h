@@ -3,6 +3,7 @@
 // it; code rebuilds, sound-process changes, device start and stop and shutdown take it.
 #pragma once
 
+#include "platform/MessageBox.h"
 #include "platform/Threads.h"
 #include "platform/audio/CallbackTimes.h"
 
@@ -72,9 +73,11 @@ private:
 
 // Lets go of the engine lock and then of the component-graph guard (every level of both that
 // the calling thread holds) around a wait, and takes them again in their order, the guard
-// first, when it goes (platform/Threads.h).
+// first, when it goes (platform/Threads.h). On the GUI thread, a message box the awaited
+// threads ask for meanwhile is not waited for (platform/MessageBox.h).
 class CWaitRelease {
 private:
     CEngineLockRelease m_engine;  // declared first: let go first, taken again last
     CGraphLockRelease m_graph;
+    CGuiWaitsForOthers m_boxes;
 };

@@ -14,6 +14,8 @@ MessageSink g_sink;
 CMessageRecorder* g_recorder = nullptr;
 bool (*g_mustNotBlock)() = nullptr;
 std::atomic<bool> g_unattended{false};
+// How many waits of the GUI thread for other threads are open (CGuiWaitsForOthers).
+std::atomic<int> g_guiWaits{0};
 
 // The text as one block on stderr, "title: text" (the text alone without a title), with the
 // box's line breaks as the terminal's. One fprintf call: lines from two threads do not mix.
@@ -85,8 +87,8 @@ int ShowAndWait(const CString& text, UINT type, const CString& title)
     std::unique_lock<std::mutex> lock(box->mutex);
     while (!box->done) {
         box->cv.wait_for(lock, std::chrono::milliseconds(50));
-        if (!box->done && !box->taken && !SinkInstalled()) {
-            // The GUI stopped before it showed the box: nobody will.
+        if (!box->done && !box->taken && (!SinkInstalled() || g_guiWaits.load() > 0)) {
+            // The GUI stopped before it showed the box, or it waits for this thread: nobody will.
             box->taken = true;
             lock.unlock();
             return WriteToStandardError(text, type, title);
@@ -165,12 +167,24 @@ bool RunModalOnGui(const std::function<void()>& work)
     std::unique_lock<std::mutex> lock(state->mutex);
     while (!state->done) {
         state->cv.wait_for(lock, std::chrono::milliseconds(50));
-        if (!state->done && !state->taken && !SinkInstalled()) {
+        if (!state->done && !state->taken && (!SinkInstalled() || g_guiWaits.load() > 0)) {
             state->taken = true;
             return false;
         }
     }
     return true;
+}
+
+CGuiWaitsForOthers::CGuiWaitsForOthers() : m_counted(IsGuiThread())
+{
+    if (m_counted)
+        ++g_guiWaits;
+}
+
+CGuiWaitsForOthers::~CGuiWaitsForOthers()
+{
+    if (m_counted)
+        --g_guiWaits;
 }
 
 CMessageRecorder::CMessageRecorder()

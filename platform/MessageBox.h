@@ -53,6 +53,21 @@ void SetMustNotBlockCheck(bool (*check)());
 // not block (it holds the engine lock) or the GUI stopped before it could run it.
 bool RunModalOnGui(const std::function<void()>& work);
 
+// Held by the GUI thread while it waits for other threads (a worker chain to end, the engine to
+// close): a box or dialog those threads wait for and the GUI thread has not begun to show is
+// not shown; the box counts as OK (its text goes to the standard error) and the dialog as not
+// run, so neither side waits for the other. Does nothing on other threads.
+class CGuiWaitsForOthers {
+public:
+    CGuiWaitsForOthers();
+    ~CGuiWaitsForOthers();
+    CGuiWaitsForOthers(const CGuiWaitsForOthers&) = delete;
+    CGuiWaitsForOthers& operator=(const CGuiWaitsForOthers&) = delete;
+
+private:
+    bool m_counted;
+};
+
 // Records every text shown while it lives, in order, instead of showing it.
 class CMessageRecorder {
 public:

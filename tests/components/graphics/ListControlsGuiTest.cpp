@@ -176,59 +176,63 @@ protected:
     std::unique_ptr<CPanelFace> face;
 };
 
-TEST_F(ListControlsGuiTest, EditControlSendsOnChangeOrOnFinish)
+// Each mode in a panel of its own: "Trig" off sends at every change, on only when the edit ends.
+class EditControlModeTest : public ListControlsGuiTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(EditControlModeTest, SendsOnChangeOrOnFinish)
 {
-    for (bool onFinish : {false, true}) {
-        SCOPED_TRACE(onFinish ? "Trig on" : "Trig off");
-        log.clear();
-        auto* edit = MakeId<CInstEditControl>(TypeId::EditControl);
-        Root(edit, {2, 2, 20, 3});
-        TextInto(edit, 5, "old");
-        edit->L2R_TriggerId(engine.NewCallId(), 5);
-        auto* trig = IntInto(edit, 6, onFinish ? 1 : 0);
-        (void)trig;
-        SinkAfter(edit, 1, "text");
-        SinkAfter(edit, 2, "editing");
+    const bool onFinish = GetParam();
+    SCOPED_TRACE(onFinish ? "Trig on" : "Trig off");
+    log.clear();
+    auto* edit = MakeId<CInstEditControl>(TypeId::EditControl);
+    Root(edit, {2, 2, 20, 3});
+    TextInto(edit, 5, "old");
+    edit->L2R_TriggerId(engine.NewCallId(), 5);
+    auto* trig = IntInto(edit, 6, onFinish ? 1 : 0);
+    (void)trig;
+    SinkAfter(edit, 1, "text");
+    SinkAfter(edit, 2, "editing");
 
-        Xdo("mousemove " + ScreenOf(CPoint(50, 30)) + " click 1");
-        ASSERT_TRUE(RunGuiUntil([&] { return edit->GetEditBox().HasFocus(); }));
-        EXPECT_EQ(Count("editing"), 1);
-        EXPECT_EQ(Count("text"), 0) << "not for the text filled in at opening";
-        EXPECT_TRUE(edit->GetOutput(2)->R2L_GetBoolean(1));
-        EXPECT_EQ(Count("root capture"), 1);
-        // The box: over the Area, "Arial", black on white.
-        CZVGuiEdit& box = edit->GetEditBox();
-        EXPECT_EQ(box.GetParent(), &panel);
-        CRect r = box.GetWindowRect();
-        panel.ScreenToClient(&r);
-        EXPECT_EQ(r, CRect(21, 21, 219, 49));
-        CString fontFace;
-        int height = 0, weight = 0;
-        bool italic = true;
-        ASSERT_TRUE(box.GetFont(&fontFace, &height, &weight, &italic));
-        EXPECT_EQ(fontFace, CString("Arial"));
-        EXPECT_EQ(weight, 400);
-        COLORREF back = 0, text = 1;
-        ASSERT_TRUE(box.GetColours(&back, &text));
-        EXPECT_EQ(back, COLORREF(0xFFFFFF));
-        EXPECT_EQ(text, COLORREF(0x000000));
-        // A second press while open opens nothing.
-        panel.Deliver(kMouseLeftDown, CPoint(50, 30));
-        EXPECT_EQ(Count("editing"), 1);
+    Xdo("mousemove " + ScreenOf(CPoint(50, 30)) + " click 1");
+    ASSERT_TRUE(RunGuiUntil([&] { return edit->GetEditBox().HasFocus(); }));
+    EXPECT_EQ(Count("editing"), 1);
+    EXPECT_EQ(Count("text"), 0) << "not for the text filled in at opening";
+    EXPECT_TRUE(edit->GetOutput(2)->R2L_GetBoolean(1));
+    EXPECT_EQ(Count("root capture"), 1);
+    // The box: over the Area, "Arial", black on white.
+    CZVGuiEdit& box = edit->GetEditBox();
+    EXPECT_EQ(box.GetParent(), &panel);
+    CRect r = box.GetWindowRect();
+    panel.ScreenToClient(&r);
+    EXPECT_EQ(r, CRect(21, 21, 219, 49));
+    CString fontFace;
+    int height = 0, weight = 0;
+    bool italic = true;
+    ASSERT_TRUE(box.GetFont(&fontFace, &height, &weight, &italic));
+    EXPECT_EQ(fontFace, CString("Arial"));
+    EXPECT_EQ(weight, 400);
+    COLORREF back = 0, text = 1;
+    ASSERT_TRUE(box.GetColours(&back, &text));
+    EXPECT_EQ(back, COLORREF(0xFFFFFF));
+    EXPECT_EQ(text, COLORREF(0x000000));
+    // A second press while open opens nothing.
+    panel.Deliver(kMouseLeftDown, CPoint(50, 30));
+    EXPECT_EQ(Count("editing"), 1);
 
-        Xdo("type xy");
-        ASSERT_TRUE(RunGuiUntil([&] { return edit->GetCurrentText() == CString("xy"); }));
-        EXPECT_EQ(Count("text"), onFinish ? 0 : 2);
-        Xdo("key Return");
-        ASSERT_TRUE(RunGuiUntil([&] { return Count("editing") == 2; }));
-        EXPECT_FALSE(edit->GetOutput(2)->R2L_GetBoolean(1));
-        EXPECT_EQ(Count("text"), onFinish ? 1 : 2);
-        EXPECT_EQ(edit->GetOutput(1)->R2L_GetString(1, nullptr), CString("xy"));
-        const std::vector<BYTE> bytes = modeltest::Store([&](CArchive& ar) { edit->SaveBinData(ar); });
-        EXPECT_EQ(bytes, (std::vector<BYTE>{2, 'x', 'y'}));
-        App::RunUntil([] { return false; }, 50);
-    }
+    Xdo("type xy");
+    ASSERT_TRUE(RunGuiUntil([&] { return edit->GetCurrentText() == CString("xy"); }));
+    EXPECT_EQ(Count("text"), onFinish ? 0 : 2);
+    Xdo("key Return");
+    ASSERT_TRUE(RunGuiUntil([&] { return Count("editing") == 2; }));
+    EXPECT_FALSE(edit->GetOutput(2)->R2L_GetBoolean(1));
+    EXPECT_EQ(Count("text"), onFinish ? 1 : 2);
+    EXPECT_EQ(edit->GetOutput(1)->R2L_GetString(1, nullptr), CString("xy"));
+    const std::vector<BYTE> bytes = modeltest::Store([&](CArchive& ar) { edit->SaveBinData(ar); });
+    EXPECT_EQ(bytes, (std::vector<BYTE>{2, 'x', 'y'}));
+    App::RunUntil([] { return false; }, 50);
 }
+
+INSTANTIATE_TEST_SUITE_P(TrigOffAndOn, EditControlModeTest, testing::Bool());
 
 TEST_F(ListControlsGuiTest, EditControlOpensInTheDialogWindow)
 {
