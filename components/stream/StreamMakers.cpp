@@ -30,6 +30,7 @@
 #include "components/stream/envelopes/InstADSR.h"
 #include "components/stream/filters/InstBiquadFilters.h"
 #include "components/stream/graphs/GraphComponents.h"
+#include "components/stream/graphs/InstFFT.h"
 #include "components/stream/graphs/StreamGraphs.h"
 #include "components/stream/maths/InstPitchToFreq.h"
 #include "components/stream/midi/InstMidiComponents.h"
@@ -127,6 +128,7 @@ const SFactoryMaker kStreamMakers[] = {
     ZV_MAKER(TypeId::FloatContainer, CInstFloatContainer, MakePlain, "Float Array",
              "Container that stores floating point data. After the number of floats in the container is set, individual "
              "elements can be set or retrieved by supplying the relevant index"),
+    ZV_MAKER(TypeId::FFT, CInstFFT, MakePlain, "FFT", "Performs a Fast Fourier Transform on a graph"),
     ZV_MAKER(TypeId::BiquadFrequencyResponse, CInstBiquadFrequencyResponse, MakePlain, "Biquad Frequency Response",
              "Biquad Frequency Response"),
     ZV_MAKER(TypeId::BiquadPhaseResponse, CInstBiquadPhaseResponse, MakePlain, "Biquad Phase Response",

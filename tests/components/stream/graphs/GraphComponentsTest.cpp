@@ -2,15 +2,20 @@
 // factory and fed by real links from a value source; numpy, scipy and Python struct as oracles.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "components/shared/Spectrum.h"
 #include "components/stream/graphs/GraphComponents.h"
+#include "components/stream/graphs/InstFFT.h"
 #include "model/TypeIds.h"
 #include "platform/Archive.h"
+#include "platform/Threads.h"
 #include "tests/components/stream/wave/WaveMemTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -431,4 +436,107 @@ TEST_F(GraphComponentsTest, BiquadResponsesMatchScipyFreqz)
     mag->L2R_TriggerId(id, 3);
     mag->R2L_GetFloatArray(id, 0);
     EXPECT_EQ(mag->GetComputations(), computed);
+}
+
+namespace {
+
+// Runs the GUI thread's posted work until the FFT has delivered everything it computed.
+void Settle(CInstFFT* fft)
+{
+    for (int round = 0; fft->IsComputing() && round < 600000; ++round) {
+        RunPostedWork();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    RunPostedWork();
+}
+
+}  // namespace
+
+TEST_F(GraphComponentsTest, FFTComputesOnItsWorkerAndDeliversOnTheGuiThread)
+{
+    auto* fft = Make<CInstFFT>(TypeId::FFT);
+    ASSERT_NE(fft, nullptr);
+    CValueSource* in = Source(fft, 0);
+    modeltest::CRecorder* magSink = Sink(fft, 0);
+    modeltest::CRecorder* phaseSink = Sink(fft, 1);
+    struct Case {
+        int count, used;
+    };
+    for (const Case c : {Case{1000, 512}, Case{20000, 16384}, Case{1, 1}, Case{3, 2}}) {
+        SCOPED_TRACE(c.count);
+        std::vector<float> values(c.count);
+        for (int i = 0; i < c.count; ++i)
+            values[i] = std::sin(0.37f * i) - 0.25f;
+        in->SetGraph(values);
+        Trigger(fft, 0);
+        Settle(fft);
+        const CValueArray* mag = fft->R2L_GetGraph(0, 0);
+        const CValueArray* ph = fft->R2L_GetGraph(0, 1);
+        ASSERT_TRUE(mag && ph);
+        ASSERT_EQ(mag->m_nCount, c.used);
+        ASSERT_EQ(ph->m_nCount, c.used);
+        std::vector<float> expectM(values.begin(), values.begin() + c.used), expectP(c.used);
+        ASSERT_TRUE(MagnitudeAndPhase(expectM.data(), expectP.data(), c.used));
+        EXPECT_EQ(Values(mag), expectM);
+        EXPECT_EQ(Values(ph), expectP);
+    }
+    EXPECT_EQ(magSink->m_ids.size(), 4u);
+    EXPECT_EQ(phaseSink->m_ids.size(), 4u);
+
+    in->SetGraph({-2.5f});
+    Trigger(fft, 0);
+    Settle(fft);
+    EXPECT_EQ(Values(fft->R2L_GetGraph(0, 0)), std::vector<float>{2.5f});
+    EXPECT_EQ(Values(fft->R2L_GetGraph(0, 1)), std::vector<float>{0.0f});
+    in->SetGraph(std::vector<float>(8, 0.75f));
+    Trigger(fft, 0);
+    Settle(fft);
+    const std::vector<float> constant = Values(fft->R2L_GetGraph(0, 0));
+    ASSERT_EQ(constant.size(), 8u);
+    EXPECT_FLOAT_EQ(constant[0], 6.0f);
+    for (int k = 1; k < 8; ++k)
+        EXPECT_NEAR(constant[k], 0.0f, 1e-6) << k;
+
+    // An empty graph or none leaves the graphs and sends nothing.
+    const size_t sent = magSink->m_ids.size();
+    in->m_graph.Free();
+    Trigger(fft, 0);
+    in->m_hasGraph = false;
+    Trigger(fft, 0);
+    Settle(fft);
+    EXPECT_EQ(magSink->m_ids.size(), sent);
+    EXPECT_EQ(Values(fft->R2L_GetGraph(0, 0)), constant);
+
+    // Triggers in a tight loop while this thread reads the graphs: every graph read is whole,
+    // and the last request's result is what stays.
+    std::vector<float> big(4096);
+    for (int round = 0; round < 200; ++round) {
+        for (int i = 0; i < 4096; ++i)
+            big[i] = float((i * (round + 1)) % 17);
+        in->SetGraph(big);
+        Trigger(fft, 0);
+        if (round % 7 == 0)
+            RunPostedWork();
+        const CValueArray* mag = fft->R2L_GetGraph(0, 0);
+        float sum = 0;
+        for (int i = 0; i < mag->m_nCount; ++i)
+            sum += mag->m_pCells[i];
+        EXPECT_GE(sum, 0.0f);
+    }
+    Settle(fft);
+    std::vector<float> expectM = big, expectP(4096);
+    ASSERT_TRUE(MagnitudeAndPhase(expectM.data(), expectP.data(), 4096));
+    EXPECT_EQ(Values(fft->R2L_GetGraph(0, 0)), expectM);
+
+    // A component deleted with a computation under way: nothing is delivered to it.
+    auto* doomed = Make<CInstFFT>(TypeId::FFT);
+    CValueSource* din = Source(doomed, 0);
+    din->SetGraph(std::vector<float>(16384, 1.0f));
+    Trigger(doomed, 0);
+    Root()->GetSchematic()->RemoveComponent(doomed);
+    delete doomed;
+    for (int i = 0; i < 50; ++i) {
+        RunPostedWork();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
