@@ -49,6 +49,7 @@
 #include "components/stream/voices/InstMidiToPoly.h"
 #include "components/stream/voices/InstPolyToMono.h"
 #include "components/stream/voices/InstVoiceEvents.h"
+#include "components/stream/wave/MemSplitters.h"
 #include "components/stream/wave/WaveFileComponents.h"
 #include "components/stream/wave/WaveMemComponents.h"
 #include "model/FactoryTable.h"
@@ -129,6 +130,10 @@ const SFactoryMaker kStreamMakers[] = {
              "Container that stores floating point data. After the number of floats in the container is set, individual "
              "elements can be set or retrieved by supplying the relevant index"),
     ZV_MAKER(TypeId::FFT, CInstFFT, MakePlain, "FFT", "Performs a Fast Fourier Transform on a graph"),
+    ZV_MAKER(TypeId::MemToMemArray, CInstMemToMemArray, MakePlain, "Mem to MemArray",
+             "Splits a Memory buffer into several memory buffers of an equal specified size"),
+    ZV_MAKER(TypeId::MemToMemArray2, CInstMemToMemArray2, MakePlain, "Mem to MemArray",
+             "Splits a Memory buffer into several memory buffers of an equal specified size"),
     ZV_MAKER(TypeId::BiquadFrequencyResponse, CInstBiquadFrequencyResponse, MakePlain, "Biquad Frequency Response",
              "Biquad Frequency Response"),
     ZV_MAKER(TypeId::BiquadPhaseResponse, CInstBiquadPhaseResponse, MakePlain, "Biquad Phase Response",
