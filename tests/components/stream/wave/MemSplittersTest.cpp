@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/stream/wave/MemSplitters.h"
+#include "components/stream/wave/WaveMemComponents.h"
 #include "model/TypeIds.h"
 #include "tests/components/stream/wave/WaveMemTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -210,4 +211,51 @@ TEST_F(MemSplittersTest, MipmapLevelsMatchAFloat32ModelAndRebuildsMoveReadersFir
     mmpo->m_float = 1e9f;
     Trigger(mip, 0);
     EXPECT_EQ(mip->R2L_GetMemArray(0, 0), nullptr);
+    mem.ReleaseUsers();
+}
+
+TEST_F(MemSplittersTest, AWaveArrayReadFollowsAMipmapRebuild)
+{
+    auto* mip = Make<CInstMemToMemArray>(TypeId::MemToMemArray);
+    auto* reader = Make<CInstWaveArrayRead>(TypeId::WaveArrayRead);
+    ASSERT_TRUE(mip && reader);
+    const int size = 2048, waves = 4;
+    std::vector<float> first(size * waves), second(size * waves);
+    for (int i = 0; i < size * waves; ++i) {
+        first[i] = float((i / size) * 10000 + i % size);
+        second[i] = first[i] + 0.5f;
+    }
+    CMem memA(first.data(), size * waves * 4), memB(second.data(), size * waves * 4);
+    CSplitSource* in = Source(mip, 0, 0);
+    Source(mip, 1, 1)->m_int = size;
+    Source(mip, 2, 2)->m_float = 15000;
+    Source(mip, 3, 2)->m_float = 1;
+    in->m_mem = &memA;
+    Connect(mip, 0, reader, 0);
+    CLanes* wave = Lanes(reader, 1);
+    CLanes* index = Lanes(reader, 2);
+    CTestOutput* out = Play(reader);
+    Trigger(mip, 0);
+    ASSERT_EQ(mip->GetParts().size(), 40u);
+    EXPECT_EQ(mip->GetParts()[13]->m_users, std::vector<CInstCustom*>{reader});
+    wave->Set(13, 1, 39, 0);
+    index->Set(7, 2047, 5, 0);
+    out->RunSampleRoutine(0);
+    SLanes o = Out(out, reader);
+    EXPECT_EQ(o.lane[0], 10007.0f);
+    EXPECT_EQ(o.lane[1], 12047.0f);
+    EXPECT_EQ(o.lane[2], 30005.0f);
+    // The rebuild moves the reader to the new parts before the old ones and their block go.
+    in->m_mem = &memB;
+    Trigger(mip, 0);
+    EXPECT_EQ(mip->GetParts()[13]->m_users, std::vector<CInstCustom*>{reader});
+    out->RunSampleRoutine(1);
+    o = Out(out, reader);
+    EXPECT_EQ(o.lane[0], 10007.5f);
+    EXPECT_EQ(o.lane[2], 30005.5f);
+    EXPECT_EQ(memA.m_users.size(), 0u);
+    EXPECT_EQ(memB.m_users, std::vector<CInstCustom*>{mip});
+    // The owner's release reaches the reader through the parts.
+    memB.ReleaseUsers();
+    EXPECT_TRUE(mip->GetParts().empty());
 }
