@@ -29,6 +29,8 @@
 #include "components/stream/bus/InstPolyToPoly.h"
 #include "components/stream/envelopes/InstADSR.h"
 #include "components/stream/filters/InstBiquadFilters.h"
+#include "components/stream/graphs/GraphComponents.h"
+#include "components/stream/graphs/InstFFT.h"
 #include "components/stream/graphs/StreamGraphs.h"
 #include "components/stream/maths/InstPitchToFreq.h"
 #include "components/stream/midi/InstMidiComponents.h"
@@ -47,6 +49,7 @@
 #include "components/stream/voices/InstMidiToPoly.h"
 #include "components/stream/voices/InstPolyToMono.h"
 #include "components/stream/voices/InstVoiceEvents.h"
+#include "components/stream/wave/MemSplitters.h"
 #include "components/stream/wave/WaveFileComponents.h"
 #include "components/stream/wave/WaveMemComponents.h"
 #include "model/FactoryTable.h"
@@ -110,6 +113,31 @@ const SFactoryMaker kStreamMakers[] = {
              "Generates a bandlimited Triangle wave using a 256*2K sample wave table and linear interpolation"),
     ZV_MAKER(TypeId::PolyToGraph, CInstPolyToGraph, MakePlain, "Poly to Graph",
              "Takes the first 2048 samples from a poly signal and creates a graph"),
+    ZV_MAKER(TypeId::GraphToFloat, CInstGraphToFloat, MakePlain, "Graph to Float",
+             "Extracts a float value at a particular index from a graph"),
+    ZV_MAKER(TypeId::GraphCreate, CInstGraphCreate, MakePlain, "Graph Create",
+             "Creates a graph from a set of values. A value is added by sending a trigger to the Set input, the "
+             "parameters supplied at the Index and Value inputs are then used to update the graph"),
+    ZV_MAKER(TypeId::GraphMax, CInstGraphMax, MakePlain, "Graph Max", "Outputs the max value of the graph and the index of it."),
+    ZV_MAKER(TypeId::GraphLog, CInstGraphLog, MakePlain, "Log", "Converts the graph to log vertical scale"),
+    ZV_MAKER(TypeId::Norm, CInstNorm, MakePlain, "Norm", "Normalises a graph so that the values are between -1 and 1"),
+    ZV_MAKER(TypeId::GraphSection, CInstGraphSection, MakePlain, "Graph Section", "Extracts a particular section of a graph"),
+    ZV_MAKER(TypeId::GraphSum, CInstGraphSum, MakePlain, "Graph Sum", "Outputs the sum of all values in a graph"),
+    ZV_MAKER(TypeId::GraphSort, CInstGraphSort, MakePlain, "Graph Sort", "Sorts graph data in ascending numerical order"),
+    ZV_MAKER(TypeId::GraphToPointArray, CInstGraphToPointArray, MakePlain, "Graph To Point Array",
+             "Combines two graphs into an array of points."),
+    ZV_MAKER(TypeId::FloatContainer, CInstFloatContainer, MakePlain, "Float Array",
+             "Container that stores floating point data. After the number of floats in the container is set, individual "
+             "elements can be set or retrieved by supplying the relevant index"),
+    ZV_MAKER(TypeId::FFT, CInstFFT, MakePlain, "FFT", "Performs a Fast Fourier Transform on a graph"),
+    ZV_MAKER(TypeId::MemToMemArray, CInstMemToMemArray, MakePlain, "Mem to MemArray",
+             "Splits a Memory buffer into several memory buffers of an equal specified size"),
+    ZV_MAKER(TypeId::MemToMemArray2, CInstMemToMemArray2, MakePlain, "Mem to MemArray",
+             "Splits a Memory buffer into several memory buffers of an equal specified size"),
+    ZV_MAKER(TypeId::BiquadFrequencyResponse, CInstBiquadFrequencyResponse, MakePlain, "Biquad Frequency Response",
+             "Biquad Frequency Response"),
+    ZV_MAKER(TypeId::BiquadPhaseResponse, CInstBiquadPhaseResponse, MakePlain, "Biquad Phase Response",
+             "Biquad Phase Response"),
     ZV_MAKER(TypeId::GraphToPoly, CInstGraphToPoly, MakePlain, "Graph to Poly", ""),
     ZV_MAKER(TypeId::PolyToPolyInt, CInstPolyToPolyInt, MakePlain, "Poly to PolyInt", ""),
     ZV_MAKER(TypeId::PolyIntToPoly, CInstPolyIntToPoly, MakePlain, "PolyInt to Poly", ""),
