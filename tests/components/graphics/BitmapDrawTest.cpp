@@ -275,6 +275,30 @@ TEST_F(BitmapDrawTest, BitmapDrawAtAnAlpha)
     }
 }
 
+// A source that answers only a store entry: the entry's bitmap is painted, at its stored size.
+TEST_F(BitmapDrawTest, StoreEntryWhenNoBitmapIsAnswered)
+{
+    const float zoom = GetAppSettings().m_defaultZoom;
+    std::vector<DWORD> pixels;
+    for (int k = 0; k < 12; ++k)
+        pixels.push_back(0xFF000000u | DWORD(k * 20) << 16 | 0x40);
+    CZVBitmap entry(zvtest::MakeBitmap(4, 3, pixels, gdip::PixelFormat32bppPARGB));
+    for (int type : {TypeId::BitmapDraw, TypeId::BitmapDrawMatrix}) {
+        SCOPED_TRACE(type);
+        CInstCustom* draw = MakeId(type);
+        CBitmapSource* source = BitmapInto(draw, 2, nullptr);
+        source->m_entry = &entry;
+        auto canvas = Canvas(6, 6, 0xFFFFFFFF);
+        Draw(draw, canvas.get(), zoom);
+        const std::vector<DWORD> got = zvtest::PixelsOf(canvas.get());
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(got[size_t(y * 6 + x)], pixels[size_t(y * 4 + x)]) << x << "," << y;
+        EXPECT_EQ(got[size_t(3 * 6)], 0xFFFFFFFFu);
+        EXPECT_EQ(got[4], 0xFFFFFFFFu);
+    }
+}
+
 // The matrix as numpy applies it to the Pillow-decoded picture, composed over white.
 std::vector<DWORD> NumpyThroughMatrix(const std::string& png, const std::vector<float>& m)
 {
