@@ -275,6 +275,32 @@ TEST_F(BitmapDrawTest, BitmapDrawAtAnAlpha)
     }
 }
 
+// 0.5 as the 19th number, element (3, 3): half the alpha of what is drawn through it, with a
+// Line behind "Bitmap Area" drawing all the same.
+TEST_F(BitmapDrawTest, HalfAlphaMatrixAndTheDrawGoesOn)
+{
+    auto* matrix = MatrixFrom("1,0,0,0,0, 0,1,0,0,0, 0,0,1,0,0, 0,0,0,0.5,0, 0,0,0,0,1");
+    ASSERT_TRUE(matrix->Success());
+    auto* area = MakeId(TypeId::BitmapArea);
+    BitmapInto(area, 1, zvtest::MakeBitmap(4, 4, std::vector<DWORD>(16, 0xFF000000)));
+    AreaInto(area, 2, gdip::RectF(0.0f, 0.0f, 4.0f, 4.0f));
+    AreaInto(area, 3, gdip::RectF(0.0f, 0.0f, 1.0f, 1.0f));
+    Wire(sub, matrix, 0, area, 4);
+    CInstCustom* line = MakeId(TypeId::Line);
+    Wire(sub, area, 0, line, 0);
+    AreaInto(line, 1, gdip::RectF(0.0f, 1.5f, 2.0f, 0.0f));
+    PenInto(line, 2, 0xFF0000FF, 2.0f);
+
+    auto canvas = Canvas(16, 16, 0xFFFFFFFF);
+    Draw(area, canvas.get(), 8.0f);
+    gdip::Color p;
+    canvas->GetPixel(3, 3, &p);
+    EXPECT_NEAR(int(p.GetR()), 127, 1);
+    EXPECT_EQ(p.GetR(), p.GetB());
+    canvas->GetPixel(4, 12, &p);
+    EXPECT_EQ(p.GetValue(), 0xFF0000FFu);  // the Line behind it
+}
+
 // A source that answers only a store entry: the entry's bitmap is painted, at its stored size.
 TEST_F(BitmapDrawTest, StoreEntryWhenNoBitmapIsAnswered)
 {
