@@ -53,7 +53,8 @@ struct CInstColourMatrix_calculator : public sc::grammar<CInstColourMatrix_calcu
         {
             using namespace sc;
             // No rule inside lexeme_d: it runs on another scanner type.
-            number = lexeme_d[!(ch_p('+') | '-') >> ((+digit_p >> !(ch_p('.') >> *digit_p)) | (ch_p('.') >> +digit_p)) >>
+            number = lexeme_d[!(ch_p('+') | '-') >>
+                              ((+digit_p >> !(ch_p('.') >> *digit_p)) | (ch_p('.') >> +digit_p)) >>
                               !((ch_p('e') | 'E') >> !(ch_p('+') | '-') >> +digit_p)];
             matrix = repeat_p(25)[number[&CInstColourMatrix_calculator::OnNumber] >> ch_p(',')];
         }

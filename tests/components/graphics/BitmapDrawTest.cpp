@@ -144,7 +144,10 @@ TEST_F(BitmapDrawTest, ColourMatrixNumberSyntaxMatchesPython)
         "for t in sys.argv[1].split('|'):\n"
         "    if number.fullmatch(t):\n"
         "        v = float(t)\n"
-        "        b = struct.unpack('<I', struct.pack('<f', v))[0] if abs(v) < 3.5e38 else 0x7f800000 | (0x80000000 if v < 0 else 0)\n"
+        "        if abs(v) < 3.5e38:\n"
+        "            b = struct.unpack('<I', struct.pack('<f', v))[0]\n"
+        "        else:\n"
+        "            b = 0x7f800000 | (0x80000000 if v < 0 else 0)\n"
         "        print(1, b)\n"
         "    else:\n"
         "        print(0, 0)\n",
