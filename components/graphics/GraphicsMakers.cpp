@@ -31,8 +31,10 @@
 #include "components/graphics/InstToParentMGUI.h"
 #include "components/graphics/ListControls.h"
 #include "components/graphics/PenFontComponents.h"
+#include "components/graphics/bitmap/BitmapDraw.h"
 #include "components/graphics/bitmap/BitmapProcessing.h"
 #include "components/graphics/bitmap/BitmapValues.h"
+#include "components/graphics/bitmap/ColourMatrix.h"
 #include "components/graphics/ShapeComponents.h"
 #include "components/graphics/TextComponents.h"
 #include "components/graphics/TransformComponents.h"
@@ -71,6 +73,9 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Sends the absolute mouse position while the left button is held down"),
     ZV_MAKER(TypeId::Bitmap, CInstBitmap, MakePlain, "Bitmap",
              "Loads a picture file and keeps it with the design"),
+    ZV_MAKER(TypeId::BitmapDraw, CInstBitmapDraw, MakePlain, "Bitmap Draw",
+             "Draws a bitmap onto a View. The bitmap is drawn inside the destination Area provided. If this is a "
+             "different size to the bitmap it will be resized to fit"),
     ZV_MAKER(TypeId::Rotate, CInstRotate, MakePlain, "Rotate",
              "Rotates everything drawn after it about an origin"),
     ZV_MAKER(TypeId::YDragAccumulate, CInstYDragAccumulate, MakePlain, "Y Drag Accumulate",
@@ -95,6 +100,9 @@ const SFactoryMaker kGraphicsMakers[] = {
     ZV_MAKER(TypeId::Scale, CInstScale, MakePlain, "Scale", "Scales everything drawn after it"),
     ZV_MAKER(TypeId::GraphLines, CInstGraphLines, MakePlain, "GraphLines",
              "Draws a graph using straight lines in a View."),
+    ZV_MAKER(TypeId::BitmapArea, CInstBitmapArea, MakePlain, "Bitmap Area",
+             "Draws a portion of a bitmap onto a View. The bitmap is drawn inside the destination Area provided. If "
+             "this is a different size to the source area, the bitmap will be resized to fit"),
     ZV_MAKER(TypeId::ARGBtoBmp, CInstARGBtoBmp, MakePlain, "ARGBtoBmp", ""),
     ZV_MAKER(TypeId::BmpToARGB, CInstBmpToARGB, MakePlain, "BmpToARGB", ""),
     ZV_MAKER(TypeId::ToParentMGUI, CInstToParentMGUI, MakePlain, "To Parent MGUI", ""),
@@ -146,6 +154,7 @@ const SFactoryMaker kGraphicsMakers[] = {
     ZV_MAKER(TypeId::BitmapResize, CInstBitmapResize, MakePlain, "Bitmap Resize",
              "Makes a copy of a bitmap scaled by a factor"),
     ZV_MAKER(TypeId::BitmapLoad, CInstBitmapLoad, MakePlain, "Bitmap Load", "Loads a bitmap from a file"),
+    ZV_MAKER(TypeId::DrawOnBitmap, CInstDrawOnBitmap, MakePlain, "Bitmap Draw", "Allows you to draw on a bitmap."),
     ZV_MAKER(TypeId::BitmapCollection, CInstBitmapCollection, MakePlain, "Bitmap Array",
              "Collection of bitmaps that can be set one by one with a specified index"),
     ZV_MAKER(TypeId::BitmapSampleAndHold, CInstBitmapSampleAndHold, MakePlain, "Bitmap Sample & Hold",
@@ -159,6 +168,13 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Triggers when the left mouse button is double-clicked"),
     ZV_MAKER(TypeId::MouseRDblClick, CInstMouseRDblClick, MakePlain, "Mouse RDbl-click",
              "Triggers when the right mouse button is double-clicked"),
+    ZV_MAKER(TypeId::BitmapDrawMatrix, CInstBitmapDrawMatrix, MakePlain, "Bitmap Draw",
+             "Draws a bitmap onto a View. The bitmap is drawn inside the destination Area provided. If this is a "
+             "different size to the bitmap it will be resized to fit"),
+    ZV_MAKER(TypeId::ColourMatrix, CInstColourMatrix, MakePlain, "Colour Matrix",
+             "Colour Matrix to be used for Colour Transformations"),
+    ZV_MAKER(TypeId::ColourMatrixSet, CInstColourMatrixSet, MakePlain, "Colour Matrix Set",
+             "Sets the element of the colour matrix specified by row and col to the specified float"),
     ZV_MAKER(TypeId::GetPixel, CInstGetPixel, MakePlain, "Get Pixel", "Gets the colour of one pixel of a bitmap"),
     ZV_MAKER(TypeId::SetPixel, CInstSetPixel, MakePlain, "Set Pixel",
              "Sets the colour of one pixel of a bitmap"),
