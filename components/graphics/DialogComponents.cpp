@@ -11,6 +11,7 @@
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "platform/Archive.h"
+#include "platform/MessageBox.h"
 #include "platform/Threads.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/window/ColourDialog.h"

@@ -10,6 +10,7 @@
 #include "gui_base/SchematicWndFace.h"
 #include "model/InstModule.h"
 #include "model/TypeIds.h"
+#include "platform/Threads.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -41,6 +42,7 @@ class ColourDialogTest : public ViewChainFixture {
 protected:
     ColourDialogTest()
     {
+        MarkGuiThread();
         dialog = MakeId<CInstColourDialog>(TypeId::ColourDialog);
         SinkAfter(dialog, 1, "ok");
         SinkAfter(dialog, 2, "cancel");
@@ -94,8 +96,11 @@ TEST_F(ColourDialogTest, OkFiresOkAndRecordsOneUndoableChange)
     EXPECT_EQ(Answer(30), 0x00123456u);
     IntInto(dialog, 1, 255);
     EXPECT_EQ(Answer(31), 0xFF123456u);
-    // The answered colour opens the next dialog.
+    // The colour last answered opens the next dialog.
+    EXPECT_EQ(initials.back(), 0x00000000u);
+    dialog->GetInput(0)->L2R_TriggerId(21);
     EXPECT_EQ(initials.back(), 0x00563412u);
+    window.changes.resize(1);
 
     // Undo and redo come back through SetTextFromArray.
     CRecordingWindow::Send(dialog, window.changes[0].oldValue);
@@ -146,7 +151,11 @@ print((struct.pack('<hBB', 171, 0, 0) + cstr(b'c') + struct.pack('<BBB', r, g, b
 class CustomDialogTest : public ViewChainFixture {
 protected:
     CInstCustomDialog* dialog = nullptr;
-    CustomDialogTest() { dialog = MakeId<CInstCustomDialog>(TypeId::CustomDialog); }
+    CustomDialogTest()
+    {
+        MarkGuiThread();
+        dialog = MakeId<CInstCustomDialog>(TypeId::CustomDialog);
+    }
 };
 
 TEST_F(CustomDialogTest, DrawsAndRoutesMiceThroughItsViewOutput)
