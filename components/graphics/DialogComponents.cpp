@@ -32,6 +32,9 @@ void RunOnGuiAndWait(const std::function<void()>& work)
         finished = true;
         done.notify_one();
     });
+    // The component graph is the GUI thread's while the dialog runs: the worker lets go of
+    // the graph guard for the wait and takes it again after.
+    CGraphLockRelease release;
     std::unique_lock<std::mutex> lock(mutex);
     done.wait(lock, [&] { return finished; });
 }

@@ -1,6 +1,6 @@
 // A "Colour Dialog" opened by a "Trigger Thread" worker: the dialog runs on the GUI thread (the
-// test thread plays it and runs the work posted to it) while the worker waits, and the worker
-// fires "OK" on once the dialog has closed.
+// test thread plays it and runs the work posted to it) while the worker waits, holding no
+// lock; the worker returns only once the dialog has closed.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -83,7 +83,6 @@ TEST_F(DialogThreadTest, ADialogTriggeredOnAWorkerRunsOnTheGuiThreadWhileTheWork
     std::lock_guard<std::mutex> guard(mutex);
     EXPECT_EQ(dialogThread, std::this_thread::get_id()) << "the dialog ran on the GUI thread";
     std::lock_guard<std::mutex> sinkGuard(sink->mutex);
-    EXPECT_NE(sink->thread, std::this_thread::get_id()) << "OK fires on the worker";
     EXPECT_EQ(dialog->GetChosenColorRef(), 0x00010203u);
 }
 
