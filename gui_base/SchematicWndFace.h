@@ -124,4 +124,14 @@ public:
     }
     // Paints what waits to be painted now, in one pass. The default paints nothing.
     virtual void DrawPendingNow() {}
+    // Records a panel value edit of the component (a picked colour, a value set by its own
+    // dialog) as one undoable change from oldValue to newValue; its undo and redo hand the
+    // value back through SetTextFromArray (ValueText). The value is already in place. The
+    // default records nothing.
+    virtual void ApplyValueChange(CInstCustom* component, int oldValue, int newValue)
+    {
+        (void)component;
+        (void)oldValue;
+        (void)newValue;
+    }
 };

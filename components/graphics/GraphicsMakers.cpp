@@ -23,6 +23,7 @@
 
 #include "components/graphics/AreaComponents.h"
 #include "components/graphics/ColourComponents.h"
+#include "components/graphics/DialogComponents.h"
 #include "components/graphics/DragComponents.h"
 #include "components/graphics/FillStateComponents.h"
 #include "components/graphics/InstEditControl.h"
@@ -100,6 +101,11 @@ const SFactoryMaker kGraphicsMakers[] = {
     ZV_MAKER(TypeId::Scale, CInstScale, MakePlain, "Scale", "Scales everything drawn after it"),
     ZV_MAKER(TypeId::GraphLines, CInstGraphLines, MakePlain, "GraphLines",
              "Draws a graph using straight lines in a View."),
+    ZV_MAKER(TypeId::TooltipHelp, CInstTooltipHelp, MakePlain, "Tooltip Help",
+             "Holds the module's tooltip: the title first, then the two characters \\n, then the text; "
+             "each further \\n starts a new paragraph"),
+    ZV_MAKER(TypeId::ColourDialog, CInstColourDialog, MakePlain, "Colour Dialog",
+             "Allows you to open the standard Windows colour dialog for selecting a colour"),
     ZV_MAKER(TypeId::BitmapArea, CInstBitmapArea, MakePlain, "Bitmap Area",
              "Draws a portion of a bitmap onto a View. The bitmap is drawn inside the destination Area provided. If "
              "this is a different size to the source area, the bitmap will be resized to fit"),
@@ -161,6 +167,8 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Keeps a copy of the input bitmap when triggered"),
     ZV_MAKER(TypeId::BitmapCreate, CInstBitmapCreate, MakePlain, "Bitmap Create",
              "Creates a bitmap of a given size and lets a View draw into it"),
+    ZV_MAKER(TypeId::CustomDialog, CInstCustomDialog, MakePlain, "Custom Dialog",
+             "Used for creating a custom dialog box"),
     ZV_MAKER(TypeId::ShowCursor, CInstShowCursor, MakePlain, "Show Cursor", "Hides or shows the mouse cursor"),
     ZV_MAKER(TypeId::MouseRUp, CInstMouseRUp, MakePlain, "Mouse RUp",
              "Triggers when the right mouse button is released"),
