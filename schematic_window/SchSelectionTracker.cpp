@@ -1,0 +1,468 @@
+#include "schematic_window/SchSelectionTracker.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/AppSettings.h"
+#include "gui_base/GdipHelpers.h"
+#include "model/InstGuiObject.h"
+#include "model/InstModule.h"
+#include "model/InstWireless.h"
+#include "platform/window/Messages.h"
+#include "platform/window/Window.h"
+
+namespace {
+
+const gdip::RectF kNoRect(0.0f, 0.0f, 0.0f, 0.0f);
+
+// Half away from zero, truncated.
+float RoundHalfAway(float v)
+{
+    return float(int(v < 0.0f ? v - 0.5f : v + 0.5f));
+}
+
+bool Contains(const gdip::RectF& r, float x, float y)
+{
+    return x >= r.X && x < r.X + r.Width && y >= r.Y && y < r.Y + r.Height;
+}
+
+// Overlap without counting shared edges.
+bool Overlaps(const gdip::RectF& a, const gdip::RectF& b)
+{
+    return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
+}
+
+}  // namespace
+
+void CSchSelectionTracker::Reset(const CSchItemRef& module)
+{
+    m_dragOrigin = gdip::PointF(0.0f, 0.0f);
+    m_module = CSchItemRef();
+    m_objects.clear();
+    m_panelSelection.clear();
+    m_receivers.clear();
+    m_hoverPair = ReceiverPair(nullptr, nullptr);
+    Attach(module);
+}
+
+void CSchSelectionTracker::Attach(const CSchItemRef& module)
+{
+    if (!module.IsModule())
+        return;
+    auto* inst = static_cast<CInstModule*>(module.GetItem());
+    m_objects.clear();
+    m_receivers.clear();
+    CPtrArray objects;
+    inst->CollectPanelObjects(objects);
+    for (int k = 0; k < objects.GetSize(); ++k) {
+        if (auto* object = dynamic_cast<CInstGuiObject*>(static_cast<CInstCustom*>(objects[k])))
+            m_objects.push_back(object);
+    }
+    CPtrArray receivers;
+    CInstWirelessOut* transmitter = nullptr;
+    inst->CollectPanelReceivers(receivers, transmitter);
+    for (int k = 0; k < receivers.GetSize(); ++k)
+        m_receivers.emplace_back(static_cast<CInstWirelessIn*>(receivers[k]), transmitter);
+    if (module == m_module) {
+        std::vector<CInstGuiObject*> kept;
+        for (CInstGuiObject* object : m_panelSelection) {
+            if (std::find(m_objects.begin(), m_objects.end(), object) != m_objects.end())
+                kept.push_back(object);
+        }
+        m_panelSelection.swap(kept);
+    } else {
+        m_panelSelection.clear();
+    }
+    m_module = module;
+}
+
+// ----- coordinates -----
+
+gdip::PointF CSchSelectionTracker::Inset() const
+{
+    return m_module.IsModule() ? gdip::PointF(2.0f, 0.0f) : gdip::PointF(0.0f, 0.0f);
+}
+
+gdip::RectF CSchSelectionTracker::GetViewRect(float zoom) const
+{
+    return m_module.IsModule() ? m_module.GetPanelViewRect(zoom) : kNoRect;
+}
+
+void CSchSelectionTracker::ClientToPanel(int& x, int& y, float zoom) const
+{
+    const gdip::RectF r = m_module.GetRect(zoom);
+    const gdip::PointF b = Inset();
+    const gdip::RectF v = GetViewRect(zoom);
+    x = int(float(x) - float(int(r.X + 0.5f)) - b.X * zoom - v.X);
+    y = int(float(y) - float(int(r.Y + 0.5f)) - b.Y * zoom - v.Y);
+}
+
+void CSchSelectionTracker::PanelToClient(int& x, int& y, float zoom) const
+{
+    const gdip::RectF r = m_module.GetRect(zoom);
+    const gdip::PointF b = Inset();
+    const gdip::RectF v = GetViewRect(zoom);
+    x = int(float(int(r.X + 0.5f)) + float(x) + b.X * zoom + v.X);
+    y = int(float(int(r.Y + 0.5f)) + float(y) + b.Y * zoom + v.Y);
+}
+
+void CSchSelectionTracker::ClientToPanelF(gdip::PointF& point, float zoom) const
+{
+    const gdip::RectF r = m_module.GetRect(zoom);
+    const gdip::PointF b = Inset();
+    const gdip::RectF v = GetViewRect(zoom);
+    point.X = point.X - r.X - b.X * zoom - v.X;
+    point.Y = point.Y - r.Y - b.Y * zoom - v.Y;
+}
+
+// ----- selection geometry -----
+
+gdip::RectF CSchSelectionTracker::ObjectRect(CInstGuiObject* object, float zoom) const
+{
+    gdip::RectF rect;
+    object->GetPanelRect(rect);
+    return gdip::RectF(rect.X * zoom, rect.Y * zoom, rect.Width * zoom, rect.Height * zoom);
+}
+
+gdip::RectF CSchSelectionTracker::GetSelectionBounds(float zoom) const
+{
+    if (m_panelSelection.empty())
+        return kNoRect;
+    gdip::RectF bounds = ObjectRect(m_panelSelection.front(), zoom);
+    for (size_t k = 1; k < m_panelSelection.size(); ++k)
+        gdip::RectF::Union(bounds, bounds, ObjectRect(m_panelSelection[k], zoom));
+    return bounds;
+}
+
+void CSchSelectionTracker::CaptureOrigin(float zoom)
+{
+    const gdip::RectF bounds = GetSelectionBounds(zoom);
+    m_dragOrigin = gdip::PointF(bounds.X, bounds.Y);
+}
+
+int CSchSelectionTracker::HitEdge(int x, int y, float zoom) const
+{
+    if (!m_module.IsModule())
+        return -1;
+    const gdip::RectF v = GetViewRect(zoom);
+    ClientToPanel(x, y, zoom);
+    x = int(float(x) + v.X);
+    y = int(float(y) + v.Y);
+    const float fx = float(x), fy = float(y);
+    if (fx < v.X - 3.0f || fx >= v.X + v.Width + 3.0f || fy < v.Y - 3.0f || fy >= v.Y + v.Height + 3.0f)
+        return -1;
+    const float dl = std::fabs(fx - v.X), dt = std::fabs(fy - v.Y);
+    const float dr = std::fabs(fx - (v.X + v.Width)), db = std::fabs(fy - (v.Y + v.Height));
+    const float t = 3.0f;
+    if (dl < t) {
+        if (dl < dt && dl < db)
+            return 0;
+        return (dt < db && dt < t) ? 1 : 3;
+    }
+    if (dr < t) {
+        if (dr < dt && dr < db)
+            return 2;
+        return (dt < db && dt < t) ? 1 : 3;
+    }
+    if (dt < t)
+        return 1;
+    if (db < t)
+        return 3;
+    return -1;
+}
+
+bool CSchSelectionTracker::HitViewArea(int x, int y, float zoom) const
+{
+    if (!m_module.IsModule())
+        return false;
+    const gdip::RectF v = GetViewRect(zoom);
+    ClientToPanel(x, y, zoom);
+    const float fx = float(x) + v.X, fy = float(y) + v.Y;
+    return fx >= v.X - 3.0f && fx < v.X + v.Width + 3.0f && fy >= v.Y - 3.0f && fy < v.Y + v.Height + 3.0f;
+}
+
+void CSchSelectionTracker::SnapOffset(float& dx, float& dy, float zoom, bool snap, bool clamp) const
+{
+    const gdip::PointF o = m_dragOrigin;
+    if (snap && zoom > 0.0f) {
+        dx = zoom * RoundHalfAway(dx / zoom);
+        dy = zoom * RoundHalfAway(dy / zoom);
+        dx += zoom * RoundHalfAway(o.X / zoom) - o.X;
+        dy += zoom * RoundHalfAway(o.Y / zoom) - o.Y;
+    }
+    if (clamp) {
+        if (o.X + dx < 0.0f)
+            dx = -o.X;
+        if (o.Y + dy < 0.0f)
+            dy = -o.Y;
+    }
+}
+
+CInstGuiObject* CSchSelectionTracker::HitObject(int x, int y, float zoom, CInstGuiObject* start) const
+{
+    const int count = int(m_objects.size());
+    int from = count - 1;
+    if (start) {
+        auto it = std::find(m_objects.begin(), m_objects.end(), start);
+        if (it != m_objects.end())
+            from = int(it - m_objects.begin()) - 1;
+    }
+    for (int k = from; k >= 0; --k) {
+        if (Contains(ObjectRect(m_objects[k], zoom), float(x), float(y)))
+            return m_objects[k];
+    }
+    if (start) {
+        for (int k = count - 1; k >= 0; --k) {
+            if (Contains(ObjectRect(m_objects[k], zoom), float(x), float(y)))
+                return m_objects[k];
+        }
+    }
+    return nullptr;
+}
+
+bool CSchSelectionTracker::HitAnyObject(int x, int y, float zoom) const
+{
+    ClientToPanel(x, y, zoom);
+    return HitObject(x, y, zoom) != nullptr;
+}
+
+void CSchSelectionTracker::OffsetSelection(float dx, float dy, float zoom)
+{
+    if (zoom <= 0.0f)
+        return;
+    for (CInstGuiObject* object : m_panelSelection)
+        object->OffsetPanel(dx / zoom, dy / zoom);
+}
+
+void CSchSelectionTracker::MoveSingleSelected(float x, float y, float zoom)
+{
+    if (m_panelSelection.size() != 1 || zoom <= 0.0f)
+        return;
+    if (x / zoom >= 1.0f && y / zoom >= 1.0f)
+        m_panelSelection.front()->MoveBy(int(x / zoom), int(y / zoom), 1.0f);
+}
+
+CSchItemRef CSchSelectionTracker::GetSingleSelected() const
+{
+    if (m_panelSelection.size() != 1)
+        return CSchItemRef();
+    CInstGuiObject* object = m_panelSelection.front();
+    // The object must still hang in the design: its parents reach a module without a parent.
+    CInstCustom* top = object->GetParent();
+    if (!top)
+        return CSchItemRef();
+    while (top->GetParent())
+        top = top->GetParent();
+    if (!CSchItemRef(top).IsModule())
+        return CSchItemRef();
+    return CSchItemRef(object);
+}
+
+gdip::Point CSchSelectionTracker::GetSelectionClientOrigin(float zoom, float dx, float dy) const
+{
+    const gdip::RectF bounds = GetSelectionBounds(zoom);
+    int x = int(bounds.X - dx + 0.5f), y = int(bounds.Y - dy + 0.5f);
+    int ox = 0, oy = 0;
+    PanelToClient(ox, oy, zoom);
+    return gdip::Point(x + ox, y + oy);
+}
+
+gdip::RectF CSchSelectionTracker::GetCaptionRect(float zoom) const
+{
+    if (m_panelSelection.empty())
+        return kNoRect;
+    const gdip::RectF s = GetSelectionBounds(zoom);
+    const float h = 1.4f * zoom;
+    const float y = s.Y >= h ? s.Y - h : s.Y + s.Height;
+    return gdip::RectF(s.X, y, 20.0f * zoom, h);
+}
+
+gdip::RectF CSchSelectionTracker::GetGripRect(float zoom) const
+{
+    if (m_panelSelection.empty())
+        return kNoRect;
+    const gdip::RectF s = GetSelectionBounds(zoom);
+    const float half = zoom / 4.0f;
+    return gdip::RectF(s.X + s.Width - half, s.Y + s.Height - half, zoom / 2.0f, zoom / 2.0f);
+}
+
+bool CSchSelectionTracker::HitGrip(int x, int y, float zoom) const
+{
+    if (m_panelSelection.empty())
+        return false;
+    ClientToPanel(x, y, zoom);
+    return Contains(GetGripRect(zoom), float(x), float(y));
+}
+
+bool CSchSelectionTracker::HitCaption(int x, int y, float zoom, gdip::Graphics* graphics) const
+{
+    if (m_panelSelection.empty())
+        return false;
+    gdip::RectF box = GetCaptionRect(zoom);
+    box.Width = GdipMeasureText(graphics, GetPositionText(zoom), "Arial", 1.2f * zoom, gdip::FontStyleBold, 1000.0f)
+                    .Width;
+    ClientToPanel(x, y, zoom);
+    return Contains(box, float(x), float(y));
+}
+
+CString CSchSelectionTracker::GetPositionText(float zoom) const
+{
+    CString text;
+    const size_t count = m_panelSelection.size();
+    for (size_t k = 0; k < count; ++k) {
+        CInstModule* module = m_panelSelection[k]->GetModule();
+        if (!module || module->GetCaption().IsEmpty())
+            continue;
+        text += module->GetCaption();
+        text += k + 1 < count ? ", " : " ";
+    }
+    if (count == 0 || zoom <= 0.0f)
+        return text;
+    const gdip::RectF s = GetSelectionBounds(zoom);
+    auto hundredths = [](float v) { return double(RoundHalfAway(v * 100.0f)) * 0.01; };
+    const CAppSettings& settings = GetAppSettings();
+    if (settings.m_showMeasurementsInPixels) {
+        const float d = settings.m_defaultZoom;
+        text += FormatString("(%.6g,%.6g) pxl", hundredths(s.X * d / zoom), hundredths(s.Y * d / zoom));
+    } else {
+        text += FormatString("(%.6g,%.6g) sqr", hundredths(s.X / zoom), hundredths(s.Y / zoom));
+    }
+    return text;
+}
+
+// ----- selection -----
+
+bool CSchSelectionTracker::IsSelected(const CInstGuiObject* object) const
+{
+    return std::find(m_panelSelection.begin(), m_panelSelection.end(), object) != m_panelSelection.end();
+}
+
+void CSchSelectionTracker::ToggleSelected(CInstGuiObject* object)
+{
+    auto it = std::find(m_panelSelection.begin(), m_panelSelection.end(), object);
+    if (it != m_panelSelection.end())
+        m_panelSelection.erase(it);
+    else
+        m_panelSelection.push_back(object);
+}
+
+void CSchSelectionTracker::SelectList(const std::vector<CInstGuiObject*>& objects, bool additive)
+{
+    if (!additive)
+        m_panelSelection.clear();
+    for (CInstGuiObject* object : objects)
+        ToggleSelected(object);
+}
+
+std::vector<CInstGuiObject*> CSchSelectionTracker::GetObjectsInRect(const gdip::RectF& rect, float zoom,
+                                                                    bool enclose) const
+{
+    std::vector<CInstGuiObject*> found;
+    const float epsilon = 1.1920929e-7f;
+    if (!(rect.Width > epsilon) || !(rect.Height > epsilon))
+        return found;
+    for (CInstGuiObject* object : m_objects) {
+        const gdip::RectF o = ObjectRect(object, zoom);
+        const bool inside = o.X >= rect.X && o.Y >= rect.Y && o.X + o.Width <= rect.X + rect.Width &&
+                            o.Y + o.Height <= rect.Y + rect.Height;
+        if (enclose ? inside : Overlaps(o, rect))
+            found.push_back(object);
+    }
+    return found;
+}
+
+void CSchSelectionTracker::SelectEnclosed(int left, int top, int right, int bottom, float zoom, bool additive)
+{
+    int x = left, y = top;
+    ClientToPanel(x, y, zoom);
+    SelectList(GetObjectsInRect(gdip::RectF(float(x), float(y), float(right - left), float(bottom - top)), zoom, true),
+               additive);
+}
+
+void CSchSelectionTracker::SelectTouching(int left, int top, int right, int bottom, float zoom, bool additive)
+{
+    int x = left, y = top;
+    ClientToPanel(x, y, zoom);
+    SelectList(GetObjectsInRect(gdip::RectF(float(x), float(y), float(right - left), float(bottom - top)), zoom, false),
+               additive);
+}
+
+bool CSchSelectionTracker::ClickSelect(UINT flags, int x, int y, float zoom)
+{
+    return ClickSelect(flags, x, y, zoom, GetKeyState(VK_MENU) < 0);
+}
+
+bool CSchSelectionTracker::ClickSelect(UINT flags, int x, int y, float zoom, bool altDown)
+{
+    ClientToPanel(x, y, zoom);
+    CInstGuiObject* hit = HitObject(x, y, zoom);
+    if (!hit)
+        return false;
+    if (flags & MK_SHIFT) {
+        ToggleSelected(hit);
+    } else if (IsSelected(hit)) {
+        if (altDown) {
+            CInstGuiObject* next = HitObject(x, y, zoom, hit);
+            if (next && next != hit)
+                m_panelSelection.assign(1, next);
+        }
+    } else {
+        m_panelSelection.assign(1, hit);
+    }
+    return true;
+}
+
+bool CSchSelectionTracker::SelectAt(int x, int y, float zoom)
+{
+    ClientToPanel(x, y, zoom);
+    CInstGuiObject* hit = HitObject(x, y, zoom);
+    if (!hit) {
+        m_panelSelection.clear();
+        return false;
+    }
+    if (!IsSelected(hit))
+        m_panelSelection.assign(1, hit);
+    return true;
+}
+
+// ----- wireless receivers -----
+
+const CSchSelectionTracker::ReceiverPair* CSchSelectionTracker::FindReceiverAt(int x, int y, float zoom) const
+{
+    const ReceiverPair* found = nullptr;
+    for (const ReceiverPair& pair : m_receivers) {
+        const gdip::RectF a = pair.first->GetTransmitterArea();
+        if (a.Width <= 0.0f || a.Height <= 0.0f)
+            continue;
+        if (Contains(gdip::RectF(a.X * zoom, a.Y * zoom, a.Width * zoom, a.Height * zoom), float(x), float(y)))
+            found = &pair;
+    }
+    return found;
+}
+
+bool CSchSelectionTracker::HoverReceivers(int x, int y, float zoom)
+{
+    ClientToPanel(x, y, zoom);
+    const ReceiverPair* pair = FindReceiverAt(x, y, zoom);
+    if (!pair) {
+        m_hoverPair = ReceiverPair(nullptr, nullptr);
+        return false;
+    }
+    m_hoverPair = *pair;
+    m_panelSelection.clear();
+    for (CInstGuiObject* object : m_objects) {
+        if (m_hoverPair.first->HasTransmitter(object))
+            m_panelSelection.push_back(object);
+    }
+    return true;
+}
+
+bool CSchSelectionTracker::CanMoveReceiverUp() const
+{
+    return m_hoverPair.first && m_hoverPair.second && !m_hoverPair.second->IsLastReceiver(m_hoverPair.first);
+}
+
+bool CSchSelectionTracker::CanMoveReceiverDown() const
+{
+    return m_hoverPair.first && m_hoverPair.first->GetOrder() != 0;
+}
