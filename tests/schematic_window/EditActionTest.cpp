@@ -246,6 +246,32 @@ TEST_F(EditActionTest, WhichModulesGetCopies)
     }
 }
 
+TEST_F(EditActionTest, DuringATrackerGestureTheTrackersModuleIsThePlaceOfTheEdit)
+{
+    // The shown module is unlinked; the module whose panel is edited in place shares id 4.
+    CInstModule* shown = Module(root, "shown", 0);
+    CInstModule* panel = Module(shown, "panel", 4);
+    Module(root, "four", 4);
+    engine.m_pCurrentModule = shown;
+    window.m_tracker.Reset(CSchItemRef(panel));
+    ASSERT_EQ(window.m_tracker.GetModule(), CSchItemRef(panel));
+    struct Case {
+        bool gesture, rubberBand;
+        int clones;
+    } cases[] = {{false, false, 0}, {true, false, 1}, {false, true, 1}};
+    for (const Case& c : cases) {
+        window.m_bTrackerGesture = c.gesture;
+        window.m_bTrackerRubberBand = c.rubberBand;
+        log.events.clear();
+        CTestAction* action = Action("move");
+        window.ApplyAction(action);
+        EXPECT_EQ(action->m_clones, c.clones) << c.gesture << c.rubberBand;
+        if (c.clones == 1)
+            EXPECT_EQ(log.events[1], "do move@four");
+    }
+    window.m_bTrackerGesture = window.m_bTrackerRubberBand = false;
+}
+
 TEST_F(EditActionTest, StructuralEditsHoldTheEngineLockAndCompileOnlyWithADevice)
 {
     ASSERT_EQ(g_audioDevice, AUDIO_NONE);
