@@ -9,6 +9,9 @@
 #include "model/InstModule.h"
 #include "model/InstWireless.h"
 #include "platform/window/Messages.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Pen.h"
+#include "platform/graphics/Region.h"
 #include "platform/window/Window.h"
 
 namespace {
@@ -389,7 +392,7 @@ void CSchSelectionTracker::SelectTouching(int left, int top, int right, int bott
 
 bool CSchSelectionTracker::ClickSelect(UINT flags, int x, int y, float zoom)
 {
-    return ClickSelect(flags, x, y, zoom, GetKeyState(VK_MENU) < 0);
+    return ClickSelect(flags, x, y, zoom, gui::GetKeyState(VK_MENU) < 0);
 }
 
 bool CSchSelectionTracker::ClickSelect(UINT flags, int x, int y, float zoom, bool altDown)
@@ -465,4 +468,141 @@ bool CSchSelectionTracker::CanMoveReceiverUp() const
 bool CSchSelectionTracker::CanMoveReceiverDown() const
 {
     return m_hoverPair.first && m_hoverPair.first->GetOrder() != 0;
+}
+
+// ----- drawing -----
+
+void CSchSelectionTracker::DrawFeedback(gdip::Graphics* graphics, float zoom, const gdip::PointF& offset) const
+{
+    if (!graphics || !m_module.IsModule())
+        return;
+    const float z = zoom;
+    gdip::PointF origin = offset;
+    ClientToPanelF(origin, z);
+    const gdip::RectF view = GetViewRect(z);
+    const gdip::RectF v(0.0f, 0.0f, view.Width, view.Height);
+    auto* module = static_cast<CInstModule*>(m_module.GetItem());
+
+    graphics->TranslateTransform(-origin.X, -origin.Y);
+    gdip::Region savedClip;
+    graphics->GetClip(&savedClip);
+    graphics->IntersectClip(v);
+
+    {
+        gdip::Pen selected(gdip::Color(0xFFFFFFFFu), z / 4.0f);
+        gdip::Pen hook(gdip::Color(0x964064FAu), z / 4.0f);
+        gdip::Pen plain(gdip::Color(0x64FFFFFFu), 0.1875f * z);
+        plain.SetDashStyle(gdip::DashStyleDash);
+        for (CInstGuiObject* object : m_objects) {
+            CGdipQualityGuard guard(graphics);
+            const gdip::RectF o = ObjectRect(object, z);
+            if (IsSelected(object)) {
+                GdipDrawRoundRectPath(graphics, &selected, o.X, o.Y, o.Width, o.Height, z);
+                if (m_panelSelection.size() == 1) {
+                    // The hook in the bottom-right z by z square.
+                    const float sx = o.X + o.Width - z, sy = o.Y + o.Height - z;
+                    graphics->DrawLine(&hook, sx + z, sy + z / 3.0f, sx + z, sy + z / 2.0f);
+                    graphics->DrawArc(&hook, sx, sy, z, z, 0.0f, 90.0f);
+                    graphics->DrawLine(&hook, sx + z / 2.0f, sy + z, sx + z / 3.0f, sy + z);
+                }
+            } else {
+                GdipDrawRoundRectPath(graphics, &plain, o.X, o.Y, o.Width, o.Height, z);
+            }
+        }
+        gdip::Pen areaPen(gdip::Color(0x4BFFFFFFu), 0.1875f * z);
+        areaPen.SetDashStyle(gdip::DashStyleDot);
+        for (const ReceiverPair& pair : m_receivers) {
+            std::vector<gdip::RectF> areas;
+            pair.first->GetTransmitterAreas(areas);
+            if (areas.size() < 2)
+                continue;
+            CGdipQualityGuard guard(graphics);
+            const gdip::RectF a = pair.first->GetTransmitterArea();
+            GdipDrawRoundRectPath(graphics, &areaPen, a.X * z, a.Y * z, a.Width * z, a.Height * z, z);
+        }
+        if (m_panelSelection.size() > 1) {
+            gdip::Pen boundsPen(gdip::Color(0x96FFFFFFu), 0.2f * z);
+            boundsPen.SetDashStyle(gdip::DashStyleDash);
+            const gdip::RectF s = GetSelectionBounds(z);
+            GdipDrawRoundRectPath(graphics, &boundsPen, s.X, s.Y, s.Width, s.Height, z);
+        }
+        if (!m_panelSelection.empty()) {
+            const CString text = GetPositionText(z);
+            gdip::RectF box = GetCaptionRect(z);
+            gdip::RectF shadow = box;
+            shadow.X += 1.0f;
+            GdipDrawText(graphics, text, "Arial", 1.2f * z, 0xFF404040u, gdip::StringAlignmentNear,
+                         gdip::StringAlignmentCenter, &shadow, gdip::FontStyleBold, true);
+            GdipDrawText(graphics, text, "Arial", 1.2f * z, 0xFFFFFFFFu, gdip::StringAlignmentNear,
+                         gdip::StringAlignmentCenter, &box, gdip::FontStyleBold, true);
+        }
+    }
+    graphics->SetClip(&savedClip);
+
+    // The view frame, heavier on the sides of fixed size.
+    graphics->SetSmoothingMode(gdip::SmoothingModeNone);
+    const float g = z / 4.0f, e = z / 8.0f;
+    const gdip::RectF f(v.X - g, v.Y - g, v.Width + 2.0f * g, v.Height + 2.0f * g);
+    gdip::Pen framePen(gdip::Color(0x5A404040u), g);
+    graphics->DrawRectangle(&framePen, f);
+    gdip::Pen fixedPen(gdip::Color(0xC8404040u), g);
+    if (!module->IsViewAuto(0))
+        graphics->DrawLine(&fixedPen, f.X + e, f.Y, f.X + e, f.GetBottom());
+    if (!module->IsViewAuto(1))
+        graphics->DrawLine(&fixedPen, f.X, f.Y + e, f.GetRight(), f.Y + e);
+    if (!module->IsViewAuto(2))
+        graphics->DrawLine(&fixedPen, f.GetRight() - e, f.Y, f.GetRight() - e, f.GetBottom());
+    if (!module->IsViewAuto(3))
+        graphics->DrawLine(&fixedPen, f.X, f.GetBottom() - e, f.GetRight(), f.GetBottom() - e);
+
+    // Signs of the objects that lie outside the view (or only in its border band of width z).
+    gdip::Pen signPen(gdip::Color(0xFFFF0000u), g);
+    const gdip::RectF inner(v.X + z, v.Y + z, v.Width - 2.0f * z, v.Height - 2.0f * z);
+    const float d = e;
+    const float vr = v.GetRight(), vb = v.GetBottom();
+    for (CInstGuiObject* object : m_objects) {
+        const gdip::RectF o = ObjectRect(object, z);
+        if (Overlaps(o, inner))
+            continue;
+        const bool left = o.GetRight() <= v.X, right = o.X >= vr;
+        const bool above = o.GetBottom() <= v.Y, below = o.Y >= vb;
+        if (left || right) {
+            const float sx = left ? v.X - d : vr + d;
+            const float cx = left ? v.X : vr;
+            const float cz = left ? z : -z;
+            if (above) {
+                graphics->DrawLine(&signPen, sx, v.Y, sx, v.Y + z);
+                graphics->DrawLine(&signPen, cx, v.Y - d, cx + cz, v.Y - d);
+            } else if (below) {
+                graphics->DrawLine(&signPen, sx, vb, sx, vb - z);
+                graphics->DrawLine(&signPen, cx, vb + d, cx + cz, vb + d);
+            } else {
+                const float y1 = std::min(std::max(v.Y, o.Y), vb - z);
+                const float y2 = std::max(v.Y + z, std::min(o.GetBottom(), vb));
+                graphics->DrawLine(&signPen, sx, y1, sx, y2);
+            }
+        } else if (above || below) {
+            const float sy = above ? v.Y - d : vb + d;
+            const float x1 = std::min(std::max(v.X, o.X), vr - z);
+            const float x2 = std::max(v.X + z, std::min(o.GetRight(), vr));
+            graphics->DrawLine(&signPen, x1, sy, x2, sy);
+        }
+    }
+
+    // Grip ridges in the middle of each side.
+    gdip::Region frameClip;
+    graphics->GetClip(&frameClip);
+    graphics->IntersectClip(f);
+    graphics->SetSmoothingMode(gdip::SmoothingModeAntiAlias);
+    gdip::Pen ridgePen(gdip::Color(0xE6FFFFFFu), e);
+    const float cx = f.X + f.Width / 2.0f, cy = f.Y + f.Height / 2.0f;
+    for (float k : {-3.0f, -1.0f, 1.0f, 3.0f}) {
+        const float dy = cy + k * z / 8.0f, dx = cx + k * z / 8.0f;
+        graphics->DrawLine(&ridgePen, f.X, dy, f.X + g, dy);
+        graphics->DrawLine(&ridgePen, f.GetRight() - g - 1.0f, dy, f.GetRight(), dy);
+        graphics->DrawLine(&ridgePen, dx, f.Y, dx, f.Y + g);
+        graphics->DrawLine(&ridgePen, dx, f.GetBottom() - g - 1.0f, dx, f.GetBottom());
+    }
+    graphics->SetClip(&frameClip);
+    graphics->TranslateTransform(origin.X, origin.Y);
 }

@@ -103,6 +103,15 @@ public:
     bool CanMoveReceiverUp() const;
     bool CanMoveReceiverDown() const;
 
+    // ----- drawing -----
+
+    // The editing overlay on the window's graphics: the objects' outlines (selected ones
+    // solid, the only selected one with a grip hook), the areas of receivers with several
+    // transmitter areas, the selection bounds, the position text, the view frame (a heavier
+    // line on each side that is not automatic), the signs of objects outside the view and the
+    // grip ridges. offset: the client point of the panel's origin is converted from it.
+    void DrawFeedback(gdip::Graphics* graphics, float zoom, const gdip::PointF& offset) const;
+
 private:
     bool IsSelected(const CInstGuiObject* object) const;
     gdip::RectF ObjectRect(CInstGuiObject* object, float zoom) const;

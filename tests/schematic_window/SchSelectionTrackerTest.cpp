@@ -7,6 +7,7 @@
 #include "platform/window/Messages.h"
 #include "schematic_window/SchSelectionTracker.h"
 #include "tests/model/ModuleGuiTestSupport.h"
+#include "tests/platform/graphics/Canvas.h"
 
 using namespace modeltest;
 
@@ -67,9 +68,13 @@ TEST_F(SchSelectionTrackerTest, EdgeHits)
 {
     tracker.Reset(CSchItemRef(sub));
     const float z = 10.0f;
-    // The module sits at the grid origin: the view's left edge is at client x 0 + 2z + 1z,
-    // its top at y 1z; it is 200 by 150 pixels.
-    const int left = 30, top = 10, midY = top + 75, midX = left + 100;
+    // The view's corner in client pixels; it is 200 by 150 pixels.
+    int left = 0, top = 0;
+    tracker.PanelToClient(left, top, z);
+    const gdip::RectF r = CSchItemRef(sub).GetRect(z);
+    EXPECT_EQ(left, int(r.X + 0.5f) + 20 + 10);
+    EXPECT_EQ(top, int(r.Y + 0.5f) + 10);
+    const int midY = top + 75, midX = left + 100;
     struct Case {
         int x, y, edge;
     } cases[] = {
@@ -188,6 +193,46 @@ TEST_F(SchSelectionTrackerTest, RectangleSelectionAndOffsets)
     const gdip::RectF s = tracker.GetSelectionBounds(z);
     EXPECT_FLOAT_EQ(grip.X + grip.Width / 2, s.GetRight());
     EXPECT_FLOAT_EQ(grip.Y + grip.Height / 2, s.GetBottom());
+}
+
+TEST_F(SchSelectionTrackerTest, OffViewSigns)
+{
+    const float z = 10.0f;
+    // Client pixels of the view's corner; it is 200 by 150.
+    tracker.Reset(CSchItemRef(sub));
+    int cx = 0, cy = 0;
+    tracker.PanelToClient(cx, cy, z);
+    auto redPixels = [&](const gdip::RectF& rect, int& inCorner) {
+        for (CPanelBox* box : boxes)
+            box->m_rect = rect;
+        tracker.Reset(CSchItemRef(sub));
+        zvtest::Canvas canvas(cx + 240, cy + 190);
+        tracker.DrawFeedback(&canvas.g, z, gdip::PointF(0.0f, 0.0f));
+        int count = 0;
+        inCorner = 0;
+        for (int y = 0; y < cy + 190; ++y) {
+            for (int x = 0; x < cx + 240; ++x) {
+                if (canvas.At(x, y) == 0xFFFF0000u) {
+                    ++count;
+                    if (x >= cx - 4 && x <= cx + 11 && y >= cy - 4 && y <= cy + 11)
+                        ++inCorner;
+                }
+            }
+        }
+        return count;
+    };
+    int corner = 0;
+    // Wholly left of and above the view (panel squares): only the corner sign.
+    const int signs = redPixels(gdip::RectF(-4.0f, -4.0f, 2.0f, 2.0f), corner);
+    EXPECT_GT(signs, 10);
+    EXPECT_EQ(corner, signs);
+    // Within z of the border but overlapping the view: none.
+    EXPECT_EQ(redPixels(gdip::RectF(0.2f, 0.2f, 0.6f, 0.6f), corner), 0);
+    // Well inside: none.
+    EXPECT_EQ(redPixels(gdip::RectF(5.0f, 5.0f, 2.0f, 2.0f), corner), 0);
+    // Wholly below: a line under the view, outside the corner.
+    EXPECT_GT(redPixels(gdip::RectF(5.0f, 30.0f, 2.0f, 2.0f), corner), 10);
+    EXPECT_EQ(corner, 0);
 }
 
 }  // namespace
