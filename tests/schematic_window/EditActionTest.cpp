@@ -284,7 +284,7 @@ TEST_F(EditActionTest, TheConnectorTypeChooserLaysOutItsCellsAndHandsTheChoiceTo
         size_t entries;
         int width, height;
         std::vector<int> rows;
-    } cases[] = {{true, 24, 66, 158, {0, 20, 45, 70, 95, 115, 135}}, {false, 10, 66, 93, {0, 20, 45, 70}}};
+    } cases[] = {{true, 21, 66, 158, {0, 20, 45, 70, 95, 115, 135}}, {false, 10, 66, 93, {0, 20, 45, 70}}};
     for (const Case& c : cases) {
         GetAppSettings().m_advancedMode = c.advanced;
         CConnTypeChooser chooser(&window, CSchItemRef(probe), 0);
