@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/AppSettings.h"
+#include "engine/Synth.h"
 #include "gui_base/GdipHelpers.h"
 #include "model/InstGuiObject.h"
 #include "model/InstModule.h"
@@ -250,13 +251,14 @@ CSchItemRef CSchSelectionTracker::GetSingleSelected() const
     if (m_panelSelection.size() != 1)
         return CSchItemRef();
     CInstGuiObject* object = m_panelSelection.front();
-    // The object must still hang in the design: its parents reach a module without a parent.
+    // The object must still hang in the design: its parents reach the engine's top module.
     CInstCustom* top = object->GetParent();
     if (!top)
         return CSchItemRef();
     while (top->GetParent())
         top = top->GetParent();
-    if (!CSchItemRef(top).IsModule())
+    CSynth* engine = object->GetTopLevel();
+    if (!engine || top != engine->m_pRootModule)
         return CSchItemRef();
     return CSchItemRef(object);
 }

@@ -186,6 +186,10 @@ TEST_F(SchSelectionTrackerTest, RectangleSelectionAndOffsets)
     tracker.SelectTouching(l, t, l + 20, t + 60, z, false);
     EXPECT_EQ(tracker.GetSelection(), (std::vector<CInstGuiObject*>{boxes[0], boxes[2]}));
     EXPECT_TRUE(tracker.GetObjectsInRect(gdip::RectF(0, 0, 100, 0), z, false).empty());
+    EXPECT_TRUE(tracker.GetSingleSelected().IsNull());  // two selected
+    tracker.SelectList({boxes[0]}, false);
+    EXPECT_EQ(tracker.GetSingleSelected(), CSchItemRef(boxes[0]));
+    tracker.SelectList({boxes[0], boxes[2]}, false);
     tracker.OffsetSelection(10.0f, -5.0f, z);
     EXPECT_FLOAT_EQ(boxes[0]->m_rect.X, 2.0f);
     EXPECT_FLOAT_EQ(boxes[2]->m_rect.Y, 5.5f);
