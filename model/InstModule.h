@@ -567,6 +567,9 @@ public:
     int GetPanelGuiHeight() const { return BodyHeight(); }
     // The receivers of the one transmitter the shown panel's output feeds.
     bool CollectPanelReceivers(CPtrArray& receivers, CInstWirelessOut*& transmitter);
+    // The GUI components the shown panel's first output reaches (new call id), in the order
+    // they report themselves; false without a shown panel or output.
+    bool CollectPanelObjects(CPtrArray& objects);
 
     // The panel switch. ToggleProperties opens the properties panel (its components' panels
     // made, wireless relinked, values written) or closes it back to the kept front panel (or

@@ -478,6 +478,16 @@ bool CInstModule::CollectPanelReceivers(CPtrArray& receivers, CInstWirelessOut*&
     return panel && panel->CollectPanelReceivers(receivers, transmitter);
 }
 
+bool CInstModule::CollectPanelObjects(CPtrArray& objects)
+{
+    CInstCustom* gui = GetShownGui();
+    CConnOut* out = gui ? gui->GetOutput(0) : nullptr;
+    if (!out)
+        return false;
+    out->L2R_GetGuiInsts(NewCallId(), &objects);
+    return true;
+}
+
 // ----- the panel switch -----
 
 void CInstModule::ToggleProperties()

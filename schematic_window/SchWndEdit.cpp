@@ -2,6 +2,7 @@
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
 #include "model/InstModule.h"
+#include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchematicWnd.h"
 
 namespace {
@@ -42,7 +43,9 @@ void CSchematicWnd::ApplyAction(CSchEditAction* action)
     if (action->SpreadsToCopies()) {
         const std::vector<CSchItemRef>& selection = m_modifier.GetSelection();
         CSchItemRef source;
-        if (action->TargetsSelection() && selection.size() == 1)
+        if ((m_bTrackerGesture || m_bTrackerRubberBand || m_bTrackerNudge) && !m_tracker.GetModule().IsNull())
+            source = m_tracker.GetModule().FindLinkedAncestor();
+        else if (action->TargetsSelection() && selection.size() == 1)
             source = selection.front();
         else
             source = m_modifier.GetCurrentModuleRef().FindLinkedAncestor();
@@ -71,6 +74,13 @@ void CSchematicWnd::ApplyAction(CSchEditAction* action)
         engine->Recompile(action->NeedsCompile(), false, true);
     if (m_bTrackerNudge)
         RedrawNow();
+}
+
+void CSchematicWnd::OnConnTypeChosen(const CSchItemRef& item, int connector, int type)
+{
+    if (item.IsNull())
+        return;
+    ApplyAction(new CSchSetConnTypeAction(&m_modifier, item, connector, type));
 }
 
 void CSchematicWnd::UndoAction(CSchEditAction* action)

@@ -392,8 +392,7 @@ void CSchematicModifier::AttachZoomControl(CSchZoomControlFace* control)
         return;
     control->SetModifier(this);
     // A positive scale value gives the control its logarithmic scale.
-    control->SetRange(1.0f, 200.0f, 0.01f);
-    control->SetValue(GetZoom());
+    control->SetRange(GetZoom(), 1.0f, 200.0f, 0.01f);
 }
 
 void CSchematicModifier::RefreshNavigator(bool onlyWhenVisible)

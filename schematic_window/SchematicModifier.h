@@ -54,7 +54,8 @@ public:
     virtual void PushModule(CInstModule* module) = 0;
     virtual const std::vector<CInstModule*>& GetPath() const = 0;
     virtual int GetCurrentIndex() const = 0;
-    virtual void SelectIndex(int index, bool animated) = 0;
+    // Answers whether the current index changed.
+    virtual bool SelectIndex(int index, bool animated) = 0;
     virtual bool StepForward() = 0;
     virtual bool IsCurrentVisible() const = 0;
     virtual void Repaint() = 0;
@@ -62,6 +63,10 @@ public:
     // path left the design); current and first visible stay within the path. Other indexes
     // do nothing.
     virtual void CutPath(int index) = 0;
+    // The current index one back (not below 0).
+    virtual void StepBack(bool /*animated*/) {}
+    // Repaints the strip, or only the current cell when it is in sight.
+    virtual void Refresh(bool /*onlyCurrent*/) {}
 
     // Cleared while the window holds the mouse capture for a drag.
     BYTE m_bTracking = 1;
@@ -72,7 +77,8 @@ class CSchZoomControlFace {
 public:
     virtual ~CSchZoomControlFace() = default;
     virtual void SetModifier(CSchematicModifier* modifier) = 0;
-    virtual void SetRange(float minimum, float maximum, float scale) = 0;
+    // The bounds, the scale (logarithmic when above 0) and the value to show.
+    virtual void SetRange(float value, float minimum, float maximum, float scale) = 0;
     virtual void SetValue(float zoom) = 0;
 };
 
@@ -153,6 +159,8 @@ public:
 
     void AttachNavigator(CSchNavigatorFace* navigator);
     void AttachZoomControl(CSchZoomControlFace* control);
+    CSchNavigatorFace* GetNavigator() const { return m_pNavigator; }
+    CSchZoomControlFace* GetZoomControl() const { return m_pZoomControl; }
     void RefreshNavigator(bool onlyWhenVisible);
     void ClearNavigatorFlag();
     void SetNavigatorFlag();

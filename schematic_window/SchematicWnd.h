@@ -34,6 +34,7 @@
 #include "schematic_window/SchHoverCapture.h"
 #include "schematic_window/SchItemRef.h"
 #include "schematic_window/SchLinkRef.h"
+#include "schematic_window/SchSelectionTracker.h"
 #include "schematic_window/SchWndToolTip.h"
 #include "schematic_window/SchematicModifier.h"
 
@@ -160,6 +161,9 @@ public:
     // Reverses an applied action (the drop of pending auto-link actions), under the engine
     // lock when it changes the structure.
     void UndoAction(CSchEditAction* action);
+    // The connector-type chooser's choice: the connector (component index space) of the item
+    // takes the type id, as an edit action (also when it is the present type).
+    void OnConnTypeChosen(const CSchItemRef& item, int connector, int type);
 
     CSchematicModifier& GetModifier() { return m_modifier; }
     CSchActionHistory& GetHistory() { return m_history; }
@@ -218,6 +222,9 @@ public:
     bool m_bTrackerGesture = false;
     bool m_bTrackerRubberBand = false;
     bool m_bTrackerNudge = false;
+    // In-place editing of the front panel of a module shown in the schematic; while a tracker
+    // gesture or nudge runs its module is the place of every edit.
+    CSchSelectionTracker m_tracker;
     // Set while the window redraws after a keyboard move or an operation-button change.
     bool m_bSuppressComponentPaint = false;
     // The component that holds the mouse between a press in its edit area and the release.

@@ -11,6 +11,9 @@
 
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
+#include "engine/AppSettings.h"
+#include "platform/window/Messages.h"
+#include "schematic_window/ConnTypeChooser.h"
 #include "schematic_window/EditAction.h"
 #include "schematic_window/SchematicWnd.h"
 #include "tests/model/ModuleTestSupport.h"
@@ -244,6 +247,98 @@ TEST_F(EditActionTest, WhichModulesGetCopies)
             delete m;
         }
     }
+}
+
+TEST_F(EditActionTest, DuringATrackerGestureTheTrackersModuleIsThePlaceOfTheEdit)
+{
+    // The shown module is unlinked; the module whose panel is edited in place shares id 4.
+    CInstModule* shown = Module(root, "shown", 0);
+    CInstModule* panel = Module(shown, "panel", 4);
+    Module(root, "four", 4);
+    engine.m_pCurrentModule = shown;
+    window.m_tracker.Reset(CSchItemRef(panel));
+    ASSERT_EQ(window.m_tracker.GetModule(), CSchItemRef(panel));
+    struct Case {
+        bool gesture, rubberBand;
+        int clones;
+    } cases[] = {{false, false, 0}, {true, false, 1}, {false, true, 1}};
+    for (const Case& c : cases) {
+        window.m_bTrackerGesture = c.gesture;
+        window.m_bTrackerRubberBand = c.rubberBand;
+        log.events.clear();
+        CTestAction* action = Action("move");
+        window.ApplyAction(action);
+        EXPECT_EQ(action->m_clones, c.clones) << c.gesture << c.rubberBand;
+        if (c.clones == 1)
+            EXPECT_EQ(log.events[1], "do move@four");
+    }
+    window.m_bTrackerGesture = window.m_bTrackerRubberBand = false;
+}
+
+TEST_F(EditActionTest, TheConnectorTypeChooserLaysOutItsCellsAndHandsTheChoiceToTheWindow)
+{
+    CEvaluationProbe* probe = Probe(root);
+    const CAppSettings saved = GetAppSettings();
+    struct Case {
+        bool advanced;
+        size_t entries;
+        int width, height;
+        std::vector<int> rows;
+    } cases[] = {{true, 21, 66, 158, {0, 20, 45, 70, 95, 115, 135}}, {false, 10, 66, 93, {0, 20, 45, 70}}};
+    for (const Case& c : cases) {
+        GetAppSettings().m_advancedMode = c.advanced;
+        CConnTypeChooser chooser(&window, CSchItemRef(probe), 0);
+        ASSERT_EQ(chooser.GetEntries().size(), c.entries);
+        std::vector<int> rows;
+        for (const CConnTypeChooser::Entry& e : chooser.GetEntries()) {
+            if (rows.empty() || rows.back() != e.y)
+                rows.push_back(e.y);
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(chooser.GetSize().Width, c.width);
+        EXPECT_EQ(chooser.GetSize().Height, c.height);
+        // Near the screen's right and bottom edges it is pulled in.
+        const gdip::Point at = chooser.PlaceOnScreen(1270, 1000, 1280, 1024);
+        EXPECT_EQ(at.X, 1280 - c.width);
+        EXPECT_EQ(at.Y, 1024 - c.height);
+        const gdip::Point free = chooser.PlaceOnScreen(100, 200, 1280, 1024);
+        EXPECT_EQ(free.X, 100);
+        EXPECT_EQ(free.Y, 200);
+    }
+    GetAppSettings() = saved;
+
+    CConnTypeChooser chooser(&window, CSchItemRef(probe), 0);
+    EXPECT_EQ(chooser.GetCurrentType(), CString("Float"));
+    // The pointer within one cell redraws once; another cell or off the cells, once more.
+    EXPECT_TRUE(chooser.Hover(5, 5));
+    EXPECT_FALSE(chooser.Hover(10, 12));
+    EXPECT_TRUE(chooser.Hover(25, 5));
+    EXPECT_TRUE(chooser.Hover(65, 157));
+    EXPECT_FALSE(chooser.Hover(65, 157));
+    EXPECT_FALSE(chooser.Hover(300, 5));  // outside: no change
+    // A press inside but off the cells keeps it open; Escape closes it choosing nothing.
+    EXPECT_FALSE(chooser.Press(65, 157));
+    EXPECT_TRUE(chooser.KeyDown(VK_ESCAPE));
+    EXPECT_EQ(window.GetHistory().GetAppliedCount(), 0u);
+
+    // A press on "Mono" (second group, third cell) retypes the connector as an edit action.
+    CConnTypeChooser second(&window, CSchItemRef(probe), 0);
+    int mono = -1;
+    for (size_t k = 0; k < second.GetEntries().size(); ++k) {
+        if (second.GetEntries()[k].name == CString("Mono"))
+            mono = int(k);
+    }
+    ASSERT_GE(mono, 0);
+    const gdip::Rect cell = CConnTypeChooser::CellRect(second.GetEntries()[size_t(mono)]);
+    EXPECT_TRUE(second.Press(cell.X + 3, cell.Y + 3));
+    EXPECT_TRUE(second.IsClosed());
+    EXPECT_EQ(window.GetHistory().GetAppliedCount(), 1u);
+    EXPECT_EQ(CSchItemRef(probe).GetConnectorType(0), CT_MONO);
+    // A press outside closes it choosing nothing.
+    CConnTypeChooser third(&window, CSchItemRef(probe), 0);
+    EXPECT_EQ(third.GetCurrentType(), CString("Mono"));
+    EXPECT_TRUE(third.Press(-5, 10));
+    EXPECT_EQ(window.GetHistory().GetAppliedCount(), 1u);
 }
 
 TEST_F(EditActionTest, StructuralEditsHoldTheEngineLockAndCompileOnlyWithADevice)

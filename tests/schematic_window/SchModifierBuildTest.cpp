@@ -67,10 +67,12 @@ public:
     }
     const std::vector<CInstModule*>& GetPath() const override { return m_path; }
     int GetCurrentIndex() const override { return m_current; }
-    void SelectIndex(int index, bool) override
+    bool SelectIndex(int index, bool) override
     {
-        if (index >= 0 && index < int(m_path.size()))
-            m_current = index;
+        if (index < 0 || index >= int(m_path.size()) || index == m_current)
+            return false;
+        m_current = index;
+        return true;
     }
     bool StepForward() override { return false; }
     bool IsCurrentVisible() const override { return true; }
