@@ -419,16 +419,15 @@ TEST(Window, MessageBoxesAreModalOnTheGuiThread)
     EXPECT_TRUE(seen);
     EXPECT_FALSE(App::IsMessageBoxShown());
 
+    // A worker's box waits for the GUI thread to show it. While the GUI thread itself waits
+    // for that worker, the box is not waited for: it counts as OK, its text goes to the
+    // standard error, and it does not show afterwards.
     std::thread worker([] { EXPECT_EQ(ShowMessageBox("CSynth::Test> from a worker"), IDOK); });
-    worker.join();
-    // The queued box shows when the GUI runs its work; the next work item, run by the
-    // box's own loop, closes it.
-    bool closed = false;
-    PostToGui([&] {
-        zvtest::RunGuiUntil([] { return App::IsMessageBoxShown(); });
-        closed = App::EndMessageBox(IDOK);
-    });
-    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return closed; }));
+    {
+        CGuiWaitsForOthers waiting;
+        worker.join();
+    }
+    App::RunUntil([] { return App::IsMessageBoxShown(); }, 200);
     EXPECT_FALSE(App::IsMessageBoxShown());
 }
 
