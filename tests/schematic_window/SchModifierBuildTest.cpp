@@ -390,6 +390,9 @@ TEST_F(SchModifierBuildTest, TheBuiltModuleCarriesTheValuesTheOriginalsDid)
     ASSERT_EQ(reader->GetInput(0)->GetLinkCount(), 1);
     EXPECT_EQ(reader->GetInput(0)->GetFloat(engine.NewCallId()), before);
     EXPECT_EQ(root->GetSchematic()->GetComponentCount(), 3);
+    // Out of the design the originals belong to whoever detached them (the delete action).
+    for (const CSchItemRef& item : group)
+        item.Delete();
 }
 
 TEST_F(SchModifierBuildTest, MakeModuleRefusesAndChangesNothing)
