@@ -5,9 +5,11 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -140,6 +142,9 @@ TEST(ThreadsDeathTest, ProcessMemoryIsLockedOnlyWhereItMayBeLockedWithoutLimit)
     // In a child process (the lock would stay with this one): memory locked, and a block the
     // process maps afterwards locked with it, exactly when the process may lock without a
     // limit; nothing tried under a limited allowance, whose later mappings would then fail.
+    // A system that refuses the lock although the process may ask for it (too little memory,
+    // a sandbox without locking) is the system's answer, not ours: the call then reports
+    // false, which the child checks by asking the system itself.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     rlimit limit{};
     getrlimit(RLIMIT_MEMLOCK, &limit);
@@ -150,17 +155,39 @@ TEST(ThreadsDeathTest, ProcessMemoryIsLockedOnlyWhereItMayBeLockedWithoutLimit)
             effective = std::stoull(line.substr(7), nullptr, 16);
     }
     const bool mayLock = limit.rlim_cur == RLIM_INFINITY || (effective & (1ULL << 14)) != 0;
+    enum { kLocked = 0, kNotLocked = 1, kNotTried = 2, kWronglyRefused = 3, kSystemRefused = 4, kNoCount = 5 };
+    int code = -1;
     EXPECT_EXIT(
         {
             const long before = LockedKilobytes();
             const bool locked = LockProcessMemory();
             const long after = LockedKilobytes();
+            if (before < 0)
+                std::_Exit(kNoCount);
+            if (!locked) {
+                if (before != after)
+                    std::_Exit(kNotLocked);
+                if (!mayLock || kSanitized)
+                    std::_Exit(kNotTried);
+                std::_Exit(mlockall(MCL_CURRENT | MCL_FUTURE) == 0 ? kWronglyRefused : kSystemRefused);
+            }
             // 8 MiB mapped after the call: locked at once with the rest under MCL_FUTURE.
             void* later = mmap(nullptr, 8 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (later == MAP_FAILED)
+                std::_Exit(errno == ENOMEM || errno == EAGAIN ? kSystemRefused : kNotLocked);
             const long withLater = LockedKilobytes();
-            std::_Exit(!locked ? (before == after ? 2 : 3) : (after > 0 && withLater - after >= 8192 && later) ? 0 : 1);
+            std::_Exit(after > 0 && withLater - after >= 8192 ? kLocked : kNotLocked);
         },
-        ::testing::ExitedWithCode(mayLock && !kSanitized ? 0 : 2), "");
+        [&](int exitStatus) {
+            code = WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
+            return true;
+        },
+        "");
+    if (code == kNoCount)
+        GTEST_SKIP() << "this system does not count locked memory";
+    if (code == kSystemRefused)
+        GTEST_SKIP() << "this system refuses to lock the memory of a process that may lock it";
+    EXPECT_EQ(code, mayLock && !kSanitized ? kLocked : kNotTried);
 }
 
 TEST(Threads, EngineLockIsRecursive)
