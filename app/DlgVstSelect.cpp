@@ -59,3 +59,28 @@ void CDlgVstSelect::OnSelChange()
     m_nSelected = m_list.GetCurSel();
     m_strSelected = m_list.GetText(m_nSelected);
 }
+
+// ---- the plug-in components' maker ----------------------------------------------------
+
+int CAppPluginSelectDialog::DoModal()
+{
+    m_dialog.m_plugins = m_plugins;
+    const int result = m_dialog.DoModal();
+    m_nSelected = m_dialog.m_nSelected;
+    m_strSelected = m_dialog.m_strSelected;
+    return result;
+}
+
+namespace {
+
+std::unique_ptr<CPluginSelectDialog> MakeAppPluginSelectDialog()
+{
+    return std::make_unique<CAppPluginSelectDialog>();
+}
+
+}  // namespace
+
+void InstallPluginSelectDialog()
+{
+    SetPluginSelectDialogMaker(MakeAppPluginSelectDialog);
+}

@@ -10,6 +10,8 @@
 #pragma once
 
 #include "app/AppDialog.h"
+#include "model/PluginSelectDialog.h"
+#include "platform/window/App.h"
 #include "platform/Collections.h"
 
 enum : UINT { IDC_VST_SELECT_LIST = 1043 };
@@ -30,3 +32,15 @@ public:
     // The names the list offers, in order (filled from the plug-ins folder when empty).
     CStringArray m_plugins;
 };
+
+// The dialog as plug-in components see it (model/PluginSelectDialog.h): the names go in
+// before the run, the choice comes back after it.
+class CAppPluginSelectDialog : public CPluginSelectDialog {
+public:
+    int DoModal() override;
+
+    CDlgVstSelect m_dialog{gui::App::GetMainWindow()};
+};
+
+// Installs the maker of CAppPluginSelectDialog; called once at start-up.
+void InstallPluginSelectDialog();

@@ -9,6 +9,7 @@
 #include "app/AppDialog.h"
 #include "app/ComponentMakers.h"
 #include "app/EXEDoc.h"
+#include "app/DlgVstSelect.h"
 #include "app/ExportDialogs.h"
 #include "app/MainFrame.h"
 #include "engine/AsioHost.h"
@@ -244,6 +245,8 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     CGraphLockGuard graph;
     // A module's export asks for the exported file's properties in the program's dialogs.
     InstallExportDialogs();
+    // Plug-in components without a library ask for one in the program's chooser.
+    InstallPluginSelectDialog();
     // Properties panels lay themselves out through the GUI components.
     SetPanelLayoutAccess(GetGuiPanelLayoutAccess());
 

@@ -692,6 +692,40 @@ TEST_F(ExportDialogTest, PluginSelectionFollowsTheUsersChoice)
     }
 }
 
+// A plug-in component asks the maker the start-up installs: the program's list, with the
+// component's names offered and the choice handed back.
+TEST_F(ExportDialogTest, ThePluginComponentsMakerGivesTheProgramsList)
+{
+    NEED_GUI();
+    const PluginSelectDialogMaker previous = SetPluginSelectDialogMaker(nullptr);
+    EXPECT_EQ(MakePluginSelectDialog(), nullptr);
+    InstallPluginSelectDialog();
+    std::unique_ptr<CPluginSelectDialog> chooser = MakePluginSelectDialog();
+    auto* program = dynamic_cast<CAppPluginSelectDialog*>(chooser.get());
+    ASSERT_TRUE(program);
+    for (const char* name : {"Alpha.so", "Beta.so"})
+        chooser->m_plugins.Add(name);
+    CDlgVstSelect& dialog = program->m_dialog;
+    PollOnGui(
+        [&dialog] {
+            if (!dialog.IsWindow() || !dialog.IsWindowVisible())
+                return false;
+            App::RunUntil([] { return false; }, 100);
+            dialog.m_list.SetCurSel(1);
+            dialog.OnSelChange();
+            Click(dialog, IDOK);
+            return true;
+        },
+        [&dialog] {
+            ADD_FAILURE() << "the list was not ended";
+            dialog.EndDialog(IDCANCEL);
+        });
+    EXPECT_EQ(chooser->DoModal(), IDOK);
+    EXPECT_EQ(chooser->m_nSelected, 1);
+    EXPECT_EQ(chooser->m_strSelected, "Beta.so");
+    SetPluginSelectDialogMaker(previous);
+}
+
 namespace {
 
 // The program's maker, remembering the dialog it made last for the test to work it.

@@ -1,0 +1,33 @@
+// CSharedLibrary: a shared library loaded into this process (plug-ins).
+//
+// Load opens the library at once with every symbol resolved (a library that needs a missing
+// symbol is refused at load, never at its first call) and keeps its symbols to itself, so two
+// plug-ins may export the same names. Free, or the destructor, closes it; the caller must have
+// stopped every use of its code and data before.
+//
+// Threads: any thread; one object is used by one thread at a time.
+#pragma once
+
+#include "platform/String.h"
+
+class CSharedLibrary {
+public:
+    CSharedLibrary() = default;
+    ~CSharedLibrary();
+    CSharedLibrary(const CSharedLibrary&) = delete;
+    CSharedLibrary& operator=(const CSharedLibrary&) = delete;
+
+    // Opens the library at path (a previous one is closed first); false with GetError set
+    // when it cannot be loaded.
+    bool Load(const CString& path);
+    void Free();
+    bool IsLoaded() const { return m_handle != nullptr; }
+    // The address of an exported symbol, or null (GetError then says why).
+    void* GetProc(const char* name);
+    // What went wrong in the last failed Load or GetProc, in the loader's words.
+    const CString& GetError() const { return m_error; }
+
+private:
+    void* m_handle = nullptr;
+    CString m_error;
+};
