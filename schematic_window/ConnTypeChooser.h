@@ -1,8 +1,10 @@
 // CConnTypeChooser: the chooser of a retypable connector's type. It lays one cell per
 // connector type out in groups, three cells a row (21 x 20 pixels each), marks the present
 // type as current, follows the pointer with a hover cell and hands a chosen cell's type id to
-// the schematic window's OnConnTypeChosen. This is the chooser's model: the pop-up around it
-// (painting the cells, the focus and the capture) is left to a host window.
+// the schematic window's OnConnTypeChosen. ShowConnTypeChooser opens it as a top-most pop-up
+// that takes the keyboard and the mouse: a click on a cell chooses, a click anywhere else
+// (outside it, over any window) or Tab, Enter or Escape closes it choosing nothing. An open
+// chooser owns itself: it deletes itself when it closes.
 //
 // Cells: an entry at (x, y) covers x + 1 to x + 21 horizontally and y + 1 to y + 20
 // vertically, right and bottom edges excluded.
@@ -10,16 +12,20 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/String.h"
 #include "platform/Types.h"
 #include "platform/graphics/GdipTypes.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
+#include "platform/window/PopupWindow.h"
 #include "schematic_window/SchItemRef.h"
 
 class CSchematicWnd;
 
-class CConnTypeChooser {
+class CConnTypeChooser : public gui::PopupWindow {
 public:
     struct Entry {
         CString name;
@@ -32,6 +38,19 @@ public:
     // type of the connector made current ("Template" for a template connector, "Stream" for
     // a stream connector).
     CConnTypeChooser(CSchematicWnd* window, const CSchItemRef& item, int connIndex);
+    ~CConnTypeChooser() override;
+
+    // Opens a chooser for the item's connector at the screen point (pulled in at the screen's
+    // right and bottom edges), owned by the window, with the keyboard and the mouse; null when
+    // the pop-up cannot be made (nothing is shown then). The chooser deletes itself when it
+    // closes: the caller keeps no pointer to it.
+    static CConnTypeChooser* ShowConnTypeChooser(CSchematicWnd* window, int screenX, int screenY,
+                                                 const CSchItemRef& item, int connIndex);
+
+    // The picture: the client colour, the cells in entry order (the current one drawn again
+    // after its right-hand neighbour, so that it lies above it; the others grey on a white
+    // disc with a faint coloured copy over them), the frame and the hot cell's frame.
+    void Paint(gdip::Graphics& graphics);
 
     // The window size: the largest cell x + 24 by the largest cell y + 23.
     gdip::Size GetSize() const;
@@ -60,9 +79,22 @@ public:
 
     bool IsClosed() const { return m_bClosed; }
 
+protected:
+    void OnPaint(gdip::Graphics& g, const CRect& update) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnKeyDown(UINT vk, UINT repeatCount, UINT flags) override;
+    void OnCaptureChanged(gui::Window* newOwner) override;
+    void OnDestroy() override;
+
 private:
     void Add(const char* name);
     void Break();
+    void DrawCell(gdip::Graphics& graphics, const Entry& entry);
+    // An open chooser that closed: its window goes and the object with it.
+    void CloseOpen();
+    // The current type's id to the window's OnConnTypeChosen.
+    void HandChoice();
 
     CSchItemRef m_item;
     int m_connIndex = 0;
@@ -70,7 +102,12 @@ private:
     CSchematicWnd* m_pSchematicWnd = nullptr;
     CString m_currentType;
     gdip::Rect m_hotRect{0, 0, 0, 0};
+    std::unique_ptr<gdip::Bitmap> m_pCellImage;
+    std::unique_ptr<gdip::Bitmap> m_pCurrentCellImage;
     int m_x = 0;
     int m_y = 0;
     bool m_bClosed = false;
+    bool m_bOpen = false;      // shown by ShowConnTypeChooser: owns itself
+    bool m_bDeleting = false;  // its own delete is under way
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -140,11 +140,6 @@ void CNavigatorWnd::Refresh(bool onlyCurrent)
     Render(onlyCurrent);
 }
 
-void CNavigatorWnd::ScrollOneCell(bool back)
-{
-    ++m_scrolls;
-    m_nFirstVisible += back ? -1 : 1;
-}
 
 // ----- entries -----
 

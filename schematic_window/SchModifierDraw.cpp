@@ -12,6 +12,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/GraphicsPath.h"
 #include "platform/graphics/Pen.h"
+#include "schematic_window/SchSelectionTracker.h"
 #include "schematic_window/SchematicModifier.h"
 
 namespace {
@@ -288,6 +289,7 @@ void CSchematicModifier::DrawSelectionOverlay(gdip::Graphics* graphics, const gd
                 graphics->DrawLine(&pen, square.X, square.GetBottom(), square.GetRight() - g, square.GetBottom());
                 graphics->DrawArc(&pen, square.GetRight() - 2 * g, square.GetBottom() - 2 * g, 2 * g, 2 * g, 0, 90);
             }
+            DrawPanelEditFeedback(graphics, item);
         }
     } else {
         DrawModule(graphics, m_selection, {}, true, &clip, true, false, false);
@@ -307,6 +309,7 @@ void CSchematicModifier::DrawSelectionOverlay(gdip::Graphics* graphics, const gd
                 const gdip::RectF r = SchematicRectToClient(item.GetRect(z));
                 GdipDrawRoundRectPath(graphics, &pen, r.X, r.Y, r.Width, r.Height, kCorner * z);
                 DrawItemText(graphics, item, r);
+                DrawPanelEditFeedback(graphics, item);
             }
         }
         if (modulesOnly && withLinks) {
@@ -319,17 +322,50 @@ void CSchematicModifier::DrawSelectionOverlay(gdip::Graphics* graphics, const gd
             }
         }
     }
-    if (!withLinks || m_bClearing)
+    if (m_bClearing)
         return;
-    if (m_selection.size() > 1 || joined) {
-        gdip::Pen dashed(gdip::Color(kGroupOutline), z / 4);
-        dashed.SetDashStyle(gdip::DashStyleDash);
-        GdipDrawRoundRectSquareCorner(graphics, &dashed, bounds.X, bounds.Y, bounds.Width, bounds.Height,
-                                      kCorner * z);
+    if (withLinks) {
+        if (m_selection.size() > 1 || joined) {
+            gdip::Pen dashed(gdip::Color(kGroupOutline), z / 4);
+            dashed.SetDashStyle(gdip::DashStyleDash);
+            GdipDrawRoundRectSquareCorner(graphics, &dashed, bounds.X, bounds.Y, bounds.Width, bounds.Height,
+                                          kCorner * z);
+        }
+        if (showLabels && m_selection.size() == 1)
+            DrawConnectorLabels(graphics);
+        DrawOperationButtons(graphics, bounds);
     }
-    if (showLabels && m_selection.size() == 1)
-        DrawConnectorLabels(graphics);
-    DrawOperationButtons(graphics, bounds);
+    DrawWindowTrackerFeedback(graphics);
+}
+
+// ----- panel editing -----
+
+void CSchematicModifier::DrawPanelEditFeedback(gdip::Graphics* graphics, const CSchItemRef& item)
+{
+    // A module whose panel is in edit mode shows its panel objects' outlines; the window's
+    // tracker draws its own module's (with its selection) after the overlay.
+    if (!item.IsModule() || item.IsPanelEditOff())
+        return;
+    if (m_pPanelTracker && m_pPanelTracker->GetModule() == item)
+        return;
+    CSchSelectionTracker tracker;
+    tracker.Reset(item);
+    float x = 0, y = 0;
+    GetScrollOrigin(x, y);
+    tracker.DrawFeedback(graphics, GetZoom(), gdip::PointF(x, y));
+}
+
+void CSchematicModifier::DrawWindowTrackerFeedback(gdip::Graphics* graphics)
+{
+    if (!m_pPanelTracker)
+        return;
+    const CSchItemRef module = m_pPanelTracker->GetModule();
+    if (!module.IsModule() || module.IsPanelEditOff() || !IsSelected(module))
+        return;
+    m_pPanelTracker->Attach(module);
+    float x = 0, y = 0;
+    GetScrollOrigin(x, y);
+    m_pPanelTracker->DrawFeedback(graphics, GetZoom(), gdip::PointF(x, y));
 }
 
 // ----- operation buttons -----

@@ -282,6 +282,46 @@ gdip::RectF CSchSelectionTracker::GetCaptionRect(float zoom) const
     return gdip::RectF(s.X, y, 20.0f * zoom, h);
 }
 
+gdip::Rect CSchSelectionTracker::GetDirtyRect(float zoom, float dx, float dy) const
+{
+    if (!m_module.IsModule() || m_panelSelection.empty())
+        return gdip::Rect(0, 0, 0, 0);
+    const float z = zoom;
+    gdip::RectF dirty = GetSelectionBounds(z);
+    gdip::RectF::Union(dirty, dirty, GetCaptionRect(z));
+    for (const ReceiverPair& pair : m_receivers) {
+        std::vector<gdip::RectF> areas;
+        pair.first->GetTransmitterAreas(areas);
+        if (areas.size() < 2)
+            continue;
+        const bool fed = std::any_of(m_panelSelection.begin(), m_panelSelection.end(),
+                                     [&](CInstGuiObject* object) { return pair.first->HasTransmitter(object); });
+        if (!fed)
+            continue;
+        for (const gdip::RectF& a : areas)
+            gdip::RectF::Union(dirty, dirty, gdip::RectF(a.X * z, a.Y * z, a.Width * z, a.Height * z));
+    }
+    // Off the view's inner part, the overlay draws its off-view sign at the view's border:
+    // the rectangle reaches over to it.
+    const gdip::RectF view = GetViewRect(z);
+    const gdip::RectF inner(z, z, view.Width - 2.0f * z, view.Height - 2.0f * z);
+    float left = dirty.X, top = dirty.Y, right = dirty.GetRight(), bottom = dirty.GetBottom();
+    if (!Overlaps(dirty, inner)) {
+        left = std::min(left, inner.GetRight());
+        top = std::min(top, inner.GetBottom());
+        right = std::max(right, inner.X);
+        bottom = std::max(bottom, inner.Y);
+    }
+    auto round = [](float v) { return int(v + 0.5f); };
+    int l = round(left - dx), t = round(top - dy), r = round(right - dx), b = round(bottom - dy);
+    int ox = 0, oy = 0;
+    PanelToClient(ox, oy, z);
+    int grow = int(z / 4.0f);
+    if (grow < 3)
+        grow = 2;
+    return gdip::Rect(l + ox - grow, t + oy - grow, r - l + 2 * grow, b - t + 2 * grow);
+}
+
 gdip::RectF CSchSelectionTracker::GetGripRect(float zoom) const
 {
     if (m_panelSelection.empty())

@@ -82,6 +82,12 @@ public:
     // The caption box with the width the position text measures on the graphics.
     bool HitCaption(int x, int y, float zoom, gdip::Graphics* graphics) const;
     CString GetPositionText(float zoom) const;
+    // The client rectangle the overlay of a drag by (dx, dy) pixels needs repainted: the
+    // selection bounds, the caption box and the areas of receivers with several areas fed by a
+    // selected object, stretched to reach the view's inner part (the view shrunk by z) when
+    // they lie off it, moved back by (dx, dy), in client pixels, with a margin for the pens.
+    // Empty without a module or a selection.
+    gdip::Rect GetDirtyRect(float zoom, float dx, float dy) const;
 
     // ----- selection -----
 

@@ -40,6 +40,7 @@ class Pen;
 class CInstCustom;
 class CInstModule;
 class CSchematicWndFace;
+class CSchSelectionTracker;
 class CSynth;
 class CSchematicModifier;
 class CToolboxEntry;
@@ -161,6 +162,10 @@ public:
     void AttachZoomControl(CSchZoomControlFace* control);
     CSchNavigatorFace* GetNavigator() const { return m_pNavigator; }
     CSchZoomControlFace* GetZoomControl() const { return m_pZoomControl; }
+    // The window's panel selection tracker: the selection overlay re-attaches it to its
+    // module and draws its editing feedback while that module is selected with its panel in
+    // edit mode. Not owned; null draws no window tracker.
+    void SetPanelTracker(CSchSelectionTracker* tracker) { m_pPanelTracker = tracker; }
     void RefreshNavigator(bool onlyWhenVisible);
     void ClearNavigatorFlag();
     void SetNavigatorFlag();
@@ -304,6 +309,10 @@ private:
     void DrawItemFill(gdip::Graphics* graphics, const CSchItemRef& item, const gdip::RectF& r, gdip::ARGB fill,
                       bool squareFoot);
     void DrawItemText(gdip::Graphics* graphics, const CSchItemRef& item, const gdip::RectF& r);
+    // A selected module with its panel in edit mode: a passing tracker's feedback (unless the
+    // window's tracker is on it); then the window's tracker, re-attached, over the overlay.
+    void DrawPanelEditFeedback(gdip::Graphics* graphics, const CSchItemRef& item);
+    void DrawWindowTrackerFeedback(gdip::Graphics* graphics);
     bool AnyLinkJoinsSelection() const;
 
     // Selection operations (SelectionOps.cpp).
@@ -315,6 +324,7 @@ private:
     CSchematicWndFace* m_pWnd;                // the owning window; not owned
     CSchNavigatorFace* m_pNavigator = nullptr;  // not owned; never attached in this program
     CSchZoomControlFace* m_pZoomControl = nullptr;
+    CSchSelectionTracker* m_pPanelTracker = nullptr;  // the window's; not owned
     std::vector<CInstModule*> m_modulePath;   // root first, down to the current module
     std::vector<CSchItemRef> m_selection;     // in the order selected, no duplicates
     CSynth* m_pEngine = nullptr;

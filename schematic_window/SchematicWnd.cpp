@@ -17,6 +17,7 @@ gui::Window* g_lastFocusLoser = nullptr;
 CSchematicWnd::CSchematicWnd() : m_modifier(this)
 {
     m_toolTip.m_nSecondDelay = 10000;
+    m_modifier.SetPanelTracker(&m_tracker);
 }
 
 CSchematicWnd::~CSchematicWnd()

@@ -174,5 +174,7 @@ int EncoderIndexOf(const CLSID& clsid);
 
 // Applies a colour matrix to premultiplied pixels in place.
 void ApplyColorMatrix(ImagePixels& pixels, const ColorMatrix& m, ColorMatrixFlags flags);
+// Makes the pixels whose red, green and blue lie between low's and high's transparent.
+void ApplyColorKey(ImagePixels& pixels, ARGB low, ARGB high);
 
 }  // namespace gdip

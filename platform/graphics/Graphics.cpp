@@ -1124,13 +1124,16 @@ Status PaintImage(Graphics::Impl& g, const std::shared_ptr<ImagePixels>& pixels,
         return Ok;
 
     std::shared_ptr<ImagePixels> source = pixels;
-    if (attributes && attributes->HasMatrix()) {
+    if (attributes && (attributes->HasMatrix() || attributes->HasColorKey())) {
         int x0 = int(std::floor(s.X)), y0 = int(std::floor(s.Y));
         int x1 = int(std::ceil(s.GetRight())), y1 = int(std::ceil(s.GetBottom()));
         source = pixels->Copy(x0, y0, x1 - x0, y1 - y0);
         if (!source->Ok())
             return OutOfMemory;
-        ApplyColorMatrix(*source, attributes->Matrix(), attributes->Flags());
+        if (attributes->HasColorKey())
+            ApplyColorKey(*source, attributes->KeyLow(), attributes->KeyHigh());
+        if (attributes->HasMatrix())
+            ApplyColorMatrix(*source, attributes->Matrix(), attributes->Flags());
         s.X -= REAL(x0);
         s.Y -= REAL(y0);
     } else if (pixels->surface == g.target) {

@@ -105,6 +105,24 @@ void ApplyColorMatrix(ImagePixels& pixels, const ColorMatrix& cm, ColorMatrixFla
     cairo_surface_mark_dirty(pixels.surface);
 }
 
+void ApplyColorKey(ImagePixels& pixels, ARGB low, ARGB high)
+{
+    cairo_surface_flush(pixels.surface);
+    auto inside = [&](ARGB c, int shift) {
+        const unsigned v = (c >> shift) & 0xFF;
+        return v >= ((low >> shift) & 0xFF) && v <= ((high >> shift) & 0xFF);
+    };
+    for (int y = 0; y < pixels.height; y++) {
+        uint32_t* row = pixels.Row(y);
+        for (int x = 0; x < pixels.width; x++) {
+            const ARGB c = Unpremultiply(row[x]);
+            if ((c >> 24) != 0 && inside(c, 16) && inside(c, 8) && inside(c, 0))
+                row[x] = 0;
+        }
+    }
+    cairo_surface_mark_dirty(pixels.surface);
+}
+
 // ---- encoders ------------------------------------------------------------------------
 
 namespace {
@@ -417,6 +435,23 @@ Status ImageAttributes::ClearColorMatrix(ColorAdjustType type)
     return Ok;
 }
 
+Status ImageAttributes::SetColorKey(const Color& low, const Color& high, ColorAdjustType type)
+{
+    if (type != ColorAdjustTypeDefault && type != ColorAdjustTypeBitmap)
+        return Ok;
+    m_keyLow = low.GetValue();
+    m_keyHigh = high.GetValue();
+    m_hasKey = true;
+    return Ok;
+}
+
+Status ImageAttributes::ClearColorKey(ColorAdjustType type)
+{
+    if (type == ColorAdjustTypeDefault || type == ColorAdjustTypeBitmap)
+        m_hasKey = false;
+    return Ok;
+}
+
 // ---- texture brush -------------------------------------------------------------------
 
 TextureBrush::TextureBrush(Image* image, WrapMode wrapMode) : TransformableBrush(BrushTypeTextureFill, wrapMode)
@@ -462,6 +497,8 @@ void TextureBrush::Init(Image* image, const RectF* sourceRect, const ImageAttrib
         m_lastStatus = OutOfMemory;
         return;
     }
+    if (attributes && attributes->HasColorKey())
+        ApplyColorKey(*m_pixels, attributes->KeyLow(), attributes->KeyHigh());
     if (attributes && attributes->HasMatrix())
         ApplyColorMatrix(*m_pixels, attributes->Matrix(), attributes->Flags());
 }

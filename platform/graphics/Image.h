@@ -131,12 +131,24 @@ public:
     Status SetColorMatrix(const ColorMatrix* matrix, ColorMatrixFlags flags = ColorMatrixFlagsDefault,
                           ColorAdjustType type = ColorAdjustTypeDefault);
     Status ClearColorMatrix(ColorAdjustType type = ColorAdjustTypeDefault);
-    Status Reset(ColorAdjustType type = ColorAdjustTypeDefault) { return ClearColorMatrix(type); }
+    // A colour key: pixels whose red, green and blue each lie between those of low and high
+    // (inclusive; alpha is not compared) are drawn transparent. The key is tested on the
+    // image's own colours, before the colour matrix.
+    Status SetColorKey(const Color& low, const Color& high, ColorAdjustType type = ColorAdjustTypeDefault);
+    Status ClearColorKey(ColorAdjustType type = ColorAdjustTypeDefault);
+    Status Reset(ColorAdjustType type = ColorAdjustTypeDefault)
+    {
+        ClearColorKey(type);
+        return ClearColorMatrix(type);
+    }
     Status GetLastStatus() { Status s = m_lastStatus; m_lastStatus = Ok; return s; }
 
     bool HasMatrix() const { return m_hasMatrix; }
     const ColorMatrix& Matrix() const { return m_matrix; }
     ColorMatrixFlags Flags() const { return m_flags; }
+    bool HasColorKey() const { return m_hasKey; }
+    ARGB KeyLow() const { return m_keyLow; }
+    ARGB KeyHigh() const { return m_keyHigh; }
 
 private:
     ImageAttributes(const ImageAttributes&) = default;
@@ -144,6 +156,9 @@ private:
     ColorMatrix m_matrix = {};
     ColorMatrixFlags m_flags = ColorMatrixFlagsDefault;
     bool m_hasMatrix = false;
+    ARGB m_keyLow = 0;
+    ARGB m_keyHigh = 0;
+    bool m_hasKey = false;
     Status m_lastStatus = Ok;
 };
 

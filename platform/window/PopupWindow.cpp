@@ -64,6 +64,19 @@ bool PopupWindow::Create(Window* owner, const CRect& screenRect)
     return IsWindow();
 }
 
+bool PopupWindow::CreateTakingInput(Window* owner, const CRect& screenRect)
+{
+    if (!Create(owner, screenRect))
+        return false;
+    std::shared_ptr<Window*> self = m_impl->self;
+    ShowWindow(true);
+    if (!*self || !IsWindow())
+        return false;
+    m_impl->top->Raise();
+    TakeInput(this);
+    return IsWindow();
+}
+
 Window* WindowFromPoint(CPoint screenPoint)
 {
     for (wxWindow* w = wxFindWindowAtPoint(wxPoint(screenPoint.x, screenPoint.y)); w; w = w->GetParent()) {

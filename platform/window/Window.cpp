@@ -6,6 +6,7 @@
 #include <wx/menu.h>
 #include <wx/textentry.h>
 #include <wx/timer.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include <glib-object.h>
@@ -62,6 +63,31 @@ void TakeGrab(Window* w)
 bool AnyButtonDown()
 {
     return KeyIsDown(VK_LBUTTON) || KeyIsDown(VK_RBUTTON) || KeyIsDown(VK_MBUTTON);
+}
+
+// The pop-up that takes the input (a chooser): key messages of every canvas go to it.
+Window* g_keyTaker = nullptr;
+
+bool KeepsGrab(Window* w)
+{
+    return w && w->Impl()->takesInput;
+}
+
+// After a mouse message: the grab of a drag ends with its last button; a capture owner that
+// takes the input holds the grab throughout (it takes over the grab of the press that
+// opened it when that press ends).
+void SettleGrab()
+{
+    if (g_grabHolder && !KeepsGrab(g_grabHolder) && !AnyButtonDown())
+        DropGrab();
+    if (!g_grabHolder && KeepsGrab(g_capture))
+        TakeGrab(g_capture);
+}
+
+// The window a key message of the canvas's owner goes to.
+Window* KeyTarget(Window* owner)
+{
+    return g_keyTaker && g_keyTaker != owner && g_keyTaker->Impl()->canvas ? g_keyTaker : owner;
 }
 
 // A window timer: OnTimer(id) of its window, if the window still lives.
@@ -330,6 +356,8 @@ void WindowImpl::NativeGone()
     control = nullptr;
     top = nullptr;
     StopTimers();
+    if (g_keyTaker == owner)
+        g_keyTaker = nullptr;
     if (g_capture == owner)
         g_capture = nullptr;
     if (g_grabHolder == owner) {
@@ -494,11 +522,7 @@ void Canvas::OnMouse(wxMouseEvent& e)
     if (g_capture && !g_grabHolder && !g_capture->Impl()->control && AnyButtonDown())
         TakeGrab(g_capture);
     struct GrabEnd {
-        ~GrabEnd()
-        {
-            if (g_grabHolder && !AnyButtonDown())
-                DropGrab();
-        }
+        ~GrabEnd() { SettleGrab(); }
     } grabEnd;
 
     if (msg == WM_MOUSEWHEEL) {
@@ -553,13 +577,17 @@ void Canvas::OnKeyDownEvent(wxKeyEvent& e)
     bool wasDown = KeyIsDown(vk);
     NoteKey(vk, true);
     const UINT flags = KeyFlags(e, wasDown, false);
-    std::shared_ptr<Window*> self = impl->self;
-    if (impl->owner->PreTranslateMessage(WM_KEYDOWN, UINT(vk), flags)) {
+    Window* target = KeyTarget(impl->owner);
+    std::shared_ptr<Window*> self = target->Impl()->self;
+    if (target->PreTranslateMessage(WM_KEYDOWN, UINT(vk), flags)) {
         e.Skip(false);  // taken: no character message follows
         return;
     }
-    if (*self && impl)
-        impl->owner->OnKeyDown(UINT(vk), 1, flags);
+    const bool taken = target != impl->owner;
+    if (*self)
+        target->OnKeyDown(UINT(vk), 1, flags);
+    if (taken && !*self)
+        e.Skip(false);  // the pop-up that took the key went with it: no character follows
 }
 
 void Canvas::OnKeyUpEvent(wxKeyEvent& e)
@@ -574,8 +602,10 @@ void Canvas::OnKeyUpEvent(wxKeyEvent& e)
     NoteModifiers(e.ShiftDown() && vk != VK_SHIFT, e.RawControlDown() && vk != VK_CONTROL,
                   e.AltDown() && vk != VK_MENU);
     const UINT flags = KeyFlags(e, true, true);
-    if (!impl->owner->PreTranslateMessage(WM_KEYUP, UINT(vk), flags))
-        impl->owner->OnKeyUp(UINT(vk), 1, flags);
+    Window* target = KeyTarget(impl->owner);
+    std::shared_ptr<Window*> self = target->Impl()->self;
+    if (!target->PreTranslateMessage(WM_KEYUP, UINT(vk), flags) && *self)
+        target->OnKeyUp(UINT(vk), 1, flags);
 }
 
 void Canvas::OnCharEvent(wxKeyEvent& e)
@@ -597,8 +627,10 @@ void Canvas::OnCharEvent(wxKeyEvent& e)
         ch = UINT(code);
     }
     const UINT flags = KeyFlags(e, false, false);
-    if (!impl->owner->PreTranslateMessage(WM_CHAR, ch, flags))
-        impl->owner->OnChar(ch, 1, flags);
+    Window* target = KeyTarget(impl->owner);
+    std::shared_ptr<Window*> self = target->Impl()->self;
+    if (!target->PreTranslateMessage(WM_CHAR, ch, flags) && *self)
+        target->OnChar(ch, 1, flags);
 }
 
 void Canvas::OnFocus(wxFocusEvent& e)
@@ -704,8 +736,9 @@ void Window::DestroyWindow()
     }
     d.NativeGone();
     // The native may be inside one of its own event handlers: it goes at the next turn
-    // of the loop (top-level windows always do).
-    if (native->IsTopLevel()) {
+    // of the loop (frames and dialogs always do; a pop-up is no frame, it is hidden and
+    // goes with the children).
+    if (native->IsTopLevel() && dynamic_cast<wxTopLevelWindow*>(native)) {
         native->Destroy();
     } else if (wxTheApp) {
         native->Hide();
@@ -896,6 +929,8 @@ void Window::SetFocus()
 
 bool Window::HasFocus() const
 {
+    if (g_keyTaker)
+        return g_keyTaker == this;
     if (m_impl->control)
         return m_impl->control->HasFocus();
     return m_impl->canvas && m_impl->canvas->HasFocus();
@@ -903,6 +938,8 @@ bool Window::HasFocus() const
 
 Window* Window::GetFocus()
 {
+    if (g_keyTaker)
+        return g_keyTaker;
     return OwnerOf(wxWindow::FindFocus());
 }
 
@@ -917,11 +954,26 @@ Window* Window::SetCapture()
     // A window with a native control (an edit box) takes no grab at all: the control gets
     // its presses from the toolkit, and the toolkit keeps the pointer for it while a button
     // is down.
-    if (!g_grabHolder && !m_impl->control && AnyButtonDown())
+    if (!g_grabHolder && !m_impl->control && (AnyButtonDown() || m_impl->takesInput))
         TakeGrab(this);
     if (previous)
         previous->OnCaptureChanged(this);
     return previous;
+}
+
+void TakeInput(Window* w)
+{
+    WindowImpl& d = *w->Impl();
+    if (!d.canvas)
+        return;
+    d.takesInput = true;
+    // The keys typed in any of our windows come to it (the native focus stays where it was,
+    // so that the window it came from has it again when the pop-up goes); its own client
+    // area is the pop-up's native focus, for keys the display server sends to the window
+    // under the pointer (without a window manager).
+    g_keyTaker = w;
+    d.canvas->SetFocus();
+    w->SetCapture();
 }
 
 Window* Window::GetCapture()

@@ -39,6 +39,9 @@ struct WindowImpl {
     // their own window check it before touching the window again.
     std::shared_ptr<Window*> self = std::make_shared<Window*>(nullptr);
     bool isDialog = false;
+    // A pop-up that takes the input: it holds the pointer grab while it has the capture,
+    // button or not, and the program's key messages come to it.
+    bool takesInput = false;
     int modalResult = 0;
     // The scroll bars' records (SB_HORZ, SB_VERT), kept as the owner set them; the toolkit's
     // bars show them. trackPos: where the thumb was last moved, by the owner or the user.
@@ -107,6 +110,9 @@ wxCursor CursorFor(int idc);
 // chosen there.
 void NoteMouseWindow(Window* w);
 void ApplyCursor(Window* w, int idc);
+// A pop-up that takes the input (PopupWindow::CreateTakingInput): it gets the capture and
+// the pointer grab at once, and the keys typed in any of our canvases.
+void TakeInput(Window* w);
 // Forgets a window that goes: capture, mouse window, focus.
 void ForgetWindow(Window* w);
 

@@ -147,3 +147,94 @@ TEST_F(NavigatorWndTest, TheModifierBehavesTheSameWithoutObservers)
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of the strip picture, straight ARGB.
+gdip::ARGB StripAt(const CNavigatorWnd& navigator, int x, int y)
+{
+    gdip::Color c;
+    navigator.GetStripImage()->GetPixel(x, y, &c);
+    return c.GetValue();
+}
+
+TEST_F(NavigatorWndTest, TheStripPaintsCellsScrollButtonsAndAnimatesAScroll)
+{
+    CInstModule* subs[5];
+    for (int k = 0; k < 5; ++k)
+        subs[k] = SubModule(10 * (k + 1), 4);
+    navigator.SetClientSize(300, 60);  // cells 72 x 60, 5 visible
+    navigator.SetPath({root, subs[0], subs[1], subs[2], subs[3], subs[4]}, 1);
+    ASSERT_NE(navigator.GetStripImage(), nullptr);
+    EXPECT_EQ(navigator.GetFirstVisible(), 0);
+    // Cell frames on the cell edges; the current cell (index 1) lighter than the others.
+    EXPECT_EQ(StripAt(navigator, 72 * 2, 30), 0xFFA4A4A4u);
+    EXPECT_EQ(StripAt(navigator, 72 + 66, 30), 0xFFE6E6E6u);
+    EXPECT_EQ(StripAt(navigator, 72 * 2 + 66, 30), 0xFFD3D3D3u);
+    // Root's cell: a child circle round the next module, with an arrow to the cell's right edge.
+    const gdip::RectF child = navigator.GetChildRect(0);
+    EXPECT_GT(child.Width, 0.0f);
+    EXPECT_TRUE(navigator.GetChildRect(5).IsEmptyArea());
+    // More entries than cells: the right scroll button, its arrow keyed out of magenta.
+    bool magenta = false, arrow = false;
+    for (int y = 41; y < 60; ++y) {
+        for (int x = 280; x < 300; ++x) {
+            const gdip::ARGB c = StripAt(navigator, x, y);
+            magenta |= c == 0xFFFF00FFu;
+            arrow |= c == 0xFF404040u;
+        }
+    }
+    EXPECT_FALSE(magenta);
+    EXPECT_TRUE(arrow);
+    // No left button while the first entry is in sight: the first cell's frame.
+    EXPECT_EQ(StripAt(navigator, 0, 50), 0xFFA4A4A4u);
+
+    // Stepping onto the last visible entry scrolls by one cell: one frame per step of
+    // cell area / 6000 (here 1) pixels.
+    navigator.m_scrollFrames = 0;
+    EXPECT_TRUE(navigator.SelectIndex(2, true));
+    EXPECT_TRUE(navigator.SelectIndex(3, true));
+    EXPECT_EQ(navigator.m_scrolls, 0);
+    EXPECT_TRUE(navigator.SelectIndex(4, true));
+    EXPECT_EQ(navigator.GetFirstVisible(), 1);
+    EXPECT_EQ(navigator.m_scrolls, 1);
+    EXPECT_EQ(navigator.m_scrollFrames, 72);
+    // Now a left button too.
+    EXPECT_EQ(StripAt(navigator, 0, 50), 0xFFE6E6E6u);
+    bool leftArrow = false;
+    for (int y = 41; y < 60; ++y)
+        for (int x = 0; x < 17; ++x)
+            leftArrow |= StripAt(navigator, x, y) == 0xFF404040u;
+    EXPECT_TRUE(leftArrow);
+
+    // A larger cell takes bigger steps: 240 x 200 / 6000 = 8 pixels, 30 frames.
+    navigator.SetClientSize(600, 200);
+    navigator.SetPath({root, subs[0], subs[1], subs[2]}, 0);
+    navigator.m_scrollFrames = 0;
+    navigator.SelectIndex(1, true);
+    navigator.SelectIndex(2, true);
+    EXPECT_EQ(navigator.m_scrollFrames, 30);
+}
+
+TEST_F(NavigatorWndTest, TheEmptyNoteIsDrawnInTheCell)
+{
+    CInstModule* sub = SubModule();
+    struct Case {
+        int height;  // cell width = 1.2 x height
+        bool text;
+    } cases[] = {{100, true}, {84, true}, {42, false}};
+    for (const Case& c : cases) {
+        navigator.SetClientSize(300, c.height);
+        navigator.SetPath({sub}, 0);
+        const int w = navigator.GetCellWidth();
+        // The note is grey text in the middle of the cell; without it the middle is the
+        // cell's plain colour (the preview of an empty module draws nothing there).
+        int dark = 0;
+        for (int y = c.height / 2 - 5; y <= c.height / 2 + 5; ++y)
+            for (int x = 3; x < w - 3; ++x)
+                dark += StripAt(navigator, x, y) != 0xFFE6E6E6u ? 1 : 0;
+        EXPECT_EQ(dark > 0, c.text) << c.height;
+    }
+}
+
+}  // namespace

@@ -240,3 +240,43 @@ TEST_F(SchSelectionTrackerTest, OffViewSigns)
 }
 
 }  // namespace
+
+TEST_F(SchSelectionTrackerTest, DirtyRectOfADragCoversBoundsCaptionAndTheWayToTheView)
+{
+    const float z = 10.0f;
+    tracker.Reset(CSchItemRef(sub));
+    CSchSelectionTracker empty;
+    EXPECT_TRUE(empty.GetDirtyRect(z, 0.0f, 0.0f).IsEmptyArea());
+    EXPECT_TRUE(tracker.GetDirtyRect(z, 0.0f, 0.0f).IsEmptyArea());  // nothing selected
+    int ox = 0, oy = 0;
+    Client(ox, oy, z);
+    tracker.SelectList({boxes[2]}, false);
+    struct Case {
+        gdip::RectF box;  // grid squares
+        float dx, dy;
+        gdip::Rect want;  // relative to the panel origin's client point
+    } cases[] = {
+        // Bounds (40, 40, 30, 20), caption above it (40, 26, 200, 14); margin 2.
+        {gdip::RectF(4.0f, 4.0f, 3.0f, 2.0f), 0.0f, 0.0f, gdip::Rect(38, 24, 204, 38)},
+        // Wholly above and left of the view: caption below, the rectangle reaches to the inner
+        // view's corner (10, 10); moved back by (5, -3), each side + 0.5 truncated.
+        {gdip::RectF(-5.0f, -5.0f, 1.0f, 1.0f), 5.0f, -3.0f, gdip::Rect(-56, -48, 203, 63)},
+    };
+    for (const Case& c : cases) {
+        boxes[2]->m_rect = c.box;
+        const gdip::Rect r = tracker.GetDirtyRect(z, c.dx, c.dy);
+        EXPECT_EQ(r.X - ox, c.want.X) << c.box.X;
+        EXPECT_EQ(r.Y - oy, c.want.Y) << c.box.X;
+        EXPECT_EQ(r.Width, c.want.Width) << c.box.X;
+        EXPECT_EQ(r.Height, c.want.Height) << c.box.X;
+    }
+    // At zoom 16 the margin is z / 4 = 4: bounds (64, 64, 48, 32), caption (64, 41.6, 320, 22.4).
+    boxes[2]->m_rect = gdip::RectF(4.0f, 4.0f, 3.0f, 2.0f);
+    ox = oy = 0;
+    Client(ox, oy, 16.0f);
+    const gdip::Rect r = tracker.GetDirtyRect(16.0f, 0.0f, 0.0f);
+    EXPECT_EQ(r.X - ox, 64 - 4);
+    EXPECT_EQ(r.Y - oy, 42 - 4);
+    EXPECT_EQ(r.GetRight() - ox, 384 + 4);
+    EXPECT_EQ(r.GetBottom() - oy, 96 + 4);
+}

@@ -310,6 +310,52 @@ TEST(Render, ImageThroughGreyscaleColourMatrix)
     EXPECT_TRUE(ColourNear(canvas.At(40, 40), 0xFFFF8080, 2));
 }
 
+TEST(Render, ColourKeyMakesARangeTransparent)
+{
+    // Magenta keyed out, a colour one step off it kept; the key is tested before the matrix.
+    Bitmap src(4, 1);
+    src.SetPixel(0, 0, Color(0xFFFF00FF));
+    src.SetPixel(1, 0, Color(0xFFFF01FF));
+    src.SetPixel(2, 0, Color(0xFF204060));
+    src.SetPixel(3, 0, Color(0x80FF00FF));  // translucent magenta: keyed too (alpha not compared)
+    Canvas canvas(20, 10);
+    ImageAttributes keyed;
+    ASSERT_EQ(keyed.SetColorKey(Color(0xFFFF00FF), Color(0xFFFF00FF)), Ok);
+    ASSERT_EQ(canvas.g.DrawImage(&src, RectF(2, 2, 4, 1), 0, 0, 4, 1, UnitPixel, &keyed), Ok);
+    EXPECT_EQ(canvas.At(2, 2), kWhite);
+    EXPECT_EQ(canvas.At(3, 2), 0xFFFF01FFu);
+    EXPECT_EQ(canvas.At(4, 2), 0xFF204060u);
+    EXPECT_EQ(canvas.At(5, 2), kWhite);
+
+    // A range: every channel inside it. Dark reds go, the dark green stays.
+    Bitmap range(3, 1);
+    range.SetPixel(0, 0, Color(0xFF200000));
+    range.SetPixel(1, 0, Color(0xFF401010));
+    range.SetPixel(2, 0, Color(0xFF004000));
+    ImageAttributes reds;
+    reds.SetColorKey(Color(0xFF100000), Color(0xFF501010));
+    ColorMatrix invert = {};
+    for (int i = 0; i < 3; i++) {
+        invert.m[i][i] = -1;
+        invert.m[4][i] = 1;
+    }
+    invert.m[3][3] = 1;
+    invert.m[4][4] = 1;
+    reds.SetColorMatrix(&invert);
+    canvas.g.DrawImage(&range, RectF(2, 5, 3, 1), 0, 0, 3, 1, UnitPixel, &reds);
+    EXPECT_EQ(canvas.At(2, 5), kWhite);
+    EXPECT_EQ(canvas.At(3, 5), kWhite);
+    EXPECT_EQ(canvas.At(4, 5), 0xFFFFBFFFu);  // kept, then inverted
+    // Cleared, the key no longer applies; a texture brush honours it too.
+    reds.ClearColorKey();
+    reds.ClearColorMatrix();
+    canvas.g.DrawImage(&range, RectF(2, 7, 3, 1), 0, 0, 3, 1, UnitPixel, &reds);
+    EXPECT_EQ(canvas.At(2, 7), 0xFF200000u);
+    TextureBrush brush(&src, RectF(0, 0, 1, 1), &keyed);
+    canvas.g.FillRectangle(&brush, 10, 2, 4, 4);
+    EXPECT_EQ(canvas.At(11, 3), kWhite);
+}
+
 TEST(Render, TexturePenAndBrush)
 {
     Bitmap tile(2, 1);
