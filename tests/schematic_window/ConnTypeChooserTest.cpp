@@ -17,6 +17,7 @@
 #include "tests/platform/graphics/Canvas.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
+#include "tests/support/TestSupport.h"
 
 using namespace modeltest;
 using zvtest::Canvas;
@@ -156,6 +157,38 @@ TEST_F(ConnTypeChooserTest, AClickOnACellRetypesTheConnector)
     EXPECT_EQ(gui::Window::GetFocus(), chooser);
     EXPECT_EQ(chooser->GetWindowRect().Width(), chooser->GetSize().Width);
     EXPECT_EQ(chooser->GetWindowRect().Height(), chooser->GetSize().Height);
+
+    // What the screen shows (read by Pillow): the frame, the present type's cell in colour and
+    // the first cell grey.
+    if (zvtest::HavePythonModule("PIL")) {
+        CPoint origin(0, 0);
+        chooser->ClientToScreen(&origin);
+        auto screen = [&] {
+            return zvtest::RunPython(R"(
+import sys
+from PIL import ImageGrab
+x0, y0 = int(sys.argv[1]), int(sys.argv[2])
+shot = ImageGrab.grab(bbox=(x0, y0, x0 + 66, y0 + 158)).convert('RGB')
+def kind(x, y):
+    r, g, b = shot.getpixel((x, y))
+    if (r, g, b) == (0x57, 0x57, 0x57):
+        return 'frame'
+    if r - b > 40:
+        return 'amber'
+    return 'grey' if abs(r - g) <= 3 and abs(g - b) <= 3 else 'other'
+for x, y in ((0, 50), (65, 50), (23, 19), (2, 19)):
+    print(kind(x, y))
+)",
+                                     {std::to_string(origin.x), std::to_string(origin.y)});
+        };
+        const std::string expected = "frame\nframe\namber\ngrey\n";
+        std::string seen;
+        for (int k = 0; k < 20 && seen != expected; ++k) {
+            gui::App::RunUntil([] { return false; }, 100);
+            seen = screen();
+        }
+        EXPECT_EQ(seen, expected);
+    }
 
     ASSERT_TRUE(Hover(chooser, "Mono"));
     Xdo("click 1");
