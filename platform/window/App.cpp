@@ -28,6 +28,8 @@ public:
     // Every event passes here first: the key state sees the keys of all our windows.
     int FilterEvent(wxEvent& e) override
     {
+        if (RouteKeyToTaker(e))
+            return Event_Processed;
         NoteKeyEvent(e);
         return Event_Skip;
     }

@@ -961,6 +961,21 @@ Window* Window::SetCapture()
     return previous;
 }
 
+bool RouteKeyToTaker(wxEvent& e)
+{
+    const wxEventType type = e.GetEventType();
+    if (!g_keyTaker || (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP && type != wxEVT_CHAR))
+        return false;
+    Canvas* canvas = g_keyTaker->Impl()->canvas;
+    if (!canvas || dynamic_cast<Canvas*>(e.GetEventObject()) || !dynamic_cast<wxWindow*>(e.GetEventObject()))
+        return false;
+    wxKeyEvent copy(static_cast<wxKeyEvent&>(e));
+    copy.SetEventObject(canvas);
+    copy.SetId(canvas->GetId());
+    canvas->GetEventHandler()->ProcessEvent(copy);
+    return true;
+}
+
 void TakeInput(Window* w)
 {
     WindowImpl& d = *w->Impl();

@@ -113,6 +113,10 @@ void ApplyCursor(Window* w, int idc);
 // A pop-up that takes the input (PopupWindow::CreateTakingInput): it gets the capture and
 // the pointer grab at once, and the keys typed in any of our canvases.
 void TakeInput(Window* w);
+// While a pop-up takes the input: a key event of one of our windows that is not a canvas (a
+// frame, an edit box) goes to the pop-up's canvas instead; true when it was taken so.
+// (Canvases hand their keys on themselves.)
+bool RouteKeyToTaker(wxEvent& e);
 // Forgets a window that goes: capture, mouse window, focus.
 void ForgetWindow(Window* w);
 

@@ -218,6 +218,9 @@ TEST_F(ConnTypeChooserTest, AClickOutsideOrTabEnterEscapeCloseItChoosingNothing)
          [&] { Xdo("mousemove " + std::to_string(outside.x) + " " + std::to_string(outside.y) + " click 1"); }},
         // Over no window of the program: the chooser's pointer grab brings the press to it.
         {"click on the desktop", [] { Xdo("mousemove 900 700 click 1"); }},
+        // Typed while the pointer rests over the window: the key still reaches the chooser.
+        {"Escape over the window",
+         [&] { Xdo("mousemove " + std::to_string(outside.x) + " " + std::to_string(outside.y) + " key Escape"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
