@@ -9,6 +9,7 @@
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/Matrix.h"
 #include "platform/graphics/Pen.h"
 #include "platform/graphics/Region.h"
 #include "platform/window/Messages.h"
@@ -90,13 +91,16 @@ void CNavigatorWnd::DrawEntryPreview(gdip::Graphics* graphics, CInstModule* entr
         return;
     const gdip::RectF extent = GetEntryExtent(entry);
     const float s = std::max(std::min(w / extent.Width, h / extent.Height), 0.00001f);
+    // The caller's transform is put back afterwards (a host may draw the strip moved).
+    gdip::Matrix before;
+    graphics->GetTransform(&before);
     graphics->TranslateTransform(x, y);
     {
         CGdipQualityGuard guard(graphics);
         CArrayT<CInstCustom*> none;
         entry->DrawInside(graphics, s, 0.0f, 0.0f, none, none, false, nullptr, nullptr, false, false, false);
     }
-    graphics->ResetTransform();
+    graphics->SetTransform(&before);
 }
 
 void CNavigatorWnd::DrawSeparator(gdip::Graphics* graphics, int cellLeft) const
