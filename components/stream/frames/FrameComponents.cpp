@@ -17,14 +17,9 @@ const float kZeroBlock[kFrameLength] = {};
 
 // The lane block that input in reads, or a block of zeros when it is unlinked (offset 0
 // names the data block's zero cell, not a frame cell) or its cell lies outside the block.
-const float* InputBlock(CInstCustom* owner, int in, BYTE* data, int dataSize, int lane)
+const float* InputBlock(const CInstFrameBase* owner, int in, BYTE* data, int dataSize, int lane)
 {
-    if (in >= owner->GetInputCount())
-        return kZeroBlock;
-    CConnIn* input = owner->GetInput(in);
-    if (input->GetLinkCount() == 0)
-        return kZeroBlock;
-    const int offset = input->R2L_GetOffset();
+    const int offset = owner->InputOffset(in);
     if (offset <= 0 || (dataSize > 0 && int64_t(offset) + kFrameCellBytes > dataSize))
         return kZeroBlock;
     return FrameBlock(data, offset, lane);

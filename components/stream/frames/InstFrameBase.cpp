@@ -104,7 +104,19 @@ void CInstFrameBase::R2L_AllocateOffsets(int callId, int* cursor, short)
     AllocateFrameData(cursor);
     for (int k = 0; k < m_inputs.GetSize(); ++k)
         m_inputs[k]->R2L_AllocateOffsets(callId, cursor);
+    m_inputOffsets.RemoveAll();
+    for (int k = 0; k < m_inputs.GetSize(); ++k)
+        m_inputOffsets.Add(m_inputs[k]->GetLinkCount() > 0 ? m_inputs[k]->R2L_GetOffset() : 0);
     m_layoutEnd = *cursor;
+}
+
+void CInstFrameBase::L2R_OffsetChange(CInstCustom* changed, short i)
+{
+    CInstDynBase2::L2R_OffsetChange(changed, i);
+    if (i >= 0 && i < m_inputOffsets.GetSize() && i < m_inputs.GetSize()) {
+        CEngineLockGuard lock;
+        m_inputOffsets[i] = m_inputs[i]->GetLinkCount() > 0 ? m_inputs[i]->R2L_GetOffset() : 0;
+    }
 }
 
 void CInstFrameBase::R2L_InitLane(int callId, CSoundProcess* process, int lane, short)

@@ -86,6 +86,8 @@ public:
 
     // Frame cells from the cursor, then AllocateFrameData, then everything upstream.
     void R2L_AllocateOffsets(int callId, int* cursor, short i) override;
+    // The source moved its cell: the input's offset is taken again.
+    void L2R_OffsetChange(CInstCustom* changed, short i) override;
     // Upstream first, then this lane's pointers of every frame output, then InitFrameLane.
     void R2L_InitLane(int callId, CSoundProcess* process, int lane, short i) override;
     // In a poly section: joins the voice-start record, so that every new voice's process
@@ -94,7 +96,12 @@ public:
     void OnLaneStart(int callId, CSoundProcess* process, int lane) override;
 
     const CCodeCall& GetFrameCall() const { return m_frameCall; }
+    // The data offset of the cell that feeds input k as the last layout found it (the
+    // input's R2L_GetOffset); 0, the zero cell, for an unlinked input and an index out of
+    // range. Running code asks this, never the links, which belong to the GUI thread.
+    int InputOffset(int k) const { return k >= 0 && k < m_inputOffsets.GetSize() ? m_inputOffsets[k] : 0; }
 
 private:
+    CArrayT<int> m_inputOffsets;
     CCodeCall m_frameCall;
 };

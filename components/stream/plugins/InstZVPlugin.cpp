@@ -31,6 +31,9 @@ CSharedLibrary* KeepLoaded(std::unique_ptr<CSharedLibrary> library)
     return kept.back().get();
 }
 
+// Connectors taken from a library at most, of each kind.
+const int kMaxConnectors = 120;
+
 const gdip::ARGB kBodyColour = 0xFFD0D0D0;
 const gdip::ARGB kPanelColour = 0xFF404040;
 const gdip::ARGB kBrowseColour = 0xFFFFFFFF;
@@ -99,35 +102,52 @@ bool CInstZVPlugin::LoadPlugin(const CString& fileName)
         ShowMessageBox(FormatString("error loading %s", path.c_str()));
         return false;
     }
-    m_pCallbacks = std::move(callbacks);
-    m_pInterface = object;
     m_hModule = KeepLoaded(std::move(library));
 
+    // What the library reports, asked before anything changes here.
+    struct SConnector {
+        int type;
+        CString label;
+    };
     const CZVPluginOperations* op = object->operations;
-    const int inputs = op->GetNumInputs ? std::max(0, int(op->GetNumInputs(object))) : 0;
-    const int outputs = op->GetNumOutputs ? std::max(0, int(op->GetNumOutputs(object))) : 0;
-    // Indices and rows are one byte in link records and grid offsets.
-    const int limit = 120;
-    const short outColumn = short(m_panelWidth + 2.0f);
-    for (int k = 0; k < std::min(inputs, limit); ++k) {
-        auto* in = new CConnIn(this, 0, short(1 + 2 * m_inputs.GetSize()));
-        in->SetType(op->GetInputType ? op->GetInputType(object, k) : CT_FRAME);
-        const char* label = op->GetInputName ? op->GetInputName(object, k) : nullptr;
-        in->SetLabel(label ? CString(label) : CString());
-        in->SetIndex(BYTE(m_inputs.GetSize()));
-        m_inputs.Add(in);
-    }
-    for (int k = 0; k < std::min(outputs, limit); ++k) {
-        auto* out = new CConnOut(this, BYTE(outColumn), BYTE(1 + 2 * m_outputs.GetSize()));
-        out->SetType(op->GetOutputType ? op->GetOutputType(object, k) : CT_FRAME);
-        const char* label = op->GetOutputName ? op->GetOutputName(object, k) : nullptr;
-        out->SetLabel(label ? CString(label) : CString());
-        out->SetIndex(BYTE(m_outputs.GetSize()));
-        m_outputs.Add(out);
+    auto ask = [object](int count, int32_t (*type)(CZVPluginInterface*, int32_t),
+                        const char* (*name)(CZVPluginInterface*, int32_t)) {
+        // Indices and rows are one byte in link records and grid offsets.
+        std::vector<SConnector> list;
+        for (int k = 0; k < std::min(count, kMaxConnectors); ++k) {
+            const char* label = name ? name(object, k) : nullptr;
+            list.push_back({type ? int(type(object, k)) : int(CT_FRAME), label ? CString(label) : CString()});
+        }
+        return list;
+    };
+    const std::vector<SConnector> inputs =
+        ask(op->GetNumInputs ? int(op->GetNumInputs(object)) : 0, op->GetInputType, op->GetInputName);
+    const std::vector<SConnector> outputs =
+        ask(op->GetNumOutputs ? int(op->GetNumOutputs(object)) : 0, op->GetOutputType, op->GetOutputName);
+    {
+        // Running code may reach the component (its frame call) while it changes.
+        CEngineLockGuard lock;
+        m_pCallbacks = std::move(callbacks);
+        m_pInterface = object;
+        for (const SConnector& c : inputs) {
+            auto* in = new CConnIn(this, 0, short(1 + 2 * m_inputs.GetSize()));
+            in->SetType(c.type);
+            in->SetLabel(c.label);
+            in->SetIndex(BYTE(m_inputs.GetSize()));
+            m_inputs.Add(in);
+        }
+        const BYTE outColumn = BYTE(m_panelWidth + 2.0f);
+        for (const SConnector& c : outputs) {
+            auto* out = new CConnOut(this, outColumn, BYTE(1 + 2 * m_outputs.GetSize()));
+            out->SetType(c.type);
+            out->SetLabel(c.label);
+            out->SetIndex(BYTE(m_outputs.GetSize()));
+            m_outputs.Add(out);
+        }
+        m_bLoaded = true;
     }
     if (CSynth* engine = GetTopLevel())
         engine->RequestRedraw(this, false, 0, 0, 0, 0, false);
-    m_bLoaded = true;
     return true;
 }
 
@@ -180,9 +200,7 @@ int32_t CInstZVPlugin::GetOutputOffset(void* component, int32_t index)
 int32_t CInstZVPlugin::GetInputSource(void* component, int32_t index)
 {
     auto* self = static_cast<CInstZVPlugin*>(component);
-    if (!self || index < 0 || index >= self->GetInputCount())
-        return 0;
-    return self->GetInput(index)->R2L_GetOffset();
+    return self ? self->InputOffset(index) : 0;
 }
 
 // ----- the body -----

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "components/stream/plugins/InstZVPlugin.h"
@@ -13,12 +14,15 @@
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/InstModule.h"
+#include "model/Link.h"
 #include "model/PluginSelectDialog.h"
 #include "model/Schematic.h"
 #include "model/TypeIds.h"
 #include "gui_base/MouseMsg.h"
 #include "platform/Archive.h"
 #include "platform/FileSystem.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
 #include "platform/MessageBox.h"
 #include "platform/SharedLibrary.h"
 #include "tests/components/stream/frames/FrameTestSupport.h"
@@ -85,8 +89,9 @@ protected:
         // the code it runs.
         CreateFolderPath(CInstZVPlugin::PluginFolder());
         for (const char* name : {kWorking, kNullMain, kNoMain})
-            if (!FileExists(CInstZVPlugin::PluginPath(name)))
+            if (!FileExists(CInstZVPlugin::PluginPath(name))) {
                 EXPECT_TRUE(CopyFileOver(CString(ZV_TEST_PLUGIN_DIR) + "/" + name, CInstZVPlugin::PluginPath(name)));
+            }
     }
     CInstZVPlugin* MakePlugin() { return Make<CInstZVPlugin>(TypeId::ZVPlugin); }
 
@@ -290,13 +295,26 @@ TEST_F(ZVPluginTest, ALeftClickOffersTheFolderAndLoadsTheChoice)
 
 TEST_F(ZVPluginTest, AModuleSavedWithALoadedPluginReloadsItEmpty)
 {
-    CInstZVPlugin* plugin = MakePlugin();
+    // A module holding Poly to Frame -> the loaded plug-in -> Frame to Poly.
+    CInstModule* saved = Make<CInstModule>(TypeId::Module);
+    CSchematic* s = saved->GetSchematic();
+    auto* plugin = dynamic_cast<CInstZVPlugin*>(Root()->CreateInst(&engine, saved, TypeId::ZVPlugin, 10, 2));
+    ASSERT_NE(plugin, nullptr);
+    s->AddComponent(plugin);
+    CInstCustom* toFrame = Root()->CreateInst(&engine, saved, TypeId::PolyToFrame, 2, 2);
+    CInstCustom* toPoly = Root()->CreateInst(&engine, saved, TypeId::FrameToPoly, 30, 2);
+    s->AddComponent(toFrame);
+    s->AddComponent(toPoly);
     ASSERT_TRUE(plugin->LoadPlugin(kWorking));
     plugin->SetCaption("host");
-    FrameSource(plugin, 0);
-    auto* toPoly = Make<CInstFrameToPoly>(TypeId::FrameToPoly);
-    Connect(plugin, 0, toPoly, 0);
-    const std::vector<BYTE> bytes = modeltest::Store([&](CArchive& ar) { Root()->GetSchematic()->SaveBin(ar); });
+    for (auto [from, k, to, m] : {std::tuple<CInstCustom*, int, CInstCustom*, int>{toFrame, 0, plugin, 1},
+                                  {plugin, 0, toPoly, 0}}) {
+        CLink* link = new CLink(saved);
+        link->SetStartConnector(from->GetOutput(k));
+        link->SetEndConnector(to->GetInput(m));
+        s->AddLink(link);
+    }
+    const std::vector<BYTE> bytes = modeltest::Store([&](CArchive& ar) { s->SaveBin(ar); });
 
     CInstModule* holder = Make<CInstModule>(TypeId::Module);
     messages.Clear();
@@ -310,6 +328,7 @@ TEST_F(ZVPluginTest, AModuleSavedWithALoadedPluginReloadsItEmpty)
     EXPECT_FALSE(copy->IsLoaded());
     EXPECT_EQ(copy->GetInputCount() + copy->GetOutputCount(), 0);
     EXPECT_TRUE(copy->HitEditArea(3.0f, 3.0f));
+    EXPECT_EQ(holder->GetSchematic()->GetComponentCount(), 3);
 }
 
 TEST_F(ZVPluginTest, TheComponentHandsItsObjectBackWhenItGoes)
@@ -321,6 +340,44 @@ TEST_F(ZVPluginTest, TheComponentHandsItsObjectBackWhenItGoes)
     Root()->GetSchematic()->RemoveComponent(plugin);
     delete plugin;
     EXPECT_EQ(probe.Log(kRelease).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels of the panel (inside by one pixel) that differ from its background colour.
+int InkInPanel(CInstZVPlugin* plugin, float zoom)
+{
+    const int width = 200, height = 160;
+    gdip::Bitmap image(width, height);
+    {
+        gdip::Graphics g(&image);
+        g.Clear(0xFFFFFFFF);
+        plugin->Draw(&g, zoom, nullptr, nullptr);
+    }
+    const int left = int((plugin->GetGridX() + 1) * zoom) + 2;
+    const int top = int((plugin->GetGridY() + 1) * zoom) + 2;
+    const int right = left + int(plugin->GetPanelWidth() * zoom) - 4;
+    const int bottom = top + int(plugin->GetPanelHeight() * zoom) - 4;
+    gdip::Color background;
+    image.GetPixel(left, top, &background);
+    int ink = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            gdip::Color c;
+            image.GetPixel(x, y, &c);
+            ink += c.GetValue() != background.GetValue();
+        }
+    return ink;
+}
+
+TEST_F(ZVPluginTest, AnEmptyPanelShowsBrowseAndALoadedOneDoesNot)
+{
+    CInstZVPlugin* plugin = MakePlugin();
+    EXPECT_GT(InkInPanel(plugin, 10.0f), 20);
+    ASSERT_TRUE(plugin->LoadPlugin(kWorking));
+    EXPECT_EQ(InkInPanel(plugin, 10.0f), 0);
 }
 
 }  // namespace
