@@ -15,6 +15,14 @@ namespace {
 const long double kTwoPi = 6.283185307179586L;
 const float kZeroBlock[kFrameLength] = {};
 
+// The x87 sine of an extended-precision argument (fsin: about a tenth of the library's
+// sinl, whose exact argument reduction the oscillators do not need).
+inline long double Fsin(long double x)
+{
+    __asm__("fsin" : "+t"(x));
+    return x;
+}
+
 // The lane block that input in reads, or a block of zeros when it is unlinked (offset 0
 // names the data block's zero cell, not a frame cell) or its cell lies outside the block.
 const float* InputBlock(const CInstFrameBase* owner, int in, BYTE* data, int dataSize, int lane)
@@ -47,7 +55,7 @@ void CInstFrameOscillator::ComputeFrame()
         float* out = FrameBlock(data, m_outOffsets[0], lane);
         float a = accumulators[lane];
         for (int i = 0; i < kFrameLength; ++i) {
-            out[i] = float(sinl(kTwoPi * ((long double)phase[i] + a)));
+            out[i] = float(Fsin(kTwoPi * ((long double)phase[i] + a)));
             a += freq[i];
         }
         accumulators[lane] = a;
