@@ -47,6 +47,9 @@ CInstZVPlugin::CInstZVPlugin(CSynth* engine, CInstCustom* parent, const CSymbol*
 
 CInstZVPlugin::~CInstZVPlugin()
 {
+    // A routine still holding the frame call finds nothing loaded from here on.
+    CEngineLockGuard lock;
+    m_bLoaded = false;
     ReleaseInterface();
     m_pCallbacks.reset();
 }
