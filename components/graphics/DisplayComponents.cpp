@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "code/GlueAssembler.h"
+#include "engine/CompileInstList.h"
 #include "components/shared/PinAccess.h"
 #include "components/shared/Spectrum.h"
 #include "engine/SoundProcess.h"
@@ -490,7 +491,7 @@ CInstPolyDisplay::~CInstPolyDisplay()
         gui::KillThreadTimer(m_timer);
 }
 
-void CInstPolyDisplay::R2L_InitLane(int callId, CSoundProcess* process, int lane, short i)
+void CInstPolyDisplay::StartRecording(int callId, CSoundProcess* process)
 {
     if (callId == m_lastInitCallId)
         return;
@@ -500,9 +501,27 @@ void CInstPolyDisplay::R2L_InitLane(int callId, CSoundProcess* process, int lane
             s->cells[k][0] = 0.0f;
         s->counter = 0;
     }
-    CInstMonoTest::R2L_InitLane(callId, process, lane, i);
     if (process)
         process->AddListener(this);
+}
+
+void CInstPolyDisplay::R2L_InitLane(int callId, CSoundProcess* process, int lane, short i)
+{
+    StartRecording(callId, process);
+    CInstMonoTest::R2L_InitLane(callId, process, lane, i);
+}
+
+void CInstPolyDisplay::R2L_InitData(int callId, CCompileInstList* record, short i)
+{
+    const bool first = callId != m_initDataPass;
+    CInstMonoTest::R2L_InitData(callId, record, i);
+    if (first && record)
+        record->Add(this);
+}
+
+void CInstPolyDisplay::OnLaneStart(int callId, CSoundProcess* process, int)
+{
+    StartRecording(callId, process);
 }
 
 void CInstPolyDisplay::OnProcessRemoved(CSoundProcess*)

@@ -205,7 +205,12 @@ public:
     CInstPolyDisplay(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
     ~CInstPolyDisplay() override;
 
+    // A lane of the process starts (the main process's lane initialisation, or a voice start
+    // in a poly section, which the section's voice-init record tells): the recording starts
+    // again, once per call id, and the process will say when it goes.
     void R2L_InitLane(int callId, CSoundProcess* process, int lane, short i) override;
+    void R2L_InitData(int callId, CCompileInstList* record, short i) override;
+    void OnLaneStart(int callId, CSoundProcess* process, int lane) override;
     // Any thread where the engine ends processes; see the class comment.
     void OnProcessRemoved(CSoundProcess* process) override;
     // Null before the first recording ended.
@@ -223,6 +228,8 @@ public:
 
 private:
     struct SNotice;
+
+    void StartRecording(int callId, CSoundProcess* process);
 
     CCodeState<SPolyDisplayState> m_state;
     CValueArray m_graphs[2];          // made at construction, kCells values each
