@@ -12,9 +12,11 @@
 #include "components/graphics/DisplayComponents.h"
 #include "components/stream/voices/InstMidiToPoly.h"
 #include "components/stream/voices/InstPolyToMono.h"
+#include "engine/AsioHost.h"
 #include "engine/SoundProcess.h"
 #include "model/TypeIds.h"
 #include "platform/Threads.h"
+#include "platform/audio/WavFileDriver.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "tests/components/stream/PolySectionTestSupport.h"
@@ -35,10 +37,25 @@ public:
 
 class DisplayThreadTest : public WaveMemFixture {};
 
-// MIDI to Poly -> Poly Display -> Poly to Mono -> a running output. The note's voice plays
-// 600 frames on the audio side: cells 0 to 512 hold its pitch, the counter stops at 2048 and
-// the input passes on. The note ends; the audio side ends the voice's process: nothing is
-// sent there, and the GUI thread gets the graph and the trigger.
+codebuildtest::CTestOutput* g_renderOutput = nullptr;
+CSynth* g_renderEngine = nullptr;
+
+// The engine's block entry of the render: the output's frame loop, then the sound processes
+// advance (where ended voices go), as the audio device components do.
+int RenderBlock(float**, float** outputs, int, int outputCount, int frames, int)
+{
+    g_renderOutput->RunFrames(frames);
+    g_renderEngine->AdvanceSoundProcesses(frames);
+    if (outputCount > 0)
+        std::memcpy(outputs[0], g_renderOutput->GetChannelBlock(0), sizeof(float) * size_t(frames));
+    return 0;
+}
+
+// MIDI to Poly -> Poly Display -> Poly to Mono -> a running output, rendered by the offline
+// WAV-file driver on a thread of its own. The note's voice plays 600 frames: cells 0 to 512
+// hold its pitch, the counter stops at 2048 and the input passes on (the file, read with
+// Python's struct). The note ends; the render ends the voice's process: nothing is sent on
+// that thread, and the GUI thread gets the graph and the trigger.
 TEST_F(DisplayThreadTest, PolyDisplayRecordsAVoiceAndPublishesItOnTheGuiThread)
 {
     MarkGuiThread();
@@ -63,22 +80,28 @@ TEST_F(DisplayThreadTest, PolyDisplayRecordsAVoiceAndPublishesItOnTheGuiThread)
     CSoundProcess* process = source->GetProcess(0);
     const int lane = process->FindLane(60);
     ASSERT_GE(lane, 0);
-    const int outOffset = poly->R2L_GetOffset(0);
     EXPECT_GE(process->m_listeners.Find(poly), 0) << "told when the voice's process goes";
 
-    std::thread::id sentOn;
-    std::atomic<int> passed{0};
-    std::thread audio([&] {
-        for (int f = 0; f < 600; ++f) {
-            output->RunSampleRoutine(f);
-            engine.AdvanceSoundProcesses(1);
-            float out[4];
-            std::memcpy(out, process->GetData() + outOffset, 16);
-            passed += out[lane] == 60.0f;
-        }
-    });
+    // The offline WAV-file driver renders on a thread of its own, as the audio thread would:
+    // six blocks of 100 frames, the voice held.
+    zvtest::TempDir dir;
+    audio::WavFileConfig config;
+    config.outputPath = dir.File("out.wav").c_str();
+    config.bufferSize = 100;
+    config.inputs = 0;
+    config.outputs = 1;
+    config.sampleType = audio::kFloat32LSB;
+    AsioInstallDrivers({audio::DriverEntry{"WAV File", [config] {
+                            return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config));
+                        }}});
+    g_renderOutput = output;
+    g_renderEngine = &engine;
+    AsioStartEngine(0, 0, 1, nullptr);
+    AsioSetProcessCallback(&RenderBlock);
+    auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+    ASSERT_NE(driver, nullptr);
+    std::thread audio([&] { driver->Render(6); });
     audio.join();
-    EXPECT_EQ(passed.load(), 600);
     const SPolyDisplayState* state = poly->GetState();
     EXPECT_EQ(state->counter, 2048);
     int wrong = 0;
@@ -87,15 +110,26 @@ TEST_F(DisplayThreadTest, PolyDisplayRecordsAVoiceAndPublishesItOnTheGuiThread)
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(state->cells[513][lane], 0.0f);
 
+    // The note ends; the next block ends the voice's process on the render thread.
     source->L2R_MidiEvent(engine.NewCallId(), 128, 1, 60, 0, 0);
-    std::thread end([&] {
-        for (int f = 0; f < 4 && source->GetProcessCount() > 0; ++f) {
-            output->RunSampleRoutine(f);
-            engine.AdvanceSoundProcesses(1);
-        }
-    });
+    std::thread end([&] { driver->Render(1); });
     end.join();
     EXPECT_EQ(source->GetProcessCount(), 0);
+    AsioShutdown();
+    AsioInstallDrivers({});
+    // The input passed on: Poly to Mono's sum of the lanes is the pitch in every frame.
+    EXPECT_EQ(zvtest::RunPython(R"(
+import sys, struct
+data = open(sys.argv[1], 'rb').read()
+pos = 12
+while data[pos:pos + 4] != b'data':
+    pos += 8 + struct.unpack('<I', data[pos + 4:pos + 8])[0]
+size = struct.unpack('<I', data[pos + 4:pos + 8])[0]
+samples = struct.unpack('<%df' % (size // 4), data[pos + 8:pos + 8 + size])
+print(len(samples), sum(1 for v in samples[:600] if v == 60.0))
+)",
+                                {dir.File("out.wav")}),
+              "700 600\n");
     EXPECT_TRUE(sink->m_ids.empty()) << "nothing is sent on the audio side";
     EXPECT_GE(RunPostedWork(), 1);
     ASSERT_EQ(sink->m_ids.size(), 1u);
