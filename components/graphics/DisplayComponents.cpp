@@ -6,6 +6,7 @@
 
 #include "code/GlueAssembler.h"
 #include "engine/CompileInstList.h"
+#include "engine/EngineLock.h"
 #include "components/shared/PinAccess.h"
 #include "components/shared/Spectrum.h"
 #include "engine/SoundProcess.h"
@@ -344,7 +345,6 @@ CInstFFTDisplayLogged::CInstFFTDisplayLogged(CSynth* engine, CInstCustom* parent
     // Its own test signal replaces the one of the plain display's constructor.
     std::unique_ptr<float[]> test = SineTable(512, 6.28318f);
     Analyse(test.get(), 512);
-    m_peakHz = 0.0f;  // shown once a signal arrives
 }
 
 CString CInstFFTDisplayLogged::FrequencyLabel(float hz, bool highlighted)
@@ -443,6 +443,7 @@ const UINT kRecordingPollMs = 50;
 CInstPolyDisplay::CInstPolyDisplay(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstMonoTest(engine, parent, symbol, x, y), m_notice(std::make_shared<SNotice>())
 {
+    m_toldBy.reserve(16);
     m_graphs[0].AllocZeroed(kCells);
     m_graphs[1].AllocZeroed(kCells);
     m_notice->target = this;
@@ -486,6 +487,15 @@ CInstPolyDisplay::CInstPolyDisplay(CSynth* engine, CInstCustom* parent, const CS
 
 CInstPolyDisplay::~CInstPolyDisplay()
 {
+    {
+        CEngineLockGuard lock;  // a process may be going on the audio thread
+        for (CSoundProcess* process : m_toldBy) {
+            std::vector<CInstCustom*>& listeners = process->m_listeners.Vector();
+            listeners.erase(std::remove(listeners.begin(), listeners.end(), static_cast<CInstCustom*>(this)),
+                            listeners.end());
+        }
+        m_toldBy.clear();
+    }
     m_notice->target = nullptr;
     if (m_timer)
         gui::KillThreadTimer(m_timer);
@@ -501,8 +511,11 @@ void CInstPolyDisplay::StartRecording(int callId, CSoundProcess* process)
             s->cells[k][0] = 0.0f;
         s->counter = 0;
     }
-    if (process)
+    if (process) {
         process->AddListener(this);
+        if (std::find(m_toldBy.begin(), m_toldBy.end(), process) == m_toldBy.end())
+            m_toldBy.push_back(process);
+    }
 }
 
 void CInstPolyDisplay::R2L_InitLane(int callId, CSoundProcess* process, int lane, short i)
@@ -524,8 +537,10 @@ void CInstPolyDisplay::OnLaneStart(int callId, CSoundProcess* process, int)
     StartRecording(callId, process);
 }
 
-void CInstPolyDisplay::OnProcessRemoved(CSoundProcess*)
+void CInstPolyDisplay::OnProcessRemoved(CSoundProcess* process)
 {
+    // Erasing frees nothing: the room stays for the next voices.
+    m_toldBy.erase(std::remove(m_toldBy.begin(), m_toldBy.end(), process), m_toldBy.end());
     SPolyDisplayState* s = m_state.Get();
     if (!s)
         return;

@@ -236,6 +236,9 @@ private:
     std::atomic<int> m_front{-1};     // the graph answered; -1 before the first recording
     int m_lastInitCallId = -1;
     int m_skipLength = 0;
+    // The processes that will tell this component when they go (engine lock): the destructor
+    // takes it off their lists, so none tells a component that is gone.
+    std::vector<CSoundProcess*> m_toldBy;
     std::shared_ptr<SNotice> m_notice;
     uintptr_t m_timer = 0;  // the toolkit's timer that collects marks of real-time threads
 };

@@ -8,6 +8,9 @@
 #include <sstream>
 
 #include "code/GlueAssembler.h"
+#include "engine/EngineLock.h"
+#include "engine/SoundProcess.h"
+#include "platform/Threads.h"
 #include "components/graphics/DisplayComponents.h"
 #include "model/SharedRecords.h"
 #include "model/TypeIds.h"
@@ -416,6 +419,36 @@ TEST_F(DisplayTest, PolyDisplayCodeDisassembles)
     }
     // The skip: the counter's block (mov eax,imm32 and four inc) is 5 + 4 x 2 bytes.
     EXPECT_EQ(poly->GetSkipLength(), 13);
+}
+
+}  // namespace
+}  // namespace graphicstest
+
+namespace graphicstest {
+namespace {
+
+// A Poly Display that goes takes itself off the lists of the processes that would tell it
+// of their end; the one that stays is told and publishes its recording.
+TEST_F(DisplayTest, PolyDisplayLeavesTheProcessListsWhenItGoes)
+{
+    auto* kept = MakeId<CInstPolyDisplay>(TypeId::PolyDisplay);
+    auto* gone = MakeId<CInstPolyDisplay>(TypeId::PolyDisplay);
+    auto* process = new CSoundProcess(&engine, 4096);
+    {
+        CEngineLockGuard lock;
+        kept->R2L_InitLane(engine.NewCallId(), process, 0, 0);
+        gone->R2L_InitLane(engine.NewCallId(), process, 0, 0);
+    }
+    EXPECT_EQ(process->m_listeners.GetSize(), 2);
+    sub->GetSchematic()->RemoveComponent(gone);
+    delete gone;
+    EXPECT_EQ(process->m_listeners.GetSize(), 1);
+    EXPECT_EQ(kept->R2L_GetGraph(engine.NewCallId(), 1), nullptr);
+    process->Delete(nullptr);
+    RunPostedWork();
+    const CValueArray* graph = kept->R2L_GetGraph(engine.NewCallId(), 1);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->m_nCount, 2048);
 }
 
 }  // namespace
