@@ -7,10 +7,12 @@
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
 #include "gui_base/EditNotify.h"
+#include "gui_base/GdipHelpers.h"
 #include "model/InstModule.h"
 #include "model/InstWireless.h"
 #include "model/Link.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
 #include "platform/window/Window.h"
 #include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchWndCommands.h"
@@ -270,7 +272,10 @@ void CSchematicWnd::BeginLabelEdit()
     const float zoom = m_modifier.GetZoom();
     gdip::RectF box = m_modifier.SchematicRectToClient(m_captionHover.GetCaptionBox(this, zoom));
     // The caption's text sits below the box's top by a part of its line height.
-    const float lineHeight = 1.1f * zoom * 1.15f;
+    gdip::Bitmap surface(1, 1);
+    gdip::Graphics measure(&surface);
+    const float lineHeight =
+        GdipMeasureText(&measure, "Dummy", "Arial", 1.1f * zoom, gdip::FontStyleRegular, 1000).Height;
     const float drop = lineHeight * 3.0f / 14.0f;
     box.Y += drop;
     box.Height -= drop;
@@ -322,27 +327,32 @@ void CSchematicWnd::OnLabelEditDone(const CString& text, bool tab, bool click)
 
 // ----- context menus and their commands -----
 
+void CSchematicWnd::EnableContextMenuItems(gui::Menu& popup, int subMenu)
+{
+    const float zoom = m_modifier.GetZoom();
+    if (subMenu == kSchMenuLink) {
+        const gdip::PointF s = ToSchematic(m_currentPoint);
+        const bool onPoint = BendPointNear(m_linkHover, s, zoom) >= 0;
+        popup.EnableItem(kCmdLinkAddPoint, !onPoint);
+        popup.EnableItem(kCmdLinkDeletePoint, onPoint);
+        popup.EnableItem(kCmdLinkStraighten, m_linkHover.HasBendPoints());
+    } else if (subMenu == kSchMenuReceiverOrder) {
+        const bool up = m_tracker.CanMoveReceiverUp();
+        const bool down = m_tracker.CanMoveReceiverDown();
+        popup.EnableItem(kCmdOrderTop, up);
+        popup.EnableItem(kCmdOrderUp, up);
+        popup.EnableItem(kCmdOrderBottom, down);
+        popup.EnableItem(kCmdOrderDown, down);
+    }
+}
+
 UINT CSchematicWnd::TrackContextMenu(UINT menuId, int subMenu, CPoint point)
 {
     std::unique_ptr<gui::Menu> menu = LoadSchContextMenu(menuId);
     gui::Menu* popup = menu ? menu->GetSubMenu(subMenu) : nullptr;
     if (!popup)
         return 0;
-    const float zoom = m_modifier.GetZoom();
-    if (subMenu == kSchMenuLink) {
-        const gdip::PointF s = ToSchematic(m_currentPoint);
-        const bool onPoint = BendPointNear(m_linkHover, s, zoom) >= 0;
-        popup->EnableItem(kCmdLinkAddPoint, !onPoint);
-        popup->EnableItem(kCmdLinkDeletePoint, onPoint);
-        popup->EnableItem(kCmdLinkStraighten, m_linkHover.HasBendPoints());
-    } else if (subMenu == kSchMenuReceiverOrder) {
-        const bool up = m_tracker.CanMoveReceiverUp();
-        const bool down = m_tracker.CanMoveReceiverDown();
-        popup->EnableItem(kCmdOrderTop, up);
-        popup->EnableItem(kCmdOrderUp, up);
-        popup->EnableItem(kCmdOrderBottom, down);
-        popup->EnableItem(kCmdOrderDown, down);
-    }
+    EnableContextMenuItems(*popup, subMenu);
     m_bPopupShown = true;
     CPoint screen = point;
     ClientToScreen(&screen);

@@ -267,16 +267,12 @@ void CSchematicWnd::NudgeTracker(int dx, int dy)
     if (ctrl)
         step = shift ? 1.0f : zoom / GetAppSettings().m_defaultZoom;
     float mx = float(dx) * step, my = float(dy) * step;
-    const gdip::RectF before = m_tracker.GetSelectionBounds(zoom);
     m_tracker.SnapOffset(mx, my, zoom, !ctrl, true);
     if (mx == 0 && my == 0)
         return;
     const std::vector<CInstGuiObject*> objects = m_tracker.GetSelection();
+    // Applied while the nudge flag is set, the action repaints the window.
     ApplyAction(new CSchOffsetGuiObjectsAction(&m_modifier, mx, my, objects));
-    gdip::RectF area;
-    gdip::RectF::Union(area, before, m_tracker.GetSelectionBounds(zoom));
-    const CRect rect = RoundRect(area);
-    PaintComponentRect(nullptr, rect.left, rect.top, rect.right, rect.bottom);
     RefreshNavigator(true);
 }
 

@@ -123,7 +123,9 @@ void CSchematicWnd::OnLButtonDown(UINT flags, CPoint point)
     }
     m_bSwallowDblClk = false;
     m_bOperationPressed = m_operationButton != -1;
-    if (m_operationButton == -1 && gui::GetKeyState(VK_SPACE) < 0 && m_bAllowEdit) {
+    // Space, or the right button held over empty space, pans.
+    if (m_operationButton == -1 && m_bAllowEdit &&
+        (gui::GetKeyState(VK_SPACE) < 0 || (IsPanGesture(flags) && ItemAt(point).IsNull()))) {
         BeginPan(true);
     } else if (m_operationButton == -1) {
         const CSchItemRef item = ItemAt(point);

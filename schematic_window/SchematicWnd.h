@@ -195,6 +195,9 @@ public:
     // Opens a sub-menu of menu 172 at the client point; answers the chosen command (0: none)
     // after it was carried out.
     UINT TrackContextMenu(UINT menuId, int subMenu, CPoint point);
+    // Enables the link sub-menu's point commands by the bend points near the pointer and the
+    // order sub-menu's commands by the places the tracker's receiver can move to.
+    void EnableContextMenuItems(gui::Menu& popup, int subMenu);
     // The status bar (null: none, as in the player); texts go to its pane 0.
     void AttachStatusBar(CSchStatusBarFace* bar) { m_pStatusBar = bar; }
     CSchStatusBarFace* GetStatusBar() const { return m_pStatusBar; }

@@ -448,6 +448,23 @@ TEST_F(SchWndKeysTest, OperationsAndLinkCommands)
     ref.SetBendPoints(bends, 8.0f);
     ASSERT_TRUE(ref.HasBendPoints());
     window->m_linkHover = ref;
+    // The link menu offers what the point under the pointer allows.
+    std::unique_ptr<gui::Menu> menu = LoadSchContextMenu(kSchContextMenuId);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetItemCount(), 6);
+    gui::Menu* linkMenu = menu->GetSubMenu(kSchMenuLink);
+    struct MenuCase {
+        CPoint at;
+        bool add, remove;
+    };
+    for (const MenuCase& m : {MenuCase{CPoint(20 * 8 + 3, 42 * 8 - 4), false, true}, MenuCase{CPoint(20 * 8 + 5, 42 * 8), true, false},
+                              MenuCase{CPoint(5 * 8, 41 * 8), true, false}}) {
+        window->m_currentPoint = m.at;
+        window->EnableContextMenuItems(*linkMenu, kSchMenuLink);
+        EXPECT_EQ(linkMenu->IsEnabled(kCmdLinkAddPoint), m.add);
+        EXPECT_EQ(linkMenu->IsEnabled(kCmdLinkDeletePoint), m.remove);
+        EXPECT_TRUE(linkMenu->IsEnabled(kCmdLinkStraighten));
+    }
     // Over the bend point: it goes.
     window->m_currentPoint = CPoint(20 * 8, 42 * 8);
     EXPECT_TRUE(window->OnCommand(kCmdLinkDeletePoint));
@@ -460,6 +477,8 @@ TEST_F(SchWndKeysTest, OperationsAndLinkCommands)
     EXPECT_TRUE(window->OnCommand(kCmdLinkStraighten));
     EXPECT_FALSE(ref.HasBendPoints());
     EXPECT_EQ(Actions(), before + 1);
+    window->EnableContextMenuItems(*linkMenu, kSchMenuLink);
+    EXPECT_FALSE(linkMenu->IsEnabled(kCmdLinkStraighten));
     // A point added on the line, snapped to the grid.
     const std::vector<gdip::PointF> line = ref.GetPolyline(8.0f);
     ASSERT_GE(line.size(), 2u);

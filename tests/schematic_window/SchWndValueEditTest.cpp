@@ -18,6 +18,7 @@
 #include "model/TypeIds.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
+#include "schematic_window/LabelEdit.h"
 #include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchematicWnd.h"
 #include "tests/model/ModelTestSupport.h"
@@ -241,6 +242,35 @@ TEST_F(SchWndValueEditTest, PanelValueChangesAreOneActionEach)
     window->ApplyValueChange(nullptr, 0, 1);
     window->ApplyTextChange(nullptr, "", "x");
     EXPECT_EQ(Actions(), 2u);
+}
+
+// "Set Name" opens the caption editor over the selected item's caption: the typed name is one
+// rename; Tab renames and moves on to the next item's caption; Esc renames nothing.
+TEST_F(SchWndValueEditTest, SetNameEditsTheCaptionInPlace)
+{
+    if (!zvtest::HaveXdotool())
+        GTEST_SKIP() << "xdotool is not installed";
+    auto* first = Make<CInstFloat>(TypeId::Float, 2, 2);
+    auto* second = Make<CInstFloat>(TypeId::Float, 2, 12);
+    window->GetModifier().SetSelected(CSchItemRef(first), true);
+    window->PerformOperation(1);
+    CLabelEdit& box = window->GetLabelEdit();
+    ASSERT_TRUE(box.IsWindow());
+    MovePointer(CPoint(300, 250));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return box.HasFocus(); }));
+    gui::App::RunUntil([] { return false; }, 100);
+    zvtest::Xdo("type --delay 40 gain");
+    zvtest::Xdo("key Tab");
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return first->GetCaption() == "gain"; }));
+    ASSERT_EQ(Actions(), 1u);
+    EXPECT_NE(LastAction<CSchRenameAction>(), nullptr);
+    // The next caption edits now.
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return box.IsWindow() && box.HasFocus(); }));
+    zvtest::Xdo("type --delay 40 level");
+    zvtest::Xdo("key Escape");
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return !box.IsWindow(); }));
+    EXPECT_EQ(Actions(), 1u);
+    EXPECT_TRUE(second->GetCaption().IsEmpty());
 }
 
 std::vector<std::pair<CInstCustom*, int>> g_menuPicks;
