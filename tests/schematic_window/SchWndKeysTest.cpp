@@ -291,6 +291,30 @@ TEST_F(SchWndKeysTest, ResetAndKeyZoom)
     Modifier().SetScrollOrigin(50, 70);
     window->OnMButtonDown(0, CPoint(5, 5));
     EXPECT_FLOAT_EQ(Modifier().GetZoom(), GetAppSettings().m_defaultZoom);
+
+    // A key zoom with a selection centres it in the 400 x 300 client area.
+    CRecorder* a = Add(100, 100);
+    SelectOnly(a);
+    Modifier().SetZoomValue(8.0f);
+    Key(187);
+    ASSERT_FLOAT_EQ(Modifier().GetZoom(), 9.0f);
+    const gdip::RectF bounds = Modifier().GetSelectionBounds(true);
+    Origin(x, y);
+    EXPECT_NEAR(x, bounds.X + bounds.Width / 2 - 200, 1e-3);
+    EXPECT_NEAR(y, bounds.Y + bounds.Height / 2 - 150, 1e-3);
+    // Near the corner the origin stays at 0; an axis that fits starts at 0.
+    CRecorder* corner = Add(1, 1);
+    SelectOnly(corner);
+    Key(187);
+    Origin(x, y);
+    EXPECT_FLOAT_EQ(x, 0.0f);
+    EXPECT_FLOAT_EQ(y, 0.0f);
+    Modifier().SetZoomValue(GetAppSettings().m_defaultZoom);
+    SelectOnly(Add(150, 150));
+    Modifier().SetZoom(1.5f, true);
+    Origin(x, y);
+    EXPECT_FLOAT_EQ(x, 0.0f);  // 383 pixels fit the width
+    EXPECT_GT(y, 50.0f);
 }
 
 // With one item selected a letter places its component one square below, indented by one square
