@@ -158,6 +158,10 @@ TEST_F(SchWndKeysTest, WithEditingOffOnlyTheEngineHearsTheKeys)
     }
     // The key hid the tip.
     EXPECT_FALSE(window->m_toolTip.GetControl().IsWindowVisible());
+    // A key's release still runs the cursor decision.
+    window->m_nCursorId = -7;
+    window->OnKeyUp(VK_SHIFT, 1, 0xC000);
+    EXPECT_NE(window->m_nCursorId, -7);
     EXPECT_FALSE(Wheel(120, CPoint(100, 100)));
     EXPECT_FALSE(Wheel(-120, CPoint(100, 100)));
     window->OnMButtonDown(0, CPoint(100, 100));
@@ -237,6 +241,20 @@ TEST_F(SchWndKeysTest, TheWheelStepsOnItsScaleAboutThePointer)
     EXPECT_TRUE(Wheel(120, CPoint(10, 10)));
     EXPECT_FLOAT_EQ(Modifier().GetZoom(), 8.0f);
     window->m_bRubberBand = false;
+
+    // A real wheel notch over the window, as a person turns it.
+    if (!zvtest::HaveXdotool())
+        return;
+    Modifier().SetZoomValue(8.0f);
+    Modifier().SetScrollOrigin(0, 0);
+    CPoint at(100, 80);
+    window->ClientToScreen(&at);
+    zvtest::Xdo("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y));
+    gui::App::RunUntil([] { return false; }, 100);
+    zvtest::Xdo("click 4");
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return Modifier().GetZoom() != 8.0f; }));
+    const double up = CSchematicWnd::WheelPositionToZoom(CSchematicWnd::ZoomToWheelPosition(8.0) + 5.0);
+    EXPECT_NEAR(Modifier().GetZoom(), up, 1e-4);
 }
 
 TEST_F(SchWndKeysTest, PanningLeavesAFittingAxisAlone)
@@ -534,10 +552,14 @@ TEST_F(SchWndKeysTest, StatusTextsGoToAnAttachedBar)
         std::vector<CInstCustom*> selected;
         const char* text;
     };
+    auto* module = static_cast<CInstModule*>(root->CreateInst(&engine, root, TypeId::Module, 60, 60));
+    root->GetSchematic()->AddComponent(module);
     const Step steps[] = {
         {{}, "Ready"},
         {{a}, "1 Component Selected"},
         {{a, b}, "2 Components Selected"},
+        {{module}, "1 Module Selected"},  // it has no front panel
+        {{a, b, module}, "3 Components Selected"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.text);
