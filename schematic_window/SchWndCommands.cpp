@@ -581,9 +581,8 @@ bool CSchematicWnd::OpenContextMenu(UINT flags, CPoint point)
         // A press in a control's edit area belongs to the control.
         if (InEditArea(item, point))
             return false;
-        const gdip::PointF s = ToSchematic(point);
-        if (m_tracker.GetModule() == item && m_tracker.FindReceiverAt(int(s.X), int(s.Y), m_modifier.GetZoom())) {
-            m_tracker.HoverReceivers(int(s.X), int(s.Y), m_modifier.GetZoom());
+        // A wireless receiver of the panel the tracker edits offers its order.
+        if (m_tracker.GetModule() == item && m_tracker.HoverReceivers(point.x, point.y, m_modifier.GetZoom())) {
             RedrawSelection();
             TrackContextMenu(kSchContextMenuId, kSchMenuReceiverOrder, point);
             return true;
