@@ -356,7 +356,7 @@ UINT CSchematicWnd::TrackContextMenu(UINT menuId, int subMenu, CPoint point)
     m_bPopupShown = true;
     CPoint screen = point;
     ClientToScreen(&screen);
-    const UINT id = TrackPopupMenu(*popup, screen);
+    const UINT id = TrackMenu(*popup, screen);
     if (id)
         OnCommand(id);
     return id;

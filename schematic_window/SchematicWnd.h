@@ -343,6 +343,8 @@ public:
     int m_nCursorId = 0;
 
 protected:
+    // Tracks one of the window's context menus at a screen point; answers the chosen command.
+    virtual UINT TrackMenu(gui::Menu& menu, CPoint screenPoint) { return TrackPopupMenu(menu, screenPoint); }
     // Binds the modifier's engine to the devices: DirectSound, ASIO and the MIDI devices.
     virtual void BindDevices();
 

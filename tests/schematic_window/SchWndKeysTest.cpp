@@ -6,11 +6,14 @@
 // status texts of an attached status bar.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/AppSettings.h"
@@ -44,6 +47,23 @@ public:
     }
     std::vector<CString> texts;
     std::vector<int> panes;
+};
+
+// Tells other threads while one of its context menus is open.
+class CMenuWatchingWnd : public CSchematicWnd {
+public:
+    std::atomic<bool> menuOpen{false};
+    std::atomic<int> menusOpened{0};
+
+protected:
+    UINT TrackMenu(gui::Menu& menu, CPoint screenPoint) override
+    {
+        menuOpen = true;
+        ++menusOpened;
+        const UINT chosen = CSchematicWnd::TrackMenu(menu, screenPoint);
+        menuOpen = false;
+        return chosen;
+    }
 };
 
 // Runs Python's math on the expression; the numbers it prints, in order.
@@ -80,7 +100,7 @@ protected:
         engine.m_pCurrentModule = root;
         root->SetZoom(8.0f);
         root->SetScrollOrigin(0, 0);
-        window.reset(new CSchematicWnd);
+        window.reset(new CMenuWatchingWnd);
         ASSERT_TRUE(window->Create(frame.get(), CRect(0, 0, 400, 300), WS_CHILD | WS_VISIBLE, 1));
         window->GetModifier().SetEngine(&engine);
         engine.m_pSchematicWnd = window.get();
@@ -134,7 +154,7 @@ protected:
     std::unique_ptr<CSymbol> symbol;
     CInstModule* root = nullptr;
     std::unique_ptr<gui::FrameWindow> frame;
-    std::unique_ptr<CSchematicWnd> window;
+    std::unique_ptr<CMenuWatchingWnd> window;
 };
 
 TEST_F(SchWndKeysTest, WithEditingOffOnlyTheEngineHearsTheKeys)
@@ -588,6 +608,49 @@ TEST_F(SchWndKeysTest, StatusTextsGoToAnAttachedBar)
     EXPECT_EQ(bar.texts.back(), "Click and drag to bend the link; CTRL + click to delete; SHIFT + click to straighten");
     window->m_linkHover = CSchLinkRef();
     window->AttachStatusBar(nullptr);
+}
+
+// A right click on empty space opens the background menu, whose first item resets the view;
+// the next left press clears the menu's mark. With editing off no menu opens.
+TEST_F(SchWndKeysTest, TheContextMenuOfEmptySpace)
+{
+    if (!zvtest::HaveXdotool())
+        GTEST_SKIP() << "xdotool is not installed";
+    Modifier().SetZoomValue(12.0f);
+    Modifier().SetScrollOrigin(30, 40);
+    CPoint at(300, 250);
+    window->ClientToScreen(&at);
+    const std::string where = std::to_string(at.x) + " " + std::to_string(at.y);
+    zvtest::Xdo("mousemove --sync " + where + " click 3");
+    // The menu runs its own loop on this thread: the keys come from another one once it is
+    // open, as a person's hand would.
+    std::atomic<bool> sent{false};
+    std::thread hand([&] {
+        for (int waited = 0; !window->menuOpen && waited < zvtest::kWaitBoundMs; waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int code = -1;
+        zvtest::RunCommand("xdotool key Down Return", &code);
+        sent = true;
+    });
+    const bool reset = zvtest::RunGuiUntil(
+        [&] { return sent && !window->menuOpen && Modifier().GetZoom() == GetAppSettings().m_defaultZoom; });
+    hand.join();
+    ASSERT_TRUE(reset) << "menus opened " << window->menusOpened;
+    float x = 1, y = 1;
+    Origin(x, y);
+    EXPECT_FLOAT_EQ(x, 0.0f);
+    EXPECT_FLOAT_EQ(y, 0.0f);
+    EXPECT_TRUE(window->m_bPopupShown);
+    window->OnLButtonDown(0, CPoint(300, 250));
+    window->OnLButtonUp(0, CPoint(300, 250));
+    EXPECT_FALSE(window->m_bPopupShown);
+
+    window->m_bAllowEdit = false;
+    const int opened = window->menusOpened;
+    window->OnRButtonDown(MK_RBUTTON, CPoint(300, 250));
+    window->OnRButtonUp(0, CPoint(300, 250));
+    EXPECT_EQ(window->menusOpened, opened);
 }
 
 }  // namespace
