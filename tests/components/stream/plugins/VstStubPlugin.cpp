@@ -11,6 +11,8 @@ using namespace vst2;
 namespace {
 
 SStubControl g_control;
+
+#ifndef STUB_NO_MAIN
 AEffect g_effect;
 int g_heldNote = -1;
 
@@ -153,6 +155,7 @@ float GetParameter(AEffect*, VstInt32 index)
 {
     return g_control.params[index & 7];
 }
+#endif
 
 }  // namespace
 
