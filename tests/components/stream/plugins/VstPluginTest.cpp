@@ -4,8 +4,6 @@
 // both ways, the record with the plug-in's state, and the record of a plug-in missing here.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -22,57 +20,13 @@
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
 #include "symbols/ConnType.h"
-#include "tests/components/stream/midi/MidiTestSupport.h"
-#include "tests/components/stream/plugins/VstStubControl.h"
-#include "tests/engine/CodeBuildTestSupport.h"
+#include "tests/components/stream/plugins/VstPluginTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-using namespace codebuildtest;
 using namespace vst2;
+using namespace vsttest;
 
 namespace {
-
-const std::string kStubDir = ZV_VST_STUB_DIR;
-const std::string kStub = "libzv_vst_stub.so";
-const std::string kStubNoMain = "libzv_vst_stub_nomain.so";
-
-// The stub library opened by the test itself: it stays loaded while the host loads and frees
-// it, and its control record with it.
-class CStub {
-public:
-    explicit CStub(const std::string& path = kStubDir + "/" + kStub)
-    {
-        m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!m_handle)
-            return;
-        auto proc = reinterpret_cast<SStubControl* (*)()>(dlsym(m_handle, "stub_control"));
-        m_control = proc ? proc() : nullptr;
-        if (m_control) {
-            // A fresh record for each test.
-            m_control->~SStubControl();
-            new (m_control) SStubControl();
-        }
-    }
-    ~CStub()
-    {
-        if (m_handle)
-            dlclose(m_handle);
-    }
-    SStubControl* operator->() const { return m_control; }
-    SStubControl* Get() const { return m_control; }
-    std::vector<std::vector<long long>> Calls() const
-    {
-        std::vector<std::vector<long long>> calls;
-        for (int k = 0; k < m_control->callCount.load(); ++k)
-            calls.push_back({m_control->calls[k].opcode, m_control->calls[k].index, m_control->calls[k].value});
-        return calls;
-    }
-    void ClearCalls() { m_control->callCount = 0; }
-
-private:
-    void* m_handle = nullptr;
-    SStubControl* m_control = nullptr;
-};
 
 class CNoOwner : public CVstHostOwner {
 public:
@@ -87,7 +41,7 @@ public:
 
 class VstHostTest : public ::testing::Test {
 protected:
-    VstHostTest() { GetAppSettings().m_pluginsFolder = kStubDir.c_str(); }
+    VstHostTest() { GetAppSettings().m_pluginsFolder = StubDir().c_str(); }
     ~VstHostTest() override { GetAppSettings().m_pluginsFolder = m_folder; }
     CString m_folder = GetAppSettings().m_pluginsFolder;
 };
@@ -100,7 +54,7 @@ TEST_F(VstHostTest, LoadFailuresReportTheirCodeAndLeaveNothingLoaded)
     const std::string notALibrary = dir.File("empty.so");
     std::ofstream(notALibrary) << "not a library";
 
-    CStub noMain(kStubDir + "/" + kStubNoMain);
+    CStub noMain(StubDir() + "/" + kStubNoMainName);
     struct Case {
         const char* what;
         std::string path;
@@ -111,10 +65,10 @@ TEST_F(VstHostTest, LoadFailuresReportTheirCodeAndLeaveNothingLoaded)
     const Case cases[] = {
         {"missing file", dir.File("missing.so"), kEffectMagic, false, -1},
         {"not a library", notALibrary, kEffectMagic, false, -1},
-        {"no main", kStubDir + "/" + kStubNoMain, kEffectMagic, false, -2},
-        {"wrong magic", kStubDir + "/" + kStub, 0x12345678, false, -3},
-        {"no effect", kStubDir + "/" + kStub, kEffectMagic, true, -3},
-        {"loads", kStubDir + "/" + kStub, kEffectMagic, false, 0},
+        {"no main", StubDir() + "/" + kStubNoMainName, kEffectMagic, false, -2},
+        {"wrong magic", StubPath(), 0x12345678, false, -3},
+        {"no effect", StubPath(), kEffectMagic, true, -3},
+        {"loads", StubPath(), kEffectMagic, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,7 +98,7 @@ TEST_F(VstHostTest, OpensWithTheEngineRateAndTheLargestBlockThenClosesBeforeFree
     {
         CNoOwner owner;
         CVstPluginHost host(&owner);
-        ASSERT_EQ(host.Load((kStubDir + "/" + kStub).c_str()), 0);
+        ASSERT_EQ(host.Load((StubPath()).c_str()), 0);
         const std::vector<std::vector<long long>> open = {
             {effOpen, 0, 0},         {effSetSampleRate, 0, 0}, {effSetBlockSize, 0, 11025},
             {effMainsChanged, 0, 1}, {effSetBlockSize, 0, 4096}, {effMainsChanged, 0, 1},
@@ -172,7 +126,7 @@ TEST_F(VstHostTest, AnUnnamedPluginTakesItsFileNameUpToTheFirstDot)
     zvtest::TempDir dir;
     const std::string copy = dir.File("Echo.beta.so");
     {
-        std::ifstream in(kStubDir + "/" + kStub, std::ios::binary);
+        std::ifstream in(StubPath(), std::ios::binary);
         std::ofstream out(copy, std::ios::binary);
         out << in.rdbuf();
     }
@@ -190,7 +144,7 @@ TEST_F(VstHostTest, TheCallbackAnswersWithoutBlockingAndFindsItsHostThroughTheEf
     ASSERT_NE(stub.Get(), nullptr);
     CNoOwner owner;
     CVstPluginHost host(&owner);
-    ASSERT_EQ(host.Load((kStubDir + "/" + kStub).c_str()), 0);
+    ASSERT_EQ(host.Load((StubPath()).c_str()), 0);
     HostCallback cb = stub->host;
     AEffect* effect = stub->effect;
     ASSERT_NE(cb, nullptr);
