@@ -3,6 +3,8 @@
 // plug-in's state and the record of a plug-in missing here, and its three companions.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -464,6 +466,61 @@ TEST_F(VstComponentTest, ProcessInstsSkipTheMidiInputAndListTheComponentOncePerP
     plugin->R2L_GetProcessInsts(500, &list, 1);
     ASSERT_EQ(list.GetSize(), 1);
     EXPECT_EQ(list[0], plugin);
+}
+
+TEST_F(VstComponentTest, MidiFromSeveralThreadsMeetsTheAudioThreadWithoutARace)
+{
+    CStub stub;
+    ASSERT_NE(stub.Get(), nullptr);
+    stub->receivesMidi = true;
+    stub->sendsMidi = true;
+    stub->midiPerProcess = 1;
+    CInstVstPlugin* plugin = MakePlugin();
+    ASSERT_EQ(plugin->LoadPlugin(kStubName.c_str()), 0);
+    CListener* listener = AddListener();
+    Connect(plugin, 0, listener, 0);
+    RunPostedWork();
+
+    constexpr int kBlocks = 300;
+    constexpr int kPerSender = 2000;
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (int k = 0; k < kBlocks; ++k)
+            engine.RunVstPluginPass(64);
+        done = true;
+    });
+    // A worker and this thread (the GUI thread) append, each with its own note number.
+    std::thread worker([&] {
+        for (int k = 0; k < kPerSender; ++k)
+            plugin->L2R_MidiEvent(1, 0x90, 1, 10, k % 128, 0);
+    });
+    int delivered = 0;
+    for (int k = 0; k < kPerSender || !done; ++k) {
+        if (k < kPerSender)
+            plugin->L2R_MidiEvent(1, 0x80, 1, 20, k % 128, 0);
+        if (k % 64 == 0)
+            delivered += RunPostedWork();
+    }
+    worker.join();
+    audio.join();
+    RunPostedWork();
+
+    // Every event that arrived is one that was sent, whole.
+    const std::vector<std::string> events = stub.Events();
+    EXPECT_GT(events.size(), 0u);
+    EXPECT_LE(events.size(), size_t(kBlocks) * 64);
+    for (const std::string& e : events) {
+        int status = 0, data1 = 0, data2 = 0;
+        ASSERT_EQ(std::sscanf(e.c_str(), "%d %d %d", &status, &data1, &data2), 3) << e;
+        EXPECT_TRUE((status == 0x90 && data1 == 10) || (status == 0x80 && data1 == 20)) << e;
+    }
+    // The plug-in's own notes left through the Midi output on this thread, in order.
+    const std::vector<std::string> sent = listener->Log();
+    EXPECT_GT(sent.size(), 0u);
+    EXPECT_LE(sent.size(), size_t(kBlocks));
+    for (const std::string& m : sent)
+        EXPECT_EQ(m, "midi 0: 144 5 60 100");
+    (void)delivered;
 }
 
 }  // namespace
