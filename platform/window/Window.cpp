@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
@@ -1036,6 +1037,30 @@ std::unique_ptr<gdip::Bitmap> Window::GrabScreenPixels() const
     return out;
 }
 
+unsigned long Window::GetNativeWindowId()
+{
+    Canvas* c = m_impl->canvas;
+    if (!c)
+        return 0;
+    // The toolkit's calls are found in the process (the window library loaded them): no
+    // headers of theirs are needed for three functions.
+    using WidgetWindowFn = void* (*)(void*);
+    using EnsureNativeFn = int (*)(void*);
+    using XidFn = unsigned long (*)(void*);
+    static auto widgetWindow = reinterpret_cast<WidgetWindowFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static auto ensureNative = reinterpret_cast<EnsureNativeFn>(dlsym(RTLD_DEFAULT, "gdk_window_ensure_native"));
+    static auto xid = reinterpret_cast<XidFn>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+    if (!widgetWindow || !ensureNative || !xid)
+        return 0;
+    // The window the canvas draws into.
+    void* gdkWindow = c->GTKGetDrawingWindow();
+    if (!gdkWindow)
+        gdkWindow = widgetWindow(c->GetHandle());
+    if (!gdkWindow || !ensureNative(gdkWindow))
+        return 0;
+    return xid(gdkWindow);
+}
+
 // ---- FrameWindow ---------------------------------------------------------------------
 
 FrameWindow::FrameWindow() = default;
@@ -1163,6 +1188,31 @@ int DialogWindow::DoModal(Window* parent, const CString& title, const CRect& rec
     if (*self)
         DestroyWindow();
     return result;
+}
+
+bool DialogWindow::CreateModeless(Window* parent, const CString& title, const CRect& rect)
+{
+    if (IsWindow())
+        return false;
+    WindowImpl& d = *m_impl;
+    d.parent = parent;
+    d.isDialog = true;
+    d.modalResult = IDCANCEL;
+    wxWindow* parentNative = parent ? parent->Impl()->Native() : nullptr;
+    wxPoint pos = rect.left == 0 && rect.top == 0 ? wxDefaultPosition : wxPoint(rect.left, rect.top);
+    auto* dialog = new TopDialog(&d, parentNative, ToWx(title), pos, wxDefaultSize);
+    dialog->SetClientSize(std::max(1, rect.Width()), std::max(1, rect.Height()));
+    if (pos == wxDefaultPosition)
+        dialog->CentreOnScreen();
+    d.top = dialog;
+    d.canvas = new Canvas(dialog, &d, wxPoint(0, 0), dialog->GetClientSize());
+    std::shared_ptr<Window*> self = d.self;
+    if (OnCreate() == -1 || !*self || !OnInitDialog()) {
+        if (*self)
+            DestroyWindow();
+        return false;
+    }
+    return *self && IsWindow();
 }
 
 void DialogWindow::EndDialog(int result)

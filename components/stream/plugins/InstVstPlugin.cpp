@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "components/stream/DlgVstGui.h"
 #include "engine/AppSettings.h"
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
@@ -56,6 +57,8 @@ CInstVstPlugin::~CInstVstPlugin()
         gui::KillThreadTimer(m_timer);
     if (m_pEngine)
         m_pEngine->RemoveVstPlugin(this);
+    // The editor closes before the plug-in does.
+    m_editorDlg.reset();
     std::unique_ptr<CVstPluginHost> host;
     {
         // The audio pass sees the plug-in whole or not at all.
@@ -316,8 +319,8 @@ bool CInstVstPlugin::DeliverPluginNotices()
     }
     for (int n = m_displayNotices.exchange(0); n > 0; --n) {
         any = true;
-        if (m_pEngine)
-            m_pEngine->RequestRedraw(this, false, 0, 0, 0, 0, false);
+        if (m_editorDlg)
+            m_editorDlg->RedrawNow();
         m_displayChanges.fetch_add(1);
         if (CConnOut* out = GetOutput(0))
             out->SendTrigger(NewCallId());
@@ -393,6 +396,8 @@ void CInstVstPlugin::LoadBinData(CArchive& ar, int)
     m_pendingChunk.swap(chunk);
     m_fileName = fileName;
     if (LoadPlugin(fileName) == CVstPluginHost::kLoaded) {
+        if (m_editorDlg)
+            m_editorDlg->Hide();
         return;
     }
     m_label = fileName;
@@ -470,7 +475,25 @@ void CInstVstPlugin::OpenEditor()
                 target->DeliverPluginNotices();
         });
     }
-    // The editor's own window is not embedded yet: the body shows the plug-in's name.
+    if (!(m_pHost->GetEffect()->flags & effFlagsHasEditor))
+        return;
+    if (!m_editorDlg) {
+        m_editorDlg = std::make_unique<CDlgVstGui>(m_pHost.get());
+        m_bEditorCreated = m_editorDlg->Create();
+    }
+    if (!m_bEditorCreated)
+        return;
+    m_editorDlg->Show();
+    if (!m_editorDlg->GetPicture())
+        m_editorDlg->CaptureEditor();
+    // The schematic keeps the keyboard.
+    if (gui::Window* main = gui::App::GetMainWindow())
+        main->SetFocus();
+    const int width = m_editorDlg->GetEditorWidth();
+    const int height = m_editorDlg->GetEditorHeight();
+    m_panelWidth = 10.0f;
+    if (width > 0 && height > 0)
+        m_panelHeight = float(height) / (float(width) / 10.0f);
 }
 
 // ----- drawing -----
@@ -509,8 +532,12 @@ void CInstVstPlugin::DrawSnapped(gdip::Graphics* graphics, int px, int py, float
     gdip::SolidBrush body{gdip::Color(kBodyColour)};
     graphics->FillRectangle(&body, x, y, width, height);
     const gdip::RectF panel(x + 2.0f * zoom, y + 2.0f * zoom, m_panelWidth * zoom, m_panelHeight * zoom);
-    {
-        // The label (the plug-in's name once loaded), cut and ended with "..." until it fits.
+    gdip::Bitmap* picture = m_editorDlg ? m_editorDlg->GetPicture() : nullptr;
+    if (m_pHost && picture) {
+        graphics->DrawImage(picture, panel);
+    } else {
+        // The label (the plug-in's name while it shows no editor), cut and ended with "..."
+        // until it fits.
         CString text = m_pHost ? m_pHost->GetName() : m_label;
         const float size = kTextSize * zoom;
         while (text.GetLength() > 3 && GdipMeasureText(graphics, text, kFont, size, 0, 10000.0f).Width > panel.Width)

@@ -35,6 +35,8 @@
 #include "components/stream/plugins/VstPluginHost.h"
 #include "platform/Types.h"
 
+class CDlgVstGui;
+
 class CInstVstPlugin : public CInstDynBase2, public CVstHostOwner {
 public:
     static constexpr int kRingSize = CVstPluginHost::kMaxBlockFrames;
@@ -62,9 +64,11 @@ public:
     // GUI thread: delivers what the plug-in sent and the idle call marked since the last
     // time; answers whether there was anything. The wake-ups and the timer call it.
     bool DeliverPluginNotices();
-    // GUI thread: starts the timer that collects what a real-time audio thread marked (once
-    // the application runs).
+    // GUI thread, once the application runs: starts the timer that collects what a real-time
+    // audio thread marked; for a plug-in with an editor, shows the editor's window (made on
+    // first use), takes its picture when it has none and sizes the body after it.
     void OpenEditor();
+    CDlgVstGui* GetEditorDialog() const { return m_editorDlg.get(); }
 
     // ----- the component -----
 
@@ -115,6 +119,8 @@ private:
     std::unique_ptr<CVstPluginHost> m_pHost;  // published and taken away under the engine lock
     float m_panelWidth = 10.0f;
     float m_panelHeight = 6.0f;
+    std::unique_ptr<CDlgVstGui> m_editorDlg;
+    bool m_bEditorCreated = false;
     CVstMidiRing<kMaxPendingEvents> m_pendingEvents;
     SEventList m_eventList;
     vst2::VstMidiEvent m_midiEvents[kMaxPendingEvents];
