@@ -4,7 +4,6 @@
 
 #include "components/stream/plugins/VstPluginHost.h"
 #include "platform/window/App.h"
-#include "platform/window/Messages.h"
 
 using namespace vst2;
 
@@ -47,17 +46,17 @@ bool CDlgVstGui::OnInitDialog()
         m_width = std::max(0, rect->right - rect->left);
         m_height = std::max(0, rect->bottom - rect->top);
     }
-    if (m_width > 0 && m_height > 0) {
-        // The editor's size plus the window's frame, in the middle of the screen.
-        const CRect outer = GetWindowRect();
-        const CRect client = GetClientRect();
-        const int width = m_width + outer.Width() - client.Width();
-        const int height = m_height + outer.Height() - client.Height();
-        const int left = std::max(0, (gui::GetSystemMetrics(SM_CXSCREEN) - width) / 2);
-        const int top = std::max(0, (gui::GetSystemMetrics(SM_CYSCREEN) - height) / 2);
-        MoveWindow(CRect(left, top, left + width, top + height));
-    }
+    FitToEditor();
     return true;
+}
+
+void CDlgVstGui::FitToEditor()
+{
+    if (m_width <= 0 || m_height <= 0)
+        return;
+    const CRect client = GetClientRect();
+    if (client.Width() != m_width || client.Height() != m_height)
+        SetClientSizeCentred(m_width, m_height);
 }
 
 bool CDlgVstGui::OnClose()
@@ -76,8 +75,10 @@ void CDlgVstGui::OnDestroy()
 
 void CDlgVstGui::Show()
 {
-    if (IsWindow())
-        ShowWindow(true);
+    if (!IsWindow())
+        return;
+    ShowWindow(true);
+    FitToEditor();
 }
 
 void CDlgVstGui::Hide()

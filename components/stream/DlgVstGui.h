@@ -39,6 +39,8 @@ public:
     int GetEditorWidth() const { return m_width; }
     int GetEditorHeight() const { return m_height; }
     gdip::Bitmap* GetPicture() const { return m_picture.get(); }
+    // What the window's close box does.
+    void OnCloseForTest() { OnClose(); }
 
 protected:
     bool OnInitDialog() override;
@@ -46,6 +48,9 @@ protected:
     void OnDestroy() override;
 
 private:
+    // Gives the client area the editor's size, centred on the screen.
+    void FitToEditor();
+
     bool m_bEditorOpen = false;
     int m_width = 0;
     int m_height = 0;

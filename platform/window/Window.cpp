@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
@@ -10,6 +9,8 @@
 #include <wx/utils.h>
 
 #include <glib-object.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -1047,17 +1048,32 @@ unsigned long Window::GetNativeWindowId()
     using WidgetWindowFn = void* (*)(void*);
     using EnsureNativeFn = int (*)(void*);
     using XidFn = unsigned long (*)(void*);
+    using RealizeFn = void (*)(void*);
+    static auto realize = reinterpret_cast<RealizeFn>(dlsym(RTLD_DEFAULT, "gtk_widget_realize"));
     static auto widgetWindow = reinterpret_cast<WidgetWindowFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
     static auto ensureNative = reinterpret_cast<EnsureNativeFn>(dlsym(RTLD_DEFAULT, "gdk_window_ensure_native"));
     static auto xid = reinterpret_cast<XidFn>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
-    if (!widgetWindow || !ensureNative || !xid)
+    if (!widgetWindow || !ensureNative || !xid || !realize)
         return 0;
-    // The window the canvas draws into.
+    // The window the canvas draws into, made on the display now if the window was never shown.
     void* gdkWindow = c->GTKGetDrawingWindow();
+    if (!gdkWindow) {
+        realize(c->GetHandle());
+        gdkWindow = c->GTKGetDrawingWindow();
+    }
     if (!gdkWindow)
         gdkWindow = widgetWindow(c->GetHandle());
     if (!gdkWindow || !ensureNative(gdkWindow))
         return 0;
+    // The server knows the window before another connection (the plug-in's) names it.
+    using DisplayFn = void* (*)();
+    using SyncFn = void (*)(void*);
+    static auto defaultDisplay = reinterpret_cast<DisplayFn>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+    static auto sync = reinterpret_cast<SyncFn>(dlsym(RTLD_DEFAULT, "gdk_display_sync"));
+    if (defaultDisplay && sync) {
+        if (void* display = defaultDisplay())
+            sync(display);
+    }
     return xid(gdkWindow);
 }
 
@@ -1213,6 +1229,18 @@ bool DialogWindow::CreateModeless(Window* parent, const CString& title, const CR
         return false;
     }
     return *self && IsWindow();
+}
+
+void DialogWindow::SetClientSizeCentred(int width, int height)
+{
+    WindowImpl& d = *m_impl;
+    if (!d.top || !d.canvas)
+        return;
+    // The canvas first: the frame never shrinks below what its child asks for.
+    d.canvas->SetSize(std::max(1, width), std::max(1, height));
+    d.top->SetClientSize(std::max(1, width), std::max(1, height));
+    if (auto* dialog = dynamic_cast<wxDialog*>(d.top))
+        dialog->CentreOnScreen();
 }
 
 void DialogWindow::EndDialog(int result)

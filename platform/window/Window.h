@@ -256,6 +256,9 @@ public:
     // OnClose, which may hide it instead. False when it exists already, or when OnCreate or
     // OnInitDialog refuses.
     bool CreateModeless(Window* parent, const CString& title, const CRect& rect);
+    // Gives the client area that size (the frame follows) and centres the dialog on the
+    // screen.
+    void SetClientSizeCentred(int width, int height);
     void EndDialog(int result);
     // Runs when the dialog exists, before it shows: create children here.
     virtual bool OnInitDialog() { return true; }

@@ -53,6 +53,16 @@ struct SStubControl {
     unsigned char chunk[256];
     int chunkSize = 0;
     bool closed = false;
+    // The editor (the stub built with one): the window it was opened in, the calls.
+    unsigned long editorParent = 0;
+    unsigned long editorWindow = 0;  // 0 while none is shown
+    int editorError = 0;             // the X error that refused it (code * 1000 + request)
+    int editorOpens = 0;
+    int editorCloses = 0;
+    // Its size and colour (0x00RRGGBB).
+    int editorWidth = 200;
+    int editorHeight = 120;
+    unsigned long editorColour = 0x00C03010;
     float params[8] = {0.1f, 0.5f, 0.9f};
 };
 

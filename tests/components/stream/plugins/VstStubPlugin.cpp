@@ -1,10 +1,16 @@
 // A stub VST 2 plug-in for the plug-in tests: an effect whose behaviour the test sets through
 // the exported control record (VstStubControl.h) and which logs what the host asks of it.
-// Built twice: with "main" (zv_vst_stub) and, with STUB_NO_MAIN, without it.
+// Built three times: with "main" (zv_vst_stub), with STUB_NO_MAIN without it, and with
+// STUB_EDITOR with an editor: an X11 window of one colour made inside the window the host
+// hands with effEditOpen.
 #include <cstdio>
 #include <cstring>
 
 #include "tests/components/stream/plugins/VstStubControl.h"
+
+#ifdef STUB_EDITOR
+#include <X11/Xlib.h>
+#endif
 
 using namespace vst2;
 
@@ -25,6 +31,48 @@ void Log(int opcode, int index, VstIntPtr value, float opt)
         g_control.callCount.store(n + 1);
     }
 }
+
+#ifdef STUB_EDITOR
+Display* g_display = nullptr;
+Window g_editor = 0;
+vst2::ERect g_rect;
+
+int g_lastXError = 0;
+int RecordXError(Display*, XErrorEvent* e)
+{
+    g_lastXError = e->error_code * 1000 + e->request_code;
+    return 0;
+}
+
+void OpenEditor(unsigned long parent)
+{
+    g_control.editorParent = parent;
+    ++g_control.editorOpens;
+    g_display = XOpenDisplay(nullptr);
+    if (!g_display)
+        return;
+    auto previous = XSetErrorHandler(&RecordXError);
+    g_editor = XCreateSimpleWindow(g_display, parent, 0, 0, unsigned(g_control.editorWidth),
+                                   unsigned(g_control.editorHeight), 0, 0, g_control.editorColour);
+    XMapWindow(g_display, g_editor);
+    XSync(g_display, False);
+    XSetErrorHandler(previous);
+    g_control.editorWindow = g_lastXError ? 0 : g_editor;
+    g_control.editorError = g_lastXError;
+}
+
+void CloseEditor()
+{
+    ++g_control.editorCloses;
+    if (!g_display)
+        return;
+    XDestroyWindow(g_display, g_editor);
+    g_control.editorWindow = 0;
+    XCloseDisplay(g_display);
+    g_display = nullptr;
+    g_editor = 0;
+}
+#endif
 
 void Text(void* ptr, const char* text)
 {
@@ -89,6 +137,22 @@ VstIntPtr Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr
     case effGetParamLabel:
         Text(ptr, "dB");
         return 0;
+#ifdef STUB_EDITOR
+    case effEditOpen:
+        OpenEditor(reinterpret_cast<unsigned long>(ptr));
+        return 1;
+    case effEditGetRect:
+        g_rect = vst2::ERect{0, 0, short(g_control.editorHeight), short(g_control.editorWidth)};
+        *static_cast<vst2::ERect**>(ptr) = &g_rect;
+        return 1;
+    case effEditIdle:
+        if (g_display)
+            XSync(g_display, False);
+        return 0;
+    case effEditClose:
+        CloseEditor();
+        return 0;
+#endif
     default:
         return 0;
     }
