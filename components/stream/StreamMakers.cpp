@@ -40,8 +40,10 @@
 #include "components/stream/oscillators/InstGenerators.h"
 #include "components/stream/oscillators/InstMonoTestOsc.h"
 #include "components/stream/oscillators/InstWaveOscillators.h"
+#include "components/stream/plugins/InstVstPlugin.h"
 #include "components/stream/plugins/InstVstPluginInfo.h"
 #include "components/stream/plugins/InstZVPlugin.h"
+#include "components/stream/plugins/VstComponents.h"
 #include "components/stream/presets/InstPresetManager.h"
 #include "components/stream/presets/InstVstParameters.h"
 #include "components/stream/presets/PresetLinks.h"
@@ -224,6 +226,15 @@ const SFactoryMaker kStreamMakers[] = {
     ZV_MAKER(TypeId::DrawCustom, CInstDrawCustom, MakePlain, "Draw Custom", "Custom drawing specified by a string"),
     ZV_MAKER(TypeId::VstParameterArray, CInstVstParameterArray, MakePlain, "VST Parameter Array",
              "Defines an array of VST parameters that you can then automate and/or use to create presets"),
+    ZV_MAKER(TypeId::VstPlugin, CInstVstPlugin, MakePlain, "VST plugin",
+             "Hosts a VST plugin. Drag to a schematic then click to get a list of available plugins (plugin DLLs "
+             "must be placed in a folder called VST inside your Zarvotune install folder"),
+    ZV_MAKER(TypeId::VstCanDo, CInstVstCanDo, MakePlain, "VST CanDo",
+             "Allows you to investigate the capabilities of a VST plugin"),
+    ZV_MAKER(TypeId::VstParameterInfo, CInstVstParameterInfo, MakePlain, "VST Parameter",
+             "Allows you to get information about a particular parameter used by a VST"),
+    ZV_MAKER(TypeId::VstParameterChange, CInstVstParameterChange, MakePlain, "VST Parameter Change",
+             "Shows the index of the parameter that was just changed when interacting with a VST plugin"),
     ZV_MAKER(TypeId::VstPluginInfo, CInstVstPluginInfo, MakePlain, "VST Plugin Info",
              "Provides default VST plugin information for a module. This is optional but is helpful if you want to "
              "use the same information every time you export a plugin. Any data not provided will use the global "
