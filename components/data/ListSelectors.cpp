@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "components/shared/PinAccess.h"
+#include "components/shared/PrefabPanel.h"
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
 #include "model/InstModule.h"
@@ -277,10 +278,7 @@ void CInstIndexSelector::CreateProperties()
 
 void CInstIndexSelector::CreatePropertiesPanel()
 {
-    if (!m_pProperties || m_pProperties->GetPanel())
-        return;
-    if (CInstModule* panel = CreateModuleFromResource(kDropListPanel, GetTopLevel()))
-        m_pProperties->AttachPanel(panel);
+    AttachPrefabPanel(m_pProperties, kDropListPanel, GetTopLevel());
 }
 
 void CInstIndexSelector::ToggleFlag()

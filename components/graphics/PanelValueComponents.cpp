@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "components/shared/PinAccess.h"
+#include "components/shared/PrefabPanel.h"
 #include "engine/Synth.h"
 #include "gui_base/GdipHelpers.h"
 #include "gui_base/MouseMsg.h"
@@ -19,14 +20,6 @@ namespace {
 // The prefab panels of the two components ("MODULE" resources).
 const int kPushButtonPanel = 186;
 const int kColourControlPanel = 185;
-
-void AttachPrefab(CInstCustom* owner, CPropertiesHelper* helper, int resource)
-{
-    if (!helper || helper->GetPanel())
-        return;
-    if (CInstModule* panel = CreateModuleFromResource(resource, owner->GetTopLevel()))
-        helper->AttachPanel(panel);
-}
 
 // ARGB to a colour reference (red in the low byte, blue in the third) and back, opaque.
 DWORD ArgbToColorRef(DWORD argb)
@@ -56,7 +49,7 @@ void CInstTriggerButton::CreateProperties()
 
 void CInstTriggerButton::CreatePropertiesPanel()
 {
-    AttachPrefab(this, m_pProperties, kPushButtonPanel);
+    AttachPrefabPanel(m_pProperties, kPushButtonPanel, GetTopLevel());
 }
 
 void CInstTriggerButton::OnPropertiesChanged(int callId, int)
@@ -101,7 +94,7 @@ void CInstColour::CreateProperties()
 
 void CInstColour::CreatePropertiesPanel()
 {
-    AttachPrefab(this, m_pProperties, kColourControlPanel);
+    AttachPrefabPanel(m_pProperties, kColourControlPanel, GetTopLevel());
 }
 
 void CInstColour::OnPropertiesChanged(int callId, int)
