@@ -10,6 +10,7 @@
 #include "model/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "symbols/ConnType.h"
 #include "symbols/SymbolLibrary.h"
 
 const int kPrefabPanelIds[5] = {184, 185, 186, 187, 188};
@@ -83,8 +84,10 @@ public:
     {
         CInstCustom* receiver = Place(TypeId::WirelessIn, 2, 2);
         CInstCustom* gui = Place(TypeId::GuiObject, 10, 2);
-        if (receiver)
+        if (receiver) {
             receiver->SetCaption("Properties");
+            receiver->SetOutputType(0, CT_VIEW);
+        }
         Link(receiver, 0, gui, kView);
         if (auto* g = dynamic_cast<CInstGuiObject*>(gui)) {
             g->SetBodySizeValue(bodyWidth, bodyHeight);

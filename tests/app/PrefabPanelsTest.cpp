@@ -20,6 +20,7 @@
 #include "components/graphics/PanelValueComponents.h"
 #include "components/shared/PinAccess.h"
 #include "engine/Synth.h"
+#include "model/InstGuiObject.h"
 #include "model/InstModule.h"
 #include "model/PrefabPanels.h"
 #include "model/ProgramResources.h"
@@ -62,7 +63,13 @@ std::string ReadFile(const std::string& path)
 
 class PrefabPanelsTest : public modeltest::ModuleFixture {
 protected:
-    PrefabPanelsTest() { MarkGuiThread(); }
+    // The layout access the application installs at start-up.
+    PrefabPanelsTest()
+    {
+        MarkGuiThread();
+        SetPanelLayoutAccess(GetGuiPanelLayoutAccess());
+    }
+    ~PrefabPanelsTest() override { SetPanelLayoutAccess(nullptr); }
 
     template <class C>
     C* Make(int typeId)
@@ -79,7 +86,13 @@ protected:
         EXPECT_TRUE(owner->GetFlag());
         CPropertiesHelper* helper = owner->GetProperties();
         EXPECT_NE(helper, nullptr);
-        return helper ? helper->GetPanel() : nullptr;
+        if (!helper)
+            return nullptr;
+        // The owner's properties panel finds the panel's one GUI through its one "Properties"
+        // receiver, and keeps their layout.
+        EXPECT_EQ(helper->GetEntryCount(), 1);
+        EXPECT_EQ(helper->GetOrderCount(), 1);
+        return helper->GetPanel();
     }
     // A left press on the panel's button (its Mouse LDown's trigger).
     void Press(CInstModule* panel)
