@@ -19,6 +19,7 @@ namespace {
 
 // Connector indices used below.
 const int kView = 0;            // View input and output of every chain member
+const int kGuiArea = 1;         // GUI Object: the panel's Area
 const int kShapeArea = 1;       // Filled Rectangle: Area, Colour
 const int kShapeColour = 2;
 const int kMouseAreaArea = 1;   // Mouse Area: Area
@@ -31,6 +32,7 @@ const int kDialogAlpha = 1;
 const int kDialogSet = 2;
 const int kDialogColour = 0;    // Colour Dialog outputs: Colour, OK
 const int kDialogOk = 1;
+const int kRedrawNow = 1;       // Redraw: the trigger that repaints at once
 const int kPopupArea = 1;       // Popup List Control: Area ... List, Rows, Set
 const int kPopupList = 5;
 const int kPopupSet = 7;
@@ -80,7 +82,7 @@ public:
     }
     // The receiver captioned "Properties" feeding a GUI Object: answers the GUI, whose View
     // output starts the controls' chain.
-    CInstCustom* Gui(int bodyWidth, int bodyHeight)
+    CInstCustom* Gui(int bodyWidth, int bodyHeight, const char* panelArea)
     {
         CInstCustom* receiver = Place(TypeId::WirelessIn, 2, 2);
         CInstCustom* gui = Place(TypeId::GuiObject, 10, 2);
@@ -89,6 +91,8 @@ public:
             receiver->SetOutputType(0, CT_VIEW);
         }
         Link(receiver, 0, gui, kView);
+        // The sub-panel's own size: what its chain draws is clipped to it.
+        Link(Value(TypeId::String, 2, 6, panelArea), 0, gui, kGuiArea);
         if (auto* g = dynamic_cast<CInstGuiObject*>(gui)) {
             g->SetBodySizeValue(bodyWidth, bodyHeight);
             g->UpdateAutoViewArea();
@@ -115,7 +119,7 @@ CInstModule* BuildEditControl(CSynth& engine)
     CPanelBuilder b(engine, "EditControl");
     CInstCustom* in = b.Place(TypeId::StringInPin, 0, 12);
     CInstCustom* out = b.Place(TypeId::StringOutPin, 40, 12);
-    CInstCustom* gui = b.Gui(14, 3);
+    CInstCustom* gui = b.Gui(17, 5, "0,0,13,2.5");
     CInstCustom* edit = b.Place(TypeId::EditControl, 20, 2);
     CInstCustom* area = b.Value(TypeId::String, 10, 10, kControlArea);
     b.Link(gui, kView, edit, kView);
@@ -130,7 +134,7 @@ CInstModule* BuildColourControl(CSynth& engine)
     CPanelBuilder b(engine, "ColourControl");
     CInstCustom* in = b.Place(TypeId::ColourInPin, 0, 12);
     CInstCustom* out = b.Place(TypeId::ColourOutPin, 40, 12);
-    CInstCustom* gui = b.Gui(7, 3);
+    CInstCustom* gui = b.Gui(10, 5, "0,0,6,3");
     CInstCustom* swatch = b.Place(TypeId::FilledRectangle, 20, 2);
     CInstCustom* hotSpot = b.Place(TypeId::MouseArea, 28, 2);
     CInstCustom* press = b.Place(TypeId::MouseLDown, 28, 8);
@@ -149,6 +153,10 @@ CInstModule* BuildColourControl(CSynth& engine)
     // The first link answers the colour; the second carries the OK trigger out.
     b.Link(dialog, kDialogColour, out, 0);
     b.Link(dialog, kDialogOk, out, 0);
+    // The swatch is painted again once the owner has the new colour.
+    CInstCustom* redraw = b.Place(TypeId::Redraw, 44, 2);
+    b.Link(swatch, kView, redraw, kView);
+    b.Link(dialog, kDialogOk, redraw, kRedrawNow);
     return b.Finish();
 }
 
@@ -156,7 +164,7 @@ CInstModule* BuildPushButton(CSynth& engine)
 {
     CPanelBuilder b(engine, "PushButton");
     CInstCustom* out = b.Place(TypeId::TriggerOutPin, 40, 12);
-    CInstCustom* gui = b.Gui(6, 3);
+    CInstCustom* gui = b.Gui(9, 5, "0,0,5,3");
     CInstCustom* button = b.Place(TypeId::FilledRectangle, 20, 2);
     CInstCustom* hotSpot = b.Place(TypeId::MouseArea, 28, 2);
     CInstCustom* press = b.Place(TypeId::MouseLDown, 28, 8);
@@ -177,12 +185,13 @@ CInstModule* BuildCheckBox(CSynth& engine)
     CPanelBuilder b(engine, "CheckBox");
     CInstCustom* in = b.Place(TypeId::FloatInPin, 0, 12);
     CInstCustom* out = b.Place(TypeId::FloatOutPin, 40, 12);
-    CInstCustom* gui = b.Gui(4, 3);
+    CInstCustom* gui = b.Gui(6, 5, "0,0,2.5,2.5");
     CInstCustom* box = b.Place(TypeId::FilledRectangle, 20, 2);
     CInstCustom* tick = b.Place(TypeId::FilledRectangle, 26, 2);
     CInstCustom* hotSpot = b.Place(TypeId::MouseArea, 32, 2);
     CInstCustom* press = b.Place(TypeId::MouseLDown, 32, 8);
     CInstCustom* invert = b.Place(TypeId::BooleanNot, 32, 14);
+    CInstCustom* hold = b.Place(TypeId::FloatSampleAndHold, 38, 14);
     CInstCustom* tickArea = b.Place(TypeId::FloatToArea, 20, 10);
     CInstCustom* boxArea = b.Value(TypeId::String, 10, 10, kBoxArea);
     CInstCustom* boxColour = b.Value(TypeId::String, 10, 14, kBoxColour);
@@ -202,10 +211,16 @@ CInstModule* BuildCheckBox(CSynth& engine)
     b.Link(tickColour, 0, tick, kShapeColour);
     b.Link(boxArea, 0, hotSpot, kMouseAreaArea);
     b.Link(hotSpot, 0, press, 0);
+    // A press takes the inverted value and sends it out. The hold keeps the value's own
+    // triggers (the owner's pushes into the panel) from going out as changes.
     b.Link(in, 0, invert, 0);
-    // The first link answers the inverted value; the second carries the press out.
-    b.Link(invert, 0, out, 0);
-    b.Link(press, kLDownTrigger, out, 0);
+    b.Link(invert, 0, hold, 0);
+    b.Link(press, kLDownTrigger, hold, 1);
+    b.Link(hold, 0, out, 0);
+    // The panel is painted again once the owner has the new value.
+    CInstCustom* redraw = b.Place(TypeId::Redraw, 44, 2);
+    b.Link(tick, kView, redraw, kView);
+    b.Link(hold, 0, redraw, kRedrawNow);
     return b.Finish();
 }
 
@@ -217,7 +232,7 @@ CInstModule* BuildDropList(CSynth& engine)
     b.Place(TypeId::StringInPin, 0, 20);
     CInstCustom* options = b.Place(TypeId::StringInPin, 0, 24);
     CInstCustom* out = b.Place(TypeId::IntOutPin, 40, 12);
-    CInstCustom* gui = b.Gui(14, 3);
+    CInstCustom* gui = b.Gui(17, 5, "0,0,13,2.5");
     CInstCustom* list = b.Place(TypeId::PopupListControl, 20, 2);
     CInstCustom* area = b.Value(TypeId::String, 10, 10, kControlArea);
     b.Link(gui, kView, list, kView);

@@ -10,8 +10,8 @@
 // | 185      | "ColourControl" | in 0 Colour; out 0 Colour                  | a swatch that opens a Colour  |
 // |          |                 |                                            | Dialog                        |
 // | 186      | "PushButton"    | out 0 Trigger                              | a button: a press is a trigger|
-// | 187      | "CheckBox"      | in 0 Float (the owner's Boolean); out 0    | a box whose press answers the |
-// |          |                 | Float (the Boolean inverted)               | value inverted                |
+// | 187      | "CheckBox"      | in 0 Float (the owner's Boolean); out 0    | a box with a tick; a press    |
+// |          |                 | Float (the Boolean inverted at the press)  | sends the value inverted      |
 // | 188      | "Drop List"     | in 0 Int, 1 and 2 String (unused), 3 String| a Popup List Control of in 3's|
 // |          |                 | (the options); out 0 Int                   | options, selecting in 0       |
 //
