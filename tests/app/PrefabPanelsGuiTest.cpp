@@ -7,6 +7,8 @@
 #include <string>
 
 #include "components/data/DataComponents.h"
+#include "components/data/ListSelectors.h"
+#include "components/graphics/DialogComponents.h"
 #include "components/graphics/PanelValueComponents.h"
 #include "engine/Synth.h"
 #include "model/InstGuiObject.h"
@@ -150,8 +152,9 @@ protected:
     {
         CPoint p(x, y);
         window->ClientToScreen(&p);
-        Xdotool("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y));
-        App::RunUntil([] { return false; }, 50);
+        // Without --sync: a pointer already there would keep it waiting for a move.
+        Xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+        App::RunUntil([] { return false; }, 100);
         Xdotool("click 1");
     }
 
@@ -202,7 +205,82 @@ TEST_F(PrefabPanelsGuiTest, CheckBoxPanelIsShownAndAClickToggles)
     EXPECT_TRUE(RunGuiUntil([&] { return !flag->GetValue(); }));
     // The tick goes with the value; a second press brings both back.
     EXPECT_LT(FindColour(0, 0, 0, 0).count, 10);
+    App::RunUntil([] { return false; }, 700);  // not a double click
     Click(tick.x, tick.y);
     EXPECT_TRUE(RunGuiUntil([&] { return flag->GetValue(); }));
     EXPECT_GE(FindColour(0, 0, 0, 80).count, 80);
+}
+
+// The ColourControl's swatch shows the owner's colour (opaque black at first); a click opens
+// the colour dialog (a double answers red) and the swatch turns red.
+TEST_F(PrefabPanelsGuiTest, ColourControlPanelShowsAndPicksTheColour)
+{
+    auto* colour = Inside<CInstColour>(TypeId::Colour);
+    ASSERT_NE(colour, nullptr);
+    int opened = 0;
+    CInstColourDialog::s_chooser = [&](DWORD, DWORD* chosen) {
+        ++opened;
+        *chosen = 0x000000FF;  // red, as a colour reference
+        return true;
+    };
+    colour->ToggleFlag();
+    Show();
+    const Found swatch = FindColour(0, 0, 0, 300);
+    ASSERT_GE(swatch.count, 300) << "5 by 2 squares at zoom 10, rounded";
+    Click(swatch.x, swatch.y);
+    EXPECT_TRUE(RunGuiUntil([&] { return colour->GetColour() == 0xFFFF0000u; })) << std::hex << colour->GetColour();
+    EXPECT_EQ(opened, 1);
+    EXPECT_GE(FindColour(255, 0, 0, 300).count, 300);
+    CInstColourDialog::s_chooser = nullptr;
+}
+
+// The EditControl shows the String's text; a click opens the edit box, what is typed reaches
+// the String.
+TEST_F(PrefabPanelsGuiTest, EditControlPanelTakesTypedText)
+{
+    auto* text = Inside<CInstString>(TypeId::String);
+    ASSERT_NE(text, nullptr);
+    CStringArray texts;
+    texts.Add("MMMMMMMM");
+    text->SetTextFromArray(&texts);
+    text->ToggleFlag();
+    Show();
+    const Found shown = FindColour(0, 0, 0, 20);
+    ASSERT_GE(shown.count, 20) << "the text is drawn";
+    Click(shown.x, shown.y);
+    App::RunUntil([] { return false; }, 300);
+    Xdotool("key --clearmodifiers ctrl+a");
+    Xdotool("type --delay 20 xyz");
+    Xdotool("key Return");
+    EXPECT_TRUE(RunGuiUntil([&] { return std::string(text->GetValue()) == "xyz"; }))
+        << std::string(text->GetValue());
+}
+
+// The Drop List shows the Index Selector's option; a press opens the list over it, and the
+// button let go one row lower picks the next option.
+TEST_F(PrefabPanelsGuiTest, DropListPanelPicksAnOption)
+{
+    auto* selector = Inside<CInstIndexSelector>(TypeId::IndexSelector);
+    ASSERT_NE(selector, nullptr);
+    const auto stringSymbol = modeltest::MakeSymbol(958, {}, {{CT_STRING, 4, 1}});
+    auto* list = new modeltest::CRecorder(&engine, module, stringSymbol.get(), 20, 8);
+    module->GetSchematic()->AddComponent(list);
+    list->m_stringAnswer = "WWWWW, MMMMM, HHHHH";
+    module->AddLink(list, selector, 0, 0);
+    selector->Evaluate();
+    selector->ToggleFlag();
+    Show();
+    const Found shown = FindColour(0, 0, 0, 20);
+    ASSERT_GE(shown.count, 20) << "the option is drawn";
+    CPoint p(shown.x, shown.y);
+    window->ClientToScreen(&p);
+    Xdotool("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y));
+    App::RunUntil([] { return false; }, 50);
+    Xdotool("mousedown 1");
+    App::RunUntil([] { return false; }, 300);
+    // One row lower: the rows are as high as the control (1.5 squares, 15 pixels).
+    Xdotool("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y + 16));
+    App::RunUntil([] { return false; }, 300);
+    Xdotool("mouseup 1");
+    EXPECT_TRUE(RunGuiUntil([&] { return selector->GetSelected() == 1; })) << selector->GetSelected();
 }
