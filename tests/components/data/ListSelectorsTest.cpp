@@ -9,6 +9,7 @@
 #include "components/data/ListSelectors.h"
 #include "engine/AppSettings.h"
 #include "engine/AsioHost.h"
+#include "engine/EngineLock.h"
 #include "model/ModulePins.h"
 #include "model/PropertiesHelper.h"
 #include "model/TypeIds.h"
@@ -36,9 +37,13 @@ std::vector<std::string> Rows(CInstDeviceList* list)
 
 class ListSelectorTest : public FlowFixture {
 protected:
+    // The driver a test started is stopped before its server goes.
     ~ListSelectorTest() override
     {
         g_audioDevice = AUDIO_NONE;
+        EngineLock();
+        AsioShutdown();
+        EngineUnlock();
         AsioInstallDrivers({});
     }
 
@@ -141,6 +146,10 @@ TEST_F(ListSelectorTest, SettingsAnswersJacksRateOnADummyServer)
     const std::vector<float> values = Values(s);
     EXPECT_EQ(values[1], 48000.0f);
     EXPECT_EQ(values[2], 256.0f);
+    g_audioDevice = AUDIO_NONE;
+    EngineLock();
+    AsioShutdown();
+    EngineUnlock();
 }
 
 TEST_F(ListSelectorTest, IndexSelectorListsSortsAndKeepsTheSelectionByIndex)
