@@ -9,6 +9,7 @@
 #include "components/stream/code/InstCode.h"
 #include "engine/Synth.h"
 #include "model/InstModule.h"
+#include "model/Schematic.h"
 #include "model/TypeIds.h"
 #include "platform/Threads.h"
 
@@ -43,7 +44,10 @@ void BM_Compile200LineDspCodeKeystroke(benchmark::State& state)
         code->GetEditor().SetText((text + "// " + std::to_string(++k)).c_str());
         code->UpdateSource();
     }
-    state.counters["stage2_bytes"] = code->GetCodeUnit() ? code->GetCodeUnit()->GetStageSize(stage2) : 0;
+    int bytes = 0;
+    for (int stage = 0; code->GetCodeUnit() && stage < kCodeStageCount; ++stage)
+        bytes += code->GetCodeUnit()->GetStageSize(stage);
+    state.counters["code_bytes"] = bytes;
 }
 BENCHMARK(BM_Compile200LineDspCodeKeystroke)->Unit(benchmark::kMillisecond);
 
