@@ -15,7 +15,7 @@
 //     (delays, rates and the host's timing), voices/ (voice sources and poly sections),
 //     analysis/ (probes of running code), midi/ (components of MIDI messages), bus/ (bus
 //     elements) or plugins/; a kind the family lacks so far gets a sub-folder of its own
-//     with its first class (wave/, graphs/, presets/). A base that another family's
+//     with its first class (wave/, graphs/, presets/, code/ for the component written as text). A base that another family's
 //     classes derive from too (as CInstDynBase2 is) belongs in components/shared/: a family
 //     includes nothing of another.
 //   - The test: in the same sub-folder of tests/components/stream/, listed in that folder's

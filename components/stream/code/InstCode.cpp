@@ -178,10 +178,13 @@ void CInstCode::SetTextFromArray(const CStringArray* texts)
 
 void CInstCode::Evaluate()
 {
-    const int callId = NewCallId();
-    for (int i = 0; i < m_inputs.GetSize(); ++i) {
+    // Every declared input of a fixed type asks its sources for that type, under one call id
+    // (the guard would let only the first of them through if each went by L2R_InOutTypeChanged).
+    m_processPass = NewCallId();
+    const int n = m_pCodeUnit ? m_pCodeUnit->GetInputCount() : 0;
+    for (int i = 0; i < n && i < m_inputs.GetSize(); ++i) {
         if (DeclaredInputType(i) != kStreamType)
-            L2R_InOutTypeChanged(callId, short(i));
+            m_inputs[i]->R2L_SetInOutType(NewCallId(), m_inputs[i]->GetTypeId());
     }
     if (!m_precompiled)
         Compile();

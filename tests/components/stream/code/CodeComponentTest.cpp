@@ -281,6 +281,25 @@ TEST_F(CodeComponentTest, DeclaredStreamConnectorsFollowThePolyOrMonoOfTheLinks)
     EXPECT_EQ(upstream->types, std::vector<int>({CT_STREAM}));
 }
 
+// Evaluate asks the source of every declared input of a fixed type for that type; declared
+// Stream inputs follow the links instead.
+TEST_F(CodeComponentTest, EvaluateRetypesEveryFixedInput)
+{
+    CInstCode* code = Make(TypeId::Assembler);
+    code->SetSource("monoin a; streamin s; polyin p; monoout y;");
+    std::vector<CTypeProbe*> probes;
+    for (int i = 0; i < 3; ++i) {
+        probes.push_back(Probe());
+        Connect(probes.back(), 0, code, i);
+    }
+    for (CTypeProbe* probe : probes)
+        probe->types.clear();
+    code->Evaluate();
+    EXPECT_EQ(probes[0]->types, std::vector<int>({CT_MONO}));
+    EXPECT_TRUE(probes[1]->types.empty());
+    EXPECT_EQ(probes[2]->types, std::vector<int>({CT_POLY}));
+}
+
 // An assembler-mode and a DSP-code component in a chain, compiled by the output device's
 // routine build and run in the arena, against numpy float32; their declared names read the
 // cells of their sources.
