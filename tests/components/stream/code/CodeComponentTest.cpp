@@ -236,6 +236,28 @@ TEST_F(CodeComponentTest, ConnectorsFollowTheDeclarations)
     EXPECT_EQ(code->GetSpareOutputCount(), 0);
 }
 
+// A link put back (an undone removal) on a connector resting in the pool brings it back, with
+// those before it in the pool, as a placeholder holding the link.
+TEST_F(CodeComponentTest, ALinkBackOnAPooledConnectorBringsItBack)
+{
+    CInstCode* code = Make(TypeId::Assembler);
+    code->SetSource("monoin a; monoin b; monoout y;");
+    CConnIn* b = code->GetInput(1);
+    CInstCustom* source = Add(new CCodeLaneSource(&engine, Root(), laneSymbol.get()));
+    CLink* link = Connect(source, 0, code, 1);
+    link->Detach(true);
+    code->SetSource("monoin a; monoout y;");
+    ASSERT_EQ(code->GetInputCount(), 1);
+    ASSERT_EQ(code->GetSpareInput(0), b);
+
+    ASSERT_TRUE(link->Reattach());
+    ASSERT_EQ(code->GetInputCount(), 2);
+    EXPECT_EQ(code->GetInput(1), b);
+    EXPECT_EQ(b->GetTypeId(), CInstCode::kPlaceholderType);
+    EXPECT_EQ(b->GetLink(0), link);
+    EXPECT_EQ(code->GetSpareInputCount(), 0);
+}
+
 // A Poly request at a declared Stream output makes every declared Stream connector Poly and
 // goes upstream; the links' loss brings Stream back.
 TEST_F(CodeComponentTest, DeclaredStreamConnectorsFollowThePolyOrMonoOfTheLinks)
