@@ -3,6 +3,7 @@
 // bytes, and short or damaged records refused.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -282,7 +283,9 @@ TEST_F(CodeRecordTest, SavedRecordReadsBackToEqualBytesAndDamageIsRefused)
     for (size_t cut = 0; cut < saved.size(); ++cut) {
         SCOPED_TRACE(cut);
         const std::vector<BYTE> shortRecord(saved.begin(), saved.begin() + long(cut));
-        CInstCode* c = Make(TypeId::Code);
+        // (Not placed: a schematic holds fewer components than the record has bytes.)
+        std::unique_ptr<CInstCustom> c(Root()->CreateInst(&engine, Root(), TypeId::Code, 2, 3));
+        ASSERT_NE(c, nullptr);
         EXPECT_THROW(modeltest::Load(shortRecord, [&](CArchive& ar) { c->LoadBinData(ar, 80); }),
                      CArchiveException);
     }
