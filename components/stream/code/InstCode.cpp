@@ -767,7 +767,7 @@ void CInstCode::Draw(gdip::Graphics* graphics, float z, CInstCustom*, gdip::Rect
 {
     if (!graphics || z == 0.0f)
         return;
-    DrawSnapped(graphics, int(z * float(m_x)), int(z * (float(m_y) - 1.0f)), z);
+    DrawSnapped(graphics, int(z * float(m_x)), int(z * float(m_y)), z);
     const gdip::ARGB colour = kCaptionColour;
     GdipTextLabel(graphics, &colour, m_caption, z * float(m_x), z * (float(m_y) - 1.5f), 1.1f * z,
                   int(z * (m_editWidth + 2.0f)));
@@ -777,10 +777,10 @@ void CInstCode::DrawSnapped(gdip::Graphics* graphics, int px, int py, float z)
 {
     if (!graphics || z == 0.0f)
         return;
-    // The drawing's origin is one square above the component's position: the text area
-    // stands at the position, where the edit window opens.
+    // (px, py) is the component's position in pixels. The drawing's origin is one square above
+    // it: the text area stands at the position, where the edit window opens.
     const float gx = float(px) / z;
-    const float gy = float(py) / z;
+    const float gy = float(py) / z - 1.0f;
     auto X = [&](float x) { return (gx + x) * z; };
     auto Y = [&](float y) { return (gy + y) * z; };
     const float bodyWidth = m_editWidth + 2.0f, bodyHeight = m_editHeight + 0.8f;

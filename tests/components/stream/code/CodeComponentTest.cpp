@@ -511,6 +511,18 @@ TEST_F(CodeComponentTest, GeometryAndDrawing)
         EXPECT_EQ(pixel(6.0f, 6.0f), 0xFFFFFFFFu) << "text area";
         EXPECT_EQ(pixel(6.0f, 9.2f), CInstCode::ModeColour(mode)) << "body below the text";
     }
+    // Dragged to (10, 5): drawn there as at its own position.
+    gdip::Bitmap dragged(200, 200);
+    gdip::Graphics draggedGraphics(&dragged);
+    code->DrawSnapped(&draggedGraphics, 80, 40, 8.0f);
+    auto at = [&](float gx, float gy) {
+        gdip::Color colour;
+        dragged.GetPixel(int(gx * 8.0f), int(gy * 8.0f), &colour);
+        return colour.GetValue();
+    };
+    EXPECT_EQ(at(10.5f, 7.0f), CInstCode::ModeColour(2));
+    EXPECT_EQ(at(14.0f, 8.0f), 0xFFFFFFFFu);
+    EXPECT_EQ(at(14.0f, 11.2f), CInstCode::ModeColour(2));
 }
 
 // The end of an edit reaches the window as one notice with the old and new text; a text set
