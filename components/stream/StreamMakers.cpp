@@ -15,7 +15,7 @@
 //     (delays, rates and the host's timing), voices/ (voice sources and poly sections),
 //     analysis/ (probes of running code), midi/ (components of MIDI messages), bus/ (bus
 //     elements) or plugins/; a kind the family lacks so far gets a sub-folder of its own
-//     with its first class (wave/, graphs/, presets/, frames/). A base that another family's
+//     with its first class (wave/, graphs/, presets/, frames/, code/). A base that another family's
 //     classes derive from too (as CInstDynBase2 is) belongs in components/shared/: a family
 //     includes nothing of another.
 //   - The test: in the same sub-folder of tests/components/stream/, listed in that folder's
@@ -27,6 +27,7 @@
 #include "components/stream/analysis/InstRunOnce.h"
 #include "components/stream/bus/InstBusExtract.h"
 #include "components/stream/bus/InstPolyToPoly.h"
+#include "components/stream/code/InstCode.h"
 #include "components/stream/envelopes/InstADSR.h"
 #include "components/stream/filters/InstBiquadFilters.h"
 #include "components/stream/frames/FrameComponents.h"
@@ -62,6 +63,18 @@
 namespace {
 
 const SFactoryMaker kStreamMakers[] = {
+    ZV_MAKER(TypeId::Assembler, CInstCode, MakeWithMode, "Assembler",
+             "Allows you to create a component using x86 compatible assembly language.\nInputs and outputs can be "
+             "created and code can be written to process input data and send it to the outputs\nWARNING: incorrect "
+             "assembler code can cause the application to crash"),
+    ZV_MAKER(TypeId::CodeGEdit, CInstCode, MakeWithMode, "Assembler",
+             "Allows you to create a component using x86 compatible assembly language.\nInputs and outputs can be "
+             "created and code can be written to process input data and send it to the outputs\nWARNING: incorrect "
+             "assembler code can cause the application to crash"),
+    ZV_MAKER(TypeId::Code, CInstCode, MakeWithMode, "Code",
+             "Allows you to create a component using our high-level programming language\nInputs and outputs can be "
+             "created and code can be written to process input data and send it to the outputs"),
+    ZV_MAKER(TypeId::CodeEditEvents, CInstCode, MakeWithMode, "Events", ""),
     ZV_MAKER(TypeId::PolyToMono, CInstPolyToMono, MakePlain, "Poly to Mono",
              "Converts a collection of multi-channel signals into one single channel signal"),
     ZV_MAKER(TypeId::MonoTestOsc, CInstMonoTestOsc, MakePlain, "Mono Test", ""),
