@@ -24,6 +24,7 @@
 #include "components/graphics/AreaComponents.h"
 #include "components/graphics/ColourComponents.h"
 #include "components/graphics/DialogComponents.h"
+#include "components/graphics/DisplayComponents.h"
 #include "components/graphics/DragComponents.h"
 #include "components/graphics/FillStateComponents.h"
 #include "components/graphics/InstEditControl.h"
@@ -41,6 +42,7 @@
 #include "components/graphics/TransformComponents.h"
 #include "components/graphics/MouseComponents.h"
 #include "components/graphics/PanelControls.h"
+#include "components/graphics/PanelValueComponents.h"
 #include "model/FactoryTable.h"
 #include "model/TypeIds.h"
 
@@ -63,6 +65,8 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Passes on the mouse messages that fall inside an area of the view"),
     ZV_MAKER(TypeId::GuiTest, CInstGuiTest, MakePlain, "GUI Test", ""),
     ZV_MAKER(TypeId::Slider, CInstSlider, MakePlain, "Slider", ""),
+    ZV_MAKER(TypeId::TriggerButton, CInstTriggerButton, MakePlain, "Trigger Button", ""),
+    ZV_MAKER(TypeId::Colour, CInstColour, MakePlain, "Colour", ""),
     ZV_MAKER(TypeId::Translate, CInstTranslate, MakePlain, "Translate", "Moves everything drawn after it"),
     ZV_MAKER(TypeId::MouseLDown, CInstMouseLDown, MakePlain, "Mouse LDown",
              "Triggers when the left mouse button is pressed"),
@@ -214,6 +218,12 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Fills an area with a linear colour gradient"),
     ZV_MAKER(TypeId::RadialGradient, CInstRadialGradient, MakePlain, "Radial Gradient",
              "Fills an area with a radial colour gradient"),
+    ZV_MAKER(TypeId::WaveDisplay, CInstWaveDisplay, MakePlain, "Wave Display", "Displays a graph of a signal"),
+    ZV_MAKER(TypeId::FFTDisplay, CInstFFTDisplay, MakePlain, "FFT Display", "Displays the FFT for a signal"),
+    ZV_MAKER(TypeId::FFTDisplayLogged, CInstFFTDisplayLogged, MakePlain, "FFT Display (logged)",
+             "Displays the logged FFT for a signal"),
+    ZV_MAKER(TypeId::Envelope, CInstEnvelope, MakePlain, "Envelope", ""),
+    ZV_MAKER(TypeId::PolyDisplay, CInstPolyDisplay, MakePlain, "Poly Display", ""),
 };
 
 }  // namespace

@@ -220,14 +220,7 @@ void CInstZVPlugin::OnMouse(CMouseMsg* msg)
     std::unique_ptr<CPluginSelectDialog> chooser = MakePluginSelectDialog();
     if (!chooser)
         return;
-    CStringArray found;
-    ListFolder(PluginFolder(), "*.so", &found);
-    std::vector<CString> names;
-    for (int k = 0; k < found.GetSize(); ++k)
-        names.push_back(found[k]);
-    std::sort(names.begin(), names.end());
-    for (const CString& name : names)
-        chooser->m_plugins.Add(name);
+    chooser->m_folder = PluginFolder();
     if (chooser->DoModal() == IDOK && !chooser->m_strSelected.IsEmpty())
         LoadPlugin(chooser->m_strSelected);
 }

@@ -247,21 +247,27 @@ TEST_F(ZVPluginTest, FailedLoadsSayWhyAndLeaveTheComponentEmptyAndClickable)
     EXPECT_EQ(CInstZVPlugin::PluginPath("x.so"), GetInstallFolder() + "/ZVPlugins/x.so");
 }
 
-// The chooser as the application would show it: offers what it is given, answers a choice.
+// The chooser as the application would show it: notes what it is to offer, answers a choice.
 class CChoosingDialog : public CPluginSelectDialog {
 public:
     int DoModal() override
     {
+        ++s_opened;
         s_offered.clear();
         for (int k = 0; k < m_plugins.GetSize(); ++k)
             s_offered.push_back(m_plugins[k].c_str());
+        s_folder = m_folder.c_str();
         m_strSelected = s_choice.c_str();
         return s_answer;
     }
+    static int s_opened;
+    static std::string s_folder;
     static std::vector<std::string> s_offered;
     static std::string s_choice;
     static int s_answer;
 };
+int CChoosingDialog::s_opened = 0;
+std::string CChoosingDialog::s_folder;
 std::vector<std::string> CChoosingDialog::s_offered;
 std::string CChoosingDialog::s_choice;
 int CChoosingDialog::s_answer = IDOK;
@@ -281,12 +287,14 @@ TEST_F(ZVPluginTest, ALeftClickOffersTheFolderAndLoadsTheChoice)
     CChoosingDialog::s_answer = IDCANCEL;
     plugin->OnMouse(&press);
     EXPECT_FALSE(plugin->IsLoaded());
-    EXPECT_EQ(CChoosingDialog::s_offered, (std::vector<std::string>{kWorking, kNullMain, kNoMain}));
+    // The libraries of the ZVPlugins folder, never those of the VST "Plugins Folder".
+    EXPECT_TRUE(CChoosingDialog::s_offered.empty());
+    EXPECT_EQ(CChoosingDialog::s_folder + "/x.so", std::string(CInstZVPlugin::PluginPath("x.so").c_str()));
     CMouseMsg move(nullptr, pixel, 8.0f, kMouseMove);
     CChoosingDialog::s_answer = IDOK;
-    CChoosingDialog::s_offered.clear();
+    const int opened = CChoosingDialog::s_opened;
     plugin->OnMouse(&move);
-    EXPECT_TRUE(CChoosingDialog::s_offered.empty());
+    EXPECT_EQ(CChoosingDialog::s_opened, opened);
     plugin->OnMouse(&press);
     EXPECT_TRUE(plugin->IsLoaded());
     EXPECT_EQ(plugin->GetInputCount(), 2);
