@@ -62,6 +62,7 @@ public:
         sizer->Add(m_web, 1, wxEXPAND);
         m_frame->SetSizer(sizer);
         m_frame->SetClientSize(std::max(1, rect.Width()), std::max(1, rect.Height()));
+        m_frame->Layout();
         if (pos == wxDefaultPosition)
             m_frame->Centre();
         WritePage(html);
