@@ -136,6 +136,12 @@ enum { kWidthInput = 0, kHeightInput = 1, kStepInput = 2, kShowInput = 3, kHideI
 
 }  // namespace
 
+bool CZVCustomDlg::OnInitDialog()
+{
+    SetFocus();
+    return true;
+}
+
 void CZVCustomDlg::OnPaint(gdip::Graphics& g, const CRect& update)
 {
     g.SetSmoothingMode(gdip::SmoothingModeHighQuality);
@@ -154,15 +160,29 @@ void CZVCustomDlg::Send(CPoint point, int kind)
 void CZVCustomDlg::OnLButtonDown(UINT flags, CPoint point)
 {
     float r = 1.0f / m_pOwner->GetScale();
-    if (m_pOwner->HitEditArea(float(point.x) * r, float(point.y) * r))
+    if (m_pOwner->HitEditArea(float(point.x) * r, float(point.y) * r)) {
+        // Pressed on an edit area: the dialog holds the mouse until the release, so that the
+        // drag goes on (captured moves) wherever the pointer goes.
         m_bPressed = 1;
+        SetCapture();
+    }
     Send(point, kMouseLeftDown);
 }
 
 void CZVCustomDlg::OnLButtonUp(UINT flags, CPoint point)
 {
-    Send(point, m_bPressed ? kMouseCaptureReleased : kMouseLeftUp);
+    const bool pressed = m_bPressed != 0;
+    Send(point, pressed ? kMouseCaptureReleased : kMouseLeftUp);
     m_bPressed = 0;
+    if (pressed && GetCapture() == this)
+        ReleaseCapture();
+}
+
+void CZVCustomDlg::OnCaptureChanged(Window* newOwner)
+{
+    // The capture taken away (another window took it, the dialog hid): the press is over.
+    if (newOwner != this)
+        m_bPressed = 0;
 }
 
 void CZVCustomDlg::OnMouseMove(UINT flags, CPoint point)

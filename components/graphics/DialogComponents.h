@@ -71,10 +71,15 @@ public:
     explicit CZVCustomDlg(CInstCustomDialog* owner) : m_pOwner(owner) {}
 
 protected:
+    // Takes the keyboard focus, so that Enter and Esc reach it from the start.
+    bool OnInitDialog() override;
     void OnPaint(gdip::Graphics& g, const CRect& update) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
+    // The dialog has no double clicks: a second click in a row is a press like the first.
+    void OnLButtonDblClk(UINT flags, CPoint point) override { OnLButtonDown(flags, point); }
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnMouseMove(UINT flags, CPoint point) override;
+    void OnCaptureChanged(Window* newOwner) override;
     void OnKeyDown(UINT vk, UINT repeatCount, UINT flags) override;
 
 private:
