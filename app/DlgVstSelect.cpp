@@ -40,7 +40,7 @@ bool CDlgVstSelect::OnInitDialog()
 {
     m_list.Create(this, CRect(kMargin, kMargin, kWidth - kMargin, kMargin + kListHeight), IDC_VST_SELECT_LIST);
     if (m_plugins.GetSize() == 0)
-        ListPlugins(GetAppSettings().m_pluginsFolder, &m_plugins);
+        ListPlugins(m_folder.IsEmpty() ? GetAppSettings().m_pluginsFolder : m_folder, &m_plugins);
     for (int i = 0; i < m_plugins.GetSize(); i++)
         m_list.AddString(m_plugins[i]);
     m_list.SetOnSelChange([this] { OnSelChange(); });
@@ -65,6 +65,7 @@ void CDlgVstSelect::OnSelChange()
 int CAppPluginSelectDialog::DoModal()
 {
     m_dialog.m_plugins = m_plugins;
+    m_dialog.m_folder = m_folder;
     const int result = m_dialog.DoModal();
     m_nSelected = m_dialog.m_nSelected;
     m_strSelected = m_dialog.m_strSelected;

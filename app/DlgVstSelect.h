@@ -1,7 +1,8 @@
 // CDlgVstSelect: lets the user pick a VST plug-in from a list.
 //
 // The caller may put the names to offer into m_plugins; without them the list offers the
-// plug-in libraries ("*.so") of the settings' "Plugins Folder", in name order. After IDOK
+// plug-in libraries ("*.so") of m_folder, or of the settings' "Plugins Folder" when m_folder is
+// empty, in name order. After IDOK
 // the caller reads m_strSelected, the chosen name (empty when nothing was selected), and
 // m_nSelected, its index (-1 for none). A double-click on an item chooses it as OK does.
 // Controls: the list 1043, OK and Cancel.
@@ -31,6 +32,8 @@ public:
     CString m_strSelected;
     // The names the list offers, in order (filled from the plug-ins folder when empty).
     CStringArray m_plugins;
+    // The folder whose libraries are offered when no names are given (empty: "Plugins Folder").
+    CString m_folder;
 };
 
 // The dialog as plug-in components see it (model/PluginSelectDialog.h): the names go in

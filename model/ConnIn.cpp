@@ -690,9 +690,19 @@ bool CConnIn::IsStreamInput() const
     }
 }
 
+bool CConnIn::IsFrameInput() const
+{
+    return GetTypeId() == CT_FRAME;
+}
+
 void CConnIn::R2L_AllocateOffsets(int callId, int* cursor)
 {
     CHECK_ENGINE_LOCK_HELD();
+    if (IsFrameInput()) {
+        for (int k = 0; k < m_links.GetSize(); ++k)
+            m_links[k]->R2L_AllocateOffsets(callId, cursor);
+        return;
+    }
     if (IsStreamInput())
         MixAllocateOffsets(m_links.Vector(), StreamMixGetter(), callId, cursor);
 }
@@ -700,6 +710,11 @@ void CConnIn::R2L_AllocateOffsets(int callId, int* cursor)
 void CConnIn::R2L_InitData(int callId, CCompileInstList* record)
 {
     CHECK_ENGINE_LOCK_HELD();
+    if (IsFrameInput()) {
+        for (int k = 0; k < m_links.GetSize(); ++k)
+            m_links[k]->R2L_InitData(callId, record);
+        return;
+    }
     if (IsStreamInput())
         MixInitData(m_links.Vector(), StreamMixGetter(), callId, record);
 }
@@ -707,18 +722,34 @@ void CConnIn::R2L_InitData(int callId, CCompileInstList* record)
 void CConnIn::R2L_InitLane(int callId, CSoundProcess* process, int lane)
 {
     CHECK_ENGINE_LOCK_HELD();
+    if (IsFrameInput()) {
+        for (int k = 0; k < m_links.GetSize(); ++k)
+            m_links[k]->R2L_InitLane(callId, process, lane);
+        return;
+    }
     if (IsStreamInput())
         MixInitLane(m_links.Vector(), StreamMixGetter(), callId, process, lane);
 }
 
 int CConnIn::R2L_GetOffset()
 {
+    if (IsFrameInput())
+        return m_links.GetSize() > 0 ? m_links[0]->R2L_GetOffset() : 0;
     return IsStreamInput() ? MixGetOffset(m_links.Vector(), m_pStreamMix) : 0;
 }
 
 int CConnIn::R2L_Compile(int callId, BYTE* dataBlock, int stage, BYTE* buffer, int* pos)
 {
     CHECK_ENGINE_LOCK_HELD();
+    if (IsFrameInput()) {
+        int answer = 0;
+        for (int k = 0; k < m_links.GetSize(); ++k) {
+            const int a = m_links[k]->R2L_Compile(callId, dataBlock, stage, buffer, pos);
+            if (k == 0)
+                answer = a;
+        }
+        return answer;
+    }
     if (!IsStreamInput() || m_links.GetSize() == 0)
         return 0;
     const int answer = m_links[0]->R2L_Compile(callId, dataBlock, stage, buffer, pos);

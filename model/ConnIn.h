@@ -240,6 +240,10 @@ public:
     // Whether the input's type takes part in the stream mix: none (0), Poly, Mono, Template,
     // PolyBoolean, PolyInt, Mono4 or Stream.
     bool IsStreamInput() const;
+    // A Frame input passes allocation, compile, size, data and lane requests to every link's
+    // source like a stream input but never makes a mix cell; its offset is the frame cell of
+    // its first link (0 without links).
+    bool IsFrameInput() const;
     // The mix records, null until first needed (for tests and debugging views).
     const CStreamMixRecord* GetStreamMixRecord() const { return m_pStreamMix; }
     const CBusMixRecord* GetBusMixRecord() const { return m_pBusMix; }

@@ -1,8 +1,9 @@
 // CPluginSelectDialog: the plug-in chooser as a plug-in component sees it.
 //
 // A plug-in component whose library is not chosen yet asks the user for one in a modal list:
-// the component may put the names to offer into m_plugins (the libraries of its own folder);
-// with none the dialog offers the "*.so" libraries of the settings' "Plugins Folder". After
+// the component may put the names to offer into m_plugins; with none the dialog offers the
+// "*.so" libraries of m_folder, in name order, or of the settings' "Plugins Folder" when that
+// is empty. After
 // IDOK it reads m_strSelected, the chosen name (empty when nothing was selected), and
 // m_nSelected, its index (-1 for none).
 //
@@ -24,7 +25,8 @@ public:
     // Runs the list modally: IDOK, or IDCANCEL (2) when the user cancelled.
     virtual int DoModal() = 0;
 
-    CStringArray m_plugins;  // the names to offer, in order; empty: the plug-ins folder's
+    CStringArray m_plugins;  // the names to offer, in order; empty: the libraries of the folder
+    CString m_folder;        // the folder whose libraries are offered; empty: "Plugins Folder"
     int m_nSelected = -1;
     CString m_strSelected;
 };

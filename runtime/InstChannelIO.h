@@ -90,15 +90,3 @@ private:
     CCodeState<SRing> m_ring;
     CCodeState<int> m_ringIndex;
 };
-
-// The record through which a library in the program's own plug-in format reaches the
-// component that hosts it: three 32-bit fields, in this order, as the library reads them.
-struct CZVPluginCallbacks {
-    // Field 3 is null; fields 1 and 2 are the creator's to fill (zero until then).
-    CZVPluginCallbacks() = default;
-
-    DWORD m_outputOffset = 0;  // the host's output-offset callback (its 32-bit address)
-    DWORD m_inputSource = 0;   // the host's input-source callback
-    DWORD m_component = 0;     // the hosting component (its 32-bit handle)
-};
-static_assert(sizeof(CZVPluginCallbacks) == 12, "three 32-bit fields");

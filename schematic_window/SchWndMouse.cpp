@@ -117,7 +117,17 @@ void CSchematicWnd::OnLButtonDown(UINT flags, CPoint point)
     m_bLButtonDown = true;
     m_pressPoint = point;
     m_currentPoint = point;
-    if (m_operationButton == -1) {
+    if (m_bPopupShown) {
+        m_bPopupShown = false;
+        RedrawNow();
+    }
+    m_bSwallowDblClk = false;
+    m_bOperationPressed = m_operationButton != -1;
+    // Space, or the right button held over empty space, pans.
+    if (m_operationButton == -1 && m_bAllowEdit &&
+        (gui::GetKeyState(VK_SPACE) < 0 || (IsPanGesture(flags) && ItemAt(point).IsNull()))) {
+        BeginPan(true);
+    } else if (m_operationButton == -1) {
         const CSchItemRef item = ItemAt(point);
         if (!item.IsNull() && InEditArea(item, point)) {
             if (m_holder.IsNull())
@@ -148,14 +158,24 @@ void CSchematicWnd::OnLButtonUp(UINT flags, CPoint point)
         if (!item.IsNull() && InEditArea(item, point))
             Send(item, kMouseLeftUp, point);
     }
-    m_bPanning = false;
+    EndPan();
     m_bLButtonDown = false;
+    if (m_bOperationPressed && m_operationButton != -1)
+        PerformOperationButton();
+    m_bOperationPressed = false;
 }
 
 void CSchematicWnd::OnRButtonDown(UINT flags, CPoint point)
 {
-    (void)flags;
     m_toolTip.RelayTip(WM_RBUTTONDOWN);
+    if (m_bLButtonDown && m_bAllowEdit && m_rubberBand.IsRectEmpty() && m_holder.IsNull()) {
+        m_bRubberBand = false;
+        m_pressPoint = point;
+        BeginPan(true);
+        return;
+    }
+    if (m_bAllowEdit && OpenContextMenu(flags, point))
+        return;
     if (m_bDragDrop || m_bResizing || m_bLinkDrag || !m_holder.IsNull() || !m_rubberBand.IsRectEmpty())
         return;
     const CSchItemRef item = ItemAt(point);
@@ -170,7 +190,7 @@ void CSchematicWnd::OnRButtonDown(UINT flags, CPoint point)
 void CSchematicWnd::OnRButtonUp(UINT flags, CPoint point)
 {
     (void)flags;
-    m_bPanning = false;
+    EndPan();
     if (m_bTrackerGesture || m_holder.IsNull())
         return;
     const CSchItemRef holder = m_holder;
@@ -249,6 +269,10 @@ void CSchematicWnd::OnMouseMove(UINT flags, CPoint point)
         Send(m_holder, kMouseCapturedMove, point);
         return;
     }
+    if (m_bPanning && m_bLButtonDown) {
+        PanTo(point);
+        return;
+    }
     if (AnyGesture()) {
         UpdateToolTip(point);
         return;
@@ -295,7 +319,8 @@ void CSchematicWnd::UpdateToolTip(CPoint point)
 void CSchematicWnd::UpdateOperationHover(CPoint point)
 {
     int index = -1;
-    if (m_modifier.HasSelection()) {
+    // The operation buttons are editing tools: with editing off none is offered.
+    if (m_bAllowEdit && m_modifier.HasSelection()) {
         const gdip::PointF s = ToSchematic(point);
         index = m_modifier.HitOperationButton(int(s.X), int(s.Y));
     }
@@ -437,6 +462,7 @@ bool CSchematicWnd::OnSetCursor(UINT, UINT)
         return false;
     ScreenToClient(&point);
     UpdateCursor(0, point);
+    UpdateStatusText();
     return true;
 }
 
@@ -552,12 +578,14 @@ void CSchematicWnd::SetPopupMenuOwner(PopupMenuCallback callback, CInstCustom* c
 
 bool CSchematicWnd::OnCommand(UINT id)
 {
-    if (!m_popupMenuCallback || !m_pPopupMenuOwner || id < 64000)
-        return false;
+    // Only a component menu's ids go to its owner; every other command takes the window's way
+    // and leaves the owner set until the next popup replaces it.
+    if (!m_popupMenuCallback || !m_pPopupMenuOwner || id < kComponentMenuFirstId)
+        return OnWindowCommand(id);
     const PopupMenuCallback callback = m_popupMenuCallback;
     CInstCustom* owner = m_pPopupMenuOwner;
     m_popupMenuCallback = nullptr;
     m_pPopupMenuOwner = nullptr;
-    callback(owner, int(id) - 64000);
+    callback(owner, int(id - kComponentMenuFirstId));
     return true;
 }

@@ -3,6 +3,7 @@
 #include "schematic_window/SchematicModifier.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
@@ -133,21 +134,42 @@ void CSchematicModifier::SetZoom(float zoom, bool updateControl)
     const float old = GetZoom();
     SetZoomValue(zoom);
     const float now = GetZoom();
-    if (old >= GetAppSettings().m_defaultZoom && m_pWnd && old > 0.0f) {
-        // Re-centre: the schematic point under the client centre stays there.
-        CRect client;
-        m_pWnd->GetClientRect(client);
-        const float cx = client.Width() * 0.5f, cy = client.Height() * 0.5f;
-        float ox = 0, oy = 0;
-        GetScrollOrigin(ox, oy);
-        const float scale = now / old;
-        SetScrollOrigin(std::max(0.0f, (ox + cx) * scale - cx), std::max(0.0f, (oy + cy) * scale - cy));
-        UpdateModuleView(m_pWnd);
-    }
+    if (old >= GetAppSettings().m_defaultZoom && m_pWnd && old > 0.0f)
+        RecentreZoom(old, now);
     RedrawWindow();
     RefreshNavigator(true);
     if (updateControl && m_pZoomControl)
         m_pZoomControl->SetValue(now);
+}
+
+void CSchematicModifier::RecentreZoom(float oldZoom, float newZoom)
+{
+    if (!m_pWnd || oldZoom <= 0.0f)
+        return;
+    CRect client;
+    m_pWnd->GetClientRect(client);
+    const float cx = client.Width() * 0.5f, cy = client.Height() * 0.5f;
+    float x = 0, y = 0;
+    if (!m_selection.empty()) {
+        // The selection comes to the middle of the window.
+        const gdip::PointF centre = RectCentre(GetSelectionBounds(true));
+        x = centre.X - cx;
+        y = centre.Y - cy;
+    } else {
+        // The schematic point under the client centre stays there.
+        float ox = 0, oy = 0;
+        GetScrollOrigin(ox, oy);
+        x = (ox + cx) * newZoom / oldZoom - cx;
+        y = (oy + cy) * newZoom / oldZoom - cy;
+    }
+    // An axis on which the whole schematic fits starts at 0.
+    const int side = int(std::lround(255.0f * newZoom));
+    if (side < client.Width() || x <= 0.0f)
+        x = 0.0f;
+    if (side < client.Height() || y <= 0.0f)
+        y = 0.0f;
+    SetScrollOrigin(x, y);
+    UpdateModuleView(m_pWnd);
 }
 
 void CSchematicModifier::ResetZoom()

@@ -133,6 +133,9 @@ public:
     // redraws.
     void SetZoom(float zoom, bool updateControl);
     void ResetZoom();
+    // After a zoom change from oldZoom: the origin centres the selection (with links) or keeps
+    // the point under the client centre; an axis on which the schematic fits starts at 0.
+    void RecentreZoom(float oldZoom, float newZoom);
     void ZoomAt(float originX, float originY, float zoom);
     // Neither origin coordinate goes below 0.
     void ScrollBy(float dx, float dy);

@@ -1,5 +1,5 @@
-// CSchematicWnd: construction, focus, timers, destruction and the keys. (Painting and the
-// redraw entry points: SchWndPaint.cpp; edit actions: SchWndEdit.cpp.)
+// CSchematicWnd: construction, focus, timers and destruction. (Painting and the redraw entry
+// points: SchWndPaint.cpp; edit actions: SchWndEdit.cpp; keys: SchWndKeys.cpp.)
 #include "schematic_window/SchematicWnd.h"
 
 #include "engine/AsioHost.h"
@@ -105,7 +105,7 @@ void CSchematicWnd::OnKillFocus(gui::Window* newFocus)
         EndHoldAsReleased(m_currentPoint);
     m_linkHover = CSchLinkRef();
     m_bLButtonDown = false;
-    m_bPanning = false;
+    EndPan();
     m_bDragDrop = false;
     if (m_frameBuffer.GetWidth() > 0 && m_frameBuffer.GetHeight() > 0)
         RebuildBackBuffer();
@@ -114,19 +114,12 @@ void CSchematicWnd::OnKillFocus(gui::Window* newFocus)
 
 void CSchematicWnd::OnTimer(UINT_PTR id)
 {
+    if (id == kAutoLinkTimerId) {
+        OnAutoLinkTimer();
+        return;
+    }
     // The CPU meter writes into the status bar of a front end that has one; the player has
     // none, so the timer only marks the window that owns the meter.
-    (void)id;
-}
-
-void CSchematicWnd::OnKeyDown(UINT vk, UINT repeatCount, UINT flags)
-{
-    m_modifier.OnKeyDown(int(vk), int(repeatCount), int(flags));
-}
-
-void CSchematicWnd::OnKeyUp(UINT vk, UINT repeatCount, UINT flags)
-{
-    m_modifier.OnKeyUp(int(vk), int(repeatCount), int(flags));
 }
 
 void CSchematicWnd::EnterModuleCommand(const CSchItemRef& item)

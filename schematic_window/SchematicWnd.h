@@ -31,6 +31,8 @@
 #include "platform/graphics/GdipTypes.h"
 #include "platform/window/Window.h"
 #include "schematic_window/EditAction.h"
+#include "schematic_window/LabelEdit.h"
+#include "schematic_window/SchWndCommands.h"
 #include "schematic_window/SchHoverCapture.h"
 #include "schematic_window/SchItemRef.h"
 #include "schematic_window/SchLinkRef.h"
@@ -90,7 +92,7 @@ class CSchematicWnd;
 extern CSchematicWnd* g_activeSchematicWnd;
 extern gui::Window* g_lastFocusLoser;
 
-class CSchematicWnd : public gui::Window, public CSchematicWndFace {
+class CSchematicWnd : public gui::Window, public CSchematicWndFace, public CLabelEditOwner {
 public:
     // The CPU-meter timer: id and period.
     static constexpr UINT_PTR kCpuTimerId = 5;
@@ -170,6 +172,80 @@ public:
     CSchBackBuffer& GetFrameBuffer() { return m_frameBuffer; }
     CSchBackBuffer& GetBackgroundBuffer() { return m_backgroundBuffer; }
     UINT_PTR GetCpuTimer() const { return m_nCpuTimer; }
+
+    // ----- panel value edits, commands, menus and status texts (SchWndCommands.cpp) -----
+
+    // One undoable text or value change of a component (a CSchSetTextAction or
+    // CSchSetValueAction), then a redraw and a navigator refresh.
+    void ApplyTextChange(CInstCustom* component, const CString& oldText, const CString& newText) override;
+    void ApplyValueChange(CInstCustom* component, int oldValue, int newValue) override;
+    // A finished value edit (id 100: a data component's box; 101: the text and code editors):
+    // a changed text becomes an action; then Tab moves to the next (Shift: previous) tab stop
+    // (id 100 only), a closing click is replayed as a press at the pointer, or the window is
+    // redrawn.
+    void OnEditNotify(UINT_PTR id, CEditNotify* notify) override;
+    // The caption editor over the caption of m_captionHover (nothing when it is open already).
+    void BeginLabelEdit();
+    void OnLabelEditDone(const CString& text, bool tab, bool click) override;
+    CLabelEdit& GetLabelEdit() { return m_labelEdit; }
+    // Deletes the selection as one action.
+    void DeleteSelection();
+    // Carries out a selection-operation button's code (0 to 14; others do nothing).
+    void PerformOperation(int code);
+    // Opens a sub-menu of menu 172 at the client point; answers the chosen command (0: none)
+    // after it was carried out.
+    UINT TrackContextMenu(UINT menuId, int subMenu, CPoint point);
+    // Enables the link sub-menu's point commands by the bend points near the pointer and the
+    // order sub-menu's commands by the places the tracker's receiver can move to.
+    void EnableContextMenuItems(gui::Menu& popup, int subMenu);
+    // The status bar (null: none, as in the player); texts go to its pane 0.
+    void AttachStatusBar(CSchStatusBarFace* bar) { m_pStatusBar = bar; }
+    CSchStatusBarFace* GetStatusBar() const { return m_pStatusBar; }
+    void SetStatusText(const CString& text);
+    void ShowCommandHint(UINT id);
+    // The status text for the selection and hover state (what OnSetCursor shows).
+    void UpdateStatusText();
+    // The window's own commands (link and order commands, the item operations of the
+    // context menu); false for other ids.
+    bool OnWindowCommand(UINT id);
+    // The release over a pressed operation button: its operation, then the redraw.
+    void PerformOperationButton();
+    // Timer 2: counts the blinks of the made links down, then stops.
+    void OnAutoLinkTimer();
+    // A right press with editing on: the context menu for what lies under the point; false
+    // when none opened.
+    bool OpenContextMenu(UINT flags, CPoint point);
+    // Set when the window opened one of its context menus; cleared by the next left press.
+    bool m_bPopupShown = false;
+    // A hovered operation button was pressed (its release performs it).
+    bool m_bOperationPressed = false;
+    // The auto-link blink count and timer (Link Selected restarts it).
+    static constexpr UINT_PTR kAutoLinkTimerId = 2;
+    static constexpr UINT kAutoLinkTimerMs = 50;
+    int m_nAutoLinkBlink = 0;
+    UINT_PTR m_nAutoLinkTimer = 0;
+
+    // ----- keys, zoom and panning (SchWndKeys.cpp) -----
+
+    bool OnMouseWheel(UINT flags, SHORT delta, CPoint screenPoint) override;
+    void OnMButtonDown(UINT flags, CPoint point) override;
+    // Right button down or Space held, with editing allowed.
+    bool IsPanGesture(UINT flags) const;
+    void BeginPan(bool capture);
+    void EndPan();
+    // One pointer move of a running pan: the view follows the pointer from the press point.
+    void PanTo(CPoint point);
+    void ResetView();
+    // Re-centres after a zoom change: on the selection, or about the client centre.
+    void ZoomAboutCentre(float oldZoom, float newZoom);
+    void GoToParentModule();
+    void EnterSelectedModule();
+    // Places a component of the type below the single selected item (toRight: right of it) or
+    // at the pointer, as an insert action.
+    void CreateComponentByKey(short typeId, bool toRight);
+    // The wheel's zoom scale: position 0 to 200 of a zoom, and back.
+    static double ZoomToWheelPosition(double zoom);
+    static double WheelPositionToZoom(double position);
 
     // ----- window handlers -----
 
@@ -267,6 +343,8 @@ public:
     int m_nCursorId = 0;
 
 protected:
+    // Tracks one of the window's context menus at a screen point; answers the chosen command.
+    virtual UINT TrackMenu(gui::Menu& menu, CPoint screenPoint) { return TrackPopupMenu(menu, screenPoint); }
     // Binds the modifier's engine to the devices: DirectSound, ASIO and the MIDI devices.
     virtual void BindDevices();
 
@@ -327,4 +405,13 @@ private:
     // The painter of the paint pass that ShowOnScreen runs; null otherwise.
     const std::function<void(gdip::Graphics&)>* m_pScreenPainter = nullptr;
     CRect m_screenRect;
+    CLabelEdit m_labelEdit{this};
+    // The item whose caption the caption editor edits.
+    CSchItemRef m_labelEditItem;
+    CSchStatusBarFace* m_pStatusBar = nullptr;
+    // The keys (SchWndKeys.cpp): the editing key table and its nudges.
+    void HandleEditKey(UINT vk, UINT flags);
+    void NudgeSelection(int dx, int dy);
+    void NudgeTracker(int dx, int dy);
+    void HoverRefresh();
 };

@@ -23,6 +23,7 @@
 
 #include "components/data/Arrays.h"
 #include "components/data/DataComponents.h"
+#include "components/data/DebugComponents.h"
 #include "components/data/FloatMaths.h"
 #include "components/data/InstPointer.h"
 #include "components/data/InstRef.h"
@@ -243,6 +244,12 @@ const SFactoryMaker kDataMakers[] = {
     ZV_MAKER(TypeId::GetFields, CInstGetFields, MakePlain, "Get Fields", ""),
     ZV_MAKER(TypeId::RecordSetLoop, CInstRecordSetLoop, MakePlain, "Message Box",
              "Loops through all the records in the record set"),
+    ZV_MAKER(TypeId::DebugString, CInstDebugString, MakePlain, "Debug String",
+             "Used to look at a component's debug information."),
+    ZV_MAKER(TypeId::MessageLog, CInstMessageLog, MakePlain, "Message Log", ""),
+    ZV_MAKER(TypeId::Debug, CInstDebug, MakePlain, "Debug", "For internal debugging use."),
+    ZV_MAKER(TypeId::LogData, CInstLogData, MakePlain, "Log Data", ""),
+    ZV_MAKER(TypeId::Crash, CInstCrash, MakePlain, "Crash", ""),
 };
 
 }  // namespace

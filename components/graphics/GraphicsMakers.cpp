@@ -24,6 +24,7 @@
 #include "components/graphics/AreaComponents.h"
 #include "components/graphics/ColourComponents.h"
 #include "components/graphics/DialogComponents.h"
+#include "components/graphics/DisplayComponents.h"
 #include "components/graphics/DragComponents.h"
 #include "components/graphics/FillStateComponents.h"
 #include "components/graphics/InstEditControl.h"
@@ -216,6 +217,12 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Fills an area with a linear colour gradient"),
     ZV_MAKER(TypeId::RadialGradient, CInstRadialGradient, MakePlain, "Radial Gradient",
              "Fills an area with a radial colour gradient"),
+    ZV_MAKER(TypeId::WaveDisplay, CInstWaveDisplay, MakePlain, "Wave Display", "Displays a graph of a signal"),
+    ZV_MAKER(TypeId::FFTDisplay, CInstFFTDisplay, MakePlain, "FFT Display", "Displays the FFT for a signal"),
+    ZV_MAKER(TypeId::FFTDisplayLogged, CInstFFTDisplayLogged, MakePlain, "FFT Display (logged)",
+             "Displays the logged FFT for a signal"),
+    ZV_MAKER(TypeId::Envelope, CInstEnvelope, MakePlain, "Envelope", ""),
+    ZV_MAKER(TypeId::PolyDisplay, CInstPolyDisplay, MakePlain, "Poly Display", ""),
 };
 
 }  // namespace

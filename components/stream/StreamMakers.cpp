@@ -15,7 +15,7 @@
 //     (delays, rates and the host's timing), voices/ (voice sources and poly sections),
 //     analysis/ (probes of running code), midi/ (components of MIDI messages), bus/ (bus
 //     elements) or plugins/; a kind the family lacks so far gets a sub-folder of its own
-//     with its first class (wave/, graphs/, presets/). A base that another family's
+//     with its first class (wave/, graphs/, presets/, frames/). A base that another family's
 //     classes derive from too (as CInstDynBase2 is) belongs in components/shared/: a family
 //     includes nothing of another.
 //   - The test: in the same sub-folder of tests/components/stream/, listed in that folder's
@@ -29,6 +29,7 @@
 #include "components/stream/bus/InstPolyToPoly.h"
 #include "components/stream/envelopes/InstADSR.h"
 #include "components/stream/filters/InstBiquadFilters.h"
+#include "components/stream/frames/FrameComponents.h"
 #include "components/stream/graphs/GraphComponents.h"
 #include "components/stream/graphs/InstFFT.h"
 #include "components/stream/graphs/StreamGraphs.h"
@@ -40,6 +41,7 @@
 #include "components/stream/oscillators/InstMonoTestOsc.h"
 #include "components/stream/oscillators/InstWaveOscillators.h"
 #include "components/stream/plugins/InstVstPluginInfo.h"
+#include "components/stream/plugins/InstZVPlugin.h"
 #include "components/stream/presets/InstPresetManager.h"
 #include "components/stream/presets/InstVstParameters.h"
 #include "components/stream/presets/PresetLinks.h"
@@ -75,6 +77,11 @@ const SFactoryMaker kStreamMakers[] = {
              "Delays a signal by one single sample"),
     ZV_MAKER(TypeId::Ramp, CInstRamp, MakePlain, "Ramp", "Non-bandlimited ramp wave running between zero and one"),
     ZV_MAKER(TypeId::Sine, CInstSine, MakePlain, "Sine", "Basic Sine wave oscillator"),
+    ZV_MAKER(TypeId::ZVPlugin, CInstZVPlugin, MakePlain, "Zarvotune plugin", ""),
+    ZV_MAKER(TypeId::FrameToPoly, CInstFrameToPoly, MakePlain, "Frame to Poly converter", ""),
+    ZV_MAKER(TypeId::FramesSine, CInstFramesSine, MakePlain, "Frames Sine", ""),
+    ZV_MAKER(TypeId::PolyToFrame, CInstPolyToFrame, MakePlain, "Poly to Frame converter", ""),
+    ZV_MAKER(TypeId::FramesTriangle, CInstFramesTriangle, MakePlain, "Frames Triangle", ""),
     ZV_MAKER(TypeId::PitchToFreq, CInstPitchToFreq, MakePlain, "Pitch to Freq", "Converts from pitch to frequency"),
     ZV_MAKER(TypeId::Impulse, CInstImpulse, MakePlain, "Impulse",
              "Generates an impulse signal. This has a value of one as the first sample and zero for all others"),

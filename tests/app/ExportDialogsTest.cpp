@@ -692,8 +692,8 @@ TEST_F(ExportDialogTest, PluginSelectionFollowsTheUsersChoice)
     }
 }
 
-// A plug-in component asks the maker the start-up installs: the program's list, with the
-// component's names offered and the choice handed back.
+// A plug-in component asks the maker the start-up installs: the program's list, offering the
+// libraries of the component's folder, the choice handed back.
 TEST_F(ExportDialogTest, ThePluginComponentsMakerGivesTheProgramsList)
 {
     NEED_GUI();
@@ -703,14 +703,19 @@ TEST_F(ExportDialogTest, ThePluginComponentsMakerGivesTheProgramsList)
     std::unique_ptr<CPluginSelectDialog> chooser = MakePluginSelectDialog();
     auto* program = dynamic_cast<CAppPluginSelectDialog*>(chooser.get());
     ASSERT_TRUE(program);
-    for (const char* name : {"Alpha.so", "Beta.so"})
-        chooser->m_plugins.Add(name);
+    const CString folder = JoinPath(GetAppSettings().m_pluginsFolder, "own");
+    for (const char* name : {"Beta.so", "Alpha.so", "notes.txt"})
+        zvtest::WriteAll(JoinPath(folder, name).str(), {0x7F, 'E', 'L', 'F'});
+    chooser->m_folder = folder;
     CDlgVstSelect& dialog = program->m_dialog;
+    std::vector<std::string> listed;
     PollOnGui(
-        [&dialog] {
+        [&dialog, &listed] {
             if (!dialog.IsWindow() || !dialog.IsWindowVisible())
                 return false;
             App::RunUntil([] { return false; }, 100);
+            for (int i = 0; i < dialog.m_list.GetCount(); i++)
+                listed.push_back(dialog.m_list.GetText(i).str());
             dialog.m_list.SetCurSel(1);
             dialog.OnSelChange();
             Click(dialog, IDOK);
@@ -721,6 +726,7 @@ TEST_F(ExportDialogTest, ThePluginComponentsMakerGivesTheProgramsList)
             dialog.EndDialog(IDCANCEL);
         });
     EXPECT_EQ(chooser->DoModal(), IDOK);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Alpha.so", "Beta.so"}));
     EXPECT_EQ(chooser->m_nSelected, 1);
     EXPECT_EQ(chooser->m_strSelected, "Beta.so");
     SetPluginSelectDialogMaker(previous);

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -137,6 +139,25 @@ static long LockedKilobytes()
     return -1;
 }
 
+// Whether the mapping holding address is locked (its "lo" flag in /proc/self/smaps): the
+// process's locked total also moves with what the allocator maps and trims meanwhile.
+static bool MappingIsLocked(const void* address)
+{
+    std::ifstream in("/proc/self/smaps");
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        unsigned long long start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx ", &start, &end) == 2 && line.find('-') < 17) {
+            inside = start <= at && at < end;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0)
+            return (line + " ").find(" lo ") != std::string::npos;
+    }
+    return false;
+}
+
 TEST(ThreadsDeathTest, ProcessMemoryIsLockedOnlyWhereItMayBeLockedWithoutLimit)
 {
     // In a child process (the lock would stay with this one): memory locked, and a block the
@@ -175,8 +196,7 @@ TEST(ThreadsDeathTest, ProcessMemoryIsLockedOnlyWhereItMayBeLockedWithoutLimit)
             void* later = mmap(nullptr, 8 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (later == MAP_FAILED)
                 std::_Exit(errno == ENOMEM || errno == EAGAIN ? kSystemRefused : kNotLocked);
-            const long withLater = LockedKilobytes();
-            std::_Exit(after > 0 && withLater - after >= 8192 ? kLocked : kNotLocked);
+            std::_Exit(after > 0 && MappingIsLocked(later) ? kLocked : kNotLocked);
         },
         [&](int exitStatus) {
             code = WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;

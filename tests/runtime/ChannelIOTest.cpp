@@ -132,10 +132,3 @@ TEST_F(ChannelIOTest, AVstInputSendsSilenceAndAdvancesItsReadPositionPerFrame)
     vstInput->Reconnect();
     EXPECT_EQ(engine.m_vstInputs.size(), 1u);
 }
-
-TEST(PluginCallbacksTest, TheRecordIsThreeWordsWithNoComponentYet)
-{
-    CZVPluginCallbacks record;
-    EXPECT_EQ(record.m_component, 0u);
-    EXPECT_EQ(sizeof record, 12u);
-}

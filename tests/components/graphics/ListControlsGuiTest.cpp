@@ -234,6 +234,40 @@ TEST_P(EditControlModeTest, SendsOnChangeOrOnFinish)
 
 INSTANTIATE_TEST_SUITE_P(TrigOffAndOn, EditControlModeTest, testing::Bool());
 
+// Two boxes in one panel: the second is clicked after the first one's edit ended with Enter.
+TEST_F(ListControlsGuiTest, ASecondEditControlOpensAfterTheFirstEndedWithEnter)
+{
+    auto* first = MakeId<CInstEditControl>(TypeId::EditControl);
+    auto* second = MakeId<CInstEditControl>(TypeId::EditControl);
+    CChainRoot* root = RootBefore(first, "root");
+    root->m_answer = true;
+    root->m_answerArea[0] = 0;
+    root->m_answerArea[1] = 0;
+    root->m_answerArea[2] = 400;
+    root->m_answerArea[3] = 300;
+    Wire(sub, first, 0, second, 0);
+    AreaInto(first, 1, {2, 2, 10, 3});
+    AreaInto(second, 1, {2, 10, 10, 3});
+    panel.root = root;
+    TextInto(first, 5, "one");
+    TextInto(second, 5, "two");
+
+    Xdo("mousemove " + ScreenOf(CPoint(50, 30)) + " click 1");
+    ASSERT_TRUE(RunGuiUntil([&] { return first->GetEditBox().HasFocus(); }));
+    Xdo("type a");
+    Xdo("key Return");
+    ASSERT_TRUE(RunGuiUntil([&] { return !first->GetEditBox().IsWindow(); }));
+    App::RunUntil([] { return false; }, 100);
+    const int presses = panel.presses;
+    Xdo("mousemove " + ScreenOf(CPoint(50, 110)) + " click 1");
+    CZVGuiEdit& box = second->GetEditBox();
+    EXPECT_TRUE(RunGuiUntil([&] { return box.IsWindow() && box.HasFocus(); }))
+        << "presses seen by the panel: " << panel.presses - presses << ", capture "
+        << (gui::Window::GetCapture() == &panel ? "panel" : gui::Window::GetCapture() ? "other" : "none");
+    Xdo("key Return");
+    App::RunUntil([] { return false; }, 50);
+}
+
 TEST_F(ListControlsGuiTest, EditControlOpensInTheDialogWindow)
 {
     auto* edit = MakeId<CInstEditControl>(TypeId::EditControl);
