@@ -77,7 +77,7 @@ const SFactoryRow kFactoryTable[kFactoryRows] = {
     {66, "CInstFloatDivide", kFamilyData, 0},         // "Div"
     {67, "CInstTriggerBlocker", kFamilyData, 0},      // "TrigStop"
     {68, "CInstMessageLog", kFamilyData, 0},          // "MsgLog"
-    {69, "CInstCode", kFamilyStream, 1},              // "CodeGEdit", source mode
+    {69, "CInstCode", kFamilyStream, 0},              // "CodeGEdit", source mode
     {70, "CInstGuiTest", kFamilyGraphics, 0},         // "GTest"
     {71, "CInstSlider", kFamilyGraphics, 0},          // "SliderH"
     {72, "CInstSawtoothNI", kFamilyStream, 0},        // "SawNI"

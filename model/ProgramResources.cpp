@@ -4,14 +4,14 @@
 #include <strings.h>
 #include <vector>
 
+#include "model/PrefabPanels.h"
 #include "model/SplashBitmap.h"
 
 namespace {
 
-// The resources built into the program. The prefab properties panels ("MODULE" 184 to 188)
-// join this table as byte arrays of their stored form once they have been designed; until
-// then the owners of a properties panel find none and show no panel. "BITMAP" resources are
-// encoded pictures (PNG).
+// The resources built into the program: "BITMAP" resources are encoded pictures (PNG); the
+// prefab properties panels ("MODULE" 184 to 188, model/PrefabPanels.cpp) are looked up after
+// this table.
 // "BITMAP" 132: the texture of the export-exclusion border round a module's body, an 8 x 8
 // PNG of diagonal stripes, four pixels amber (E8A317), four charcoal (2B2B2B).
 const BYTE kBorderStripes[] = {
@@ -66,6 +66,11 @@ SProgramResource FindProgramResource(const char* type, int id)
             return r;
     }
     for (const SProgramResource& r : kBuiltInResources) {
+        if (Matches(r, type, id))
+            return r;
+    }
+    for (int k = 0; k < kPrefabPanelCount; ++k) {
+        const SProgramResource r{"MODULE", kPrefabPanels[k].id, kPrefabPanels[k].data, kPrefabPanels[k].size};
         if (Matches(r, type, id))
             return r;
     }

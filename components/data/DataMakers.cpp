@@ -28,6 +28,7 @@
 #include "components/data/InstPointer.h"
 #include "components/data/InstRef.h"
 #include "components/data/IntMaths.h"
+#include "components/data/ListSelectors.h"
 #include "components/data/Logic.h"
 #include "components/data/MemoryBuffers.h"
 #include "components/data/PolymorphicMaths.h"
@@ -51,6 +52,12 @@ namespace {
 const SFactoryMaker kDataMakers[] = {
     ZV_MAKER(TypeId::FloatToString, CInstFloatToString, MakePlain, "Float to String", ""),
     ZV_MAKER(TypeId::Float, CInstFloat, MakeVarForm, "Float", "Floating point data component"),
+    ZV_MAKER(TypeId::Settings, CInstSettings, MakePlain, "Settings",
+             "Gives you access to a range of system parameters and settings"),
+    ZV_MAKER(TypeId::IndexSelector, CInstIndexSelector, MakePlain, "Index Selector",
+             "Allows you to create a list of options for selecting an index. The index can then be used to drive "
+             "switching elements or other parts of your schematic\nThis component is property enabled and, when "
+             "enabled, will appear on a property panel as a drop-list"),
     ZV_MAKER(TypeId::Int, CInstInt, MakeVarForm, "Int", "Integer data component"),
     ZV_MAKER(TypeId::CodeToString, CInstCodeToString, MakePlain, "Code to Str'g", ""),
     ZV_MAKER(TypeId::FloatToTrigger, CInstFloatToTrigger, MakePlain, "Float to Trigger", ""),

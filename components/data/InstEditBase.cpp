@@ -4,6 +4,7 @@
 
 #include "components/data/InstRef.h"
 #include "components/data/NamedString.h"
+#include "components/shared/PrefabPanel.h"
 #include "engine/Synth.h"
 #include "gui_base/EditNotify.h"
 #include "gui_base/GdipHelpers.h"
@@ -355,10 +356,7 @@ void CInstEditBase::ToggleFlag()
 
 void CInstEditBase::CreatePropertiesPanel()
 {
-    if (!m_pProperties || m_pProperties->GetPanel())
-        return;
-    if (CInstModule* panel = CreateModuleFromResource(m_panelResource, GetTopLevel()))
-        m_pProperties->AttachPanel(panel);
+    AttachPrefabPanel(m_pProperties, m_panelResource, GetTopLevel());
 }
 
 void CInstEditBase::WriteProperties()

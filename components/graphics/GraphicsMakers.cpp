@@ -42,6 +42,7 @@
 #include "components/graphics/TransformComponents.h"
 #include "components/graphics/MouseComponents.h"
 #include "components/graphics/PanelControls.h"
+#include "components/graphics/PanelValueComponents.h"
 #include "model/FactoryTable.h"
 #include "model/TypeIds.h"
 
@@ -64,6 +65,8 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Passes on the mouse messages that fall inside an area of the view"),
     ZV_MAKER(TypeId::GuiTest, CInstGuiTest, MakePlain, "GUI Test", ""),
     ZV_MAKER(TypeId::Slider, CInstSlider, MakePlain, "Slider", ""),
+    ZV_MAKER(TypeId::TriggerButton, CInstTriggerButton, MakePlain, "Trigger Button", ""),
+    ZV_MAKER(TypeId::Colour, CInstColour, MakePlain, "Colour", ""),
     ZV_MAKER(TypeId::Translate, CInstTranslate, MakePlain, "Translate", "Moves everything drawn after it"),
     ZV_MAKER(TypeId::MouseLDown, CInstMouseLDown, MakePlain, "Mouse LDown",
              "Triggers when the left mouse button is pressed"),

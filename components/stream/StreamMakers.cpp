@@ -15,7 +15,7 @@
 //     (delays, rates and the host's timing), voices/ (voice sources and poly sections),
 //     analysis/ (probes of running code), midi/ (components of MIDI messages), bus/ (bus
 //     elements) or plugins/; a kind the family lacks so far gets a sub-folder of its own
-//     with its first class (wave/, graphs/, presets/, frames/). A base that another family's
+//     with its first class (wave/, graphs/, presets/, frames/, code/). A base that another family's
 //     classes derive from too (as CInstDynBase2 is) belongs in components/shared/: a family
 //     includes nothing of another.
 //   - The test: in the same sub-folder of tests/components/stream/, listed in that folder's
@@ -27,6 +27,7 @@
 #include "components/stream/analysis/InstRunOnce.h"
 #include "components/stream/bus/InstBusExtract.h"
 #include "components/stream/bus/InstPolyToPoly.h"
+#include "components/stream/code/InstCode.h"
 #include "components/stream/envelopes/InstADSR.h"
 #include "components/stream/filters/InstBiquadFilters.h"
 #include "components/stream/frames/FrameComponents.h"
@@ -40,8 +41,10 @@
 #include "components/stream/oscillators/InstGenerators.h"
 #include "components/stream/oscillators/InstMonoTestOsc.h"
 #include "components/stream/oscillators/InstWaveOscillators.h"
+#include "components/stream/plugins/InstVstPlugin.h"
 #include "components/stream/plugins/InstVstPluginInfo.h"
 #include "components/stream/plugins/InstZVPlugin.h"
+#include "components/stream/plugins/VstComponents.h"
 #include "components/stream/presets/InstPresetManager.h"
 #include "components/stream/presets/InstVstParameters.h"
 #include "components/stream/presets/PresetLinks.h"
@@ -60,6 +63,18 @@
 namespace {
 
 const SFactoryMaker kStreamMakers[] = {
+    ZV_MAKER(TypeId::Assembler, CInstCode, MakeWithMode, "Assembler",
+             "Allows you to create a component using x86 compatible assembly language.\nInputs and outputs can be "
+             "created and code can be written to process input data and send it to the outputs\nWARNING: incorrect "
+             "assembler code can cause the application to crash"),
+    ZV_MAKER(TypeId::CodeGEdit, CInstCode, MakeWithMode, "Assembler",
+             "Allows you to create a component using x86 compatible assembly language.\nInputs and outputs can be "
+             "created and code can be written to process input data and send it to the outputs\nWARNING: incorrect "
+             "assembler code can cause the application to crash"),
+    ZV_MAKER(TypeId::Code, CInstCode, MakeWithMode, "Code",
+             "Allows you to create a component using our high-level programming language\nInputs and outputs can be "
+             "created and code can be written to process input data and send it to the outputs"),
+    ZV_MAKER(TypeId::CodeEditEvents, CInstCode, MakeWithMode, "Events", ""),
     ZV_MAKER(TypeId::PolyToMono, CInstPolyToMono, MakePlain, "Poly to Mono",
              "Converts a collection of multi-channel signals into one single channel signal"),
     ZV_MAKER(TypeId::MonoTestOsc, CInstMonoTestOsc, MakePlain, "Mono Test", ""),
@@ -224,6 +239,15 @@ const SFactoryMaker kStreamMakers[] = {
     ZV_MAKER(TypeId::DrawCustom, CInstDrawCustom, MakePlain, "Draw Custom", "Custom drawing specified by a string"),
     ZV_MAKER(TypeId::VstParameterArray, CInstVstParameterArray, MakePlain, "VST Parameter Array",
              "Defines an array of VST parameters that you can then automate and/or use to create presets"),
+    ZV_MAKER(TypeId::VstPlugin, CInstVstPlugin, MakePlain, "VST plugin",
+             "Hosts a VST plugin. Drag to a schematic then click to get a list of available plugins (plugin DLLs "
+             "must be placed in a folder called VST inside your Zarvotune install folder"),
+    ZV_MAKER(TypeId::VstCanDo, CInstVstCanDo, MakePlain, "VST CanDo",
+             "Allows you to investigate the capabilities of a VST plugin"),
+    ZV_MAKER(TypeId::VstParameterInfo, CInstVstParameterInfo, MakePlain, "VST Parameter",
+             "Allows you to get information about a particular parameter used by a VST"),
+    ZV_MAKER(TypeId::VstParameterChange, CInstVstParameterChange, MakePlain, "VST Parameter Change",
+             "Shows the index of the parameter that was just changed when interacting with a VST plugin"),
     ZV_MAKER(TypeId::VstPluginInfo, CInstVstPluginInfo, MakePlain, "VST Plugin Info",
              "Provides default VST plugin information for a module. This is optional but is helpful if you want to "
              "use the same information every time you export a plugin. Any data not provided will use the global "

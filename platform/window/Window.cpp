@@ -10,6 +10,8 @@
 
 #include <glib-object.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -1036,6 +1038,45 @@ std::unique_ptr<gdip::Bitmap> Window::GrabScreenPixels() const
     return out;
 }
 
+unsigned long Window::GetNativeWindowId()
+{
+    Canvas* c = m_impl->canvas;
+    if (!c)
+        return 0;
+    // The toolkit's calls are found in the process (the window library loaded them): no
+    // headers of theirs are needed for three functions.
+    using WidgetWindowFn = void* (*)(void*);
+    using EnsureNativeFn = int (*)(void*);
+    using XidFn = unsigned long (*)(void*);
+    using RealizeFn = void (*)(void*);
+    static auto realize = reinterpret_cast<RealizeFn>(dlsym(RTLD_DEFAULT, "gtk_widget_realize"));
+    static auto widgetWindow = reinterpret_cast<WidgetWindowFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static auto ensureNative = reinterpret_cast<EnsureNativeFn>(dlsym(RTLD_DEFAULT, "gdk_window_ensure_native"));
+    static auto xid = reinterpret_cast<XidFn>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+    if (!widgetWindow || !ensureNative || !xid || !realize)
+        return 0;
+    // The window the canvas draws into, made on the display now if the window was never shown.
+    void* gdkWindow = c->GTKGetDrawingWindow();
+    if (!gdkWindow) {
+        realize(c->GetHandle());
+        gdkWindow = c->GTKGetDrawingWindow();
+    }
+    if (!gdkWindow)
+        gdkWindow = widgetWindow(c->GetHandle());
+    if (!gdkWindow || !ensureNative(gdkWindow))
+        return 0;
+    // The server knows the window before another connection (the plug-in's) names it.
+    using DisplayFn = void* (*)();
+    using SyncFn = void (*)(void*);
+    static auto defaultDisplay = reinterpret_cast<DisplayFn>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+    static auto sync = reinterpret_cast<SyncFn>(dlsym(RTLD_DEFAULT, "gdk_display_sync"));
+    if (defaultDisplay && sync) {
+        if (void* display = defaultDisplay())
+            sync(display);
+    }
+    return xid(gdkWindow);
+}
+
 // ---- FrameWindow ---------------------------------------------------------------------
 
 FrameWindow::FrameWindow() = default;
@@ -1163,6 +1204,43 @@ int DialogWindow::DoModal(Window* parent, const CString& title, const CRect& rec
     if (*self)
         DestroyWindow();
     return result;
+}
+
+bool DialogWindow::CreateModeless(Window* parent, const CString& title, const CRect& rect)
+{
+    if (IsWindow())
+        return false;
+    WindowImpl& d = *m_impl;
+    d.parent = parent;
+    d.isDialog = true;
+    d.modalResult = IDCANCEL;
+    wxWindow* parentNative = parent ? parent->Impl()->Native() : nullptr;
+    wxPoint pos = rect.left == 0 && rect.top == 0 ? wxDefaultPosition : wxPoint(rect.left, rect.top);
+    auto* dialog = new TopDialog(&d, parentNative, ToWx(title), pos, wxDefaultSize);
+    dialog->SetClientSize(std::max(1, rect.Width()), std::max(1, rect.Height()));
+    if (pos == wxDefaultPosition)
+        dialog->CentreOnScreen();
+    d.top = dialog;
+    d.canvas = new Canvas(dialog, &d, wxPoint(0, 0), dialog->GetClientSize());
+    std::shared_ptr<Window*> self = d.self;
+    if (OnCreate() == -1 || !*self || !OnInitDialog()) {
+        if (*self)
+            DestroyWindow();
+        return false;
+    }
+    return *self && IsWindow();
+}
+
+void DialogWindow::SetClientSizeCentred(int width, int height)
+{
+    WindowImpl& d = *m_impl;
+    if (!d.top || !d.canvas)
+        return;
+    // The canvas first: the frame never shrinks below what its child asks for.
+    d.canvas->SetSize(std::max(1, width), std::max(1, height));
+    d.top->SetClientSize(std::max(1, width), std::max(1, height));
+    if (auto* dialog = dynamic_cast<wxDialog*>(d.top))
+        dialog->CentreOnScreen();
 }
 
 void DialogWindow::EndDialog(int result)

@@ -160,6 +160,9 @@ public:
     // What the screen shows of the client area (for tests and pictures); null when the
     // window is not on the screen.
     std::unique_ptr<gdip::Bitmap> GrabScreenPixels() const;
+    // The X11 window of the client area, made a window of its own on the display, for
+    // another toolkit's window to live in (a plug-in's editor); 0 without one.
+    unsigned long GetNativeWindowId();
 
     // ---- handlers (GUI thread) ----
     // After the native window exists; -1 fails the creation.
@@ -248,6 +251,14 @@ private:
 class DialogWindow : public Window {
 public:
     int DoModal(Window* parent, const CString& title, const CRect& rect);
+    // A modeless dialog with a client area of rect's size, hidden until ShowWindow (at
+    // rect's position, or centred on the screen for a rect at (0, 0)); its close box calls
+    // OnClose, which may hide it instead. False when it exists already, or when OnCreate or
+    // OnInitDialog refuses.
+    bool CreateModeless(Window* parent, const CString& title, const CRect& rect);
+    // Gives the client area that size (the frame follows) and centres the dialog on the
+    // screen.
+    void SetClientSizeCentred(int width, int height);
     void EndDialog(int result);
     // Runs when the dialog exists, before it shows: create children here.
     virtual bool OnInitDialog() { return true; }

@@ -186,7 +186,7 @@ TEST_F(CreateInstTest, SettingsAfterConstruction)
         int id;
         int mode;
     };
-    for (ModeCase c : {ModeCase{22, 0}, ModeCase{69, 1}, ModeCase{154, 2}, ModeCase{155, 3}}) {
+    for (ModeCase c : {ModeCase{22, 0}, ModeCase{69, 0}, ModeCase{154, 2}, ModeCase{155, 3}}) {
         SCOPED_TRACE(c.id);
         CMakerOverride code(c.id, MakeWithMode<CModeProbe>);
         std::unique_ptr<CInstCustom> made = Make(c.id, &engine);

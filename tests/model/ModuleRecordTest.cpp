@@ -461,7 +461,8 @@ TEST_F(ModuleRecordTest, APanelModuleIsReadFromAModuleResource)
     const std::vector<BYTE> body(std::begin(kTestPanelResource) + 6, std::end(kTestPanelResource));
     EXPECT_EQ(zvtest::Hex(body), zvtest::Hex(records[0]));
 
-    EXPECT_EQ(CreateModuleFromResource(184, &engine), nullptr);  // none yet
+    // A resource added at run time is found before the program's own.
+    const SProgramResource builtIn = FindProgramResource("MODULE", 184);
     AddProgramResource({"MODULE", 184, kTestPanelResource, UINT(sizeof(kTestPanelResource))});
     std::unique_ptr<CInstModule> panel(CreateModuleFromResource(184, &engine));
     ASSERT_NE(panel, nullptr);
@@ -471,9 +472,9 @@ TEST_F(ModuleRecordTest, APanelModuleIsReadFromAModuleResource)
     EXPECT_EQ(panel->GetTypeId(), 1);
     EXPECT_EQ(panel->GetLinkId(), 0);
     EXPECT_EQ(panel->GetZoom(), 8.0f);
-    EXPECT_EQ(CreateModuleFromResource(185, &engine), nullptr);
+    EXPECT_EQ(CreateModuleFromResource(189, &engine), nullptr);  // no such resource
     RemoveProgramResource("MODULE", 184);
-    EXPECT_EQ(CreateModuleFromResource(184, &engine), nullptr);
+    EXPECT_EQ(FindProgramResource("MODULE", 184).data, builtIn.data);
 }
 
 TEST_F(ModuleRecordTest, AResourceHeaderIsCheckedAgainstTheResource)

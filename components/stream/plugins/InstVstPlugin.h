@@ -1,0 +1,147 @@
+// CInstVstPlugin: the "VST plugin" component (type id 140). It puts a VST 2 plug-in
+// (CVstPluginHost) into a schematic.
+//
+// A click on an empty component offers the plug-in libraries of the "Plugins Folder"
+// (CPluginSelectDialog); the chosen one is loaded, and the component grows its connectors: a
+// Midi input when the plug-in takes MIDI or is a synth, then one Mono input per plug-in input;
+// a Midi output when it sends MIDI, then one Mono output per plug-in output. Its generated
+// code moves, every sample, the lane-0 value of each audio input into a 4096-float buffer at
+// the ring index and each output's value out of another, and advances the index. Once per
+// audio block the engine's plug-in pass calls ProcessBlock, which hands the plug-in the MIDI
+// events waiting (at most 64), lets it process the buffers the code filled during the
+// previous block and sets the ring index back to 0: the plug-in's output comes one block late.
+//
+// Record (after the common one): the plug-in's state (int32 size, bytes: effGetChunk), the
+// library's file name, the input and output connector counts (uint8 each). A record whose
+// library cannot be loaded keeps its counts as Template connectors, so that its links still
+// attach, and keeps its state for the next save; a click then explains what is missing.
+//
+// Threads: loading, the record, the editor and the mouse run on the GUI thread; ProcessBlock
+// and EditIdle on the audio thread under the engine lock; L2R_MidiEvent on any thread (a
+// lock-free ring). What the plug-in sends (MIDI, display changes) and the editor's idle calls
+// reach the design on the GUI thread only: the audio thread marks them, and posts one wake-up
+// per batch except on a real-time thread, whose marks a GUI-thread timer collects.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "components/shared/CodeState.h"
+#include "components/shared/InstDynBase2.h"
+#include "components/stream/plugins/VstMidiRing.h"
+#include "components/stream/plugins/VstParamInfo.h"
+#include "components/stream/plugins/VstPluginHost.h"
+#include "platform/Types.h"
+
+class CDlgVstGui;
+
+class CInstVstPlugin : public CInstDynBase2, public CVstHostOwner {
+public:
+    static constexpr int kRingSize = CVstPluginHost::kMaxBlockFrames;
+    static constexpr int kMaxPendingEvents = 64;
+
+    CInstVstPlugin(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
+    ~CInstVstPlugin() override;
+
+    // ----- the plug-in -----
+
+    // Loads the library of that name from the "Plugins Folder" (a file name; a path is taken
+    // as it stands) and builds connectors, buffers and code. Answers Load's result; on failure
+    // nothing changes. A component that has a plug-in loads no other (-1).
+    int LoadPlugin(const CString& fileName);
+    CVstPluginHost* GetHost() const { return m_pHost.get(); }
+    const CString& GetFileName() const { return m_fileName; }
+    const CString& GetLabel() const { return m_label; }
+    bool LoadFailed() const { return m_bLoadFailed; }
+    int GetMidiOutIndex() const { return m_midiOutIndex; }
+    int GetDisplayChanges() const { return m_displayChanges.load(); }
+    float GetPanelWidth() const { return m_panelWidth; }
+    float GetPanelHeight() const { return m_panelHeight; }
+    // The full path the name stands for.
+    static CString PluginPath(const CString& fileName);
+    // GUI thread: delivers what the plug-in sent and the idle call marked since the last
+    // time; answers whether there was anything. The wake-ups and the timer call it.
+    bool DeliverPluginNotices();
+    // GUI thread, once the application runs: starts the timer that collects what a real-time
+    // audio thread marked; for a plug-in with an editor, shows the editor's window (made on
+    // first use), takes its picture when it has none and sizes the body after it.
+    void OpenEditor();
+    CDlgVstGui* GetEditorDialog() const { return m_editorDlg.get(); }
+
+    // ----- the component -----
+
+    void Draw(gdip::Graphics* graphics, float zoom, CInstCustom* positionSource, gdip::RectF* clip) override;
+    void DrawSnapped(gdip::Graphics* graphics, int px, int py, float zoom) override;
+    void GetRect(int& x, int& y, int& width, int& height, float zoom) override;
+    void OnMouse(CMouseMsg* msg) override;
+    bool HitEditArea(float x, float y) override;
+    void LoadBinData(CArchive& ar, int version) override;
+    void SaveBinData(CArchive& ar) override;
+    void ProcessBlock(int frameCount) override;
+    int R2L_GetInt(int callId, short i) override;
+    bool R2L_GetVstCanDo(int callId, CString text, short i) override;
+    CVstParamInfo* R2L_GetParamInfo(int callId, int paramIndex, short i) override;
+    void R2L_GetProcessInsts(int callId, CPtrArray* list, short i) override;
+    void L2R_MidiEvent(int callId, int status, int channel, int data1, int data2, short i) override;
+    void EditIdle() override;
+
+    // ----- CVstHostOwner (any thread) -----
+
+    void OnPluginMidi(int command, int channel, int data1, int data2) override;
+    void OnPluginDisplayChanged() override;
+
+private:
+    struct SRing {
+        int index;
+    };
+    struct SEventList {
+        vst2::VstInt32 numEvents;
+        vst2::VstIntPtr reserved;
+        vst2::VstEvent* events[kMaxPendingEvents];
+    };
+    // Shared with the GUI thread's wake-ups and timer, which may outlive the component.
+    struct SNotice {
+        std::atomic<CInstVstPlugin*> target{nullptr};
+        std::atomic<bool> posted{false};
+    };
+
+    void AddInputConnector(int type);
+    void AddOutputConnector(int type);
+    void BuildCode();
+    void FreeBuffers();
+    // Any thread: GUI work is waiting; wakes the GUI thread once per batch.
+    void WakeGui();
+    // The failure message of a record whose plug-in could not be loaded.
+    CString FailureText() const;
+
+    std::unique_ptr<CVstPluginHost> m_pHost;  // published and taken away under the engine lock
+    float m_panelWidth = 10.0f;
+    float m_panelHeight = 6.0f;
+    std::unique_ptr<CDlgVstGui> m_editorDlg;
+    bool m_bEditorCreated = false;
+    CVstMidiRing<kMaxPendingEvents> m_pendingEvents;
+    SEventList m_eventList;
+    vst2::VstMidiEvent m_midiEvents[kMaxPendingEvents];
+    std::vector<float*> m_pOutBuffers;  // arena blocks of kRingSize floats
+    std::vector<float*> m_pInBuffers;
+    int m_ringSize = 0;
+    CCodeState<SRing> m_ringIndex;
+    CString m_fileName;
+    std::unique_ptr<CVstParamInfo> m_pParamInfo;
+    int m_lastProcessPass = -1;
+    CString m_label;
+    bool m_bLoadFailed = false;
+    int m_midiOutIndex = -1;
+    std::vector<BYTE> m_pendingChunk;
+    std::atomic<int> m_displayChanges{0};
+
+    // What the plug-in sent, waiting for the GUI thread.
+    CVstMidiRing<256> m_sentMidi;
+    std::atomic<int> m_displayNotices{0};
+    std::atomic<bool> m_idleWanted{false};
+    std::shared_ptr<SNotice> m_notice;
+    uintptr_t m_timer = 0;  // the GUI thread's collecting timer, 0 without one
+    CSynth* m_pEngine;
+};

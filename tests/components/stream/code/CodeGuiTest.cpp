@@ -1,0 +1,151 @@
+// The Code component in the schematic window on a real display (Xvfb), as a designer meets
+// it: a click on the text area opens the code editor there, text typed with xdotool compiles
+// as it is typed and brings its connectors, Tab closes the editor with one notice; once
+// closed, the preview paints the source into the white text area.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "code/CodeUnit.h"
+#include "components/stream/code/InstCode.h"
+#include "engine/AppSettings.h"
+#include "engine/Synth.h"
+#include "gui_base/EditNotify.h"
+#include "model/ConnIn.h"
+#include "model/ConnOut.h"
+#include "model/InstModule.h"
+#include "model/Schematic.h"
+#include "model/TypeIds.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
+#include "platform/window/App.h"
+#include "schematic_window/SchematicWnd.h"
+#include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using gui::App;
+using zvtest::RunGuiUntil;
+
+void Xdotool(const std::string& args)
+{
+    int code = -1;
+    zvtest::RunCommand("xdotool " + args, &code);
+    EXPECT_EQ(code, 0) << "xdotool " << args;
+}
+
+class CCodeRecordingWnd : public CSchematicWnd {
+public:
+    std::vector<std::pair<std::string, std::string>> seen;
+    std::vector<int> tabs;
+    void OnEditNotify(UINT_PTR id, CEditNotify* n) override
+    {
+        if (id != kEditNotifyEditor)
+            return;
+        seen.push_back({std::string(n->oldText), std::string(n->newText)});
+        tabs.push_back(n->tab);
+    }
+};
+
+class CodeGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!zvtest::GuiStarted())
+            GTEST_SKIP() << "no display for the window layer";
+        if (!zvtest::HaveXdotool())
+            GTEST_SKIP() << "no xdotool";
+        root = engine.m_pRootModule;
+        root->SetZoom(8.0f);
+        root->SetScrollOrigin(0, 0);
+        frame.reset(new gui::FrameWindow);
+        ASSERT_TRUE(frame->Create("Code", CRect(100, 100, 700, 500)));
+        frame->ShowWindow(true);
+        window.reset(new CCodeRecordingWnd);
+        ASSERT_TRUE(window->Create(frame.get(), CRect(0, 0, 600, 400), WS_CHILD | WS_VISIBLE, 1));
+        window->GetModifier().SetEngine(&engine);
+        engine.m_pSchematicWnd = window.get();
+        window->m_bAllowEdit = false;
+        ASSERT_TRUE(RunGuiUntil([&] { return window->IsWindowVisible(); }));
+    }
+    void TearDown() override
+    {
+        gui::Window::ReleaseCapture();
+        engine.m_pSchematicWnd = nullptr;
+        window.reset();
+        if (frame)
+            frame->DestroyWindow();
+    }
+    void ClickAt(int x, int y)
+    {
+        CPoint p(x, y);
+        window->ClientToScreen(&p);
+        Xdotool("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    }
+
+    CSynth engine;
+    CInstModule* root = nullptr;
+    std::unique_ptr<gui::FrameWindow> frame;
+    std::unique_ptr<CCodeRecordingWnd> window;
+};
+
+}  // namespace
+
+// A DSP-code component at (2, 2), zoom 8: its text area spans x 24 to 184, y 16 to 160.
+TEST_F(CodeGuiTest, ClickTypeCompileAndTab)
+{
+#ifdef ZV_SANITIZE_THREAD
+    GTEST_SKIP() << "the first click is not seen under ThreadSanitizer (as for the Text editor)";
+#endif
+    auto* code = dynamic_cast<CInstCode*>(root->CreateInst(&engine, root, TypeId::Code, 2, 2));
+    ASSERT_NE(code, nullptr);
+    root->GetSchematic()->AddComponent(code);
+    window->UpdateModuleView();
+    App::RunUntil([] { return false; }, 100);
+
+    ClickAt(60, 60);
+    ASSERT_TRUE(RunGuiUntil([&] { return code->GetEditor().IsWindow() && code->GetEditor().GetEditor().HasFocus(); }));
+    EXPECT_EQ(code->GetEditor().GetWindowRect().Width(), code->EditorRect(8, 0, 0).Width());
+    EXPECT_EQ(code->GetEditor().GetWindowRect().Height(), code->EditorRect(8, 0, 0).Height());
+
+    const std::string typed = "streamin x; streamout z; z = x * 2;";
+    Xdotool("type --delay 20 '" + typed + "'");
+    ASSERT_TRUE(RunGuiUntil([&] { return std::string(code->GetSource()) == typed; }));
+    // Compiled as it was typed: the declarations are connectors, the text is assembler.
+    EXPECT_EQ(code->GetInputCount(), 1);
+    EXPECT_EQ(code->GetOutputCount(), 2);
+    EXPECT_EQ(std::string(code->GetInput(0)->GetLabel()), "x");
+    EXPECT_EQ(std::string(code->GetOutput(1)->GetLabel()), "z");
+    ASSERT_NE(code->GetCodeUnit(), nullptr);
+    EXPECT_FALSE(code->GetEditor().Editor().GetLineSpans().empty()) << "the editor coloured the text";
+
+    Xdotool("key Tab");
+    ASSERT_TRUE(RunGuiUntil([&] { return !window->seen.empty(); }));
+    App::RunUntil([] { return false; }, 200);
+    ASSERT_EQ(window->seen.size(), 1u);
+    EXPECT_EQ(window->seen[0].first, "");
+    EXPECT_EQ(window->seen[0].second, typed);
+    EXPECT_EQ(window->tabs[0], 1);
+    EXPECT_FALSE(code->GetEditor().IsWindow());
+
+    // Closed: the preview paints the source into the text area.
+    gdip::Bitmap image(240, 200);
+    gdip::Graphics graphics(&image);
+    code->Draw(&graphics, 8.0f, nullptr, nullptr);
+    // Glyphs in their syntax colours: anything but the white of the text area.
+    int ink = 0, white = 0;
+    for (int y = 17; y < 40; ++y)
+        for (int x = 26; x < 180; ++x) {
+            gdip::Color c;
+            image.GetPixel(x, y, &c);
+            if (c.GetValue() == 0xFFFFFFFFu)
+                ++white;
+            else
+                ++ink;
+        }
+    EXPECT_GT(ink, 50) << "glyphs of the first line";
+    EXPECT_GT(white, ink) << "on the white text area";
+}
