@@ -136,6 +136,12 @@ enum { kWidthInput = 0, kHeightInput = 1, kStepInput = 2, kShowInput = 3, kHideI
 
 }  // namespace
 
+bool CZVCustomDlg::OnInitDialog()
+{
+    SetFocus();
+    return true;
+}
+
 void CZVCustomDlg::OnPaint(gdip::Graphics& g, const CRect& update)
 {
     g.SetSmoothingMode(gdip::SmoothingModeHighQuality);
@@ -154,15 +160,29 @@ void CZVCustomDlg::Send(CPoint point, int kind)
 void CZVCustomDlg::OnLButtonDown(UINT flags, CPoint point)
 {
     float r = 1.0f / m_pOwner->GetScale();
-    if (m_pOwner->HitEditArea(float(point.x) * r, float(point.y) * r))
+    if (m_pOwner->HitEditArea(float(point.x) * r, float(point.y) * r)) {
+        // Pressed on an edit area: the dialog holds the mouse until the release, so that the
+        // drag goes on (captured moves) wherever the pointer goes.
         m_bPressed = 1;
+        SetCapture();
+    }
     Send(point, kMouseLeftDown);
 }
 
 void CZVCustomDlg::OnLButtonUp(UINT flags, CPoint point)
 {
-    Send(point, m_bPressed ? kMouseCaptureReleased : kMouseLeftUp);
+    const bool pressed = m_bPressed != 0;
+    Send(point, pressed ? kMouseCaptureReleased : kMouseLeftUp);
     m_bPressed = 0;
+    if (pressed && GetCapture() == this)
+        ReleaseCapture();
+}
+
+void CZVCustomDlg::OnCaptureChanged(Window* newOwner)
+{
+    // The capture taken away (another window took it, the dialog hid): the press is over.
+    if (newOwner != this)
+        m_bPressed = 0;
 }
 
 void CZVCustomDlg::OnMouseMove(UINT flags, CPoint point)
@@ -267,4 +287,121 @@ bool CInstCustomDialog::R2L_GetWndArea(int callId, float* x, float* y, float* wi
     *width *= m_scale;
     *height *= m_scale;
     return true;
+}
+
+// ----- DHtml Dialog -----
+
+const char* const CZVDHtmlDialog::kPage =
+    "<html><head><title>DHtml Dialog</title></head>"
+    "<body style=\"font-family: sans-serif; margin: 16px\">"
+    "<p>This dialog shows the HTML text given to it.</p>"
+    "<p><button id=\"ButtonOK\">OK</button> <button id=\"ButtonCancel\">Cancel</button></p>"
+    "</body></html>";
+
+CZVDHtmlDialog::~CZVDHtmlDialog() = default;
+
+bool CZVDHtmlDialog::Create()
+{
+    if (IsWindow())
+        return true;
+    m_view = gui::MakeHtmlView();
+    if (!m_view)
+        return false;
+    m_view->onElementClick = [this](const CString& id) {
+        if (id == "ButtonOK")
+            OnOK();
+        else if (id == "ButtonCancel")
+            OnCancel();
+    };
+    m_view->onClose = [this] { OnCancel(); };
+    if (!m_view->Create("DHtml Dialog", CRect(0, 0, kWidth, kHeight), kPage)) {
+        m_view.reset();
+        return false;
+    }
+    return true;
+}
+
+void CZVDHtmlDialog::ShowWindow()
+{
+    if (!IsWindow())
+        return;
+    m_result = 0;
+    m_view->Show(true);
+}
+
+void CZVDHtmlDialog::SetText(const CString& text)
+{
+    if (!m_view || !m_view->HasDocument()) {
+        ShowMessageBox("CZVDHtmlDialog::SetText> pDoc==NULL");
+        return;
+    }
+    m_view->WritePage(text);
+    m_view->Invalidate();
+}
+
+void CZVDHtmlDialog::Minimize()
+{
+    if (IsWindow())
+        m_view->Minimize();
+}
+
+void CZVDHtmlDialog::OnOK()
+{
+    End(IDOK);
+}
+
+void CZVDHtmlDialog::OnCancel()
+{
+    End(IDCANCEL);
+}
+
+void CZVDHtmlDialog::End(int result)
+{
+    m_result = result;
+    if (IsWindow())
+        m_view->Show(false);
+}
+
+namespace {
+
+enum { kHtmlTextInput = 0, kHtmlShowInput = 1 };
+
+}  // namespace
+
+CInstDHtmlDialog::CInstDHtmlDialog(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
+    : CInstCustom(engine, parent, symbol, x, y), m_pDialog(new CZVDHtmlDialog)
+{
+}
+
+CInstDHtmlDialog::~CInstDHtmlDialog()
+{
+    if (!m_pDialog || !m_pDialog->IsWindow())
+        return;
+    // Its window is the GUI thread's: minimized and deleted there.
+    CZVDHtmlDialog* dialog = m_pDialog.release();
+    auto close = [dialog] {
+        dialog->Minimize();
+        delete dialog;
+    };
+    if (IsGuiThread())
+        close();
+    else
+        PostToGui(close);
+}
+
+void CInstDHtmlDialog::L2R_TriggerId(int callId, short i)
+{
+    if (i != kHtmlShowInput)
+        return;
+    CString text = InputText(this, kHtmlTextInput, NewCallId());
+    RunOnGuiAndWait([this, &text] { Show(text); });
+}
+
+void CInstDHtmlDialog::Show(const CString& text)
+{
+    if (!m_pDialog)
+        m_pDialog.reset(new CZVDHtmlDialog);
+    if (m_pDialog->Create())
+        m_pDialog->ShowWindow();
+    m_pDialog->SetText(text);
 }

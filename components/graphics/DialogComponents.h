@@ -5,14 +5,17 @@
 //                          Colour "Set Colour"                  Trigger "OK", Trigger "Cancel"
 //   "Custom Dialog" (285)  Float "Width", "Height", "Step",  -> View
 //                          Trigger "Show", Trigger "Hide"
+//   "DHtml Dialog" (371)   String, Trigger                   -> none
 //
 // Threads: GUI thread. A trigger that opens a dialog on another thread (a "Trigger Thread")
 // runs on the GUI thread while the delivering thread waits for its end (RunOnGuiAndWait).
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "model/InstCustom.h"
+#include "platform/window/HtmlView.h"
 #include "platform/window/Window.h"
 
 // Runs work on the GUI thread: at once when called there, else posted there while the calling
@@ -68,10 +71,15 @@ public:
     explicit CZVCustomDlg(CInstCustomDialog* owner) : m_pOwner(owner) {}
 
 protected:
+    // Takes the keyboard focus, so that Enter and Esc reach it from the start.
+    bool OnInitDialog() override;
     void OnPaint(gdip::Graphics& g, const CRect& update) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
+    // The dialog has no double clicks: a second click in a row is a press like the first.
+    void OnLButtonDblClk(UINT flags, CPoint point) override { OnLButtonDown(flags, point); }
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnMouseMove(UINT flags, CPoint point) override;
+    void OnCaptureChanged(Window* newOwner) override;
     void OnKeyDown(UINT vk, UINT repeatCount, UINT flags) override;
 
 private:
@@ -110,4 +118,56 @@ private:
 
     CZVCustomDlg* m_pDialog = nullptr;
     float m_scale = 8.0f;
+};
+
+// The window of "DHtml Dialog": a modeless HTML dialog (gui::HtmlView) that shows kPage until
+// the first SetText. A click on the element "ButtonOK" ends it with OK, on "ButtonCancel" (or
+// the close box) with Cancel: it hides, and shows again at the next trigger. GUI thread only.
+class CZVDHtmlDialog {
+public:
+    // The first page: an OK and a Cancel element.
+    static const char* const kPage;
+    static constexpr int kWidth = 400;
+    static constexpr int kHeight = 300;
+
+    CZVDHtmlDialog() = default;
+    ~CZVDHtmlDialog();
+    CZVDHtmlDialog(const CZVDHtmlDialog&) = delete;
+    CZVDHtmlDialog& operator=(const CZVDHtmlDialog&) = delete;
+
+    // Makes the window, hidden, when there is none yet; false when no HTML view could be had.
+    bool Create();
+    bool IsWindow() const { return m_view && m_view->IsWindow(); }
+    void ShowWindow();
+    // Replaces the whole page by text. Without a document (no HTML view, or the window could
+    // not be made) it says so in a message box.
+    void SetText(const CString& text);
+    void Minimize();
+    void OnOK();
+    void OnCancel();
+    // How it last ended (IDOK, IDCANCEL); 0 while shown and before it first ends.
+    int GetResult() const { return m_result; }
+    gui::HtmlView* GetView() const { return m_view.get(); }
+
+private:
+    void End(int result);
+
+    std::unique_ptr<gui::HtmlView> m_view;
+    int m_result = 0;
+};
+
+// "DHtml Dialog": input 1 shows the dialog with the String of input 0 as its page; the dialog
+// lives as long as the component (its window is made at the first trigger, on the GUI thread).
+class CInstDHtmlDialog : public CInstCustom {
+public:
+    CInstDHtmlDialog(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
+    ~CInstDHtmlDialog() override;
+
+    void L2R_TriggerId(int callId, short i) override;
+    CZVDHtmlDialog* GetDialog() const { return m_pDialog.get(); }
+
+private:
+    void Show(const CString& text);
+
+    std::unique_ptr<CZVDHtmlDialog> m_pDialog;
 };

@@ -173,6 +173,8 @@ const SFactoryMaker kGraphicsMakers[] = {
              "Creates a bitmap of a given size and lets a View draw into it"),
     ZV_MAKER(TypeId::CustomDialog, CInstCustomDialog, MakePlain, "Custom Dialog",
              "Used for creating a custom dialog box"),
+    ZV_MAKER(TypeId::DHtmlDialog, CInstDHtmlDialog, MakePlain, "DHtml Dialog",
+             "Displays a DHtml dialog using specified HTML"),
     ZV_MAKER(TypeId::ShowCursor, CInstShowCursor, MakePlain, "Show Cursor", "Hides or shows the mouse cursor"),
     ZV_MAKER(TypeId::MouseRUp, CInstMouseRUp, MakePlain, "Mouse RUp",
              "Triggers when the right mouse button is released"),

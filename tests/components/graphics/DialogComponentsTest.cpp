@@ -1,6 +1,7 @@
 // The dialog components without a window: "Colour Dialog" against a dialog double and a
 // recording schematic window, "Custom Dialog"'s chain side (drawing, mouse records, hit tests,
-// window areas) and "Tooltip Help" through its module's tooltip.
+// window areas), "DHtml Dialog" on an HTML view that keeps its pages and "Tooltip Help"
+// through its module's tooltip.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,7 +11,9 @@
 #include "gui_base/SchematicWndFace.h"
 #include "model/InstModule.h"
 #include "model/TypeIds.h"
+#include "platform/MessageBox.h"
 #include "platform/Threads.h"
+#include "platform/window/HtmlView.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -205,6 +208,168 @@ TEST_F(CustomDialogTest, TooltipHelpGivesTheModuleThreeLines)
     Wire(sub, source, 0, help, 0);
     EXPECT_EQ(help->GetHelpText(), CString("Title\\nfirst line\\nsecond line"));
     EXPECT_EQ(sub->GetTooltipText(), CString("Title\nfirst line\nsecond line"));
+}
+
+// An HTML view without a browser: it keeps the pages written to it and answers their text
+// without the markup; the test plays the user's clicks and close box through its handlers.
+class CPageKeepingView : public gui::HtmlView {
+public:
+    struct Record {
+        std::vector<CString> pages;
+        bool created = false;
+        bool visible = false;
+        bool minimized = false;
+        bool destroyed = false;
+        int invalidates = 0;
+        bool refuseCreate = false;
+        gui::HtmlView* view = nullptr;
+    };
+    explicit CPageKeepingView(Record* record) : m_record(record) { record->view = this; }
+    ~CPageKeepingView() override
+    {
+        m_record->destroyed = true;
+        m_record->view = nullptr;
+    }
+    bool Create(const CString& title, const CRect& rect, const CString& html) override
+    {
+        if (m_record->refuseCreate)
+            return false;
+        m_record->created = true;
+        m_record->pages.push_back(html);
+        return true;
+    }
+    bool IsWindow() const override { return m_record->created; }
+    bool HasDocument() const override { return m_record->created; }
+    void WritePage(const CString& html) override { m_record->pages.push_back(html); }
+    CString GetPageText() override
+    {
+        CString text;
+        bool inTag = false;
+        const CString& page = m_record->pages.back();
+        for (int k = 0; k < page.GetLength(); ++k) {
+            char c = page[k];
+            if (c == '<')
+                inTag = true;
+            else if (c == '>')
+                inTag = false;
+            else if (!inTag)
+                text += c;
+        }
+        return text;
+    }
+    void Show(bool show) override
+    {
+        m_record->visible = show;
+        if (show)
+            m_record->minimized = false;
+    }
+    bool IsVisible() const override { return m_record->visible; }
+    void Minimize() override { m_record->minimized = true; }
+    void Invalidate() override { ++m_record->invalidates; }
+    CRect GetClientScreenRect() const override { return CRect(); }
+
+private:
+    Record* m_record;
+};
+
+class DHtmlDialogTest : public ViewChainFixture {
+protected:
+    DHtmlDialogTest()
+    {
+        MarkGuiThread();
+        gui::SetHtmlViewMaker([this] { return std::make_unique<CPageKeepingView>(&record); });
+        html = MakeId<CInstDHtmlDialog>(TypeId::DHtmlDialog);
+        auto stringSymbol = MakeSymbol(991, {}, {{CT_STRING, 4, 0}});
+        text = Place<modeltest::CValueSource>(sub, stringSymbol.get());
+        symbols.push_back(std::move(stringSymbol));
+        Wire(sub, text, 0, html, 0);
+    }
+    ~DHtmlDialogTest() override { gui::SetHtmlViewMaker(nullptr); }
+    void Show(const char* page, int callId)
+    {
+        text->m_string = page;
+        html->GetInput(1)->L2R_TriggerId(callId);
+    }
+
+    CPageKeepingView::Record record;
+    CInstDHtmlDialog* html = nullptr;
+    modeltest::CValueSource* text = nullptr;
+    std::vector<std::unique_ptr<CSymbol>> symbols;
+};
+
+TEST_F(DHtmlDialogTest, EachTextReplacesThePageAndTheButtonsEndIt)
+{
+    EXPECT_EQ(html->GetName(), CString("DHtml Dialog"));
+    EXPECT_EQ(html->GetDescription(), CString("Displays a DHtml dialog using specified HTML"));
+    ASSERT_NE(html->GetDialog(), nullptr);
+    EXPECT_FALSE(record.created) << "no window before the first trigger";
+    html->GetInput(0)->L2R_TriggerId(1);  // the text input shows nothing
+    EXPECT_FALSE(record.created);
+
+    Show("<p>first text</p>", 2);
+    Show("<p>second text</p>", 2);  // a repeated call id is acted on too
+    EXPECT_TRUE(record.visible);
+    ASSERT_EQ(record.pages.size(), 3u);
+    EXPECT_EQ(record.pages[0], CString(CZVDHtmlDialog::kPage));
+    EXPECT_NE(record.pages[0].Find("id=\"ButtonOK\""), -1);
+    EXPECT_NE(record.pages[0].Find("id=\"ButtonCancel\""), -1);
+    EXPECT_EQ(record.view->GetPageText(), CString("second text"));
+    EXPECT_EQ(record.invalidates, 2);
+    EXPECT_EQ(text->m_requests, 2);
+
+    CZVDHtmlDialog* dialog = html->GetDialog();
+    EXPECT_EQ(dialog->GetResult(), 0);
+    record.view->onElementClick("Other");  // an element of the page's own: nothing
+    EXPECT_TRUE(record.visible);
+    record.view->onElementClick("ButtonOK");
+    EXPECT_EQ(dialog->GetResult(), IDOK);
+    EXPECT_FALSE(record.visible);
+
+    // Shown again by the next trigger, in the same window; Cancel and the close box end it
+    // with Cancel.
+    Show("<p>third</p>", 3);
+    EXPECT_TRUE(record.visible);
+    EXPECT_EQ(dialog->GetResult(), 0);
+    record.view->onElementClick("ButtonCancel");
+    EXPECT_EQ(dialog->GetResult(), IDCANCEL);
+    Show("<p>fourth</p>", 4);
+    record.view->onClose();
+    EXPECT_EQ(dialog->GetResult(), IDCANCEL);
+    EXPECT_FALSE(record.visible);
+    EXPECT_EQ(record.pages.size(), 5u) << "one window for the component's life";
+
+}
+
+TEST_F(DHtmlDialogTest, TheComponentsEndMinimizesAndDeletesItsDialog)
+{
+    std::unique_ptr<CInstCustom> lone(sub->CreateInst(&engine, sub, TypeId::DHtmlDialog, 0, 0));
+    ASSERT_NE(lone, nullptr);
+    lone->GetInput(1)->L2R_TriggerId(1);  // unlinked text: an empty page
+    EXPECT_TRUE(record.visible);
+    EXPECT_EQ(record.view->GetPageText(), CString());
+    lone.reset();
+    EXPECT_TRUE(record.minimized);
+    EXPECT_TRUE(record.destroyed);
+}
+
+TEST_F(DHtmlDialogTest, WithoutADocumentSetTextSaysSo)
+{
+    CMessageRecorder boxes;
+    gui::SetHtmlViewMaker(nullptr);  // no browser at all
+    Show("<p>lost</p>", 1);
+    record.refuseCreate = true;
+    gui::SetHtmlViewMaker([this] { return std::make_unique<CPageKeepingView>(&record); });
+    Show("<p>lost again</p>", 2);  // a view whose window could not be made
+    EXPECT_EQ(boxes.Texts(), (std::vector<CString>{"CZVDHtmlDialog::SetText> pDoc==NULL",
+                                                    "CZVDHtmlDialog::SetText> pDoc==NULL"}));
+    EXPECT_TRUE(record.pages.empty());
+    EXPECT_TRUE(record.destroyed);
+    // Once a view can be had, the next trigger makes its window and shows the page.
+    record.refuseCreate = false;
+    Show("<p>found</p>", 3);
+    EXPECT_EQ(boxes.Count(), 2);
+    EXPECT_TRUE(record.visible);
+    EXPECT_EQ(record.view->GetPageText(), CString("found"));
 }
 
 }  // namespace
