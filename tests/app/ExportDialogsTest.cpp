@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -704,6 +705,7 @@ TEST_F(ExportDialogTest, ThePluginComponentsMakerGivesTheProgramsList)
     auto* program = dynamic_cast<CAppPluginSelectDialog*>(chooser.get());
     ASSERT_TRUE(program);
     const CString folder = JoinPath(GetAppSettings().m_pluginsFolder, "own");
+    std::filesystem::create_directories(folder.str());
     for (const char* name : {"Beta.so", "Alpha.so", "notes.txt"})
         zvtest::WriteAll(JoinPath(folder, name).str(), {0x7F, 'E', 'L', 'F'});
     chooser->m_folder = folder;
