@@ -11,7 +11,7 @@ using namespace dialog_layout;
 namespace {
 
 // Client area in pixels.
-const int kWidth = 360;
+const int kDialogWidth = 360;
 const int kListHeight = 260;
 
 // The plug-in libraries of the folder, in name order.
@@ -33,12 +33,12 @@ CDlgVstSelect::CDlgVstSelect(gui::Window* parent) : CAppDialog(parent) {}
 
 int CDlgVstSelect::DoModal()
 {
-    return RunModal("Select a VST Plug-in", kWidth, kMargin + kListHeight + 12 + kRowHeight + kMargin);
+    return RunModal("Select a VST Plug-in", kDialogWidth, kMargin + kListHeight + 12 + kRowHeight + kMargin);
 }
 
 bool CDlgVstSelect::OnInitDialog()
 {
-    m_list.Create(this, CRect(kMargin, kMargin, kWidth - kMargin, kMargin + kListHeight), IDC_VST_SELECT_LIST);
+    m_list.Create(this, CRect(kMargin, kMargin, kDialogWidth - kMargin, kMargin + kListHeight), IDC_VST_SELECT_LIST);
     if (m_plugins.GetSize() == 0)
         ListPlugins(m_folder.IsEmpty() ? GetAppSettings().m_pluginsFolder : m_folder, &m_plugins);
     for (int i = 0; i < m_plugins.GetSize(); i++)
@@ -49,7 +49,7 @@ bool CDlgVstSelect::OnInitDialog()
         OnSelChange();
         OnOK();
     });
-    CreateOkCancel(kMargin + kListHeight + 12, kWidth);
+    CreateOkCancel(kMargin + kListHeight + 12, kDialogWidth);
     m_list.SetFocus();
     return true;
 }

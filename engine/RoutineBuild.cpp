@@ -12,7 +12,7 @@ namespace {
 
 const char* const kPrologueText = "push ebp;mov ebp,edi;";
 const char* const kEpilogueText = "pop ebp;ret;";
-const BYTE kReturn = 0xC3;
+const BYTE kRetOpcode = 0xC3;
 
 // The innermost build of the calling thread; each build links to the one before it.
 thread_local CRoutineBuild* t_builds = nullptr;
@@ -65,7 +65,7 @@ CRoutineBuild::CRoutineBuild(BYTE* buffer, int capacity, CStringArray* labelName
 {
     CHECK_ENGINE_LOCK_HELD();
     if (keepPrevious && m_capacity > 0) {
-        m_scratch.assign(size_t(m_capacity), kReturn);
+        m_scratch.assign(size_t(m_capacity), kRetOpcode);
         m_buffer = m_scratch.data();
     }
     t_builds = this;
@@ -73,7 +73,7 @@ CRoutineBuild::CRoutineBuild(BYTE* buffer, int capacity, CStringArray* labelName
         m_stopped = true;
         return;
     }
-    m_buffer[0] = kReturn;
+    m_buffer[0] = kRetOpcode;
     RunAssembler(kPrologueText, m_labelNames, m_labelOffsets, m_buffer, &m_position, m_capacity);
 }
 
@@ -201,12 +201,12 @@ int CRoutineBuild::Finish()
         // Nothing of a routine that did not fit may run: the routine before it stays, or the
         // whole buffer returns at once.
         if (m_target == m_buffer)
-            std::memset(m_target, kReturn, size_t(m_capacity));
+            std::memset(m_target, kRetOpcode, size_t(m_capacity));
         return failed;
     }
     if (m_target != m_buffer)
         std::memcpy(m_target, m_buffer, size_t(m_position));
     // What an earlier, longer routine left behind the new one is neither run nor listed.
-    std::memset(m_target + m_position, kReturn, size_t(m_capacity - m_position));
+    std::memset(m_target + m_position, kRetOpcode, size_t(m_capacity - m_position));
     return m_position;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 locale_t CLocale()
@@ -25,7 +25,7 @@ double Atof(const char* s)
 {
     if (!s)
         return 0.0;
-    while (IsSpace(*s))
+    while (IsCSpace(*s))
         ++s;
     // Copy exactly the accepted prefix, then convert it with the "C" locale.
     std::string text;
@@ -64,7 +64,7 @@ int Atoi(const char* s)
 {
     if (!s)
         return 0;
-    while (IsSpace(*s))
+    while (IsCSpace(*s))
         ++s;
     bool negative = false;
     if (*s == '+' || *s == '-')

@@ -206,7 +206,7 @@ const SEmblemStroke kEmblemStrokes[] = {
     {EEmblem::FourDots, EStroke::Dot, 0.05f, 0.05f, 0.4f, 0.4f, 0, 0},
 };
 
-const CSymbolColour kWhite(255, 255, 255, 255);
+const CSymbolColour kGlyphWhite(255, 255, 255, 255);
 const CGridRect kDiscRect{-0.9, -0.9, 1.8, 1.8};
 
 void Disc(CSymbolGlyph& glyph, const CGridRect& rect, const CSymbolColour& colour)
@@ -315,7 +315,7 @@ CSymbolColour EmblemColour(EFamily family)
     case EFamily::Bus:
         return CSymbolColour(255, 210, 210, 210);
     default:
-        return kWhite;
+        return kGlyphWhite;
     }
 }
 

@@ -51,7 +51,7 @@ void ShowTimerError(const char* text)
 // ----- Timer -----
 
 namespace {
-enum : int { kDurIn = 0, kStartIn = 1, kStopIn = 2 };
+enum : int { kTimerDurIn = 0, kTimerStartIn = 1, kTimerStopIn = 2 };
 }  // namespace
 
 CInstTimer::CInstTimer(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
@@ -113,18 +113,18 @@ void CInstTimer::OnTimer()
 void CInstTimer::L2R_TriggerId(int callId, short i)
 {
     switch (i) {
-    case kDurIn:
+    case kTimerDurIn:
         StopTimer();
-        m_period = std::max(InputInt(this, kDurIn, callId), 0);
+        m_period = std::max(InputInt(this, kTimerDurIn, callId), 0);
         if (m_armed)
             StartTimer(m_period);
         break;
-    case kStartIn:
+    case kTimerStartIn:
         StopTimer();
-        m_period = std::max(InputInt(this, kDurIn, callId), 0);
+        m_period = std::max(InputInt(this, kTimerDurIn, callId), 0);
         StartTimer(m_period);
         break;
-    case kStopIn:
+    case kTimerStopIn:
         m_armed = false;
         StopTimer();
         break;

@@ -13,7 +13,7 @@
 
 namespace {
 
-const int kCellBytes = 16;
+const int kTestCellBytes = 16;
 
 }  // namespace
 
@@ -22,7 +22,7 @@ const int kCellBytes = 16;
 void CInstMonoTest::SetLane(CSoundProcess* process, int offset, int lane, float value)
 {
     if (!process || !process->GetData() || offset <= 0 || lane < 0 || lane > 3 ||
-        int64_t(offset) + kCellBytes > process->GetDataSize())
+        int64_t(offset) + kTestCellBytes > process->GetDataSize())
         return;
     reinterpret_cast<float*>(process->GetData() + offset)[lane] = value;
 }
@@ -47,7 +47,7 @@ void CInstMonoTest::R2L_AllocateOffsets(int callId, int* cursor, short i)
         value.offset = *cursor;
         // Saturating, as the base's cursor does, rather than wrapping round onto cells
         // already handed out.
-        *cursor = int(std::min<int64_t>(int64_t(*cursor) + kCellBytes, INT_MAX));
+        *cursor = int(std::min<int64_t>(int64_t(*cursor) + kTestCellBytes, INT_MAX));
     }
     m_layoutEnd = *cursor;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "code/CodeUnit.h"
+#include "components/stream/voices/MidiStatus.h"
 #include "engine/CompileInstList.h"
 #include "engine/EngineLock.h"
 #include "engine/RoutineBuild.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-const int kStatusNoteOff = 128;
-const int kStatusNoteOn = 144;
-const int kStatusControl = 176;
 const int kSustainPedal = 64;
 const int kOutputCount = 4;
 const int kGateOutput = 3;

@@ -1,18 +1,12 @@
 // The voice-event components.
 #include "components/stream/voices/InstVoiceEvents.h"
 
+#include "components/stream/voices/MidiStatus.h"
 #include "engine/CompileInstList.h"
 #include "engine/EngineLock.h"
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/SharedRecords.h"
-
-namespace {
-
-const int kStatusNoteOff = 128;
-const int kStatusNoteOn = 144;
-
-}  // namespace
 
 // ----- MidiToVoices -----
 
