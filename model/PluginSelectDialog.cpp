@@ -2,18 +2,18 @@
 
 namespace {
 
-PluginSelectDialogMaker g_maker = nullptr;  // GUI thread only
+PluginSelectDialogMaker g_pluginSelectMaker = nullptr;  // GUI thread only
 
 }  // namespace
 
 std::unique_ptr<CPluginSelectDialog> MakePluginSelectDialog()
 {
-    return g_maker ? g_maker() : nullptr;
+    return g_pluginSelectMaker ? g_pluginSelectMaker() : nullptr;
 }
 
 PluginSelectDialogMaker SetPluginSelectDialogMaker(PluginSelectDialogMaker maker)
 {
-    PluginSelectDialogMaker previous = g_maker;
-    g_maker = maker;
+    PluginSelectDialogMaker previous = g_pluginSelectMaker;
+    g_pluginSelectMaker = maker;
     return previous;
 }

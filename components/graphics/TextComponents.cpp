@@ -19,7 +19,7 @@
 
 namespace {
 
-const gdip::ARGB kBodyColour = 0xFF006000;
+const gdip::ARGB kTextBodyColour = 0xFF006000;
 const gdip::ARGB kShadowColour = 0x80808080;
 const gdip::ARGB kFieldColour = 0xFFFFFFFF;
 const gdip::ARGB kCaptionColour = 0x80FFFFFF;
@@ -335,7 +335,7 @@ void CInstText::DrawSnapped(gdip::Graphics* graphics, int px, int py, float z)
         in->DrawShadow(graphics, z, gx, gy);
     if (out)
         out->DrawShadow(graphics, z, gx, gy);
-    gdip::SolidBrush body{gdip::Color(kBodyColour)};
+    gdip::SolidBrush body{gdip::Color(kTextBodyColour)};
     graphics->FillRectangle(&body, X(0.0f), Y(-0.4f), bodyWidth * z, bodyHeight * z);
     if (in)
         in->Draw(graphics, z, gx, gy);

@@ -11,13 +11,13 @@
 
 namespace {
 
-const int kLines = 2000;
+const int kEditLines = 2000;
 const int kTyped = 10000;
 
 CString Text()
 {
     std::string s;
-    for (int l = 0; l < kLines; ++l) {
+    for (int l = 0; l < kEditLines; ++l) {
         if (l % 4 == 1)
             s += "\t";
         s += "line_" + std::to_string(l) + " = source[" + std::to_string(l % 13) + "] + 1;\r\n";
@@ -37,7 +37,7 @@ void BM_TypeIntoTwoThousandLines(benchmark::State& state)
         CCrystalEditView view;
         view.AttachToBuffer(&buffer);
         view.SetSubstituteClientRect(CRect(0, 0, 800, 600));
-        view.SetCursorPos(CPoint(4, kLines / 2));
+        view.SetCursorPos(CPoint(4, kEditLines / 2));
         state.ResumeTiming();
         for (int i = 0; i < kTyped; ++i) {
             const char c = i % 60 == 59 ? '\r' : words[i % 34];

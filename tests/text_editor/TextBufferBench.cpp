@@ -9,15 +9,15 @@
 
 namespace {
 
-const int kLines = 20000;
+const int kBufferLines = 20000;
 
 // 20000 lines of 50 characters and a line end: 1 040 000 bytes.
 const CString& BigText()
 {
     static const CString text = [] {
         std::string s;
-        s.reserve(size_t(kLines) * 52);
-        for (int l = 0; l < kLines; ++l) {
+        s.reserve(size_t(kBufferLines) * 52);
+        for (int l = 0; l < kBufferLines; ++l) {
             std::string line = "line " + std::to_string(l) + " ";
             line.resize(50, char('a' + l % 26));
             s += line;
@@ -56,7 +56,7 @@ void BM_EditEveryLine(benchmark::State& state)
         EditEveryLine(buffer);
     }
     state.counters["records kept"] = buffer.GetUndoRecordCount();
-    state.counters["edits/s"] = benchmark::Counter(double(kLines), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["edits/s"] = benchmark::Counter(double(kBufferLines), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_EditEveryLine)->Unit(benchmark::kMillisecond);
 

@@ -10,13 +10,13 @@
 
 namespace {
 
-const int kLines = 10000;
+const int kViewLines = 10000;
 
 // Lines of code-like text, some indented with tabs, 20 to 90 characters.
 CString CodeText()
 {
     std::string s;
-    for (int l = 0; l < kLines; ++l) {
+    for (int l = 0; l < kViewLines; ++l) {
         if (l % 3 == 1)
             s += "\t";
         if (l % 7 == 2)
@@ -39,7 +39,7 @@ void PaintPageByPage(benchmark::State& state, bool focusedSelection)
     view.SetSubstituteClientRect(CRect(0, 0, width, height));
     if (focusedSelection) {
         view.OnSetFocus(nullptr);
-        view.SetSelection(CPoint(5, 3), CPoint(12, kLines - 3));
+        view.SetSelection(CPoint(5, 3), CPoint(12, kViewLines - 3));
     }
     gdip::Bitmap surface(width, height);
     gdip::Graphics g(&surface);
@@ -48,7 +48,7 @@ void PaintPageByPage(benchmark::State& state, bool focusedSelection)
     for (auto _ : state) {
         view.DrawToDC(g, 0, 0, width, height);
         top += page;
-        if (top >= kLines)
+        if (top >= kViewLines)
             top = 0;
         view.ScrollToLine(top);
     }

@@ -1,3 +1,4 @@
+#include "components/data/routing/RoutedRequests.h"
 #include "components/data/routing/Multiplexer.h"
 
 #include <algorithm>
@@ -19,13 +20,6 @@ constexpr int kOutputColumn = 6;
 // Grid rows of the data input and of output 0.
 constexpr int kDataRow = 5;
 
-// The neutral answer of a request kind: 0, 0.0, false, null or the empty text.
-template <class Answer>
-Answer Neutral()
-{
-    if constexpr (!std::is_void_v<Answer>)
-        return Answer{};
-}
 
 }  // namespace
 
@@ -80,7 +74,7 @@ void CInstMultiplexer::SaveBinData(CArchive& ar)
 #define ZV_MUX_DEFINE_ROUTED(Answer, Operation, Parameters, ConnOperation, Arguments) \
     Answer CInstMultiplexer::Operation Parameters                                      \
     {                                                                                  \
-        return Selected(callId, k) ? Data()->ConnOperation Arguments : Neutral<Answer>(); \
+        return Selected(callId, k) ? Data()->ConnOperation Arguments : RoutedNeutral<Answer>(); \
     }
 ZV_MUX_ROUTED_REQUESTS(ZV_MUX_DEFINE_ROUTED)
 #undef ZV_MUX_DEFINE_ROUTED
@@ -94,7 +88,7 @@ ZV_MUX_PASSED_REQUESTS(ZV_MUX_DEFINE_PASSED)
     Answer CInstMultiplexer::Operation Parameters                                        \
     {                                                                                    \
         CConnOut* out = SelectedOutput(callId);                                          \
-        return out ? out->ConnOperation Arguments : Neutral<Answer>();                   \
+        return out ? out->ConnOperation Arguments : RoutedNeutral<Answer>();                   \
     }
 ZV_MUX_SELECTED_MESSAGES(ZV_MUX_DEFINE_SELECTED)
 #undef ZV_MUX_DEFINE_SELECTED

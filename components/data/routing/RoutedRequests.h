@@ -5,6 +5,16 @@
 // parameters name the index of the output asked, k, and the call id, callId.
 #pragma once
 
+#include <type_traits>
+
+// The answer of a request that goes on nowhere: 0, 0.0, false, null or the empty text.
+template <class Answer>
+Answer RoutedNeutral()
+{
+    if constexpr (!std::is_void_v<Answer>)
+        return Answer{};
+}
+
 #define ZV_ROUTED_VALUE_REQUESTS(X)                                                                            \
     X(float, R2L_GetFloat, (int callId, short k), GetFloat, (callId))                                          \
     X(int, R2L_GetInt, (int callId, short k), GetInt, (callId))                                                \

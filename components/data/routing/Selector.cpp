@@ -23,13 +23,6 @@ constexpr int kOutputRow = 3;
 // Connectors the input list never falls below: the index input and one data input.
 constexpr int kMinInputs = 2;
 
-// The answer of a message that does not go on: false or nothing.
-template <class Answer>
-Answer Neutral()
-{
-    if constexpr (!std::is_void_v<Answer>)
-        return Answer{};
-}
 
 }  // namespace
 
@@ -90,7 +83,7 @@ void CInstSelector::SaveBinData(CArchive& ar)
     Answer CInstSelector::Operation Parameters                                              \
     {                                                                                       \
         CConnIn* in = SelectedInput(callId);                                                \
-        return in ? in->ConnOperation Arguments : Neutral<Answer>();                        \
+        return in ? in->ConnOperation Arguments : RoutedNeutral<Answer>();                        \
     }
 ZV_ROUTED_VALUE_REQUESTS(ZV_SELECTOR_DEFINE_ROUTED)
 #undef ZV_SELECTOR_DEFINE_ROUTED
@@ -99,7 +92,7 @@ ZV_ROUTED_VALUE_REQUESTS(ZV_SELECTOR_DEFINE_ROUTED)
     Answer CInstSelector::Operation Parameters                                                \
     {                                                                                         \
         if (i != ReadIndex(callId) + 1)                                                       \
-            return Neutral<Answer>();                                                         \
+            return RoutedNeutral<Answer>();                                                         \
         return GetOutput(0)->ConnOperation Arguments;                                         \
     }
 ZV_SELECTOR_SELECTED_MESSAGES(ZV_SELECTOR_DEFINE_SELECTED)

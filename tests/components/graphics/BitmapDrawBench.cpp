@@ -12,13 +12,13 @@
 
 namespace {
 
-const int kSide = 512;
+const int kDrawSide = 512;
 
 std::unique_ptr<gdip::Bitmap> Picture()
 {
-    std::unique_ptr<gdip::Bitmap> bitmap(new gdip::Bitmap(kSide, kSide, gdip::PixelFormat32bppPARGB));
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x)
+    std::unique_ptr<gdip::Bitmap> bitmap(new gdip::Bitmap(kDrawSide, kDrawSide, gdip::PixelFormat32bppPARGB));
+    for (int y = 0; y < kDrawSide; ++y)
+        for (int x = 0; x < kDrawSide; ++x)
             bitmap->SetPixel(x, y, gdip::Color(BYTE(128 + (x & 127)), BYTE(x / 2), BYTE(y / 2), BYTE((x + y) / 4)));
     return bitmap;
 }
@@ -26,27 +26,27 @@ std::unique_ptr<gdip::Bitmap> Picture()
 void BM_DrawThroughColourMatrix(benchmark::State& state)
 {
     std::unique_ptr<gdip::Bitmap> picture = Picture();
-    gdip::Bitmap canvas(kSide, kSide, gdip::PixelFormat32bppPARGB);
+    gdip::Bitmap canvas(kDrawSide, kDrawSide, gdip::PixelFormat32bppPARGB);
     gdip::Graphics graphics(&canvas);
     gdip::ColorMatrix matrix = {{{0, 0, 1, 0, 0}, {0, 0.5f, 0, 0, 0}, {1, 0, 0, 0, 0}, {0, 0, 0, 0.75f, 0},
                                  {0.1f, 0, 0, 0, 1}}};
     gdip::ImageAttributes attributes;
     attributes.SetColorMatrix(&matrix, gdip::ColorMatrixFlagsDefault, gdip::ColorAdjustTypeBitmap);
-    const gdip::RectF dest(0.0f, 0.0f, float(kSide), float(kSide));
+    const gdip::RectF dest(0.0f, 0.0f, float(kDrawSide), float(kDrawSide));
     for (auto _ : state)
-        graphics.DrawImage(picture.get(), dest, 0.0f, 0.0f, float(kSide), float(kSide), gdip::UnitPixel, &attributes);
-    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+        graphics.DrawImage(picture.get(), dest, 0.0f, 0.0f, float(kDrawSide), float(kDrawSide), gdip::UnitPixel, &attributes);
+    state.SetItemsProcessed(state.iterations() * kDrawSide * kDrawSide);
 }
 BENCHMARK(BM_DrawThroughColourMatrix)->Unit(benchmark::kMillisecond);
 
 void BM_DrawOneToOne(benchmark::State& state)
 {
     std::unique_ptr<gdip::Bitmap> picture = Picture();
-    gdip::Bitmap canvas(kSide, kSide, gdip::PixelFormat32bppPARGB);
+    gdip::Bitmap canvas(kDrawSide, kDrawSide, gdip::PixelFormat32bppPARGB);
     gdip::Graphics graphics(&canvas);
     for (auto _ : state)
         graphics.DrawImage(picture.get(), 0.0f, 0.0f);
-    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+    state.SetItemsProcessed(state.iterations() * kDrawSide * kDrawSide);
 }
 BENCHMARK(BM_DrawOneToOne)->Unit(benchmark::kMillisecond);
 
