@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/ComponentPins.h"
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
 #include "model/ExportDialog.h"
@@ -34,10 +35,10 @@ const int kDragMin = 1;
 const int kDragMax = 2;
 const int kDragScale = 3;
 const int kDragValue = 0;
-const int kViewChain = 0;  // input and output 0 of every View-chain member
-const int kShapeArea = 1;
-const int kShapeColour = 2;
-const int kRedrawNow = 1;
+const int kViewChain = pins::kView;
+using pins::kShapeArea;
+using pins::kShapeColour;
+using pins::kRedrawNow;
 
 // The envelope in samples (the ADSR counts samples, whatever the rate): 441 attack, 4410 decay
 // to 0.7, 4410 release, which are 10 ms, 100 ms and 100 ms at 44100 Hz; Hold on, so a

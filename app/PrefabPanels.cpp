@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/ComponentPins.h"
 #include "engine/Synth.h"
 #include "model/InstGuiObject.h"
 #include "model/InstModule.h"
@@ -18,10 +19,11 @@ const int kPrefabPanelIds[5] = {184, 185, 186, 187, 188};
 namespace {
 
 // Connector indices used below.
-const int kView = 0;            // View input and output of every chain member
+using pins::kView;
+using pins::kShapeArea;
+using pins::kShapeColour;
+using pins::kRedrawNow;
 const int kGuiArea = 1;         // GUI Object: the panel's Area
-const int kShapeArea = 1;       // Filled Rectangle: Area, Colour
-const int kShapeColour = 2;
 const int kMouseAreaArea = 1;   // Mouse Area: Area
 const int kLDownTrigger = 2;    // Mouse LDown: X, Y, Trigger
 const int kEditArea = 1;        // Edit Control: Area ... Set
@@ -32,7 +34,6 @@ const int kDialogAlpha = 1;
 const int kDialogSet = 2;
 const int kDialogColour = 0;    // Colour Dialog outputs: Colour, OK
 const int kDialogOk = 1;
-const int kRedrawNow = 1;       // Redraw: the trigger that repaints at once
 const int kPopupArea = 1;       // Popup List Control: Area ... List, Rows, Set
 const int kPopupList = 5;
 const int kPopupSet = 7;

@@ -17,7 +17,7 @@
 namespace {
 
 // Grid column of the channel inputs.
-constexpr int kInputColumn = 0;
+constexpr int kBusInputColumn = 0;
 // The tab text of an input beyond the names.
 constexpr const char kTabNotApplicable[] = "*n/a";
 constexpr const char kEllipsis[] = "...";
@@ -39,7 +39,7 @@ int RowOf(int k) { return 2 * k + 3; }
 
 CConnIn* NewChannelInput(CInstCustom* owner, int k)
 {
-    auto* in = new CConnIn(owner, kInputColumn, short(RowOf(k)));
+    auto* in = new CConnIn(owner, kBusInputColumn, short(RowOf(k)));
     in->SetType(CT_TEMPLATE);
     in->SetIndex(BYTE(k));
     return in;
@@ -83,7 +83,7 @@ CInstBusCreate::CInstBusCreate(CSynth* engine, CInstCustom* parent, const CSymbo
     // A symbol of another layout (a damaged catalog) still leaves the names input and the
     // output every operation here reaches.
     if (m_inputs.GetSize() == 0) {
-        auto* names = new CConnIn(this, kInputColumn, short(RowOf(0)));
+        auto* names = new CConnIn(this, kBusInputColumn, short(RowOf(0)));
         names->SetType(CT_STRING);
         names->SetIndex(0);
         m_inputs.Add(names);

@@ -17,7 +17,7 @@
 namespace {
 
 // Grid column of the inputs.
-constexpr int kInputColumn = 0;
+constexpr int kSelectorInputColumn = 0;
 // Grid row of the output.
 constexpr int kOutputRow = 3;
 // Connectors the input list never falls below: the index input and one data input.
@@ -28,7 +28,7 @@ constexpr int kMinInputs = 2;
 
 CInstSelector::CInstSelector(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstRouting(engine, parent, symbol, x, y),
-      m_inputList(this, m_inputs, kInputColumn, kMinInputs),
+      m_inputList(this, m_inputs, kSelectorInputColumn, kMinInputs),
       m_type(CT_TEMPLATE)
 {
     // A symbol of another layout (a damaged catalog) still leaves the connectors every

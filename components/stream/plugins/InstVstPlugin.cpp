@@ -27,7 +27,7 @@ using namespace vst2;
 namespace {
 
 constexpr gdip::ARGB kShadowColour = 0x80808080;
-constexpr gdip::ARGB kBodyColour = 0xFF606060;
+constexpr gdip::ARGB kVstBodyColour = 0xFF606060;
 constexpr float kShadowOffset = 0.4f;
 constexpr float kTextSize = 1.1f;
 // How often the GUI thread collects what a real-time audio thread marked.
@@ -529,7 +529,7 @@ void CInstVstPlugin::DrawSnapped(gdip::Graphics* graphics, int px, int py, float
     const float height = std::max(float(2 * rows + 3), m_panelHeight + 2.0f) * zoom;
     gdip::SolidBrush shadow{gdip::Color(kShadowColour)};
     graphics->FillRectangle(&shadow, x + kShadowOffset * zoom, y + kShadowOffset * zoom, width, height);
-    gdip::SolidBrush body{gdip::Color(kBodyColour)};
+    gdip::SolidBrush body{gdip::Color(kVstBodyColour)};
     graphics->FillRectangle(&body, x, y, width, height);
     const gdip::RectF panel(x + 2.0f * zoom, y + 2.0f * zoom, m_panelWidth * zoom, m_panelHeight * zoom);
     gdip::Bitmap* picture = m_editorDlg ? m_editorDlg->GetPicture() : nullptr;

@@ -34,7 +34,7 @@ CSharedLibrary* KeepLoaded(std::unique_ptr<CSharedLibrary> library)
 // Connectors taken from a library at most, of each kind.
 const int kMaxConnectors = 120;
 
-const gdip::ARGB kBodyColour = 0xFFD0D0D0;
+const gdip::ARGB kZVPluginBodyColour = 0xFFD0D0D0;
 const gdip::ARGB kPanelColour = 0xFF404040;
 const gdip::ARGB kBrowseColour = 0xFFFFFFFF;
 
@@ -240,7 +240,7 @@ void CInstZVPlugin::Draw(gdip::Graphics* graphics, float zoom, CInstCustom*, gdi
         return;
     int x = 0, y = 0, width = 0, height = 0;
     GetRect(x, y, width, height, zoom);
-    GdipRoundRectFillColour(graphics, &kBodyColour, float(x), float(y), float(width), float(height), zoom * 0.5f);
+    GdipRoundRectFillColour(graphics, &kZVPluginBodyColour, float(x), float(y), float(width), float(height), zoom * 0.5f);
     const float panelX = (float(m_x) + 1.0f) * zoom;
     const float panelY = (float(m_y) + 1.0f) * zoom;
     GdipRoundRectFillColour(graphics, &kPanelColour, panelX, panelY, m_panelWidth * zoom, m_panelHeight * zoom,
