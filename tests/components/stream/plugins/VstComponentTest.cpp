@@ -481,12 +481,23 @@ TEST_F(VstComponentTest, MidiFromSeveralThreadsMeetsTheAudioThreadWithoutARace)
     Connect(plugin, 0, listener, 0);
     RunPostedWork();
 
-    constexpr int kBlocks = 300;
+    // The audio thread runs blocks for as long as the senders append, and a few more after
+    // them, so whatever the machine's speed the blocks meet the senders and the last events
+    // are delivered.
     constexpr int kPerSender = 2000;
+    constexpr int kBlocksAfter = 4;
+    std::atomic<bool> sending{true};
     std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
     std::thread audio([&] {
-        for (int k = 0; k < kBlocks; ++k)
+        while (sending) {
             engine.RunVstPluginPass(64);
+            ++blocks;
+        }
+        for (int k = 0; k < kBlocksAfter; ++k) {
+            engine.RunVstPluginPass(64);
+            ++blocks;
+        }
         done = true;
     });
     // A worker and this thread (the GUI thread) append, each with its own note number.
@@ -494,21 +505,24 @@ TEST_F(VstComponentTest, MidiFromSeveralThreadsMeetsTheAudioThreadWithoutARace)
         for (int k = 0; k < kPerSender; ++k)
             plugin->L2R_MidiEvent(1, 0x90, 1, 10, k % 128, 0);
     });
-    int delivered = 0;
-    for (int k = 0; k < kPerSender || !done; ++k) {
-        if (k < kPerSender)
-            plugin->L2R_MidiEvent(1, 0x80, 1, 20, k % 128, 0);
+    for (int k = 0; k < kPerSender; ++k) {
+        plugin->L2R_MidiEvent(1, 0x80, 1, 20, k % 128, 0);
         if (k % 64 == 0)
-            delivered += RunPostedWork();
+            RunPostedWork();
     }
     worker.join();
+    sending = false;
+    while (!done) {
+        RunPostedWork();
+        std::this_thread::yield();
+    }
     audio.join();
     RunPostedWork();
 
     // Every event that arrived is one that was sent, whole.
     const std::vector<std::string> events = stub.Events();
     EXPECT_GT(events.size(), 0u);
-    EXPECT_LE(events.size(), size_t(kBlocks) * 64);
+    EXPECT_LE(events.size(), size_t(blocks) * 64);
     for (const std::string& e : events) {
         int status = 0, data1 = 0, data2 = 0;
         ASSERT_EQ(std::sscanf(e.c_str(), "%d %d %d", &status, &data1, &data2), 3) << e;
@@ -517,10 +531,9 @@ TEST_F(VstComponentTest, MidiFromSeveralThreadsMeetsTheAudioThreadWithoutARace)
     // The plug-in's own notes left through the Midi output on this thread, in order.
     const std::vector<std::string> sent = listener->Log();
     EXPECT_GT(sent.size(), 0u);
-    EXPECT_LE(sent.size(), size_t(kBlocks));
+    EXPECT_LE(sent.size(), size_t(blocks));
     for (const std::string& m : sent)
         EXPECT_EQ(m, "midi 0: 144 5 60 100");
-    (void)delivered;
 }
 
 }  // namespace
