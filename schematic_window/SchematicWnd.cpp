@@ -115,8 +115,8 @@ void CSchematicWnd::OnKillFocus(gui::Window* newFocus)
 
 void CSchematicWnd::OnTimer(UINT_PTR id)
 {
-    if (id == kAutoLinkTimerId) {
-        OnAutoLinkTimer();
+    if (id == kRestTimerId || id == kAutoLinkTimerId || id == kCreateTimerId) {
+        OnAutoLinkTick(id);
         return;
     }
     // The CPU meter writes into the status bar of a front end that has one; the player has

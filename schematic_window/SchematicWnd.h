@@ -225,6 +225,56 @@ public:
     int m_nAutoLinkBlink = 0;
     UINT_PTR m_nAutoLinkTimer = 0;
 
+    // ----- editing gestures (SchWndGestures.cpp) -----
+
+    // The left press's editing steps for the point: link drags from connectors, selecting by
+    // click, drag and drop of the selection, the rubber band on empty space. True when a
+    // gesture started (the press then goes to no component).
+    bool BeginEditGesture(UINT flags, CPoint point);
+    // One pointer move of a running gesture; false when none runs.
+    bool ContinueEditGesture(UINT flags, CPoint point);
+    // The left release of a running gesture; false when none ran.
+    bool EndEditGesture(UINT flags, CPoint point);
+    // The point moved so that the selection placed at point minus the drag hot spot stays
+    // within the schematic's 0 to 255 squares, rounded to whole pixels.
+    CPoint ClampDragPoint(CPoint point) const;
+    // The point on the nearest grid corner, kept inside the client area and the schematic.
+    CPoint SnapToGrid(CPoint point) const;
+    void BeginRubberBand();
+    void BeginDragDrop(CPoint point);
+    void BeginLinkDrag(CPoint start, CPoint point);
+    // Completes a link drag between two schematic points (see the release).
+    void CompleteLink(const gdip::PointF& start, const gdip::PointF& end);
+
+    // ----- auto link while one item is dragged (SchWndAutoLink.cpp) -----
+
+    // Timer ids: the pointer rested ("Complete Delay"), one blink tick, the creation.
+    static constexpr UINT_PTR kRestTimerId = 1;
+    static constexpr UINT_PTR kCreateTimerId = 3;
+    void UpdateAutoLink();
+    void OnAutoLinkTick(UINT_PTR id);
+    void CreateAcceptedLinks();
+    // Every shown candidate not yet accepted is accepted.
+    void AcceptAllCandidates();
+    void DropAutoLinkState();
+    void RedrawAutoLinkLines();
+    const std::vector<CSchLinkCandidate>& GetAutoLinkCandidates() const { return m_autoLinkCandidates; }
+    // Set at construction and after each creation pass: links are made directly during a
+    // drag and recorded at the drop; cleared, they go through the history at once.
+    bool m_bApplyAtOnce = true;
+    std::vector<CSchLinkCandidate> m_autoLinkCandidates;
+    std::vector<CSchLinkCandidate> m_autoLinkAccepted;
+    std::vector<std::unique_ptr<CSchEditAction>> m_pendingAutoLinks;
+    // Drag and drop: the dragged items, the pointer's offset from the selection's top-left,
+    // grid snapping of that offset, and the last clamped point.
+    std::vector<CSchItemRef> m_draggedItems;
+    CPoint m_dragHotSpot;
+    CPoint m_lastDragPoint;
+    bool m_bSnapToGrid = true;
+    // Link drag: the start point and whether the pointer is over a valid target.
+    CPoint m_linkStart;
+    bool m_bLinkTargetValid = false;
+
     // ----- keys, zoom and panning (SchWndKeys.cpp) -----
 
     bool OnMouseWheel(UINT flags, SHORT delta, CPoint screenPoint) override;

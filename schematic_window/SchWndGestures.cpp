@@ -1,0 +1,307 @@
+// CSchematicWnd: the pointer gestures that edit the shown module. A press on an output
+// connector (or on an input with links, picking up its newest link) drags a link; a press on
+// an item outside its edit area selects it and drags the selection; a press on empty space
+// starts a rubber band. Every change is an edit action through ApplyAction. With editing off
+// (the player) none of these runs: the press goes to the panel controls only. GUI thread only.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/AppSettings.h"
+#include "schematic_window/SchEditActions.h"
+#include "schematic_window/SchematicWnd.h"
+
+namespace {
+
+// The schematic's extent in grid squares.
+const float kSchematicSquares = 255.0f;
+
+CRect Normalised(CPoint a, CPoint b)
+{
+    return CRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+}
+
+}  // namespace
+
+// ----- points -----
+
+CPoint CSchematicWnd::ClampDragPoint(CPoint point) const
+{
+    const float zoom = m_modifier.GetZoom();
+    const gdip::RectF bounds = m_modifier.GetItemsBounds(m_draggedItems.empty() ? m_modifier.GetSelection()
+                                                                                 : m_draggedItems,
+                                                         false, false);
+    // The top-left the selection would take at this point, in schematic pixels. The bounds
+    // are where the selection stands now; the hot spot was taken from where it stood at the
+    // press, so the placement is measured from the press.
+    gdip::PointF tl = ToSchematic(CPoint(point.x - m_dragHotSpot.x, point.y - m_dragHotSpot.y));
+    const float limit = kSchematicSquares * zoom;
+    tl.X = std::max(0.0f, std::min(tl.X, limit - bounds.Width));
+    tl.Y = std::max(0.0f, std::min(tl.Y, limit - bounds.Height));
+    const gdip::PointF c = m_modifier.SchematicToClientF(tl.X, tl.Y);
+    return CPoint(int(std::lround(c.X)) + m_dragHotSpot.x, int(std::lround(c.Y)) + m_dragHotSpot.y);
+}
+
+CPoint CSchematicWnd::SnapToGrid(CPoint point) const
+{
+    const float zoom = m_modifier.GetZoom();
+    if (zoom <= 0.0f)
+        return point;
+    const gdip::PointF s = ToSchematic(point);
+    const gdip::PointF c = m_modifier.SchematicToClientF(std::round(s.X / zoom) * zoom, std::round(s.Y / zoom) * zoom);
+    const gdip::PointF far = m_modifier.SchematicToClientF(kSchematicSquares * zoom, kSchematicSquares * zoom);
+    const CRect client = ClientRect();
+    const int maxX = std::min(client.Width(), int(std::lround(far.X)));
+    const int maxY = std::min(client.Height(), int(std::lround(far.Y)));
+    return CPoint(std::max(0, std::min(int(std::lround(c.X)), maxX)), std::max(0, std::min(int(std::lround(c.Y)), maxY)));
+}
+
+// ----- press -----
+
+bool CSchematicWnd::BeginEditGesture(UINT flags, CPoint point)
+{
+    // Every gesture here changes the design or its selection.
+    if (!m_bAllowEdit)
+        return false;
+    const bool shift = (flags & MK_SHIFT) != 0 || gui::GetKeyState(VK_SHIFT) < 0;
+    const float zoom = m_modifier.GetZoom();
+    const gdip::PointF s = ToSchematic(point);
+    const CSchItemRef item = ItemAt(point);
+    if (!item.IsNull()) {
+        if (!item.HitResizeGrip(s.X, s.Y, zoom)) {
+            const int connector = item.HitConnector(int(s.X), int(s.Y), zoom);
+            if (connector >= 0 && item.IsOutputIndex(connector)) {
+                const gdip::PointF c = m_modifier.SchematicToClientF(item.GetConnectorCentre(connector, zoom).X,
+                                                                     item.GetConnectorCentre(connector, zoom).Y);
+                BeginLinkDrag(CPoint(int(std::lround(c.X)), int(std::lround(c.Y))), point);
+                return true;
+            }
+        }
+        if (InEditArea(item, point) || item.GetCaptionBox(this, zoom).Contains(s.X, s.Y))
+            return false;
+        if (shift) {
+            m_modifier.ToggleSelected(item);
+            RedrawNow();
+        } else if (!m_modifier.IsSelected(item)) {
+            m_modifier.ClearSelection(true);
+            m_modifier.SetSelected(item, true);
+            RedrawNow();
+        }
+        if (!m_modifier.IsSelected(item))
+            return true;
+        m_draggedItems = m_modifier.GetSelection();
+        if (m_draggedItems.size() == 1)
+            UpdateAutoLink();
+        BeginDragDrop(point);
+        return true;
+    }
+    if (!shift && m_modifier.HasSelection()) {
+        m_modifier.ClearSelection(true);
+        RedrawNow();
+    }
+    BeginRubberBand();
+    return true;
+}
+
+void CSchematicWnd::BeginRubberBand()
+{
+    SetCapture();
+    m_bRubberBand = true;
+    m_selectionSnapshot = m_modifier.GetSelection();
+    m_holder = CSchItemRef();
+    m_rubberBand.SetRectEmpty();
+}
+
+void CSchematicWnd::BeginDragDrop(CPoint point)
+{
+    SetCapture();
+    RebuildBackBuffer();
+    m_bDragDrop = true;
+    m_modifier.ClearNavigatorFlag();
+    const CPoint hot = m_bSnapToGrid ? SnapToGrid(point) : point;
+    const gdip::RectF bounds = m_modifier.GetItemsBounds(m_draggedItems, false, false);
+    const gdip::PointF tl = m_modifier.SchematicToClientF(bounds.X, bounds.Y);
+    m_dragHotSpot = CPoint(hot.x - int(std::lround(tl.X)), hot.y - int(std::lround(tl.Y)));
+    m_lastDragPoint = m_pressPoint;
+    UpdateCursor(0, point);
+}
+
+void CSchematicWnd::BeginLinkDrag(CPoint start, CPoint point)
+{
+    m_toolTip.ShowTipWindow(false);
+    m_bLinkDrag = true;
+    SetCapture();
+    m_linkStart = start;
+    m_pressPoint = start;
+    m_currentPoint = point;
+    RebuildBackBuffer();
+    ContinueEditGesture(0, point);
+}
+
+// ----- moves -----
+
+bool CSchematicWnd::ContinueEditGesture(UINT flags, CPoint point)
+{
+    const float zoom = m_modifier.GetZoom();
+    if (m_bDragDrop) {
+        UpdateCursor(flags, point);
+        if (GetAppSettings().m_enableAutoLink)
+            SetStatusText("Auto link by holding connectors opposite each other. Right-click to create the link "
+                          "immediately");
+        const CPoint clamped = ClampDragPoint(point);
+        if (clamped == m_lastDragPoint)
+            return true;
+        CRect old;
+        GetSelectionClientRect(old, true);
+        m_modifier.MoveSelectionBy(float(m_pressPoint.x - m_lastDragPoint.x), float(m_pressPoint.y - m_lastDragPoint.y),
+                                   false);
+        m_modifier.MoveSelectionBy(float(clamped.x - m_pressPoint.x), float(clamped.y - m_pressPoint.y), false);
+        m_lastDragPoint = clamped;
+        // The old candidate lines go before the selection is drawn at its new place.
+        RedrawAutoLinkLines();
+        m_autoLinkCandidates.clear();
+        if (m_draggedItems.size() == 1)
+            UpdateAutoLink();
+        CRect now;
+        GetSelectionClientRect(now, true);
+        CRect area;
+        area.UnionRect(old, now);
+        RedrawRect(area);
+        RedrawAutoLinkLines();
+        return true;
+    }
+    if (m_bRubberBand) {
+        const bool shift = (flags & MK_SHIFT) != 0 || gui::GetKeyState(VK_SHIFT) < 0;
+        CRect oldSel;
+        GetSelectionClientRect(oldSel, true);
+        const CRect oldBand = m_rubberBand;
+        m_rubberBand = Normalised(m_pressPoint, point);
+        const gdip::PointF a = ToSchematic(m_rubberBand.TopLeft());
+        const gdip::PointF b = ToSchematic(m_rubberBand.BottomRight());
+        const CRect band(int(std::lround(a.X)), int(std::lround(a.Y)), int(std::lround(b.X)), int(std::lround(b.Y)));
+        m_modifier.GetSelection() = m_selectionSnapshot;
+        if (GetAppSettings().m_dragSelectEnclose)
+            m_modifier.SelectInRectEnclosed(band, shift);
+        else
+            m_modifier.SelectInRectTouched(band, shift);
+        CRect newSel;
+        GetSelectionClientRect(newSel, true);
+        CRect area, bands, grownOld = oldBand, grownNew = m_rubberBand;
+        grownOld.InflateRect(2, 2);
+        grownNew.InflateRect(2, 2);
+        bands.UnionRect(grownOld, grownNew);
+        area.UnionRect(oldSel, newSel);
+        area.UnionRect(area, bands);
+        RedrawRect(area);
+        return true;
+    }
+    if (m_bLinkDrag) {
+        m_bLinkTargetValid = true;
+        const gdip::PointF s = ToSchematic(point);
+        const CSchItemRef item = ItemAt(point);
+        const int connector = item.IsNull() ? -1 : item.HitConnector(int(s.X), int(s.Y), zoom);
+        gdip::RectF ring;
+        if (connector >= 0 && item.IsInputIndex(connector)) {
+            if (m_modifier.CanCompleteLink(ToSchematic(m_linkStart), s)) {
+                const gdip::PointF c = item.GetConnectorCentre(connector, zoom);
+                const gdip::PointF cc = m_modifier.SchematicToClientF(c.X, c.Y);
+                point = CPoint(int(std::lround(cc.X)), int(std::lround(cc.Y)));
+                ring = m_modifier.SchematicRectToClient(item.GetConnectorBox(connector, zoom));
+                ring.Inflate(zoom, zoom);
+            } else {
+                m_bLinkTargetValid = false;
+            }
+        } else if (connector >= 0) {
+            m_bLinkTargetValid = false;
+        }
+        const CRect oldLine = Normalised(m_linkStart, m_currentPoint);
+        m_currentPoint = point;
+        const gdip::RectF oldRing = m_targetRing.GetRect();
+        const bool ringOn = !ring.IsEmptyArea() && m_bLinkTargetValid;
+        m_targetRing.Track(ringOn, ringOn ? ring : gdip::RectF(), false);
+        if (!oldRing.IsEmptyArea())
+            RedrawRect(RoundRect(oldRing));
+        if (ringOn)
+            RedrawRect(RoundRect(ring));
+        UpdateCursor(flags, point);
+        const int grow = int(zoom) + 2;
+        CRect area;
+        area.UnionRect(oldLine, Normalised(m_linkStart, point));
+        area.InflateRect(grow, grow);
+        RedrawRect(area);
+        return true;
+    }
+    return false;
+}
+
+// ----- release -----
+
+bool CSchematicWnd::EndEditGesture(UINT flags, CPoint point)
+{
+    if (m_bDragDrop) {
+        const CPoint clamped = ClampDragPoint(point);
+        const float dx = float(clamped.x - m_pressPoint.x), dy = float(clamped.y - m_pressPoint.y);
+        m_modifier.MoveSelectionBy(float(m_pressPoint.x - m_lastDragPoint.x), float(m_pressPoint.y - m_lastDragPoint.y),
+                                   false);
+        const float zoom = m_modifier.GetZoom();
+        // A move of less than a square changes nothing and records nothing.
+        if (zoom > 0.0f && (int(dx / zoom) != 0 || int(dy / zoom) != 0))
+            ApplyAction(new CSchMoveItemsAction(&m_modifier, dx, dy));
+        // The links made during the drag join the history after the move: taken back in reverse
+        // and applied again in the order they were made.
+        for (auto it = m_pendingAutoLinks.rbegin(); it != m_pendingAutoLinks.rend(); ++it)
+            UndoAction(it->get());
+        for (std::unique_ptr<CSchEditAction>& action : m_pendingAutoLinks)
+            ApplyAction(action.release());
+        m_pendingAutoLinks.clear();
+        m_draggedItems.clear();
+        m_bDragDrop = false;
+        m_modifier.SetNavigatorFlag();
+        RedrawNow();
+        m_modifier.RefreshNavigator(true);
+        return true;
+    }
+    if (m_bRubberBand) {
+        const bool shift = (flags & MK_SHIFT) != 0 || gui::GetKeyState(VK_SHIFT) < 0;
+        m_rubberBand = Normalised(m_pressPoint, point);
+        const gdip::PointF a = ToSchematic(m_rubberBand.TopLeft());
+        const gdip::PointF b = ToSchematic(m_rubberBand.BottomRight());
+        const CRect band(int(std::lround(a.X)), int(std::lround(a.Y)), int(std::lround(b.X)), int(std::lround(b.Y)));
+        m_modifier.GetSelection() = m_selectionSnapshot;
+        if (GetAppSettings().m_dragSelectEnclose)
+            m_modifier.SelectInRectEnclosed(band, shift);
+        else
+            m_modifier.SelectInRectTouched(band, shift);
+        m_selectionSnapshot.clear();
+        m_rubberBand.SetRectEmpty();
+        m_bRubberBand = false;
+        RedrawNow();
+        return true;
+    }
+    if (m_bLinkDrag) {
+        m_bLinkDrag = false;
+        if (m_bLinkTargetValid) {
+            const gdip::PointF a = ToSchematic(m_linkStart);
+            const gdip::PointF b = ToSchematic(m_currentPoint);
+            CompleteLink(gdip::PointF(std::round(a.X), std::round(a.Y)), gdip::PointF(std::round(b.X), std::round(b.Y)));
+        }
+        m_targetRing.Track(false, gdip::RectF(), false);
+        m_connectorRing.Track(false, gdip::RectF(), false);
+        RedrawNow();
+        return true;
+    }
+    return false;
+}
+
+void CSchematicWnd::CompleteLink(const gdip::PointF& start, const gdip::PointF& end)
+{
+    const float zoom = m_modifier.GetZoom();
+    CSchItemRef from, to;
+    int fromConnector = -1, toConnector = -1;
+    if (m_modifier.HitTest(int(start.X), int(start.Y), from))
+        fromConnector = from.HitConnector(int(start.X), int(start.Y), zoom);
+    if (m_modifier.HitTest(int(end.X), int(end.Y), to))
+        toConnector = to.HitConnector(int(end.X), int(end.Y), zoom);
+    if (fromConnector < 0 || !from.IsOutputIndex(fromConnector) || toConnector < 0 || !to.IsInputIndex(toConnector))
+        return;
+    ApplyAction(new CSchAddLinkAction(&m_modifier, from, to, fromConnector, toConnector, false));
+}
