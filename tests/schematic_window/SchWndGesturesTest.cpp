@@ -1,0 +1,249 @@
+// Editing gestures of the schematic window on a real window: link drags from outputs, drag and
+// drop of the selection with the schematic's 255-square limit and one move action, the rubber
+// band, auto link with its rest, blink and creation timers (fired directly), the immediate
+// links of a right press, and the player's settings under which no gesture edits the design.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/AppSettings.h"
+#include "engine/Synth.h"
+#include "model/InstModule.h"
+#include "model/Link.h"
+#include "model/Schematic.h"
+#include "platform/window/App.h"
+#include "platform/window/Window.h"
+#include "schematic_window/SchEditActions.h"
+#include "schematic_window/SchematicWnd.h"
+#include "tests/model/ModelTestSupport.h"
+#include "tests/model/SettingsScope.h"
+#include "tests/support/GuiEnvironment.h"
+
+using namespace modeltest;
+
+namespace {
+
+const float kGestureZoom = 8.0f;
+
+class SchWndGesturesTest : public ::testing::Test {
+protected:
+    SchWndGesturesTest() : symbol(MakeSymbol(971, {{CT_FLOAT, 0, 2}}, {{CT_FLOAT, 4, 2}})) {}
+    void SetUp() override
+    {
+        if (!zvtest::GuiStarted())
+            GTEST_SKIP() << "no display for the window layer";
+        frame.reset(new gui::FrameWindow);
+        ASSERT_TRUE(frame->Create("schematic gesture test", CRect(0, 0, 480, 320)));
+        frame->ShowWindow(true);
+        CInstModule* root = engine.m_pRootModule;
+        root->SetZoom(kGestureZoom);
+        root->SetScrollOrigin(0, 0);
+        a = Add(2, 2);
+        b = Add(20, 2);
+        window.reset(new CSchematicWnd);
+        ASSERT_TRUE(window->Create(frame.get(), CRect(0, 0, 480, 320), WS_CHILD | WS_VISIBLE, 1));
+        window->GetModifier().SetEngine(&engine);
+        engine.m_pSchematicWnd = window.get();
+        window->UpdateModuleView();
+        gui::App::RunUntil([] { return false; }, 30);
+    }
+    void TearDown() override
+    {
+        gui::Window::ReleaseCapture();
+        engine.m_pSchematicWnd = nullptr;
+        window.reset();
+        if (frame)
+            frame->DestroyWindow();
+    }
+    CRecorder* Add(int x, int y)
+    {
+        auto* c = new CRecorder(&engine, engine.m_pRootModule, symbol.get(), BYTE(x), BYTE(y));
+        engine.m_pRootModule->GetSchematic()->AddComponent(c);
+        return c;
+    }
+    // Client point of a connector's centre (0: the input, 1: the output).
+    CPoint Connector(CRecorder* c, int index) const
+    {
+        const gdip::PointF p = CSchItemRef(c).GetConnectorCentre(index, kGestureZoom);
+        return CPoint(int(p.X), int(p.Y));
+    }
+    // A point on the body, clear of the connectors.
+    static CPoint Body(CRecorder* c) { return CPoint(int((c->GetGridX() + 2) * kGestureZoom), int((c->GetGridY() + 0.5f) * kGestureZoom)); }
+    int Links() const { return engine.m_pRootModule->GetSchematic()->GetLinkCount(); }
+    void Drag(CPoint from, CPoint to, UINT flags = 0)
+    {
+        window->OnLButtonDown(MK_LBUTTON | flags, from);
+        window->OnMouseMove(MK_LBUTTON | flags, to);
+        window->OnLButtonUp(flags, to);
+    }
+    // a's extent in schematic pixels (what must stay within the 255 squares).
+    gdip::RectF Bounds() const { return window->GetModifier().GetItemsBounds({CSchItemRef(a)}, false, false); }
+    size_t Applied() const { return window->GetHistory().GetAppliedCount(); }
+
+    CSettingsScope settings;
+    CSynth engine;
+    std::unique_ptr<CSymbol> symbol;
+    CRecorder* a = nullptr;
+    CRecorder* b = nullptr;
+    std::unique_ptr<gui::FrameWindow> frame;
+    std::unique_ptr<CSchematicWnd> window;
+};
+
+TEST_F(SchWndGesturesTest, ALinkDragFromAnOutputMakesALinkOnlyOnAnInput)
+{
+    // Released on empty space or on another output: nothing.
+    Drag(Connector(a, 1), CPoint(300, 250));
+    Drag(Connector(a, 1), Connector(b, 1));
+    EXPECT_EQ(Links(), 0);
+    EXPECT_EQ(Applied(), 0u);
+    Drag(Connector(a, 1), Connector(b, 0) + CSize(1, 1));
+    ASSERT_EQ(Links(), 1);
+    ASSERT_EQ(Applied(), 1u);
+    EXPECT_NE(dynamic_cast<CSchAddLinkAction*>(window->GetHistory().GetApplied(0)), nullptr);
+    EXPECT_FALSE(window->m_bLinkDrag);
+    EXPECT_NE(gui::Window::GetCapture(), window.get());
+}
+
+TEST_F(SchWndGesturesTest, ADropIsClampedToTheSchematicAndRecordsOneMove)
+{
+    struct Case {
+        CSize by;         // pointer movement, client pixels
+        int x, y;         // grid place of a afterwards (-1: clamped, checked by its rectangle)
+        size_t applied;   // actions recorded by the drop
+    };
+    const Case cases[] = {
+        {CSize(0, 0), 2, 2, 0},
+        {CSize(3, 2), 2, 2, 0},          // less than a square: nothing moves
+        {CSize(80, 40), 12, 7, 1},
+        {CSize(-400, -400), -1, -1, 1},  // clamped at the schematic's top-left
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.by.cx);
+        a->SetPosition(2, 2, kGestureZoom);
+        window->GetModifier().ClearSelection(false);
+        window->GetHistory().Clear();
+        const CPoint from = Body(a);
+        window->OnLButtonDown(MK_LBUTTON, from);
+        ASSERT_TRUE(window->m_bDragDrop);
+        // Moves on the way do not pile up: the selection stands at the clamped offset.
+        window->OnMouseMove(MK_LBUTTON, from + CSize(30, 30));
+        window->OnMouseMove(MK_LBUTTON, from + c.by);
+        window->OnLButtonUp(0, from + c.by);
+        EXPECT_FALSE(window->m_bDragDrop);
+        if (c.x >= 0) {
+            EXPECT_EQ(int(a->GetGridX()), c.x);
+            EXPECT_EQ(int(a->GetGridY()), c.y);
+        } else {
+            // Pressed against the edge: inside the schematic, within a square of its edge.
+            const gdip::RectF r = Bounds();
+            EXPECT_GE(r.X, 0.0f);
+            EXPECT_GE(r.Y, 0.0f);
+            EXPECT_LE(r.X, kGestureZoom);
+            EXPECT_LE(r.Y, kGestureZoom);
+        }
+        EXPECT_EQ(Applied(), c.applied);
+        EXPECT_EQ(int(b->GetGridX()), 20);
+    }
+    // The far edge: the body's right stays within 255 squares.
+    a->SetPosition(240, 2, kGestureZoom);
+    window->GetModifier().ClearSelection(false);
+    window->GetModifier().SetScrollOrigin(230 * kGestureZoom, 0);
+    const CPoint from(int(12 * kGestureZoom), int(2.5f * kGestureZoom));
+    window->OnLButtonDown(MK_LBUTTON, from);
+    window->OnMouseMove(MK_LBUTTON, from + CSize(300, 0));
+    window->OnLButtonUp(0, from + CSize(300, 0));
+    const gdip::RectF r = Bounds();
+    EXPECT_LE(r.X + r.Width, 255 * kGestureZoom);
+    EXPECT_GE(r.X + r.Width, 254 * kGestureZoom);
+}
+
+TEST_F(SchWndGesturesTest, ARubberBandSelectsAndShiftAddsToThePreviousSelection)
+{
+    GetAppSettings().m_dragSelectEnclose = true;
+    CSchematicModifier& m = window->GetModifier();
+    // Around a only.
+    Drag(CPoint(1, 1), CPoint(int(10 * kGestureZoom), int(8 * kGestureZoom)));
+    ASSERT_EQ(m.GetSelection().size(), 1u);
+    EXPECT_EQ(m.GetSelection()[0], CSchItemRef(a));
+    // Shift: b joins.
+    Drag(CPoint(int(17 * kGestureZoom), 1), CPoint(int(30 * kGestureZoom), int(8 * kGestureZoom)), MK_SHIFT);
+    EXPECT_EQ(m.GetSelection().size(), 2u);
+    // A plain press on empty space clears first; a band round nothing leaves nothing.
+    Drag(CPoint(300, 200), CPoint(320, 220));
+    EXPECT_TRUE(m.GetSelection().empty());
+    EXPECT_FALSE(window->m_bRubberBand);
+    EXPECT_TRUE(window->m_rubberBand.IsRectEmpty());
+    EXPECT_EQ(Applied(), 0u);
+}
+
+TEST_F(SchWndGesturesTest, AutoLinkBlinksFiveTimesThenLinksAndTheDropRecordsTheMoveFirst)
+{
+    GetAppSettings().m_enableAutoLink = true;
+    GetAppSettings().m_autoComplete = true;
+    // a is dragged to stand left of b with its output opposite b's input.
+    const CPoint from = Body(a);
+    const CSize by(int(8 * kGestureZoom), 0);
+    window->OnLButtonDown(MK_LBUTTON, from);
+    window->OnMouseMove(MK_LBUTTON, from + by);
+    ASSERT_EQ(window->GetAutoLinkCandidates().size(), 1u);
+    EXPECT_EQ(window->m_nAutoLinkTimer, CSchematicWnd::kRestTimerId);
+    // A move in between restarts the wait.
+    window->OnTimer(CSchematicWnd::kRestTimerId);
+    window->OnTimer(CSchematicWnd::kAutoLinkTimerId);
+    EXPECT_EQ(window->m_nAutoLinkBlink, 1);
+    window->OnMouseMove(MK_LBUTTON, from + by + CSize(int(kGestureZoom), 0));
+    EXPECT_EQ(window->m_nAutoLinkBlink, 0);
+    EXPECT_EQ(window->m_nAutoLinkTimer, CSchematicWnd::kRestTimerId);
+    window->OnTimer(CSchematicWnd::kRestTimerId);
+    for (int tick = 1; tick <= 5; ++tick) {
+        EXPECT_EQ(window->m_nAutoLinkTimer, CSchematicWnd::kAutoLinkTimerId);
+        window->OnTimer(CSchematicWnd::kAutoLinkTimerId);
+        EXPECT_EQ(window->m_nAutoLinkBlink, tick);
+    }
+    EXPECT_EQ(window->m_nAutoLinkTimer, CSchematicWnd::kCreateTimerId);
+    EXPECT_EQ(Links(), 0);
+    window->OnTimer(CSchematicWnd::kCreateTimerId);
+    // Made at once, recorded only at the drop.
+    EXPECT_EQ(Links(), 1);
+    EXPECT_EQ(Applied(), 0u);
+    window->OnLButtonUp(0, from + by + CSize(int(kGestureZoom), 0));
+    EXPECT_EQ(Links(), 1);
+    ASSERT_EQ(Applied(), 2u);
+    EXPECT_NE(dynamic_cast<CSchMoveItemsAction*>(window->GetHistory().GetApplied(0)), nullptr);
+    EXPECT_NE(dynamic_cast<CSchAddLinkAction*>(window->GetHistory().GetApplied(1)), nullptr);
+    EXPECT_EQ(window->m_nAutoLinkTimer, 0u);
+}
+
+TEST_F(SchWndGesturesTest, WithoutAutoCompleteOnlyARightPressMakesTheCandidates)
+{
+    GetAppSettings().m_enableAutoLink = true;
+    GetAppSettings().m_autoComplete = false;
+    const CPoint from = Body(a);
+    const CPoint to = from + CSize(int(9 * kGestureZoom), 0);
+    window->OnLButtonDown(MK_LBUTTON, from);
+    window->OnMouseMove(MK_LBUTTON, to);
+    ASSERT_EQ(window->GetAutoLinkCandidates().size(), 1u);
+    EXPECT_EQ(window->m_nAutoLinkTimer, 0u);
+    EXPECT_EQ(Links(), 0);
+    window->OnRButtonDown(MK_LBUTTON | MK_RBUTTON, to);
+    EXPECT_EQ(Links(), 1);
+    window->OnLButtonUp(0, to);
+    ASSERT_EQ(Applied(), 2u);
+    EXPECT_NE(dynamic_cast<CSchAddLinkAction*>(window->GetHistory().GetApplied(1)), nullptr);
+}
+
+TEST_F(SchWndGesturesTest, WithEditingOffNoGestureChangesTheDesign)
+{
+    window->m_bAllowEdit = false;
+    Drag(Connector(a, 1), Connector(b, 0));
+    Drag(Body(a), Body(a) + CSize(80, 40));
+    Drag(CPoint(1, 1), CPoint(460, 300));
+    EXPECT_EQ(Links(), 0);
+    EXPECT_EQ(int(a->GetGridX()), 2);
+    EXPECT_TRUE(window->GetModifier().GetSelection().empty());
+    EXPECT_EQ(Applied(), 0u);
+    EXPECT_FALSE(window->m_bDragDrop || window->m_bLinkDrag || window->m_bRubberBand);
+}
+
+}  // namespace
