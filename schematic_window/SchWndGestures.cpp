@@ -75,6 +75,19 @@ bool CSchematicWnd::BeginEditGesture(UINT flags, CPoint point)
                 BeginLinkDrag(CPoint(int(std::lround(c.X)), int(std::lround(c.Y))), point);
                 return true;
             }
+            if (connector >= 0 && item.IsInputIndex(connector) && item.IsInputLinked(connector)) {
+                // The input's newest link is picked up: the drag runs from its output end and
+                // keeps the input to complete against.
+                const CSchLinkRef newest(item.GetLastInputLink(connector));
+                if (!newest.IsNull()) {
+                    const gdip::PointF from = newest.GetStartPoint(zoom);
+                    const gdip::PointF c = m_modifier.SchematicToClientF(from.X, from.Y);
+                    m_pickedItem = item;
+                    m_pickedInput = connector;
+                    BeginLinkDrag(CPoint(int(std::lround(c.X)), int(std::lround(c.Y))), point);
+                    return true;
+                }
+            }
         }
         if (InEditArea(item, point) || item.GetCaptionBox(this, zoom).Contains(s.X, s.Y))
             return false;
@@ -201,7 +214,9 @@ bool CSchematicWnd::ContinueEditGesture(UINT flags, CPoint point)
         const int connector = item.IsNull() ? -1 : item.HitConnector(int(s.X), int(s.Y), zoom);
         gdip::RectF ring;
         if (connector >= 0 && item.IsInputIndex(connector)) {
-            if (m_modifier.CanCompleteLink(ToSchematic(m_linkStart), s)) {
+            // A picked-up link may go back onto its own input (it then becomes the last).
+            const bool ownInput = item == m_pickedItem && connector == m_pickedInput;
+            if (ownInput || m_modifier.CanCompleteLink(ToSchematic(m_linkStart), s)) {
                 const gdip::PointF c = item.GetConnectorCentre(connector, zoom);
                 const gdip::PointF cc = m_modifier.SchematicToClientF(c.X, c.Y);
                 point = CPoint(int(std::lround(cc.X)), int(std::lround(cc.Y)));
@@ -301,6 +316,22 @@ void CSchematicWnd::CompleteLink(const gdip::PointF& start, const gdip::PointF& 
         fromConnector = from.HitConnector(int(start.X), int(start.Y), zoom);
     if (m_modifier.HitTest(int(end.X), int(end.Y), to))
         toConnector = to.HitConnector(int(end.X), int(end.Y), zoom);
+    const CSchItemRef picked = m_pickedItem;
+    const int pickedInput = m_pickedInput;
+    m_pickedItem = CSchItemRef();
+    m_pickedInput = -1;
+    if (!picked.IsNull() && pickedInput >= 0) {
+        // A link picked up at an input: dropped on nothing it goes, back on its own input it
+        // becomes that input's last, on another input its end moves there.
+        if (toConnector < 0)
+            ApplyAction(new CSchRemoveInputLinkAction(&m_modifier, picked, pickedInput));
+        else if (to == picked && toConnector == pickedInput)
+            ApplyAction(new CSchReorderLinkAction(&m_modifier, picked, pickedInput,
+                                                  picked.FindInputLinkFrom(pickedInput, from, fromConnector), -1));
+        else if (to.IsInputIndex(toConnector))
+            ApplyAction(new CSchMoveLinkEndAction(&m_modifier, picked, to, pickedInput, toConnector));
+        return;
+    }
     if (fromConnector < 0 || !from.IsOutputIndex(fromConnector) || toConnector < 0 || !to.IsInputIndex(toConnector))
         return;
     ApplyAction(new CSchAddLinkAction(&m_modifier, from, to, fromConnector, toConnector, false));

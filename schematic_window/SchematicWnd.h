@@ -274,6 +274,9 @@ public:
     // Link drag: the start point and whether the pointer is over a valid target.
     CPoint m_linkStart;
     bool m_bLinkTargetValid = false;
+    // The item and input of a link picked up at an input (-1: the drag began at an output).
+    CSchItemRef m_pickedItem;
+    int m_pickedInput = -1;
 
     // ----- keys, zoom and panning (SchWndKeys.cpp) -----
 

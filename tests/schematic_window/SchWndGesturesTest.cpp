@@ -105,6 +105,41 @@ TEST_F(SchWndGesturesTest, ALinkDragFromAnOutputMakesALinkOnlyOnAnInput)
     EXPECT_NE(gui::Window::GetCapture(), window.get());
 }
 
+TEST_F(SchWndGesturesTest, ALinkPickedUpAtAnInputIsRemovedKeptOrMovedByWhereItIsDropped)
+{
+    enum Drop { kNothing, kOwnInput, kOtherInput };
+    struct Case {
+        Drop drop;
+        bool linkedAfter, otherLinkedAfter;
+    };
+    const Case cases[] = {{kNothing, false, false}, {kOwnInput, true, false}, {kOtherInput, false, true}};
+    int row = 12;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.drop));
+        CRecorder* source = Add(2, row);
+        CRecorder* target = Add(16, row);
+        CRecorder* other = Add(30, row);
+        row += 8;
+        engine.m_pRootModule->AddLink(source, target, 0, 0);
+        window->GetHistory().Clear();
+        ASSERT_TRUE(CSchItemRef(target).IsInputLinked(0));
+        const CPoint drop = k.drop == kNothing ? Body(target) + CSize(0, int(5 * kGestureZoom))
+                            : k.drop == kOwnInput ? Connector(target, 0)
+                                                  : Connector(other, 0);
+        Drag(Connector(target, 0), drop);
+        EXPECT_EQ(CSchItemRef(target).IsInputLinked(0), k.linkedAfter);
+        EXPECT_EQ(CSchItemRef(other).IsInputLinked(0), k.otherLinkedAfter);
+        ASSERT_EQ(Applied(), 1u);
+        CUndoableAction* done = window->GetHistory().GetApplied(0);
+        if (k.drop == kNothing)
+            EXPECT_NE(dynamic_cast<CSchRemoveInputLinkAction*>(done), nullptr);
+        else if (k.drop == kOwnInput)
+            EXPECT_NE(dynamic_cast<CSchReorderLinkAction*>(done), nullptr);
+        else
+            EXPECT_NE(dynamic_cast<CSchMoveLinkEndAction*>(done), nullptr);
+    }
+}
+
 TEST_F(SchWndGesturesTest, ADropIsClampedToTheSchematicAndRecordsOneMove)
 {
     struct Case {
