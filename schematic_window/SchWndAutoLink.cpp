@@ -8,6 +8,7 @@
 
 #include "engine/AppSettings.h"
 #include "engine/EngineLock.h"
+#include "engine/Synth.h"
 #include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchematicWnd.h"
 
@@ -120,4 +121,27 @@ void CSchematicWnd::RedrawAutoLinkLines()
                          int(std::ceil(std::max(a.X, b.X) + grow)), int(std::ceil(std::max(a.Y, b.Y) + grow)));
         RedrawRect(area);
     }
+}
+
+// ----- the CPU meter -----
+
+void CSchematicWnd::UpdateCpuMeter(float load)
+{
+    if (!m_pStatusBar)
+        return;
+    CString text;
+    if (load >= 0.0f)
+        text.Format("CPU = %.1f%%", double(std::min(load, 100.0f)));
+    m_pStatusBar->SetPaneText(3, text);
+}
+
+void CSchematicWnd::OnCpuTimer()
+{
+    if (m_nCpuTimer) {
+        KillTimer(m_nCpuTimer);
+        m_nCpuTimer = 0;
+    }
+    if (CSynth* engine = m_modifier.GetEngine())
+        UpdateCpuMeter(engine->m_cpuLoad.load());
+    m_nCpuTimer = SetTimer(kCpuTimerId, kCpuTimerMs);
 }

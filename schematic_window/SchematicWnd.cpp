@@ -119,8 +119,8 @@ void CSchematicWnd::OnTimer(UINT_PTR id)
         OnAutoLinkTick(id);
         return;
     }
-    // The CPU meter writes into the status bar of a front end that has one; the player has
-    // none, so the timer only marks the window that owns the meter.
+    if (id == kCpuTimerId)
+        OnCpuTimer();
 }
 
 void CSchematicWnd::EnterModuleCommand(const CSchItemRef& item)

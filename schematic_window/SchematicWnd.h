@@ -258,6 +258,11 @@ public:
     void AcceptAllCandidates();
     void DropAutoLinkState();
     void RedrawAutoLinkLines();
+    // Timer 5: the engine's CPU load to the status bar, then the timer again.
+    void OnCpuTimer();
+    // "CPU = x.x%" (limited to 100; a negative load: empty) to pane 3 of the status bar;
+    // nothing without one.
+    void UpdateCpuMeter(float load);
     const std::vector<CSchLinkCandidate>& GetAutoLinkCandidates() const { return m_autoLinkCandidates; }
     // Set at construction and after each creation pass: links are made directly during a
     // drag and recorded at the drop; cleared, they go through the history at once.

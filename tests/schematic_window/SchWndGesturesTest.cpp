@@ -4,7 +4,9 @@
 // links of a right press, and the player's settings under which no gesture edits the design.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/AppSettings.h"
@@ -279,6 +281,33 @@ TEST_F(SchWndGesturesTest, WithEditingOffNoGestureChangesTheDesign)
     EXPECT_TRUE(window->GetModifier().GetSelection().empty());
     EXPECT_EQ(Applied(), 0u);
     EXPECT_FALSE(window->m_bDragDrop || window->m_bLinkDrag || window->m_bRubberBand);
+}
+
+// The status bar of a front end that has one: pane texts by pane.
+class CPaneRecorder : public CSchStatusBarFace {
+public:
+    void SetPaneText(int pane, const CString& text) override { panes[pane].push_back(std::string(text.c_str())); }
+    std::map<int, std::vector<std::string>> panes;
+};
+
+TEST_F(SchWndGesturesTest, TheCpuMeterWritesPaneThreeOnlyWhenAStatusBarIsAttached)
+{
+    // Without a status bar the timer runs on and writes nowhere.
+    engine.m_cpuLoad = 12.0f;
+    window->OnTimer(CSchematicWnd::kCpuTimerId);
+    EXPECT_EQ(window->GetCpuTimer(), CSchematicWnd::kCpuTimerId);
+    CPaneRecorder bar;
+    window->AttachStatusBar(&bar);
+    const std::pair<float, const char*> cases[] = {
+        {12.34f, "CPU = 12.3%"}, {0.0f, "CPU = 0.0%"}, {250.0f, "CPU = 100.0%"}, {-1.0f, ""}};
+    for (const auto& c : cases) {
+        engine.m_cpuLoad = c.first;
+        window->OnTimer(CSchematicWnd::kCpuTimerId);
+        ASSERT_FALSE(bar.panes[3].empty());
+        EXPECT_EQ(bar.panes[3].back(), c.second);
+    }
+    EXPECT_EQ(bar.panes.size(), 1u);
+    window->AttachStatusBar(nullptr);
 }
 
 }  // namespace
