@@ -9,6 +9,9 @@
 #include "engine/AppSettings.h"
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
+#include "gui_base/GdipHelpers.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Pen.h"
 #include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchematicWnd.h"
 
@@ -144,4 +147,41 @@ void CSchematicWnd::OnCpuTimer()
     if (CSynth* engine = m_modifier.GetEngine())
         UpdateCpuMeter(engine->m_cpuLoad.load());
     m_nCpuTimer = SetTimer(kCpuTimerId, kCpuTimerMs);
+}
+
+// ----- the lines drawn over the schematic during a link drag and an auto-link search -----
+
+void CSchematicWnd::DrawGestureLines(gdip::Graphics* graphics)
+{
+    const float zoom = m_modifier.GetZoom();
+    const float width = zoom / 4.0f;
+    const float dashes[2] = {2.0f, 2.0f};
+    if (m_bLinkDrag) {
+        // The link being dragged: from its start to the pointer, dark dashes under a light line.
+        CGdipQualityGuard quality(graphics);
+        gdip::Pen dashed(gdip::Color(0x64000000), width);
+        dashed.SetDashPattern(dashes, 2);
+        gdip::Pen solid(gdip::Color(0x64FFFFFF), width);
+        const gdip::PointF a(float(m_linkStart.x), float(m_linkStart.y));
+        const gdip::PointF b(float(m_currentPoint.x), float(m_currentPoint.y));
+        graphics->DrawLine(&dashed, a, b);
+        graphics->DrawLine(&solid, a, b);
+    }
+    if (m_autoLinkCandidates.empty())
+        return;
+    CGdipQualityGuard quality(graphics);
+    for (const CSchLinkCandidate& c : m_autoLinkCandidates) {
+        const gdip::PointF from = c.GetFromPoint(zoom), to = c.GetToPoint(zoom);
+        const gdip::PointF a = m_modifier.SchematicToClientF(from.X, from.Y);
+        const gdip::PointF b = m_modifier.SchematicToClientF(to.X, to.Y);
+        // Dashed while the blink count is even, in the output's colour while it is odd.
+        if (m_nAutoLinkBlink % 2 == 0) {
+            gdip::Pen pen(gdip::Color(0x64000000), width);
+            pen.SetDashPattern(dashes, 2);
+            graphics->DrawLine(&pen, a, b);
+        } else {
+            gdip::Pen pen(gdip::Color(c.m_from.GetOutputGlyphColour(c.m_fromIndex)), width);
+            graphics->DrawLine(&pen, a, b);
+        }
+    }
 }

@@ -258,6 +258,8 @@ public:
     void AcceptAllCandidates();
     void DropAutoLinkState();
     void RedrawAutoLinkLines();
+    // The link being dragged and the auto-link candidate lines, drawn last over a frame.
+    void DrawGestureLines(gdip::Graphics* graphics);
     // Timer 5: the engine's CPU load to the status bar, then the timer again.
     void OnCpuTimer();
     // "CPU = x.x%" (limited to 100; a negative load: empty) to pane 3 of the status bar;

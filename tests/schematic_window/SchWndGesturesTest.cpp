@@ -4,6 +4,7 @@
 // links of a right press, and the player's settings under which no gesture edits the design.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "model/InstModule.h"
 #include "model/Link.h"
 #include "model/Schematic.h"
+#include "platform/graphics/Image.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
 #include "schematic_window/SchEditActions.h"
@@ -308,6 +310,55 @@ TEST_F(SchWndGesturesTest, TheCpuMeterWritesPaneThreeOnlyWhenAStatusBarIsAttache
     }
     EXPECT_EQ(bar.panes.size(), 1u);
     window->AttachStatusBar(nullptr);
+}
+
+TEST_F(SchWndGesturesTest, TheCandidateLineIsDashedOnEvenBlinksAndSolidOnOddOnes)
+{
+    GetAppSettings().m_enableAutoLink = true;
+    GetAppSettings().m_autoComplete = true;
+    const CPoint from = Body(a);
+    const CPoint to = from + CSize(int(9 * kGestureZoom), 0);
+    window->OnLButtonDown(MK_LBUTTON, from);
+    window->OnMouseMove(MK_LBUTTON, to);
+    ASSERT_EQ(window->GetAutoLinkCandidates().size(), 1u);
+    const CSchLinkCandidate c = window->GetAutoLinkCandidates()[0];
+    const gdip::PointF p = c.GetFromPoint(kGestureZoom), q = c.GetToPoint(kGestureZoom);
+    ASSERT_GT(q.X - p.X, 8.0f);
+    // The pixels along the line between the connectors that differ from the picture without
+    // the line (a frame rendered with the candidates taken away).
+    auto darkened = [&]() {
+        window->RedrawNow();
+        gdip::Bitmap* frameWith = window->GetFrameBuffer().GetBitmap();
+        std::vector<gdip::ARGB> with;
+        const int y = int(std::lround(p.Y));
+        for (int x = int(p.X) + 2; x < int(q.X) - 2; ++x) {
+            gdip::Color colour;
+            frameWith->GetPixel(x, y, &colour);
+            with.push_back(colour.GetValue());
+        }
+        std::vector<CSchLinkCandidate> saved = window->m_autoLinkCandidates;
+        window->m_autoLinkCandidates.clear();
+        window->RedrawNow();
+        gdip::Bitmap* frameWithout = window->GetFrameBuffer().GetBitmap();
+        int changed = 0;
+        for (size_t k = 0; k < with.size(); ++k) {
+            gdip::Color colour;
+            frameWithout->GetPixel(int(p.X) + 2 + int(k), y, &colour);
+            changed += colour.GetValue() != with[k];
+        }
+        window->m_autoLinkCandidates = saved;
+        return std::make_pair(changed, int(with.size()));
+    };
+    window->OnTimer(CSchematicWnd::kRestTimerId);
+    const auto even = darkened();
+    window->OnTimer(CSchematicWnd::kAutoLinkTimerId);
+    ASSERT_EQ(window->m_nAutoLinkBlink, 1);
+    const auto odd = darkened();
+    // Solid: every pixel of the line changed; dashed: some but not all.
+    EXPECT_EQ(odd.first, odd.second);
+    EXPECT_GT(even.first, 0);
+    EXPECT_LT(even.first, even.second);
+    window->OnLButtonUp(0, to);
 }
 
 }  // namespace
