@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "engine/AppSettings.h"
+#include "model/InstModule.h"
+#include "model/Schematic.h"
 #include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchematicWnd.h"
 
@@ -18,6 +20,14 @@ const float kSchematicSquares = 255.0f;
 CRect Normalised(CPoint a, CPoint b)
 {
     return CRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+}
+
+std::vector<CSchPointF> ToPointList(const std::vector<gdip::PointF>& points)
+{
+    std::vector<CSchPointF> list;
+    for (const gdip::PointF& p : points)
+        list.push_back(CSchPointF{p.X, p.Y});
+    return list;
 }
 
 }  // namespace
@@ -89,6 +99,8 @@ bool CSchematicWnd::BeginEditGesture(UINT flags, CPoint point)
                 }
             }
         }
+        if (!item.HitResizeGrip(s.X, s.Y, zoom) && !m_modifier.IsSelected(item) && PressOnLink(flags, point))
+            return true;
         if (InEditArea(item, point) || item.GetCaptionBox(this, zoom).Contains(s.X, s.Y))
             return false;
         if (shift) {
@@ -107,11 +119,66 @@ bool CSchematicWnd::BeginEditGesture(UINT flags, CPoint point)
         BeginDragDrop(point);
         return true;
     }
+    if (PressOnLink(flags, point))
+        return true;
     if (!shift && m_modifier.HasSelection()) {
         m_modifier.ClearSelection(true);
         RedrawNow();
     }
     BeginRubberBand();
+    return true;
+}
+
+bool CSchematicWnd::PressOnLink(UINT flags, CPoint point)
+{
+    const float zoom = m_modifier.GetZoom();
+    const gdip::PointF s = ToSchematic(point);
+    CInstModule* module = static_cast<CInstModule*>(m_modifier.GetCurrentModuleRef().GetItem());
+    CSchematic* schematic = module ? module->GetSchematic() : nullptr;
+    if (!schematic)
+        return false;
+    CSchLinkRef found;
+    const float tolerance = zoom / 8.0f + 4.0f;
+    for (int k = schematic->GetLinkCount() - 1; k >= 0 && found.IsNull(); --k) {
+        const CSchLinkRef link(schematic->GetLink(k));
+        if (link.HitTest(s.X, s.Y, tolerance, zoom))
+            found = link;
+    }
+    if (found.IsNull())
+        return false;
+    const bool ctrl = (flags & MK_CONTROL) != 0 || gui::GetKeyState(VK_CONTROL) < 0;
+    const bool shift = (flags & MK_SHIFT) != 0 || gui::GetKeyState(VK_SHIFT) < 0;
+    if (ctrl) {
+        const CSchLinkCandidate ends = found.GetLinkCandidate();
+        m_linkHover = CSchLinkRef();
+        ApplyAction(new CSchDeleteLinkAction(&m_modifier, ends.m_from, ends.m_to, ends.m_fromIndex, ends.m_toIndex));
+        m_modifier.RedrawViewsExcept(this);
+        RedrawNow();
+        m_modifier.RefreshNavigator(true);
+        return true;
+    }
+    if (shift) {
+        if (found.HasBendPoints())
+            ApplyAction(new CSchSetLinkPointsAction(&m_modifier, found.GetLink(), ToPointList(found.GetBendPoints(zoom)),
+                                                    {}));
+        RedrawNow();
+        return true;
+    }
+    // A bend: the point near the press moves, or a new one is put on the grid there.
+    SetCapture();
+    m_modifier.ClearSelection(true);
+    RedrawNow();
+    m_bLinkBend = true;
+    m_bentLink = found;
+    m_bendBefore = ToPointList(found.GetBendPoints(zoom));
+    m_bendIndex = -1;
+    const std::vector<gdip::PointF> points = found.GetBendPoints(zoom);
+    for (size_t k = 0; k < points.size() && m_bendIndex < 0; ++k) {
+        if (std::fabs(points[k].X - s.X) <= zoom / 2.0f && std::fabs(points[k].Y - s.Y) <= zoom / 2.0f)
+            m_bendIndex = int(k);
+    }
+    if (m_bendIndex < 0)
+        m_bendIndex = found.InsertBendPoint(std::round(s.X / zoom) * zoom, std::round(s.Y / zoom) * zoom, zoom);
     return true;
 }
 
@@ -180,6 +247,19 @@ bool CSchematicWnd::ContinueEditGesture(UINT flags, CPoint point)
         area.UnionRect(old, now);
         RedrawRect(area);
         RedrawAutoLinkLines();
+        return true;
+    }
+    if (m_bLinkBend) {
+        if (m_bentLink.IsNull() || m_bendIndex < 0)
+            return true;
+        gdip::RectF old = m_bentLink.GetBounds(zoom);
+        const gdip::PointF s = ToSchematic(point);
+        m_bentLink.SetBendPoint(m_bendIndex, s.X, s.Y, zoom);
+        gdip::RectF now = m_bentLink.GetBounds(zoom);
+        gdip::RectF area;
+        gdip::RectF::Union(area, old, now);
+        area.Inflate(zoom, zoom);
+        RedrawRect(RoundRect(m_modifier.SchematicRectToClient(area)));
         return true;
     }
     if (m_bRubberBand) {
@@ -289,6 +369,20 @@ bool CSchematicWnd::EndEditGesture(UINT flags, CPoint point)
         m_selectionSnapshot.clear();
         m_rubberBand.SetRectEmpty();
         m_bRubberBand = false;
+        RedrawNow();
+        return true;
+    }
+    if (m_bLinkBend) {
+        m_bLinkBend = false;
+        const CSchLinkRef link = m_bentLink;
+        m_bentLink = CSchLinkRef();
+        m_bendIndex = -1;
+        if (!link.IsNull()) {
+            const float zoom = m_modifier.GetZoom();
+            ApplyAction(new CSchSetLinkPointsAction(&m_modifier, link.GetLink(), m_bendBefore,
+                                                    ToPointList(link.GetBendPoints(zoom))));
+        }
+        m_bendBefore.clear();
         RedrawNow();
         return true;
     }

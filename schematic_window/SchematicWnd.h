@@ -31,6 +31,7 @@
 #include "platform/graphics/GdipTypes.h"
 #include "platform/window/Window.h"
 #include "schematic_window/EditAction.h"
+#include "schematic_window/SchEditActions.h"
 #include "schematic_window/LabelEdit.h"
 #include "schematic_window/SchWndCommands.h"
 #include "schematic_window/SchHoverCapture.h"
@@ -240,6 +241,9 @@ public:
     CPoint ClampDragPoint(CPoint point) const;
     // The point on the nearest grid corner, kept inside the client area and the schematic.
     CPoint SnapToGrid(CPoint point) const;
+    // A press on a link: Ctrl deletes it, Shift straightens it, otherwise a bend starts. False
+    // when no link lies under the point.
+    bool PressOnLink(UINT flags, CPoint point);
     void BeginRubberBand();
     void BeginDragDrop(CPoint point);
     void BeginLinkDrag(CPoint start, CPoint point);
@@ -284,6 +288,10 @@ public:
     // The item and input of a link picked up at an input (-1: the drag began at an output).
     CSchItemRef m_pickedItem;
     int m_pickedInput = -1;
+    // Link bend: the link, the moved bend point and the points before the bend.
+    CSchLinkRef m_bentLink;
+    int m_bendIndex = -1;
+    std::vector<CSchPointF> m_bendBefore;
 
     // ----- keys, zoom and panning (SchWndKeys.cpp) -----
 

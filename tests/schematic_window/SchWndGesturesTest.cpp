@@ -361,4 +361,31 @@ TEST_F(SchWndGesturesTest, TheCandidateLineIsDashedOnEvenBlinksAndSolidOnOddOnes
     window->OnLButtonUp(0, to);
 }
 
+TEST_F(SchWndGesturesTest, APressOnALinkDeletesWithCtrlStraightensWithShiftAndOtherwiseBends)
+{
+    CLink* link = engine.m_pRootModule->AddLink(a, b, 0, 0);
+    const CPoint mid((Connector(a, 1).x + Connector(b, 0).x) / 2, Connector(a, 1).y);
+    // A bend: the new point follows the pointer and is stored by one action with the old points.
+    Drag(mid, mid + CSize(0, int(4 * kGestureZoom)));
+    ASSERT_EQ(Applied(), 1u);
+    EXPECT_NE(dynamic_cast<CSchSetLinkPointsAction*>(window->GetHistory().GetApplied(0)), nullptr);
+    EXPECT_TRUE(CSchLinkRef(link).HasBendPoints());
+    EXPECT_TRUE(window->GetModifier().GetSelection().empty());
+    EXPECT_FALSE(window->m_bLinkBend);
+    // Shift straightens (pressed on the bent line's point).
+    const std::vector<gdip::PointF> bends = CSchLinkRef(link).GetBendPoints(kGestureZoom);
+    ASSERT_EQ(bends.size(), 1u);
+    const CPoint bend(int(bends[0].X), int(bends[0].Y));
+    Drag(bend, bend, MK_SHIFT);
+    EXPECT_FALSE(CSchLinkRef(link).HasBendPoints());
+    EXPECT_EQ(Applied(), 2u);
+    // Ctrl deletes, selecting nothing.
+    window->GetModifier().SetSelected(CSchItemRef(b), true);
+    Drag(mid, mid, MK_CONTROL);
+    EXPECT_EQ(Links(), 0);
+    EXPECT_EQ(Applied(), 3u);
+    EXPECT_EQ(window->GetModifier().GetSelection().size(), 1u);
+    EXPECT_FALSE(window->m_bRubberBand);
+}
+
 }  // namespace
