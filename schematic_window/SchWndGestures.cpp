@@ -101,6 +101,16 @@ bool CSchematicWnd::BeginEditGesture(UINT flags, CPoint point)
         }
         if (!item.HitResizeGrip(s.X, s.Y, zoom) && !m_modifier.IsSelected(item) && PressOnLink(flags, point))
             return true;
+        if (item.HitResizeGrip(s.X, s.Y, zoom) && m_modifier.GetSelection().size() == 1 &&
+            m_modifier.IsSelected(item) && !InEditArea(item, point)) {
+            RedrawNow();
+            RebuildBackBuffer();
+            SetCapture();
+            m_bResizing = true;
+            m_resizeStart = item.GetRect(zoom);
+            m_lastResizePoint = SnapToGrid(point);
+            return true;
+        }
         if (InEditArea(item, point) || item.GetCaptionBox(this, zoom).Contains(s.X, s.Y))
             return false;
         if (shift) {
@@ -249,6 +259,34 @@ bool CSchematicWnd::ContinueEditGesture(UINT flags, CPoint point)
         RedrawAutoLinkLines();
         return true;
     }
+    if (m_bResizing) {
+        const CPoint snapped = SnapToGrid(point);
+        const CPoint last = m_lastResizePoint;
+        if (snapped == last || m_modifier.GetSelection().size() != 1)
+            return true;
+        const CSchItemRef item = m_modifier.GetSelection().front();
+        CRect old;
+        GetSelectionClientRect(old, true);
+        const gdip::RectF rect = m_modifier.SchematicRectToClient(item.GetRect(zoom));
+        float dx = float(snapped.x - last.x), dy = float(snapped.y - last.y);
+        // Moving outwards while still inside the item leaves that axis alone.
+        if (dx > 0 && point.x < rect.X + rect.Width)
+            dx = 0;
+        if (dy > 0 && point.y < rect.Y + rect.Height)
+            dy = 0;
+        if (dx != 0)
+            m_lastResizePoint.x = snapped.x;
+        if (dy != 0)
+            m_lastResizePoint.y = snapped.y;
+        if (dx == 0 && dy == 0)
+            return true;
+        m_modifier.ResizeSelectionBy(dx, dy);
+        CRect now, area;
+        GetSelectionClientRect(now, true);
+        area.UnionRect(old, now);
+        RedrawRect(area);
+        return true;
+    }
     if (m_bLinkBend) {
         if (m_bentLink.IsNull() || m_bendIndex < 0)
             return true;
@@ -369,6 +407,22 @@ bool CSchematicWnd::EndEditGesture(UINT flags, CPoint point)
         m_selectionSnapshot.clear();
         m_rubberBand.SetRectEmpty();
         m_bRubberBand = false;
+        RedrawNow();
+        return true;
+    }
+    if (m_bResizing) {
+        m_bResizing = false;
+        const float zoom = m_modifier.GetZoom();
+        if (m_modifier.GetSelection().size() == 1 && zoom > 0.0f) {
+            const gdip::RectF now = m_modifier.GetSelection().front().GetRect(zoom);
+            const gdip::RectF& was = m_resizeStart;
+            auto sq = [zoom](float v) { return int(std::lround(v / zoom)); };
+            if (!now.Equals(was))
+                ApplyAction(new CSchResizeAction(&m_modifier, sq(was.X), sq(was.Y), sq(was.Width), sq(was.Height),
+                                                 sq(now.X), sq(now.Y), sq(now.Width), sq(now.Height)));
+        }
+        m_resizeStart = gdip::RectF();
+        m_modifier.RefreshNavigator(true);
         RedrawNow();
         return true;
     }

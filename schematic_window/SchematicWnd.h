@@ -289,6 +289,10 @@ public:
     CSchItemRef m_pickedItem;
     int m_pickedInput = -1;
     // Link bend: the link, the moved bend point and the points before the bend.
+    // Resize by the grip: the item's rectangle at the press (schematic pixels) and the last
+    // grid-snapped pointer.
+    gdip::RectF m_resizeStart;
+    CPoint m_lastResizePoint;
     CSchLinkRef m_bentLink;
     int m_bendIndex = -1;
     std::vector<CSchPointF> m_bendBefore;

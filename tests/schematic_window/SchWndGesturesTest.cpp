@@ -388,4 +388,38 @@ TEST_F(SchWndGesturesTest, APressOnALinkDeletesWithCtrlStraightensWithShiftAndOt
     EXPECT_FALSE(window->m_bRubberBand);
 }
 
+// A component whose body the grip resizes (grid squares).
+class CSizable : public CRecorder {
+public:
+    using CRecorder::CRecorder;
+    bool IsResizable() override { return true; }
+    void SetEditWidth(float width, float height) override { w = int(width), h = int(height); }
+    void GetRect(int& x, int& y, int& width, int& height, float zoom) override
+    {
+        x = int(GetGridX() * zoom), y = int(GetGridY() * zoom), width = int(w * zoom), height = int(h * zoom);
+    }
+    int w = 6, h = 4;
+};
+
+TEST_F(SchWndGesturesTest, AGripDragResizesAndRecordsTheOldAndNewRectangles)
+{
+    auto* sizable = new CSizable(&engine, engine.m_pRootModule, symbol.get(), 30, 10);
+    engine.m_pRootModule->GetSchematic()->AddComponent(sizable);
+    window->GetModifier().SetSelected(CSchItemRef(sizable), true);
+    // The grip: one square in from the bottom-right corner (36, 14).
+    const CPoint grip(int(35.5f * kGestureZoom), int(13.5f * kGestureZoom));
+    window->OnLButtonDown(MK_LBUTTON, grip);
+    ASSERT_TRUE(window->m_bResizing);
+    window->OnMouseMove(MK_LBUTTON, grip + CSize(int(3 * kGestureZoom), int(2 * kGestureZoom)));
+    window->OnLButtonUp(0, grip + CSize(int(3 * kGestureZoom), int(2 * kGestureZoom)));
+    EXPECT_FALSE(window->m_bResizing);
+    EXPECT_EQ(sizable->w, 9);
+    EXPECT_EQ(sizable->h, 6);
+    ASSERT_EQ(Applied(), 1u);
+    auto* resize = dynamic_cast<CSchResizeAction*>(window->GetHistory().GetApplied(0));
+    ASSERT_NE(resize, nullptr);
+    EXPECT_EQ(std::vector<int>(resize->m_old, resize->m_old + 4), (std::vector<int>{30, 10, 6, 4}));
+    EXPECT_EQ(std::vector<int>(resize->m_new, resize->m_new + 4), (std::vector<int>{30, 10, 9, 6}));
+}
+
 }  // namespace
