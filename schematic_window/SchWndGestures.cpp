@@ -484,3 +484,45 @@ void CSchematicWnd::CompleteLink(const gdip::PointF& start, const gdip::PointF& 
         return;
     ApplyAction(new CSchAddLinkAction(&m_modifier, from, to, fromConnector, toConnector, false));
 }
+
+// ----- double clicks -----
+
+bool CSchematicWnd::EditDoubleClick(bool right, UINT flags, CPoint point)
+{
+    if (!m_bAllowEdit || m_bLinkDrag || !m_linkHover.IsNull())
+        return false;
+    const CSchItemRef item = ItemAt(point);
+    if (right) {
+        if (!item.IsNull())
+            return false;
+        const bool all = (flags & MK_SHIFT) != 0 && (flags & MK_CONTROL) != 0 && gui::GetKeyState(VK_MENU) < 0;
+        GoToParentModule();
+        if (all) {
+            m_modifier.m_plainView = m_modifier.m_plainView ? 0 : 1;
+            RedrawNow();
+        }
+        return true;
+    }
+    if (item.IsNull()) {
+        if (!m_modifier.GoToParentModule())
+            return false;
+        RedrawNow();
+        HoverRefresh();
+        return true;
+    }
+    if (InEditArea(item, point) || !m_modifier.IsSelected(item) || !(item.IsModule() || item.IsComponentProxy()))
+        return false;
+    const float zoom = m_modifier.GetZoom();
+    const gdip::PointF s = ToSchematic(point);
+    const int connector = item.HitConnector(int(s.X), int(s.Y), zoom);
+    if (connector >= 0 && item.IsInputIndex(connector) && item.IsInputLinked(connector))
+        return false;
+    if ((flags & MK_CONTROL) != 0) {
+        m_modifier.ToggleSelectedProperties();
+        RedrawNow();
+        return true;
+    }
+    if (m_modifier.EnterItem(item))
+        RedrawNow();
+    return true;
+}

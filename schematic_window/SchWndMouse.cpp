@@ -212,12 +212,13 @@ void CSchematicWnd::OnRButtonUp(UINT flags, CPoint point)
 
 void CSchematicWnd::OnLButtonDblClk(UINT flags, CPoint point)
 {
-    (void)flags;
     if (m_bSwallowDblClk) {
         m_bSwallowDblClk = false;
         return;
     }
     if (m_operationButton != -1 || m_bLinkDrag || !m_linkHover.IsNull())
+        return;
+    if (EditDoubleClick(false, flags, point))
         return;
     const CSchItemRef item = ItemAt(point);
     if (item.IsNull() || !InEditArea(item, point))
@@ -230,8 +231,9 @@ void CSchematicWnd::OnLButtonDblClk(UINT flags, CPoint point)
 
 void CSchematicWnd::OnRButtonDblClk(UINT flags, CPoint point)
 {
-    (void)flags;
     if (!m_linkHover.IsNull())
+        return;
+    if (EditDoubleClick(true, flags, point))
         return;
     const CSchItemRef item = ItemAt(point);
     if (item.IsNull() || !InEditArea(item, point))

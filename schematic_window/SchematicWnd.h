@@ -245,6 +245,10 @@ public:
     // when no link lies under the point.
     bool PressOnLink(UINT flags, CPoint point);
     void BeginRubberBand();
+    // A double click's editing meaning: enter a selected module (Ctrl: its properties), go to
+    // the parent from empty space; right: to the parent, with Shift, Ctrl and Alt also the
+    // plain view toggled. True when it took the click.
+    bool EditDoubleClick(bool right, UINT flags, CPoint point);
     void BeginDragDrop(CPoint point);
     void BeginLinkDrag(CPoint start, CPoint point);
     // Completes a link drag between two schematic points (see the release).

@@ -422,4 +422,26 @@ TEST_F(SchWndGesturesTest, AGripDragResizesAndRecordsTheOldAndNewRectangles)
     EXPECT_EQ(std::vector<int>(resize->m_new, resize->m_new + 4), (std::vector<int>{30, 10, 9, 6}));
 }
 
+TEST_F(SchWndGesturesTest, ADoubleClickEntersASelectedModuleAndOneOnNothingGoesBack)
+{
+    CInstModule* root = engine.m_pRootModule;
+    auto* inner = new CInstModule(&engine, root, nullptr, 30, 10);
+    root->GetSchematic()->AddComponent(inner);
+    const gdip::RectF body = CSchItemRef(inner).GetRect(kGestureZoom);
+    const CPoint on(int(body.X + body.Width / 2), int(body.Y + 2));
+    // Not selected: nothing.
+    window->OnLButtonDblClk(0, on);
+    EXPECT_EQ(window->GetModifier().GetCurrentModuleRef().GetItem(), root);
+    window->GetModifier().SetSelected(CSchItemRef(inner), true);
+    window->OnLButtonDblClk(0, on);
+    ASSERT_EQ(window->GetModifier().GetCurrentModuleRef().GetItem(), inner);
+    window->OnLButtonDblClk(0, CPoint(470, 310));
+    EXPECT_EQ(window->GetModifier().GetCurrentModuleRef().GetItem(), root);
+    // With editing off neither happens.
+    window->m_bAllowEdit = false;
+    window->GetModifier().SetSelected(CSchItemRef(inner), true);
+    window->OnLButtonDblClk(0, on);
+    EXPECT_EQ(window->GetModifier().GetCurrentModuleRef().GetItem(), root);
+}
+
 }  // namespace
