@@ -127,7 +127,7 @@ void CSchematicWnd::OnLButtonDown(UINT flags, CPoint point)
     if (m_operationButton == -1 && m_bAllowEdit &&
         (gui::GetKeyState(VK_SPACE) < 0 || (IsPanGesture(flags) && ItemAt(point).IsNull()))) {
         BeginPan(true);
-    } else if (m_operationButton == -1) {
+    } else if (m_operationButton == -1 && !BeginEditGesture(flags, point)) {
         const CSchItemRef item = ItemAt(point);
         if (!item.IsNull() && InEditArea(item, point)) {
             if (m_holder.IsNull())
@@ -153,13 +153,15 @@ void CSchematicWnd::OnLButtonUp(UINT flags, CPoint point)
         Send(holder, kMouseLeftUp, point);
         m_modifier.ReleaseMouseCapture();
         RebuildBackBuffer();
-    } else if (!AnyGesture()) {
+    } else if (!EndEditGesture(flags, point) && !AnyGesture()) {
         const CSchItemRef item = ItemAt(point);
         if (!item.IsNull() && InEditArea(item, point))
             Send(item, kMouseLeftUp, point);
     }
     EndPan();
     m_bLButtonDown = false;
+    if (m_operationButton == -1)
+        DropAutoLinkState();
     if (m_bOperationPressed && m_operationButton != -1)
         PerformOperationButton();
     m_bOperationPressed = false;
@@ -168,6 +170,12 @@ void CSchematicWnd::OnLButtonUp(UINT flags, CPoint point)
 void CSchematicWnd::OnRButtonDown(UINT flags, CPoint point)
 {
     m_toolTip.RelayTip(WM_RBUTTONDOWN);
+    if (m_bDragDrop && m_bAllowEdit) {
+        // The shown candidates are made at once.
+        AcceptAllCandidates();
+        CreateAcceptedLinks();
+        return;
+    }
     if (m_bLButtonDown && m_bAllowEdit && m_rubberBand.IsRectEmpty() && m_holder.IsNull()) {
         m_bRubberBand = false;
         m_pressPoint = point;
@@ -204,12 +212,13 @@ void CSchematicWnd::OnRButtonUp(UINT flags, CPoint point)
 
 void CSchematicWnd::OnLButtonDblClk(UINT flags, CPoint point)
 {
-    (void)flags;
     if (m_bSwallowDblClk) {
         m_bSwallowDblClk = false;
         return;
     }
     if (m_operationButton != -1 || m_bLinkDrag || !m_linkHover.IsNull())
+        return;
+    if (EditDoubleClick(false, flags, point))
         return;
     const CSchItemRef item = ItemAt(point);
     if (item.IsNull() || !InEditArea(item, point))
@@ -222,8 +231,9 @@ void CSchematicWnd::OnLButtonDblClk(UINT flags, CPoint point)
 
 void CSchematicWnd::OnRButtonDblClk(UINT flags, CPoint point)
 {
-    (void)flags;
     if (!m_linkHover.IsNull())
+        return;
+    if (EditDoubleClick(true, flags, point))
         return;
     const CSchItemRef item = ItemAt(point);
     if (item.IsNull() || !InEditArea(item, point))
@@ -273,6 +283,8 @@ void CSchematicWnd::OnMouseMove(UINT flags, CPoint point)
         PanTo(point);
         return;
     }
+    if (ContinueEditGesture(flags, point))
+        return;
     if (AnyGesture()) {
         UpdateToolTip(point);
         return;

@@ -245,6 +245,7 @@ void CSchematicWnd::DrawOverlays(gdip::Graphics* graphics)
             GdipRoundRectOutline(graphics, &pen, box.X, box.Y, box.Width, box.Height, radius);
         }
     }
+    DrawGestureLines(graphics);
 }
 
 void CSchematicWnd::DrawLinkHover(gdip::Graphics* graphics)

@@ -115,12 +115,12 @@ void CSchematicWnd::OnKillFocus(gui::Window* newFocus)
 
 void CSchematicWnd::OnTimer(UINT_PTR id)
 {
-    if (id == kAutoLinkTimerId) {
-        OnAutoLinkTimer();
+    if (id == kRestTimerId || id == kAutoLinkTimerId || id == kCreateTimerId) {
+        OnAutoLinkTick(id);
         return;
     }
-    // The CPU meter writes into the status bar of a front end that has one; the player has
-    // none, so the timer only marks the window that owns the meter.
+    if (id == kCpuTimerId)
+        OnCpuTimer();
 }
 
 void CSchematicWnd::EnterModuleCommand(const CSchItemRef& item)

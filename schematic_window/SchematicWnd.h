@@ -31,6 +31,7 @@
 #include "platform/graphics/GdipTypes.h"
 #include "platform/window/Window.h"
 #include "schematic_window/EditAction.h"
+#include "schematic_window/SchEditActions.h"
 #include "schematic_window/LabelEdit.h"
 #include "schematic_window/SchWndCommands.h"
 #include "schematic_window/SchHoverCapture.h"
@@ -224,6 +225,81 @@ public:
     static constexpr UINT kAutoLinkTimerMs = 50;
     int m_nAutoLinkBlink = 0;
     UINT_PTR m_nAutoLinkTimer = 0;
+
+    // ----- editing gestures (SchWndGestures.cpp) -----
+
+    // The left press's editing steps for the point: link drags from connectors, selecting by
+    // click, drag and drop of the selection, the rubber band on empty space. True when a
+    // gesture started (the press then goes to no component).
+    bool BeginEditGesture(UINT flags, CPoint point);
+    // One pointer move of a running gesture; false when none runs.
+    bool ContinueEditGesture(UINT flags, CPoint point);
+    // The left release of a running gesture; false when none ran.
+    bool EndEditGesture(UINT flags, CPoint point);
+    // The point moved so that the selection placed at point minus the drag hot spot stays
+    // within the schematic's 0 to 255 squares, rounded to whole pixels.
+    CPoint ClampDragPoint(CPoint point) const;
+    // The point on the nearest grid corner, kept inside the client area and the schematic.
+    CPoint SnapToGrid(CPoint point) const;
+    // A press on a link: Ctrl deletes it, Shift straightens it, otherwise a bend starts. False
+    // when no link lies under the point.
+    bool PressOnLink(UINT flags, CPoint point);
+    void BeginRubberBand();
+    // A double click's editing meaning: enter a selected module (Ctrl: its properties), go to
+    // the parent from empty space; right: to the parent, with Shift, Ctrl and Alt also the
+    // plain view toggled. True when it took the click.
+    bool EditDoubleClick(bool right, UINT flags, CPoint point);
+    void BeginDragDrop(CPoint point);
+    void BeginLinkDrag(CPoint start, CPoint point);
+    // Completes a link drag between two schematic points (see the release).
+    void CompleteLink(const gdip::PointF& start, const gdip::PointF& end);
+
+    // ----- auto link while one item is dragged (SchWndAutoLink.cpp) -----
+
+    // Timer ids: the pointer rested ("Complete Delay"), one blink tick, the creation.
+    static constexpr UINT_PTR kRestTimerId = 1;
+    static constexpr UINT_PTR kCreateTimerId = 3;
+    void UpdateAutoLink();
+    void OnAutoLinkTick(UINT_PTR id);
+    void CreateAcceptedLinks();
+    // Every shown candidate not yet accepted is accepted.
+    void AcceptAllCandidates();
+    void DropAutoLinkState();
+    void RedrawAutoLinkLines();
+    // The link being dragged and the auto-link candidate lines, drawn last over a frame.
+    void DrawGestureLines(gdip::Graphics* graphics);
+    // Timer 5: the engine's CPU load to the status bar, then the timer again.
+    void OnCpuTimer();
+    // "CPU = x.x%" (limited to 100; a negative load: empty) to pane 3 of the status bar;
+    // nothing without one.
+    void UpdateCpuMeter(float load);
+    const std::vector<CSchLinkCandidate>& GetAutoLinkCandidates() const { return m_autoLinkCandidates; }
+    // Set at construction and after each creation pass: links are made directly during a
+    // drag and recorded at the drop; cleared, they go through the history at once.
+    bool m_bApplyAtOnce = true;
+    std::vector<CSchLinkCandidate> m_autoLinkCandidates;
+    std::vector<CSchLinkCandidate> m_autoLinkAccepted;
+    std::vector<std::unique_ptr<CSchEditAction>> m_pendingAutoLinks;
+    // Drag and drop: the dragged items, the pointer's offset from the selection's top-left,
+    // grid snapping of that offset, and the last clamped point.
+    std::vector<CSchItemRef> m_draggedItems;
+    CPoint m_dragHotSpot;
+    CPoint m_lastDragPoint;
+    bool m_bSnapToGrid = true;
+    // Link drag: the start point and whether the pointer is over a valid target.
+    CPoint m_linkStart;
+    bool m_bLinkTargetValid = false;
+    // The item and input of a link picked up at an input (-1: the drag began at an output).
+    CSchItemRef m_pickedItem;
+    int m_pickedInput = -1;
+    // Link bend: the link, the moved bend point and the points before the bend.
+    // Resize by the grip: the item's rectangle at the press (schematic pixels) and the last
+    // grid-snapped pointer.
+    gdip::RectF m_resizeStart;
+    CPoint m_lastResizePoint;
+    CSchLinkRef m_bentLink;
+    int m_bendIndex = -1;
+    std::vector<CSchPointF> m_bendBefore;
 
     // ----- keys, zoom and panning (SchWndKeys.cpp) -----
 
