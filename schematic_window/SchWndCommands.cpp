@@ -555,17 +555,6 @@ void CSchematicWnd::PerformOperationButton()
     }
 }
 
-void CSchematicWnd::OnAutoLinkTimer()
-{
-    if (m_nAutoLinkBlink > 0)
-        --m_nAutoLinkBlink;
-    RedrawSelection();
-    if (m_nAutoLinkBlink <= 0 && m_nAutoLinkTimer) {
-        KillTimer(m_nAutoLinkTimer);
-        m_nAutoLinkTimer = 0;
-    }
-}
-
 bool CSchematicWnd::OpenContextMenu(UINT flags, CPoint point)
 {
     (void)flags;

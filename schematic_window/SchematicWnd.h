@@ -211,8 +211,6 @@ public:
     bool OnWindowCommand(UINT id);
     // The release over a pressed operation button: its operation, then the redraw.
     void PerformOperationButton();
-    // Timer 2: counts the blinks of the made links down, then stops.
-    void OnAutoLinkTimer();
     // A right press with editing on: the context menu for what lies under the point; false
     // when none opened.
     bool OpenContextMenu(UINT flags, CPoint point);
