@@ -142,8 +142,9 @@ VstIntPtr CVstPluginHost::AudioMaster(AEffect* effect, VstInt32 opcode, VstInt32
     case audioMasterProcessEvents: {
         auto* events = static_cast<VstEvents*>(ptr);
         if (host && host->m_pOwner && events) {
+            VstEvent* const* entries = EventEntries(events);
             for (int k = 0; k < events->numEvents; ++k) {
-                const VstEvent* event = events->events[k];
+                const VstEvent* event = entries[k];
                 if (!event || event->type != kVstMidiType)
                     continue;
                 const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);

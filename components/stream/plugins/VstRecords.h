@@ -156,6 +156,13 @@ struct VstEvents {
 };
 static_assert(offsetof(VstEvents, events) == 16, "64-bit layout");
 
+// The list's event pointers, all numEvents of them: read through a plain pointer, since the
+// list runs past the two entries its record declares.
+inline VstEvent* const* EventEntries(const VstEvents* list)
+{
+    return list->events;
+}
+
 // The time information answered to audioMasterGetTime.
 struct VstTimeInfo {
     double samplePos;

@@ -119,6 +119,9 @@ public:
     void OnPaint(gdip::Graphics&, const CRect&) override { ++paints; }
 };
 
+// GUI thread: the number of the Custom Dialog's modal run now going on.
+int g_modalRun = 0;
+
 class CustomDialogGuiTest : public ViewChainFixture {
 protected:
     void SetUp() override
@@ -139,17 +142,20 @@ protected:
     void ShowWhile(const std::function<void()>& act)
     {
         std::atomic<bool> ran{false};
-        const int run = ++m_run;
-        std::thread person([&, run] {
+        // The posted "Hide" may run after this fixture is gone (in a later test's loop): it
+        // reaches the component only while this run is the one going on.
+        const int run = ++g_modalRun;
+        CInstCustomDialog* shown = dialog;
+        std::thread person([&, run, shown] {
             act();
             ran = true;
-            PostToGui([this, run] {
-                if (m_run == run && dialog->GetDialog())
-                    dialog->GetInput(4)->L2R_TriggerId(dialog->NewCallId());
+            PostToGui([run, shown] {
+                if (g_modalRun == run && shown->GetDialog())
+                    shown->GetInput(4)->L2R_TriggerId(shown->NewCallId());
             });
         });
         dialog->GetInput(3)->L2R_TriggerId(1);
-        ++m_run;  // what the person posts from now on is for a dialog that has gone
+        ++g_modalRun;  // what the person posts from now on is for a dialog that has gone
         person.join();
         EXPECT_TRUE(ran);
         EXPECT_EQ(dialog->GetDialog(), nullptr);
@@ -222,7 +228,6 @@ print('%02x%02x%02x' % ImageGrab.grab(bbox=(x, y, x + 1, y + 1)).convert('RGB').
 
     CInstCustomDialog* dialog = nullptr;
     CDialogPainter* painter = nullptr;
-    int m_run = 0;  // GUI thread: the modal run now going on
 };
 
 TEST_F(CustomDialogGuiTest, ClicksReachTheChainInGridSquaresAndItRepaints)

@@ -104,8 +104,9 @@ VstIntPtr Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr
         const auto* list = static_cast<const VstEvents*>(ptr);
         std::lock_guard<std::mutex> guard(g_control.lock);
         g_control.eventLists.fetch_add(1);
+        VstEvent* const* entries = EventEntries(list);
         for (int k = 0; k < list->numEvents; ++k) {
-            const auto* midi = reinterpret_cast<const VstMidiEvent*>(list->events[k]);
+            const auto* midi = reinterpret_cast<const VstMidiEvent*>(entries[k]);
             const int n = g_control.eventCount.load();
             if (n < 1024) {
                 std::memcpy(g_control.events[n], midi->midiData, 3);
