@@ -5,6 +5,7 @@
 
 #include "components/data/InstRef.h"
 #include "components/data/NamedString.h"
+#include "components/shared/ParentView.h"
 #include "components/shared/TextForms.h"
 #include "engine/Synth.h"
 #include "gui_base/EditNotify.h"
@@ -58,7 +59,7 @@ CRect CInstDragEdit::HandleRect() const
     if (!area)
         return CRect(0, 0, 0, 0);
     float z = 1.0f, ox = 0.0f, oy = 0.0f;
-    ParentView(z, ox, oy);
+    ParentModuleView(this, z, ox, oy);
     const float fieldTop = z * float(m_y + area->y);
     const int right = int(z * float(m_x + area->x) + z * m_editWidth + 0.5f - 1.0f);
     const int left = right - int(z + 0.5f);
@@ -82,7 +83,7 @@ void CInstDragEdit::OnMouse(CMouseMsg* msg)
         if (m_dragging || (engine && engine->m_pMouseCapture))
             return;
         float z = 1.0f, ox = 0.0f, oy = 0.0f;
-        ParentView(z, ox, oy);
+        ParentModuleView(this, z, ox, oy);
         if (!HitDragHandle(int(msg->m_x * z), int(msg->m_y * z))) {
             if (engine)
                 engine->CaptureMouse();
@@ -120,7 +121,7 @@ void CInstDragEdit::BeginDrag(float x, float y)
 void CInstDragEdit::DragStep(float x, float y, bool ctrl, bool shift)
 {
     float z = 1.0f, ox = 0.0f, oy = 0.0f;
-    ParentView(z, ox, oy);
+    ParentModuleView(this, z, ox, oy);
     // Distances in units of 8 pixels.
     const float dx = (x - m_startX) * z * 0.125f;
     const float dy = (y - m_startY) * z * 0.125f;

@@ -4,6 +4,7 @@
 
 #include "components/data/InstRef.h"
 #include "components/data/NamedString.h"
+#include "components/shared/ParentView.h"
 #include "components/shared/PrefabPanel.h"
 #include "engine/Synth.h"
 #include "gui_base/EditNotify.h"
@@ -65,16 +66,6 @@ const CSymbolArea* CInstEditBase::EditArea() const
     return m_pSymbol ? m_pSymbol->FindArea("editArea") : nullptr;
 }
 
-void CInstEditBase::ParentView(float& zoom, float& scrollX, float& scrollY) const
-{
-    zoom = 1.0f;
-    scrollX = scrollY = 0.0f;
-    if (m_pParent && m_pParent->IsModule()) {
-        const CInstModule* module = static_cast<const CInstModule*>(m_pParent);
-        zoom = module->GetZoom();
-        module->GetScrollOrigin(scrollX, scrollY);
-    }
-}
 
 CNamedString* CInstEditBase::CurrentRefItem(bool* underRef)
 {
@@ -245,7 +236,7 @@ void CInstEditBase::OpenEditWindow()
         return;
 
     float z = 1.0f, ox = 0.0f, oy = 0.0f;
-    ParentView(z, ox, oy);
+    ParentModuleView(this, z, ox, oy);
     const float left = float(m_x + area->x) * z - ox;
     const float top = float(m_y + area->y) * z - oy;
     const float width = z * m_editWidth;

@@ -172,9 +172,6 @@ protected:
     void RefreshNavigator();
     // The symbol's "editArea", or null.
     const CSymbolArea* EditArea() const;
-    // Zoom (pixels per grid square) and scroll origin (pixels) of the parent module's view;
-    // zoom 1 and origin 0 outside a module.
-    void ParentView(float& zoom, float& scrollX, float& scrollY) const;
     // The current Ref's item for a Var form: underRef tells whether a Var form is shown under a
     // Ref at all; the item is null when the Ref has none at the index.
     CNamedString* CurrentRefItem(bool* underRef);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/shared/ParentView.h"
 #include "components/shared/TextForms.h"
 #include "engine/Synth.h"
 #include "gui_base/EditNotify.h"
@@ -213,20 +214,10 @@ void CInstText::OnEditEnd(const CString& oldText, const CString& newText, bool t
 float CInstText::GetEditorZoom()
 {
     float zoom = 1.0f, sx = 0.0f, sy = 0.0f;
-    ParentView(zoom, sx, sy);
+    ParentModuleView(this, zoom, sx, sy);
     return zoom;
 }
 
-void CInstText::ParentView(float& zoom, float& scrollX, float& scrollY) const
-{
-    zoom = 1.0f;
-    scrollX = scrollY = 0.0f;
-    if (m_pParent && m_pParent->IsModule()) {
-        const CInstModule* module = static_cast<const CInstModule*>(m_pParent);
-        zoom = module->GetZoom();
-        module->GetScrollOrigin(scrollX, scrollY);
-    }
-}
 
 CRect CInstText::EditorRect(float z, float sx, float sy) const
 {
@@ -245,7 +236,7 @@ void CInstText::OpenEditor()
     if (!parent)
         return;
     float z = 1.0f, sx = 0.0f, sy = 0.0f;
-    ParentView(z, sx, sy);
+    ParentModuleView(this, z, sx, sy);
     LoadEditorNow();
     if (!m_editor.Create(parent, EditorRect(z, sx, sy), WS_CHILD, kEditorWindowId))
         return;

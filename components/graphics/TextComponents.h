@@ -107,7 +107,6 @@ private:
     void LoadEditorNow();
     void RedrawIfShown();
     void SendOut(int callId);
-    void ParentView(float& zoom, float& scrollX, float& scrollY) const;
 
     CString m_text;                       // guarded by m_textLock
     gdip::RectF m_area;

@@ -7,6 +7,7 @@
 #include "code/CodeUnit.h"
 #include "code/CpuFeatures.h"
 #include "code/LanguageRunner.h"
+#include "components/shared/ParentView.h"
 #include "engine/AppSettings.h"
 #include "engine/EngineLock.h"
 #include "engine/CompileInstList.h"
@@ -683,20 +684,10 @@ void CInstCode::OnEditEnd(const CString& oldText, const CString& newText, bool t
 float CInstCode::GetEditorZoom()
 {
     float zoom = 1.0f, sx = 0.0f, sy = 0.0f;
-    ParentView(zoom, sx, sy);
+    ParentModuleView(this, zoom, sx, sy);
     return zoom;
 }
 
-void CInstCode::ParentView(float& zoom, float& scrollX, float& scrollY) const
-{
-    zoom = 1.0f;
-    scrollX = scrollY = 0.0f;
-    if (m_pParent && m_pParent->IsModule()) {
-        const CInstModule* module = static_cast<const CInstModule*>(m_pParent);
-        zoom = module->GetZoom();
-        module->GetScrollOrigin(scrollX, scrollY);
-    }
-}
 
 CRect CInstCode::EditorRect(float z, float sx, float sy) const
 {
@@ -718,7 +709,7 @@ void CInstCode::OpenEditor()
     if (!parent)
         return;
     float z = 1.0f, sx = 0.0f, sy = 0.0f;
-    ParentView(z, sx, sy);
+    ParentModuleView(this, z, sx, sy);
     if (m_editWnd.GetText() != m_source)
         m_editWnd.SetText(m_source);
     if (!m_editWnd.Create(parent, EditorRect(z, sx, sy), WS_CHILD, kEditorWindowId))

@@ -161,7 +161,6 @@ private:
     // Event deliveries: here on the GUI thread, posted there from any other.
     void DeliverTrigger(short i);
     void DeliverMidi(int status, int channel, int data1, int data2, short i);
-    void ParentView(float& zoom, float& scrollX, float& scrollY) const;
     void CompileKeepingRunningUnit();
 
     CCodeEditWnd m_editWnd;
