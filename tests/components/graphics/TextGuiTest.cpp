@@ -25,7 +25,6 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
-#include "tests/support/Sanitizers.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -86,7 +85,9 @@ protected:
         window->GetModifier().SetEngine(&engine);
         engine.m_pSchematicWnd = window.get();
         window->m_bAllowEdit = false;
-        ASSERT_TRUE(RunGuiUntil([&] { return window->IsWindowVisible(); }));
+        // Laid out, not only shown: a click that comes before the toolkit's layout pass lands
+        // on the frame (ThreadSanitizer's slower run showed it).
+        ASSERT_TRUE(RunGuiUntil([&] { return window->IsLaidOut(); }));
     }
     void TearDown() override
     {
@@ -133,11 +134,6 @@ protected:
 // The text area of a "Text" at (2, 2) at zoom 8 spans x 24 to 104, y 16 to 128.
 TEST_F(TextGuiTest, ClickTypeAndTab)
 {
-#ifdef ZV_SANITIZE_THREAD
-    // Under ThreadSanitizer the first click never opens the editor here (the plain and
-    // AddressSanitizer builds run this test); the worker test below is what this build is for.
-    GTEST_SKIP() << "the click is not seen under ThreadSanitizer: to be found out";
-#endif
     auto* text = Make<CInstText>(TypeId::Text, 2, 2);
     CTextSink* sink = SinkAfter(text);
     window->UpdateModuleView();
