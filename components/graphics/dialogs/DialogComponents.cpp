@@ -1,8 +1,6 @@
 #include "components/graphics/dialogs/DialogComponents.h"
 
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 
 #include "components/shared/PinAccess.h"
 #include "engine/Synth.h"
@@ -16,28 +14,6 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/window/ColourDialog.h"
 #include "platform/window/Messages.h"
-
-void RunOnGuiAndWait(const std::function<void()>& work)
-{
-    if (IsGuiThread()) {
-        work();
-        return;
-    }
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    PostToGui([&] {
-        work();
-        std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-        done.notify_one();
-    });
-    // The component graph is the GUI thread's while the dialog runs: the worker lets go of
-    // the graph guard for the wait and takes it again after.
-    CGraphLockRelease release;
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [&] { return finished; });
-}
 
 // ----- Tooltip Help -----
 

@@ -8,7 +8,8 @@
 //   "DHtml Dialog" (371)   String, Trigger                   -> none
 //
 // Threads: GUI thread. A trigger that opens a dialog on another thread (a "Trigger Thread")
-// runs on the GUI thread while the delivering thread waits for its end (RunOnGuiAndWait).
+// runs on the GUI thread while the delivering thread waits for its end (RunOnGuiAndWait,
+// platform/MessageBox.h).
 #pragma once
 
 #include <functional>
@@ -17,10 +18,6 @@
 #include "model/InstCustom.h"
 #include "platform/window/HtmlView.h"
 #include "platform/window/Window.h"
-
-// Runs work on the GUI thread: at once when called there, else posted there while the calling
-// thread waits for it to finish. Windows are made and run only on the GUI thread.
-void RunOnGuiAndWait(const std::function<void()>& work);
 
 // "Tooltip Help": holds the text its module shows as tooltip; the module reads input 0 itself
 // (CInstModule::GetTooltipText) and turns each typed \n into a line break.
