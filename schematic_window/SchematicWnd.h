@@ -249,6 +249,18 @@ public:
     bool EditDoubleClick(bool right, UINT flags, CPoint point);
     void BeginDragDrop(CPoint point);
     void BeginLinkDrag(CPoint start, CPoint point);
+    // A press on a module's properties button (the item is selected): without Ctrl the
+    // selected modules' properties are toggled, with Ctrl they are pinned or unpinned, or
+    // opened pinned when they were not shown.
+    void PressOnPropertiesButton(UINT flags, const CSchItemRef& item);
+    // The right press's editing meaning: the drag's candidates made at once, a pan while the
+    // left button is down, the connector-type chooser on a retypable pin, a context menu (an
+    // item outside its edit area and caption is selected first), the link menu over a hovered
+    // link, or the parent module. False when it left the press to the components.
+    bool EditRightPress(UINT flags, CPoint point);
+    // A left press on a properties button opened the properties: the next left double click
+    // pins them. Cleared by every left press.
+    bool m_bPropertiesClick = false;
     // Completes a link drag between two schematic points (see the release).
     void CompleteLink(const gdip::PointF& start, const gdip::PointF& end);
 
@@ -419,6 +431,9 @@ public:
 protected:
     // Tracks one of the window's context menus at a screen point; answers the chosen command.
     virtual UINT TrackMenu(gui::Menu& menu, CPoint screenPoint) { return TrackPopupMenu(menu, screenPoint); }
+    // Opens the connector-type chooser for the item's connector at a screen point; false when
+    // none could be shown.
+    virtual bool OpenConnTypeChooser(const CSchItemRef& item, int connector, CPoint screenPoint);
     // Binds the modifier's engine to the devices: DirectSound, ASIO and the MIDI devices.
     virtual void BindDevices();
 
