@@ -1,7 +1,9 @@
 // Links made by hand on the display, as a person makes them: xdotool drags a component until
 // its output stands opposite a neighbour's input and holds it there until the auto link is
 // made, then drags a link from one component's output to another's input. The module is saved
-// and its record read back by an independent reader in Python, which finds both links.
+// and its record read back by an independent reader in Python, which finds both links. A click
+// with Ctrl held on a component's empty caption opens the caption editor; without Ctrl it does
+// not.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -205,6 +207,39 @@ TEST_F(SchWndXdoLinkTest, AnAutoLinkAndADraggedLinkAreBothInTheSavedRecord)
     }
     const std::string links = zvtest::RunPython(kLinkReader, {path});
     EXPECT_EQ(links, "0 0 1 0\n2 0 3 0\n");
+}
+
+TEST_F(SchWndXdoLinkTest, ACtrlClickOnAnEmptyCaptionOpensItsEditor)
+{
+    // Two components far apart, so that the second click is no double click of the first.
+    CRecorder* a = Add(10, 10);
+    CRecorder* b = Add(40, 30);
+    window->RedrawNow();
+    auto onCaption = [&](CRecorder* c) {
+        const gdip::RectF box = CSchItemRef(c).GetCaptionBox(window.get(), kXdoZoom);
+        return CPoint(int(box.X + box.Width / 2), int(box.Y + box.Height / 2));
+    };
+    // Without Ctrl the empty caption is empty space: a click is a rubber band round nothing.
+    const CPoint plain = onCaption(a);
+    ASSERT_TRUE(PointTo(plain));
+    window->m_pressPoint = CPoint(-1, -1);
+    zvtest::Xdo("click 1");
+    ASSERT_TRUE(zvtest::RunGuiUntil(
+        [&] { return window->m_pressPoint.y == plain.y && !window->m_bLButtonDown && !window->m_bRubberBand; }));
+    EXPECT_FALSE(window->GetLabelEdit().IsWindow());
+    // Ctrl held: the pointer's events carry it, and the click opens the editor there.
+    zvtest::Xdo("keydown ctrl");
+    const bool ctrlSeen =
+        PointTo(onCaption(b)) && zvtest::RunGuiUntil([] { return gui::GetKeyState(VK_CONTROL) < 0; });
+    if (ctrlSeen)
+        zvtest::Xdo("click 1");
+    const bool opened = ctrlSeen && zvtest::RunGuiUntil([&] { return window->GetLabelEdit().IsWindow(); });
+    zvtest::Xdo("keyup ctrl");
+    ASSERT_TRUE(ctrlSeen);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(window->GetHistory().GetAppliedCount(), 0u);
+    if (window->GetLabelEdit().IsWindow())
+        window->GetLabelEdit().DestroyWindow();
 }
 
 }  // namespace
