@@ -3,7 +3,7 @@
 // made, then drags a link from one component's output to another's input. The module is saved
 // and its record read back by an independent reader in Python, which finds both links. A click
 // with Ctrl held on a component's empty caption opens the caption editor; without Ctrl it does
-// not.
+// not. A double click on a module's properties button opens the properties and pins them.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,11 +15,13 @@
 #include "engine/Synth.h"
 #include "model/InstModule.h"
 #include "model/Schematic.h"
+#include "model/TypeIds.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
 #include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchematicWnd.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/model/ModuleRecordSupport.h"
 #include "tests/model/SettingsScope.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
@@ -240,6 +242,27 @@ TEST_F(SchWndXdoLinkTest, ACtrlClickOnAnEmptyCaptionOpensItsEditor)
     EXPECT_EQ(window->GetHistory().GetAppliedCount(), 0u);
     if (window->GetLabelEdit().IsWindow())
         window->GetLabelEdit().DestroyWindow();
+}
+
+TEST_F(SchWndXdoLinkTest, ADoubleClickOnThePropertiesButtonOpensAndPinsThem)
+{
+    GetAppSettings().m_animateModules = false;
+    const std::unique_ptr<CSymbol> propertiesSymbol(MakeSymbol(TypeId::ModulePropertiesGui, {}, {}));
+    auto* module = new CInstModule(&engine, root, nullptr, 10, 10);
+    root->GetSchematic()->AddComponent(module);
+    auto* properties = new CPanelDouble(&engine, module, propertiesSymbol.get(), 0, 0);
+    module->GetSchematic()->AddComponent(properties);
+    module->SetShownGui(nullptr);
+    module->Relayout();
+    window->RedrawNow();
+    const gdip::RectF body = CSchItemRef(module).GetRect(kXdoZoom);
+    const CPoint button(int(body.X + body.Width - 2 * kXdoZoom), int(body.Y + body.Height - kXdoZoom));
+    ASSERT_TRUE(PointTo(button));
+    // The first click opens them; the second, a double click, pins them (and enters nothing).
+    zvtest::Xdo("click --repeat 2 --delay 60 1");
+    EXPECT_TRUE(zvtest::RunGuiUntil(
+        [&] { return module->IsPropertiesShown() && CSchItemRef(module).IsKeepPropertiesOpen(); }));
+    EXPECT_EQ(window->GetModifier().GetCurrentModuleRef().GetItem(), root);
 }
 
 }  // namespace
