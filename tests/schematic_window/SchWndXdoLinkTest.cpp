@@ -3,7 +3,9 @@
 // made, then drags a link from one component's output to another's input. The module is saved
 // and its record read back by an independent reader in Python, which finds both links. A click
 // with Ctrl held on a component's empty caption opens the caption editor; without Ctrl it does
-// not. A double click on a module's properties button opens the properties and pins them.
+// not. A double click on a module's properties button opens the properties and pins them. A
+// right click on a module pin's connector opens the type chooser, and a click on a type there
+// retypes the pin as one edit.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "model/TypeIds.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
+#include "schematic_window/ConnTypeChooser.h"
 #include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchematicWnd.h"
 #include "tests/model/ModelTestSupport.h"
@@ -72,6 +75,13 @@ for k in range(links):
     rd('BB')
     print(ss, oi, es, ii)
 )";
+
+// A module pin's stand-in: its only input is the pin whose type may be chosen.
+class CRetypableInput : public CRecorder {
+public:
+    using CRecorder::CRecorder;
+    bool IsModuleOutput(int input) override { return input == 0; }
+};
 
 class SchWndXdoLinkTest : public ::testing::Test {
 protected:
@@ -263,6 +273,39 @@ TEST_F(SchWndXdoLinkTest, ADoubleClickOnThePropertiesButtonOpensAndPinsThem)
     EXPECT_TRUE(zvtest::RunGuiUntil(
         [&] { return module->IsPropertiesShown() && CSchItemRef(module).IsKeepPropertiesOpen(); }));
     EXPECT_EQ(window->GetModifier().GetCurrentModuleRef().GetItem(), root);
+}
+
+TEST_F(SchWndXdoLinkTest, ARightClickOnAPinOpensTheTypeChooserAndAClickThereRetypesIt)
+{
+    auto* pin = new CRetypableInput(&engine, root, symbol.get(), 10, 10);
+    root->GetSchematic()->AddComponent(pin);
+    window->RedrawNow();
+    ASSERT_NE(CSchItemRef(pin).GetConnectorType(0), CT_MONO);
+    auto chooser = [] { return dynamic_cast<CConnTypeChooser*>(gui::Window::GetCapture()); };
+    ASSERT_TRUE(PointTo(Connector(pin, 0)));
+    zvtest::Xdo("click 3");
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return chooser() && chooser()->IsWindowVisible(); }));
+    EXPECT_TRUE(window->GetModifier().GetSelection().empty());
+    // The pointer onto the Mono cell until the chooser frames it, then a click.
+    CConnTypeChooser* open = chooser();
+    CPoint cell(-1, -1);
+    for (const CConnTypeChooser::Entry& e : open->GetEntries()) {
+        if (e.name == CString("Mono")) {
+            const gdip::Rect r = CConnTypeChooser::CellRect(e);
+            cell = CPoint(r.X + r.Width / 2, r.Y + r.Height / 2);
+        }
+    }
+    ASSERT_NE(cell.x, -1);
+    open->ClientToScreen(&cell);
+    int tries = 0;
+    ASSERT_TRUE(zvtest::RetryUntil(
+        [&] { zvtest::Xdo("mousemove " + std::to_string(cell.x + tries++ % 2) + " " + std::to_string(cell.y)); },
+        [&] { return !open->GetHotRect().IsEmptyArea(); }));
+    zvtest::Xdo("click 1");
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window->GetHistory().GetAppliedCount() == 1; }));
+    EXPECT_NE(dynamic_cast<CSchSetConnTypeAction*>(window->GetHistory().GetApplied(0)), nullptr);
+    EXPECT_EQ(CSchItemRef(pin).GetConnectorType(0), CT_MONO);
+    EXPECT_EQ(chooser(), nullptr);
 }
 
 }  // namespace
