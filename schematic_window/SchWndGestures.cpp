@@ -624,7 +624,7 @@ bool CSchematicWnd::EditRightPress(UINT flags, CPoint point)
             OpenConnTypeChooser(item, connector, screen);
             return true;
         }
-        // A press on a control or on the caption belongs to the component.
+        // A press on a control belongs to the control; one on the caption opens no menu.
         if (InEditArea(item, point) || item.GetCaptionBox(this, zoom).Contains(s.X, s.Y))
             return false;
         // A wireless receiver of the panel the tracker edits offers its order.
