@@ -11,7 +11,7 @@
 #include "engine/EngineLock.h"
 #include "model/TypeIds.h"
 #include "platform/Arena.h"
-#include "tests/components/data/routing/RoutingRenderSupport.h"
+#include "tests/components/data/routing/RoutingCodeSupport.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/model/ProtocolTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -32,50 +32,9 @@ public:
     void L2R_ReLink(int, short) override { m_log.push_back(EngineLockHeld() ? "relink locked" : "relink unlocked"); }
 };
 
-class MultiplexerCodeTest : public CodeBuildFixture {
+class MultiplexerCodeTest : public routingtest::RoutingCodeFixture {
 protected:
-    MultiplexerCodeTest()
-        : indexSymbol(modeltest::MakeSymbol(965, {}, {{CT_FLOAT, 4, 1}})),
-          spySymbol(modeltest::MakeSymbol(966, {{CT_MONO, 0, 1}}, {}))
-    {
-    }
-
-    CInstMultiplexer* Mux()
-    {
-        CInstCustom* c = Root()->CreateInst(&engine, Root(), TypeId::Multiplexer, 40, 10);
-        Root()->GetSchematic()->AddComponent(c);
-        return dynamic_cast<CInstMultiplexer*>(c);
-    }
-    // Linked as the schematic editor links: the output for a new link, both ends told.
-    CLink* Wire(CInstCustom* a, int k, CInstCustom* b, int m)
-    {
-        CConnOut* out = a->GetOutputForNewLink(k);
-        CConnIn* in = b->GetInputForNewLink(m);
-        CLink* link = new CLink(Root());
-        link->SetStartConnector(out);
-        link->SetEndConnector(in);
-        Root()->GetSchematic()->AddLink(link);
-        in->NotifyLinksChanged();
-        out->NotifyLinksChanged();
-        in->NotifyLinksChanged();
-        return link;
-    }
-    modeltest::CRecorder* Index(CInstMultiplexer* mux, float value)
-    {
-        auto* index = Add(new modeltest::CRecorder(&engine, Root(), indexSymbol.get(), 0, 0));
-        index->m_floatAnswer = value;
-        Connect(index, 0, mux, 0);
-        return index;
-    }
-    // Sets the index and sends the trigger a changed value sends.
-    void Select(modeltest::CRecorder* index, float value)
-    {
-        index->m_floatAnswer = value;
-        index->GetOutput(0)->SendTrigger(engine.NewCallId());
-    }
-
-    std::unique_ptr<CSymbol> indexSymbol;
-    std::unique_ptr<CSymbol> spySymbol;
+    CInstMultiplexer* Mux() { return Place<CInstMultiplexer>(TypeId::Multiplexer); }
 };
 
 const char kRamp[] = "float acc=0.0; float step=0.125; movaps xmm0,acc; addps xmm0,step; movaps acc,xmm0;"

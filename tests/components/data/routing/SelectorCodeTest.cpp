@@ -11,7 +11,7 @@
 #include "engine/CompileInstList.h"
 #include "engine/EngineLock.h"
 #include "model/TypeIds.h"
-#include "tests/components/data/routing/RoutingRenderSupport.h"
+#include "tests/components/data/routing/RoutingCodeSupport.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/model/ProtocolTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -51,49 +51,9 @@ public:
     void L2R_TriggerId(int, short) override { m_log.push_back("trigger"); }
 };
 
-class SelectorCodeTest : public CodeBuildFixture {
+class SelectorCodeTest : public routingtest::RoutingCodeFixture {
 protected:
-    SelectorCodeTest()
-        : indexSymbol(modeltest::MakeSymbol(965, {}, {{CT_FLOAT, 4, 1}})),
-          spySymbol(modeltest::MakeSymbol(966, {{CT_MONO, 0, 1}}, {}))
-    {
-    }
-
-    CInstSelector* Sel()
-    {
-        CInstCustom* c = Root()->CreateInst(&engine, Root(), TypeId::Selector, 40, 10);
-        Root()->GetSchematic()->AddComponent(c);
-        return dynamic_cast<CInstSelector*>(c);
-    }
-    // Linked as the schematic editor links: the input for a new link, both ends told.
-    CLink* Wire(CInstCustom* a, int k, CInstCustom* b, int m)
-    {
-        CConnOut* out = a->GetOutputForNewLink(k);
-        CConnIn* in = b->GetInputForNewLink(m);
-        CLink* link = new CLink(Root());
-        link->SetStartConnector(out);
-        link->SetEndConnector(in);
-        Root()->GetSchematic()->AddLink(link);
-        in->NotifyLinksChanged();
-        out->NotifyLinksChanged();
-        in->NotifyLinksChanged();
-        return link;
-    }
-    modeltest::CRecorder* Index(CInstSelector* sel, float value)
-    {
-        auto* index = Add(new modeltest::CRecorder(&engine, Root(), indexSymbol.get(), 0, 0));
-        index->m_floatAnswer = value;
-        Connect(index, 0, sel, 0);
-        return index;
-    }
-    void Select(modeltest::CRecorder* index, float value)
-    {
-        index->m_floatAnswer = value;
-        index->GetOutput(0)->SendTrigger(engine.NewCallId());
-    }
-
-    std::unique_ptr<CSymbol> indexSymbol;
-    std::unique_ptr<CSymbol> spySymbol;
+    CInstSelector* Sel() { return Place<CInstSelector>(TypeId::Selector); }
 };
 
 // Two ramps: one up by 0.125, one down by 0.25, a frame at a time while their code runs.

@@ -1,5 +1,6 @@
-// Rendering a compiled output through the WAV File driver while the test changes the routing:
-// shared by the code tests of the routing components.
+// The code tests of the routing components: a fixture that places a routing component, links
+// as the schematic editor links and drives its index, and a render through the WAV File driver
+// while the test changes the routing.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,10 +13,61 @@
 #include <thread>
 
 #include "engine/AsioHost.h"
+#include "model/Link.h"
+#include "model/TypeIds.h"
 #include "platform/audio/WavFileDriver.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 
 namespace routingtest {
+
+class RoutingCodeFixture : public codebuildtest::CodeBuildFixture {
+protected:
+    RoutingCodeFixture()
+        : indexSymbol(modeltest::MakeSymbol(965, {}, {{CT_FLOAT, 4, 1}})),
+          spySymbol(modeltest::MakeSymbol(966, {{CT_MONO, 0, 1}}, {}))
+    {
+    }
+
+    template <class T>
+    T* Place(int typeId)
+    {
+        CInstCustom* c = Root()->CreateInst(&engine, Root(), typeId, 40, 10);
+        Root()->GetSchematic()->AddComponent(c);
+        return dynamic_cast<T*>(c);
+    }
+    // Linked as the schematic editor links: the output and the input for a new link, both
+    // ends told.
+    CLink* Wire(CInstCustom* a, int k, CInstCustom* b, int m)
+    {
+        CConnOut* out = a->GetOutputForNewLink(k);
+        CConnIn* in = b->GetInputForNewLink(m);
+        CLink* link = new CLink(Root());
+        link->SetStartConnector(out);
+        link->SetEndConnector(in);
+        Root()->GetSchematic()->AddLink(link);
+        in->NotifyLinksChanged();
+        out->NotifyLinksChanged();
+        in->NotifyLinksChanged();
+        return link;
+    }
+    // A float source on the routing component's index input (input 0).
+    modeltest::CRecorder* Index(CInstCustom* routing, float value)
+    {
+        auto* index = Add(new modeltest::CRecorder(&engine, Root(), indexSymbol.get(), 0, 0));
+        index->m_floatAnswer = value;
+        Connect(index, 0, routing, 0);
+        return index;
+    }
+    // Sets the index and sends the trigger a changed value sends.
+    void Select(modeltest::CRecorder* index, float value)
+    {
+        index->m_floatAnswer = value;
+        index->GetOutput(0)->SendTrigger(engine.NewCallId());
+    }
+
+    std::unique_ptr<CSymbol> indexSymbol;
+    std::unique_ptr<CSymbol> spySymbol;
+};
 
 inline codebuildtest::CTestOutput*& RenderedOutput()
 {
