@@ -517,6 +517,8 @@ bool CSchematicWnd::EditDoubleClick(bool right, UINT flags, CPoint point)
         HoverRefresh();
         return true;
     }
+    if (TrackerDoubleClick(flags, point, item))
+        return true;
     if (InEditArea(item, point) || !m_modifier.IsSelected(item) || !(item.IsModule() || item.IsComponentProxy()))
         return false;
     const float zoom = m_modifier.GetZoom();

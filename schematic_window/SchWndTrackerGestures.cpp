@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "engine/AppSettings.h"
 #include "model/InstGuiObject.h"
@@ -206,8 +207,6 @@ bool CSchematicWnd::ContinueTrackerGesture(UINT flags, CPoint point)
         m_trackerOffset = gdip::PointF(dx, dy);
         CRect area;
         area.UnionRect(before, TrackerDirtyRect());
-        // The objects' own pictures move with them.
-        area.UnionRect(area, ItemClientRect(module, true));
         RedrawRect(area);
         return true;
     }
@@ -271,5 +270,47 @@ bool CSchematicWnd::EndTrackerGesture(UINT flags, CPoint point)
     m_trackerSnapshot.clear();
     m_rubberBand.SetRectEmpty();
     RedrawNow();
+    return true;
+}
+
+// ----- double click -----
+
+bool CSchematicWnd::TrackerDoubleClick(UINT flags, CPoint point, const CSchItemRef& item)
+{
+    if (!m_bAllowEdit || (flags & MK_CONTROL) != 0 || !IsPanelShownForEdit(item))
+        return false;
+    const float zoom = m_modifier.GetZoom();
+    if (zoom <= 0.0f)
+        return false;
+    if (m_tracker.GetModule() == item)
+        m_tracker.Attach(item);
+    else
+        m_tracker.Reset(item);
+    const CPoint t = TrackerPoint(point);
+    if (!m_tracker.HitViewArea(t.x, t.y, zoom))
+        return false;
+    int px = t.x, py = t.y;
+    m_tracker.ClientToPanel(px, py, zoom);
+    CInstGuiObject* object = m_tracker.HitObject(px, py, zoom);
+    if (!object)
+        return false;
+    // The modules between the panel's module and the object, outermost last.
+    std::vector<CInstCustom*> path;
+    CInstCustom* parent = object->GetParent();
+    while (parent && parent != item.GetItem()) {
+        path.push_back(parent);
+        parent = parent->GetParent();
+    }
+    if (!parent || !m_modifier.EnterItem(item))
+        return false;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        if (!m_modifier.EnterItem(CSchItemRef(*it)))
+            break;
+    }
+    m_modifier.ClearSelection(false);
+    if (object->GetParent() == m_modifier.GetCurrentModuleRef().GetItem())
+        m_modifier.SetSelected(CSchItemRef(object), true);
+    RedrawNow();
+    HoverRefresh();
     return true;
 }

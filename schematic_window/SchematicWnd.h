@@ -267,6 +267,10 @@ public:
     // The left release: the gesture's change applied as one edit action; every tracker flag
     // cleared.
     bool EndTrackerGesture(UINT flags, CPoint point);
+    // A left double click on a panel object of a panel edited in place: the view goes into the
+    // module that holds the object, which is selected there. False when no object lies under
+    // the point (or Ctrl is held): the double click then means what it means on the module.
+    bool TrackerDoubleClick(UINT flags, CPoint point, const CSchItemRef& item);
     // The tracker's point (pixels of the schematic at the zoom) of a client point.
     CPoint TrackerPoint(CPoint point) const;
     // The tracker's overlay rectangle for a drag, in client pixels.

@@ -291,6 +291,38 @@ TEST_F(SchWndTrackerGesturesTest, TheTrackerRubberBandSelectsEnclosedOrTouchingO
     }
 }
 
+TEST_F(SchWndTrackerGesturesTest, WhileADragRunsTheWindowShowsTheOutlinesWhereTheObjectsAreNow)
+{
+    // A selected object's outline is opaque white, an unselected one's a faint dashed line: the
+    // pixel in the middle of an object's top edge tells which the window shows there.
+    const int z = int(kTrackerZoom);
+    auto topEdge = [&](float x, float y) {
+        const CPoint p = Panel(int((x + 1.5f) * z), int(y * z));
+        gdip::Color colour;
+        window->GetFrameBuffer().GetBitmap()->GetPixel(p.x, p.y, &colour);
+        return colour.GetValue();
+    };
+    const gdip::ARGB white = 0xFFFFFFFFu;
+    window->RedrawNow();
+    ASSERT_NE(window->GetFrameBuffer().GetBitmap(), nullptr);
+    EXPECT_NE(topEdge(4, 4), white);
+    // The band over box 0 selects it while the button is still down.
+    window->OnLButtonDown(MK_LBUTTON, Panel(2 * z, 2 * z));
+    window->OnMouseMove(MK_LBUTTON, Panel(9 * z, 8 * z));
+    EXPECT_EQ(topEdge(4, 4), white);
+    EXPECT_NE(topEdge(10, 4), white);
+    window->OnLButtonUp(0, Panel(9 * z, 8 * z));
+    // Dragged three squares down, the outline leaves its old place and stands at the new one
+    // before the release; only the tracker's rectangle was redrawn.
+    window->OnLButtonDown(MK_LBUTTON, Centre(0));
+    window->OnMouseMove(MK_LBUTTON, Centre(0) + CSize(0, 3 * z));
+    EXPECT_NE(topEdge(4, 4), white);
+    EXPECT_EQ(topEdge(4, 7), white);
+    window->OnLButtonUp(0, Centre(0) + CSize(0, 3 * z));
+    EXPECT_EQ(topEdge(4, 7), white);
+    EXPECT_FLOAT_EQ(boxes[0]->GetPanelY(), 7.0f);
+}
+
 TEST_F(SchWndTrackerGesturesTest, APressOnThePositionCaptionTogglesTheMeasurementUnit)
 {
     window->m_tracker.SelectList(Boxes({0}), false);
@@ -304,6 +336,40 @@ TEST_F(SchWndTrackerGesturesTest, APressOnThePositionCaptionTogglesTheMeasuremen
     }
     EXPECT_EQ(Applied(), 0u);
     EXPECT_EQ(window->m_tracker.GetSelection(), Boxes({0}));
+}
+
+TEST_F(SchWndTrackerGesturesTest, ADoubleClickOnAPanelObjectGoesToItInItsModule)
+{
+    const int z = int(kTrackerZoom);
+    struct Case {
+        const char* name;
+        bool onObject;
+        bool allowEdit;
+        CInstModule* shownAfter;
+        std::vector<CSchItemRef> selectedAfter;
+    } cases[] = {
+        {"on an object", true, true, sub, {CSchItemRef(boxes[1])}},
+        {"on the empty panel the module is entered", false, true, sub, {}},
+        {"editing off", true, false, Root(), {module}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->m_bAllowEdit = c.allowEdit;
+        const CPoint at = c.onObject ? Centre(1) : Panel(15 * z, 12 * z);
+        window->OnLButtonDown(MK_LBUTTON, at);
+        window->OnLButtonUp(0, at);
+        window->OnLButtonDblClk(MK_LBUTTON, at);
+        window->OnLButtonUp(0, at);
+        EXPECT_EQ(window->GetModifier().GetCurrentModuleRef(), CSchItemRef(c.shownAfter));
+        EXPECT_EQ(window->GetModifier().GetSelection(), c.selectedAfter);
+        EXPECT_EQ(Applied(), 0u);
+        // Back to the top with the panel's module selected.
+        if (window->GetModifier().GetCurrentModuleRef() != CSchItemRef(Root()))
+            window->GetModifier().GoToParentModule();
+        window->GetModifier().ClearSelection(false);
+        window->GetModifier().SetSelected(module, true);
+        ASSERT_EQ(window->GetModifier().GetCurrentModuleRef(), CSchItemRef(Root()));
+    }
 }
 
 TEST_F(SchWndTrackerGesturesTest, WithEditingOffNoTrackerGestureChangesTheDesign)
