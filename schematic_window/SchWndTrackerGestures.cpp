@@ -67,7 +67,8 @@ bool CSchematicWnd::BeginTrackerGesture(UINT flags, CPoint point, const CSchItem
     if (zoom <= 0.0f)
         return false;
     const CPoint t = TrackerPoint(point);
-    // The caption may stand above the view. It is measured on a scratch picture when the window has none yet.
+    // The caption may stand above the view. It is measured on a scratch picture when the
+    // window has no frame yet.
     std::unique_ptr<gdip::Bitmap> scratch;
     std::unique_ptr<gdip::Graphics> scratchGraphics;
     gdip::Graphics* graphics = m_frameBuffer.GetGraphics();
@@ -110,8 +111,10 @@ bool CSchematicWnd::BeginTrackerGesture(UINT flags, CPoint point, const CSchItem
         CRect area;
         area.UnionRect(before, TrackerDirtyRect());
         RedrawRect(area);
-        if (!selected)
-            return true;  // Shift took the object out of the selection
+        // Shift may have taken the object out of the selection: nothing to drag then. (Alt
+        // may have picked one below it, which is then the one dragged.)
+        if (selection.empty() || (TrackerShift(flags) && !selected))
+            return true;
         SetCapture();
         m_bTrackerGesture = true;
         m_pTrackerMoveObject = selection.size() == 1 ? selection.front() : nullptr;
@@ -119,7 +122,6 @@ bool CSchematicWnd::BeginTrackerGesture(UINT flags, CPoint point, const CSchItem
         m_trackerPress = t;
         m_trackerOffset = gdip::PointF(0.0f, 0.0f);
         m_tracker.CaptureOrigin(zoom);
-        RebuildBackBuffer();
         return true;
     }
 

@@ -185,13 +185,15 @@ TEST_F(SchWndTrackerGesturesTest, ObjectDragsMoveOneObjectOrOffsetTheSelectionOn
         std::vector<int> selected;  // before the press on box 0
         UINT flags;
         CSize move;  // pixels
-        bool single;
-        float dx, dy;  // squares every selected box moves by
+        std::vector<int> moved;  // none: no action
+        float dx, dy;  // squares every moved box moves by
     } cases[] = {
-        {"one object on the grid", {}, 0, {2 * z + 3, z + 3}, true, 2, 1},
-        {"one object with Ctrl", {}, MK_CONTROL, {2 * z + 3, z + 3}, true, 2.375f, 1.375f},
-        {"several on the grid", {0, 1}, 0, {-z - 2, 3 * z + 1}, false, -1, 3},
-        {"several with Ctrl", {0, 2}, MK_CONTROL, {-z - 2, 3 * z + 1}, false, -1.25f, 3.125f},
+        {"one object on the grid", {}, 0, {2 * z + 3, z + 3}, {0}, 2, 1},
+        {"one object with Ctrl", {}, MK_CONTROL, {2 * z + 3, z + 3}, {0}, 2.375f, 1.375f},
+        {"several on the grid", {0, 1}, 0, {-z - 2, 3 * z + 1}, {0, 1}, -1, 3},
+        {"several with Ctrl", {0, 2}, MK_CONTROL, {-z - 2, 3 * z + 1}, {0, 2}, -1.25f, 3.125f},
+        {"Shift adds the pressed one", {1}, MK_SHIFT, {z, z}, {1, 0}, 1, 1},
+        {"Shift takes the pressed one out", {0, 1}, MK_SHIFT, {z, z}, {}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,14 +207,18 @@ TEST_F(SchWndTrackerGesturesTest, ObjectDragsMoveOneObjectOrOffsetTheSelectionOn
         window->m_tracker.SelectList(chosen, false);
         const size_t before = Applied();
         Drag(Centre(0), Centre(0) + c.move, c.flags);
-        ASSERT_EQ(Applied(), before + 1);
-        const std::vector<int> moved = c.selected.empty() ? std::vector<int>{0} : c.selected;
+        EXPECT_FALSE(AnyTrackerFlag());
         for (int k = 0; k < 3; ++k) {
-            const bool m = std::find(moved.begin(), moved.end(), k) != moved.end();
+            const bool m = std::find(c.moved.begin(), c.moved.end(), k) != c.moved.end();
             EXPECT_FLOAT_EQ(boxes[k]->GetPanelX(), at[k][0] + (m ? c.dx : 0.0f)) << k;
             EXPECT_FLOAT_EQ(boxes[k]->GetPanelY(), at[k][1] + (m ? c.dy : 0.0f)) << k;
         }
-        if (c.single) {
+        if (c.moved.empty()) {
+            EXPECT_EQ(Applied(), before);
+            continue;
+        }
+        ASSERT_EQ(Applied(), before + 1);
+        if (c.moved.size() == 1) {
             auto* action = Last<CSchMoveGuiObjectAction>();
             ASSERT_NE(action, nullptr);
             EXPECT_EQ(action->m_pObject, boxes[0]);
@@ -224,9 +230,9 @@ TEST_F(SchWndTrackerGesturesTest, ObjectDragsMoveOneObjectOrOffsetTheSelectionOn
             ASSERT_NE(action, nullptr);
             EXPECT_FLOAT_EQ(action->m_dx, c.dx * kTrackerZoom);
             EXPECT_FLOAT_EQ(action->m_dy, c.dy * kTrackerZoom);
-            EXPECT_EQ(action->m_objects.size(), c.selected.size());
+            EXPECT_EQ(action->m_objects, window->m_tracker.GetSelection());
+            EXPECT_EQ(action->m_objects.size(), c.moved.size());
         }
-        EXPECT_FALSE(AnyTrackerFlag());
         // Undo takes the move back.
         window->GetHistory().GetApplied(Applied() - 1)->Undo();
         EXPECT_FLOAT_EQ(boxes[0]->GetPanelX(), at[0][0]);
