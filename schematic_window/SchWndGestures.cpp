@@ -114,6 +114,9 @@ bool CSchematicWnd::BeginEditGesture(UINT flags, CPoint point)
                 }
             }
         }
+        // A press on the frame of a panel edited in place belongs to the panel's tracker.
+        if (BeginTrackerGesture(flags, point, item))
+            return true;
         if (!item.HitResizeGrip(s.X, s.Y, zoom) && !m_modifier.IsSelected(item) && PressOnLink(flags, point))
             return true;
         if (item.HitResizeGrip(s.X, s.Y, zoom) && m_modifier.GetSelection().size() == 1 &&
@@ -280,6 +283,8 @@ void CSchematicWnd::BeginLinkDrag(CPoint start, CPoint point)
 
 bool CSchematicWnd::ContinueEditGesture(UINT flags, CPoint point)
 {
+    if (ContinueTrackerGesture(flags, point))
+        return true;
     const float zoom = m_modifier.GetZoom();
     if (m_bDragDrop) {
         UpdateCursor(flags, point);
@@ -419,6 +424,8 @@ bool CSchematicWnd::ContinueEditGesture(UINT flags, CPoint point)
 
 bool CSchematicWnd::EndEditGesture(UINT flags, CPoint point)
 {
+    if (EndTrackerGesture(flags, point))
+        return true;
     if (m_bDragDrop) {
         const CPoint clamped = ClampDragPoint(point);
         const float dx = float(clamped.x - m_pressPoint.x), dy = float(clamped.y - m_pressPoint.y);
@@ -566,6 +573,8 @@ bool CSchematicWnd::EditDoubleClick(bool right, UINT flags, CPoint point)
         HoverRefresh();
         return true;
     }
+    if (TrackerDoubleClick(flags, point, item))
+        return true;
     if (InEditArea(item, point) || !m_modifier.IsSelected(item) || !(item.IsModule() || item.IsComponentProxy()))
         return false;
     const float zoom = m_modifier.GetZoom();

@@ -264,6 +264,42 @@ public:
     // Completes a link drag between two schematic points (see the release).
     void CompleteLink(const gdip::PointF& start, const gdip::PointF& end);
 
+    // ----- the tracker's gestures on a panel shown for editing (SchWndTrackerGestures.cpp) -----
+
+    // A module whose panel the tracker edits in place: a module showing its panel in the
+    // schematic, in edit mode, and selected.
+    bool IsPanelShownForEdit(const CSchItemRef& item) const;
+    // The press's tracker step on the item under the pointer: the tracker takes the item when
+    // its panel is shown for editing and, when the point lies on its frame (the view area or
+    // the position caption), starts an edge drag, an object move, an
+    // offset of the selected objects or a tracker rubber band, or toggles the measurement
+    // unit on the caption. True when the press was taken.
+    bool BeginTrackerGesture(UINT flags, CPoint point, const CSchItemRef& item);
+    bool ContinueTrackerGesture(UINT flags, CPoint point);
+    // The left release: the gesture's change applied as one edit action; every tracker flag
+    // cleared.
+    bool EndTrackerGesture(UINT flags, CPoint point);
+    // A left double click on a panel object of a panel edited in place: the view goes into the
+    // module that holds the object, which is selected there. False when no object lies under
+    // the point (or Ctrl is held): the double click then means what it means on the module.
+    bool TrackerDoubleClick(UINT flags, CPoint point, const CSchItemRef& item);
+    // The tracker's point (pixels of the schematic at the zoom) of a client point.
+    CPoint TrackerPoint(CPoint point) const;
+    // The tracker's overlay rectangle for a drag, in client pixels.
+    CRect TrackerDirtyRect() const;
+    // Edge drag: the edge (0 left, 1 top, 2 right, 3 bottom; -1 none) and the view rectangle
+    // (pixels) at the press. Object moves: the one object moved on its own (null: the
+    // selection is offset), the tracker point of the press and the offset (pixels) the
+    // objects stand at now.
+    int m_nTrackerEdge = -1;
+    gdip::RectF m_trackerEdgeStart;
+    bool m_bTrackerObjectsMoved = false;
+    CInstGuiObject* m_pTrackerMoveObject = nullptr;
+    CPoint m_trackerPress;
+    gdip::PointF m_trackerOffset;
+    // The tracker's selection when its rubber band started.
+    std::vector<CInstGuiObject*> m_trackerSnapshot;
+
     // ----- auto link while one item is dragged (SchWndAutoLink.cpp) -----
 
     // Timer ids: the pointer rested ("Complete Delay"), one blink tick, the creation.
