@@ -161,6 +161,9 @@ protected:
         EXPECT_EQ(dialog->GetDialog(), nullptr);
         EXPECT_EQ(engine.m_pDialogWindow, nullptr);
     }
+    // Person side: no dialog window shows on the display any more (the engine's own record of
+    // it belongs to the GUI thread, which may be waiting for this thread by then).
+    static bool DialogWindowGone() { return !Xdo("search --onlyvisible --name '^Custom Dialog$'"); }
     // Person side: waits until the dialog has painted n times.
     bool WaitDraws(int n) { return zvtest::WaitFor([&] { return painter->Draws() >= n; }); }
     // Person side: xdotool on the display; false when it failed.
@@ -274,7 +277,7 @@ TEST_F(CustomDialogGuiTest, ClicksReachTheChainInGridSquaresAndItRepaints)
         const int ticks = other.ticks, paints = other.paints;
         PostToGui([&other] { other.Invalidate(); });
         runOn = zvtest::WaitFor([&] { return other.ticks > ticks + 3 && other.paints > paints; });
-        escaped = KeyToDialog("Escape") && zvtest::WaitFor([&] { return !engine.m_pDialogWindow; });
+        escaped = KeyToDialog("Escape") && zvtest::WaitFor([&] { return DialogWindowGone(); });
     });
     EXPECT_TRUE(shown);
     EXPECT_EQ(client.Width(), CInstCustomDialog::kDefaultWidth);
@@ -304,7 +307,7 @@ TEST_F(CustomDialogGuiTest, SizedAndScaledByItsInputsAndClosedByEnterOrHide)
     // Enter closes it.
     bool entered = false;
     ShowWhile([&] { entered = WaitDraws(1) && KeyToDialog("Return") &&
-                              zvtest::WaitFor([&] { return !engine.m_pDialogWindow; }); });
+                              zvtest::WaitFor([&] { return DialogWindowGone(); }); });
     EXPECT_TRUE(entered);
 
     FloatInto(dialog, 0, 20.0f);
@@ -321,7 +324,7 @@ TEST_F(CustomDialogGuiTest, SizedAndScaledByItsInputsAndClosedByEnterOrHide)
                   zvtest::WaitFor([&] { return painter->Saw(kMouseLeftUp, 10, 5, 4); });
         // "Hide", fired by the chain on the GUI thread, ends the run.
         PostToGui([this] { dialog->GetInput(4)->L2R_TriggerId(dialog->NewCallId()); });
-        hidden = zvtest::WaitFor([&] { return !engine.m_pDialogWindow; });
+        hidden = zvtest::WaitFor([&] { return DialogWindowGone(); });
     });
     EXPECT_TRUE(shown);
     EXPECT_EQ(client, CRect(0, 0, 80, 40));
