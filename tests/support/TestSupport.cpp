@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -65,9 +66,10 @@ TempDir::TempDir()
 
 TempDir::~TempDir()
 {
+    // Removed in this process: a shell and rm per folder cost more than many a test itself.
     if (m_path.rfind("/tmp/zvtest.", 0) == 0) {
-        int status;
-        RunCommand("rm -rf " + ShellQuote(m_path), &status);
+        std::error_code error;
+        std::filesystem::remove_all(m_path, error);
     }
 }
 
