@@ -90,10 +90,16 @@ std::string RunPython(const std::string& script, const std::vector<std::string>&
     return out;
 }
 
+// Asks whether the module is installed without importing it: importing numpy or scipy costs
+// the interpreter several times its own start, and the test that asks imports it anyway.
 bool HavePythonModule(const char* module)
 {
     int status = 0;
-    RunCommand(ShellQuote(ZV_PYTHON) + " -c " + ShellQuote(std::string("import ") + module) + " 2>/dev/null", &status);
+    RunCommand(ShellQuote(ZV_PYTHON) + " -c " +
+                   ShellQuote(std::string("import importlib.util, sys; sys.exit(importlib.util.find_spec('") +
+                              module + "') is None)") +
+                   " 2>/dev/null",
+               &status);
     return status == 0;
 }
 
