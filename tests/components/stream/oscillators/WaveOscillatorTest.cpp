@@ -187,9 +187,7 @@ TEST_F(WaveOscillatorTest, EveryOscillatorRunsLikeTheFloat32ModelOfTheEngineTabl
                 std::vector<float> inputs;
                 runs.push_back({std::string(ModelKind(kind)) + (sse2 ? " sse2 " : " x87 ") + c.name,
                                 Run(kind, frames, c.input, &inputs)});
-                const std::string file = dir.File("inputs" + std::to_string(runs.size()));
-                zvtest::WriteAll(file, std::vector<BYTE>(reinterpret_cast<const BYTE*>(inputs.data()),
-                                                         reinterpret_cast<const BYTE*>(inputs.data() + inputs.size())));
+                const std::string file = WriteInputs(dir, "inputs" + std::to_string(runs.size()), inputs);
                 args.insert(args.end(), {ModelKind(kind), std::to_string(frames), file,
                                          dir.File(kind == kOscTriangle ? "tri" : "saw")});
             }
