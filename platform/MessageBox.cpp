@@ -142,12 +142,13 @@ int ShowMessageBox(const CString& text, UINT type, const CString& title)
     return sink(text, title, type);
 }
 
-bool RunModalOnGui(const std::function<void()>& work)
+namespace {
+
+// Posts work to the GUI thread and waits for its end. The caller gives up, with work not run,
+// when the GUI thread has not taken it yet and waits for other threads itself, or (withGui)
+// when the GUI stopped.
+bool PostToGuiAndWait(const std::function<void()>& work, bool withGui)
 {
-    if (IsGuiThread() || !SinkInstalled()) {
-        work();
-        return true;
-    }
     if (g_mustNotBlock && g_mustNotBlock())
         return false;
     auto state = std::make_shared<SWaitedBox>();
@@ -167,12 +168,32 @@ bool RunModalOnGui(const std::function<void()>& work)
     std::unique_lock<std::mutex> lock(state->mutex);
     while (!state->done) {
         state->cv.wait_for(lock, std::chrono::milliseconds(50));
-        if (!state->done && !state->taken && (!SinkInstalled() || g_guiWaits.load() > 0)) {
+        if (!state->done && !state->taken && ((withGui && !SinkInstalled()) || g_guiWaits.load() > 0)) {
             state->taken = true;
             return false;
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool RunModalOnGui(const std::function<void()>& work)
+{
+    if (IsGuiThread() || !SinkInstalled()) {
+        work();
+        return true;
+    }
+    return PostToGuiAndWait(work, true);
+}
+
+bool RunOnGuiAndWait(const std::function<void()>& work)
+{
+    if (IsGuiThread()) {
+        work();
+        return true;
+    }
+    return PostToGuiAndWait(work, false);
 }
 
 CGuiWaitsForOthers::CGuiWaitsForOthers() : m_counted(IsGuiThread())

@@ -52,6 +52,13 @@ void SetMustNotBlockCheck(bool (*check)());
 // no component-graph guard meanwhile. False, with work not run, when the calling thread must
 // not block (it holds the engine lock) or the GUI stopped before it could run it.
 bool RunModalOnGui(const std::function<void()>& work);
+// Runs work on the GUI thread: in place there; from another thread it is posted there while the
+// caller waits, holding no component-graph guard meanwhile. Unlike RunModalOnGui it never runs
+// the work on the calling thread: without a GUI the posted work waits for the thread that
+// drives the program (RunPostedWork). False, with work not run, when the calling thread must
+// not block (it holds the engine lock) or the GUI thread waits for others (CGuiWaitsForOthers)
+// before it began the work.
+bool RunOnGuiAndWait(const std::function<void()>& work);
 
 // Held by the GUI thread while it waits for other threads (a worker chain to end, the engine to
 // close): a box or dialog those threads wait for and the GUI thread has not begun to show is

@@ -558,38 +558,16 @@ void CSchematicWnd::PerformOperationButton()
 bool CSchematicWnd::OpenContextMenu(UINT flags, CPoint point)
 {
     (void)flags;
-    if (m_bDragDrop || m_bResizing || m_bLinkDrag || !m_holder.IsNull())
-        return false;
     m_currentPoint = point;
-    if (!m_linkHover.IsNull()) {
-        TrackContextMenu(kSchContextMenuId, kSchMenuLink, point);
-        return true;
-    }
-    const CSchItemRef item = ItemAt(point);
-    if (!item.IsNull()) {
-        // A press in a control's edit area belongs to the control.
-        if (InEditArea(item, point))
-            return false;
-        // A wireless receiver of the panel the tracker edits offers its order.
-        if (m_tracker.GetModule() == item && m_tracker.HoverReceivers(point.x, point.y, m_modifier.GetZoom())) {
-            RedrawSelection();
-            TrackContextMenu(kSchContextMenuId, kSchMenuReceiverOrder, point);
-            return true;
-        }
-        if (!m_modifier.IsSelected(item)) {
-            m_modifier.ClearSelection(false);
-            m_modifier.SetSelected(item, true);
-            RedrawNow();
-        }
+    // On an item: by what is selected (the right press selected it); on nothing: the
+    // background's.
+    int sub = kSchMenuBackground;
+    if (!ItemAt(point).IsNull()) {
         const std::vector<CSchItemRef>& selection = m_modifier.GetSelection();
-        int sub = kSchMenuSelection;
+        sub = kSchMenuSelection;
         if (selection.size() == 1)
             sub = selection.front().IsModule() ? kSchMenuModule : kSchMenuComponent;
-        TrackContextMenu(kSchContextMenuId, sub, point);
-        return true;
     }
-    if (GetAppSettings().m_rightClickOutOfModule)
-        return false;
-    TrackContextMenu(kSchContextMenuId, kSchMenuBackground, point);
+    TrackContextMenu(kSchContextMenuId, sub, point);
     return true;
 }

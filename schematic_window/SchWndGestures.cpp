@@ -9,6 +9,7 @@
 #include "engine/AppSettings.h"
 #include "model/InstModule.h"
 #include "model/Schematic.h"
+#include "schematic_window/ConnTypeChooser.h"
 #include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchematicWnd.h"
 
@@ -28,6 +29,20 @@ std::vector<CSchPointF> ToPointList(const std::vector<gdip::PointF>& points)
     for (const gdip::PointF& p : points)
         list.push_back(CSchPointF{p.X, p.Y});
     return list;
+}
+
+// The connector (the item's index space) is the pin whose type the chooser sets: an input the
+// component reports as a module output, or an output it reports as a module input.
+bool IsRetypablePinConnector(const CSchItemRef& item, int connector)
+{
+    CInstCustom* component = item.GetItem();
+    if (!component || connector < 0)
+        return false;
+    if (item.IsInputIndex(connector))
+        return component->IsModuleOutput(connector);
+    if (item.IsOutputIndex(connector))
+        return component->IsModuleInput(connector - item.GetInputCount());
+    return false;
 }
 
 }  // namespace
@@ -99,6 +114,9 @@ bool CSchematicWnd::BeginEditGesture(UINT flags, CPoint point)
                 }
             }
         }
+        // A press on the frame of a panel edited in place belongs to the panel's tracker.
+        if (BeginTrackerGesture(flags, point, item))
+            return true;
         if (!item.HitResizeGrip(s.X, s.Y, zoom) && !m_modifier.IsSelected(item) && PressOnLink(flags, point))
             return true;
         if (item.HitResizeGrip(s.X, s.Y, zoom) && m_modifier.GetSelection().size() == 1 &&
@@ -111,8 +129,17 @@ bool CSchematicWnd::BeginEditGesture(UINT flags, CPoint point)
             m_lastResizePoint = SnapToGrid(point);
             return true;
         }
-        if (InEditArea(item, point) || item.GetCaptionBox(this, zoom).Contains(s.X, s.Y))
+        if (InEditArea(item, point))
             return false;
+        if (item.GetCaptionBox(this, zoom).Contains(s.X, s.Y)) {
+            // A caption opens its editor; an empty one only with Ctrl (it is then a name to give).
+            const bool ctrl = (flags & MK_CONTROL) != 0 || gui::GetKeyState(VK_CONTROL) < 0;
+            if (item.GetCaption().IsEmpty() && !ctrl)
+                return false;
+            m_captionHover = item;
+            BeginLabelEdit();
+            return true;
+        }
         if (shift) {
             m_modifier.ToggleSelected(item);
             RedrawNow();
@@ -120,6 +147,10 @@ bool CSchematicWnd::BeginEditGesture(UINT flags, CPoint point)
             m_modifier.ClearSelection(true);
             m_modifier.SetSelected(item, true);
             RedrawNow();
+        }
+        if (item.HitPropertiesButton(s.X, s.Y, zoom)) {
+            PressOnPropertiesButton(flags, item);
+            return true;
         }
         if (!m_modifier.IsSelected(item))
             return true;
@@ -137,6 +168,27 @@ bool CSchematicWnd::BeginEditGesture(UINT flags, CPoint point)
     }
     BeginRubberBand();
     return true;
+}
+
+void CSchematicWnd::PressOnPropertiesButton(UINT flags, const CSchItemRef& item)
+{
+    RebuildBackBuffer();
+    const bool ctrl = (flags & MK_CONTROL) != 0 || gui::GetKeyState(VK_CONTROL) < 0;
+    if (ctrl) {
+        // Shown: the pin flips; not shown: they open pinned, and a double click keeps them so.
+        if (item.IsPropertiesShown()) {
+            m_modifier.SetKeepPropertiesOpen(!item.IsKeepPropertiesOpen());
+        } else {
+            m_modifier.ToggleSelectedProperties();
+            m_modifier.SetKeepPropertiesOpen(true);
+            m_bPropertiesClick = true;
+        }
+    } else {
+        m_modifier.ToggleSelectedProperties();
+        m_bPropertiesClick = item.IsPropertiesShown();
+    }
+    RedrawNow();
+    m_modifier.RefreshNavigator(true);
 }
 
 bool CSchematicWnd::PressOnLink(UINT flags, CPoint point)
@@ -231,6 +283,8 @@ void CSchematicWnd::BeginLinkDrag(CPoint start, CPoint point)
 
 bool CSchematicWnd::ContinueEditGesture(UINT flags, CPoint point)
 {
+    if (ContinueTrackerGesture(flags, point))
+        return true;
     const float zoom = m_modifier.GetZoom();
     if (m_bDragDrop) {
         UpdateCursor(flags, point);
@@ -370,6 +424,8 @@ bool CSchematicWnd::ContinueEditGesture(UINT flags, CPoint point)
 
 bool CSchematicWnd::EndEditGesture(UINT flags, CPoint point)
 {
+    if (EndTrackerGesture(flags, point))
+        return true;
     if (m_bDragDrop) {
         const CPoint clamped = ClampDragPoint(point);
         const float dx = float(clamped.x - m_pressPoint.x), dy = float(clamped.y - m_pressPoint.y);
@@ -491,6 +547,13 @@ bool CSchematicWnd::EditDoubleClick(bool right, UINT flags, CPoint point)
 {
     if (!m_bAllowEdit || m_bLinkDrag || !m_linkHover.IsNull())
         return false;
+    if (!right && m_bPropertiesClick) {
+        // The second click of a double click on a properties button: the properties stay open.
+        m_bPropertiesClick = false;
+        m_modifier.SetKeepPropertiesOpen(true);
+        RedrawNow();
+        return true;
+    }
     const CSchItemRef item = ItemAt(point);
     if (right) {
         if (!item.IsNull())
@@ -510,6 +573,8 @@ bool CSchematicWnd::EditDoubleClick(bool right, UINT flags, CPoint point)
         HoverRefresh();
         return true;
     }
+    if (TrackerDoubleClick(flags, point, item))
+        return true;
     if (InEditArea(item, point) || !m_modifier.IsSelected(item) || !(item.IsModule() || item.IsComponentProxy()))
         return false;
     const float zoom = m_modifier.GetZoom();
@@ -524,5 +589,79 @@ bool CSchematicWnd::EditDoubleClick(bool right, UINT flags, CPoint point)
     }
     if (m_modifier.EnterItem(item))
         RedrawNow();
+    return true;
+}
+
+// ----- right press -----
+
+bool CSchematicWnd::OpenConnTypeChooser(const CSchItemRef& item, int connector, CPoint screenPoint)
+{
+    return CConnTypeChooser::ShowConnTypeChooser(this, screenPoint.x, screenPoint.y, item, connector) != nullptr;
+}
+
+bool CSchematicWnd::EditRightPress(UINT flags, CPoint point)
+{
+    if (!m_bAllowEdit)
+        return false;
+    if (m_bDragDrop) {
+        // The shown candidates are made at once.
+        AcceptAllCandidates();
+        CreateAcceptedLinks();
+        return true;
+    }
+    if (m_bLButtonDown && m_rubberBand.IsRectEmpty() && m_holder.IsNull()) {
+        UpdateCursor(flags, point);
+        m_bRubberBand = false;
+        m_pressPoint = point;
+        BeginPan(true);
+        return true;
+    }
+    if (AnyGesture() || !m_holder.IsNull())
+        return false;
+    m_currentPoint = point;
+    const float zoom = m_modifier.GetZoom();
+    const gdip::PointF s = ToSchematic(point);
+    const CSchItemRef item = ItemAt(point);
+    if (!item.IsNull()) {
+        const int connector = item.HitConnector(int(s.X), int(s.Y), zoom);
+        if (connector >= 0 && item.HasSingleRetypablePin() && IsRetypablePinConnector(item, connector)) {
+            m_nCursorId = 0;
+            gui::SetCursor(IDC_ARROW);
+            m_connectorRing.Release(true);
+            CPoint screen = point;
+            ClientToScreen(&screen);
+            OpenConnTypeChooser(item, connector, screen);
+            return true;
+        }
+        // A press on a control belongs to the control; one on the caption opens no menu.
+        if (InEditArea(item, point) || item.GetCaptionBox(this, zoom).Contains(s.X, s.Y))
+            return false;
+        // A wireless receiver of the panel the tracker edits offers its order.
+        if (m_tracker.GetModule() == item && m_tracker.HoverReceivers(point.x, point.y, zoom)) {
+            RedrawSelection();
+            TrackContextMenu(kSchContextMenuId, kSchMenuReceiverOrder, point);
+            return true;
+        }
+        const bool shift = (flags & MK_SHIFT) != 0 || gui::GetKeyState(VK_SHIFT) < 0;
+        if (shift) {
+            m_modifier.ToggleSelected(item);
+            RedrawNow();
+        } else if (!m_modifier.IsSelected(item)) {
+            m_modifier.ClearSelection(true);
+            m_modifier.SetSelected(item, true);
+            RedrawNow();
+        }
+        OpenContextMenu(flags, point);
+        return true;
+    }
+    if (!m_linkHover.IsNull()) {
+        TrackContextMenu(kSchContextMenuId, kSchMenuLink, point);
+        return true;
+    }
+    if (GetAppSettings().m_rightClickOutOfModule) {
+        GoToParentModule();
+        return true;
+    }
+    OpenContextMenu(flags, point);
     return true;
 }

@@ -122,6 +122,7 @@ void CSchematicWnd::OnLButtonDown(UINT flags, CPoint point)
         RedrawNow();
     }
     m_bSwallowDblClk = false;
+    m_bPropertiesClick = false;
     m_bOperationPressed = m_operationButton != -1;
     // Space, or the right button held over empty space, pans.
     if (m_operationButton == -1 && m_bAllowEdit &&
@@ -170,19 +171,7 @@ void CSchematicWnd::OnLButtonUp(UINT flags, CPoint point)
 void CSchematicWnd::OnRButtonDown(UINT flags, CPoint point)
 {
     m_toolTip.RelayTip(WM_RBUTTONDOWN);
-    if (m_bDragDrop && m_bAllowEdit) {
-        // The shown candidates are made at once.
-        AcceptAllCandidates();
-        CreateAcceptedLinks();
-        return;
-    }
-    if (m_bLButtonDown && m_bAllowEdit && m_rubberBand.IsRectEmpty() && m_holder.IsNull()) {
-        m_bRubberBand = false;
-        m_pressPoint = point;
-        BeginPan(true);
-        return;
-    }
-    if (m_bAllowEdit && OpenContextMenu(flags, point))
+    if (EditRightPress(flags, point))
         return;
     if (m_bDragDrop || m_bResizing || m_bLinkDrag || !m_holder.IsNull() || !m_rubberBand.IsRectEmpty())
         return;

@@ -249,8 +249,56 @@ public:
     bool EditDoubleClick(bool right, UINT flags, CPoint point);
     void BeginDragDrop(CPoint point);
     void BeginLinkDrag(CPoint start, CPoint point);
+    // A press on a module's properties button (the item is selected): without Ctrl the
+    // selected modules' properties are toggled, with Ctrl they are pinned or unpinned, or
+    // opened pinned when they were not shown.
+    void PressOnPropertiesButton(UINT flags, const CSchItemRef& item);
+    // The right press's editing meaning: the drag's candidates made at once, a pan while the
+    // left button is down, the connector-type chooser on a retypable pin, a context menu (an
+    // item outside its edit area and caption is selected first), the link menu over a hovered
+    // link, or the parent module. False when it left the press to the components.
+    bool EditRightPress(UINT flags, CPoint point);
+    // A left press on a properties button opened the properties: the next left double click
+    // pins them. Cleared by every left press.
+    bool m_bPropertiesClick = false;
     // Completes a link drag between two schematic points (see the release).
     void CompleteLink(const gdip::PointF& start, const gdip::PointF& end);
+
+    // ----- the tracker's gestures on a panel shown for editing (SchWndTrackerGestures.cpp) -----
+
+    // A module whose panel the tracker edits in place: a module showing its panel in the
+    // schematic, in edit mode, and selected.
+    bool IsPanelShownForEdit(const CSchItemRef& item) const;
+    // The press's tracker step on the item under the pointer: the tracker takes the item when
+    // its panel is shown for editing and, when the point lies on its frame (the view area or
+    // the position caption), starts an edge drag, an object move, an
+    // offset of the selected objects or a tracker rubber band, or toggles the measurement
+    // unit on the caption. True when the press was taken.
+    bool BeginTrackerGesture(UINT flags, CPoint point, const CSchItemRef& item);
+    bool ContinueTrackerGesture(UINT flags, CPoint point);
+    // The left release: the gesture's change applied as one edit action; every tracker flag
+    // cleared.
+    bool EndTrackerGesture(UINT flags, CPoint point);
+    // A left double click on a panel object of a panel edited in place: the view goes into the
+    // module that holds the object, which is selected there. False when no object lies under
+    // the point (or Ctrl is held): the double click then means what it means on the module.
+    bool TrackerDoubleClick(UINT flags, CPoint point, const CSchItemRef& item);
+    // The tracker's point (pixels of the schematic at the zoom) of a client point.
+    CPoint TrackerPoint(CPoint point) const;
+    // The tracker's overlay rectangle for a drag, in client pixels.
+    CRect TrackerDirtyRect() const;
+    // Edge drag: the edge (0 left, 1 top, 2 right, 3 bottom; -1 none) and the view rectangle
+    // (pixels) at the press. Object moves: the one object moved on its own (null: the
+    // selection is offset), the tracker point of the press and the offset (pixels) the
+    // objects stand at now.
+    int m_nTrackerEdge = -1;
+    gdip::RectF m_trackerEdgeStart;
+    bool m_bTrackerObjectsMoved = false;
+    CInstGuiObject* m_pTrackerMoveObject = nullptr;
+    CPoint m_trackerPress;
+    gdip::PointF m_trackerOffset;
+    // The tracker's selection when its rubber band started.
+    std::vector<CInstGuiObject*> m_trackerSnapshot;
 
     // ----- auto link while one item is dragged (SchWndAutoLink.cpp) -----
 
@@ -419,6 +467,9 @@ public:
 protected:
     // Tracks one of the window's context menus at a screen point; answers the chosen command.
     virtual UINT TrackMenu(gui::Menu& menu, CPoint screenPoint) { return TrackPopupMenu(menu, screenPoint); }
+    // Opens the connector-type chooser for the item's connector at a screen point; false when
+    // none could be shown.
+    virtual bool OpenConnTypeChooser(const CSchItemRef& item, int connector, CPoint screenPoint);
     // Binds the modifier's engine to the devices: DirectSound, ASIO and the MIDI devices.
     virtual void BindDevices();
 

@@ -9,40 +9,43 @@
 //   - The pattern: a kind that differs from a family's others only in what it does with the
 //     same connectors joins that family's class as one more enum value, table row and
 //     CInstOfKind alias (components/shared/InstOfKind.h); anything else is a class of its own.
-//   - The folder: a header and source pair per class, or per family of small classes, in this
-//     folder; a kind of component that brings several classes of its own (the bitmap
-//     components) starts a sub-folder named by what they do, and once the folder passes about
-//     40 files its classes move into such sub-folders, as components/stream/'s have. What
-//     another family needs too (pin access, the switch and sample-and-hold bases, the edit
-//     box, the text forms, the code-generating bases) lives in components/shared/: a family
-//     includes nothing of another.
+//   - The folder: a header and source pair per class, or per family of small classes, in the
+//     sub-folder (room) of this folder named by what they do: drawing/ (shapes, fills,
+//     transforms, pens and fonts, redraws, the route to a parent's panel), controls/ (the
+//     controls operated on their bodies or on a panel, the text components), displays/,
+//     input/ (mouse and keys), values/ (areas, colours), dialogs/, bitmap/; a kind that fits
+//     none starts a room of its own, and a room that passes about 40 files splits, as
+//     components/stream/'s rooms do. Only the View chain's base (InstDrawBase) and the makers
+//     stand at the top. What another family needs too (pin access, the switch and
+//     sample-and-hold bases, the edit box, the text forms, the code-generating bases) lives
+//     in components/shared/: a family includes nothing of another.
 //   - The test: in the same place under tests/components/graphics/, listed in its
 //     CMakeLists.txt; what a person would see is checked on a real window under the virtual
 //     display (pixels, screenshots, xdotool clicks).
 #include "components/graphics/GraphicsMakers.h"
 
-#include "components/graphics/AreaComponents.h"
-#include "components/graphics/ColourComponents.h"
-#include "components/graphics/DialogComponents.h"
-#include "components/graphics/DisplayComponents.h"
-#include "components/graphics/DragComponents.h"
-#include "components/graphics/FillStateComponents.h"
-#include "components/graphics/InstEditControl.h"
-#include "components/graphics/InstLine.h"
-#include "components/graphics/InstRedraw.h"
-#include "components/graphics/InstToParentMGUI.h"
-#include "components/graphics/ListControls.h"
-#include "components/graphics/PenFontComponents.h"
+#include "components/graphics/values/AreaComponents.h"
+#include "components/graphics/values/ColourComponents.h"
+#include "components/graphics/dialogs/DialogComponents.h"
+#include "components/graphics/displays/DisplayComponents.h"
+#include "components/graphics/input/DragComponents.h"
+#include "components/graphics/drawing/FillStateComponents.h"
+#include "components/graphics/controls/InstEditControl.h"
+#include "components/graphics/drawing/InstLine.h"
+#include "components/graphics/drawing/InstRedraw.h"
+#include "components/graphics/drawing/InstToParentMGUI.h"
+#include "components/graphics/controls/ListControls.h"
+#include "components/graphics/drawing/PenFontComponents.h"
 #include "components/graphics/bitmap/BitmapDraw.h"
 #include "components/graphics/bitmap/BitmapProcessing.h"
 #include "components/graphics/bitmap/BitmapValues.h"
 #include "components/graphics/bitmap/ColourMatrix.h"
-#include "components/graphics/ShapeComponents.h"
-#include "components/graphics/TextComponents.h"
-#include "components/graphics/TransformComponents.h"
-#include "components/graphics/MouseComponents.h"
-#include "components/graphics/PanelControls.h"
-#include "components/graphics/PanelValueComponents.h"
+#include "components/graphics/drawing/ShapeComponents.h"
+#include "components/graphics/controls/TextComponents.h"
+#include "components/graphics/drawing/TransformComponents.h"
+#include "components/graphics/input/MouseComponents.h"
+#include "components/graphics/controls/PanelControls.h"
+#include "components/graphics/controls/PanelValueComponents.h"
 #include "model/FactoryTable.h"
 #include "model/TypeIds.h"
 

@@ -791,6 +791,30 @@ bool Window::IsWindowVisible() const
     return n && n->IsShownOnScreen();
 }
 
+bool Window::IsLaidOut() const
+{
+    wxWindow* n = m_impl->Native();
+    if (!n || !n->IsShownOnScreen() || !n->GetHandle())
+        return false;
+    // The toolkit's calls are found in the process (the window library loaded them).
+    struct SAllocation {
+        int x, y, width, height;
+    };
+    using AllocationFn = void (*)(void*, SAllocation*);
+    using MappedFn = int (*)(void*);
+    static auto allocation = reinterpret_cast<AllocationFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+    static auto mapped = reinterpret_cast<MappedFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    if (!allocation || !mapped)
+        return true;
+    void* widget = n->GetHandle();
+    if (!mapped(widget))
+        return false;
+    SAllocation a{};
+    allocation(widget, &a);
+    const wxSize size = n->GetSize();
+    return a.width == size.x && a.height == size.y;
+}
+
 void Window::MoveWindow(const CRect& rect, bool repaint)
 {
     wxWindow* n = m_impl->Native();

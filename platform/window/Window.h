@@ -64,6 +64,12 @@ public:
 
     void ShowWindow(bool show);
     bool IsWindowVisible() const;
+    // Whether input reaches the window at every point of its rectangle: shown, and laid out by
+    // the toolkit at the size it was given. The toolkit places a child in a layout pass of its
+    // own, some time after it was shown and sized; until then it keeps the child at one pixel
+    // and a click meant for it lands on its parent (on a slow or loaded machine this takes a
+    // while).
+    bool IsLaidOut() const;
     // A child: rect in the parent's client coordinates. A top-level window: its outer
     // rectangle on the screen.
     void MoveWindow(const CRect& rect, bool repaint = true);

@@ -2,11 +2,17 @@
 // export's own stream writer, as an exported program carries it.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/DemoModule.h"
 #include "app/EXEDoc.h"
+#include "engine/AsioHost.h"
+#include "engine/EngineLock.h"
 #include "engine/Synth.h"
 #include "engine/Tables.h"
 #include "model/ExportDialog.h"
@@ -84,5 +90,43 @@ inline std::unique_ptr<CEXEDoc> LoadDemoDocument()
     WaitForWaveTables();
     return document;
 }
+
+// The first component of class T in the top module's schematic, or null.
+template <class T>
+T* FindComponent(CInstModule* top)
+{
+    for (int k = 0; top && k < top->GetSchematic()->GetComponentCount(); ++k)
+        if (T* c = dynamic_cast<T*>(top->GetSchematic()->GetComponent(k)))
+            return c;
+    return nullptr;
+}
+
+// Loads documents as the player does, with no audio device: the JACK server named for the
+// program does not exist, so nothing opens one. The engine is shut down after each test.
+class DocumentLoadFixture : public ::testing::Test {
+protected:
+    explicit DocumentLoadFixture(const char* absentServer)
+    {
+        setenv("JACK_DEFAULT_SERVER", absentServer, 1);
+        g_audioDevice = AUDIO_NONE;
+    }
+    ~DocumentLoadFixture() override
+    {
+        document.reset();
+        EngineLock();
+        AsioShutdown();
+        EngineUnlock();
+        AsioInstallDrivers({});
+        g_audioDevice = AUDIO_NONE;
+    }
+    CEXEDoc& Load(const std::vector<BYTE>& bytes)
+    {
+        document.reset(new CEXEDoc);
+        CMemFile file(bytes.data(), UINT(bytes.size()));
+        document->OnNewDocument(&file);
+        return *document;
+    }
+    std::unique_ptr<CEXEDoc> document;
+};
 
 }  // namespace apptest

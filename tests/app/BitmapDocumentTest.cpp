@@ -89,39 +89,9 @@ std::vector<BYTE> WriteBitmapDocument()
     return bytes;
 }
 
-template <class T>
-T* FindBitmapComponent(CInstModule* top)
-{
-    for (int k = 0; top && k < top->GetSchematic()->GetComponentCount(); ++k)
-        if (T* c = dynamic_cast<T*>(top->GetSchematic()->GetComponent(k)))
-            return c;
-    return nullptr;
-}
-
-class BitmapDocumentTest : public ::testing::Test {
+class BitmapDocumentTest : public apptest::DocumentLoadFixture {
 protected:
-    BitmapDocumentTest()
-    {
-        setenv("JACK_DEFAULT_SERVER", "zv-bitmap-document-test-no-server", 1);
-        g_audioDevice = AUDIO_NONE;
-    }
-    ~BitmapDocumentTest() override
-    {
-        document.reset();
-        EngineLock();
-        AsioShutdown();
-        EngineUnlock();
-        AsioInstallDrivers({});
-        g_audioDevice = AUDIO_NONE;
-    }
-    CEXEDoc& Load(const std::vector<BYTE>& bytes)
-    {
-        document.reset(new CEXEDoc);
-        CMemFile file(bytes.data(), UINT(bytes.size()));
-        document->OnNewDocument(&file);
-        return *document;
-    }
-    std::unique_ptr<CEXEDoc> document;
+    BitmapDocumentTest() : DocumentLoadFixture("zv-bitmap-document-test-no-server") {}
 };
 
 TEST_F(BitmapDocumentTest, PicturesTravelWithTheDocument)
@@ -137,9 +107,9 @@ TEST_F(BitmapDocumentTest, PicturesTravelWithTheDocument)
         CInstModule* top = doc.GetTopModule();
         ASSERT_NE(top, nullptr);
         EXPECT_EQ(messages.Count(), 0);
-        auto* bitmap = FindBitmapComponent<CInstBitmap>(top);
-        auto* array = FindBitmapComponent<CInstBitmapCollection>(top);
-        auto* held = FindBitmapComponent<CInstBitmapSampleAndHold>(top);
+        auto* bitmap = apptest::FindComponent<CInstBitmap>(top);
+        auto* array = apptest::FindComponent<CInstBitmapCollection>(top);
+        auto* held = apptest::FindComponent<CInstBitmapSampleAndHold>(top);
         ASSERT_TRUE(bitmap && array && held);
         ASSERT_NE(bitmap->Entry(), nullptr);
         EXPECT_EQ(doc.GetEngine().m_bitmapStore.IndexOf(bitmap->Entry()), 0);

@@ -63,30 +63,9 @@ std::vector<CInstCode*> CodeComponents(CInstModule* top)
     return found;
 }
 
-class CodeDocumentTest : public ::testing::Test {
+class CodeDocumentTest : public apptest::DocumentLoadFixture {
 protected:
-    CodeDocumentTest()
-    {
-        setenv("JACK_DEFAULT_SERVER", "zv-code-document-test-no-server", 1);
-        g_audioDevice = AUDIO_NONE;
-    }
-    ~CodeDocumentTest() override
-    {
-        document.reset();
-        EngineLock();
-        AsioShutdown();
-        EngineUnlock();
-        AsioInstallDrivers({});
-        g_audioDevice = AUDIO_NONE;
-    }
-    CEXEDoc& Load(const std::vector<BYTE>& bytes)
-    {
-        document.reset(new CEXEDoc);
-        CMemFile file(bytes.data(), UINT(bytes.size()));
-        document->OnNewDocument(&file);
-        return *document;
-    }
-    std::unique_ptr<CEXEDoc> document;
+    CodeDocumentTest() : DocumentLoadFixture("zv-code-document-test-no-server") {}
 };
 
 TEST_F(CodeDocumentTest, UnitsAndLinksTravelWithTheDocument)

@@ -8,8 +8,8 @@
 
 #include "components/data/DataComponents.h"
 #include "components/data/ListSelectors.h"
-#include "components/graphics/DialogComponents.h"
-#include "components/graphics/PanelValueComponents.h"
+#include "components/graphics/dialogs/DialogComponents.h"
+#include "components/graphics/controls/PanelValueComponents.h"
 #include "engine/Synth.h"
 #include "model/InstGuiObject.h"
 #include "model/InstModule.h"

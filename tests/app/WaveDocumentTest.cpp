@@ -78,39 +78,9 @@ std::vector<BYTE> WriteWaveDocument()
     return bytes;
 }
 
-template <class T>
-T* FindWaveComponent(CInstModule* top)
-{
-    for (int k = 0; top && k < top->GetSchematic()->GetComponentCount(); ++k)
-        if (T* c = dynamic_cast<T*>(top->GetSchematic()->GetComponent(k)))
-            return c;
-    return nullptr;
-}
-
-class WaveDocumentTest : public ::testing::Test {
+class WaveDocumentTest : public apptest::DocumentLoadFixture {
 protected:
-    WaveDocumentTest()
-    {
-        setenv("JACK_DEFAULT_SERVER", "zv-wave-document-test-no-server", 1);
-        g_audioDevice = AUDIO_NONE;
-    }
-    ~WaveDocumentTest() override
-    {
-        document.reset();
-        EngineLock();
-        AsioShutdown();
-        EngineUnlock();
-        AsioInstallDrivers({});
-        g_audioDevice = AUDIO_NONE;
-    }
-    CEXEDoc& Load(const std::vector<BYTE>& bytes)
-    {
-        document.reset(new CEXEDoc);
-        CMemFile file(bytes.data(), UINT(bytes.size()));
-        document->OnNewDocument(&file);
-        return *document;
-    }
-    std::unique_ptr<CEXEDoc> document;
+    WaveDocumentTest() : DocumentLoadFixture("zv-wave-document-test-no-server") {}
 };
 
 TEST_F(WaveDocumentTest, SamplesTravelWithTheDocument)
@@ -126,9 +96,9 @@ TEST_F(WaveDocumentTest, SamplesTravelWithTheDocument)
         ASSERT_NE(top, nullptr);
         EXPECT_EQ(messages.Count(), 0);
 
-        auto* wave = FindWaveComponent<CInstWaveFile>(top);
-        auto* array = FindWaveComponent<CInstWaveFileArray>(top);
-        auto* table = FindWaveComponent<CInstWavetableFile>(top);
+        auto* wave = apptest::FindComponent<CInstWaveFile>(top);
+        auto* array = apptest::FindComponent<CInstWaveFileArray>(top);
+        auto* table = apptest::FindComponent<CInstWavetableFile>(top);
         ASSERT_TRUE(wave && array && table);
         EXPECT_EQ(wave->GetOutput(0)->GetTypeId(), CT_MEMSTEREO);
         EXPECT_EQ(wave->R2L_GetInt(1, 1), 8000);

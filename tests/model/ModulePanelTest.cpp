@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "components/graphics/InstToParentMGUI.h"
+#include "components/graphics/drawing/InstToParentMGUI.h"
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/ModuleAutoLink.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "components/graphics/InstToParentMGUI.h"
+#include "components/graphics/drawing/InstToParentMGUI.h"
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/Link.h"

@@ -82,6 +82,51 @@ TEST(MessageBox, WaitingWorkerGoesOnWhenTheGuiStops)
     RunPostedWork();
 }
 
+// Work a worker hands to the GUI thread. RunOnGuiAndWait runs it there, without a message sink
+// too (the test thread plays the GUI thread); RunModalOnGui runs it in place when no GUI shows
+// windows. Neither runs it nor waits when the worker must not block, or when the GUI thread
+// waits for others before it took the work (the work posted then finds it taken).
+TEST(MessageBox, WorkHandedToTheGuiThread)
+{
+    MarkGuiThread();
+    const std::thread::id gui = std::this_thread::get_id();
+    std::thread::id ranOn;
+    bool result = false;
+    std::thread worker([&] { result = RunOnGuiAndWait([&] { ranOn = std::this_thread::get_id(); }); });
+    while (RunPostedWork() == 0)
+        std::this_thread::yield();
+    worker.join();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(ranOn, gui);
+
+    std::thread inPlace([&] { result = RunModalOnGui([&] { ranOn = std::this_thread::get_id(); }); });
+    const std::thread::id inPlaceId = inPlace.get_id();
+    inPlace.join();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(ranOn, inPlaceId) << "no GUI shows windows: in place";
+
+    static thread_local bool mustNotBlock = false;
+    SetMustNotBlockCheck([] { return mustNotBlock; });
+    bool ran = false;
+    std::thread locked([&] {
+        mustNotBlock = true;
+        result = RunOnGuiAndWait([&] { ran = true; });
+    });
+    locked.join();
+    SetMustNotBlockCheck(nullptr);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(RunPostedWork(), 0) << "nothing posted";
+
+    {
+        CGuiWaitsForOthers waiting;
+        std::thread waited([&] { result = RunOnGuiAndWait([&] { ran = true; }); });
+        waited.join();
+    }
+    EXPECT_FALSE(result);
+    RunPostedWork();
+    EXPECT_FALSE(ran);
+}
+
 // The recorder keeps title and style with the text.
 TEST(MessageBox, RecorderKeepsTitleAndStyle)
 {

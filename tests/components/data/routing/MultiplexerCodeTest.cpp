@@ -4,17 +4,14 @@
 // through the offline WAV-file driver whose selection changes while it runs.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <random>
-#include <thread>
 
 #include "components/data/routing/Multiplexer.h"
-#include "engine/AsioHost.h"
 #include "engine/EngineLock.h"
 #include "model/TypeIds.h"
 #include "platform/Arena.h"
-#include "platform/audio/WavFileDriver.h"
+#include "tests/components/data/routing/RoutingCodeSupport.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/model/ProtocolTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -35,50 +32,9 @@ public:
     void L2R_ReLink(int, short) override { m_log.push_back(EngineLockHeld() ? "relink locked" : "relink unlocked"); }
 };
 
-class MultiplexerCodeTest : public CodeBuildFixture {
+class MultiplexerCodeTest : public routingtest::RoutingCodeFixture {
 protected:
-    MultiplexerCodeTest()
-        : indexSymbol(modeltest::MakeSymbol(965, {}, {{CT_FLOAT, 4, 1}})),
-          spySymbol(modeltest::MakeSymbol(966, {{CT_MONO, 0, 1}}, {}))
-    {
-    }
-
-    CInstMultiplexer* Mux()
-    {
-        CInstCustom* c = Root()->CreateInst(&engine, Root(), TypeId::Multiplexer, 40, 10);
-        Root()->GetSchematic()->AddComponent(c);
-        return dynamic_cast<CInstMultiplexer*>(c);
-    }
-    // Linked as the schematic editor links: the output for a new link, both ends told.
-    CLink* Wire(CInstCustom* a, int k, CInstCustom* b, int m)
-    {
-        CConnOut* out = a->GetOutputForNewLink(k);
-        CConnIn* in = b->GetInputForNewLink(m);
-        CLink* link = new CLink(Root());
-        link->SetStartConnector(out);
-        link->SetEndConnector(in);
-        Root()->GetSchematic()->AddLink(link);
-        in->NotifyLinksChanged();
-        out->NotifyLinksChanged();
-        in->NotifyLinksChanged();
-        return link;
-    }
-    modeltest::CRecorder* Index(CInstMultiplexer* mux, float value)
-    {
-        auto* index = Add(new modeltest::CRecorder(&engine, Root(), indexSymbol.get(), 0, 0));
-        index->m_floatAnswer = value;
-        Connect(index, 0, mux, 0);
-        return index;
-    }
-    // Sets the index and sends the trigger a changed value sends.
-    void Select(modeltest::CRecorder* index, float value)
-    {
-        index->m_floatAnswer = value;
-        index->GetOutput(0)->SendTrigger(engine.NewCallId());
-    }
-
-    std::unique_ptr<CSymbol> indexSymbol;
-    std::unique_ptr<CSymbol> spySymbol;
+    CInstMultiplexer* Mux() { return Place<CInstMultiplexer>(TypeId::Multiplexer); }
 };
 
 const char kRamp[] = "float acc=0.0; float step=0.125; movaps xmm0,acc; addps xmm0,step; movaps acc,xmm0;"
@@ -262,18 +218,6 @@ TEST_F(MultiplexerCodeTest, AChangedSelectionRelinksRunningCodeUnderTheEngineLoc
 
 namespace {
 
-CTestOutput* g_renderedOutput = nullptr;
-
-// The engine's block entry of the render test: the output's frame loop (engine lock held for
-// the block), its channel blocks copied to the driver's buffers.
-int RenderOutput(float**, float** outputs, int, int outputCount, int frames, int)
-{
-    g_renderedOutput->RunFrames(frames);
-    for (int c = 0; c < outputCount && c < 2; ++c)
-        std::memcpy(outputs[c], g_renderedOutput->GetChannelBlock(c), sizeof(float) * size_t(frames));
-    return 0;
-}
-
 // Every frame: the larger channel is the ramp, one float32 step above the frame before, and
 // the other channel holds a value the ramp had (the output that was selected before keeps its
 // last value). A routine run half-built, or a frame run twice or not at all, breaks this.
@@ -320,52 +264,10 @@ TEST_F(MultiplexerCodeTest, SwitchingWhileTheWavFileDriverRendersNeverRunsAHalfB
     FullCompile(output);
 
     zvtest::TempDir dir;
-    audio::WavFileConfig config;
-    config.outputPath = dir.File("out.wav").c_str();
-    config.bufferSize = 64;
-    config.inputs = 0;
-    config.outputs = 2;
-    config.sampleType = audio::kFloat32LSB;
-    AsioInstallDrivers({audio::DriverEntry{"WAV File", [config] {
-                            return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config));
-                        }}});
-    g_renderedOutput = output;
-    AsioStartEngine(0, 0, 2, nullptr);
-    AsioSetProcessCallback(&RenderOutput);
-    auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
-    ASSERT_NE(driver, nullptr);
-
-    // The render runs block after block on its own threads while this thread changes the
-    // selection: each change lets four more blocks render and waits for two of them, so the
-    // relinks and the blocks overlap without depending on how fast either is.
-    std::atomic<int> allowed{4};
-    std::atomic<int> rendered{0};
-    std::atomic<bool> stop{false};
-    std::thread controller([&] {
-        while (!stop.load()) {
-            if (rendered.load() < allowed.load()) {
-                driver->Render(1);
-                rendered.fetch_add(1);
-            } else {
-                std::this_thread::yield();
-            }
-        }
-    });
     const int changes = 200;
-    for (int k = 1; k <= changes; ++k) {
-        Select(index, float(k % 2));
-        allowed.fetch_add(4);
-        while (rendered.load() < allowed.load() - 2)
-            std::this_thread::yield();
-    }
-    while (rendered.load() < allowed.load())
-        std::this_thread::yield();
-    stop = true;
-    controller.join();
-    EXPECT_EQ(driver->FramesWritten(), 64LL * rendered.load());
+    const int rendered = routingtest::RenderWhileChanging(output, dir.File("out.wav"), changes,
+                                                          [&](int k) { Select(index, float(k % 2)); });
+    EXPECT_GE(rendered, 2 * changes);
     EXPECT_GT(output->m_nRelinkId, 0);
-    AsioShutdown();
-    AsioInstallDrivers({});
-    g_renderedOutput = nullptr;
     EXPECT_EQ(zvtest::RunPython(kCheckRender, {dir.File("out.wav")}), "ok\n");
 }

@@ -6,16 +6,12 @@
 // selection changes while it runs.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstring>
-#include <thread>
 
 #include "components/data/routing/Selector.h"
-#include "engine/AsioHost.h"
 #include "engine/CompileInstList.h"
 #include "engine/EngineLock.h"
 #include "model/TypeIds.h"
-#include "platform/audio/WavFileDriver.h"
+#include "tests/components/data/routing/RoutingCodeSupport.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/model/ProtocolTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -55,49 +51,9 @@ public:
     void L2R_TriggerId(int, short) override { m_log.push_back("trigger"); }
 };
 
-class SelectorCodeTest : public CodeBuildFixture {
+class SelectorCodeTest : public routingtest::RoutingCodeFixture {
 protected:
-    SelectorCodeTest()
-        : indexSymbol(modeltest::MakeSymbol(965, {}, {{CT_FLOAT, 4, 1}})),
-          spySymbol(modeltest::MakeSymbol(966, {{CT_MONO, 0, 1}}, {}))
-    {
-    }
-
-    CInstSelector* Sel()
-    {
-        CInstCustom* c = Root()->CreateInst(&engine, Root(), TypeId::Selector, 40, 10);
-        Root()->GetSchematic()->AddComponent(c);
-        return dynamic_cast<CInstSelector*>(c);
-    }
-    // Linked as the schematic editor links: the input for a new link, both ends told.
-    CLink* Wire(CInstCustom* a, int k, CInstCustom* b, int m)
-    {
-        CConnOut* out = a->GetOutputForNewLink(k);
-        CConnIn* in = b->GetInputForNewLink(m);
-        CLink* link = new CLink(Root());
-        link->SetStartConnector(out);
-        link->SetEndConnector(in);
-        Root()->GetSchematic()->AddLink(link);
-        in->NotifyLinksChanged();
-        out->NotifyLinksChanged();
-        in->NotifyLinksChanged();
-        return link;
-    }
-    modeltest::CRecorder* Index(CInstSelector* sel, float value)
-    {
-        auto* index = Add(new modeltest::CRecorder(&engine, Root(), indexSymbol.get(), 0, 0));
-        index->m_floatAnswer = value;
-        Connect(index, 0, sel, 0);
-        return index;
-    }
-    void Select(modeltest::CRecorder* index, float value)
-    {
-        index->m_floatAnswer = value;
-        index->GetOutput(0)->SendTrigger(engine.NewCallId());
-    }
-
-    std::unique_ptr<CSymbol> indexSymbol;
-    std::unique_ptr<CSymbol> spySymbol;
+    CInstSelector* Sel() { return Place<CInstSelector>(TypeId::Selector); }
 };
 
 // Two ramps: one up by 0.125, one down by 0.25, a frame at a time while their code runs.
@@ -261,18 +217,6 @@ TEST_F(SelectorCodeTest, AChangedSelectionRelinksWithTheLockHeldAroundOffsetChan
 
 namespace {
 
-CTestOutput* g_selectorOutput = nullptr;
-
-// The engine's block entry of the render test: the output's frame loop (engine lock held for
-// the block), its channel blocks copied to the driver's buffers.
-int RenderSelectorOutput(float**, float** outputs, int, int outputCount, int frames, int)
-{
-    g_selectorOutput->RunFrames(frames);
-    for (int c = 0; c < outputCount && c < 2; ++c)
-        std::memcpy(outputs[c], g_selectorOutput->GetChannelBlock(c), sizeof(float) * size_t(frames));
-    return 0;
-}
-
 // Every frame of channel 0 is one float32 step on from the last value of the ramp it belongs
 // to: the rising ramp's values are positive, the falling one's negative, and each advances
 // only while it is selected. A routine run half-built, or a frame run twice or not at all,
@@ -321,52 +265,10 @@ TEST_F(SelectorCodeTest, SwitchingWhileTheWavFileDriverRendersNeverRunsAHalfBuil
     FullCompile(output);
 
     zvtest::TempDir dir;
-    audio::WavFileConfig config;
-    config.outputPath = dir.File("out.wav").c_str();
-    config.bufferSize = 64;
-    config.inputs = 0;
-    config.outputs = 2;
-    config.sampleType = audio::kFloat32LSB;
-    AsioInstallDrivers({audio::DriverEntry{"WAV File", [config] {
-                            return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config));
-                        }}});
-    g_selectorOutput = output;
-    AsioStartEngine(0, 0, 2, nullptr);
-    AsioSetProcessCallback(&RenderSelectorOutput);
-    auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
-    ASSERT_NE(driver, nullptr);
-
-    // The render runs block after block on its own thread while this thread changes the
-    // selection: each change lets four more blocks render and waits for two of them, so the
-    // relinks and the blocks overlap without depending on how fast either is.
-    std::atomic<int> allowed{4};
-    std::atomic<int> rendered{0};
-    std::atomic<bool> stop{false};
-    std::thread controller([&] {
-        while (!stop.load()) {
-            if (rendered.load() < allowed.load()) {
-                driver->Render(1);
-                rendered.fetch_add(1);
-            } else {
-                std::this_thread::yield();
-            }
-        }
-    });
     const int changes = 200;
-    for (int k = 1; k <= changes; ++k) {
-        Select(index, float(k % 2));
-        allowed.fetch_add(4);
-        while (rendered.load() < allowed.load() - 2)
-            std::this_thread::yield();
-    }
-    while (rendered.load() < allowed.load())
-        std::this_thread::yield();
-    stop = true;
-    controller.join();
-    EXPECT_EQ(driver->FramesWritten(), 64LL * rendered.load());
+    const int rendered = routingtest::RenderWhileChanging(output, dir.File("out.wav"), changes,
+                                                          [&](int k) { Select(index, float(k % 2)); });
+    EXPECT_GE(rendered, 2 * changes);
     EXPECT_GT(output->m_nRelinkId, 0);
-    AsioShutdown();
-    AsioInstallDrivers({});
-    g_selectorOutput = nullptr;
     EXPECT_EQ(zvtest::RunPython(kCheckSelectorRender, {dir.File("out.wav")}), "ok\n");
 }

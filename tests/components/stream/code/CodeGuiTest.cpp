@@ -69,7 +69,9 @@ protected:
         window->GetModifier().SetEngine(&engine);
         engine.m_pSchematicWnd = window.get();
         window->m_bAllowEdit = false;
-        ASSERT_TRUE(RunGuiUntil([&] { return window->IsWindowVisible(); }));
+        // Laid out, not only shown: a click that comes before the toolkit's layout pass lands
+        // on the frame (ThreadSanitizer's slower run showed it).
+        ASSERT_TRUE(RunGuiUntil([&] { return window->IsLaidOut(); }));
     }
     void TearDown() override
     {
@@ -97,9 +99,6 @@ protected:
 // A DSP-code component at (2, 2), zoom 8: its text area spans x 24 to 184, y 16 to 160.
 TEST_F(CodeGuiTest, ClickTypeCompileAndTab)
 {
-#ifdef ZV_SANITIZE_THREAD
-    GTEST_SKIP() << "the first click is not seen under ThreadSanitizer (as for the Text editor)";
-#endif
     auto* code = dynamic_cast<CInstCode*>(root->CreateInst(&engine, root, TypeId::Code, 2, 2));
     ASSERT_NE(code, nullptr);
     root->GetSchematic()->AddComponent(code);

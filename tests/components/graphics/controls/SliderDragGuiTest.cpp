@@ -1,0 +1,145 @@
+// A "Slider" dragged by its handle in the schematic window on a real display (Xvfb) with
+// xdotool, as a person would: the value follows the pointer over the editor, stops at 0 and 1
+// beyond its ends, the mouse is let go at the release, and the screen (read with Pillow)
+// shows the line at the new position and none at the old one.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "components/graphics/controls/PanelControls.h"
+#include "engine/Synth.h"
+#include "gui_base/MouseMsg.h"
+#include "model/InstModule.h"
+#include "model/Schematic.h"
+#include "model/TypeIds.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/window/App.h"
+#include "platform/window/Window.h"
+#include "schematic_window/SchematicWnd.h"
+#include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using gui::App;
+using zvtest::RetryUntil;
+using zvtest::RunGuiUntil;
+
+const float kSliderZoom = 10.0f;
+
+void Xdotool(const std::string& args)
+{
+    int code = -1;
+    zvtest::RunCommand("xdotool " + args, &code);
+    EXPECT_EQ(code, 0) << "xdotool " << args;
+}
+
+class SliderDragGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!zvtest::GuiStarted())
+            GTEST_SKIP() << "no display for the window layer";
+        if (!zvtest::HaveXdotool())
+            GTEST_SKIP() << "no xdotool";
+        CInstModule* root = engine.m_pRootModule;
+        root->SetZoom(kSliderZoom);
+        root->SetScrollOrigin(0, 0);
+        slider = dynamic_cast<CInstSlider*>(root->CreateInst(&engine, root, TypeId::Slider, 2, 2));
+        ASSERT_NE(slider, nullptr);
+        root->GetSchematic()->AddComponent(slider);
+        frame.reset(new gui::FrameWindow);
+        ASSERT_TRUE(frame->Create("Slider", CRect(100, 100, 500, 300)));
+        frame->ShowWindow(true);
+        window.reset(new CSchematicWnd);
+        ASSERT_TRUE(window->Create(frame.get(), CRect(0, 0, 400, 200), WS_CHILD | WS_VISIBLE, 1));
+        window->GetModifier().SetEngine(&engine);
+        engine.m_pSchematicWnd = window.get();
+        window->m_bAllowEdit = false;  // as the player runs it
+        window->UpdateModuleView();
+        ASSERT_TRUE(RunGuiUntil([&] { return window->IsWindowVisible(); }));
+        ready = true;
+        // The first moves into a window just shown may come before the display server has
+        // mapped it: moved again, by a pixel to and fro, until the window's pointer is there.
+        int k = 0;
+        ASSERT_TRUE(RetryUntil([&] { MoveTo(50 + k++ % 2, 120); }, [&] { return PointerAt(50, 120) || PointerAt(51, 120); }));
+    }
+    void TearDown() override
+    {
+        if (ready)
+            Xdotool("mouseup 1");
+        gui::Window::ReleaseCapture();
+        engine.m_pSchematicWnd = nullptr;
+        window.reset();
+        if (frame)
+            frame->DestroyWindow();
+    }
+    void MoveTo(int x, int y)
+    {
+        CPoint p(x, y);
+        window->ClientToScreen(&p);
+        Xdotool("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y));
+    }
+    bool PointerAt(int x, int y)
+    {
+        CPoint p(x, y), now;
+        window->ClientToScreen(&p);
+        return gui::GetCursorPos(&now) && now == p;
+    }
+
+    bool ready = false;
+    CSynth engine;
+    CInstSlider* slider = nullptr;
+    std::unique_ptr<gui::FrameWindow> frame;
+    std::unique_ptr<CSchematicWnd> window;
+};
+
+}  // namespace
+
+// The editor at client pixels x 30 to 210, y 30 to 50 (zoom 10, the Slider at (2, 2)); its
+// handle at the value 0.5 centred on x 120.
+TEST_F(SliderDragGuiTest, DraggingTheHandleMovesTheValueAndItsLine)
+{
+    MoveTo(120, 40);
+    App::RunUntil([] { return false; }, 50);
+    Xdotool("mousedown 1");
+    ASSERT_TRUE(RunGuiUntil([&] { return engine.m_pMouseCapture == slider; }));
+    EXPECT_EQ(gui::Window::GetCapture(), window.get());
+    MoveTo(390, 45);  // past the right end
+    EXPECT_TRUE(RunGuiUntil([&] { return slider->GetValue() == 1.0f; })) << slider->GetValue();
+    MoveTo(3, 35);  // past the left end
+    EXPECT_TRUE(RunGuiUntil([&] { return slider->GetValue() == 0.0f; })) << slider->GetValue();
+    MoveTo(75, 120);  // (7.5 - 3) / 18 = 0.25, whatever the height
+    EXPECT_TRUE(RunGuiUntil([&] { return slider->GetValue() == 0.25f; })) << slider->GetValue();
+
+    // What the screen shows while the button is still down, repainted on the component's own
+    // request: the line at x 75, black at the old position and on the body round the editor.
+    if (zvtest::HavePythonModule("PIL")) {
+        CPoint origin(0, 0);
+        window->ClientToScreen(&origin);
+        auto screen = [&] {
+            return zvtest::RunPython(R"(
+import sys
+from PIL import ImageGrab
+x0, y0 = int(sys.argv[1]), int(sys.argv[2])
+shot = ImageGrab.grab(bbox=(x0, y0, x0 + 400, y0 + 200)).convert('RGB')
+for x, y in ((75, 34), (75, 45), (120, 34), (120, 45), (24, 24)):
+    r, g, b = shot.getpixel((x, y))
+    print('line' if r > 190 and g > 190 and b < 120 else 'black' if r + g + b < 30 else 'other')
+)",
+                                     {std::to_string(origin.x), std::to_string(origin.y)});
+        };
+        const std::string expected = "line\nline\nblack\nblack\nblack\n";
+        std::string seen;
+        for (int k = 0; k < 20 && seen != expected; ++k) {
+            App::RunUntil([] { return false; }, 100);
+            seen = screen();
+        }
+        EXPECT_EQ(seen, expected);
+    }
+    Xdotool("mouseup 1");
+    ASSERT_TRUE(RunGuiUntil([&] { return engine.m_pMouseCapture == nullptr; }));
+    EXPECT_EQ(slider->GetDraggedHandle(), nullptr);
+    EXPECT_EQ(slider->GetValue(), 0.25f);
+}

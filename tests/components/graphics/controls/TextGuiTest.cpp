@@ -1,0 +1,228 @@
+// "Text" and "Multi-line Edit" in the schematic window on a real display (Xvfb), as a person
+// meets them: a click on the text opens the editor, keys typed with xdotool reach the output
+// one by one, Tab closes it with one notice; the Multi-line Edit's box at its place and size;
+// and a "Trigger Thread"-like worker setting the text of an open editor over and over, the
+// editor following on the GUI thread only with the last text.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "components/graphics/controls/TextComponents.h"
+#include "engine/Synth.h"
+#include "gui_base/EditNotify.h"
+#include "model/ConnIn.h"
+#include "model/ConnOut.h"
+#include "model/InstModule.h"
+#include "model/Link.h"
+#include "model/Schematic.h"
+#include "model/TypeIds.h"
+#include "platform/Threads.h"
+#include "platform/window/App.h"
+#include "schematic_window/SchematicWnd.h"
+#include "tests/model/ModelTestSupport.h"
+#include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using gui::App;
+using zvtest::RunGuiUntil;
+
+void Xdotool(const std::string& args)
+{
+    int code = -1;
+    zvtest::RunCommand("xdotool " + args, &code);
+    EXPECT_EQ(code, 0) << "xdotool " << args;
+}
+
+// The schematic window with its edit notices recorded.
+class CRecordingWnd : public CSchematicWnd {
+public:
+    struct Seen {
+        UINT_PTR id;
+        std::string oldText, newText;
+        int tab, click;
+    };
+    std::vector<Seen> seen;
+    void OnEditNotify(UINT_PTR id, CEditNotify* n) override
+    {
+        seen.push_back({id, std::string(n->oldText), std::string(n->newText), n->tab, n->click});
+    }
+};
+
+// Records the text of output 0 at every trigger.
+class CTextSink : public CInstCustom {
+public:
+    using CInstCustom::CInstCustom;
+    std::vector<std::string> texts;
+    void L2R_TriggerId(int callId, short i) override
+    {
+        if (CConnIn* in = GetInput(0))
+            texts.push_back(std::string(in->GetString(callId)));
+    }
+};
+
+class TextGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!zvtest::GuiStarted())
+            GTEST_SKIP() << "no display for the window layer";
+        if (!zvtest::HaveXdotool())
+            GTEST_SKIP() << "no xdotool";
+        root = engine.m_pRootModule;
+        root->SetZoom(8.0f);
+        root->SetScrollOrigin(0, 0);
+        frame.reset(new gui::FrameWindow);
+        ASSERT_TRUE(frame->Create("Text", CRect(100, 100, 600, 400)));
+        frame->ShowWindow(true);
+        window.reset(new CRecordingWnd);
+        ASSERT_TRUE(window->Create(frame.get(), CRect(0, 0, 500, 300), WS_CHILD | WS_VISIBLE, 1));
+        window->GetModifier().SetEngine(&engine);
+        engine.m_pSchematicWnd = window.get();
+        window->m_bAllowEdit = false;
+        // Laid out, not only shown: a click that comes before the toolkit's layout pass lands
+        // on the frame (ThreadSanitizer's slower run showed it).
+        ASSERT_TRUE(RunGuiUntil([&] { return window->IsLaidOut(); }));
+    }
+    void TearDown() override
+    {
+        gui::Window::ReleaseCapture();
+        engine.m_pSchematicWnd = nullptr;
+        window.reset();
+        if (frame)
+            frame->DestroyWindow();
+    }
+    template <class C>
+    C* Make(int typeId, int x, int y)
+    {
+        C* c = dynamic_cast<C*>(root->CreateInst(&engine, root, typeId, BYTE(x), BYTE(y)));
+        EXPECT_NE(c, nullptr);
+        root->GetSchematic()->AddComponent(c);
+        return c;
+    }
+    CTextSink* SinkAfter(CInstCustom* from)
+    {
+        auto* sink = new CTextSink(&engine, root, sinkSymbol.get(), 40, 2);
+        root->GetSchematic()->AddComponent(sink);
+        CLink* link = new CLink(root);
+        link->SetStartConnector(from->GetOutput(0));
+        link->SetEndConnector(sink->GetInput(0));
+        root->GetSchematic()->AddLink(link);
+        return sink;
+    }
+    void ClickAt(int x, int y)
+    {
+        CPoint p(x, y);
+        window->ClientToScreen(&p);
+        Xdotool("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    }
+
+    CSynth engine;
+    CInstModule* root = nullptr;
+    std::unique_ptr<CSymbol> sinkSymbol = modeltest::MakeSymbol(990, {{CT_STRING, 0, 1}}, {});
+    std::unique_ptr<gui::FrameWindow> frame;
+    std::unique_ptr<CRecordingWnd> window;
+};
+
+}  // namespace
+
+// The text area of a "Text" at (2, 2) at zoom 8 spans x 24 to 104, y 16 to 128.
+TEST_F(TextGuiTest, ClickTypeAndTab)
+{
+    auto* text = Make<CInstText>(TypeId::Text, 2, 2);
+    CTextSink* sink = SinkAfter(text);
+    window->UpdateModuleView();
+    App::RunUntil([] { return false; }, 100);
+    ClickAt(60, 60);
+    ASSERT_TRUE(RunGuiUntil([&] { return text->IsEditorOpen() && text->GetEditor().GetEditor().HasFocus(); }));
+    EXPECT_EQ(text->GetEditor().GetWindowRect().Width(), text->EditorRect(8, 0, 0).Width());
+    Xdotool("type --delay 30 abc");
+    ASSERT_TRUE(RunGuiUntil([&] { return sink->texts.size() >= 3; }));
+    EXPECT_EQ(sink->texts, (std::vector<std::string>{"a", "ab", "abc"}));
+    Xdotool("key Tab");
+    ASSERT_TRUE(RunGuiUntil([&] { return !window->seen.empty(); }));
+    App::RunUntil([] { return false; }, 200);
+    ASSERT_EQ(window->seen.size(), 1u);
+    EXPECT_EQ(window->seen[0].id, UINT_PTR(kEditNotifyEditor));
+    EXPECT_EQ(window->seen[0].oldText, "");
+    EXPECT_EQ(window->seen[0].newText, "abc");
+    EXPECT_EQ(window->seen[0].tab, 1);
+    EXPECT_FALSE(text->IsEditorOpen());
+    EXPECT_FALSE(text->GetEditor().IsWindow());
+    EXPECT_EQ(std::string(text->GetText()), "abc");
+    EXPECT_EQ(sink->texts.size(), 3u) << "Tab is no change";
+
+    // Opened again, a click outside ends it with click 1.
+    ClickAt(64, 70);  // elsewhere: a move to where the pointer is would wait for nothing
+    ASSERT_TRUE(RunGuiUntil([&] { return text->IsEditorOpen() && text->GetEditor().GetEditor().HasFocus(); }));
+    ClickAt(300, 250);
+    ASSERT_TRUE(RunGuiUntil([&] { return window->seen.size() == 2; }));
+    EXPECT_EQ(window->seen[1].click, 1);
+    EXPECT_EQ(window->seen[1].oldText, "abc");
+}
+
+// A worker sets the text of an open editor many times; the editor is loaded on the GUI thread
+// only and ends with the last text.
+TEST_F(TextGuiTest, TextFromAWorkerThread)
+{
+    auto* text = Make<CInstText>(TypeId::Text, 2, 2);
+    window->UpdateModuleView();
+    text->OpenEditor();
+    ASSERT_TRUE(text->IsEditorOpen());
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int k = 0; k < 200; ++k) {
+            CGraphLockGuard hold;
+            CStringArray texts;
+            texts.Add(CString(("text " + std::to_string(k)).c_str()));
+            text->SetTextFromArray(&texts);
+        }
+        done = true;
+    });
+    // The GUI thread runs its loop meanwhile; the editor's buffer changes only here.
+    RunGuiUntil([&] { return done.load(); });
+    worker.join();
+    ASSERT_TRUE(RunGuiUntil([&] { return std::string(text->GetEditor().GetText()) == "text 199"; }));
+    EXPECT_EQ(std::string(text->GetText()), "text 199");
+    text->GetEditor().EndEdit(false, false);
+}
+
+// "Multi-line Edit" at (3, 4), zoom 8: the box at (40, 48), 256 x 304; SetPosition makes it
+// 224 high; every change sends a new id and the output answers the text.
+TEST_F(TextGuiTest, MultiLineEditBox)
+{
+    auto* edit = Make<CInstEditML>(TypeId::EditML, 3, 4);
+    CTextSink* sink = SinkAfter(edit);
+    edit->CreateControls(window.get(), 8.0f, 0.0f, 0.0f);
+    ASSERT_NE(edit->GetWindow(), nullptr);
+    ASSERT_TRUE(RunGuiUntil([&] { return edit->GetWindow()->IsWindowVisible(); }));
+    CRect r = edit->GetWindow()->GetWindowRect();
+    CPoint origin(0, 0);
+    window->ClientToScreen(&origin);
+    EXPECT_EQ(CRect(r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y), CRect(40, 48, 296, 352));
+    EXPECT_TRUE(sink->texts.empty()) << "showing the stored text is no change";
+    edit->SetPosition(3, 4, 8.0f);
+    r = edit->GetWindow()->GetWindowRect();
+    EXPECT_EQ(r.Width(), 256);
+    EXPECT_EQ(r.Height(), 224);
+
+    ClickAt(450, 20);  // the program's window gets the keyboard, then the box the focus
+    App::RunUntil([] { return false; }, 200);
+    edit->GetWindow()->SetFocus();
+    App::RunUntil([] { return false; }, 200);
+    Xdotool("type --delay 30 x");
+    Xdotool("key Return");
+    Xdotool("type --delay 30 y");
+    App::RunUntil([] { return false; }, 300);
+    ASSERT_TRUE(RunGuiUntil([&] { return sink->texts.size() >= 3; }))
+        << sink->texts.size() << " [" << std::string(edit->GetText()) << "] [" << std::string(edit->GetWindow()->GetWindowText()) << "]";
+    EXPECT_EQ(sink->texts.back(), "x\ny");
+    EXPECT_EQ(std::string(edit->GetText()), "x\ny");
+    edit->DestroyControls();
+    EXPECT_EQ(edit->GetWindow(), nullptr);
+}
