@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -65,9 +66,10 @@ TempDir::TempDir()
 
 TempDir::~TempDir()
 {
+    // Removed in this process: a shell and rm per folder cost more than many a test itself.
     if (m_path.rfind("/tmp/zvtest.", 0) == 0) {
-        int status;
-        RunCommand("rm -rf " + ShellQuote(m_path), &status);
+        std::error_code error;
+        std::filesystem::remove_all(m_path, error);
     }
 }
 
@@ -88,10 +90,16 @@ std::string RunPython(const std::string& script, const std::vector<std::string>&
     return out;
 }
 
+// Asks whether the module is installed without importing it: importing numpy or scipy costs
+// the interpreter several times its own start, and the test that asks imports it anyway.
 bool HavePythonModule(const char* module)
 {
     int status = 0;
-    RunCommand(ShellQuote(ZV_PYTHON) + " -c " + ShellQuote(std::string("import ") + module) + " 2>/dev/null", &status);
+    RunCommand(ShellQuote(ZV_PYTHON) + " -c " +
+                   ShellQuote(std::string("import importlib.util, sys; sys.exit(importlib.util.find_spec('") +
+                              module + "') is None)") +
+                   " 2>/dev/null",
+               &status);
     return status == 0;
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <string>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -11,35 +13,54 @@
 
 namespace {
 
-// Reads the doubles in the file argv[1] (little-endian float64), and prints, one per line:
-// the real and imaginary parts of numpy.fft.fft, then the phases in degrees of their
-// conjugates.
+// argv: pairs of a file of doubles (little-endian float64) and its mode ("real", or "complex":
+// the real parts, then the imaginary ones). Prints for each pair the number of bins, then one
+// line per bin: the real and imaginary parts of numpy.fft.fft, then the phase in degrees of its
+// conjugate. One run answers every transform: numpy takes longer to load than to answer.
 const char* kNumpyFft = R"(
 import sys, numpy as np
-x = np.fromfile(sys.argv[1], dtype='<f8')
-mode = sys.argv[2]
-if mode == 'complex':
-    h = len(x) // 2
-    X = np.fft.fft(x[:h] + 1j * x[h:])
-else:
-    X = np.fft.fft(x.astype(np.float32).astype(np.float64))
-for v in X:
-    print('%.17g %.17g %.17g' % (v.real, v.imag, np.degrees(np.angle(np.conj(v)))))
+for j in range(1, len(sys.argv), 2):
+    x = np.fromfile(sys.argv[j], dtype='<f8')
+    if sys.argv[j + 1] == 'complex':
+        h = len(x) // 2
+        X = np.fft.fft(x[:h] + 1j * x[h:])
+    else:
+        X = np.fft.fft(x.astype(np.float32).astype(np.float64))
+    print(len(X))
+    for v in X:
+        print('%.17g %.17g %.17g' % (v.real, v.imag, np.degrees(np.angle(np.conj(v)))))
 )";
 
 struct SNumpyBin {
     double re, im, phase;
 };
 
-std::vector<SNumpyBin> NumpyFft(const std::vector<double>& values, const char* mode) {
+struct SNumpyJob {
+    std::vector<double> values;
+    const char* mode;
+};
+
+// numpy's transforms of every job, in order.
+std::vector<std::vector<SNumpyBin>> NumpyFfts(const std::vector<SNumpyJob>& jobs) {
     zvtest::TempDir dir;
-    zvtest::WriteAll(dir.File("x"), std::vector<BYTE>(reinterpret_cast<const BYTE*>(values.data()),
-                                                      reinterpret_cast<const BYTE*>(values.data() + values.size())));
-    std::istringstream out(zvtest::RunPython(kNumpyFft, {dir.File("x"), mode}));
-    std::vector<SNumpyBin> bins;
-    SNumpyBin b;
-    while (out >> b.re >> b.im >> b.phase) bins.push_back(b);
-    return bins;
+    std::vector<std::string> args;
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        const std::vector<double>& values = jobs[j].values;
+        args.push_back(dir.File("x" + std::to_string(j)));
+        zvtest::WriteAll(args.back(), std::vector<BYTE>(reinterpret_cast<const BYTE*>(values.data()),
+                                                        reinterpret_cast<const BYTE*>(values.data() + values.size())));
+        args.push_back(jobs[j].mode);
+    }
+    std::istringstream out(zvtest::RunPython(kNumpyFft, args));
+    std::vector<std::vector<SNumpyBin>> results;
+    size_t count = 0;
+    while (out >> count) {
+        std::vector<SNumpyBin> bins;
+        SNumpyBin b;
+        while (bins.size() < count && out >> b.re >> b.im >> b.phase) bins.push_back(b);
+        results.push_back(bins);
+    }
+    return results;
 }
 
 double Peak(const std::vector<SNumpyBin>& bins) {
@@ -56,11 +77,35 @@ TEST(Spectrum, TransformsEqualNumpyOnRandomPowersOfTwo)
         GTEST_SKIP() << "numpy missing";
     std::mt19937 random(69);
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    for (int n : {1, 2, 4, 8, 64, 1024, 16384}) {
-        SCOPED_TRACE(testing::Message() << "n " << n);
+    std::uniform_real_distribution<double> d(-1.0, 1.0);
+    // Per size: a real input x, then a complex one (cre, cim), drawn in that order.
+    const int sizes[] = {1, 2, 4, 8, 64, 1024, 16384};
+    std::vector<std::vector<float>> xs;
+    std::vector<std::vector<double>> cres, cims;
+    std::vector<SNumpyJob> jobs;
+    for (int n : sizes) {
         std::vector<float> x(n);
         for (float& v : x) v = uniform(random);
-        const std::vector<SNumpyBin> ref = NumpyFft(std::vector<double>(x.begin(), x.end()), "real");
+        std::vector<double> cre(n), cim(n);
+        for (int k = 0; k < n; ++k) {
+            cre[k] = d(random);
+            cim[k] = d(random);
+        }
+        jobs.push_back({std::vector<double>(x.begin(), x.end()), "real"});
+        std::vector<double> both = cre;
+        both.insert(both.end(), cim.begin(), cim.end());
+        jobs.push_back({both, "complex"});
+        xs.push_back(x);
+        cres.push_back(cre);
+        cims.push_back(cim);
+    }
+    const std::vector<std::vector<SNumpyBin>> refs = NumpyFfts(jobs);
+    ASSERT_EQ(refs.size(), jobs.size());
+    for (size_t s = 0; s < std::size(sizes); ++s) {
+        const int n = sizes[s];
+        SCOPED_TRACE(testing::Message() << "n " << n);
+        const std::vector<float>& x = xs[s];
+        const std::vector<SNumpyBin>& ref = refs[2 * s];
         ASSERT_EQ(ref.size(), size_t(n));
         const double peak = Peak(ref);
 
@@ -93,15 +138,9 @@ TEST(Spectrum, TransformsEqualNumpyOnRandomPowersOfTwo)
         // ComplexFFT forward: fft / n; then the inverse gives the input back.
         int m = 0;
         while ((1 << m) < n) ++m;
-        std::vector<double> cre(n), cim(n);
-        std::uniform_real_distribution<double> d(-1.0, 1.0);
-        for (int k = 0; k < n; ++k) {
-            cre[k] = d(random);
-            cim[k] = d(random);
-        }
-        std::vector<double> both = cre;
-        both.insert(both.end(), cim.begin(), cim.end());
-        const std::vector<SNumpyBin> cref = NumpyFft(both, "complex");
+        const std::vector<double>& cre = cres[s];
+        const std::vector<double>& cim = cims[s];
+        const std::vector<SNumpyBin>& cref = refs[2 * s + 1];
         ASSERT_EQ(cref.size(), size_t(n));
         const double cpeak = Peak(cref);
         std::vector<double> fre = cre, fim = cim;

@@ -16,7 +16,7 @@ protected:
     std::string MakeDatabase(const std::string& rows)
     {
         const std::string file = dir + "/test.db";
-        Shell("python3 -c \"import sqlite3; c=sqlite3.connect('" + file +
+        Shell(std::string(ZV_PYTHON) + " -c \"import sqlite3; c=sqlite3.connect('" + file +
             "'); c.execute('create table t(id integer, name text)'); c.executemany('insert into t "
             "values(?,?)', " + rows + "); c.commit()\"");
         return file;
@@ -26,7 +26,7 @@ protected:
     std::vector<std::string> PythonReads(const std::string& file, const std::string& sql)
     {
         const std::string out =
-            Shell("python3 -c \"import sqlite3,sys; [sys.stdout.buffer.write(('' if r[0] is None else str(r[0]))"
+            Shell(std::string(ZV_PYTHON) + " -c \"import sqlite3,sys; [sys.stdout.buffer.write(('' if r[0] is None else str(r[0]))"
                 ".encode('cp1252') + b'\\n') for r in sqlite3.connect('" + file + "').execute('" + sql + "')]\"");
         std::vector<std::string> values;
         std::istringstream lines(out);

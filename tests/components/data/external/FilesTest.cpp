@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "gui_base/SchematicWndFace.h"
 #include "model/TypeIds.h"
@@ -15,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/window/FileDialog.h"
 #include "tests/components/data/external/ExternalTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 using namespace externaltest;
 
@@ -92,7 +97,7 @@ TEST_F(FilesTest, TextSaveWritesTheBytesAsTheyAreAndSurvivesAFullDisk)
     path->m_stringAnswer = backslashed;
     Fire(trigger);
     EXPECT_EQ(Fires(done), 2);
-    Shell("python3 -c \"open('" + dir + "/expected.txt','wb').write(b'line\\r\\nbare\\nlone\\r\\xe9\\x80 end')\"");
+    Shell(std::string(ZV_PYTHON) + " -c \"open('" + dir + "/expected.txt','wb').write(b'line\\r\\nbare\\nlone\\r\\xe9\\x80 end')\"");
     EXPECT_EQ(Shell("cmp '" + dir + "/out.txt' '" + dir + "/expected.txt' && echo same"), "same\n");
 
     // A name with 0xE9 is "é" on disk.
@@ -100,7 +105,7 @@ TEST_F(FilesTest, TextSaveWritesTheBytesAsTheyAreAndSurvivesAFullDisk)
     Fire(trigger);
     EXPECT_EQ(Fires(done), 3);
     const std::string listed =
-        Shell("python3 -c \"import os,sys; sys.stdout.buffer.write(repr(sorted(os.listdir('" + dir +
+        Shell(std::string(ZV_PYTHON) + " -c \"import os,sys; sys.stdout.buffer.write(repr(sorted(os.listdir('" + dir +
             "'))).encode())\"");
     EXPECT_NE(listed.find("'café.txt'"), std::string::npos) << listed;
 
@@ -122,20 +127,29 @@ TEST_F(FilesTest, FindFilesAgreesWithPythonGlob)
     auto* find = Make<CInstFindFiles>(TypeId::FindFiles);
     CRecorder* filter = Text(find, 0, "");
     CRecorder* trigger = Feed(find, 1);
-    for (const char* pattern : {"a*", "?b.txt", "*.wav", "*o*", "x y.*", "*.txt", "s*"}) {
+    const char* patterns[] = {"a*", "?b.txt", "*.wav", "*o*", "x y.*", "*.txt", "s*"};
+    // Python's glob of every pattern in one run: per pattern, the names it matches, then "/"
+    // (which no name holds).
+    std::vector<std::string> args = {dir};
+    args.insert(args.end(), std::begin(patterns), std::end(patterns));
+    std::istringstream lines(zvtest::RunPython("import glob, os, sys\n"
+                                               "for pattern in sys.argv[2:]:\n"
+                                               "    for p in glob.glob(os.path.join(sys.argv[1], pattern)):\n"
+                                               "        print(os.path.basename(p))\n"
+                                               "    print('/')\n",
+                                               args));
+    for (const char* pattern : patterns) {
         SCOPED_TRACE(pattern);
         filter->m_stringAnswer = CString((dir + "\\" + pattern).c_str());
         Fire(trigger);
         std::set<std::string> ours;
         for (const CString& n : *find->R2L_GetStringArray(NewRequestId(), 0))
             ours.insert(std::string(n));
-        const std::string py = Shell("python3 -c \"import glob,os; print('\\n'.join(os.path.basename(p) for p in "
-                                   "glob.glob('" + dir + "/" + pattern + "')))\"");
         std::set<std::string> theirs;
-        std::istringstream lines(py);
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty())
-                theirs.insert(line);
+        std::string line;
+        while (std::getline(lines, line) && line != "/")
+            theirs.insert(line);
+        EXPECT_EQ(line, "/") << "Python's answer ended early";
         EXPECT_EQ(ours, theirs);
         EXPECT_EQ(find->R2L_GetInt(NewRequestId(), 1), int(ours.size()));
     }

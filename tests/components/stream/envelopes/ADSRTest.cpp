@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,67 +38,71 @@ struct SEnvelope {
     bool hold;
 };
 
-// The model: argv everyFourth A D S R hold frames rcp releases. rcp is the reciprocal
-// estimate of relSamples as a hex float32 word; releases four frame numbers (-1: never) at
-// whose start the lane's stage becomes 4 (when Hold is true). Prints per frame and lane the
-// output as a hex word and the stage.
+// The model: argv holds jobs of twelve: everyFourth A D S R hold frames rcp releases. rcp is
+// the reciprocal estimate of relSamples as a hex float32 word; releases four frame numbers (-1:
+// never) at whose start the lane's stage becomes 4 (when Hold is true). Prints per job, frame
+// and lane the output as a hex word and the stage. One run answers every job: numpy takes
+// longer to load than a job takes.
 const char* kAdsrModel = R"(
 import sys
 import numpy as np
 f = np.float32
-four = sys.argv[1] == '1'
-A, D = int(sys.argv[2]), int(sys.argv[3])
-S = f(float(sys.argv[4]))
-R = int(sys.argv[5])
-hold = sys.argv[6] == '1'
-frames = int(sys.argv[7])
-rcp = np.array([int(sys.argv[8], 16)], dtype=np.uint32).view(np.float32)[0]
-releases = [int(x) for x in sys.argv[9:13]]
-m = 5 if four else 2
-A, D, R = max(A, m), max(D, m), max(R, m)
-if four:
-    attack = f(4) * (f(1) / f(A)); decay = f(4) * (f(-(f(1) - S)) / f(D))
-    release0 = f(4) * (f(-max(S, f(0))) / f(R)); relSamples = f(-(R // 4))
-else:
-    attack = f(1) / f(A); decay = f(-(f(1) - S)) / f(D)
-    release0 = f(-S) / f(R); relSamples = f(-R)
-zero = f(0)
-out = []
-for lane in range(4):
-    value, stage, release, bcalc = f(0), f(1), release0, f(0)
-    col = []
+def job(argv):
+    four = argv[0] == '1'
+    A, D = int(argv[1]), int(argv[2])
+    S = f(float(argv[3]))
+    R = int(argv[4])
+    hold = argv[5] == '1'
+    frames = int(argv[6])
+    rcp = np.array([int(argv[7], 16)], dtype=np.uint32).view(np.float32)[0]
+    releases = [int(x) for x in argv[8:12]]
+    m = 5 if four else 2
+    A, D, R = max(A, m), max(D, m), max(R, m)
+    if four:
+        attack = f(4) * (f(1) / f(A)); decay = f(4) * (f(-(f(1) - S)) / f(D))
+        release0 = f(4) * (f(-max(S, f(0))) / f(R)); relSamples = f(-(R // 4))
+    else:
+        attack = f(1) / f(A); decay = f(-(f(1) - S)) / f(D)
+        release0 = f(-S) / f(R); relSamples = f(-R)
+    zero = f(0)
+    out = []
+    for lane in range(4):
+        value, stage, release, bcalc = f(0), f(1), release0, f(0)
+        col = []
+        for n in range(frames):
+            if n == releases[lane] and hold:
+                stage = f(4)
+            if four and n % 4 != 0:
+                col.append((value, stage)); continue
+            v, s = value, stage
+            inA = 0.5 <= s <= 1.5; inD = 1.5 <= s <= 2.5; inS = 2.5 <= s <= 3.5
+            inR = 3.5 <= s <= 4.5
+            v = f(v + (attack if inA else zero))
+            v = f(v + (decay if inD else zero))
+            d = f(v - S)
+            v = f(v - (d if (inD and d <= 0) else zero))
+            v = f((zero if inS else v) + (S if inS else zero))
+            v = f(v + (release if s >= 3.5 else zero))
+            s2 = f(stage + (f(1) if (inA and v >= 1) else zero))
+            s2 = f(s2 + (f(1) if (inD and v <= S) else zero))
+            s2 = f(s2 + (f(1) if (inR and v <= 0) else zero))
+            stage = s2
+            first = inR and bcalc <= 0.5
+            release = f((zero if first else release) + (f(rcp * value) if first else zero))
+            bcalc = f((zero if first else bcalc) + (f(1) if first else zero))
+            if not (stage <= 4.5):
+                v = zero
+            if four:
+                v = v if v > 0 else zero
+                v = v if v < 1 else f(1)
+            value = v
+            col.append((value, stage))
+        out.append(col)
     for n in range(frames):
-        if n == releases[lane] and hold:
-            stage = f(4)
-        if four and n % 4 != 0:
-            col.append((value, stage)); continue
-        v, s = value, stage
-        inA = 0.5 <= s <= 1.5; inD = 1.5 <= s <= 2.5; inS = 2.5 <= s <= 3.5
-        inR = 3.5 <= s <= 4.5
-        v = f(v + (attack if inA else zero))
-        v = f(v + (decay if inD else zero))
-        d = f(v - S)
-        v = f(v - (d if (inD and d <= 0) else zero))
-        v = f((zero if inS else v) + (S if inS else zero))
-        v = f(v + (release if s >= 3.5 else zero))
-        s2 = f(stage + (f(1) if (inA and v >= 1) else zero))
-        s2 = f(s2 + (f(1) if (inD and v <= S) else zero))
-        s2 = f(s2 + (f(1) if (inR and v <= 0) else zero))
-        stage = s2
-        first = inR and bcalc <= 0.5
-        release = f((zero if first else release) + (f(rcp * value) if first else zero))
-        bcalc = f((zero if first else bcalc) + (f(1) if first else zero))
-        if not (stage <= 4.5):
-            v = zero
-        if four:
-            v = v if v > 0 else zero
-            v = v if v < 1 else f(1)
-        value = v
-        col.append((value, stage))
-    out.append(col)
-for n in range(frames):
-    print(' '.join('%08x:%d' % (np.array([out[l][n][0]], dtype=np.float32).view(np.uint32)[0], int(out[l][n][1]))
-                   for l in range(4)))
+        print(' '.join('%08x:%d' % (np.array([out[l][n][0]], dtype=np.float32).view(np.uint32)[0], int(out[l][n][1]))
+                       for l in range(4)))
+for j in range(1, len(sys.argv), 12):
+    job(sys.argv[j:j + 12])
 )";
 
 struct SModelPoint {
@@ -105,29 +110,49 @@ struct SModelPoint {
     int stage;
 };
 
-// Frames x 4 points of the model.
+struct SModelJob {
+    SEnvelope e;
+    int frames;
+    const int* releases;  // four
+};
+
+// Frames x 4 points of the model for each job, in one model run.
+std::vector<std::vector<SModelPoint>> RunModels(const std::vector<SModelJob>& jobs)
+{
+    std::vector<std::string> args;
+    for (const SModelJob& job : jobs) {
+        const SEnvelope& e = job.e;
+        const int minimum = e.everyFourth ? 5 : 2;
+        const int r = e.r < minimum ? minimum : e.r;
+        const float relSamples = e.everyFourth ? float(-(r / 4)) : float(-r);
+        // The same instruction the envelope runs: the estimate is this processor's own.
+        const float rcp = _mm_cvtss_f32(_mm_rcp_ps(_mm_set1_ps(relSamples)));
+        char sustain[32];
+        std::snprintf(sustain, sizeof sustain, "%.9g", double(e.s));
+        char rcpHex[16];
+        std::snprintf(rcpHex, sizeof rcpHex, "%08x", unsigned(Bits(rcp)));
+        args.insert(args.end(), {e.everyFourth ? "1" : "0", std::to_string(e.a), std::to_string(e.d), sustain,
+                                 std::to_string(e.r), e.hold ? "1" : "0", std::to_string(job.frames), rcpHex});
+        for (int lane = 0; lane < 4; ++lane)
+            args.push_back(std::to_string(job.releases[lane]));
+    }
+    std::istringstream model(zvtest::RunPython(kAdsrModel, args));
+    std::vector<std::vector<SModelPoint>> results;
+    std::string word;
+    for (const SModelJob& job : jobs) {
+        std::vector<SModelPoint> points;
+        while (points.size() < size_t(job.frames) * 4 && model >> word)
+            points.push_back({FromBits(DWORD(std::stoul(word.substr(0, 8), nullptr, 16))), std::stoi(word.substr(9))});
+        EXPECT_EQ(points.size(), size_t(job.frames) * 4);
+        results.push_back(points);
+    }
+    EXPECT_FALSE(model >> word) << "the model printed more than was asked";
+    return results;
+}
+
 std::vector<SModelPoint> RunModel(const SEnvelope& e, int frames, const int releases[4])
 {
-    const int minimum = e.everyFourth ? 5 : 2;
-    const int r = e.r < minimum ? minimum : e.r;
-    const float relSamples = e.everyFourth ? float(-(r / 4)) : float(-r);
-    // The same instruction the envelope runs: the estimate is this processor's own.
-    const float rcp = _mm_cvtss_f32(_mm_rcp_ps(_mm_set1_ps(relSamples)));
-    char sustain[32];
-    std::snprintf(sustain, sizeof sustain, "%.9g", double(e.s));
-    char rcpHex[16];
-    std::snprintf(rcpHex, sizeof rcpHex, "%08x", unsigned(Bits(rcp)));
-    std::vector<std::string> args = {e.everyFourth ? "1" : "0", std::to_string(e.a), std::to_string(e.d), sustain,
-                                     std::to_string(e.r), e.hold ? "1" : "0", std::to_string(frames), rcpHex};
-    for (int lane = 0; lane < 4; ++lane)
-        args.push_back(std::to_string(releases[lane]));
-    std::istringstream model(zvtest::RunPython(kAdsrModel, args));
-    std::vector<SModelPoint> points;
-    std::string word;
-    while (model >> word)
-        points.push_back({FromBits(DWORD(std::stoul(word.substr(0, 8), nullptr, 16))), std::stoi(word.substr(9))});
-    EXPECT_EQ(points.size(), size_t(frames) * 4);
-    return points;
+    return RunModels({{e, frames, releases}}).front();
 }
 
 class ADSRTest : public CodeBuildFixture {
@@ -213,10 +238,15 @@ TEST_F(ADSRTest, BothEnvelopesRunLikeTheFloat32ModelOfTheStageMachine)
         {"adsr: hold false never releases", {true, 8, 8, 0.5f, 16, false}, 64, {20, 24, 0, -1}},
         {"sr: hold false never releases", {false, 8, 8, 0.5f, 16, false}, 64, {20, 24, 0, -1}},
     };
-    for (const Case& c : cases) {
+    std::vector<SModelJob> jobs;
+    for (const Case& c : cases)
+        jobs.push_back({c.e, c.frames, c.releases});
+    const std::vector<std::vector<SModelPoint>> models = RunModels(jobs);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         const std::vector<SModelPoint> got = Run(c.e, c.frames, c.releases);
-        const std::vector<SModelPoint> model = RunModel(c.e, c.frames, c.releases);
+        const std::vector<SModelPoint>& model = models[i];
         ASSERT_EQ(got.size(), model.size());
         for (size_t k = 0; k < got.size(); ++k) {
             ASSERT_EQ(Bits(got[k].value), Bits(model[k].value))

@@ -342,17 +342,20 @@ TEST_F(GraphComponentsTest, FloatArrayContainer)
 
 namespace {
 
-// argv: a0 a1 a2 b0 b1 b2 start end n sr logF; prints |H|^2 and atan2(Re H, -Im H) per point.
+// argv: per case a0 a1 a2 b0 b1 b2 start end n sr logF (one run for every case: scipy takes
+// longer to load than to answer); prints |H|^2 and atan2(Re H, -Im H) per point, case after case.
 const char* kFreqzModel = R"(
 import sys, numpy as np
 from scipy.signal import freqz
-a0, a1, a2, b0, b1, b2, start, end = map(float, sys.argv[1:9])
-n = int(sys.argv[9]); sr = float(sys.argv[10]); logf = sys.argv[11] == '1'
-i = np.arange(n)
-f = 10 ** (np.log10(start) + i * (np.log10(end) - np.log10(start)) / n) if logf else start + i * (end - start) / n
-w, h = freqz(b=[a0, a1, a2], a=[b0, b1, b2], worN=f, fs=sr)
-for v in h:
-    print(repr(float(abs(v) ** 2)), repr(float(np.arctan2(v.real, -v.imag))))
+args = sys.argv[1:]
+for c in range(0, len(args), 11):
+    a0, a1, a2, b0, b1, b2, start, end = map(float, args[c:c + 8])
+    n = int(args[c + 8]); sr = float(args[c + 9]); logf = args[c + 10] == '1'
+    i = np.arange(n)
+    f = 10 ** (np.log10(start) + i * (np.log10(end) - np.log10(start)) / n) if logf else start + i * (end - start) / n
+    w, h = freqz(b=[a0, a1, a2], a=[b0, b1, b2], worN=f, fs=sr)
+    for v in h:
+        print(repr(float(abs(v) ** 2)), repr(float(np.arctan2(v.real, -v.imag))))
 )";
 
 }  // namespace
@@ -383,6 +386,17 @@ TEST_F(GraphComponentsTest, BiquadResponsesMatchScipyFreqz)
         {{0.2f, 0.4f, 0.2f, 1, -0.6f, 0.25f}, 0, 20000, 16, 44100, false},
         {{0.9f, -1.2f, 0.5f, 1, -1.1f, 0.4f}, 20, 20000, 12, 48000, true},
     };
+    std::vector<std::string> args;
+    for (const Case& c : cases) {
+        for (float v : c.c)
+            args.push_back(FormatString("%.9g", double(v)).str());
+        args.push_back(FormatString("%.9g", double(c.start)).str());
+        args.push_back(FormatString("%.9g", double(c.end)).str());
+        args.push_back(std::to_string(c.n));
+        args.push_back(FormatString("%.9g", double(c.sr)).str());
+        args.push_back(c.logF ? "1" : "0");
+    }
+    std::istringstream model(zvtest::RunPython(kFreqzModel, args));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "n " << c.n << " logF " << c.logF << " a1 " << c.c[1]);
         for (int k = 0; k < 6; ++k)
@@ -392,18 +406,9 @@ TEST_F(GraphComponentsTest, BiquadResponsesMatchScipyFreqz)
         ms[8]->m_int = ps[8]->m_int = c.n;
         ms[9]->m_float = ps[9]->m_float = c.sr;
         ms[11]->m_bool = ps[10]->m_bool = c.logF;
-        std::vector<std::string> args;
-        for (float v : c.c)
-            args.push_back(FormatString("%.9g", double(v)).str());
-        args.push_back(FormatString("%.9g", double(c.start)).str());
-        args.push_back(FormatString("%.9g", double(c.end)).str());
-        args.push_back(std::to_string(c.n));
-        args.push_back(FormatString("%.9g", double(c.sr)).str());
-        args.push_back(c.logF ? "1" : "0");
-        std::istringstream model(zvtest::RunPython(kFreqzModel, args));
         std::vector<double> power, angle;
         double p, a;
-        while (model >> p >> a) {
+        while (power.size() < size_t(c.n) && model >> p >> a) {
             power.push_back(p);
             angle.push_back(a);
         }

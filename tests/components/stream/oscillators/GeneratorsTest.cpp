@@ -26,44 +26,47 @@ using namespace streamtest;
 
 namespace {
 
-// The model: argv kind frames inputs table. inputs holds frames x 4 (freq, phase) float32
-// pairs, table the engine's 65536 sine points. Prints per frame the four outputs as hex
-// float32 words.
+// The model: argv holds jobs of four: kind frames inputs table. inputs holds frames x 4
+// (freq, phase) float32 pairs, table the engine's 65536 sine points. Prints per job and frame
+// the four outputs as hex float32 words. One run answers every job: numpy takes longer to load
+// than a job takes.
 const char* kGeneratorModel = R"(
 import sys
 import numpy as np
 f = np.float32
-kind, frames = sys.argv[1], int(sys.argv[2])
-inp = np.fromfile(sys.argv[3], dtype=np.float32).reshape(frames, 4, 2)
-sine = np.fromfile(sys.argv[4], dtype=np.float32)
 np.seterr(all='ignore')
-lfo = kind in ('sinelfo', 'ramplfo')
-v = [f(0)] * 4
-out = [f(0)] * 4
-def wrap(x):
-    return f(x - f(1)) if not (x < f(1)) else x
-def index(x):
-    if not np.isfinite(x) or abs(float(x)) >= 2.0 ** 31:
-        return 0  # the integer indefinite 0x80000000, masked
-    return int(np.rint(x)) & 65535
-for n in range(frames):
-    for lane in range(4):
-        fr, ph = inp[n, lane]
-        if lfo and n % 4 != 0:
-            continue
-        if kind == 'sine':
-            x = wrap(f(f(fr * f(0.5)) + v[lane])); v[lane] = x
-            out[lane] = sine[index(f(f(x + ph) * f(65536)))]
-        elif kind == 'sinelfo':
-            x = wrap(f(f(fr * f(4)) + v[lane])); v[lane] = x
-            out[lane] = sine[index(f(f(x + ph) * f(65536)))]
-        elif kind == 'ramp':
-            x = wrap(f(f(fr * f(0.5)) + v[lane])); v[lane] = x
-            out[lane] = f(x * f(1))
-        else:
-            x = wrap(f(fr + v[lane])); v[lane] = x
-            out[lane] = x
-    print(' '.join('%08x' % np.array([o], dtype=np.float32).view(np.uint32)[0] for o in out))
+def job(kind, frames, inputs, table):
+    inp = np.fromfile(inputs, dtype=np.float32).reshape(frames, 4, 2)
+    sine = np.fromfile(table, dtype=np.float32)
+    lfo = kind in ('sinelfo', 'ramplfo')
+    v = [f(0)] * 4
+    out = [f(0)] * 4
+    def wrap(x):
+        return f(x - f(1)) if not (x < f(1)) else x
+    def index(x):
+        if not np.isfinite(x) or abs(float(x)) >= 2.0 ** 31:
+            return 0  # the integer indefinite 0x80000000, masked
+        return int(np.rint(x)) & 65535
+    for n in range(frames):
+        for lane in range(4):
+            fr, ph = inp[n, lane]
+            if lfo and n % 4 != 0:
+                continue
+            if kind == 'sine':
+                x = wrap(f(f(fr * f(0.5)) + v[lane])); v[lane] = x
+                out[lane] = sine[index(f(f(x + ph) * f(65536)))]
+            elif kind == 'sinelfo':
+                x = wrap(f(f(fr * f(4)) + v[lane])); v[lane] = x
+                out[lane] = sine[index(f(f(x + ph) * f(65536)))]
+            elif kind == 'ramp':
+                x = wrap(f(f(fr * f(0.5)) + v[lane])); v[lane] = x
+                out[lane] = f(x * f(1))
+            else:
+                x = wrap(f(fr + v[lane])); v[lane] = x
+                out[lane] = x
+        print(' '.join('%08x' % np.array([o], dtype=np.float32).view(np.uint32)[0] for o in out))
+for j in range(1, len(sys.argv), 4):
+    job(sys.argv[j], int(sys.argv[j + 1]), sys.argv[j + 2], sys.argv[j + 3])
 )";
 
 enum EGen { kGenSine, kGenRamp, kGenSineLfo, kGenRampLfo };
@@ -151,24 +154,37 @@ TEST_F(GeneratorsTest, PhaseGeneratorsRunLikeTheFloat32Model)
          }},
     };
     const int frames = 203;
+    // Every generator and case runs first; one model run then answers them all, in order.
+    struct Ran {
+        std::string label;
+        std::vector<float> out;
+    };
+    std::vector<Ran> runs;
+    std::vector<std::string> args;
     for (EGen kind : {kGenSine, kGenRamp, kGenSineLfo, kGenRampLfo}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(ModelKind(kind)) + " " + c.name);
             std::vector<float> inputs;
-            const std::vector<float> out = Run(kind, frames, c.input, &inputs);
-            std::istringstream model(RunModel(dir, kGeneratorModel, ModelKind(kind), frames, inputs, dir.File("sine")));
-            for (int n = 0; n < frames; ++n) {
-                for (int lane = 0; lane < 4; ++lane) {
-                    std::string word;
-                    ASSERT_TRUE(model >> word);
-                    const float expected = FromBits(DWORD(std::stoul(word, nullptr, 16)));
-                    const float got = out[size_t(n) * 4 + size_t(lane)];
-                    ASSERT_EQ(Bits(got), Bits(expected))
-                        << "frame " << n << " lane " << lane << ": " << got << " model " << expected;
-                }
+            runs.push_back({std::string(ModelKind(kind)) + " " + c.name, Run(kind, frames, c.input, &inputs)});
+            const std::string file = WriteInputs(dir, "inputs" + std::to_string(runs.size()), inputs);
+            args.insert(args.end(), {ModelKind(kind), std::to_string(frames), file, dir.File("sine")});
+        }
+    }
+    std::istringstream model(zvtest::RunPython(kGeneratorModel, args));
+    for (const Ran& run : runs) {
+        SCOPED_TRACE(run.label);
+        for (int n = 0; n < frames; ++n) {
+            for (int lane = 0; lane < 4; ++lane) {
+                std::string word;
+                ASSERT_TRUE(model >> word);
+                const float expected = FromBits(DWORD(std::stoul(word, nullptr, 16)));
+                const float got = run.out[size_t(n) * 4 + size_t(lane)];
+                ASSERT_EQ(Bits(got), Bits(expected))
+                    << "frame " << n << " lane " << lane << ": " << got << " model " << expected;
             }
         }
     }
+    std::string rest;
+    EXPECT_FALSE(model >> rest) << "the model printed more than was run";
 }
 
 TEST_F(GeneratorsTest, SineReadsTheTableAtThePhaseAndItsTwoFormsAgree)

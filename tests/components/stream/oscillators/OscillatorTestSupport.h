@@ -60,15 +60,13 @@ protected:
         return out;
     }
 
-    // A numpy model run on the pairs a run received: they are written as float32 to
-    // dir/inputs, and the script gets kind, frames, that file and table. Answers its output.
-    static std::string RunModel(const zvtest::TempDir& dir, const char* script, const char* kind, int frames,
-                                const std::vector<float>& inputs, const std::string& table)
+    // Writes the pairs a run received as float32 to dir/name, for a numpy model; answers the path.
+    static std::string WriteInputs(const zvtest::TempDir& dir, const std::string& name, const std::vector<float>& inputs)
     {
-        zvtest::WriteAll(dir.File("inputs"),
-                         std::vector<BYTE>(reinterpret_cast<const BYTE*>(inputs.data()),
-                                           reinterpret_cast<const BYTE*>(inputs.data() + inputs.size())));
-        return zvtest::RunPython(script, {kind, std::to_string(frames), dir.File("inputs"), table});
+        const std::string file = dir.File(name);
+        zvtest::WriteAll(file, std::vector<BYTE>(reinterpret_cast<const BYTE*>(inputs.data()),
+                                                 reinterpret_cast<const BYTE*>(inputs.data() + inputs.size())));
+        return file;
     }
 
     codebuildtest::CTestOutput* output = nullptr;

@@ -28,51 +28,55 @@ using namespace streamtest;
 
 namespace {
 
-// The model: argv kind frames inputs table. inputs holds frames x 4 (freq, phase) float32
-// pairs; table the 256 x 2048 float32 set. Prints per frame and lane two candidates (the
-// tables a smaller and a larger reciprocal estimate pick) as hex float32 words.
+// The model: argv holds jobs of four: kind frames inputs table. inputs holds frames x 4
+// (freq, phase) float32 pairs; table the 256 x 2048 float32 set. Prints per job, frame and
+// lane two candidates (the tables a smaller and a larger reciprocal estimate pick) as hex
+// float32 words, one line per frame. One run answers every job: numpy takes longer to load
+// than a job takes.
 const char* kOscModel = R"(
 import sys
 import numpy as np
-kind, frames = sys.argv[1], int(sys.argv[2])
-inp = np.fromfile(sys.argv[3], dtype=np.float32).reshape(frames, 4, 2)
-tab = np.fromfile(sys.argv[4], dtype=np.float32).reshape(256, 2048)
 f32 = np.float32
-step_half = kind in ('saw', 'db', 'hb')
-double_f = kind in ('hb', 'ni', 'tri')
-v = np.zeros(4, dtype=np.float32)
 np.seterr(all='ignore')
-def table_index(f, scale):
-    ff = f32(f * f32(2.0)) if double_f else f
-    r = 1.0 / np.float64(ff) if ff != 0 else np.inf
-    r *= scale
-    if kind == 'db':
-        r *= 2.0
-    t = f32(f32(min(r, 255.0)) + f32(-0.5))
-    return int(np.rint(t)) % 256
-for n in range(frames):
-    line = []
-    for lane in range(4):
-        f, p = inp[n, lane]
-        s = f32(f * f32(0.5)) if step_half else f
-        x = f32(v[lane] + s)
-        if not (x < f32(1.0)):
-            x = f32(x - f32(1.0))
-        v[lane] = x
-        pos = f32(f32(x + p) * f32(2048.0))
-        i = int(np.rint(pos))
-        outs = []
-        for scale in (1 - 1.5 * 2.0 ** -12, 1 + 1.5 * 2.0 ** -12):
-            t = tab[table_index(f, scale)]
-            if kind == 'ni':
-                o = t[i % 2048]
-            else:
-                L = np.float64(t[i % 2048]); U = np.float64(t[(i + 1) % 2048])
-                rest = np.float64(f32(np.float64(i) - np.float64(pos)))
-                o = f32(L + rest * (L - U))
-            outs.append('%08x' % np.array([o], dtype=np.float32).view(np.uint32)[0])
-        line.append(','.join(outs))
-    print(' '.join(line))
+def job(kind, frames, inputs, table):
+    inp = np.fromfile(inputs, dtype=np.float32).reshape(frames, 4, 2)
+    tab = np.fromfile(table, dtype=np.float32).reshape(256, 2048)
+    step_half = kind in ('saw', 'db', 'hb')
+    double_f = kind in ('hb', 'ni', 'tri')
+    v = np.zeros(4, dtype=np.float32)
+    def table_index(f, scale):
+        ff = f32(f * f32(2.0)) if double_f else f
+        r = 1.0 / np.float64(ff) if ff != 0 else np.inf
+        r *= scale
+        if kind == 'db':
+            r *= 2.0
+        t = f32(f32(min(r, 255.0)) + f32(-0.5))
+        return int(np.rint(t)) % 256
+    for n in range(frames):
+        line = []
+        for lane in range(4):
+            f, p = inp[n, lane]
+            s = f32(f * f32(0.5)) if step_half else f
+            x = f32(v[lane] + s)
+            if not (x < f32(1.0)):
+                x = f32(x - f32(1.0))
+            v[lane] = x
+            pos = f32(f32(x + p) * f32(2048.0))
+            i = int(np.rint(pos))
+            outs = []
+            for scale in (1 - 1.5 * 2.0 ** -12, 1 + 1.5 * 2.0 ** -12):
+                t = tab[table_index(f, scale)]
+                if kind == 'ni':
+                    o = t[i % 2048]
+                else:
+                    L = np.float64(t[i % 2048]); U = np.float64(t[(i + 1) % 2048])
+                    rest = np.float64(f32(np.float64(i) - np.float64(pos)))
+                    o = f32(L + rest * (L - U))
+                outs.append('%08x' % np.array([o], dtype=np.float32).view(np.uint32)[0])
+            line.append(','.join(outs))
+        print(' '.join(line))
+for j in range(1, len(sys.argv), 4):
+    job(sys.argv[j], int(sys.argv[j + 1]), sys.argv[j + 2], sys.argv[j + 3])
 )";
 
 class WaveOscillatorTest : public OscillatorFixture {
@@ -162,35 +166,50 @@ TEST_F(WaveOscillatorTest, EveryOscillatorRunsLikeTheFloat32ModelOfTheEngineTabl
     };
     const EWaveOscKind kinds[] = {kOscSaw, kOscSawDB, kOscSawHB, kOscSawNI, kOscTriangle};
     const int frames = 300;
+    for (const char* name : {"saw", "tri"}) {
+        const BYTE* table = reinterpret_cast<const BYTE*>(name[0] == 't' ? g_triTable : g_sawTable);
+        zvtest::WriteAll(dir.File(name), std::vector<BYTE>(table, table + kWaveTableSetBytes));
+    }
+    // Every oscillator and case runs first; one model run then answers them all, in order.
+    struct Ran {
+        std::string label;
+        std::vector<float> out;
+    };
+    std::vector<Ran> runs;
+    std::vector<std::string> args;
     for (bool sse2 : {true, false}) {
         g_hasSse2 = sse2 ? 1 : 0;
         FreeClassUnits();
         for (EWaveOscKind kind : kinds) {
             if (!sse2 && kind != kOscSaw)
                 continue;
-            const std::vector<BYTE> table(
-                reinterpret_cast<const BYTE*>(kind == kOscTriangle ? g_triTable : g_sawTable),
-                reinterpret_cast<const BYTE*>(kind == kOscTriangle ? g_triTable : g_sawTable) + kWaveTableSetBytes);
-            zvtest::WriteAll(dir.File("table"), table);
             for (const Case& c : cases) {
-                SCOPED_TRACE(std::string(ModelKind(kind)) + (sse2 ? " sse2 " : " x87 ") + c.name);
                 std::vector<float> inputs;
-                const std::vector<float> out = Run(kind, frames, c.input, &inputs);
-                std::istringstream model(RunModel(dir, kOscModel, ModelKind(kind), frames, inputs, dir.File("table")));
-                for (int n = 0; n < frames; ++n) {
-                    for (int lane = 0; lane < 4; ++lane) {
-                        std::string pair;
-                        ASSERT_TRUE(model >> pair);
-                        const float a = FromBits(DWORD(std::stoul(pair.substr(0, 8), nullptr, 16)));
-                        const float b = FromBits(DWORD(std::stoul(pair.substr(9, 8), nullptr, 16)));
-                        const float got = out[n * 4 + lane];
-                        ASSERT_TRUE(UlpDistance(got, a) <= 1 || UlpDistance(got, b) <= 1)
-                            << "frame " << n << " lane " << lane << ": " << got << " model " << a << " / " << b;
-                    }
-                }
+                runs.push_back({std::string(ModelKind(kind)) + (sse2 ? " sse2 " : " x87 ") + c.name,
+                                Run(kind, frames, c.input, &inputs)});
+                const std::string file = WriteInputs(dir, "inputs" + std::to_string(runs.size()), inputs);
+                args.insert(args.end(), {ModelKind(kind), std::to_string(frames), file,
+                                         dir.File(kind == kOscTriangle ? "tri" : "saw")});
             }
         }
     }
+    std::istringstream model(zvtest::RunPython(kOscModel, args));
+    for (const Ran& run : runs) {
+        SCOPED_TRACE(run.label);
+        for (int n = 0; n < frames; ++n) {
+            for (int lane = 0; lane < 4; ++lane) {
+                std::string pair;
+                ASSERT_TRUE(model >> pair);
+                const float a = FromBits(DWORD(std::stoul(pair.substr(0, 8), nullptr, 16)));
+                const float b = FromBits(DWORD(std::stoul(pair.substr(9, 8), nullptr, 16)));
+                const float got = run.out[n * 4 + lane];
+                ASSERT_TRUE(UlpDistance(got, a) <= 1 || UlpDistance(got, b) <= 1)
+                    << "frame " << n << " lane " << lane << ": " << got << " model " << a << " / " << b;
+            }
+        }
+    }
+    std::string rest;
+    EXPECT_FALSE(model >> rest) << "the model printed more than was run";
 }
 
 TEST_F(WaveOscillatorTest, EdgeCasesOfTheTableChoiceAndThePhaseInput)
