@@ -47,12 +47,18 @@ std::string RunPlayer(const std::string& program, const std::string& settings, b
         script += std::string("box=$(timeout 60 xdotool search --sync --onlyvisible --name '") + box +
                   "' | head -n1)\n";
         script += "echo \"boxes: $(xdotool search --onlyvisible --name '" + std::string(box) + "' | wc -l)\"\n";
-        script += "xdotool windowfocus --sync \"$box\" key Return\n";
+        // Enter until the box has gone: a slow program may replace the window just found (its
+        // first id then fails), and a key sent before the box takes input is lost.
+        script += std::string("for i in $(seq 120); do\n"
+                              "  [ -n \"$box\" ] && xdotool windowfocus --sync \"$box\" key Return 2>/dev/null\n"
+                              "  sleep 0.5\n"
+                              "  box=$(xdotool search --onlyvisible --name '") +
+                  box + "' | head -n1)\n  [ -n \"$box\" ] || break\ndone\n";
     }
     if (close) {
         script += std::string("wid=$(timeout 60 xdotool search --sync --onlyvisible --name '") + title +
                   "' | head -n1)\n";
-        script += R"(python3 - "$wid" <<'PY'
+        script += zvtest::ShellQuote(ZV_PYTHON) + R"( - "$wid" <<'PY'
 import ctypes, sys
 x = ctypes.cdll.LoadLibrary('libX11.so.6')
 x.XOpenDisplay.restype = ctypes.c_void_p
