@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/Numbers.h"
@@ -53,20 +54,96 @@ TEST(Numbers, AtofAcceptsExactlyTheDecimalForm)
     EXPECT_EQ(Atof(nullptr), 0.0);
 }
 
+// A locale whose only difference from POSIX is a decimal comma (and a dot between thousands).
+// Building it costs a hundredth of a second; a country's whole locale costs seconds, nearly all
+// of it in collation tables this test never reads.
+const char kCommaLocaleSource[] = R"(escape_char /
+comment_char %
+LC_IDENTIFICATION
+title      "decimal comma"
+source     ""
+address    ""
+contact    ""
+email      ""
+tel        ""
+fax        ""
+language   ""
+territory  ""
+revision   "1.0"
+date       "2026-12-13"
+category  "i18n:2012";LC_IDENTIFICATION
+category  "i18n:2012";LC_CTYPE
+category  "i18n:2012";LC_COLLATE
+category  "i18n:2012";LC_TIME
+category  "i18n:2012";LC_NUMERIC
+category  "i18n:2012";LC_MONETARY
+category  "i18n:2012";LC_MESSAGES
+category  "i18n:2012";LC_PAPER
+category  "i18n:2012";LC_NAME
+category  "i18n:2012";LC_ADDRESS
+category  "i18n:2012";LC_TELEPHONE
+category  "i18n:2012";LC_MEASUREMENT
+END LC_IDENTIFICATION
+LC_NUMERIC
+decimal_point "<U002C>"
+thousands_sep "<U002E>"
+grouping 3;3
+END LC_NUMERIC
+LC_CTYPE
+copy "POSIX"
+END LC_CTYPE
+LC_COLLATE
+copy "POSIX"
+END LC_COLLATE
+LC_MONETARY
+copy "POSIX"
+END LC_MONETARY
+LC_TIME
+copy "POSIX"
+END LC_TIME
+LC_MESSAGES
+copy "POSIX"
+END LC_MESSAGES
+LC_PAPER
+height   297
+width    210
+END LC_PAPER
+LC_NAME
+name_fmt    "%p%t%g%t%m%t%f"
+END LC_NAME
+LC_ADDRESS
+postal_fmt    "%a%N%f%N%d%N%b%N%s %h %e %r%N%C-%z %T%N%c%N"
+country_ab2   ""
+country_ab3   ""
+END LC_ADDRESS
+LC_TELEPHONE
+tel_int_fmt    "+%c %a %l"
+END LC_TELEPHONE
+LC_MEASUREMENT
+measurement    1
+END LC_MEASUREMENT
+)";
+
 // Under a locale with a decimal comma, reading and printing numbers are unchanged.
 TEST(Numbers, AtofAndFormatIgnoreACommaLocale)
 {
     zvtest::TempDir dir;
-    std::string command = "localedef -i de_DE -f UTF-8 " + dir.File("de_DE.UTF-8") + " >/dev/null 2>&1";
+    std::string source = dir.File("comma.src");
+    if (FILE* f = std::fopen(source.c_str(), "w")) {
+        std::fputs(kCommaLocaleSource, f);
+        std::fclose(f);
+    }
+    // localedef fails when the POSIX locale source or the ASCII character map is not installed.
+    std::string command = "localedef -i " + source + " -f ANSI_X3.4-1968 " + dir.File("comma") + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
-        GTEST_SKIP() << "no locale sources to build de_DE";
+        GTEST_SKIP() << "no locale sources to build a decimal comma locale";
     const char* oldPath = std::getenv("LOCPATH");
     std::string saved = oldPath ? oldPath : "";
     setenv("LOCPATH", dir.Path().c_str(), 1);
-    const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const char* set = std::setlocale(LC_ALL, "comma");
     if (!set) {
         oldPath ? setenv("LOCPATH", saved.c_str(), 1) : unsetenv("LOCPATH");
-        GTEST_SKIP() << "de_DE locale not loadable";
+        GTEST_SKIP() << "decimal comma locale not loadable";
     }
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", 1.5);

@@ -27,36 +27,50 @@ void FillSample(Bitmap& b)
     }
 }
 
-// Pillow's decode of a file: one straight RGBA word per pixel, row by row.
-std::vector<ARGB> PillowPixels(const std::string& path, int* w, int* h)
+// Pillow's reading of one file: its size and one straight RGBA word per pixel, row by row.
+struct SPillowImage {
+    int w = 0, h = 0;
+    std::vector<ARGB> pixels;
+};
+
+// Pillow's decode of every file in one run: Pillow takes longer to load than a file to read.
+std::vector<SPillowImage> PillowPixels(const std::vector<std::string>& paths)
 {
     const char* script = R"(
 import sys
 from PIL import Image
-im = Image.open(sys.argv[1])
-im = im.convert('RGBA')
-print(im.size[0], im.size[1])
-print(' '.join('%02x%02x%02x%02x' % (a, r, g, b) for (r, g, b, a) in im.getdata()))
+for path in sys.argv[1:]:
+    im = Image.open(path)
+    im = im.convert('RGBA')
+    print(im.size[0], im.size[1])
+    print(' '.join('%02x%02x%02x%02x' % (a, r, g, b) for (r, g, b, a) in im.getdata()))
 )";
-    std::istringstream in(zvtest::RunPython(script, {path}));
-    in >> *w >> *h;
-    std::vector<ARGB> pixels;
-    std::string word;
-    while (in >> word)
-        pixels.push_back(ARGB(std::strtoul(word.c_str(), nullptr, 16)));
-    return pixels;
+    std::istringstream in(zvtest::RunPython(script, paths));
+    std::vector<SPillowImage> images(paths.size());
+    for (SPillowImage& image : images) {
+        std::string line;
+        std::getline(in, line);
+        std::istringstream size(line);
+        size >> image.w >> image.h;
+        std::getline(in, line);
+        std::istringstream words(line);
+        std::string word;
+        while (words >> word)
+            image.pixels.push_back(ARGB(std::strtoul(word.c_str(), nullptr, 16)));
+    }
+    return images;
 }
 
 // Decodes the file and compares it with Pillow's reading: colours within tolerance, and where
 // Pillow reads a pixel wholly transparent, its alpha alone (premultiplied storage keeps no
 // colour there). Answers the count of such pixels.
-int ExpectDecodedAsPillowReads(const std::string& path, PixelFormat format, int tolerance)
+int ExpectDecodedAsPillowReads(const std::string& path, const SPillowImage& pillow, PixelFormat format, int tolerance)
 {
     Bitmap ours(path.c_str());
     EXPECT_EQ(ours.GetLastStatus(), Ok);
     EXPECT_EQ(ours.GetPixelFormat(), format);
-    int w = 0, h = 0;
-    std::vector<ARGB> theirs = PillowPixels(path, &w, &h);
+    const int w = pillow.w, h = pillow.h;
+    const std::vector<ARGB>& theirs = pillow.pixels;
     EXPECT_EQ(int(ours.GetWidth()), w);
     EXPECT_EQ(int(ours.GetHeight()), h);
     if (int(ours.GetWidth()) != w || int(ours.GetHeight()) != h)
@@ -164,6 +178,18 @@ TEST(Images, SavedFilesReadBackByPillow)
     FillSample(clear);
     clear.SetPixel(0, 0, Color(0x00000000));
     clear.SetPixel(1, 0, Color(0x80FF0000));
+    std::vector<std::string> paths;
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(kMimes[i]);
+        CLSID id;
+        FindImageEncoder(kMimes[i], &id);
+        const bool alpha = i == 3 || i == 4;
+        const bool mask = i == 2;
+        Bitmap& picture = (alpha || mask) ? clear : opaque;
+        paths.push_back(dir.File(std::string("picture.") + (kMimes[i] + 6)));
+        ASSERT_EQ(picture.Save(paths.back().c_str(), &id), Ok);
+    }
+    const std::vector<SPillowImage> pillow = PillowPixels(paths);
     for (int i = 0; i < 5; i++) {
         SCOPED_TRACE(kMimes[i]);
         CLSID id;
@@ -172,12 +198,10 @@ TEST(Images, SavedFilesReadBackByPillow)
         const bool alpha = i == 3 || i == 4;  // TIFF and PNG keep partial alpha
         const bool mask = i == 2;             // GIF keeps full transparency
         Bitmap& picture = (alpha || mask) ? clear : opaque;
-        std::string path = dir.File(std::string("picture.") + (kMimes[i] + 6));
-        ASSERT_EQ(picture.Save(path.c_str(), &id), Ok);
-        int w = 0, h = 0;
-        std::vector<ARGB> got = PillowPixels(path, &w, &h);
-        ASSERT_EQ(w, 16);
-        ASSERT_EQ(h, 8);
+        const std::string& path = paths[size_t(i)];
+        const std::vector<ARGB>& got = pillow[size_t(i)].pixels;
+        ASSERT_EQ(pillow[size_t(i)].w, 16);
+        ASSERT_EQ(pillow[size_t(i)].h, 8);
         ASSERT_EQ(got.size(), 128u);
         long error = 0;
         for (int y = 0; y < 8; y++) {
@@ -246,9 +270,13 @@ rgb.convert('P').save(folder + '/a.gif')
         {"a.jpg", PixelFormat24bppRGB, 3},
         {"a.gif", PixelFormat24bppRGB, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        ExpectDecodedAsPillowReads(dir.File(c.file), c.format, c.tolerance);
+    std::vector<std::string> paths;
+    for (const Case& c : cases)
+        paths.push_back(dir.File(c.file));
+    const std::vector<SPillowImage> pillow = PillowPixels(paths);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        ExpectDecodedAsPillowReads(paths[i], pillow[i], cases[i].format, cases[i].tolerance);
     }
 }
 
@@ -370,10 +398,14 @@ p.save(folder + '/animated.gif', save_all=True, append_images=[second], duration
         {"transparent.gif", PixelFormat32bppARGB},
         {"animated.gif", PixelFormat24bppRGB},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const int transparent = ExpectDecodedAsPillowReads(dir.File(c.file), c.format, 0);
-        EXPECT_EQ(transparent > 0, c.format == PixelFormat32bppARGB);
+    std::vector<std::string> paths;
+    for (const Case& c : cases)
+        paths.push_back(dir.File(c.file));
+    const std::vector<SPillowImage> pillow = PillowPixels(paths);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        const int transparent = ExpectDecodedAsPillowReads(paths[i], pillow[i], cases[i].format, 0);
+        EXPECT_EQ(transparent > 0, cases[i].format == PixelFormat32bppARGB);
     }
 }
 

@@ -328,30 +328,41 @@ TEST_F(BitmapDrawTest, StoreEntryWhenNoBitmapIsAnswered)
     }
 }
 
-// The matrix as numpy applies it to the Pillow-decoded picture, composed over white.
-std::vector<DWORD> NumpyThroughMatrix(const std::string& png, const std::vector<float>& m)
+// Each matrix as numpy applies it to the Pillow-decoded picture, composed over white; one run
+// for all of them, as numpy and Pillow take longer to load than a matrix to apply.
+std::vector<std::vector<DWORD>> NumpyThroughMatrices(const std::string& png, const std::vector<std::vector<float>>& ms)
 {
-    std::string cells;
-    for (float v : m)
-        cells += std::to_string(v) + ",";
+    std::vector<std::string> args = {png};
+    for (const std::vector<float>& m : ms) {
+        std::string cells;
+        for (float v : m)
+            cells += std::to_string(v) + ",";
+        args.push_back(cells);
+    }
     const std::string out = zvtest::RunPython(
         "import sys\nimport numpy as np\nfrom PIL import Image\n"
         "im = np.asarray(Image.open(sys.argv[1]).convert('RGBA'), dtype=np.float64) / 255.0\n"
-        "m = np.array([float(v) for v in sys.argv[2].split(',') if v]).reshape(5, 5)\n"
-        "h, w, _ = im.shape\n"
-        "v = np.concatenate([im.reshape(-1, 4), np.ones((h * w, 1))], axis=1) @ m\n"
-        "v = np.clip(v[:, :4], 0.0, 1.0)\n"
-        "a = v[:, 3:4]\n"
-        "rgb = v[:, :3] * a + 1.0 * (1.0 - a)\n"
-        "o = np.rint(rgb * 255).astype(int)\n"
-        "print(' '.join(str(0xFF000000 | (r << 16) | (g << 8) | b) for r, g, b in o))\n",
-        {png, cells});
+        "for cells in sys.argv[2:]:\n"
+        "    m = np.array([float(v) for v in cells.split(',') if v]).reshape(5, 5)\n"
+        "    h, w, _ = im.shape\n"
+        "    v = np.concatenate([im.reshape(-1, 4), np.ones((h * w, 1))], axis=1) @ m\n"
+        "    v = np.clip(v[:, :4], 0.0, 1.0)\n"
+        "    a = v[:, 3:4]\n"
+        "    rgb = v[:, :3] * a + 1.0 * (1.0 - a)\n"
+        "    o = np.rint(rgb * 255).astype(int)\n"
+        "    print(' '.join(str(0xFF000000 | (r << 16) | (g << 8) | b) for r, g, b in o))\n",
+        args);
     std::istringstream in(out);
-    std::vector<DWORD> pixels;
-    unsigned long v = 0;
-    while (in >> v)
-        pixels.push_back(DWORD(v));
-    return pixels;
+    std::vector<std::vector<DWORD>> results(ms.size());
+    for (std::vector<DWORD>& pixels : results) {
+        std::string line;
+        std::getline(in, line);
+        std::istringstream cells(line);
+        unsigned long v = 0;
+        while (cells >> v)
+            pixels.push_back(DWORD(v));
+    }
+    return results;
 }
 
 void ExpectWithinOne(const std::vector<DWORD>& got, const std::vector<DWORD>& want)
@@ -380,7 +391,9 @@ TEST_F(BitmapDrawTest, ThroughAMatrixAsNumpy)
     auto* matrix = MatrixFrom(text);
     ASSERT_TRUE(matrix->Success());
     const std::vector<float> m = AsVector(matrix->Parsed());
-    const std::vector<DWORD> want = NumpyThroughMatrix(png, m);
+    const std::vector<std::vector<DWORD>> numpy = NumpyThroughMatrices(png, {m, Identity()});
+    const std::vector<DWORD>& want = numpy[0];
+    const std::vector<DWORD>& unchanged = numpy[1];
 
     // A "Bitmap" component (store entry, premultiplied) and a plain ARGB bitmap alike.
     auto* fileBitmap = MakeId(TypeId::Bitmap);
@@ -402,7 +415,7 @@ TEST_F(BitmapDrawTest, ThroughAMatrixAsNumpy)
         // Unlinked: the picture unchanged over white.
         auto canvas = Canvas(w, h, 0xFFFFFFFF);
         Draw(draw, canvas.get(), zoom);
-        ExpectWithinOne(zvtest::PixelsOf(canvas.get()), NumpyThroughMatrix(png, Identity()));
+        ExpectWithinOne(zvtest::PixelsOf(canvas.get()), unchanged);
 
         Wire(sub, matrix, 0, draw, 3);
         canvas = Canvas(w, h, 0xFFFFFFFF);

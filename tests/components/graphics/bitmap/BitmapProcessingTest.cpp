@@ -117,14 +117,23 @@ TEST_F(BitmapProcessingTest, SaveWritesTheNamedFormat)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.enc);
         const bool lossy = c.tolerance > 0;
-        const std::vector<DWORD>& picture = lossy ? flat : kFour;
         source->m_bitmap.reset(lossy ? MakeBitmap(8, 8, flat) : MakeBitmap(4, 3, kFour));
         log.clear();
         path->m_string = CString(dir.File(c.file));
         enc->m_string = c.enc;
         save->GetInput(2)->L2R_TriggerId(1);
         EXPECT_EQ(log.size(), 1u);
-        const PillowImage image = PillowRead(dir.File(c.file));
+    }
+    std::vector<std::string> files;
+    for (const Case& c : cases)
+        files.push_back(dir.File(c.file));
+    const std::vector<PillowImage> images = PillowReadAll(files);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.enc);
+        const bool lossy = c.tolerance > 0;
+        const std::vector<DWORD>& picture = lossy ? flat : kFour;
+        const PillowImage& image = images[i];
         EXPECT_EQ(image.format, c.pillowFormat);
         ASSERT_EQ(image.width, lossy ? 8 : 4);
         ASSERT_EQ(image.height, lossy ? 8 : 3);

@@ -100,21 +100,35 @@ struct PillowImage {
     std::vector<DWORD> argb;
 };
 
-inline PillowImage PillowRead(const std::string& path)
+// Pillow's reading of every file in one run: Pillow takes longer to load than a file to read.
+inline std::vector<PillowImage> PillowReadAll(const std::vector<std::string>& paths)
 {
     const std::string out = zvtest::RunPython(
         "import sys\nfrom PIL import Image\n"
-        "im = Image.open(sys.argv[1])\n"
-        "print(im.format, im.size[0], im.size[1])\n"
-        "print(' '.join(str((a << 24) | (r << 16) | (g << 8) | b) for r, g, b, a in im.convert('RGBA').getdata()))\n",
-        {path});
-    PillowImage image;
+        "for path in sys.argv[1:]:\n"
+        "    im = Image.open(path)\n"
+        "    print(im.format, im.size[0], im.size[1])\n"
+        "    print(' '.join(str((a << 24) | (r << 16) | (g << 8) | b) for r, g, b, a in im.convert('RGBA').getdata()))\n",
+        paths);
+    std::vector<PillowImage> images(paths.size());
     std::istringstream in(out);
-    in >> image.format >> image.width >> image.height;
-    unsigned long v = 0;
-    while (in >> v)
-        image.argb.push_back(DWORD(v));
-    return image;
+    for (PillowImage& image : images) {
+        std::string line;
+        std::getline(in, line);
+        std::istringstream head(line);
+        head >> image.format >> image.width >> image.height;
+        std::getline(in, line);
+        std::istringstream cells(line);
+        unsigned long v = 0;
+        while (cells >> v)
+            image.argb.push_back(DWORD(v));
+    }
+    return images;
+}
+
+inline PillowImage PillowRead(const std::string& path)
+{
+    return PillowReadAll({path})[0];
 }
 
 class BitmapFixture : public ViewChainFixture {

@@ -251,33 +251,39 @@ def db_from_cookbook(h, w, b, a):
     return 20 * np.log10(np.abs(measured)) - 20 * np.log10(np.abs(H) ** 2)
 )";
 
-// argv: cutoff, Q, impulse-response file (float32), a0 a1 a2 b1 b2 as read back. Prints the
-// largest difference from the cookbook biquad applied twice, the cookbook's peak and the
-// largest difference from the read-back biquad applied twice; how many samples differ from the
-// float32 sections with the read-back coefficients; the dB differences from the cookbook.
+// argv holds jobs of eight: cutoff, Q, impulse-response file (float32), a0 a1 a2 b1 b2 as read
+// back. Prints per job the largest difference from the cookbook biquad applied twice, the
+// cookbook's peak and the largest difference from the read-back biquad applied twice; how many
+// samples differ from the float32 sections with the read-back coefficients; the dB differences
+// from the cookbook. One run answers every job: scipy takes longer to load than a job takes.
 const char* kFilterModel = R"(
-w, q = float(sys.argv[1]), float(sys.argv[2])
-h32 = np.fromfile(sys.argv[3], dtype=np.float32)
-h = h32.astype(np.float64)
-coefs = [float(v) for v in sys.argv[4:9]]
-b, a = cookbook(w, q)
-ref = twice(b, a, len(h))
-print(np.max(np.abs(h - ref)), np.max(np.abs(ref)), np.max(np.abs(h - own(coefs, len(h)))))
-print(np.count_nonzero(sections32(coefs, len(h))[0].view(np.uint32) != h32.view(np.uint32)))
-print(' '.join('%.6f' % d for d in db_from_cookbook(h, w, b, a)))
+for j in range(1, len(sys.argv), 8):
+    argv = sys.argv[j:j + 8]
+    w, q = float(argv[0]), float(argv[1])
+    h32 = np.fromfile(argv[2], dtype=np.float32)
+    h = h32.astype(np.float64)
+    coefs = [float(v) for v in argv[3:8]]
+    b, a = cookbook(w, q)
+    ref = twice(b, a, len(h))
+    print(np.max(np.abs(h - ref)), np.max(np.abs(ref)), np.max(np.abs(h - own(coefs, len(h)))))
+    print(np.count_nonzero(sections32(coefs, len(h))[0].view(np.uint32) != h32.view(np.uint32)))
+    print(' '.join('%.6f' % d for d in db_from_cookbook(h, w, b, a)))
 )";
 
-// argv: cutoff, Q, a file of coefficient sets (5 float32 each), frames. Runs each set's two
-// sections in float32 and prints per set the same figures: the largest difference from the
-// cookbook, its peak, the largest difference from the set's own biquads, the dB differences.
+// argv holds jobs of four: cutoff, Q, a file of coefficient sets (5 float32 each), frames.
+// Runs each set's two sections in float32 and prints per job and set the same figures: the
+// largest difference from the cookbook, its peak, the largest difference from the set's own
+// biquads, the dB differences.
 const char* kCornerModel = R"(
-w, q, frames = float(sys.argv[1]), float(sys.argv[2]), int(sys.argv[4])
-sets = np.fromfile(sys.argv[3], dtype=np.float32).reshape(-1, 5)
-b, a = cookbook(w, q)
-ref = twice(b, a, frames)
-for c, h in zip(sets, sections32(sets, frames).astype(np.float64)):
-    print(np.max(np.abs(h - ref)), np.max(np.abs(ref)), np.max(np.abs(h - own(c, frames))),
-          ' '.join('%.6f' % d for d in db_from_cookbook(h, w, b, a)))
+for j in range(1, len(sys.argv), 4):
+    argv = sys.argv[j:j + 4]
+    w, q, frames = float(argv[0]), float(argv[1]), int(argv[3])
+    sets = np.fromfile(argv[2], dtype=np.float32).reshape(-1, 5)
+    b, a = cookbook(w, q)
+    ref = twice(b, a, frames)
+    for c, h in zip(sets, sections32(sets, frames).astype(np.float64)):
+        print(np.max(np.abs(h - ref)), np.max(np.abs(ref)), np.max(np.abs(h - own(c, frames))),
+              ' '.join('%.6f' % d for d in db_from_cookbook(h, w, b, a)))
 )";
 
 class BiquadFilterTest : public CodeBuildFixture {
@@ -391,7 +397,9 @@ TEST_F(BiquadFilterTest, TheLowPassFilterRunsLikeTwoCookbookSections)
     struct Case {
         float w, q;
     };
-    for (const Case& c : {Case{0.1f, 0.707f}, Case{0.25f, 2.0f}, Case{0.04f, 1.0f}}) {
+    const Case cases[] = {{0.1f, 0.707f}, {0.25f, 2.0f}, {0.04f, 1.0f}};
+    std::vector<std::string> args;  // every case's job for one run of the model
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "w " << c.w << " Q " << c.q);
         std::vector<float*> in;
         CInstLowPassFilter* filter = Build<CInstLowPassFilter>(lowPassSymbol.get(), &in);
@@ -419,14 +427,18 @@ TEST_F(BiquadFilterTest, TheLowPassFilterRunsLikeTwoCookbookSections)
             EXPECT_NEAR(v, expected[k], bound.coefs[k]) << names[k];
             readBack.push_back(FormatString("%.9g", double(v)).str());
         }
-        if (!scipy)
-            continue;
-        zvtest::WriteAll(dir.File("h"), std::vector<BYTE>(reinterpret_cast<const BYTE*>(h.data()),
-                                                          reinterpret_cast<const BYTE*>(h.data() + h.size())));
-        std::vector<std::string> args = {FormatString("%.9g", double(c.w)).str(), FormatString("%.9g", double(c.q)).str(),
-                                         dir.File("h")};
+        const std::string file = dir.File("h" + std::to_string(args.size() / 8));
+        zvtest::WriteAll(file, std::vector<BYTE>(reinterpret_cast<const BYTE*>(h.data()),
+                                                 reinterpret_cast<const BYTE*>(h.data() + h.size())));
+        args.insert(args.end(), {FormatString("%.9g", double(c.w)).str(), FormatString("%.9g", double(c.q)).str(), file});
         args.insert(args.end(), readBack.begin(), readBack.end());
-        std::istringstream model32(zvtest::RunPython(std::string(kSectionModel) + kFilterModel, args));
+    }
+    if (!scipy)
+        GTEST_SKIP() << "scipy not installed: only the coefficients were checked";
+    std::istringstream model32(zvtest::RunPython(std::string(kSectionModel) + kFilterModel, args));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "w " << c.w << " Q " << c.q);
+        const SFilterBound bound = FilterBound(c.w, c.q);
         double cookbookError = 1, peak = 0, ownError = 1;
         int differing = -1;
         ASSERT_TRUE(model32 >> cookbookError >> peak >> ownError >> differing);
@@ -441,8 +453,6 @@ TEST_F(BiquadFilterTest, TheLowPassFilterRunsLikeTwoCookbookSections)
             EXPECT_LE(std::fabs(db), bound.db[k]) << "frequency " << kRatios[k] << " x the cutoff";
         }
     }
-    if (!scipy)
-        GTEST_SKIP() << "scipy not installed: only the coefficients were checked";
 }
 
 // The bound at work: the routine's arithmetic with every reciprocal at the largest and at the
@@ -465,6 +475,7 @@ TEST_F(BiquadFilterTest, TheTolerancesHoldAtBothEndsOfTheEstimateBound)
         {0.8f, 0.5f, 0.01f, 0.997f, false},
     };
     const int frames = 2048;
+    std::vector<std::string> args;  // every section case's job for one run of the model
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "w " << c.w << " Q " << c.q);
         const SFilterBound bound = FilterBound(c.w, c.q);
@@ -487,14 +498,22 @@ TEST_F(BiquadFilterTest, TheTolerancesHoldAtBothEndsOfTheEstimateBound)
         std::printf("w %.3g Q %.3g: worst coefficient |error| / tolerance %.4f %.4f %.4f %.4f %.4f\n", c.w, c.q,
                     worstCoef[0] / bound.coefs[0], worstCoef[1] / bound.coefs[1], worstCoef[2] / bound.coefs[2],
                     worstCoef[3] / bound.coefs[3], worstCoef[4] / bound.coefs[4]);
-        if (!c.sections || !scipy)
+        if (!c.sections)
             continue;
-        zvtest::WriteAll(dir.File("sets"), std::vector<BYTE>(reinterpret_cast<const BYTE*>(sets.data()),
-                                                             reinterpret_cast<const BYTE*>(sets.data() + sets.size())));
-        std::istringstream model32(zvtest::RunPython(std::string(kSectionModel) + kCornerModel,
-                                                     {FormatString("%.9g", double(c.w)).str(),
-                                                      FormatString("%.9g", double(c.q)).str(), dir.File("sets"),
-                                                      std::to_string(frames)}));
+        const std::string file = dir.File("sets" + std::to_string(args.size() / 4));
+        zvtest::WriteAll(file, std::vector<BYTE>(reinterpret_cast<const BYTE*>(sets.data()),
+                                                 reinterpret_cast<const BYTE*>(sets.data() + sets.size())));
+        args.insert(args.end(), {FormatString("%.9g", double(c.w)).str(), FormatString("%.9g", double(c.q)).str(), file,
+                                 std::to_string(frames)});
+    }
+    if (!scipy)
+        GTEST_SKIP() << "scipy not installed: only the coefficients were checked";
+    std::istringstream model32(zvtest::RunPython(std::string(kSectionModel) + kCornerModel, args));
+    for (const Case& c : cases) {
+        if (!c.sections)
+            continue;
+        SCOPED_TRACE(testing::Message() << "w " << c.w << " Q " << c.q);
+        const SFilterBound bound = FilterBound(c.w, c.q);
         double worstDb[4] = {0, 0, 0, 0}, worstImpulse = 0;
         for (int corner = 0; corner < 8; ++corner) {
             double cookbookError = 1, peak = 0, ownError = 1;
@@ -515,8 +534,6 @@ TEST_F(BiquadFilterTest, TheTolerancesHoldAtBothEndsOfTheEstimateBound)
                     c.w, c.q, worstDb[0], bound.db[0], worstDb[1], bound.db[1], worstDb[2], bound.db[2], worstDb[3],
                     bound.db[3], worstImpulse);
     }
-    if (!scipy)
-        GTEST_SKIP() << "scipy not installed: only the coefficients were checked";
 }
 
 TEST_F(BiquadFilterTest, ResonanceAtOrBelowZeroNeverPutsNaNIntoTheState)

@@ -61,24 +61,39 @@ protected:
     std::unique_ptr<CSymbol> splitSymbol;
 };
 
-// argv: wave file (float32), size, waves, maxc, mmpo, stack; prints the levels' floats as hex of
-// their bits, one level per line: the stacked one-pole pairs in float32, states carried on.
+// argv holds jobs, each a name and its arguments; one run answers every job, since numpy and
+// scipy take longer to load than a job takes.
+// mipmap: wave file (float32), size, waves, maxc, mmpo, stack, levels; prints the levels'
+// floats, one level per line: the stacked one-pole pairs in float32, states carried on.
+// cleared: wave file (float32); prints the wave with bins 513 .. 1022 of its FFT cleared.
 const char* kMipmapModel = R"(
 import sys, numpy as np
-from scipy.signal import lfilter
-x = np.fromfile(sys.argv[1], dtype='<f4')
-size, waves = int(sys.argv[2]), int(sys.argv[3])
-maxc, mmpo, stack, levels = float(sys.argv[4]), float(sys.argv[5]), int(sys.argv[6]), int(sys.argv[7])
-r = 1.0 / np.float32(mmpo)
-for i in range(levels):
-    F = np.float32(maxc / 2 ** (i * r))
-    k = np.float32(1 - np.exp(-0.00014247573696145124 * F))
-    y = x.copy()
-    for j in range(stack):
-        # s += (x - s) * k, as y[n] = (1-k) y[n-1] + k x[n], in float32
-        y = lfilter([k], [np.float32(1), np.float32(k - 1)], y.astype(np.float32)).astype(np.float32)
-        y = lfilter([k], [np.float32(1), np.float32(k - 1)], y).astype(np.float32)
-    print(' '.join(repr(float(v)) for v in y))
+def mipmap(argv):
+    from scipy.signal import lfilter
+    x = np.fromfile(argv[0], dtype='<f4')
+    size, waves = int(argv[1]), int(argv[2])
+    maxc, mmpo, stack, levels = float(argv[3]), float(argv[4]), int(argv[5]), int(argv[6])
+    r = 1.0 / np.float32(mmpo)
+    for i in range(levels):
+        F = np.float32(maxc / 2 ** (i * r))
+        k = np.float32(1 - np.exp(-0.00014247573696145124 * F))
+        y = x.copy()
+        for j in range(stack):
+            # s += (x - s) * k, as y[n] = (1-k) y[n-1] + k x[n], in float32
+            y = lfilter([k], [np.float32(1), np.float32(k - 1)], y.astype(np.float32)).astype(np.float32)
+            y = lfilter([k], [np.float32(1), np.float32(k - 1)], y).astype(np.float32)
+        print(' '.join(repr(float(v)) for v in y))
+def cleared(argv):
+    x = np.fromfile(argv[0], dtype='<f4').astype(np.float64)
+    X = np.fft.fft(x)
+    X[513:1023] = 0
+    print(' '.join(repr(float(v)) for v in np.fft.ifft(X).real))
+j = 1
+while j < len(sys.argv):
+    if sys.argv[j] == 'mipmap':
+        mipmap(sys.argv[j + 1:j + 8]); j += 8
+    else:
+        cleared(sys.argv[j + 1:j + 2]); j += 2
 )";
 
 }  // namespace
@@ -140,28 +155,22 @@ TEST_F(MemSplittersTest, MipmapLevelsMatchAFloat32ModelAndRebuildsMoveReadersFir
     for (int p = 0; p < 40; ++p)
         ASSERT_EQ(std::memcmp(mip->GetParts()[p]->m_pData, buffer.data() + (p % waves) * size, size * 4), 0) << p;
 
-    // Stacked filters against the float32 model; 9 acts as 5 and -2 as 0.
-    if (zvtest::HavePythonModule("scipy")) {
-        zvtest::TempDir dir;
+    // Stacked filters against the float32 model; 9 acts as 5 and -2 as 0. The levels are kept
+    // and compared once the model has answered every job in one run.
+    const bool scipy = zvtest::HavePythonModule("scipy"), numpy = scipy || zvtest::HavePythonModule("numpy");
+    zvtest::TempDir dir;
+    std::vector<std::string> args;
+    const int stacks[] = {2, 9};
+    std::vector<std::vector<float>> stacked;  // levels 0 .. 2 for each of stacks
+    if (scipy) {
         zvtest::WriteAll(dir.File("w"), std::vector<BYTE>(reinterpret_cast<const BYTE*>(buffer.data()),
                                                           reinterpret_cast<const BYTE*>(buffer.data() + buffer.size())));
-        for (int asked : {2, 9}) {
-            SCOPED_TRACE(asked);
+        for (int asked : stacks) {
             stack->m_int = asked;
             Trigger(mip, 0);
-            std::istringstream model(zvtest::RunPython(
-                kMipmapModel, {dir.File("w"), std::to_string(size), std::to_string(waves), "15000", "1",
-                               std::to_string(std::min(asked, 5)), "3"}));
-            for (int level = 0; level < 3; ++level) {
-                double worst = 0;
-                for (int v = 0; v < size * waves; ++v) {
-                    double want = 0;
-                    ASSERT_TRUE(model >> want);
-                    worst = std::max(worst, std::fabs(mip->GetLevelBlock()[level * size * waves + v] - want));
-                }
-                // lfilter's float32 recursion rounds differently from the two-step update.
-                EXPECT_LT(worst, 1e-5) << "level " << level;
-            }
+            stacked.emplace_back(mip->GetLevelBlock(), mip->GetLevelBlock() + 3 * size * waves);
+            args.insert(args.end(), {"mipmap", dir.File("w"), std::to_string(size), std::to_string(waves), "15000", "1",
+                                     std::to_string(std::min(asked, 5)), "3"});
         }
         stack->m_int = -2;
         Trigger(mip, 0);
@@ -169,24 +178,41 @@ TEST_F(MemSplittersTest, MipmapLevelsMatchAFloat32ModelAndRebuildsMoveReadersFir
     }
 
     // temp at level 0: bins 513 .. 1022 cleared, as numpy's FFT does it.
-    if (zvtest::HavePythonModule("numpy")) {
-        zvtest::TempDir dir;
-        zvtest::WriteAll(dir.File("w"), std::vector<BYTE>(reinterpret_cast<const BYTE*>(buffer.data()),
-                                                          reinterpret_cast<const BYTE*>(buffer.data() + size)));
+    std::vector<float> cleared;
+    if (numpy) {
+        zvtest::WriteAll(dir.File("w0"), std::vector<BYTE>(reinterpret_cast<const BYTE*>(buffer.data()),
+                                                           reinterpret_cast<const BYTE*>(buffer.data() + size)));
         temp->m_bool = true;
         Trigger(mip, 0);
-        std::istringstream model(zvtest::RunPython(
-            "import sys, numpy as np\nx = np.fromfile(sys.argv[1], dtype='<f4').astype(np.float64)\n"
-            "X = np.fft.fft(x)\nX[513:1023] = 0\nprint(' '.join(repr(float(v)) for v in np.fft.ifft(X).real))\n",
-            {dir.File("w")}));
-        double worst = 0;
-        for (int v = 0; v < size; ++v) {
-            double want = 0;
-            ASSERT_TRUE(model >> want);
-            worst = std::max(worst, std::fabs(mip->GetLevelBlock()[v] - want));
-        }
-        EXPECT_LT(worst, 1e-6);
+        cleared.assign(mip->GetLevelBlock(), mip->GetLevelBlock() + size);
+        args.insert(args.end(), {"cleared", dir.File("w0")});
         temp->m_bool = false;
+    }
+
+    if (!args.empty()) {
+        std::istringstream model(zvtest::RunPython(kMipmapModel, args));
+        for (size_t i = 0; i < stacked.size(); ++i) {
+            SCOPED_TRACE(stacks[i]);
+            for (int level = 0; level < 3; ++level) {
+                double worst = 0;
+                for (int v = 0; v < size * waves; ++v) {
+                    double want = 0;
+                    ASSERT_TRUE(model >> want);
+                    worst = std::max(worst, std::fabs(stacked[i][level * size * waves + v] - want));
+                }
+                // lfilter's float32 recursion rounds differently from the two-step update.
+                EXPECT_LT(worst, 1e-5) << "level " << level;
+            }
+        }
+        if (numpy) {
+            double worst = 0;
+            for (int v = 0; v < size; ++v) {
+                double want = 0;
+                ASSERT_TRUE(model >> want);
+                worst = std::max(worst, std::fabs(cleared[v] - want));
+            }
+            EXPECT_LT(worst, 1e-6);
+        }
     }
 
     // A rebuild under a reader: told of the old part after the trigger, so the list is empty
