@@ -3,6 +3,8 @@
 // version 1, unresolvable slots and indices, and records that cannot be written.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
 #include "tests/model/ModelTestSupport.h"
@@ -12,27 +14,44 @@ using namespace modeltest;
 
 namespace {
 
-// argv[1]: JSON list of link records, each {"bends": [[x, y], ...] or "skip": n, "ss", "oi",
-// "es", "ii" and optionally "sp", "ep"}. Prints the hex of the records one after another.
+// Each argv: JSON list of link records, each {"bends": [[x, y], ...] or "skip": n, "ss", "oi",
+// "es", "ii" and optionally "sp", "ep"}. Prints per argv the hex of its records one after
+// another, on a line.
 const char* kLinkEncoder = R"(
 import json
-out = b''
-for r in json.loads(sys.argv[1]):
-    if 'skip' in r:
-        out += struct.pack('<H', r['skip'])
-    else:
-        out += struct.pack('<B', len(r['bends']))
-        for x, y in r['bends']:
-            out += struct.pack('<BB', x, y)
-    out += struct.pack('<hBhB', r['ss'], r['oi'], r['es'], r['ii'])
-    if 'sp' in r:
-        out += struct.pack('<BB', r['sp'], r['ep'])
-print(out.hex())
+for records in sys.argv[1:]:
+    out = b''
+    for r in json.loads(records):
+        if 'skip' in r:
+            out += struct.pack('<H', r['skip'])
+        else:
+            out += struct.pack('<B', len(r['bends']))
+            for x, y in r['bends']:
+                out += struct.pack('<BB', x, y)
+        out += struct.pack('<hBhB', r['ss'], r['oi'], r['es'], r['ii'])
+        if 'sp' in r:
+            out += struct.pack('<BB', r['sp'], r['ep'])
+    print(out.hex())
 )";
+
+// The encoder's bytes for every list in one run: the interpreter takes longer to start than a
+// list takes to encode.
+std::vector<std::vector<BYTE>> EncodeAll(const std::vector<std::string>& jsons)
+{
+    std::istringstream lines(zvtest::RunPython(std::string(PythonArchive()) + kLinkEncoder, jsons));
+    std::vector<std::vector<BYTE>> encoded;
+    std::string line;
+    for (size_t i = 0; i < jsons.size(); ++i) {
+        line.clear();
+        std::getline(lines, line);
+        encoded.push_back(FromHex(line));
+    }
+    return encoded;
+}
 
 std::vector<BYTE> Encode(const std::string& json)
 {
-    return FromHex(zvtest::RunPython(std::string(PythonArchive()) + kLinkEncoder, {json}));
+    return EncodeAll({json})[0];
 }
 
 class LinkRecordTest : public ModuleFixture {
@@ -197,14 +216,18 @@ TEST_F(LinkRecordTest, UnresolvableEndsAreDroppedWithTheSystemsMessages)
         {0, 1, 1, 0, {}},    // output index past the start component's outputs
         {0, 255, 1, 255, {}},
     };
-    for (const Case& e : cases) {
+    std::vector<std::string> jsons;
+    for (const Case& e : cases)
+        jsons.push_back("[{\"bends\": [[1, 2]], \"ss\": " + std::to_string(e.startSlot) +
+                        ", \"oi\": " + std::to_string(e.outIndex) + ", \"es\": " + std::to_string(e.endSlot) +
+                        ", \"ii\": " + std::to_string(e.inIndex) + ", \"sp\": 0, \"ep\": 0}]");
+    const std::vector<std::vector<BYTE>> encoded = EncodeAll(jsons);
+    for (size_t i = 0; i < jsons.size(); ++i) {
+        const Case& e = cases[i];
         SCOPED_TRACE(testing::Message() << e.startSlot << "/" << e.outIndex << " -> " << e.endSlot << "/"
                                         << e.inIndex);
         CMessageRecorder messages;
-        std::string json = "[{\"bends\": [[1, 2]], \"ss\": " + std::to_string(e.startSlot) +
-                           ", \"oi\": " + std::to_string(e.outIndex) + ", \"es\": " + std::to_string(e.endSlot) +
-                           ", \"ii\": " + std::to_string(e.inIndex) + ", \"sp\": 0, \"ep\": 0}]";
-        std::vector<CLink*> l = ReadLinks(Encode(json), 1, 80);
+        std::vector<CLink*> l = ReadLinks(encoded[i], 1, 80);
         EXPECT_TRUE(l.empty());
         EXPECT_EQ(left, 0);
         std::vector<std::string> shown;

@@ -67,23 +67,25 @@ protected:
     std::unique_ptr<CSymbol> sourceSymbol;
 };
 
-// Reads float32 values from argv[1]; prints Max index and value (first of equal maxima, from
-// 0.0), then the Log, Norm (minimum from 1e6, maximum from -1e6; equal values give 0) and
-// sorted graphs and the long-double sum, each on a line.
+// Reads float32 values from each file named in argv; prints per file Max index and value
+// (first of equal maxima, from 0.0), then the Log, Norm (minimum from 1e6, maximum from -1e6;
+// equal values give 0) and sorted graphs and the long-double sum, each on a line. One run for
+// every file: numpy takes longer to load than a graph takes.
 const char* kGraphModel = R"(
 import sys, numpy as np
-x = np.fromfile(sys.argv[1], dtype='<f4')
-idx, mx = 0, np.float32(0)
-for i, v in enumerate(x):
-    if v > mx: idx, mx = i, v
-print(idx, repr(float(mx)))
-with np.errstate(divide='ignore', invalid='ignore'):
-    print(' '.join(repr(float(v)) for v in (np.float32(20) * np.log10(x)).astype(np.float32)))
-lo = np.float32(min(1e6, float(x.min()))); hi = np.float32(max(-1e6, float(x.max())))
-s = np.float32(1) / np.float32(hi - lo) if hi != lo else np.float32(0)
-print(' '.join(repr(float(v)) for v in ((x - lo) * s).astype(np.float32)))
-print(' '.join(repr(float(v)) for v in np.sort(x)))
-print(repr(float(np.float32(np.sum(x.astype(np.longdouble))))))
+for path in sys.argv[1:]:
+    x = np.fromfile(path, dtype='<f4')
+    idx, mx = 0, np.float32(0)
+    for i, v in enumerate(x):
+        if v > mx: idx, mx = i, v
+    print(idx, repr(float(mx)))
+    with np.errstate(divide='ignore', invalid='ignore'):
+        print(' '.join(repr(float(v)) for v in (np.float32(20) * np.log10(x)).astype(np.float32)))
+    lo = np.float32(min(1e6, float(x.min()))); hi = np.float32(max(-1e6, float(x.max())))
+    s = np.float32(1) / np.float32(hi - lo) if hi != lo else np.float32(0)
+    print(' '.join(repr(float(v)) for v in ((x - lo) * s).astype(np.float32)))
+    print(' '.join(repr(float(v)) for v in np.sort(x)))
+    print(repr(float(np.float32(np.sum(x.astype(np.longdouble))))))
 )";
 
 std::vector<float> Line(std::istream& in)
@@ -121,13 +123,17 @@ TEST_F(GraphComponentsTest, ReducersAndTransformsMatchNumpy)
         {-3, -1, -2}, {1, 5, 5}, {1, 10, 100}, {2, 4, 6}, {2, 3000000}, {7, 7, 7}, {0.1f, 3.5f, -2.25f, 1e-7f, 16777216, 1, 1},
     };
     zvtest::TempDir dir;
+    std::vector<std::string> files;
+    for (const std::vector<float>& g : graphs) {
+        files.push_back(dir.File("g" + std::to_string(files.size())));
+        zvtest::WriteAll(files.back(), std::vector<BYTE>(reinterpret_cast<const BYTE*>(g.data()),
+                                                         reinterpret_cast<const BYTE*>(g.data() + g.size())));
+    }
+    std::istringstream model(zvtest::RunPython(kGraphModel, files));
     for (const std::vector<float>& g : graphs) {
         SCOPED_TRACE(testing::Message() << "graph of " << g.size() << " from " << g[0]);
         for (CValueSource* s : sources)
             s->SetGraph(g);
-        zvtest::WriteAll(dir.File("g"), std::vector<BYTE>(reinterpret_cast<const BYTE*>(g.data()),
-                                                          reinterpret_cast<const BYTE*>(g.data() + g.size())));
-        std::istringstream model(zvtest::RunPython(kGraphModel, {dir.File("g")}));
         int index = -1;
         float maximum = -1;
         model >> index >> maximum;
