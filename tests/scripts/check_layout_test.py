@@ -3,11 +3,14 @@
 toolkit header outside platform/, a folder the Layout does not list, a project header included
 relative to its file or in angle brackets, a Layout cycle of folders that are not one library,
 and a link line against the Layout each fail."""
+import contextlib
+import io
 import os
+import runpy
 import shutil
-import subprocess
 import sys
 import tempfile
+import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -54,10 +57,33 @@ def run(files, readme=README):
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
             with open(os.path.join(root, path), "w") as f:
                 f.write(text)
-        done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
-        return done.returncode, done.stdout
+        return check(root)
     finally:
         shutil.rmtree(root)
+
+
+def check(root):
+    """The script's exit status and what it printed, run on root as `check-layout root` runs it,
+    in this interpreter: a new interpreter for each of the trees cost more than the checks."""
+    out = io.StringIO()
+    argv = sys.argv
+    sys.argv = [SCRIPT, root]
+    try:
+        with contextlib.redirect_stdout(out):
+            runpy.run_path(SCRIPT, run_name="__main__")
+        code = 0
+    except SystemExit as e:
+        if e.code is None or isinstance(e.code, int):
+            code = e.code or 0
+        else:
+            print(e.code, file=sys.stderr)  # sys.exit("message") prints it on stderr, status 1
+            code = 1
+    except Exception:
+        out.write(traceback.format_exc())
+        code = 1
+    finally:
+        sys.argv = argv
+    return code, out.getvalue()
 
 
 def main():
@@ -120,9 +146,9 @@ def main():
                                                "target_link_libraries(player PRIVATE zv_core PkgConfig::ZV_JACK)\n"}), 1,
            "app/CMakeLists.txt:2: player links PkgConfig::ZV_JACK, the platform's to link")
 
-    done = subprocess.run([sys.executable, SCRIPT, REPO], capture_output=True, text=True)
-    if done.returncode != 0:
-        failures.append("the repository breaks its own Layout:\n" + done.stdout)
+    code, out = check(REPO)
+    if code != 0:
+        failures.append("the repository breaks its own Layout:\n" + out)
 
     for f in failures:
         print(f)
