@@ -150,37 +150,46 @@ TEST_F(DisplayTest, FftSizesFollowTheLargestPowerOfTwo)
 // their own range (which cancels any fixed scaling of the transform).
 TEST_F(DisplayTest, SpectrumMatchesNumpy)
 {
+    // argv holds jobs of three (values, normalise, input as hex); one run answers them all, as
+    // numpy takes longer to load than a transform takes.
     const std::string script = R"(
 import sys, struct, numpy as np
-n, normalise = int(sys.argv[1]), sys.argv[2] == '1'
-x = np.frombuffer(bytes.fromhex(sys.argv[3]), dtype='<f4')
-m = 1
-while m * 2 <= n and m < 4096: m *= 2
-x = x[:m].astype(np.float32)
-if normalise:
-    lo, hi = np.float32(x.min()), np.float32(x.max())
-    x = (lo + (x - lo) / (hi - lo)).astype(np.float32)
-mag = np.abs(np.fft.fft(x.astype(np.float64))).astype(np.float32)[:m // 2]
-db = (np.float32(20) * np.log10(mag)).astype(np.float32)
-p = (db - db.min()) / (db.max() - db.min())
-print(int(np.argmax(db)))
-print(' '.join(repr(float(v)) for v in p))
+for j in range(1, len(sys.argv), 3):
+    n, normalise = int(sys.argv[j]), sys.argv[j + 1] == '1'
+    x = np.frombuffer(bytes.fromhex(sys.argv[j + 2]), dtype='<f4')
+    m = 1
+    while m * 2 <= n and m < 4096: m *= 2
+    x = x[:m].astype(np.float32)
+    if normalise:
+        lo, hi = np.float32(x.min()), np.float32(x.max())
+        x = (lo + (x - lo) / (hi - lo)).astype(np.float32)
+    mag = np.abs(np.fft.fft(x.astype(np.float64))).astype(np.float32)[:m // 2]
+    db = (np.float32(20) * np.log10(mag)).astype(np.float32)
+    p = (db - db.min()) / (db.max() - db.min())
+    print(int(np.argmax(db)))
+    print(' '.join(repr(float(v)) for v in p))
 )";
     const struct {
         int typeId;
         int values;
     } cases[] = {{TypeId::FFTDisplay, 1000}, {TypeId::FFTDisplay, 5000}, {TypeId::FFTDisplayLogged, 700}};
+    std::vector<std::string> args;
+    for (const auto& c : cases) {
+        args.insert(args.end(), {std::to_string(c.values), c.typeId == TypeId::FFTDisplay ? "1" : "0",
+                                 FloatsHex(Noise(c.values, 11 + c.values))});
+    }
+    std::istringstream model(zvtest::RunPython(script, args));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.values);
         auto* fft = MakeId<CInstFFTDisplay>(c.typeId);
         const std::vector<float> input = Noise(c.values, 11 + c.values);
         GraphInto(fft, input);
         fft->L2R_TriggerId(engine.NewCallId(), 0);
-        const std::string out = zvtest::RunPython(
-            script, {std::to_string(c.values), c.typeId == TypeId::FFTDisplay ? "1" : "0", FloatsHex(input)});
-        const size_t eol = out.find('\n');
-        const int peak = std::stoi(out.substr(0, eol));
-        const std::vector<float> expected = ParseFloats(out.substr(eol + 1));
+        std::string peakLine, pointsLine;
+        std::getline(model, peakLine);
+        std::getline(model, pointsLine);
+        const int peak = std::stoi(peakLine);
+        const std::vector<float> expected = ParseFloats(pointsLine);
         const std::vector<float> got = fft->GetPoints();
         ASSERT_EQ(got.size(), expected.size());
         // Float32 decibels of one input agree to a few units in the last place; over a range
