@@ -327,8 +327,11 @@ class DesktopTest(unittest.TestCase):
     def one_box(self, title, player):
         """Waits for the message box of that caption; checks it is the only one and answers its
         window."""
-        boxes = wait_until(lambda: windows("^%s$" % title) or player.process.poll() is not None,
-                           "a message box " + title)
+        try:
+            boxes = wait_until(lambda: windows("^%s$" % title) or player.process.poll() is not None,
+                               "a message box " + title)
+        except AssertionError as e:
+            raise AssertionError("%s; the player said:\n%s" % (e, player.text()))
         self.assertIsNone(player.process.poll(), player.text())
         # A second box of the same failure would be mapped with it or right after it.
         time.sleep(1.0)
