@@ -18,11 +18,6 @@ namespace {
 // The schematic's extent in grid squares.
 const float kSchematicSquares = 255.0f;
 
-CRect Normalised(CPoint a, CPoint b)
-{
-    return CRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
-}
-
 std::vector<CSchPointF> ToPointList(const std::vector<gdip::PointF>& points)
 {
     std::vector<CSchPointF> list;
@@ -47,7 +42,22 @@ bool IsRetypablePinConnector(const CSchItemRef& item, int connector)
 
 }  // namespace
 
-// ----- points -----
+// ----- points and keys -----
+
+bool CSchematicWnd::ShiftHeld(UINT flags)
+{
+    return (flags & MK_SHIFT) != 0 || gui::GetKeyState(VK_SHIFT) < 0;
+}
+
+bool CSchematicWnd::CtrlHeld(UINT flags)
+{
+    return (flags & MK_CONTROL) != 0 || gui::GetKeyState(VK_CONTROL) < 0;
+}
+
+CRect CSchematicWnd::SpannedRect(CPoint a, CPoint b)
+{
+    return CRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+}
 
 CPoint CSchematicWnd::ClampDragPoint(CPoint point) const
 {
@@ -87,7 +97,7 @@ bool CSchematicWnd::BeginEditGesture(UINT flags, CPoint point)
     // Every gesture here changes the design or its selection.
     if (!m_bAllowEdit)
         return false;
-    const bool shift = (flags & MK_SHIFT) != 0 || gui::GetKeyState(VK_SHIFT) < 0;
+    const bool shift = ShiftHeld(flags);
     const float zoom = m_modifier.GetZoom();
     const gdip::PointF s = ToSchematic(point);
     const CSchItemRef item = ItemAt(point);
@@ -133,7 +143,7 @@ bool CSchematicWnd::BeginEditGesture(UINT flags, CPoint point)
             return false;
         if (item.GetCaptionBox(this, zoom).Contains(s.X, s.Y)) {
             // A caption opens its editor; an empty one only with Ctrl (it is then a name to give).
-            const bool ctrl = (flags & MK_CONTROL) != 0 || gui::GetKeyState(VK_CONTROL) < 0;
+            const bool ctrl = CtrlHeld(flags);
             if (item.GetCaption().IsEmpty() && !ctrl)
                 return false;
             m_captionHover = item;
@@ -173,7 +183,7 @@ bool CSchematicWnd::BeginEditGesture(UINT flags, CPoint point)
 void CSchematicWnd::PressOnPropertiesButton(UINT flags, const CSchItemRef& item)
 {
     RebuildBackBuffer();
-    const bool ctrl = (flags & MK_CONTROL) != 0 || gui::GetKeyState(VK_CONTROL) < 0;
+    const bool ctrl = CtrlHeld(flags);
     if (ctrl) {
         // Shown: the pin flips; not shown: they open pinned, and a double click keeps them so.
         if (item.IsPropertiesShown()) {
@@ -208,8 +218,8 @@ bool CSchematicWnd::PressOnLink(UINT flags, CPoint point)
     }
     if (found.IsNull())
         return false;
-    const bool ctrl = (flags & MK_CONTROL) != 0 || gui::GetKeyState(VK_CONTROL) < 0;
-    const bool shift = (flags & MK_SHIFT) != 0 || gui::GetKeyState(VK_SHIFT) < 0;
+    const bool ctrl = CtrlHeld(flags);
+    const bool shift = ShiftHeld(flags);
     if (ctrl) {
         const CSchLinkCandidate ends = found.GetLinkCandidate();
         m_linkHover = CSchLinkRef();
@@ -251,6 +261,19 @@ void CSchematicWnd::BeginRubberBand()
     m_selectionSnapshot = m_modifier.GetSelection();
     m_holder = CSchItemRef();
     m_rubberBand.SetRectEmpty();
+}
+
+void CSchematicWnd::SelectInRubberBand(UINT flags, CPoint point)
+{
+    m_rubberBand = SpannedRect(m_pressPoint, point);
+    const gdip::PointF a = ToSchematic(m_rubberBand.TopLeft());
+    const gdip::PointF b = ToSchematic(m_rubberBand.BottomRight());
+    const CRect band(int(std::lround(a.X)), int(std::lround(a.Y)), int(std::lround(b.X)), int(std::lround(b.Y)));
+    m_modifier.GetSelection() = m_selectionSnapshot;
+    if (GetAppSettings().m_dragSelectEnclose)
+        m_modifier.SelectInRectEnclosed(band, ShiftHeld(flags));
+    else
+        m_modifier.SelectInRectTouched(band, ShiftHeld(flags));
 }
 
 void CSchematicWnd::BeginDragDrop(CPoint point)
@@ -355,19 +378,10 @@ bool CSchematicWnd::ContinueEditGesture(UINT flags, CPoint point)
         return true;
     }
     if (m_bRubberBand) {
-        const bool shift = (flags & MK_SHIFT) != 0 || gui::GetKeyState(VK_SHIFT) < 0;
         CRect oldSel;
         GetSelectionClientRect(oldSel, true);
         const CRect oldBand = m_rubberBand;
-        m_rubberBand = Normalised(m_pressPoint, point);
-        const gdip::PointF a = ToSchematic(m_rubberBand.TopLeft());
-        const gdip::PointF b = ToSchematic(m_rubberBand.BottomRight());
-        const CRect band(int(std::lround(a.X)), int(std::lround(a.Y)), int(std::lround(b.X)), int(std::lround(b.Y)));
-        m_modifier.GetSelection() = m_selectionSnapshot;
-        if (GetAppSettings().m_dragSelectEnclose)
-            m_modifier.SelectInRectEnclosed(band, shift);
-        else
-            m_modifier.SelectInRectTouched(band, shift);
+        SelectInRubberBand(flags, point);
         CRect newSel;
         GetSelectionClientRect(newSel, true);
         CRect area, bands, grownOld = oldBand, grownNew = m_rubberBand;
@@ -400,7 +414,7 @@ bool CSchematicWnd::ContinueEditGesture(UINT flags, CPoint point)
         } else if (connector >= 0) {
             m_bLinkTargetValid = false;
         }
-        const CRect oldLine = Normalised(m_linkStart, m_currentPoint);
+        const CRect oldLine = SpannedRect(m_linkStart, m_currentPoint);
         m_currentPoint = point;
         const gdip::RectF oldRing = m_targetRing.GetRect();
         const bool ringOn = !ring.IsEmptyArea() && m_bLinkTargetValid;
@@ -412,7 +426,7 @@ bool CSchematicWnd::ContinueEditGesture(UINT flags, CPoint point)
         UpdateCursor(flags, point);
         const int grow = int(zoom) + 2;
         CRect area;
-        area.UnionRect(oldLine, Normalised(m_linkStart, point));
+        area.UnionRect(oldLine, SpannedRect(m_linkStart, point));
         area.InflateRect(grow, grow);
         RedrawRect(area);
         return true;
@@ -450,16 +464,7 @@ bool CSchematicWnd::EndEditGesture(UINT flags, CPoint point)
         return true;
     }
     if (m_bRubberBand) {
-        const bool shift = (flags & MK_SHIFT) != 0 || gui::GetKeyState(VK_SHIFT) < 0;
-        m_rubberBand = Normalised(m_pressPoint, point);
-        const gdip::PointF a = ToSchematic(m_rubberBand.TopLeft());
-        const gdip::PointF b = ToSchematic(m_rubberBand.BottomRight());
-        const CRect band(int(std::lround(a.X)), int(std::lround(a.Y)), int(std::lround(b.X)), int(std::lround(b.Y)));
-        m_modifier.GetSelection() = m_selectionSnapshot;
-        if (GetAppSettings().m_dragSelectEnclose)
-            m_modifier.SelectInRectEnclosed(band, shift);
-        else
-            m_modifier.SelectInRectTouched(band, shift);
+        SelectInRubberBand(flags, point);
         m_selectionSnapshot.clear();
         m_rubberBand.SetRectEmpty();
         m_bRubberBand = false;
@@ -642,7 +647,7 @@ bool CSchematicWnd::EditRightPress(UINT flags, CPoint point)
             TrackContextMenu(kSchContextMenuId, kSchMenuReceiverOrder, point);
             return true;
         }
-        const bool shift = (flags & MK_SHIFT) != 0 || gui::GetKeyState(VK_SHIFT) < 0;
+        const bool shift = ShiftHeld(flags);
         if (shift) {
             m_modifier.ToggleSelected(item);
             RedrawNow();

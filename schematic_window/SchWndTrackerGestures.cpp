@@ -18,22 +18,28 @@
 #include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchematicWnd.h"
 
-namespace {
-
-CRect TrackerBand(CPoint a, CPoint b)
-{
-    return CRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
-}
-
-bool TrackerCtrl(UINT flags) { return (flags & MK_CONTROL) != 0 || gui::GetKeyState(VK_CONTROL) < 0; }
-
-bool TrackerShift(UINT flags) { return (flags & MK_SHIFT) != 0 || gui::GetKeyState(VK_SHIFT) < 0; }
-
-}  // namespace
-
 bool CSchematicWnd::IsPanelShownForEdit(const CSchItemRef& item) const
 {
     return item.IsModule() && item.IsModulePanelVisible() && !item.IsPanelEditOff() && m_modifier.IsSelected(item);
+}
+
+void CSchematicWnd::FollowTrackerModule(const CSchItemRef& item)
+{
+    if (m_tracker.GetModule() == item)
+        m_tracker.Attach(item);
+    else
+        m_tracker.Reset(item);
+}
+
+void CSchematicWnd::SelectInTrackerBand(UINT flags, CPoint point)
+{
+    const float zoom = m_modifier.GetZoom();
+    const CRect band = SpannedRect(m_trackerPress, TrackerPoint(point));
+    m_tracker.SelectList(m_trackerSnapshot, false);
+    if (GetAppSettings().m_dragSelectEnclose)
+        m_tracker.SelectEnclosed(band.left, band.top, band.right, band.bottom, zoom, ShiftHeld(flags));
+    else
+        m_tracker.SelectTouching(band.left, band.top, band.right, band.bottom, zoom, ShiftHeld(flags));
 }
 
 CPoint CSchematicWnd::TrackerPoint(CPoint point) const
@@ -57,12 +63,7 @@ bool CSchematicWnd::BeginTrackerGesture(UINT flags, CPoint point, const CSchItem
 {
     if (!m_bAllowEdit || !IsPanelShownForEdit(item))
         return false;
-    // The tracker follows the module whose panel is pressed; its own module keeps the
-    // panel selection.
-    if (m_tracker.GetModule() == item)
-        m_tracker.Attach(item);
-    else
-        m_tracker.Reset(item);
+    FollowTrackerModule(item);
     const float zoom = m_modifier.GetZoom();
     if (zoom <= 0.0f)
         return false;
@@ -113,7 +114,7 @@ bool CSchematicWnd::BeginTrackerGesture(UINT flags, CPoint point, const CSchItem
         RedrawRect(area);
         // Shift may have taken the object out of the selection: nothing to drag then. (Alt
         // may have picked one below it, which is then the one dragged.)
-        if (selection.empty() || (TrackerShift(flags) && !selected))
+        if (selection.empty() || (ShiftHeld(flags) && !selected))
             return true;
         SetCapture();
         m_bTrackerGesture = true;
@@ -126,7 +127,7 @@ bool CSchematicWnd::BeginTrackerGesture(UINT flags, CPoint point, const CSchItem
     }
 
     // The panel's empty part: the tracker's rubber band.
-    if (!TrackerShift(flags))
+    if (!ShiftHeld(flags))
         m_tracker.SelectList({}, false);
     SetCapture();
     m_bTrackerGesture = true;
@@ -178,16 +179,10 @@ bool CSchematicWnd::ContinueTrackerGesture(UINT flags, CPoint point)
     }
 
     if (m_bTrackerRubberBand) {
-        const bool shift = TrackerShift(flags);
         const CRect oldBand = m_rubberBand;
         const CRect before = TrackerDirtyRect();
-        m_rubberBand = TrackerBand(m_pressPoint, point);
-        const CRect band = TrackerBand(m_trackerPress, TrackerPoint(point));
-        m_tracker.SelectList(m_trackerSnapshot, false);
-        if (GetAppSettings().m_dragSelectEnclose)
-            m_tracker.SelectEnclosed(band.left, band.top, band.right, band.bottom, zoom, shift);
-        else
-            m_tracker.SelectTouching(band.left, band.top, band.right, band.bottom, zoom, shift);
+        m_rubberBand = SpannedRect(m_pressPoint, point);
+        SelectInTrackerBand(flags, point);
         CRect grownOld = oldBand, grownNew = m_rubberBand, area;
         grownOld.InflateRect(2, 2);
         grownNew.InflateRect(2, 2);
@@ -201,7 +196,7 @@ bool CSchematicWnd::ContinueTrackerGesture(UINT flags, CPoint point)
     if (m_pTrackerMoveObject || m_bTrackerObjectsMoved) {
         const CPoint t = TrackerPoint(point);
         float dx = float(t.x - m_trackerPress.x), dy = float(t.y - m_trackerPress.y);
-        m_tracker.SnapOffset(dx, dy, zoom, !TrackerCtrl(flags), true);
+        m_tracker.SnapOffset(dx, dy, zoom, !CtrlHeld(flags), true);
         if (dx == m_trackerOffset.X && dy == m_trackerOffset.Y)
             return true;
         const CRect before = TrackerDirtyRect();
@@ -236,13 +231,7 @@ bool CSchematicWnd::EndTrackerGesture(UINT flags, CPoint point)
                 ApplyAction(new CSchSetViewAreaAction(&m_modifier, module, oldRect, newRect));
             }
         } else if (m_bTrackerRubberBand) {
-            const bool shift = TrackerShift(flags);
-            const CRect band = TrackerBand(m_trackerPress, TrackerPoint(point));
-            m_tracker.SelectList(m_trackerSnapshot, false);
-            if (GetAppSettings().m_dragSelectEnclose)
-                m_tracker.SelectEnclosed(band.left, band.top, band.right, band.bottom, zoom, shift);
-            else
-                m_tracker.SelectTouching(band.left, band.top, band.right, band.bottom, zoom, shift);
+            SelectInTrackerBand(flags, point);
         } else if (m_pTrackerMoveObject || m_bTrackerObjectsMoved) {
             const float dx = m_trackerOffset.X, dy = m_trackerOffset.Y;
             m_tracker.OffsetSelection(-dx, -dy, zoom);
@@ -284,10 +273,7 @@ bool CSchematicWnd::TrackerDoubleClick(UINT flags, CPoint point, const CSchItemR
     const float zoom = m_modifier.GetZoom();
     if (zoom <= 0.0f)
         return false;
-    if (m_tracker.GetModule() == item)
-        m_tracker.Attach(item);
-    else
-        m_tracker.Reset(item);
+    FollowTrackerModule(item);
     const CPoint t = TrackerPoint(point);
     if (!m_tracker.HitViewArea(t.x, t.y, zoom))
         return false;

@@ -243,6 +243,15 @@ public:
     // when no link lies under the point.
     bool PressOnLink(UINT flags, CPoint point);
     void BeginRubberBand();
+    // The rubber band spanning the press and point: the selection as it was at the band's
+    // start, with what the band encloses or touches ("Drag Select Enclose") added or toggled
+    // by Shift.
+    void SelectInRubberBand(UINT flags, CPoint point);
+    // The modifier keys of a mouse message, or held now.
+    static bool ShiftHeld(UINT flags);
+    static bool CtrlHeld(UINT flags);
+    // The rectangle with corners a and b, whichever way they lie.
+    static CRect SpannedRect(CPoint a, CPoint b);
     // A double click's editing meaning: enter a selected module (Ctrl: its properties), go to
     // the parent from empty space; right: to the parent, with Shift, Ctrl and Alt also the
     // plain view toggled. True when it took the click.
@@ -283,6 +292,10 @@ public:
     // module that holds the object, which is selected there. False when no object lies under
     // the point (or Ctrl is held): the double click then means what it means on the module.
     bool TrackerDoubleClick(UINT flags, CPoint point, const CSchItemRef& item);
+    // The tracker takes the item: its own module keeps the panel selection.
+    void FollowTrackerModule(const CSchItemRef& item);
+    // The tracker's rubber band spanning the press and point, as the schematic's.
+    void SelectInTrackerBand(UINT flags, CPoint point);
     // The tracker's point (pixels of the schematic at the zoom) of a client point.
     CPoint TrackerPoint(CPoint point) const;
     // The tracker's overlay rectangle for a drag, in client pixels.
