@@ -43,13 +43,6 @@ const char* const kEditArea = "2,2,12,2";
 const char* const kPopupArea = "2,6,12,2";
 const char* const kMenuArea = "2,10,12,2";
 
-void Xdotool(const std::string& args)
-{
-    int code = -1;
-    zvtest::RunCommand("xdotool " + args, &code);
-    EXPECT_EQ(code, 0) << "xdotool " << args;
-}
-
 // What a String or Int data component's output answers now.
 std::string TextOf(CInstCustom* component)
 {
@@ -200,12 +193,12 @@ TEST_F(PanelListsPlayerTest, ControlsOnTheFrontPanelAnswerAPersonsClicksAndKeys)
 
     {
         SCOPED_TRACE("Edit Control: clicked, typed into, left with Enter");
-        Xdotool("mousemove --sync " + At(5, 3) + " click 1");
+        zvtest::Xdo("mousemove --sync " + At(5, 3) + " click 1");
         CZVGuiEdit& box = edit->GetEditBox();
         ASSERT_TRUE(zvtest::RunGuiUntil([&] { return box.IsWindow() && box.HasFocus(); }));
-        Xdotool("type hello");
+        zvtest::Xdo("type hello");
         ASSERT_TRUE(zvtest::RunGuiUntil([&] { return edit->GetCurrentText() == CString("hello"); }));
-        Xdotool("key Return");
+        zvtest::Xdo("key Return");
         ASSERT_TRUE(zvtest::RunGuiUntil([&] { return !edit->GetEditBox().IsWindow(); }));
         EXPECT_EQ(TextOf(editText), "hello");
         EXPECT_EQ(RecordOf(edit), (std::vector<BYTE>{5, 'h', 'e', 'l', 'l', 'o'}));
@@ -213,13 +206,13 @@ TEST_F(PanelListsPlayerTest, ControlsOnTheFrontPanelAnswerAPersonsClicksAndKeys)
     {
         SCOPED_TRACE("Popup List Control: pressed, moved over the third item, released there");
         CZVGuiPopupList& list = popup->GetListWindow();
-        Xdotool("mousemove --sync " + At(5, 7) + " mousedown 1");
+        zvtest::Xdo("mousemove --sync " + At(5, 7) + " mousedown 1");
         ASSERT_TRUE(zvtest::RunGuiUntil([&] { return list.IsWindow() && list.IsWindowVisible(); }));
         const CRect w = list.GetWindowRect();
         const int y = w.top + 2 * list.m_itemHeight + list.m_itemHeight / 2;
-        Xdotool("mousemove --sync " + std::to_string(w.left + 10) + " " + std::to_string(y));
+        zvtest::Xdo("mousemove --sync " + std::to_string(w.left + 10) + " " + std::to_string(y));
         ASSERT_TRUE(zvtest::RunGuiUntil([&] { return list.m_hotItem == 2; }));
-        Xdotool("mouseup 1");
+        zvtest::Xdo("mouseup 1");
         ASSERT_TRUE(zvtest::RunGuiUntil([&] { return !list.IsWindow(); }));
         EXPECT_EQ(popup->GetCurrentText(), CString("blue"));
         EXPECT_EQ(TextOf(popupText), "blue");
@@ -228,7 +221,7 @@ TEST_F(PanelListsPlayerTest, ControlsOnTheFrontPanelAnswerAPersonsClicksAndKeys)
     }
     {
         SCOPED_TRACE("Drop List Control: its menu opened by a trigger, the second item picked");
-        Xdotool("mousemove --sync " + At(5, 11) + " click 1");
+        zvtest::Xdo("mousemove --sync " + At(5, 11) + " click 1");
         // The menu runs its own loop on this thread: the keys come from another one, once it
         // is open, as a person's hand would.
         std::atomic<bool> sent{false};

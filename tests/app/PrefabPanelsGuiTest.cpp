@@ -30,13 +30,6 @@ namespace {
 using gui::App;
 using zvtest::RunGuiUntil;
 
-void Xdotool(const std::string& args)
-{
-    int code = -1;
-    zvtest::RunCommand("xdotool " + args, &code);
-    EXPECT_EQ(code, 0) << "xdotool " << args;
-}
-
 // Client pixels of the window whose colour is within 40 of (r, g, b) on each channel: their
 // count and centre, as "count x y".
 const char kFindColour[] = R"(
@@ -77,7 +70,7 @@ protected:
     void TearDown() override
     {
         if (ready)
-            Xdotool("mouseup 1");
+            zvtest::Xdo("mouseup 1");
         gui::Window::ReleaseCapture();
         engine.m_pSchematicWnd = nullptr;
         window.reset();
@@ -153,9 +146,9 @@ protected:
         CPoint p(x, y);
         window->ClientToScreen(&p);
         // Without --sync: a pointer already there would keep it waiting for a move.
-        Xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+        zvtest::Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
         App::RunUntil([] { return false; }, 100);
-        Xdotool("click 1");
+        zvtest::Xdo("click 1");
     }
 
     bool ready = false;
@@ -249,9 +242,9 @@ TEST_F(PrefabPanelsGuiTest, EditControlPanelTakesTypedText)
     ASSERT_GE(shown.count, 20) << "the text is drawn";
     Click(shown.x, shown.y);
     App::RunUntil([] { return false; }, 300);
-    Xdotool("key --clearmodifiers ctrl+a");
-    Xdotool("type --delay 20 xyz");
-    Xdotool("key Return");
+    zvtest::Xdo("key --clearmodifiers ctrl+a");
+    zvtest::Xdo("type --delay 20 xyz");
+    zvtest::Xdo("key Return");
     EXPECT_TRUE(RunGuiUntil([&] { return std::string(text->GetValue()) == "xyz"; }))
         << std::string(text->GetValue());
 }
@@ -274,13 +267,13 @@ TEST_F(PrefabPanelsGuiTest, DropListPanelPicksAnOption)
     ASSERT_GE(shown.count, 20) << "the option is drawn";
     CPoint p(shown.x, shown.y);
     window->ClientToScreen(&p);
-    Xdotool("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y));
+    zvtest::Xdo("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y));
     App::RunUntil([] { return false; }, 50);
-    Xdotool("mousedown 1");
+    zvtest::Xdo("mousedown 1");
     App::RunUntil([] { return false; }, 300);
     // One row lower: the rows are as high as the control (1.5 squares, 15 pixels).
-    Xdotool("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y + 16));
+    zvtest::Xdo("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y + 16));
     App::RunUntil([] { return false; }, 300);
-    Xdotool("mouseup 1");
+    zvtest::Xdo("mouseup 1");
     EXPECT_TRUE(RunGuiUntil([&] { return selector->GetSelected() == 1; })) << selector->GetSelected();
 }

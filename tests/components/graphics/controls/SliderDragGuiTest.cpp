@@ -28,13 +28,6 @@ using zvtest::RunGuiUntil;
 
 const float kSliderZoom = 10.0f;
 
-void Xdotool(const std::string& args)
-{
-    int code = -1;
-    zvtest::RunCommand("xdotool " + args, &code);
-    EXPECT_EQ(code, 0) << "xdotool " << args;
-}
-
 class SliderDragGuiTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -68,7 +61,7 @@ protected:
     void TearDown() override
     {
         if (ready)
-            Xdotool("mouseup 1");
+            zvtest::Xdo("mouseup 1");
         gui::Window::ReleaseCapture();
         engine.m_pSchematicWnd = nullptr;
         window.reset();
@@ -79,7 +72,7 @@ protected:
     {
         CPoint p(x, y);
         window->ClientToScreen(&p);
-        Xdotool("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y));
+        zvtest::Xdo("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y));
     }
     bool PointerAt(int x, int y)
     {
@@ -103,7 +96,7 @@ TEST_F(SliderDragGuiTest, DraggingTheHandleMovesTheValueAndItsLine)
 {
     MoveTo(120, 40);
     App::RunUntil([] { return false; }, 50);
-    Xdotool("mousedown 1");
+    zvtest::Xdo("mousedown 1");
     ASSERT_TRUE(RunGuiUntil([&] { return engine.m_pMouseCapture == slider; }));
     EXPECT_EQ(gui::Window::GetCapture(), window.get());
     MoveTo(390, 45);  // past the right end
@@ -138,7 +131,7 @@ for x, y in ((75, 34), (75, 45), (120, 34), (120, 45), (24, 24)):
         }
         EXPECT_EQ(seen, expected);
     }
-    Xdotool("mouseup 1");
+    zvtest::Xdo("mouseup 1");
     ASSERT_TRUE(RunGuiUntil([&] { return engine.m_pMouseCapture == nullptr; }));
     EXPECT_EQ(slider->GetDraggedHandle(), nullptr);
     EXPECT_EQ(slider->GetValue(), 0.25f);

@@ -25,19 +25,13 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
+#include "tests/support/SchematicWindowOnScreen.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using gui::App;
 using zvtest::RunGuiUntil;
-
-void Xdotool(const std::string& args)
-{
-    int code = -1;
-    zvtest::RunCommand("xdotool " + args, &code);
-    EXPECT_EQ(code, 0) << "xdotool " << args;
-}
 
 // The schematic window with its edit notices recorded.
 class CRecordingWnd : public CSchematicWnd {
@@ -66,37 +60,9 @@ public:
     }
 };
 
-class TextGuiTest : public ::testing::Test {
+class TextGuiTest : public zvtest::SchematicWindowOnScreen<CRecordingWnd> {
 protected:
-    void SetUp() override
-    {
-        if (!zvtest::GuiStarted())
-            GTEST_SKIP() << "no display for the window layer";
-        if (!zvtest::HaveXdotool())
-            GTEST_SKIP() << "no xdotool";
-        root = engine.m_pRootModule;
-        root->SetZoom(8.0f);
-        root->SetScrollOrigin(0, 0);
-        frame.reset(new gui::FrameWindow);
-        ASSERT_TRUE(frame->Create("Text", CRect(100, 100, 600, 400)));
-        frame->ShowWindow(true);
-        window.reset(new CRecordingWnd);
-        ASSERT_TRUE(window->Create(frame.get(), CRect(0, 0, 500, 300), WS_CHILD | WS_VISIBLE, 1));
-        window->GetModifier().SetEngine(&engine);
-        engine.m_pSchematicWnd = window.get();
-        window->m_bAllowEdit = false;
-        // Laid out, not only shown: a click that comes before the toolkit's layout pass lands
-        // on the frame (ThreadSanitizer's slower run showed it).
-        ASSERT_TRUE(RunGuiUntil([&] { return window->IsLaidOut(); }));
-    }
-    void TearDown() override
-    {
-        gui::Window::ReleaseCapture();
-        engine.m_pSchematicWnd = nullptr;
-        window.reset();
-        if (frame)
-            frame->DestroyWindow();
-    }
+    void SetUp() override { Open("Text", 500, 300); }
     template <class C>
     C* Make(int typeId, int x, int y)
     {
@@ -115,18 +81,8 @@ protected:
         root->GetSchematic()->AddLink(link);
         return sink;
     }
-    void ClickAt(int x, int y)
-    {
-        CPoint p(x, y);
-        window->ClientToScreen(&p);
-        Xdotool("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
-    }
 
-    CSynth engine;
-    CInstModule* root = nullptr;
     std::unique_ptr<CSymbol> sinkSymbol = modeltest::MakeSymbol(990, {{CT_STRING, 0, 1}}, {});
-    std::unique_ptr<gui::FrameWindow> frame;
-    std::unique_ptr<CRecordingWnd> window;
 };
 
 }  // namespace
@@ -141,10 +97,10 @@ TEST_F(TextGuiTest, ClickTypeAndTab)
     ClickAt(60, 60);
     ASSERT_TRUE(RunGuiUntil([&] { return text->IsEditorOpen() && text->GetEditor().GetEditor().HasFocus(); }));
     EXPECT_EQ(text->GetEditor().GetWindowRect().Width(), text->EditorRect(8, 0, 0).Width());
-    Xdotool("type --delay 30 abc");
+    zvtest::Xdo("type --delay 30 abc");
     ASSERT_TRUE(RunGuiUntil([&] { return sink->texts.size() >= 3; }));
     EXPECT_EQ(sink->texts, (std::vector<std::string>{"a", "ab", "abc"}));
-    Xdotool("key Tab");
+    zvtest::Xdo("key Tab");
     ASSERT_TRUE(RunGuiUntil([&] { return !window->seen.empty(); }));
     App::RunUntil([] { return false; }, 200);
     ASSERT_EQ(window->seen.size(), 1u);
@@ -215,9 +171,9 @@ TEST_F(TextGuiTest, MultiLineEditBox)
     App::RunUntil([] { return false; }, 200);
     edit->GetWindow()->SetFocus();
     App::RunUntil([] { return false; }, 200);
-    Xdotool("type --delay 30 x");
-    Xdotool("key Return");
-    Xdotool("type --delay 30 y");
+    zvtest::Xdo("type --delay 30 x");
+    zvtest::Xdo("key Return");
+    zvtest::Xdo("type --delay 30 y");
     App::RunUntil([] { return false; }, 300);
     ASSERT_TRUE(RunGuiUntil([&] { return sink->texts.size() >= 3; }))
         << sink->texts.size() << " [" << std::string(edit->GetText()) << "] [" << std::string(edit->GetWindow()->GetWindowText()) << "]";

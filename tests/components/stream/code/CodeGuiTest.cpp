@@ -23,19 +23,13 @@
 #include "schematic_window/SchematicWnd.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
+#include "tests/support/SchematicWindowOnScreen.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using gui::App;
 using zvtest::RunGuiUntil;
-
-void Xdotool(const std::string& args)
-{
-    int code = -1;
-    zvtest::RunCommand("xdotool " + args, &code);
-    EXPECT_EQ(code, 0) << "xdotool " << args;
-}
 
 class CCodeRecordingWnd : public CSchematicWnd {
 public:
@@ -50,48 +44,9 @@ public:
     }
 };
 
-class CodeGuiTest : public ::testing::Test {
+class CodeGuiTest : public zvtest::SchematicWindowOnScreen<CCodeRecordingWnd> {
 protected:
-    void SetUp() override
-    {
-        if (!zvtest::GuiStarted())
-            GTEST_SKIP() << "no display for the window layer";
-        if (!zvtest::HaveXdotool())
-            GTEST_SKIP() << "no xdotool";
-        root = engine.m_pRootModule;
-        root->SetZoom(8.0f);
-        root->SetScrollOrigin(0, 0);
-        frame.reset(new gui::FrameWindow);
-        ASSERT_TRUE(frame->Create("Code", CRect(100, 100, 700, 500)));
-        frame->ShowWindow(true);
-        window.reset(new CCodeRecordingWnd);
-        ASSERT_TRUE(window->Create(frame.get(), CRect(0, 0, 600, 400), WS_CHILD | WS_VISIBLE, 1));
-        window->GetModifier().SetEngine(&engine);
-        engine.m_pSchematicWnd = window.get();
-        window->m_bAllowEdit = false;
-        // Laid out, not only shown: a click that comes before the toolkit's layout pass lands
-        // on the frame (ThreadSanitizer's slower run showed it).
-        ASSERT_TRUE(RunGuiUntil([&] { return window->IsLaidOut(); }));
-    }
-    void TearDown() override
-    {
-        gui::Window::ReleaseCapture();
-        engine.m_pSchematicWnd = nullptr;
-        window.reset();
-        if (frame)
-            frame->DestroyWindow();
-    }
-    void ClickAt(int x, int y)
-    {
-        CPoint p(x, y);
-        window->ClientToScreen(&p);
-        Xdotool("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
-    }
-
-    CSynth engine;
-    CInstModule* root = nullptr;
-    std::unique_ptr<gui::FrameWindow> frame;
-    std::unique_ptr<CCodeRecordingWnd> window;
+    void SetUp() override { Open("Code", 600, 400); }
 };
 
 }  // namespace
@@ -111,7 +66,7 @@ TEST_F(CodeGuiTest, ClickTypeCompileAndTab)
     EXPECT_EQ(code->GetEditor().GetWindowRect().Height(), code->EditorRect(8, 0, 0).Height());
 
     const std::string typed = "streamin x; streamout z; z = x * 2;";
-    Xdotool("type --delay 20 '" + typed + "'");
+    zvtest::Xdo("type --delay 20 '" + typed + "'");
     ASSERT_TRUE(RunGuiUntil([&] { return std::string(code->GetSource()) == typed; }));
     // Compiled as it was typed: the declarations are connectors, the text is assembler.
     EXPECT_EQ(code->GetInputCount(), 1);
@@ -121,7 +76,7 @@ TEST_F(CodeGuiTest, ClickTypeCompileAndTab)
     ASSERT_NE(code->GetCodeUnit(), nullptr);
     EXPECT_FALSE(code->GetEditor().Editor().GetLineSpans().empty()) << "the editor coloured the text";
 
-    Xdotool("key Tab");
+    zvtest::Xdo("key Tab");
     ASSERT_TRUE(RunGuiUntil([&] { return !window->seen.empty(); }));
     App::RunUntil([] { return false; }, 200);
     ASSERT_EQ(window->seen.size(), 1u);

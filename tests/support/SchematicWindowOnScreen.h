@@ -1,0 +1,69 @@
+// A schematic window on the real display, as the player shows a module: the engine's top
+// module at zoom 8, editing off, in a frame of its own, laid out before a test clicks into it.
+// TWnd is the window class (a CSchematicWnd that records what the test needs).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/Synth.h"
+#include "model/InstModule.h"
+#include "platform/window/App.h"
+#include "schematic_window/SchematicWnd.h"
+#include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
+#include "tests/support/TestSupport.h"
+
+namespace zvtest {
+
+template <class TWnd>
+class SchematicWindowOnScreen : public ::testing::Test {
+protected:
+    // Opens the frame captioned title at (100, 100) with the window filling its width x height
+    // client area; skips without a display or xdotool. Called from the test's SetUp.
+    void Open(const char* title, int width, int height)
+    {
+        if (!GuiStarted())
+            GTEST_SKIP() << "no display for the window layer";
+        if (!HaveXdotool())
+            GTEST_SKIP() << "no xdotool";
+        root = engine.m_pRootModule;
+        root->SetZoom(8.0f);
+        root->SetScrollOrigin(0, 0);
+        frame.reset(new gui::FrameWindow);
+        ASSERT_TRUE(frame->Create(title, CRect(100, 100, 100 + width, 100 + height)));
+        frame->ShowWindow(true);
+        window.reset(new TWnd);
+        ASSERT_TRUE(window->Create(frame.get(), CRect(0, 0, width, height), WS_CHILD | WS_VISIBLE, 1));
+        window->GetModifier().SetEngine(&engine);
+        engine.m_pSchematicWnd = window.get();
+        window->m_bAllowEdit = false;
+        // Laid out, not only shown: a click that comes before the toolkit's layout pass lands
+        // on the frame (ThreadSanitizer's slower run showed it).
+        ASSERT_TRUE(RunGuiUntil([&] { return window->IsLaidOut(); }));
+    }
+    void TearDown() override
+    {
+        gui::Window::ReleaseCapture();
+        engine.m_pSchematicWnd = nullptr;
+        window.reset();
+        if (frame)
+            frame->DestroyWindow();
+    }
+    // A left click at the window's client point, with the real pointer.
+    void ClickAt(int x, int y)
+    {
+        CPoint p(x, y);
+        window->ClientToScreen(&p);
+        Xdo("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    }
+
+    CSynth engine;
+    CInstModule* root = nullptr;
+    std::unique_ptr<gui::FrameWindow> frame;
+    std::unique_ptr<TWnd> window;
+};
+
+}  // namespace zvtest
