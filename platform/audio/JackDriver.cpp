@@ -104,8 +104,32 @@ JackDriver::~JackDriver()
 {
     Stop();
     DisposeBuffers();
-    if (m_client)
-        jack_client_close(m_client);
+    CloseClient();
+}
+
+JackDriver::CallbackScope::CallbackScope(JackDriver& driver) : m_driver(driver)
+{
+    // Counted first, then the flag read: CloseClient raises the flag first, then reads the
+    // count, so either it waits for this callback or this callback sees the flag.
+    m_driver.m_inCallback.fetch_add(1);
+    m_entered = !m_driver.m_closing.load();
+}
+
+JackDriver::CallbackScope::~CallbackScope()
+{
+    m_driver.m_inCallback.fetch_sub(1);
+}
+
+void JackDriver::CloseClient()
+{
+    if (!m_client)
+        return;
+    // The callbacks post to the GUI thread and never wait for it, so this wait is short.
+    m_closing = true;
+    while (m_inCallback.load() != 0)
+        SleepMs(1);
+    jack_client_close(m_client);
+    m_client = nullptr;
 }
 
 bool JackDriver::Init(void*)
@@ -113,7 +137,8 @@ bool JackDriver::Init(void*)
     if (m_client)
         return true;
     SetError(CString());
-    const CString server = ServerLabel(m_config.serverName);
+    m_serverLabel = ServerLabel(m_config.serverName);
+    const CString& server = m_serverLabel;
     // JACK refuses a name longer than it can hold; said in our words before it prints its own.
     // (JACK 2 answers 65 for the size with its final NUL, yet refuses names of 64 characters.)
     const int longest = std::min(63, jack_client_name_size() - 1);
@@ -153,6 +178,8 @@ void JackDriver::SetError(const CString& text)
 
 CString JackDriver::GetErrorMessage() const
 {
+    if (m_serverGone.load())
+        return FormatString("The JACK server \"%s\" stopped.", m_serverLabel.c_str());
     std::lock_guard<std::mutex> lock(m_errorMutex);
     return m_error;
 }
@@ -283,8 +310,8 @@ int JackDriver::Start()
     if (jack_is_realtime(m_client))
         LockProcessMemory();
     if (jack_activate(m_client) != 0) {
-        SetError(FormatString("The JACK server \"%s\" did not start the client \"%s\".",
-                              ServerLabel(m_config.serverName).c_str(), NameLabel(ClientName()).c_str()));
+        SetError(FormatString("The JACK server \"%s\" did not start the client \"%s\".", m_serverLabel.c_str(),
+                              NameLabel(ClientName()).c_str()));
         return kHardwareMalfunction;
     }
     m_active = true;
@@ -411,6 +438,9 @@ void JackDriver::AskForReset()
 int JackDriver::BufferSizeChanged(unsigned frames, void* selfPointer)
 {
     JackDriver* self = static_cast<JackDriver*>(selfPointer);
+    const CallbackScope scope(*self);
+    if (!scope.Entered())
+        return 0;
     self->m_serverBufferSize = frames;
     const HostCallbacks* callbacks = self->m_callbacks;
     if (!callbacks || int(frames) == self->m_bufferSize)
@@ -424,6 +454,9 @@ int JackDriver::BufferSizeChanged(unsigned frames, void* selfPointer)
 int JackDriver::SampleRateChanged(unsigned rate, void* selfPointer)
 {
     JackDriver* self = static_cast<JackDriver*>(selfPointer);
+    const CallbackScope scope(*self);
+    if (!scope.Entered())
+        return 0;
     if (double(rate) == self->m_sampleRate.exchange(double(rate)))
         return 0;
     const HostCallbacks* callbacks = self->m_callbacks;
@@ -433,13 +466,15 @@ int JackDriver::SampleRateChanged(unsigned rate, void* selfPointer)
 }
 
 // A JACK thread: the server has gone (stopped, or it shut the client out); no process
-// callback follows. The reason is set before the reset is asked for: the host does not
-// reopen a driver that has one, it says it.
+// callback follows. The reason (m_serverGone) is marked before the reset is asked for: the
+// host does not reopen a driver that has one, it says it.
 void JackDriver::ServerGone(void* selfPointer)
 {
     JackDriver* self = static_cast<JackDriver*>(selfPointer);
+    const CallbackScope scope(*self);
+    if (!scope.Entered())
+        return;
     self->m_serverGone = true;
-    self->SetError(FormatString("The JACK server \"%s\" stopped.", ServerLabel(self->m_config.serverName).c_str()));
     self->AskForReset();
 }
 

@@ -11,6 +11,12 @@
 // the driver asks the host for a reset; until then its process callback writes silence. Why
 // it failed (no server, a client name JACK refuses, the server gone) is its error message,
 // which the host shows.
+//
+// Closing the client cancels JACK's threads asynchronously, wherever they are: a callback of
+// ours cut off while it holds a lock (the allocator's, the toolkit's when it posts to the GUI
+// thread) would leave that lock held for ever. So the client is closed only once no callback
+// of ours runs on those threads, and a callback that starts while the client closes returns
+// at once.
 #pragma once
 
 #include <atomic>
@@ -65,7 +71,8 @@ public:
     int OutputReady() override;
 
     // "The JACK server "default" is not running.", "JACK refused the client name ...", "The
-    // JACK server "default" stopped." (set on JACK's thread before the reset is asked for).
+    // JACK server "default" stopped." (once the server has gone, which JACK's thread marks
+    // before it asks for the reset).
     CString GetErrorMessage() const override;
 
     // The client's name as the server knows it (it may add a suffix to make it unique);
@@ -74,6 +81,22 @@ public:
 
     // JACK's thread: the server has gone; no process callback follows.
     static void ServerGone(void* self);
+
+    // Counts a notification callback of ours while it runs (see the class's comment; the
+    // process callback has Stop's own count); Entered() is false while the client closes:
+    // then the callback returns at once.
+    class CallbackScope {
+    public:
+        explicit CallbackScope(JackDriver& driver);
+        ~CallbackScope();
+        CallbackScope(const CallbackScope&) = delete;
+        CallbackScope& operator=(const CallbackScope&) = delete;
+        bool Entered() const { return m_entered; }
+
+    private:
+        JackDriver& m_driver;
+        bool m_entered;
+    };
 
 private:
     struct Channel {
@@ -96,6 +119,8 @@ private:
     void SilenceOutputs(unsigned frames);
     void AskForReset();
     void SetError(const CString& text);
+    // Closes the client once no callback of ours runs on JACK's threads.
+    void CloseClient();
 
     JackConfig m_config;
     jack_client_t* m_client = nullptr;
@@ -121,7 +146,14 @@ private:
     std::atomic<int> m_inProcess{0};
     std::atomic<bool> m_serverGone{false};
     std::atomic<bool> m_resetAsked{false};
-    // Why the client failed; written by the controlling thread and by JACK's shutdown thread.
+    // CloseClient raises m_closing, then waits until m_inCallback is 0.
+    std::atomic<bool> m_closing{false};
+    std::atomic<int> m_inCallback{0};
+    // The server as the user knows it (taken at Init: the environment is read once, on the
+    // controlling thread).
+    CString m_serverLabel;
+    // Why the client failed to open or start (the controlling thread); the server's going
+    // is m_serverGone.
     mutable std::mutex m_errorMutex;
     CString m_error;
 };

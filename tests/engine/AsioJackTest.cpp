@@ -1,15 +1,21 @@
 // The JACK driver under the host, on the server the test script starts with the dummy
 // backend (skipped when no server runs): a client opens with named ports, processes a
 // quarter of a second's blocks at the server's buffer size and rate, connects only when asked, closes cleanly, and
-// is reopened at the new size when the server changes its block size.
+// is reopened at the new size when the server changes its block size. On a server of the
+// test's own that stops while the client plays: said once, the driver given up, and JACK's
+// thread never cut off inside the driver's callback.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include "platform/MessageBox.h"
 #include "platform/Threads.h"
 #include "platform/audio/JackDriver.h"
 #include "engine/AsioHost.h"
@@ -176,6 +182,96 @@ TEST(AsioJackTest, ClientProcessesAtTheServersSizeAndRateClosesCleanlyAndFollows
     }
     AsioInstallDrivers({});
     RunPostedWork();
+}
+
+// The server stops while the client plays. JACK's thread tells the driver, which asks the
+// host for a reset: the host posts it to the GUI thread (here the test's), which gives the
+// driver up and says why, once. Closing the client cancels JACK's threads wherever they are,
+// so the driver closes it only once its callback has left: the dispatcher here stays inside
+// that callback for a while, as a thread preempted there while it holds a lock would, and
+// must not be cut off. (Whether a wrong close is caught depends on the reset reaching the
+// close within the hold; the right one passes however slow the machine is.)
+TEST(AsioJackTest, ServerStoppingWhilePlayingIsSaidOnceAndTheClientClosesOnlyAfterItsCallbackLeft)
+{
+    auto server = std::make_unique<zvtest::JackDummyServer>(48000, 256);
+    if (!server->Running())
+        GTEST_SKIP() << server->Why();
+    const std::string serverName = server->Name();
+    audio::JackConfig config;
+    config.clientName = CString("zvstop") + std::to_string(getpid()).c_str();
+    config.inputs = 0;
+    AsioInstallDrivers({audio::DriverEntry{"JACK", [config] {
+                            return std::unique_ptr<audio::Driver>(new audio::JackDriver(config));
+                        }}});
+
+    const int kHoldMs = 3000;
+    std::mutex postedMutex;
+    std::vector<std::function<void()>> posted;
+    std::atomic<bool> held{false};
+    std::atomic<bool> inCallback{false};
+    std::atomic<bool> workRan{false};
+    SetGuiDispatcher([&](std::function<void()> work) {
+        // The first post stays in the caller (JACK's thread) until the work has run or the
+        // hold is over; marked before the work can run.
+        const bool hold = !held.exchange(true);
+        if (hold)
+            inCallback = true;
+        {
+            std::lock_guard<std::mutex> lock(postedMutex);
+            posted.push_back(std::move(work));
+        }
+        if (!hold)
+            return;
+        zvtest::WaitFor([&] { return workRan.load(); }, kHoldMs);
+        inCallback = false;
+    });
+    struct CDispatcherGone {
+        ~CDispatcherGone() { SetGuiDispatcher(nullptr); }
+    } dispatcherGone;
+
+    CMessageRecorder messages;
+    ASSERT_TRUE(AsioStartEngine(0, 0, 2, nullptr));
+    ASSERT_NE(AsioGetOpenDriver(), nullptr);
+    {
+        std::lock_guard<std::mutex> lock(g_jack.mutex);
+        g_jack.expectedFrames = AsioGetBufferSize();
+        g_jack.blocks = g_jack.badFrames = g_jack.badPositions = 0;
+    }
+    AsioSetProcessCallback(&CountBlock);
+    EXPECT_TRUE(zvtest::WaitFor([] {
+        std::lock_guard<std::mutex> lock(g_jack.mutex);
+        return g_jack.blocks > 0;
+    }));
+
+    server.reset();   // SIGTERM; returns once jackd has ended
+    ASSERT_TRUE(zvtest::WaitFor([&] {
+        std::lock_guard<std::mutex> lock(postedMutex);
+        return !posted.empty();
+    })) << "no reset request after the server stopped";
+    std::vector<std::function<void()>> work;
+    {
+        std::lock_guard<std::mutex> lock(postedMutex);
+        work.swap(posted);
+    }
+    for (auto& w : work)
+        w();
+    workRan = true;
+    EXPECT_FALSE(inCallback.load()) << "JACK's thread was cancelled inside the driver's callback";
+    EXPECT_EQ(AsioGetOpenDriver(), nullptr);
+    const std::vector<CMessageRecorder::SBox> boxes = messages.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, CString(("The JACK server \"" + serverName + "\" stopped.").c_str()));
+    EXPECT_EQ(boxes[0].title, "JACK");
+
+    // Nothing further comes: the request was the only one.
+    RunPostedWork();
+    {
+        std::lock_guard<std::mutex> lock(postedMutex);
+        for (auto& w : posted)
+            w();
+    }
+    EXPECT_EQ(messages.Count(), 1);
+    AsioInstallDrivers({});
 }
 
 }  // namespace
