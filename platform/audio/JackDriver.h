@@ -82,6 +82,7 @@ public:
     // JACK's thread: the server has gone; no process callback follows.
     static void ServerGone(void* self);
 
+private:
     // Counts a notification callback of ours while it runs (see the class's comment; the
     // process callback has Stop's own count); Entered() is false while the client closes:
     // then the callback returns at once.
@@ -98,7 +99,6 @@ public:
         bool m_entered;
     };
 
-private:
     struct Channel {
         bool isInput;
         int channel;
