@@ -16,7 +16,6 @@ of the first note is clearly higher with 0.4.
 """
 import os
 import re
-import struct
 import subprocess
 import sys
 import tempfile
@@ -55,7 +54,8 @@ def read_samples(path):
         channels, width, rate, frames = w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes()
         raw = w.readframes(frames)
     assert width == 2, f"sample width {width}"
-    return np.array(struct.unpack(f"<{channels * frames}h", raw), dtype=np.int32).reshape(-1, channels), rate
+    assert len(raw) == channels * frames * 2, f"{len(raw)} bytes of samples, the header claims {frames} frames"
+    return np.frombuffer(raw, dtype="<i2").astype(np.int32).reshape(-1, channels), rate
 
 
 def read_first_channel(path):
@@ -71,7 +71,9 @@ def dbfs(x):
 
 def strongest_frequency(x, rate):
     """The frequency of the strongest peak of a Hann-windowed, zero-padded spectrum, in Hz."""
-    size = 1 << 21
+    # Bins of 0.08 Hz at 44100 Hz, 0.18 Hz at 96000 Hz: with the interpolation below the estimate
+    # moves by less than 1e-4 Hz from that of a spectrum padded four times as far.
+    size = 1 << 19
     spectrum = np.abs(np.fft.rfft(x * np.hanning(len(x)), size))
     k = int(np.argmax(spectrum[1:])) + 1
     # Parabolic interpolation of the log magnitude around the peak bin.

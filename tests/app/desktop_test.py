@@ -23,7 +23,8 @@ import time
 import unittest
 import wave
 
-from PIL import Image, ImageGrab
+import numpy as np
+from PIL import Image, ImageChops, ImageGrab
 
 PLAYER, DEMO, SHOTS = sys.argv[1:4]
 WINDOW_MANAGER = "--window-manager" in sys.argv[4:5]
@@ -131,21 +132,29 @@ def save(image, name):
     image.save(os.path.join(SHOTS, name + ".png"))
 
 
+def pixels(image):
+    """The RGB image's pixels as an array of rows (y, x, channel), in ints wide enough for sums."""
+    return np.asarray(image.convert("RGB"), dtype=np.int32)
+
+
 def box_of(image, colour, area=None):
     """The bounding box (x0, y0, x1, y1) of the pixels of exactly that colour, or None."""
     x0, y0, x1, y1 = area or (0, 0, image.width, image.height)
-    px = image.load()
-    xs, ys = [], []
-    for y in range(y0, y1):
-        for x in range(x0, x1):
-            if px[x, y] == colour:
-                xs.append(x)
-                ys.append(y)
-    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+    ys, xs = np.nonzero(np.all(pixels(image)[y0:y1, x0:x1] == colour, axis=2))
+    return (x0 + int(xs.min()), y0 + int(ys.min()), x0 + int(xs.max()), y0 + int(ys.max())) if len(xs) else None
 
 
-def dark(p):
-    return sum(p) < 300
+def dark_rows(image):
+    """Whether each pixel is dark (its channels add up to less than 300), as rows of booleans
+    (row y, column x)."""
+    return (pixels(image).sum(axis=2) < 300).tolist()
+
+
+def changed_pixels(a, b):
+    """How many pixels of two RGB images of one size differ in any channel."""
+    r, g, bl = ImageChops.difference(a, b).split()
+    largest = ImageChops.lighter(ImageChops.lighter(r, g), bl)
+    return a.width * a.height - largest.histogram()[0]
 
 
 def menu_titles(frame):
@@ -170,27 +179,27 @@ def menu_ticks(image, area):
     a square drawn with a dark top and bottom edge of 10 to 16 pixels; a ticked one has a dark
     tick inside it."""
     x0, y0, x1, y1 = area
-    px = image.load()
+    rows = dark_rows(image)
 
     def edge(x, y, length):
-        return all(dark(px[x + d, y]) for d in range(length))
+        return all(rows[y][x + d] for d in range(length))
 
     boxes = []
     for y in range(max(y0, 1), y1 - 20):
         x = x0
         while x < x1:
-            if not dark(px[x, y]):
+            if not rows[y][x]:
                 x += 1
                 continue
             run = x
-            while run < x1 and dark(px[run, y]):
+            while run < x1 and rows[y][run]:
                 run += 1
             length = run - x
-            if 10 <= length <= 16 and not any(dark(px[x + d, y - 1]) for d in range(length)):
+            if 10 <= length <= 16 and not any(rows[y - 1][x + d] for d in range(length)):
                 bottom = next((yb for yb in range(y + 8, y + 21) if edge(x, yb, length)), None)
                 if bottom is not None and not any(abs(b[0] - x) < 4 and abs(b[1] - y) < 20 for b in boxes):
                     inner = [(x + i, y + j) for i in range(2, length - 2) for j in range(2, bottom - y - 1)]
-                    ticked = sum(1 for p in inner if dark(px[p])) > len(inner) // 8
+                    ticked = sum(1 for i, j in inner if rows[j][i]) > len(inner) // 8
                     boxes.append((x, y, ticked))
             x = run
     return boxes
@@ -368,8 +377,8 @@ class DesktopTest(unittest.TestCase):
         def settled():
             shot = screen()
             part = shot.crop(area)
-            changed = sum(1 for a, b in zip(part.getdata(), before.getdata()) if a != b) > 500
-            same = last[0] is not None and list(part.getdata()) == list(last[0].getdata())
+            changed = changed_pixels(part, before) > 500
+            same = last[0] is not None and part.tobytes() == last[0].tobytes()
             last[0] = part
             return shot if changed and same else None
 
@@ -483,7 +492,7 @@ class RefusedArchiveTest(DesktopTest):
                 # The empty document shows the splash picture over the client area.
                 def splash():
                     shot = screen().crop((x, y, x + w, y + h))
-                    amber = sum(1 for p in shot.getdata() if all(abs(a - b) <= 12 for a, b in zip(p, SPLASH_AMBER)))
+                    amber = np.count_nonzero(np.all(np.abs(pixels(shot) - SPLASH_AMBER) <= 12, axis=2))
                     return shot if amber > 100 else None
                 save(wait_until(splash, "the splash picture"), "refused-splash-" + what.replace(" ", "-"))
                 self.ended_cleanly(player)

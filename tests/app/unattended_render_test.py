@@ -10,10 +10,10 @@ Usage: unattended_render_test.py DEMO_PROGRAM PLAYER
    that existed before as it was. The case whose file stops taking data part-way (a file-size
    limit, as a full disk does) must leave a WAV file that Python's wave module reads, equal
    sample for sample to the same span of a complete render.
-2. A render killed with SIGKILL once it has run for two seconds and its file says it holds a
-   second of audio: the file reads with Python's wave module, holds at least a second, and
-   equals the same span of a complete render sample for sample. A render ended by SIGTERM exits
-   with status 1, and its closing line counts the frames its complete file holds.
+2. A render killed with SIGKILL once its file says it holds a second of audio: the file reads
+   with Python's wave module, holds at least a second, and equals the same span of a complete
+   render sample for sample. A render ended by SIGTERM exits with status 1, and its closing line
+   counts the frames its complete file holds.
 3. A render without an output file says how many frames it rendered and that they went nowhere.
 
 The player runs on the display in DISPLAY, or on a virtual display of this script's own.
@@ -201,7 +201,8 @@ def check_file_limit(demo, scratch):
 
 
 def check_killed(demo, scratch):
-    """SIGKILL once the render has run two seconds and its file claims a second of audio."""
+    """SIGKILL once the render's file claims a second of audio (the render is under way and has
+    brought the header up to date: the kill lands part-way through a write or between two)."""
     folder = os.path.join(scratch, "killed")
     wav = os.path.join(folder, "out.wav")
     settings = write_settings(os.path.join(folder, "settings"), settings_text(wav, 3600 * RATE))
@@ -209,7 +210,7 @@ def check_killed(demo, scratch):
     player = subprocess.Popen([demo], env=player_env(settings), stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
     try:
-        while time.monotonic() - started < 2.0 or header_frames(wav) < RATE:
+        while header_frames(wav) < RATE:
             if player.poll() is not None:
                 return [f"the long render ended by itself (status {player.returncode})"]
             if time.monotonic() - started > HANG_GUARD:

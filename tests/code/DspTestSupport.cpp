@@ -4,6 +4,7 @@
 
 #include "platform/Format.h"
 #include "code/CpuFeatures.h"
+#include "code/LanguageRunner.h"
 #include "tests/code/AssemblerTestSupport.h"
 
 namespace zvdsptest {
@@ -29,13 +30,18 @@ std::string Lines(std::initializer_list<const char*> lines)
 ::testing::AssertionResult AssemblesWhole(const std::string& text)
 {
     zvasmtest::EnsureTables();
-    zvasmtest::SAssembled plain = zvasmtest::Assemble(text.c_str());
+    // Of the text as it is only pass 1's size of stage 3 counts: pass 2 runs on the marked text.
+    int plain[kCodeStageCount] = {0, 0, 0, 0};
+    CStringArray labelNames;
+    CWordArray labelOffsets;
+    RunAssCodeSize(text.c_str(), &plain[stageInit], &plain[stage1], &plain[stage2], &plain[stage3], &labelNames,
+                   &labelOffsets);
     zvasmtest::SAssembled marked = zvasmtest::Assemble((text + "\r\nstage 3;\r\nrdtsc;\r\n").c_str());
     for (int stage = stageInit; stage <= stage3; ++stage) {
         if (marked.unit->GetStageSize(stage) != marked.sizes[stage])
             return ::testing::AssertionFailure() << "pass 2 cut stage " << stage << " back";
     }
-    if (marked.sizes[stage3] != plain.sizes[stage3] + 2)
+    if (marked.sizes[stage3] != plain[stage3] + 2)
         return ::testing::AssertionFailure() << "the assembler stopped before the end of the text";
     return ::testing::AssertionSuccess();
 }
