@@ -58,7 +58,13 @@ std::string RunPlayer(const std::string& program, const std::string& settings, b
     if (close) {
         script += std::string("wid=$(timeout 60 xdotool search --sync --onlyvisible --name '") + title +
                   "' | head -n1)\n";
-        script += zvtest::ShellQuote(ZV_PYTHON) + R"( - "$wid" <<'PY'
+        // The toolkit ignores a window manager's close while the window is disabled, as it is
+        // until the box's modal state has ended (a loaded machine can show the window before):
+        // the close is sent again, every three seconds, while the window is shown and the
+        // program runs.
+        script += "for i in $(seq 40); do\n"
+                  "  xwininfo -id \"$wid\" 2>/dev/null | grep -q IsViewable || break\n  " +
+                  zvtest::ShellQuote(ZV_PYTHON) + R"( - "$wid" <<'PY'
 import ctypes, sys
 x = ctypes.cdll.LoadLibrary('libX11.so.6')
 x.XOpenDisplay.restype = ctypes.c_void_p
@@ -75,6 +81,8 @@ ev.data[0] = delete
 x.XSendEvent(d, ctypes.c_ulong(int(sys.argv[1])), 0, 0, ctypes.byref(ev))
 x.XFlush(d)
 PY
+  for j in $(seq 30); do kill -0 $pid 2>/dev/null || break 2; sleep 0.1; done
+done
 )";
     }
     script += "wait $pid; rc=$?; cat out.txt; exit $rc\n";
