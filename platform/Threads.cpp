@@ -206,9 +206,20 @@ void SetAudioThreadFpMode()
 namespace {
 
 std::atomic<std::thread::id> g_guiThread{};
-std::mutex g_postMutex;
-std::deque<std::function<void()>> g_posted;
-std::function<void(std::function<void()>)> g_dispatcher;
+
+// The posting state is made once and never destroyed: a worker thread may still post while the
+// program's static objects are destroyed at exit; its work is then kept and never run.
+struct SPostState {
+    std::mutex mutex;
+    std::deque<std::function<void()>> posted;
+    std::function<void(std::function<void()>)> dispatcher;
+};
+
+SPostState& PostState()
+{
+    static SPostState* state = new SPostState;
+    return *state;
+}
 
 CRecursiveLock& GraphGuard()
 {
@@ -245,26 +256,28 @@ bool IsGuiThread()
 
 void PostToGui(std::function<void()> work)
 {
+    SPostState& state = PostState();
     std::function<void(std::function<void()>)> dispatcher;
     {
-        std::lock_guard<std::mutex> lock(g_postMutex);
-        if (!g_dispatcher) {
-            g_posted.push_back(std::move(work));
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (!state.dispatcher) {
+            state.posted.push_back(std::move(work));
             return;
         }
-        dispatcher = g_dispatcher;
+        dispatcher = state.dispatcher;
     }
     dispatcher(std::move(work));
 }
 
 void SetGuiDispatcher(std::function<void(std::function<void()>)> dispatcher)
 {
+    SPostState& state = PostState();
     std::deque<std::function<void()>> pending;
     {
-        std::lock_guard<std::mutex> lock(g_postMutex);
-        g_dispatcher = std::move(dispatcher);
-        if (g_dispatcher)
-            pending.swap(g_posted);
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.dispatcher = std::move(dispatcher);
+        if (state.dispatcher)
+            pending.swap(state.posted);
     }
     for (auto& work : pending)
         PostToGui(std::move(work));
@@ -272,10 +285,11 @@ void SetGuiDispatcher(std::function<void(std::function<void()>)> dispatcher)
 
 int RunPostedWork()
 {
+    SPostState& state = PostState();
     std::deque<std::function<void()>> work;
     {
-        std::lock_guard<std::mutex> lock(g_postMutex);
-        work.swap(g_posted);
+        std::lock_guard<std::mutex> lock(state.mutex);
+        work.swap(state.posted);
     }
     // Posted work runs as the GUI thread's dispatched work does: holding the graph guard.
     CGraphLockGuard guard;

@@ -1,7 +1,9 @@
 #include "components/stream/graphs/InstFFT.h"
 
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -10,10 +12,11 @@
 #include "model/ConnIn.h"
 #include "platform/Threads.h"
 
-// What the component and its worker share; the worker and the posted deliveries keep it alive
-// after the component is gone, and find owner null then.
+// What the component and its worker share; the posted deliveries keep it alive after the
+// component is gone, and find owner null then.
 struct CInstFFT::SShared {
     std::mutex mutex;
+    std::condition_variable left;   // running became false
     CInstFFT* owner = nullptr;      // GUI thread writes; deliveries read on the GUI thread
     std::vector<float> pending;     // values of the request waiting for the worker
     bool hasPending = false;
@@ -42,9 +45,12 @@ CInstFFT::CInstFFT(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, B
 
 CInstFFT::~CInstFFT()
 {
-    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    // The worker ends after the computation under way (a few milliseconds at most), so that
+    // no thread of a deleted component runs on while the program ends.
+    std::unique_lock<std::mutex> lock(m_shared->mutex);
     m_shared->owner = nullptr;
     m_shared->hasPending = false;
+    m_shared->left.wait(lock, [this] { return !m_shared->running; });
 }
 
 void CInstFFT::L2R_TriggerId(int, short)
@@ -88,47 +94,59 @@ void CInstFFT::Start()
             return;  // the running worker takes it next
         shared->running = true;
     }
-    std::thread([shared] {
-        for (;;) {
-            std::vector<float> values;
-            {
-                std::lock_guard<std::mutex> lock(shared->mutex);
-                if (!shared->hasPending || !shared->owner) {
+    auto leave = [shared] {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->hasPending = false;
+        shared->running = false;
+        shared->left.notify_all();
+    };
+    try {
+        std::thread([shared, leave] {
+            for (;;) {
+                std::vector<float> values;
+                {
+                    std::unique_lock<std::mutex> lock(shared->mutex);
+                    if (!shared->hasPending || !shared->owner) {
+                        lock.unlock();
+                        leave();
+                        return;
+                    }
+                    values.swap(shared->pending);
                     shared->hasPending = false;
-                    shared->running = false;
-                    return;
                 }
-                values.swap(shared->pending);
-                shared->hasPending = false;
-            }
-            const int n = int(values.size());
-            auto magnitude = std::make_unique<CValueArray>();
-            auto phase = std::make_unique<CValueArray>();
-            if (!magnitude->AllocZeroed(n) || !phase->AllocZeroed(n))
-                continue;
-            std::memcpy(magnitude->m_pCells, values.data(), size_t(n) * sizeof(float));
-            if (!MagnitudeAndPhase(magnitude->m_pCells, phase->m_pCells, n))
-                continue;
-            {
-                std::lock_guard<std::mutex> lock(shared->mutex);
-                ++shared->undelivered;
-            }
-            struct SResult {
-                std::unique_ptr<CValueArray> magnitude, phase;
-            };
-            auto result = std::make_shared<SResult>(SResult{std::move(magnitude), std::move(phase)});
-            PostToGui([shared, result] {
-                CInstFFT* owner;
+                const int n = int(values.size());
+                auto magnitude = std::make_unique<CValueArray>();
+                auto phase = std::make_unique<CValueArray>();
+                if (!magnitude->AllocZeroed(n) || !phase->AllocZeroed(n))
+                    continue;
+                std::memcpy(magnitude->m_pCells, values.data(), size_t(n) * sizeof(float));
+                if (!MagnitudeAndPhase(magnitude->m_pCells, phase->m_pCells, n))
+                    continue;
                 {
                     std::lock_guard<std::mutex> lock(shared->mutex);
-                    --shared->undelivered;
-                    owner = shared->owner;
+                    ++shared->undelivered;
                 }
-                if (owner)
-                    owner->Deliver(std::move(result->magnitude), std::move(result->phase));
-            });
-        }
-    }).detach();
+                struct SResult {
+                    std::unique_ptr<CValueArray> magnitude, phase;
+                };
+                auto result =
+                    std::make_shared<SResult>(SResult{std::move(magnitude), std::move(phase)});
+                PostToGui([shared, result] {
+                    CInstFFT* owner;
+                    {
+                        std::lock_guard<std::mutex> lock(shared->mutex);
+                        --shared->undelivered;
+                        owner = shared->owner;
+                    }
+                    if (owner)
+                        owner->Deliver(std::move(result->magnitude), std::move(result->phase));
+                });
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // A thread the system refuses to start loses that request.
+        leave();
+    }
 }
 
 void CInstFFT::Deliver(std::unique_ptr<CValueArray> magnitude, std::unique_ptr<CValueArray> phase)

@@ -5,7 +5,8 @@
 // a copy of its values to the component's worker; one computation runs at a time, and a newer
 // request replaces one still waiting. The finished graphs are swapped in and the triggers sent
 // on the GUI thread (PostToGui), so a reader there never sees a graph being replaced or freed,
-// and nothing is delivered after the component is gone.
+// and nothing is delivered after the component is gone. Deleting the component waits for the
+// computation under way, so no worker outlives it.
 #pragma once
 
 #include <memory>

@@ -539,15 +539,20 @@ TEST_F(GraphComponentsTest, FFTComputesOnItsWorkerAndDeliversOnTheGuiThread)
     ASSERT_TRUE(MagnitudeAndPhase(expectM.data(), expectP.data(), 4096));
     EXPECT_EQ(Values(fft->R2L_GetGraph(0, 0)), expectM);
 
-    // A component deleted with a computation under way: nothing is delivered to it.
+    // A component deleted with a computation under way: its worker has ended when the deletion
+    // returns (it posts nothing later, which a program ending then would not survive), and what
+    // it posted before is delivered to nobody.
     auto* doomed = Make<CInstFFT>(TypeId::FFT);
     CValueSource* din = Source(doomed, 0);
     din->SetGraph(std::vector<float>(16384, 1.0f));
     Trigger(doomed, 0);
     Root()->GetSchematic()->RemoveComponent(doomed);
     delete doomed;
+    RunPostedWork();
+    int postedLater = 0;
     for (int i = 0; i < 50; ++i) {
-        RunPostedWork();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        postedLater += RunPostedWork();
     }
+    EXPECT_EQ(postedLater, 0);
 }
