@@ -107,6 +107,7 @@ int ListedProcesses(CSynth& engine)
 
 TEST(RealtimeSafety, VoicesStartAndEndWithoutTheProcessThreadAllocatingFreeingOrDeleting)
 {
+    zvtest::JackClientsLock clients;
     if (!JackServerAnswers())
         GTEST_SKIP() << "no JACK server runs";
     MarkGuiThread();

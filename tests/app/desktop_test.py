@@ -12,6 +12,7 @@ started on the display unless one runs there already) as on a desktop: framed, p
 minimised and restored through it. Nothing here waits for a time and then judges: every wait polls for what a
 user would see and gives up only after a generous limit.
 """
+import fcntl
 import os
 import signal
 import shutil
@@ -205,11 +206,38 @@ def menu_ticks(image, area):
     return boxes
 
 
+class JackClientsLock:
+    """The machine-wide turn of tests that make JACK clients (the C++ tests take the same
+    file): libjack names a client's socket after the client alone, not after its server, so
+    the player's clients ("Zarvotune", "PortAudio") of two tests at once, even on two servers,
+    take each other's socket. Reentrant within this process."""
+
+    holders = 0
+    file = None
+
+    @classmethod
+    def take(cls):
+        if cls.holders == 0:
+            cls.file = open("/tmp/zv-test-jack-clients.lock", "a")
+            fcntl.flock(cls.file, fcntl.LOCK_EX)
+        cls.holders += 1
+
+    @classmethod
+    def give(cls):
+        cls.holders -= 1
+        if cls.holders == 0:
+            cls.file.close()
+            cls.file = None
+
+
 class JackServer:
     """A JACK server with the dummy backend under a name of the test's own; stopped cleanly
-    (so that it leaves the machine's table of servers) by stop()."""
+    (so that it leaves the machine's table of servers) by stop(). It holds the JACK clients'
+    turn from its start until it has stopped."""
 
     def __init__(self, name, rate=48000):
+        JackClientsLock.take()
+        self.locked = True
         self.name = name
         env = dict(os.environ, JACK_NO_AUDIO_RESERVATION="1")
         self.process = subprocess.Popen(["jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", str(rate),
@@ -235,6 +263,9 @@ class JackServer:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        if self.locked:
+            self.locked = False
+            JackClientsLock.give()
 
 
 class Player:

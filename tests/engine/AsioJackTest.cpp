@@ -66,6 +66,7 @@ int EnvInt(const char* name)
 
 TEST(AsioJackTest, ClientProcessesAtTheServersSizeAndRateClosesCleanlyAndFollowsSizeChanges)
 {
+    zvtest::JackClientsLock clients;
     if (!audio::JackServerRunning())
         GTEST_SKIP() << "no JACK server runs";
     auto shared = std::make_shared<audio::JackConfig>();

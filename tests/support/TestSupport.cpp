@@ -1,17 +1,21 @@
 #include "tests/support/TestSupport.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace zvtest {
@@ -214,6 +218,37 @@ int FindRow(const CStringArray& names, const char* name)
             return k;
     }
     return -1;
+}
+
+namespace {
+
+// The process's hold on the JACK clients' lock file: how many holders, and the open file.
+std::mutex g_jackClientsMutex;
+int g_jackClientsHolders = 0;
+int g_jackClientsFile = -1;
+
+}  // namespace
+
+JackClientsLock::JackClientsLock()
+{
+    std::lock_guard<std::mutex> lock(g_jackClientsMutex);
+    if (g_jackClientsHolders++ > 0)
+        return;
+    // In /tmp, which every process of the machine shares, and open to every user.
+    g_jackClientsFile = open("/tmp/zv-test-jack-clients.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (g_jackClientsFile < 0)
+        return;  // without the file the test runs unguarded, as before
+    while (flock(g_jackClientsFile, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+JackClientsLock::~JackClientsLock()
+{
+    std::lock_guard<std::mutex> lock(g_jackClientsMutex);
+    if (--g_jackClientsHolders > 0 || g_jackClientsFile < 0)
+        return;
+    close(g_jackClientsFile);  // releases the lock
+    g_jackClientsFile = -1;
 }
 
 JackDummyServer::JackDummyServer(int sampleRate, int bufferFrames, bool realtime)

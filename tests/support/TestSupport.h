@@ -54,13 +54,28 @@ std::vector<BYTE> GasAssemble(const std::string& intelLines, bool bits64 = false
 // collapsed.
 std::vector<std::string> ObjdumpIntel(const std::vector<BYTE>& bytes, bool bits64 = false);
 
+// Held while a test has JACK clients, machine-wide (a lock file) and reentrant within the
+// process. libjack names a client's notification socket after the client alone
+// (/dev/shm/jack_<client>_<uid>_0), not after its server: two processes with clients of one
+// name ("PortAudio", "Zarvotune"), even on two servers, take each other's socket, and the
+// server of the one that opens then cannot reach it ("Cannot open client"). Test programs run
+// side by side, and the sanitizer stages at once, so the tests that make clients take turns.
+class JackClientsLock {
+public:
+    JackClientsLock();
+    ~JackClientsLock();
+    JackClientsLock(const JackClientsLock&) = delete;
+    JackClientsLock& operator=(const JackClientsLock&) = delete;
+};
+
 // A JACK server of its own with the dummy backend, under a name unique to the process, for
 // tests that need a rate other than the default server's, and for benchmarks that want it in
 // real-time mode (`realtime`: jackd -R; whether the machine granted it shows in a client's
 // jack_is_realtime). The object starts it, points the process's JACK clients at it
 // (JACK_DEFAULT_SERVER, restored when it goes) and stops it by its process id when it goes,
 // also when the test fails. Running() is false when jackd is absent or the server did not
-// answer within kWaitBoundMs.
+// answer within kWaitBoundMs. It holds the JACK clients' lock from before the server starts
+// until after it has gone.
 class JackDummyServer {
 public:
     JackDummyServer(int sampleRate, int bufferFrames, bool realtime = false);
@@ -73,6 +88,7 @@ public:
     const std::string& Why() const { return m_why; }
 
 private:
+    JackClientsLock m_clients;
     int m_pid = -1;
     bool m_running = false;
     std::string m_name;
