@@ -355,6 +355,8 @@ print(max(abs(s) for s in held) > 0.05 * 32768)
 // plays, one message says so and nothing counts as in use.
 TEST_F(DocumentTest, JackFailuresAreShownOnceAndChoosingJackAgainPlays)
 {
+    // The server goes before the test's clients: the turn lasts the whole test.
+    zvtest::JackClientsLock clients;
     NEED_GUI();
     const std::string absent = "zv-document-test-absent-" + std::to_string(getpid());
     setenv("JACK_DEFAULT_SERVER", absent.c_str(), 1);

@@ -232,12 +232,9 @@ class JackClientsLock:
 
 class JackServer:
     """A JACK server with the dummy backend under a name of the test's own; stopped cleanly
-    (so that it leaves the machine's table of servers) by stop(). It holds the JACK clients'
-    turn from its start until it has stopped."""
+    (so that it leaves the machine's table of servers) by stop()."""
 
     def __init__(self, name, rate=48000):
-        JackClientsLock.take()
-        self.locked = True
         self.name = name
         env = dict(os.environ, JACK_NO_AUDIO_RESERVATION="1")
         self.process = subprocess.Popen(["jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", str(rate),
@@ -263,9 +260,6 @@ class JackServer:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        if self.locked:
-            self.locked = False
-            JackClientsLock.give()
 
 
 class Player:
@@ -326,6 +320,9 @@ class DesktopTest(unittest.TestCase):
             player.close()
         for server in self.servers:
             server.stop()
+        # The turn ends once the players have gone: a client's close removes its socket.
+        for server in self.servers:
+            JackClientsLock.give()
 
     def run_player(self, program, output_device=2, jack_server=None, drivers=None):
         """Starts the program; a player of an earlier case (a subtest that failed midway) is
@@ -338,6 +335,9 @@ class DesktopTest(unittest.TestCase):
         return player
 
     def jack_server(self, name, rate=48000):
+        """A server of the test's own; the test holds the JACK clients' turn from here to its
+        end, its players' clients included."""
+        JackClientsLock.take()
         server = JackServer(name, rate)
         self.servers.append(server)
         if not server.running:

@@ -194,6 +194,8 @@ TEST(AsioJackTest, ClientProcessesAtTheServersSizeAndRateClosesCleanlyAndFollows
 // close within the hold; the right one passes however slow the machine is.)
 TEST(AsioJackTest, ServerStoppingWhilePlayingIsSaidOnceAndTheClientClosesOnlyAfterItsCallbackLeft)
 {
+    // The server goes before the test's clients: the turn lasts the whole test.
+    zvtest::JackClientsLock clients;
     auto server = std::make_unique<zvtest::JackDummyServer>(48000, 256);
     if (!server->Running())
         GTEST_SKIP() << server->Why();
