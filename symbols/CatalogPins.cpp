@@ -1274,7 +1274,7 @@ const SCatalogPin kCatalogPins[] = {
     { 406, kIn,  CT_BOOLEAN,        0,  1, "", ""},
     { 406, kOut, CT_BOOLEAN,        8,  1, "", ""},
     { 407, kIn,  CT_STRING,         0,  3, "Float or Int for formatting", "Value"},
-    { 407, kIn,  CT_STRING,         0,  5, "Format specification string", "Format"},
+    { 407, kIn,  CT_STRING,         0,  5, "Format string", "Format"},
     { 407, kOut, CT_STRING,         6,  3, "Formatted String", ""},
     { 408, kIn,  CT_STRING,         0,  3, "List of option strings", "List"},
     { 408, kIn,  CT_BOOLEAN,        0,  5, "Sorts in alphabetical order", "Sort"},
