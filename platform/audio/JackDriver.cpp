@@ -1,6 +1,7 @@
 #include "platform/audio/JackDriver.h"
 
 #include <jack/jack.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,10 +40,30 @@ CString ServerLabel(const CString& serverName)
     return variable && *variable ? CString(variable) : CString("default");
 }
 
-// JACK's thread: the server stopped or shut the client out.
+// JACK's threads: the server stopped or shut the client out. libjack calls the first of its
+// shutdown callbacks once and the other at its next shutdown: a stopping server tells the
+// notification thread, which then reads on until its connection fails, and the process thread
+// may fail on its own. Both are installed, so that each thread that notices is heard.
 void ServerShutDown(jack_status_t, const char*, void* driver)
 {
     JackDriver::ServerGone(driver);
+}
+
+void ServerShutDownAgain(void* driver)
+{
+    JackDriver::ServerGone(driver);
+}
+
+// A key whose value, set on JACK's notification thread, is the driver to tell when that
+// thread ends (its end runs the destructor, whether the thread returns or is cancelled).
+pthread_key_t NotificationsEndKey()
+{
+    static const pthread_key_t key = [] {
+        pthread_key_t k;
+        pthread_key_create(&k, &JackDriver::NotificationsEnded);
+        return k;
+    }();
+    return key;
 }
 
 // A client name as a message shows it: long names shortened, so the box stays readable.
@@ -167,6 +188,7 @@ bool JackDriver::Init(void*)
     jack_set_buffer_size_callback(m_client, &JackDriver::BufferSizeChanged, this);
     jack_set_sample_rate_callback(m_client, &JackDriver::SampleRateChanged, this);
     jack_on_info_shutdown(m_client, &ServerShutDown, this);
+    jack_on_shutdown(m_client, &ServerShutDownAgain, this);
     return true;
 }
 
@@ -467,7 +489,10 @@ int JackDriver::SampleRateChanged(unsigned rate, void* selfPointer)
 
 // A JACK thread: the server has gone (stopped, or it shut the client out); no process
 // callback follows. The reason (m_serverGone) is marked before the reset is asked for: the
-// host does not reopen a driver that has one, it says it.
+// host does not reopen a driver that has one, it says it. The reset is asked for when the
+// notification thread ends (see the class's comment): the process thread only marks the
+// reason. The notification thread always hears of the end: a stopping server tells it, and
+// the end of a server that died breaks its connection.
 void JackDriver::ServerGone(void* selfPointer)
 {
     JackDriver* self = static_cast<JackDriver*>(selfPointer);
@@ -475,6 +500,18 @@ void JackDriver::ServerGone(void* selfPointer)
     if (!scope.Entered())
         return;
     self->m_serverGone = true;
+    if (pthread_equal(pthread_self(), jack_client_thread_id(self->m_client)))
+        return;
+    pthread_setspecific(NotificationsEndKey(), self);
+}
+
+// The notification thread's end, after the server has gone: libjack runs nothing more on it.
+void JackDriver::NotificationsEnded(void* selfPointer)
+{
+    JackDriver* self = static_cast<JackDriver*>(selfPointer);
+    const CallbackScope scope(*self);
+    if (!scope.Entered())
+        return;
     self->AskForReset();
 }
 

@@ -16,7 +16,12 @@
 // ours cut off while it holds a lock (the allocator's, the toolkit's when it posts to the GUI
 // thread) would leave that lock held for ever. So the client is closed only once no callback
 // of ours runs on those threads, and a callback that starts while the client closes returns
-// at once.
+// at once. libjack's own work is cut off the same way: a stopping server first tells its
+// clients so on their notification thread, then goes on telling them of its own clients and
+// ports leaving, and libjack handles each of those under a lock of its own, which a close cut
+// in there leaves held, so that the close itself waits for ever. So the host is asked for the
+// reset (which closes the client) only once JACK's notification thread has ended, after the
+// last of what the server said.
 #pragma once
 
 #include <atomic>
@@ -81,6 +86,8 @@ public:
 
     // JACK's thread: the server has gone; no process callback follows.
     static void ServerGone(void* self);
+    // JACK's notification thread, as it ends after the server has gone.
+    static void NotificationsEnded(void* self);
 
 private:
     // Counts a notification callback of ours while it runs (see the class's comment; the
