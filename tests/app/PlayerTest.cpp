@@ -220,6 +220,9 @@ TEST(Player, WithJackChosenTheDemoPlaysOneSignalOnBothOutputs)
     // stereo, its right channel the same signal as its left. The key goes down once jack_rec's
     // inputs are connected to both outputs and comes up once the recording has ended, so the
     // note sounds through the recording however long the machine takes to start jack_rec.
+    // The whole recording fits in jack_rec's buffer (-B, in frames): its disk thread, held up on
+    // a loaded machine, would otherwise overrun the buffer, which drops a sample of one channel
+    // and shifts the channels against each other for the rest of the file.
     zvtest::JackDummyServer server(48000, 256);
     if (!server.Running())
         GTEST_SKIP() << server.Why();
@@ -241,7 +244,7 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 # A click in the panel gives it the keyboard (the display hands the key below to the program
 # after the click).
 xdotool mousemove $((X + 20)) $((Y + 60)) click 1
-jack_rec -f rec.wav -d 2 -b 16 Zarvotune:out_1 Zarvotune:out_2 >/dev/null 2>&1 &
+jack_rec -f rec.wav -d 2 -b 16 -B 131072 Zarvotune:out_1 Zarvotune:out_2 >rec.txt 2>&1 &
 rec=$!
 for _ in $(seq 600); do
   [ "$(jack_lsp -c 2>/dev/null | grep -c '^ *jackrec:input')" -ge 2 ] && break
@@ -254,11 +257,14 @@ xdotool keyup z
 kill -TERM $pid
 wait $pid
 echo "exit $?"
+echo "--- jack_rec"
+cat rec.txt
 )SH";
     int exitCode = -1;
     const std::string out = zvtest::RunCommand(
         "cd " + zvtest::ShellQuote(dir.Path()) + " && bash -c " + zvtest::ShellQuote(script), &exitCode);
     EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
+    EXPECT_EQ(out.find("overruns"), std::string::npos) << out;
     EXPECT_EQ(zvtest::RunPython(R"(
 import sys, wave
 import numpy as np
@@ -389,11 +395,14 @@ PY
 kill -TERM $pid
 wait $pid
 echo "exit $?"
+echo "--- jack_rec"
+cat rec.txt
 )SH";
     int exitCode = -1;
     const std::string out = zvtest::RunCommand(
         "cd " + zvtest::ShellQuote(dir.Path()) + " && bash -c " + zvtest::ShellQuote(script), &exitCode);
     EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
+    EXPECT_EQ(out.find("overruns"), std::string::npos) << out;
     // The track's and the knob's colours as the demo's String components give them: the knob
     // stands out above and below the track, a sixth of its travel along (the slider at 0.1 of
     // 0.02 to 0.5; the travel is the track's 24 squares less the knob's one).
