@@ -38,6 +38,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/GuiWait.h"
 
 using namespace apptest;
 
@@ -418,7 +419,7 @@ TEST_F(DocumentTest, JackFailuresAreShownOnceAndChoosingJackAgainPlays)
     // The server goes while the driver plays: said once, the device given up.
     const std::string name = server->Name();
     server.reset();
-    ASSERT_TRUE(gui::App::RunUntil([&] { return messages.Count() > 1; }, 20000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return messages.Count() > 1; }));
     gui::App::RunUntil([] { return false; }, 200);
     EXPECT_EQ(messages.Texts(), (std::vector<CString>{CString(("The JACK server \"" + absent + "\" is not running.").c_str()),
                                                       CString(("The JACK server \"" + name + "\" stopped.").c_str())}));

@@ -9,6 +9,7 @@
 
 #include "platform/window/App.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 #include "tests/text_editor/TextViewTestSupport.h"
 #include "text_editor/CrystalEditView.h"
 #include "text_editor/TextEditorCommands.h"
@@ -322,7 +323,7 @@ struct DropFixture {
         const int height = 10 * view.GetLineHeight();
         EXPECT_TRUE(view.Create(&frame, CRect(10, 10, 10 + 4 + 30 * view.GetCharWidth(), 10 + height)));
         view.AttachToBuffer(&buffer);
-        gui::App::RunUntil([&] { return view.IsWindowVisible(); }, 5000);
+        zvtest::RunGuiUntil([&] { return view.IsWindowVisible(); });
         lh = view.GetLineHeight();
     }
     CPoint At(CPoint position) { return view.TextToClient(position) + CSize(1, lh / 2); }

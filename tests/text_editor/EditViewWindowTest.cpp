@@ -51,7 +51,7 @@ struct EditWindowFixture {
                                         WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL));
             views[i].AttachToBuffer(&buffers[i]);
         }
-        EXPECT_TRUE(gui::App::RunUntil([&] { return views[0].IsWindowVisible() && views[1].IsWindowVisible(); }, 5000));
+        EXPECT_TRUE(zvtest::RunGuiUntil([&] { return views[0].IsWindowVisible() && views[1].IsWindowVisible(); }));
         lh = views[0].GetLineHeight();
     }
     // The screen point over the left part of a character of a view.

@@ -9,6 +9,7 @@
 #include "platform/window/App.h"
 #include "platform/window/DragDrop.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 #include "tests/text_editor/TextViewTestSupport.h"
 #include "text_editor/TextEditorCommands.h"
 
@@ -214,7 +215,7 @@ struct MouseFixture {
         const int height = 10 * view.GetLineHeight();
         EXPECT_TRUE(view.Create(&frame, CRect(10, 10, 10 + 4 + 30 * view.GetCharWidth(), 10 + height)));
         view.AttachToBuffer(&buffer);
-        gui::App::RunUntil([&] { return view.IsWindowVisible(); }, 5000);
+        zvtest::RunGuiUntil([&] { return view.IsWindowVisible(); });
         lh = view.GetLineHeight();
         cw = view.GetCharWidth();
     }

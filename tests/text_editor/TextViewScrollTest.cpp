@@ -7,6 +7,7 @@
 
 #include "platform/window/App.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 #include "tests/text_editor/TextViewTestSupport.h"
 
 using namespace zvtest;
@@ -36,7 +37,7 @@ struct ScrollFixture {
                                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL));
         view.AttachToBuffer(&buffer);
         view.HideCursor();
-        gui::App::RunUntil([&] { return view.IsWindowVisible(); }, 5000);
+        zvtest::RunGuiUntil([&] { return view.IsWindowVisible(); });
     }
     SCROLLINFO Bar(int bar)
     {
@@ -100,7 +101,7 @@ TEST(TextViewScroll, BarsFollowTheTextAndTheWindow)
     v.ScrollToLine(40);
     const int pageBefore = int(f.Bar(SB_VERT).nPage);
     v.MoveWindow(CRect(10, 10, 310, 210 + 3 * lh));
-    ASSERT_TRUE(gui::App::RunUntil([&] { return int(f.Bar(SB_VERT).nPage) == pageBefore + 3; }, 5000))
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return int(f.Bar(SB_VERT).nPage) == pageBefore + 3; }))
         << f.Bar(SB_VERT).nPage;
     EXPECT_EQ(v.GetScreenLines(), pageBefore + 3);
     EXPECT_EQ(v.GetTopLine(), 40);
@@ -116,8 +117,8 @@ TEST(TextViewScroll, BarsFollowTheTextAndTheWindow)
     FillBuffer(f.buffer, NumberedLines(30));
     v.ScrollToLine(12);
     v.MoveWindow(CRect(10, 10, 310, 10 + 40 * lh));
-    ASSERT_TRUE(gui::App::RunUntil([&] { return v.GetTopLine() == 0; }, 5000));
-    EXPECT_TRUE(gui::App::RunUntil([&] { return f.ScreenShowsTheView(); }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return v.GetTopLine() == 0; }));
+    EXPECT_TRUE(zvtest::RunGuiUntil([&] { return f.ScreenShowsTheView(); }));
 }
 
 // The scroll requests, as the bars send them: each moves the top line by its rule, held within
@@ -156,7 +157,7 @@ TEST(TextViewScroll, RequestsMoveTheTopLine)
         v.OnVScroll(c.code, c.pos);
         EXPECT_EQ(v.GetTopLine(), c.to);
         EXPECT_EQ(v.GetScrollPos(SB_VERT), std::min(c.to, 100 - screen));
-        ASSERT_TRUE(gui::App::RunUntil([&] { return f.ScreenShowsTheView(); }, 5000));
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return f.ScreenShowsTheView(); }));
     }
 
     // Columns: line 7 is 200 wide.
@@ -176,7 +177,7 @@ TEST(TextViewScroll, RequestsMoveTheTopLine)
     v.ScrollToLine(0);
     v.OnHScroll(SB_THUMBTRACK, 13);
     EXPECT_EQ(v.GetScrollPos(SB_HORZ), 13);
-    EXPECT_TRUE(gui::App::RunUntil([&] { return f.ScreenShowsTheView(); }, 5000));
+    EXPECT_TRUE(zvtest::RunGuiUntil([&] { return f.ScreenShowsTheView(); }));
 }
 
 // A person drags the vertical bar's thumb down: the text follows the thumb, and where it is
@@ -188,7 +189,7 @@ TEST(TextViewScroll, DraggingTheThumbScrollsTheText)
         GTEST_SKIP() << "xdotool is not installed";
     ScrollFixture f(NumberedLines(40));
     CCrystalTextView& v = f.view;
-    ASSERT_TRUE(gui::App::RunUntil([&] { return f.ScreenShowsTheView(); }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return f.ScreenShowsTheView(); }));
     const CRect client = v.GetClientRect();
     const CRect outer = v.GetWindowRect();
     const int barX = outer.left + client.Width() + (outer.Width() - client.Width()) / 2;
@@ -200,7 +201,7 @@ TEST(TextViewScroll, DraggingTheThumbScrollsTheText)
     int seenWhileMoving = 0;
     for (int y = 30; y <= 90; y += 30) {
         Xdo("mousemove " + at(y));
-        gui::App::RunUntil([&] { return v.GetTopLine() > seenWhileMoving; }, 2000);
+        zvtest::RunGuiUntil([&] { return v.GetTopLine() > seenWhileMoving; });
         seenWhileMoving = v.GetTopLine();
     }
     EXPECT_GT(seenWhileMoving, 0) << "the text did not follow the thumb";
@@ -210,7 +211,7 @@ TEST(TextViewScroll, DraggingTheThumbScrollsTheText)
     EXPECT_GT(top, 0);
     EXPECT_LE(top, 40 - v.GetScreenLines());
     EXPECT_EQ(v.GetScrollPos(SB_VERT), top);
-    EXPECT_TRUE(gui::App::RunUntil([&] { return f.ScreenShowsTheView(); }, 5000));
+    EXPECT_TRUE(zvtest::RunGuiUntil([&] { return f.ScreenShowsTheView(); }));
 }
 
 // EnsureVisible scrolls just enough, vertically and horizontally.
@@ -243,7 +244,7 @@ TEST(TextViewScroll, EnsureVisibleMovesTheLeast)
         EXPECT_EQ(v.GetTopLine(), c.top);
         EXPECT_EQ(v.GetFirstColumn(), c.first);
     }
-    EXPECT_TRUE(gui::App::RunUntil([&] { return f.ScreenShowsTheView(); }, 5000));
+    EXPECT_TRUE(zvtest::RunGuiUntil([&] { return f.ScreenShowsTheView(); }));
 }
 
 // The buffer's changes move the cursor, the selection, the anchor and the top line as they move
@@ -293,7 +294,7 @@ TEST(TextViewScroll, ChangesMoveThePositionsTheViewKeeps)
         f.buffer.DeleteText(nullptr, 29, 1, 31, 0);
         expect(CPoint(1, 29), CPoint(1, 28), 20);
     }
-    EXPECT_TRUE(gui::App::RunUntil([&] { return f.ScreenShowsTheView(); }, 5000));
+    EXPECT_TRUE(zvtest::RunGuiUntil([&] { return f.ScreenShowsTheView(); }));
 
     // A reset (a new text): everything back to the start, the bars too.
     place();
@@ -301,5 +302,5 @@ TEST(TextViewScroll, ChangesMoveThePositionsTheViewKeeps)
     expect(CPoint(0, 0), CPoint(0, 0), 0);
     EXPECT_EQ(f.Bar(SB_VERT).nMax, 0);
     EXPECT_EQ(f.Bar(SB_HORZ).nPos, 0);
-    EXPECT_TRUE(gui::App::RunUntil([&] { return f.ScreenShowsTheView(); }, 5000));
+    EXPECT_TRUE(zvtest::RunGuiUntil([&] { return f.ScreenShowsTheView(); }));
 }

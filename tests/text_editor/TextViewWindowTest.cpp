@@ -11,6 +11,7 @@
 #include "platform/window/App.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/GuiWait.h"
 #include "tests/text_editor/TextViewTestSupport.h"
 #include "text_editor/TextEditorCommands.h"
 #include "text_editor/TextViewKeys.h"
@@ -57,7 +58,7 @@ void PointerOnto(W& w, CPoint client)
     CPoint p = client;
     w.ClientToScreen(&p);
     Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
-    EXPECT_TRUE(gui::App::RunUntil([&] { return w.lastMove == client; }, 5000));
+    EXPECT_TRUE(zvtest::RunGuiUntil([&] { return w.lastMove == client; }));
 }
 
 // A plain window that notes the pointer's moves.
@@ -85,7 +86,7 @@ struct WindowFixture {
         EXPECT_TRUE(frame.Create("Text view", CRect(0, 0, 420, 360)));
         EXPECT_TRUE(view.Create(&frame, CRect(10, 10, 310, 250), WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL));
         view.AttachToBuffer(&buffer);
-        EXPECT_TRUE(gui::App::RunUntil([&] { return view.IsWindowVisible(); }, 5000));
+        EXPECT_TRUE(zvtest::RunGuiUntil([&] { return view.IsWindowVisible(); }));
     }
     // A person clicks into the view's text (the view takes the focus, and the click's
     // selection drag has ended with the release).
@@ -93,7 +94,7 @@ struct WindowFixture {
     {
         PointerOnto(view, CPoint(150, 200));
         Xdo("click 1");
-        EXPECT_TRUE(gui::App::RunUntil([&] { return view.HasFocus() && !view.IsDragSelecting(); }, 5000));
+        EXPECT_TRUE(zvtest::RunGuiUntil([&] { return view.HasFocus() && !view.IsDragSelecting(); }));
     }
     // A person presses the keys of a chord ("ctrl+F2") and lets them go; it returns once the
     // view has seen every key come up again, so all that the chord did is done.
@@ -102,7 +103,7 @@ struct WindowFixture {
         const int keys = 1 + int(std::count(chord.begin(), chord.end(), '+'));
         const int before = view.ups;
         Xdo("key --clearmodifiers " + chord);
-        EXPECT_TRUE(gui::App::RunUntil([&] { return view.ups >= before + keys; }, 5000)) << chord;
+        EXPECT_TRUE(zvtest::RunGuiUntil([&] { return view.ups >= before + keys; })) << chord;
     }
 };
 
@@ -239,7 +240,7 @@ else:
     // The screen settles to the expected picture; where the caret shows, Pillow sees it so.
     std::string seen;
     auto settlesTo = [&](const std::string& expected) {
-        EXPECT_TRUE(gui::App::RunUntil([&] { return (seen = differences()) == expected; }, 5000)) << seen;
+        EXPECT_TRUE(zvtest::RunGuiUntil([&] { return (seen = differences()) == expected; })) << seen;
         if (expected != "none\n") {
             EXPECT_EQ(compare(), expected);
         }
@@ -270,10 +271,10 @@ else:
     v.SetSelection(CPoint(0, 1), CPoint(4, 1));
     CNotingWindow other;
     ASSERT_TRUE(other.Create(&f.frame, CRect(320, 10, 400, 100)));
-    ASSERT_TRUE(gui::App::RunUntil([&] { return other.IsWindowVisible(); }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return other.IsWindowVisible(); }));
     PointerOnto(other, CPoint(40, 40));
     Xdo("click 1");
-    ASSERT_TRUE(gui::App::RunUntil([&] { return other.HasFocus(); }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return other.HasFocus(); }));
     EXPECT_FALSE(gui::Window::IsCaretShown());
     settlesTo("none\n");
     gui::SetCaretBlinkTime(530);

@@ -12,6 +12,7 @@
 #include "platform/window/App.h"
 #include "tests/components/data/FlowTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 
 using namespace flowtest;
 using gui::App;
@@ -59,7 +60,7 @@ TEST_F(TimersGuiTest, ARunningTimerAndATickerFireFromTheGuiLoop)
 
     Fire(start);
     ASSERT_TRUE(t->IsTimerRunning());
-    EXPECT_TRUE(App::RunUntil([&] { return timerNote->count >= 3 && tickerNote->count >= 2; }, 10000));
+    EXPECT_TRUE(zvtest::RunGuiUntil([&] { return timerNote->count >= 3 && tickerNote->count >= 2; }));
     Fire(stop);
     EXPECT_FALSE(t->IsTimerRunning());
     const int stopped = timerNote->count;

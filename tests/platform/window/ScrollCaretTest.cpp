@@ -9,6 +9,7 @@
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 
 using namespace gui;
 
@@ -162,14 +163,14 @@ TEST(ScrollBars, ClicksAndDragsBecomeRequests)
     si.nMax = 99;
     si.nPage = 10;
     w.SetScrollInfo(SB_VERT, si);
-    ASSERT_TRUE(App::RunUntil([&] { return !w.painted.empty() && w.IsWindowVisible(); }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return !w.painted.empty() && w.IsWindowVisible(); }));
     const CRect client = w.GetClientRect();
     CRect outer = w.GetWindowRect();
     const int barX = outer.left + client.Width() + (outer.Width() - client.Width()) / 2;
 
     // The lower part of the trough: the thumb slides there.
     zvtest::Xdo("mousemove " + std::to_string(barX) + " " + std::to_string(outer.top + 150) + " click 1");
-    ASSERT_TRUE(App::RunUntil([&] { return !w.requests.empty(); }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return !w.requests.empty(); }));
     // The desktop's setting decides: the thumb slides to the click, or the bar pages down.
     const auto first = w.requests.front();
     if (first.first == SB_THUMBTRACK) {
@@ -190,8 +191,8 @@ TEST(ScrollBars, ClicksAndDragsBecomeRequests)
     zvtest::Xdo("mousemove " + std::to_string(barX) + " " + std::to_string(outer.top + 60));
     App::RunUntil([] { return false; }, 100);
     zvtest::Xdo("mousemove " + std::to_string(barX) + " " + std::to_string(outer.top + 100) + " mouseup 1");
-    ASSERT_TRUE(App::RunUntil(
-        [&] { return !w.requests.empty() && w.requests.back().first == UINT(SB_ENDSCROLL); }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil(
+        [&] { return !w.requests.empty() && w.requests.back().first == UINT(SB_ENDSCROLL); }));
     ASSERT_GE(w.requests.size(), 3u);
     const auto& last = w.requests[w.requests.size() - 2];
     EXPECT_EQ(last.first, SB_THUMBPOSITION);
@@ -212,7 +213,7 @@ TEST(ScrollWindow, MovesThePictureAndPaintsWhatItUncovers)
     ASSERT_TRUE(frame.Create("Scroll window", CRect(0, 0, 300, 240)));
     ContentWindow w;
     ASSERT_TRUE(w.Create(&frame, CRect(20, 20, 220, 170)));
-    ASSERT_TRUE(App::RunUntil([&] { return w.IsWindowVisible() && FirstMismatch(w).empty(); }, 5000))
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return w.IsWindowVisible() && FirstMismatch(w).empty(); }))
         << FirstMismatch(w);
 
     struct Step {
@@ -240,8 +241,8 @@ TEST(ScrollWindow, MovesThePictureAndPaintsWhatItUncovers)
         w.offY -= s.dy;
         CRect part(4, 0, 200, 150);
         w.ScrollWindow(s.dx, s.dy, s.withPart ? &part : nullptr);
-        ASSERT_TRUE(App::RunUntil(
-            [&] { return FirstMismatch(w, oldOffX, s.withPart ? 4 : 0).empty(); }, 5000))
+        ASSERT_TRUE(zvtest::RunGuiUntil(
+            [&] { return FirstMismatch(w, oldOffX, s.withPart ? 4 : 0).empty(); }))
             << FirstMismatch(w, oldOffX, s.withPart ? 4 : 0);
         int paintedArea = 0;
         for (const CRect& r : w.painted)
@@ -254,7 +255,7 @@ TEST(ScrollWindow, MovesThePictureAndPaintsWhatItUncovers)
         w.highlightTop = w.highlightBottom = -1;
         w.painted.clear();
         w.Invalidate();
-        ASSERT_TRUE(App::RunUntil([&] { return !w.painted.empty() && FirstMismatch(w).empty(); }, 5000));
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return !w.painted.empty() && FirstMismatch(w).empty(); }));
     }
 }
 
@@ -271,7 +272,7 @@ TEST(Caret, ShowsInvertedWhereItIsSet)
     White a, b;
     ASSERT_TRUE(a.Create(&frame, CRect(0, 0, 100, 100)));
     ASSERT_TRUE(b.Create(&frame, CRect(110, 0, 190, 100)));
-    ASSERT_TRUE(App::RunUntil([&] { return a.IsWindowVisible() && ScreenPixel(a, 50, 50) == 0xFFFFFF; }, 5000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return a.IsWindowVisible() && ScreenPixel(a, 50, 50) == 0xFFFFFF; }));
     SetCaretBlinkTime(0);  // steady, so that the screen can be read at any moment
 
     a.CreateCaret(2, 18);
@@ -281,7 +282,7 @@ TEST(Caret, ShowsInvertedWhereItIsSet)
     EXPECT_FALSE(b.ShowCaret());  // not b's
     EXPECT_TRUE(a.ShowCaret());
     EXPECT_TRUE(Window::IsCaretShown());
-    ASSERT_TRUE(App::RunUntil([&] { return ScreenPixel(a, 20, 10) == 0x000000; }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return ScreenPixel(a, 20, 10) == 0x000000; }));
     EXPECT_EQ(ScreenPixel(a, 21, 27), 0x000000u);
     EXPECT_EQ(ScreenPixel(a, 22, 10), 0xFFFFFFu);
     EXPECT_EQ(ScreenPixel(a, 20, 28), 0xFFFFFFu);
@@ -291,20 +292,20 @@ TEST(Caret, ShowsInvertedWhereItIsSet)
     EXPECT_TRUE(a.HideCaret());
     EXPECT_TRUE(a.ShowCaret());
     EXPECT_FALSE(Window::IsCaretShown());
-    ASSERT_TRUE(App::RunUntil([&] { return ScreenPixel(a, 20, 10) == 0xFFFFFF; }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return ScreenPixel(a, 20, 10) == 0xFFFFFF; }));
     EXPECT_TRUE(a.ShowCaret());
-    ASSERT_TRUE(App::RunUntil([&] { return ScreenPixel(a, 20, 10) == 0x000000; }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return ScreenPixel(a, 20, 10) == 0x000000; }));
 
     // Moved: the old place shows the picture again.
     Window::SetCaretPos(CPoint(60, 40));
-    ASSERT_TRUE(App::RunUntil([&] { return ScreenPixel(a, 60, 40) == 0x000000; }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return ScreenPixel(a, 60, 40) == 0x000000; }));
     EXPECT_EQ(ScreenPixel(a, 20, 10), 0xFFFFFFu);
     // A scroll of the picture takes the caret along.
     a.ScrollWindow(0, 5);
     CPoint at;
     ASSERT_TRUE(Window::GetCaretPos(&at));
     EXPECT_EQ(at, CPoint(60, 45));
-    ASSERT_TRUE(App::RunUntil([&] { return ScreenPixel(a, 60, 62) == 0x000000; }, 3000));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return ScreenPixel(a, 60, 62) == 0x000000; }));
 
     // The grey caret is a half-tone inversion; a new caret replaces the old one.
     b.CreateCaret(3, 10, true);
@@ -312,13 +313,12 @@ TEST(Caret, ShowsInvertedWhereItIsSet)
     EXPECT_FALSE(a.ShowCaret());
     Window::SetCaretPos(CPoint(5, 5));
     b.ShowCaret();
-    ASSERT_TRUE(App::RunUntil([&] { return ScreenPixel(a, 60, 45) == 0xFFFFFF; }, 3000));
-    ASSERT_TRUE(App::RunUntil(
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return ScreenPixel(a, 60, 45) == 0xFFFFFF; }));
+    ASSERT_TRUE(zvtest::RunGuiUntil(
         [&] {
             gdip::ARGB grey = ScreenPixel(b, 6, 6);
             return (grey & 0xFF) >= 0x7E && (grey & 0xFF) <= 0x81 && grey == (grey & 0xFF) * 0x010101u;
-        },
-        3000))
+        }))
         << std::hex << ScreenPixel(b, 6, 6);
 
     b.DestroyWindow();

@@ -510,7 +510,7 @@ TEST(Window, QuitFromInsideModalRunsEndsThemAndTheLoop)
     }
     // The loop has ended: a box is modal again.
     PostToGui([] {
-        App::RunUntil([] { return App::IsMessageBoxShown(); }, 3000);
+        zvtest::RunGuiUntil([] { return App::IsMessageBoxShown(); });
         App::EndMessageBox(IDYES);
     });
     EXPECT_EQ(ShowMessageBox("Again?", MB_YESNO), IDYES);

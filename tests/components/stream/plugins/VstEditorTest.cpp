@@ -17,6 +17,7 @@
 #include "tests/components/stream/plugins/VstPluginTestSupport.h"
 #include "tests/support/BitmapPixels.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 
 using namespace vst2;
 using namespace vsttest;
@@ -45,7 +46,7 @@ TEST_F(VstEditorTest, TheEditorOpensInTheDialogAndItsPictureSizesTheBody)
     EXPECT_NE(stub->editorWindow, 0u) << "the X server refused the editor's window: " << stub->editorError;
     EXPECT_EQ(dialog->GetEditorWidth(), 200);
     EXPECT_EQ(dialog->GetEditorHeight(), 160);
-    gui::App::RunUntil([&] { return dialog->GetClientRect().Width() == 200; }, 2000);
+    zvtest::RunGuiUntil([&] { return dialog->GetClientRect().Width() == 200; });
     EXPECT_EQ(dialog->GetClientRect().Width(), 200);
     EXPECT_EQ(dialog->GetClientRect().Height(), 160);
     EXPECT_TRUE(dialog->IsWindowVisible());
@@ -54,14 +55,14 @@ TEST_F(VstEditorTest, TheEditorOpensInTheDialogAndItsPictureSizesTheBody)
     EXPECT_EQ(plugin->GetPanelHeight(), 8.0f);
 
     // What the screen shows of the editor: its colour.
-    gui::App::RunUntil([&] {
+    zvtest::RunGuiUntil([&] {
         dialog->CaptureEditor();
         gdip::Bitmap* p = dialog->GetPicture();
         if (!p)
             return false;
         const std::vector<DWORD> px = zvtest::PixelsOf(p);
         return !px.empty() && px[px.size() / 2] == 0xFFC03010;
-    }, 3000);
+    });
     gdip::Bitmap* picture = dialog->GetPicture();
     ASSERT_NE(picture, nullptr);
     const std::vector<DWORD> pixels = zvtest::PixelsOf(picture);
