@@ -412,7 +412,7 @@ TEST_F(DocumentTest, JackFailuresAreShownOnceAndChoosingJackAgainPlays)
     EXPECT_EQ(SourceOf(doc.GetAsioOut(), 0), top);
     EXPECT_EQ(SourceOf(doc.GetAsioOut(), 1), top);
     int rc = -1;
-    const std::string ports = zvtest::RunCommand("jack_lsp 2>/dev/null", &rc);
+    const std::string ports = zvtest::RunCommand(std::string(zvtest::kBoundedJackTools) + "jack_lsp 2>/dev/null", &rc);
     EXPECT_NE(ports.find("ZvDocumentTest:out_1"), std::string::npos) << ports;
     EXPECT_NE(ports.find("ZvDocumentTest:in_1"), std::string::npos) << ports;
 

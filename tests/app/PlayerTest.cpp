@@ -155,7 +155,7 @@ TEST(Player, ClosedThroughItsWindowItStopsTheDevicesAndLeavesNoJackClient)
     const std::string out = RunPlayer(ZV_DEMO, settings, true, "zvplayer-demo", &exitCode, true);
     EXPECT_EQ(exitCode, 0) << out;
     int rc = 0;
-    const std::string ports = zvtest::RunCommand("jack_lsp 2>/dev/null", &rc);
+    const std::string ports = zvtest::RunCommand(std::string(zvtest::kBoundedJackTools) + "jack_lsp 2>/dev/null", &rc);
     EXPECT_EQ(rc, 0);
     size_t start = 0;
     while (start < ports.size()) {
@@ -182,7 +182,8 @@ TEST(Player, WithJackChosenTheDemoRegistersNamedPortsAndPlaysUntilTerminated)
     const std::string settings = WriteSettings(dir, 1, "", 0);
     // The ports while the demo has played for a second, whether it still ran then, the ports
     // after it ended, and its exit code.
-    const std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" +
+    const std::string script = std::string(zvtest::kBoundedJackTools) +
+                               "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" +
                                "timeout 120 " + zvtest::ShellQuote(ZV_DEMO) + R"( >out.txt 2>&1 &
 pid=$!
 for _ in $(seq 600); do
@@ -232,7 +233,8 @@ TEST(Player, WithJackChosenTheDemoPlaysOneSignalOnBothOutputs)
         GTEST_SKIP() << "jack_rec is not available";
     zvtest::TempDir dir;
     const std::string settings = WriteSettings(dir, 1, "", 0);
-    const std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" + "timeout 180 " +
+    const std::string script = std::string(zvtest::kBoundedJackTools) +
+                               "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" + "timeout 180 " +
                                zvtest::ShellQuote(ZV_DEMO) + R"SH( >out.txt 2>&1 &
 pid=$!
 for _ in $(seq 600); do
@@ -290,7 +292,8 @@ TEST(Player, AskedWithSigusr1ItPrintsTheTimesOfItsJackCallbacks)
         GTEST_SKIP() << server.Why();
     zvtest::TempDir dir;
     const std::string settings = WriteSettings(dir, 1, "", 0);
-    const std::string script = "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" +
+    const std::string script = std::string(zvtest::kBoundedJackTools) +
+                               "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" +
                                "timeout 180 " + zvtest::ShellQuote(ZV_DEMO) + R"SH( >out.txt 2>&1 &
 guard=$!
 for _ in $(seq 600); do

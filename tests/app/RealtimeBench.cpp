@@ -765,8 +765,8 @@ bool PlayerStage(XrunMonitor& monitor, const std::string& server, const Options&
         Trim(Run("timeout 30 xdotool search --sync --onlyvisible --name zvplayer-demo | head -n1"));
     bool ports = false;
     for (int attempt = 0; attempt < 100 && !ports; ++attempt) {
-        ports = Run("jack_lsp -s " + zvtest::ShellQuote(server) + " 2>/dev/null").find("Zarvotune:out_1") !=
-                std::string::npos;
+        ports = Run(zvtest::kBoundedJackTools + ("jack_lsp -s " + zvtest::ShellQuote(server) + " 2>/dev/null"))
+                    .find("Zarvotune:out_1") != std::string::npos;
         if (!ports)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -89,7 +89,7 @@ namespace {
 bool JackServerAnswers()
 {
     int exitCode = 0;
-    zvtest::RunCommand("jack_lsp >/dev/null 2>&1", &exitCode);
+    zvtest::RunCommand(std::string(zvtest::kBoundedJackTools) + "jack_lsp >/dev/null 2>&1", &exitCode);
     return exitCode == 0;
 }
 

@@ -248,8 +248,13 @@ class JackServer:
             time.sleep(0.1)
 
     def ports(self):
-        run = subprocess.run(["jack_lsp"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                             env=dict(os.environ, JACK_DEFAULT_SERVER=self.name))
+        # Bounded: a JACK client's close can wait for ever on a lock its cancelled notification
+        # thread held (libjack's), and jack_lsp is a client.
+        try:
+            run = subprocess.run(["jack_lsp"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                 env=dict(os.environ, JACK_DEFAULT_SERVER=self.name), timeout=20)
+        except subprocess.TimeoutExpired:
+            return None
         return run.stdout.split() if run.returncode == 0 else None
 
     def stop(self):
@@ -533,8 +538,9 @@ def play_note(frame, seconds, record, port):
     """Holds the PC keyboard's Z (a note) over the frame while jack_rec records port."""
     x, y, w, h = geometry(frame)
     xdo("mousemove", "--sync", x + 5, y + h - 5)
-    rec = subprocess.Popen(["jack_rec", "-f", record, "-d", str(seconds + 1), port], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+    # Bounded as jack_lsp is (JackServer.ports).
+    rec = subprocess.Popen(["timeout", str(LIMIT), "jack_rec", "-f", record, "-d", str(seconds + 1), port],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(0.3)
     xdo("keydown", "z")
     time.sleep(seconds)

@@ -55,7 +55,7 @@ int CountBlock(float** inputs, float** outputs, int inputCount, int outputCount,
 std::string ListPorts()
 {
     int exitCode = 0;
-    return zvtest::RunCommand("jack_lsp -c 2>/dev/null", &exitCode);
+    return zvtest::RunCommand(std::string(zvtest::kBoundedJackTools) + "jack_lsp -c 2>/dev/null", &exitCode);
 }
 
 int EnvInt(const char* name)

@@ -288,7 +288,7 @@ JackDummyServer::JackDummyServer(int sampleRate, int bufferFrames, bool realtime
     // Asked until it answers; a server that ended (it could not start) is not waited for.
     bool ended = false;
     WaitFor([&] {
-        RunCommand("jack_lsp -s " + ShellQuote(m_name) + " >/dev/null 2>&1", &exitCode);
+        RunCommand(kBoundedJackTools + ("jack_lsp -s " + ShellQuote(m_name) + " >/dev/null 2>&1"), &exitCode);
         m_running = exitCode == 0;
         int status = 0;
         if (!m_running && waitpid(m_pid, &status, WNOHANG) == m_pid) {

@@ -54,6 +54,15 @@ std::vector<BYTE> GasAssemble(const std::string& intelLines, bool bits64 = false
 // collapsed.
 std::vector<std::string> ObjdumpIntel(const std::vector<BYTE>& bytes, bool bits64 = false);
 
+// JACK's command-line tools, bounded, for a shell command or script to begin with: jack_lsp
+// ends within 20 s and jack_rec within 60 s, or is ended. A JACK client's close cancels its
+// notification thread wherever it is, and one cut off while it held libjack's lock for another
+// client's arrival or departure leaves the close waiting for that lock for ever (seen with
+// jack_lsp polling while the player's client came up). A healthy call takes a fraction of that.
+constexpr const char* kBoundedJackTools =
+    "jack_lsp() { timeout 20 jack_lsp \"$@\"; }\n"
+    "jack_rec() { timeout 60 jack_rec \"$@\"; }\n";
+
 // Held while a test has JACK clients, machine-wide (a lock file) and reentrant within the
 // process. libjack names a client's notification socket after the client alone
 // (/dev/shm/jack_<client>_<uid>_0), not after its server: two processes with clients of one
