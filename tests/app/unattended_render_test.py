@@ -183,17 +183,21 @@ def check_file_limit(demo, scratch):
     valid file equal to the same span of a complete render."""
     folder = os.path.join(scratch, "limited")
     wav = os.path.join(folder, "out.wav")
-    settings = write_settings(os.path.join(folder, "settings"), settings_text(wav, 3 * RATE))
-    # 300 KiB: a second and a half of 16-bit stereo at 44100 Hz.
-    rc, out, err = run(["bash", "-c", 'ulimit -f 300; exec "$0"', demo], settings)
+    settings = write_settings(os.path.join(folder, "settings"), settings_text(wav, 6 * RATE))
+    # 768 KiB: four and a half seconds of 16-bit stereo at 44100 Hz. The limit holds for every
+    # file the player writes, and its JACK client may be the one that creates libjack's
+    # metadata database in /dev/shm (344 KiB in its largest file, shared by every JACK client
+    # of the machine): one it cannot write whole stays empty, and every JACK client then waits
+    # 18 s at its open and works without it until a JACK server stops and removes it.
+    rc, out, err = run(["bash", "-c", 'ulimit -f 768; exec "$0"', demo], settings)
     problems = []
     if rc != 1:
         problems.append(f"exit status {rc}, want 1")
     if f'The file "{wav}" could not be written completely' not in err or "Render failed: " not in err:
         problems.append("stderr does not say the file could not be written")
     got, rate = read_wav(wav)
-    if not (RATE <= len(got) < 2 * RATE) or rate != RATE:
-        problems.append(f"the file holds {len(got)} frames at {rate} Hz, want one to two seconds at {RATE}")
+    if not (4 * RATE <= len(got) < 5 * RATE) or rate != RATE:
+        problems.append(f"the file holds {len(got)} frames at {rate} Hz, want four to five seconds at {RATE}")
     elif not np.array_equal(got, reference(demo, scratch, len(got), "limited")):
         problems.append("the file differs from the same span of a complete render")
     return [f"a file that stops taking data: " + "; ".join(problems) + f"\n--- stdout\n{out}--- stderr\n{err}"] \
