@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/Threads.h"
 #include "platform/audio/CallbackTimes.h"
@@ -18,6 +19,10 @@ namespace {
 
 // Stack the process thread touches before its first block.
 const size_t kPrefaultStackBytes = 64 * 1024;
+
+// How long a close waits for the notification thread to park: the server activates a client at
+// its next cycle, which a loaded machine can delay.
+const int kParkBoundMs = 3000;
 
 void DropJackText(const char*) {}
 
@@ -105,14 +110,70 @@ JackConfig ReadJackSettings()
     return c;
 }
 
+namespace {
+
+void ProbePortRegistered(jack_port_id_t port, int registered, void* park)
+{
+    // The argument is the park and the client it parks (libjack passes no client).
+    auto* probe = static_cast<std::pair<NotificationPark, jack_client_t*>*>(park);
+    probe->first.PortRegistered(probe->second, port, registered != 0);
+}
+
+}  // namespace
+
 bool JackServerRunning(const CString& serverName)
 {
     jack_status_t status;
     jack_client_t* client = OpenClient("zarvotune-probe", serverName, &status);
     if (!client)
         return false;
+    // Closed as the driver's client is (see NotificationPark); the park outlives the close,
+    // which ends the thread that uses it.
+    std::pair<NotificationPark, jack_client_t*> probe;
+    probe.second = client;
+    jack_set_port_registration_callback(client, &ProbePortRegistered, &probe);
+    probe.first.Park(client);
     jack_client_close(client);
+    probe.first.Reset();
     return true;
+}
+
+// ----- NotificationPark -----
+
+// JACK's notification thread. Held in a plain sleep: it holds no lock of ours or libjack's, and
+// the close cancels it there.
+void NotificationPark::PortRegistered(jack_client_t* client, unsigned port, bool registered)
+{
+    if (!registered || !m_wanted.load() || !jack_port_is_mine(client, jack_port_by_id(client, port)))
+        return;
+    m_parked = true;
+    while (m_wanted.load())
+        SleepMs(1);
+    m_parked = false;
+}
+
+bool NotificationPark::Park(jack_client_t* client)
+{
+    m_parked = false;
+    if (jack_set_process_callback(client, nullptr, nullptr) != 0 ||
+        !jack_port_register(client, "closing", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0))
+        return false;
+    m_wanted = true;
+    if (jack_activate(client) == 0) {
+        for (int waited = 0; waited < kParkBoundMs; ++waited) {
+            if (m_parked.load())
+                return true;
+            SleepMs(1);
+        }
+    }
+    m_wanted = false;
+    return false;
+}
+
+void NotificationPark::Reset()
+{
+    m_wanted = false;
+    m_parked = false;
 }
 
 JackDriver::JackDriver(const JackConfig& config) : m_config(config)
@@ -145,11 +206,18 @@ void JackDriver::CloseClient()
 {
     if (!m_client)
         return;
-    // The callbacks post to the GUI thread and never wait for it, so this wait is short.
+    Stop();
+    // A server that has gone sends nothing more: then the notification thread has ended, or
+    // ends without libjack's lock (see the class's comment).
+    if (!m_serverGone.load())
+        m_park.Park(m_client);
+    // The callbacks post to the GUI thread and never wait for it, so this wait is short (the
+    // parked thread is in no callback that counts).
     m_closing = true;
     while (m_inCallback.load() != 0)
         SleepMs(1);
     jack_client_close(m_client);
+    m_park.Reset();
     m_client = nullptr;
 }
 
@@ -187,6 +255,7 @@ bool JackDriver::Init(void*)
     jack_set_thread_init_callback(m_client, &JackDriver::ThreadInit, this);
     jack_set_buffer_size_callback(m_client, &JackDriver::BufferSizeChanged, this);
     jack_set_sample_rate_callback(m_client, &JackDriver::SampleRateChanged, this);
+    jack_set_port_registration_callback(m_client, &JackDriver::PortRegistered, this);
     jack_on_info_shutdown(m_client, &ServerShutDown, this);
     jack_on_shutdown(m_client, &ServerShutDownAgain, this);
     return true;
@@ -470,6 +539,14 @@ int JackDriver::BufferSizeChanged(unsigned frames, void* selfPointer)
     if (!callbacks->message || callbacks->message(kBufferSizeChange, int(frames), nullptr, nullptr) != 1)
         self->AskForReset();
     return 0;
+}
+
+// JACK's notification thread, for every port that comes or goes while the client is active:
+// the park's.
+void JackDriver::PortRegistered(unsigned port, int registered, void* selfPointer)
+{
+    JackDriver* self = static_cast<JackDriver*>(selfPointer);
+    self->m_park.PortRegistered(self->m_client, port, registered != 0);
 }
 
 // JACK's notification thread (also once when the callback is installed).

@@ -21,7 +21,8 @@
 // ports leaving, and libjack handles each of those under a lock of its own, which a close cut
 // in there leaves held, so that the close itself waits for ever. So the host is asked for the
 // reset (which closes the client) only once JACK's notification thread has ended, after the
-// last of what the server said.
+// last of what the server said. While the server runs, the notification thread is parked
+// before the close (NotificationPark), since other clients come and go at any time.
 #pragma once
 
 #include <atomic>
@@ -56,6 +57,38 @@ bool JackServerRunning(const CString& serverName = CString());
 // (ours, and PortAudio's JACK host's when no server runs), while the callers report failures
 // in their own words. Called before each use of the library that may fail to connect.
 void QuietJack();
+
+// Closing a client cancels its notification thread asynchronously. libjack handles each
+// client that comes to the server or leaves it on that thread, under a lock of its own that
+// every client of the process shares; a close that cuts the thread off there leaves the lock
+// held, and the close itself, and every later open in the process, wait for it for ever. Any
+// JACK program starting or ending while ours closes its client can bring that about. So before
+// the close the thread is parked in a callback of ours, outside libjack's lock, where the close
+// cancels it.
+//
+// libjack calls a client's callbacks only while it is active, and the server sends some of its
+// news expecting an answer: while the thread is parked, each of those holds the server up to its
+// time-out (two seconds). So the park activates the client without a process callback (the
+// server then leaves it out of its graph, and sends it no latencies to answer), with one port
+// registered for the purpose; the server tells the notification thread that the port has come,
+// and the port-registration callback holds the thread there. What the server may still send
+// expecting an answer is a change of its buffer size, sample rate or freewheeling in that moment.
+class NotificationPark {
+public:
+    // JACK's notification thread: the client's port-registration callback.
+    void PortRegistered(jack_client_t* client, unsigned port, bool registered);
+    // The controlling thread, the client inactive with the port-registration callback
+    // installed: drops the process callback, registers the port, activates the client and
+    // waits, bounded, until its notification thread is parked. False when that failed or the
+    // thread did not come (the close then goes on as it would without the park).
+    bool Park(jack_client_t* client);
+    // After the close, which has ended the parked thread.
+    void Reset();
+
+private:
+    std::atomic<bool> m_wanted{false};
+    std::atomic<bool> m_parked{false};
+};
 
 class JackDriver : public Driver {
 public:
@@ -118,6 +151,7 @@ private:
     static void ThreadInit(void* self);
     static int BufferSizeChanged(unsigned frames, void* self);
     static int SampleRateChanged(unsigned rate, void* self);
+    static void PortRegistered(unsigned port, int registered, void* self);
     // (ServerGone is public: JACK's shutdown callback reaches it through a function of the
     // source file, since the callback's status type is JACK's own.)
 
@@ -126,7 +160,8 @@ private:
     void SilenceOutputs(unsigned frames);
     void AskForReset();
     void SetError(const CString& text);
-    // Closes the client once no callback of ours runs on JACK's threads.
+    // Closes the client once no callback of ours runs on JACK's threads and, while the server
+    // runs, its notification thread is parked.
     void CloseClient();
 
     JackConfig m_config;
@@ -156,6 +191,7 @@ private:
     // CloseClient raises m_closing, then waits until m_inCallback is 0.
     std::atomic<bool> m_closing{false};
     std::atomic<int> m_inCallback{0};
+    NotificationPark m_park;
     // The server as the user knows it (taken at Init: the environment is read once, on the
     // controlling thread).
     CString m_serverLabel;

@@ -1,13 +1,15 @@
-// The JACK driver when its server stops while it plays, on a dummy server of the test's own.
-// A stopping server first tells its clients so on their notification thread, then goes on
-// telling them of its own clients leaving; libjack handles each of those under a lock of its
-// own and calls close() there. Closing the client cancels that thread wherever it is, and a
-// close that cuts it off inside that lock waits for the lock for ever. So the host's reset
-// (which closes the client) must be asked for only once that thread has ended.
+// The JACK driver's client closing while libjack works on the client's notification thread,
+// on a dummy server of the test's own. libjack handles each client that comes to the server or
+// leaves it on that thread, under a lock of its own, and calls close() there; a stopping server
+// first tells its clients so, then goes on telling them of its own clients leaving. Closing
+// the client cancels that thread wherever it is, and a close that cuts it off inside that lock
+// waits for the lock for ever. So the host's reset (which closes the client) must be asked for
+// only once that thread has ended, and a close while the server runs must first park the
+// thread outside libjack.
 //
-// This program has a close() of its own, which libjack's calls reach: a thread the test marks
-// stays in it until released, as a thread preempted there would. The mark is set by the host's
-// reset request, on the thread that asks; that thread must never come to close() again.
+// This program has a close() and a shm_open() of its own, which libjack's calls reach (libjack
+// calls them under that lock): a thread the test marks stays in them until released, as a
+// thread preempted there would.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -15,20 +17,34 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include <jack/jack.h>
+
+#include "platform/Threads.h"
 #include "platform/audio/JackDriver.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
+// Held in close(): a thread marked by the host's reset request (it must never come to close()
+// again). Held in shm_open(): while armed, any thread but the test's own that opens the
+// synchronisation object of the client named g_arrivingClient (libjack's, when that client
+// comes to the server).
 thread_local bool t_holdInClose = false;
+thread_local bool t_testThread = false;
 std::atomic<bool> g_heldInClose{false};
 std::atomic<bool> g_releaseCloses{false};
+std::atomic<bool> g_holdArrivals{false};
+std::atomic<bool> g_heldInArrival{false};
+std::atomic<bool> g_releaseArrivals{false};
+std::string g_arrivingClient;
 
 struct SStopSeen {
     std::atomic<int> blocks{0};
@@ -67,7 +83,40 @@ extern "C" int close(int fd)
     return int(syscall(SYS_close, fd));
 }
 
+extern "C" int shm_open(const char* name, int flags, mode_t mode)
+{
+    using ShmOpen = int (*)(const char*, int, mode_t);
+    static const ShmOpen real = reinterpret_cast<ShmOpen>(dlsym(RTLD_NEXT, "shm_open"));
+    if (g_holdArrivals.load() && !t_testThread && std::strstr(name, "jack_sem.") &&
+        std::strstr(name, g_arrivingClient.c_str())) {
+        g_heldInArrival = true;
+        while (!g_releaseArrivals.load())
+            usleep(1000);
+    }
+    return real(name, flags, mode);
+}
+
 namespace {
+
+// Run with ZV_JACK_STAYING_CLIENT=server/name, this program is another JACK program: it opens
+// that client, which stays until its standard input ends, and does nothing else.
+const bool kStayingClient = [] {
+    const char* setting = std::getenv("ZV_JACK_STAYING_CLIENT");
+    if (!setting)
+        return false;
+    const std::string text = setting;
+    const size_t slash = text.find('/');
+    jack_status_t status;
+    jack_client_t* client = jack_client_open(text.substr(slash + 1).c_str(),
+                                             jack_options_t(JackNoStartServer | JackServerName), &status,
+                                             text.substr(0, slash).c_str());
+    char byte;
+    while (read(0, &byte, 1) > 0) {
+    }
+    if (client)
+        jack_client_close(client);
+    std::_Exit(client ? 0 : 1);
+}();
 
 TEST(JackStopTest, TheResetIsAskedForOnlyOnceJacksNotificationThreadHasEnded)
 {
@@ -117,6 +166,82 @@ TEST(JackStopTest, TheResetIsAskedForOnlyOnceJacksNotificationThreadHasEnded)
     host.join();
     g_releaseCloses = true;
     EXPECT_EQ(g_seen.resets.load(), 1);
+}
+
+TEST(JackStopTest, AClientArrivingWhileThePlayerClosesNeverLeavesLibjacksLockHeld)
+{
+    ASSERT_EQ(dlsym(RTLD_DEFAULT, "shm_open"), reinterpret_cast<void*>(&shm_open));
+    t_testThread = true;
+    g_seen.blocks = 0;
+    g_seen.resets = 0;
+    auto server = std::make_unique<zvtest::JackDummyServer>(48000, 256);
+    if (!server->Running())
+        GTEST_SKIP() << server->Why();
+    const std::string serverName = server->Name();
+    const std::string pid = std::to_string(getpid());
+
+    // Playing, as the player does before the user changes the device or quits.
+    audio::JackConfig config;
+    config.clientName = CString("zvjackclose") + pid.c_str();
+    config.serverName = serverName.c_str();
+    config.inputs = 0;
+    config.outputs = 1;
+    auto driver = std::make_unique<audio::JackDriver>(config);
+    ASSERT_TRUE(driver->Init(nullptr));
+    int minSize = 0, maxSize = 0, size = 0, granularity = 0;
+    ASSERT_EQ(driver->GetBufferSize(&minSize, &maxSize, &size, &granularity), audio::kOk);
+    audio::BufferInfo output{0, 0, {nullptr, nullptr}};
+    ASSERT_EQ(driver->CreateBuffers(&output, 1, size, &kHost), audio::kOk);
+    ASSERT_EQ(driver->Start(), audio::kOk);
+    ASSERT_TRUE(zvtest::WaitFor([] { return g_seen.blocks.load() > 0; })) << "no block from the server";
+
+    // Another JACK program comes to the server and stays (a process of its own: libjack's lock
+    // is one per process); the driver's notification thread handles its arrival under that
+    // lock and is held there, opening the newcomer's synchronisation object.
+    const std::string staying = "zvstaying" + pid;
+    g_arrivingClient = "_" + staying;
+    g_holdArrivals = true;
+    const std::string command = "ZV_JACK_STAYING_CLIENT=" + serverName + "/" + staying + " exec /proc/" + pid + "/exe";
+    FILE* other = popen(command.c_str(), "w");
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(zvtest::WaitFor([] { return g_heldInArrival.load(); }))
+        << "the driver's notification thread did not handle the other client's arrival";
+
+    // The player closes its device meanwhile (on its GUI thread, played by another thread);
+    // the held thread goes on half a second later, as a preempted thread would.
+    std::atomic<bool> closed{false};
+    std::atomic<long long> closeMs{0};
+    std::thread host([&] {
+        t_testThread = true;
+        const auto start = std::chrono::steady_clock::now();
+        driver->Stop();
+        driver->DisposeBuffers();
+        driver.reset();
+        closeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        closed = true;
+    });
+    SleepMs(500);
+    g_releaseArrivals = true;
+    if (!zvtest::WaitFor([&] { return closed.load(); })) {
+        std::fprintf(stderr, "Closing the client did not return: JACK's thread was cut off inside libjack.\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    host.join();
+    std::printf("the close took %lld ms, JACK's thread held for the first 500\n", closeMs.load());
+    EXPECT_EQ(pclose(other), 0);
+
+    // libjack's lock is free: another client of this process opens, sees none of the closed
+    // client's ports left, and closes.
+    jack_status_t status;
+    jack_client_t* again = jack_client_open(("zvagain" + pid).c_str(), jack_options_t(JackNoStartServer | JackServerName),
+                                            &status, serverName.c_str());
+    ASSERT_NE(again, nullptr);
+    const char** left = jack_get_ports(again, ("^zvjackclose" + pid + ":").c_str(), nullptr, 0);
+    EXPECT_EQ(left, nullptr) << left[0];
+    jack_free(left);
+    jack_client_close(again);
+    EXPECT_EQ(g_seen.resets.load(), 0);
 }
 
 }  // namespace
