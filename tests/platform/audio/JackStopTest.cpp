@@ -118,6 +118,27 @@ const bool kStayingClient = [] {
     std::_Exit(client ? 0 : 1);
 }();
 
+// A driver playing one output channel on the server, as the player's does; null (the failure
+// recorded) when it did not come that far.
+std::unique_ptr<audio::JackDriver> PlayOn(const std::string& serverName, const std::string& clientName)
+{
+    audio::JackConfig config;
+    config.clientName = clientName.c_str();
+    config.serverName = serverName.c_str();
+    config.inputs = 0;
+    config.outputs = 1;
+    auto driver = std::make_unique<audio::JackDriver>(config);
+    int minSize = 0, maxSize = 0, size = 0, granularity = 0;
+    audio::BufferInfo output{0, 0, {nullptr, nullptr}};
+    const bool playing = driver->Init(nullptr) &&
+                         driver->GetBufferSize(&minSize, &maxSize, &size, &granularity) == audio::kOk &&
+                         driver->CreateBuffers(&output, 1, size, &kHost) == audio::kOk &&
+                         driver->Start() == audio::kOk &&
+                         zvtest::WaitFor([] { return g_seen.blocks.load() > 0; });
+    EXPECT_TRUE(playing) << "no block from the server: " << driver->GetErrorMessage().c_str();
+    return playing ? std::move(driver) : nullptr;
+}
+
 TEST(JackStopTest, TheResetIsAskedForOnlyOnceJacksNotificationThreadHasEnded)
 {
     // libjack's close() calls must reach this program's.
@@ -126,20 +147,8 @@ TEST(JackStopTest, TheResetIsAskedForOnlyOnceJacksNotificationThreadHasEnded)
     if (!server->Running())
         GTEST_SKIP() << server->Why();
     const std::string serverName = server->Name();
-
-    audio::JackConfig config;
-    config.clientName = CString("zvjackstop") + std::to_string(getpid()).c_str();
-    config.serverName = serverName.c_str();
-    config.inputs = 0;
-    config.outputs = 1;
-    auto driver = std::make_unique<audio::JackDriver>(config);
-    ASSERT_TRUE(driver->Init(nullptr));
-    int minSize = 0, maxSize = 0, size = 0, granularity = 0;
-    ASSERT_EQ(driver->GetBufferSize(&minSize, &maxSize, &size, &granularity), audio::kOk);
-    audio::BufferInfo output{0, 0, {nullptr, nullptr}};
-    ASSERT_EQ(driver->CreateBuffers(&output, 1, size, &kHost), audio::kOk);
-    ASSERT_EQ(driver->Start(), audio::kOk);
-    ASSERT_TRUE(zvtest::WaitFor([] { return g_seen.blocks.load() > 0; })) << "no block from the server";
+    auto driver = PlayOn(serverName, "zvjackstop" + std::to_string(getpid()));
+    ASSERT_NE(driver, nullptr);
 
     server.reset();  // SIGTERM; returns once jackd has ended
     ASSERT_TRUE(zvtest::WaitFor([] { return g_seen.resets.load() > 0; })) << "no reset request";
@@ -181,19 +190,8 @@ TEST(JackStopTest, AClientArrivingWhileThePlayerClosesNeverLeavesLibjacksLockHel
     const std::string pid = std::to_string(getpid());
 
     // Playing, as the player does before the user changes the device or quits.
-    audio::JackConfig config;
-    config.clientName = CString("zvjackclose") + pid.c_str();
-    config.serverName = serverName.c_str();
-    config.inputs = 0;
-    config.outputs = 1;
-    auto driver = std::make_unique<audio::JackDriver>(config);
-    ASSERT_TRUE(driver->Init(nullptr));
-    int minSize = 0, maxSize = 0, size = 0, granularity = 0;
-    ASSERT_EQ(driver->GetBufferSize(&minSize, &maxSize, &size, &granularity), audio::kOk);
-    audio::BufferInfo output{0, 0, {nullptr, nullptr}};
-    ASSERT_EQ(driver->CreateBuffers(&output, 1, size, &kHost), audio::kOk);
-    ASSERT_EQ(driver->Start(), audio::kOk);
-    ASSERT_TRUE(zvtest::WaitFor([] { return g_seen.blocks.load() > 0; })) << "no block from the server";
+    auto driver = PlayOn(serverName, "zvjackclose" + pid);
+    ASSERT_NE(driver, nullptr);
 
     // Another JACK program comes to the server and stays (a process of its own: libjack's lock
     // is one per process); the driver's notification thread handles its arrival under that
