@@ -1,9 +1,21 @@
 // Keeps every test program away from the user's own settings and install folder: before any
 // test runs, the settings store's folders point into a fresh folder that goes with the
 // process. Tests that need particular settings point them elsewhere themselves.
+//
+// And away from other test programs' JACK clients: PortAudio's JACK client is named after the
+// process. libjack names a client's socket after the client alone, whatever its server, so two
+// programs' "PortAudio" clients (any test that lists the output devices makes one, on the default
+// server) would take each other's socket, and the server of the one that came second could not
+// reach it.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 #include "tests/support/TestSupport.h"
+
+// PortAudio keeps the pointer. Weak: a program that does not link PortAudio goes without.
+extern "C" int PaJack_SetClientName(const char* name) __attribute__((weak));
 
 namespace {
 
@@ -17,5 +29,17 @@ struct IsolatedSettingsFolders {
 };
 
 IsolatedSettingsFolders g_isolatedSettingsFolders;
+
+struct PortAudioClientOfTheProcess {
+    PortAudioClientOfTheProcess()
+    {
+        std::snprintf(name, sizeof name, "PortAudio-%d", int(getpid()));
+        if (PaJack_SetClientName)
+            PaJack_SetClientName(name);
+    }
+    char name[32];
+};
+
+PortAudioClientOfTheProcess g_portAudioClientOfTheProcess;
 
 }  // namespace
