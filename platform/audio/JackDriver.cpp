@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "platform/Threads.h"
 #include "platform/audio/CallbackTimes.h"
@@ -110,17 +109,6 @@ JackConfig ReadJackSettings()
     return c;
 }
 
-namespace {
-
-void ProbePortRegistered(jack_port_id_t port, int registered, void* park)
-{
-    // The argument is the park and the client it parks (libjack passes no client).
-    auto* probe = static_cast<std::pair<NotificationPark, jack_client_t*>*>(park);
-    probe->first.PortRegistered(probe->second, port, registered != 0);
-}
-
-}  // namespace
-
 bool JackServerRunning(const CString& serverName)
 {
     jack_status_t status;
@@ -129,37 +117,44 @@ bool JackServerRunning(const CString& serverName)
         return false;
     // Closed as the driver's client is (see NotificationPark); the park outlives the close,
     // which ends the thread that uses it.
-    std::pair<NotificationPark, jack_client_t*> probe;
-    probe.second = client;
-    jack_set_port_registration_callback(client, &ProbePortRegistered, &probe);
-    probe.first.Park(client);
+    NotificationPark park;
+    park.Install(client);
+    park.Park();
     jack_client_close(client);
-    probe.first.Reset();
+    park.Reset();
     return true;
 }
 
 // ----- NotificationPark -----
 
-// JACK's notification thread. Held in a plain sleep: it holds no lock of ours or libjack's, and
-// the close cancels it there.
-void NotificationPark::PortRegistered(jack_client_t* client, unsigned port, bool registered)
+void NotificationPark::Install(jack_client_t* client)
 {
-    if (!registered || !m_wanted.load() || !jack_port_is_mine(client, jack_port_by_id(client, port)))
-        return;
-    m_parked = true;
-    while (m_wanted.load())
-        SleepMs(1);
-    m_parked = false;
+    m_client = client;
+    jack_set_port_registration_callback(client, &NotificationPark::PortRegistered, this);
 }
 
-bool NotificationPark::Park(jack_client_t* client)
+// JACK's notification thread. Held in a plain sleep: it holds no lock of ours or libjack's, and
+// the close cancels it there.
+void NotificationPark::PortRegistered(unsigned port, int registered, void* parkPointer)
+{
+    NotificationPark* park = static_cast<NotificationPark*>(parkPointer);
+    if (!registered || !park->m_wanted.load() ||
+        !jack_port_is_mine(park->m_client, jack_port_by_id(park->m_client, port)))
+        return;
+    park->m_parked = true;
+    while (park->m_wanted.load())
+        SleepMs(1);
+    park->m_parked = false;
+}
+
+bool NotificationPark::Park()
 {
     m_parked = false;
-    if (jack_set_process_callback(client, nullptr, nullptr) != 0 ||
-        !jack_port_register(client, "closing", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0))
+    if (jack_set_process_callback(m_client, nullptr, nullptr) != 0 ||
+        !jack_port_register(m_client, "closing", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0))
         return false;
     m_wanted = true;
-    if (jack_activate(client) == 0) {
+    if (jack_activate(m_client) == 0) {
         for (int waited = 0; waited < kParkBoundMs; ++waited) {
             if (m_parked.load())
                 return true;
@@ -210,7 +205,7 @@ void JackDriver::CloseClient()
     // A server that has gone sends nothing more: then the notification thread has ended, or
     // ends without libjack's lock (see the class's comment).
     if (!m_serverGone.load())
-        m_park.Park(m_client);
+        m_park.Park();
     // The callbacks post to the GUI thread and never wait for it, so this wait is short (the
     // parked thread is in no callback that counts).
     m_closing = true;
@@ -255,7 +250,7 @@ bool JackDriver::Init(void*)
     jack_set_thread_init_callback(m_client, &JackDriver::ThreadInit, this);
     jack_set_buffer_size_callback(m_client, &JackDriver::BufferSizeChanged, this);
     jack_set_sample_rate_callback(m_client, &JackDriver::SampleRateChanged, this);
-    jack_set_port_registration_callback(m_client, &JackDriver::PortRegistered, this);
+    m_park.Install(m_client);
     jack_on_info_shutdown(m_client, &ServerShutDown, this);
     jack_on_shutdown(m_client, &ServerShutDownAgain, this);
     return true;
@@ -539,14 +534,6 @@ int JackDriver::BufferSizeChanged(unsigned frames, void* selfPointer)
     if (!callbacks->message || callbacks->message(kBufferSizeChange, int(frames), nullptr, nullptr) != 1)
         self->AskForReset();
     return 0;
-}
-
-// JACK's notification thread, for every port that comes or goes while the client is active:
-// the park's.
-void JackDriver::PortRegistered(unsigned port, int registered, void* selfPointer)
-{
-    JackDriver* self = static_cast<JackDriver*>(selfPointer);
-    self->m_park.PortRegistered(self->m_client, port, registered != 0);
 }
 
 // JACK's notification thread (also once when the callback is installed).

@@ -75,17 +75,22 @@ void QuietJack();
 // expecting an answer is a change of its buffer size, sample rate or freewheeling in that moment.
 class NotificationPark {
 public:
-    // JACK's notification thread: the client's port-registration callback.
-    void PortRegistered(jack_client_t* client, unsigned port, bool registered);
-    // The controlling thread, the client inactive with the port-registration callback
-    // installed: drops the process callback, registers the port, activates the client and
-    // waits, bounded, until its notification thread is parked. False when that failed or the
-    // thread did not come (the close then goes on as it would without the park).
-    bool Park(jack_client_t* client);
+    // The controlling thread, the client inactive: installs the park's port-registration
+    // callback (the client takes no other).
+    void Install(jack_client_t* client);
+    // The controlling thread, the client inactive and installed: drops the process callback,
+    // registers the port, activates the client and waits, bounded, until its notification
+    // thread is parked. False when that failed or the thread did not come (the close then goes
+    // on as it would without the park).
+    bool Park();
     // After the close, which has ended the parked thread.
     void Reset();
 
 private:
+    // JACK's notification thread, for every port that comes or goes while the client is active.
+    static void PortRegistered(unsigned port, int registered, void* park);
+
+    jack_client_t* m_client = nullptr;
     std::atomic<bool> m_wanted{false};
     std::atomic<bool> m_parked{false};
 };
@@ -151,7 +156,6 @@ private:
     static void ThreadInit(void* self);
     static int BufferSizeChanged(unsigned frames, void* self);
     static int SampleRateChanged(unsigned rate, void* self);
-    static void PortRegistered(unsigned port, int registered, void* self);
     // (ServerGone is public: JACK's shutdown callback reaches it through a function of the
     // source file, since the callback's status type is JACK's own.)
 

@@ -139,6 +139,17 @@ std::unique_ptr<audio::JackDriver> PlayOn(const std::string& serverName, const s
     return playing ? std::move(driver) : nullptr;
 }
 
+// Waits for the host's close; a close that waits for a lock a cancelled thread held never
+// returns, and the thread that waits cannot be joined: the program ends, failed.
+void EndUnlessClosed(const std::atomic<bool>& closed)
+{
+    if (zvtest::WaitFor([&] { return closed.load(); }))
+        return;
+    std::fprintf(stderr, "Closing the client did not return: JACK's thread was cut off inside libjack.\n");
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 TEST(JackStopTest, TheResetIsAskedForOnlyOnceJacksNotificationThreadHasEnded)
 {
     // libjack's close() calls must reach this program's.
@@ -166,12 +177,7 @@ TEST(JackStopTest, TheResetIsAskedForOnlyOnceJacksNotificationThreadHasEnded)
         driver.reset();
         closed = true;
     });
-    if (!zvtest::WaitFor([&] { return closed.load(); })) {
-        // The close waits for a lock a cancelled thread held: it never returns.
-        std::fprintf(stderr, "Closing the client did not return: JACK's thread was cut off inside libjack.\n");
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
+    EndUnlessClosed(closed);
     host.join();
     g_releaseCloses = true;
     EXPECT_EQ(g_seen.resets.load(), 1);
@@ -220,11 +226,7 @@ TEST(JackStopTest, AClientArrivingWhileThePlayerClosesNeverLeavesLibjacksLockHel
     });
     SleepMs(500);
     g_releaseArrivals = true;
-    if (!zvtest::WaitFor([&] { return closed.load(); })) {
-        std::fprintf(stderr, "Closing the client did not return: JACK's thread was cut off inside libjack.\n");
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
+    EndUnlessClosed(closed);
     host.join();
     std::printf("the close took %lld ms, JACK's thread held for the first 500\n", closeMs.load());
     EXPECT_EQ(pclose(other), 0);
