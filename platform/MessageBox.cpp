@@ -159,10 +159,18 @@ bool PostToGuiAndWait(const std::function<void()>& work, bool withGui)
                 return;
             state->taken = true;
         }
+        // Done also when the work throws (the GUI loop reports what it threw): the caller
+        // must not wait for ever.
+        struct SDone {
+            SWaitedBox& state;
+            ~SDone()
+            {
+                std::lock_guard<std::mutex> lock(state.mutex);
+                state.done = true;
+                state.cv.notify_all();
+            }
+        } done{*state};
         work();
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->done = true;
-        state->cv.notify_all();
     });
     CGraphLockRelease release;
     std::unique_lock<std::mutex> lock(state->mutex);

@@ -5,11 +5,17 @@
 #include <wx/init.h>
 #include <wx/uiaction.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <mutex>
+#include <string>
+#include <typeinfo>
 
 #include "platform/Locale.h"
 #include "platform/MessageBox.h"
@@ -38,6 +44,13 @@ public:
     {
         CGraphLockGuard guard;
         wxApp::CallEventHandler(handler, functor, event);
+    }
+    // An exception that left an event handler: reported, and the loop goes on (the toolkit's
+    // own answer ends the loop and the program with it).
+    bool OnExceptionInMainLoop() override
+    {
+        ReportEscapedException();
+        return true;
     }
 };
 
@@ -93,7 +106,54 @@ wxWindow* BoxParent()
     return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
 
+// A type's name as the source writes it.
+std::string Demangled(const char* name)
+{
+    int status = -1;
+    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string text = status == 0 && readable ? readable : name;
+    std::free(readable);
+    return text;
+}
+
+// The exception being handled: its type, and its text when that says more.
+CString DescribeCurrentException()
+{
+    std::string type;
+    std::string what;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        type = Demangled(typeid(e).name());
+        what = e.what();
+    } catch (...) {
+        const std::type_info* t = abi::__cxa_current_exception_type();
+        type = t ? Demangled(t->name()) : std::string("an unknown exception");
+    }
+    return CString(what.empty() || what == type ? type : type + ": " + what);
+}
+
+// Boxes of escaped exceptions on the screen: while one is, a further one (a handler that
+// throws at every paint the box causes) goes to the standard error only.
+int g_exceptionBoxes = 0;
+
 }  // namespace
+
+void ReportEscapedException()
+{
+    const CString text = "The action was stopped by an error: " + DescribeCurrentException();
+    if (g_exceptionBoxes > 0) {
+        const std::string utf8 = AnsiToUtf8(text);
+        std::fprintf(stderr, "%s\n", utf8.c_str());
+        std::fflush(stderr);
+        return;
+    }
+    struct SShown {
+        SShown() { ++g_exceptionBoxes; }
+        ~SShown() { --g_exceptionBoxes; }
+    } shown;
+    ShowMessageBox(text, MB_OK | MB_ICONERROR);
+}
 
 void NoteWindowGone(Window* w)
 {
@@ -216,7 +276,12 @@ bool App::Start(int argc, char** argv, const CString& appName)
         if (gate->open && wxTheApp)
             wxTheApp->CallAfter([w = std::move(work)] {
                 CGraphLockGuard guard;  // posted work holds the graph guard as events do
-                w();
+                // Posted work runs outside the toolkit's guard of event handlers.
+                try {
+                    w();
+                } catch (...) {
+                    ReportEscapedException();
+                }
             });
     });
     SetMessageSink(PresentMessageBox);

@@ -70,7 +70,12 @@ public:
     {
         std::function<void(UINT_PTR)> proc = m_proc;  // the proc may kill this timer
         CGraphLockGuard guard;  // timers hold the graph guard as events do
-        proc(m_id);
+        // A timer runs outside the toolkit's guard of event handlers.
+        try {
+            proc(m_id);
+        } catch (...) {
+            ReportEscapedException();
+        }
     }
 
 private:

@@ -98,8 +98,13 @@ public:
     WindowTimer(std::shared_ptr<Window*> self, UINT_PTR id) : m_self(std::move(self)), m_id(id) {}
     void Notify() override
     {
-        if (Window* w = *m_self)
-            w->OnTimer(m_id);
+        // A timer runs outside the toolkit's guard of event handlers.
+        try {
+            if (Window* w = *m_self)
+                w->OnTimer(m_id);
+        } catch (...) {
+            ReportEscapedException();
+        }
     }
 
 private:

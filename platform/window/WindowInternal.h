@@ -140,5 +140,9 @@ int RunModalDialog(wxDialog* dialog);
 bool ModalRunsRefused();
 void NoteWindowGone(Window* w);
 void StopThreadTimers();
+// Called inside a catch block for what an event handler, posted work or a timer let escape:
+// the action it was doing is abandoned, a box names the exception (on the standard error when
+// unattended), and the program goes on, so that nothing of the design is lost with it.
+void ReportEscapedException();
 
 }  // namespace gui

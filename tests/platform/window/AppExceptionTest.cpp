@@ -1,0 +1,139 @@
+// An exception that leaves an event handler of a real window (a click given through the display
+// server), a window's timer, a thread timer or work posted to the GUI thread (also work that a
+// worker waits for): the action is abandoned, a box names the exception, and the loop goes on,
+// so that nothing of the design is lost with it. Unattended, the box's text goes to the
+// standard error.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/MessageBox.h"
+#include "platform/Threads.h"
+#include "platform/window/App.h"
+#include "platform/window/Window.h"
+#include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
+
+using namespace gui;
+
+namespace {
+
+// Throws from its handlers: a press, its timer.
+class ThrowingWindow : public Window {
+public:
+    std::atomic<int> moves{0};
+    std::atomic<int> presses{0};
+    void OnMouseMove(UINT, CPoint) override { ++moves; }
+    void OnLButtonDown(UINT, CPoint) override
+    {
+        ++presses;
+        throw std::bad_alloc();
+    }
+    void OnTimer(UINT_PTR id) override
+    {
+        KillTimer(id);
+        throw std::runtime_error("the window's timer failed");
+    }
+};
+
+bool Mentions(const std::vector<CString>& texts, const std::string& part)
+{
+    for (const CString& text : texts) {
+        if (text.str().find(part) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST(AppExceptions, AnExceptionLeavingAHandlerIsShownInABoxAndTheLoopGoesOn)
+{
+    NEED_GUI();
+    CMessageRecorder boxes;
+    FrameWindow frame;
+    ASSERT_TRUE(frame.Create("Throwing", CRect(100, 100, 400, 300)));
+    ThrowingWindow w;
+    ASSERT_TRUE(w.Create(&frame, CRect(10, 10, 210, 160)));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return w.IsWindowVisible() && w.IsLaidOut(); }));
+    CPoint target(30, 40);
+    w.ClientToScreen(&target);
+    // The first moves into a window just shown may come before the display server mapped it.
+    int tries = 0;
+    ASSERT_TRUE(zvtest::RetryUntil([&] { simulate::MouseMove(target.x + tries++ % 2, target.y); },
+                                   [&] { return w.moves > 0; }));
+
+    // Two clicks: each press throws, each is reported, and the second shows the loop went on.
+    // They are made far enough apart not to count as a double click.
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE(k);
+        simulate::MouseMove(target.x + 80 * (k - 1), target.y + 60 * (k - 1));
+        simulate::MouseDown(1);
+        simulate::MouseUp(1);
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return boxes.Count() == k; })) << boxes.Count() << " boxes";
+        EXPECT_EQ(w.presses, k);
+    }
+    const std::vector<CMessageRecorder::SBox> shown = boxes.Boxes();
+    EXPECT_EQ(shown[0].text, CString("The action was stopped by an error: std::bad_alloc"));
+    EXPECT_EQ(shown[0].type, UINT(MB_OK | MB_ICONERROR));
+
+    // A window's timer, a thread timer and posted work alike.
+    boxes.Clear();
+    w.SetTimer(1, 10);
+    const UINT_PTR timer = SetThreadTimer(10, [](UINT_PTR id) {
+        KillThreadTimer(id);
+        throw std::logic_error("the thread timer failed");
+    });
+    PostToGui([] { throw 42; });
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return boxes.Count() >= 3; })) << boxes.Count() << " boxes";
+    const std::vector<CString> texts = boxes.Texts();
+    EXPECT_TRUE(Mentions(texts, "std::runtime_error: the window's timer failed"));
+    EXPECT_TRUE(Mentions(texts, "std::logic_error: the thread timer failed"));
+    EXPECT_TRUE(Mentions(texts, "error: int"));
+    EXPECT_NE(timer, 0u);
+
+    // The loop still serves the window.
+    bool after = false;
+    PostToGui([&] { after = true; });
+    EXPECT_TRUE(zvtest::RunGuiUntil([&] { return after; }));
+    frame.DestroyWindow();
+}
+
+// Work a worker thread waits for on the GUI thread throws: the worker goes on all the same.
+TEST(AppExceptions, AWorkerWaitingForWorkThatThrowsGoesOn)
+{
+    NEED_GUI();
+    CMessageRecorder boxes;
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        RunOnGuiAndWait([] { throw std::runtime_error("the GUI work failed"); });
+        returned = true;
+    });
+    const bool wentOn = zvtest::RunGuiUntil([&] { return returned.load(); });
+    if (wentOn)
+        worker.join();
+    else
+        worker.detach();  // it waits for ever: the failure says so
+    ASSERT_TRUE(wentOn);
+    EXPECT_TRUE(Mentions(boxes.Texts(), "std::runtime_error: the GUI work failed"));
+}
+
+TEST(AppExceptions, UnattendedTheTextGoesToTheStandardError)
+{
+    NEED_GUI();
+    SetUnattended(true);
+    testing::internal::CaptureStderr();
+    bool after = false;
+    PostToGui([] { throw std::bad_alloc(); });
+    PostToGui([&] { after = true; });
+    const bool ran = zvtest::RunGuiUntil([&] { return after; });
+    const std::string err = testing::internal::GetCapturedStderr();
+    SetUnattended(false);
+    EXPECT_TRUE(ran);
+    EXPECT_NE(err.find("The action was stopped by an error: std::bad_alloc\n"), std::string::npos) << err;
+}
+
+}  // namespace
