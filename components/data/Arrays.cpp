@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "components/shared/ArrayBound.h"
 #include "components/shared/Mem.h"
 #include "components/shared/PinAccess.h"
 #include "model/ConnIn.h"
@@ -41,7 +42,7 @@ bool CInstArrayOf<T>::Set()
     T value{};
     ReadInput(this, 0, this->NewCallId(), value);
     const int index = InputInt(this, 1, this->NewCallId());
-    if (index < 0 || index >= kMaxElements)
+    if (!ArrayIndexTaken(index, m_array.size()))
         return false;
     if (size_t(index) >= m_array.size()) {
         try {

@@ -41,16 +41,14 @@
 // (float, int or CString).
 //
 // Set (trigger at input 2): the value (input 0) and then the index I (input 1) are read, each
-// with a new call id. An index below 0, or one that would grow the array beyond kMaxElements
-// elements, is ignored: nothing is stored and nothing is sent. Otherwise the array grows with
-// default elements (0.0, 0, the empty string) to I + 1 elements when needed, the value is
-// stored at I, and the component sends its triggers, each with a new call id.
+// with a new call id. An index below 0, or one that would grow the array beyond
+// kMaxArrayElements elements (components/shared/ArrayBound.h), is ignored: nothing is stored
+// and nothing is sent. Otherwise the array grows with default elements (0.0, 0, the empty
+// string) to I + 1 elements when needed, the value is stored at I, and the component sends its
+// triggers, each with a new call id.
 template <class T>
 class CInstArrayOf : public CInstCustom {
 public:
-    // The largest array a Set grows: 2^24 elements.
-    static constexpr int kMaxElements = 1 << 24;
-
     using CInstCustom::CInstCustom;
 
     const std::vector<T>& GetArray() const { return m_array; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "components/shared/ArrayBound.h"
 #include "components/shared/PinAccess.h"
 #include "platform/Archive.h"
 #include "platform/Arena.h"
@@ -164,9 +165,11 @@ int CInstFloatStack::R2L_GetInt(int callId, short i)
 
 void CInstFloatStack::L2R_TriggerId(int callId, short i)
 {
-    if (i == 1)
+    if (i == 1) {
+        if (!ArrayCountTaken(static_cast<long long>(m_stack.size()) + 1, m_stack.size()))
+            return;
         m_stack.push_back(InputFloat(this, 0, NewCallId()));
-    else if (i == 2 && !m_stack.empty())
+    } else if (i == 2 && !m_stack.empty())
         m_stack.pop_back();
     else if (i != 2)
         return;

@@ -105,7 +105,9 @@ private:
 
 // "Float Stack": a stack of floats whose top is the back of a deque. Push (input 1) reads input
 // 0 with a new call id and puts it on top; Pop (input 2) takes the top off when there is one.
-// Both then send output 0 and "N" with the incoming call id, also a Pop on the empty stack.
+// Both then send output 0 and "N" with the incoming call id, also a Pop on the empty stack. A
+// Push onto a stack of kMaxArrayElements values (components/shared/ArrayBound.h) is refused:
+// nothing is read, changed or sent.
 // Output 0 answers the top (0.0 when empty), output 1 the count; other outputs answer 0.
 // Linking an input fires nothing. Nothing is saved.
 class CInstFloatStack : public CInstCustom {

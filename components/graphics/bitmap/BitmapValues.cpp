@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "components/graphics/bitmap/BitmapForms.h"
+#include "components/shared/ArrayBound.h"
 #include "components/shared/PinAccess.h"
 #include "engine/BitmapStore.h"
 #include "engine/Synth.h"
@@ -118,9 +119,14 @@ void CInstBitmapArrayBase::Clear()
     m_bitmaps.clear();
 }
 
+bool CInstBitmapArrayBase::Takes(int index) const
+{
+    return ArrayIndexTaken(index, m_bitmaps.size());
+}
+
 bool CInstBitmapArrayBase::Put(int index, gdip::Bitmap* bitmap)
 {
-    if (index < 0) {
+    if (!Takes(index)) {
         delete bitmap;
         return false;
     }
@@ -188,7 +194,7 @@ void CInstBitmapArray::L2R_TriggerId(int callId, short i)
         return;
     const CString path = InputText(this, 0, NewCallId());
     const int index = InputInt(this, 1, NewCallId());
-    if (index < 0)
+    if (!Takes(index))
         return;
     if (FileExists(path)) {
         // Through a PNG encoding in memory, so that the file is not kept open.
@@ -209,7 +215,7 @@ void CInstBitmapCollection::L2R_TriggerId(int callId, short i)
     if (i != 2)
         return;
     const int index = InputInt(this, 1, NewCallId());
-    if (index < 0)
+    if (!Takes(index))
         return;
     gdip::Bitmap* source = InputBitmap(this, 0, NewCallId());
     Put(index, CopyBitmap(source, gdip::PixelFormat32bppPARGB));

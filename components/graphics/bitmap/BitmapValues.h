@@ -77,9 +77,12 @@ protected:
     static const short kClearInput = 4;
 
     void Clear();
+    // Whether an index is one the array takes: not below 0, and inside the array or growing
+    // it to at most kMaxArrayElements entries (components/shared/ArrayBound.h).
+    bool Takes(int index) const;
     // Deletes the bitmap at the index and puts that one there (null allowed), growing the
-    // array with null entries as far as the index. A negative index is ignored (the bitmap
-    // is then deleted); answers whether it was stored.
+    // array with null entries as far as the index. An index the array does not take is
+    // ignored (the bitmap is then deleted); answers whether it was stored.
     bool Put(int index, gdip::Bitmap* bitmap);
 
     std::vector<gdip::Bitmap*> m_bitmaps;  // owned; entries may be null
@@ -87,8 +90,8 @@ protected:
 
 // "Bitmap Array" from files: "Load" (input 2) reads "Path" and "Index"; an existing file is
 // decoded, passed through a PNG encoding (so that the file is not kept open) and stored at the
-// index; then outputs 0 and 1 fire whether or not the file existed. A negative index changes
-// nothing and fires nothing.
+// index; then outputs 0 and 1 fire whether or not the file existed. An index the array does not
+// take (below 0, or beyond the bound) changes nothing and fires nothing.
 class CInstBitmapArray : public CInstBitmapArrayBase {
 public:
     using CInstBitmapArrayBase::CInstBitmapArrayBase;
@@ -100,8 +103,8 @@ private:
 };
 
 // "Bitmap Array" from a Bitmap input: "Set" (input 2) stores at "Index" a 32bpp premultiplied
-// copy of the input's bitmap (null when it answers none) and fires outputs 0 and 1. A negative
-// index changes nothing and fires nothing.
+// copy of the input's bitmap (null when it answers none) and fires outputs 0 and 1. An index the
+// array does not take (below 0, or beyond the bound) changes nothing and fires nothing.
 class CInstBitmapCollection : public CInstBitmapArrayBase {
 public:
     using CInstBitmapArrayBase::CInstBitmapArrayBase;

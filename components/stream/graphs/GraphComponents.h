@@ -139,6 +139,9 @@ private:
     bool m_made = false;
 };
 
+// "Float Array" (87): a trigger at "Size" sets the cell count (below 0: none; beyond
+// kMaxArrayElements, components/shared/ArrayBound.h: refused, nothing changes); "Index" selects
+// a cell and sends its value, "Value" stores into the selected cell.
 class CInstFloatContainer : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "components/shared/ArrayBound.h"
 #include "components/shared/PinAccess.h"
 #include "model/ConnOut.h"
 #include "platform/Archive.h"
@@ -306,7 +307,10 @@ void CInstWaveFileArray::Load(int callId)
 
 void CInstWaveFileArray::Resize(int callId)
 {
-    const size_t n = size_t(std::max(InputInt(this, kCountIn, callId), 0));  // below 0: no slots
+    const int count = std::max(InputInt(this, kCountIn, callId), 0);  // below 0: no slots
+    if (!ArrayCountTaken(count, m_slots.size()))
+        return;
+    const size_t n = size_t(count);
     if (n == m_slots.size())
         return;
     if (n > m_slots.size()) {

@@ -88,6 +88,8 @@ public:
 
 private:
     void Load(int callId);
+    // Gives the array N slots (below 0: none); a count beyond kMaxArrayElements
+    // (components/shared/ArrayBound.h) changes nothing and sends nothing.
     void Resize(int callId);
     void Delete(int callId);
     // Releases every record of the slots (owner protocol) and empties them.

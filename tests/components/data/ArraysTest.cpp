@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "components/data/Arrays.h"
+#include "components/shared/ArrayBound.h"
 #include "model/TypeIds.h"
 #include "platform/Exceptions.h"
 #include "tests/components/data/ArrayTestSupport.h"
@@ -107,8 +108,8 @@ TEST_F(ArraysTest, SetGrowsTheArrayStoresAndSendsAndIgnoresIndexesOutOfRange)
          },
          "0 1 2"},
     };
-    const int maxElements = CInstArrayOf<float>::kMaxElements;
-    ASSERT_EQ(maxElements, 1 << 24);
+    const int maxElements = kMaxArrayElements;
+    ASSERT_EQ(maxElements, 1 << 20);
     for (const ArrayKind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         CInstCustom* c = Make<CInstCustom>(kind.typeId);
