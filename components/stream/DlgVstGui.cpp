@@ -87,17 +87,23 @@ void CDlgVstGui::Hide()
         ShowWindow(false);
 }
 
-void CDlgVstGui::CaptureEditor()
+bool CDlgVstGui::CaptureEditor()
 {
     if (!IsWindow())
-        return;
+        return true;
+    const CLifeToken::CWatch alive = m_life.Watch();
     gui::App::ProcessPendingEvents();
+    if (!alive)
+        return false;
     if (m_pHost && m_bEditorOpen)
         m_pHost->Dispatch(effEditIdle, 0, 0, nullptr, 0.0f);
     gui::App::ProcessPendingEvents();
+    if (!alive)
+        return false;
     std::unique_ptr<gdip::Bitmap> picture = GrabScreenPixels();
     if (picture)
         m_picture = std::move(picture);
+    return true;
 }
 
 void CDlgVstGui::RedrawNow()

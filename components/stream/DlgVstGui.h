@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "components/shared/LifeToken.h"
 #include "platform/graphics/Image.h"
 #include "platform/window/Window.h"
 
@@ -30,8 +31,9 @@ public:
     bool Create();
     void Show();
     void Hide();
-    // Lets the window paint what is waiting, then keeps a picture of its client area.
-    void CaptureEditor();
+    // Lets the window paint what is waiting, then keeps a picture of its client area. What
+    // waits may delete the dialog (with its component): false then, touching nothing of it.
+    bool CaptureEditor();
     // Paints the window now.
     void RedrawNow();
 
@@ -56,4 +58,5 @@ private:
     int m_height = 0;
     std::unique_ptr<gdip::Bitmap> m_picture;
     CVstPluginHost* m_pHost;
+    CLifeToken m_life;  // asked after each pass over the pending events
 };

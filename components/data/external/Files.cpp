@@ -146,11 +146,14 @@ void CInstFileDialog::L2R_TriggerId(int callId, short i)
     CString chosen;
     bool ok = false;
     CSynth* engine = GetTopLevel();
+    const CLifeToken::CWatch alive = m_life.Watch();
     RunModalOnGui([&] {
         ok = gui::ShowFileDialog(request, &chosen);
-        if (ok && engine && engine->m_pSchematicWnd)
+        if (ok && alive && engine && engine->m_pSchematicWnd)
             engine->m_pSchematicWnd->ApplyTextChange(this, m_path, chosen);
     });
+    if (!alive)
+        return;
     SendFromOutput(this, ok ? 1 : 2, NewCallId());
     if (engine)
         engine->RequestRedraw(nullptr, false, 0, 0, 0, 0, false);

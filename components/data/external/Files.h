@@ -20,6 +20,7 @@
 
 #include <vector>
 
+#include "components/shared/LifeToken.h"
 #include "model/InstCustom.h"
 
 // "Text Load": the file read line by line, each line followed by "\r\n"; output 0 then 1 fire.
@@ -67,7 +68,8 @@ public:
 
 // "File Dialog": an Open dialog, or a Save dialog when "type" is linked and reads 0. OK hands
 // the path to the schematic window's undoable text change (which gives it back through
-// SetTextFromArray) and fires output 1; Cancel fires output 2. Linking it opens nothing.
+// SetTextFromArray) and fires output 1; Cancel fires output 2. Linking it opens nothing. A
+// component deleted during the dialog's run (by something the run dispatched) does neither.
 class CInstFileDialog : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
@@ -79,11 +81,13 @@ public:
 
 private:
     CString m_path;
+    CLifeToken m_life;  // asked after the dialog's run
 };
 
 // "Message Box": the message with its title ("Zarvotune" when the title input is unlinked and
 // empty) and icon (1 information, 2 question, 3 exclamation, 4 stop, others none), an OK
-// button; waits until it closes. Linking it opens nothing.
+// button; waits until it closes, and touches nothing of itself afterwards (the box's run may
+// have deleted it). Linking it opens nothing.
 class CInstMessageBox : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;

@@ -206,7 +206,10 @@ void CInstDropListControl::OpenMenu()
     }, this);
     CPoint point(int(std::trunc(x + 0.5f)), int(std::trunc(y + 0.5f)));
     window->ClientToScreen(&point);
+    const CLifeToken::CWatch alive = m_life.Watch();
     const UINT id = s_trackMenu(window, *menu.GetSubMenu(0), point);
+    if (!alive)
+        return;
     // The choice comes back as the window's menu command, which hands it to the owner.
     if (id >= kFirstMenuId)
         window->SendMessage(WM_COMMAND, id);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "components/graphics/InstDrawBase.h"
+#include "components/shared/LifeToken.h"
 #include "platform/Collections.h"
 #include "platform/String.h"
 #include "platform/graphics/Font.h"
@@ -48,7 +49,8 @@ public:
     void LoadBinData(CArchive& ar, int version) override;
     void SaveBinData(CArchive& ar) override;
 
-    // Opens the menu (the "open" trigger).
+    // Opens the menu (the "open" trigger). A component deleted during the menu's run (by
+    // something the run dispatched) takes no choice.
     void OpenMenu();
     // The window's report of the chosen item (command id - 64000): a valid index becomes the
     // selection, outputs 0 and 1 fire, the window paints at once.
@@ -69,6 +71,7 @@ private:
 
     int m_selected = 0;
     CStringArray m_items;
+    CLifeToken m_life;  // asked after the menu's run
 };
 
 class CInstPopupListControl;

@@ -214,8 +214,9 @@ void CInstColour::OnMouse(CMouseMsg* msg)
         return;
     const DWORD before = ArgbToColorRef(m_colour);
     DWORD chosen = 0;
+    const CLifeToken::CWatch alive = m_life.Watch();
     const bool ok = s_chooser ? s_chooser(before, &chosen) : gui::ChooseColour(nullptr, before, &chosen);
-    if (!ok)
+    if (!ok || !alive)
         return;
     m_colour = OpaqueFromColorRef(chosen);
     SendFromOutput(this, 0, NewCallId());

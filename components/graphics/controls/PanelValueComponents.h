@@ -37,6 +37,7 @@
 #include <functional>
 
 #include "components/graphics/controls/InstPanelBase.h"
+#include "components/shared/LifeToken.h"
 
 class CInstTriggerButton : public CInstPanelBase {
 public:
@@ -85,4 +86,5 @@ private:
 
     DWORD m_colour = 0xFF000000;  // ARGB, alpha in the top byte
     int m_lastCallId = 0;         // the last panel change taken
+    CLifeToken m_life;            // asked after the dialog's run
 };

@@ -65,7 +65,10 @@ void CInstColourDialog::RunDialog(int callId)
 {
     DWORD chosen = 0;
     DWORD initial = ArgbToColorRef(m_answered);
+    const CLifeToken::CWatch alive = m_life.Watch();
     bool ok = s_chooser ? s_chooser(initial, &chosen) : gui::ChooseColour(nullptr, initial, &chosen);
+    if (!alive)
+        return;
     if (!ok) {
         SendFromOutput(this, kCancelOutput, callId);
         return;
@@ -120,35 +123,47 @@ bool CZVCustomDlg::OnInitDialog()
 
 void CZVCustomDlg::OnPaint(gdip::Graphics& g, const CRect& update)
 {
+    CInstCustomDialog* owner = m_owner.Get();
+    if (!owner)
+        return;
     g.SetSmoothingMode(gdip::SmoothingModeHighQuality);
     g.SetTextRenderingHint(gdip::TextRenderingHintAntiAlias);
     CRect client = GetClientRect();
-    m_pOwner->DrawDialog(&g, client.Width(), client.Height());
+    owner->DrawDialog(&g, client.Width(), client.Height());
 }
 
-void CZVCustomDlg::Send(CPoint point, int kind)
+bool CZVCustomDlg::InEditArea(CInstCustomDialog* owner, CPoint point)
+{
+    float r = 1.0f / owner->GetScale();
+    return owner->HitEditArea(float(point.x) * r, float(point.y) * r);
+}
+
+void CZVCustomDlg::Send(CInstCustomDialog* owner, CPoint point, int kind)
 {
     int pixel[2] = {point.x, point.y};
-    CMouseMsg msg(nullptr, pixel, m_pOwner->GetScale(), kind);
-    m_pOwner->OnMouse(&msg);
+    CMouseMsg msg(nullptr, pixel, owner->GetScale(), kind);
+    owner->OnMouse(&msg);
 }
 
 void CZVCustomDlg::OnLButtonDown(UINT flags, CPoint point)
 {
-    float r = 1.0f / m_pOwner->GetScale();
-    if (m_pOwner->HitEditArea(float(point.x) * r, float(point.y) * r)) {
+    CInstCustomDialog* owner = m_owner.Get();
+    if (!owner)
+        return;
+    if (InEditArea(owner, point)) {
         // Pressed on an edit area: the dialog holds the mouse until the release, so that the
         // drag goes on (captured moves) wherever the pointer goes.
         m_bPressed = 1;
         SetCapture();
     }
-    Send(point, kMouseLeftDown);
+    Send(owner, point, kMouseLeftDown);
 }
 
 void CZVCustomDlg::OnLButtonUp(UINT flags, CPoint point)
 {
     const bool pressed = m_bPressed != 0;
-    Send(point, pressed ? kMouseCaptureReleased : kMouseLeftUp);
+    if (CInstCustomDialog* owner = m_owner.Get())
+        Send(owner, point, pressed ? kMouseCaptureReleased : kMouseLeftUp);
     m_bPressed = 0;
     if (pressed && GetCapture() == this)
         ReleaseCapture();
@@ -163,10 +178,12 @@ void CZVCustomDlg::OnCaptureChanged(Window* newOwner)
 
 void CZVCustomDlg::OnMouseMove(UINT flags, CPoint point)
 {
-    float r = 1.0f / m_pOwner->GetScale();
-    if (m_pOwner->HitEditArea(float(point.x) * r, float(point.y) * r))
+    CInstCustomDialog* owner = m_owner.Get();
+    if (!owner)
+        return;
+    if (InEditArea(owner, point))
         gui::SetCursor(IDC_HAND);
-    Send(point, m_bPressed ? kMouseCapturedMove : kMouseMove);
+    Send(owner, point, m_bPressed ? kMouseCapturedMove : kMouseMove);
 }
 
 void CZVCustomDlg::OnKeyDown(UINT vk, UINT repeatCount, UINT flags)
@@ -184,8 +201,13 @@ CInstCustomDialog::CInstCustomDialog(CSynth* engine, CInstCustom* parent, const 
 
 CInstCustomDialog::~CInstCustomDialog()
 {
-    if (m_pDialog)
-        m_pDialog->EndDialog(IDCANCEL);
+    if (!m_pDialog)
+        return;
+    // Deleted by something its dialog's run dispatched: the run ends, and ShowDialog, which
+    // returns into a component that has gone, leaves the engine's record to this.
+    if (m_pDialogEngine && m_pDialogEngine->m_pDialogWindow == m_pDialog)
+        m_pDialogEngine->m_pDialogWindow = nullptr;
+    m_pDialog->EndDialog(IDCANCEL);
 }
 
 void CInstCustomDialog::L2R_TriggerId(int callId, short i)
@@ -215,15 +237,19 @@ void CInstCustomDialog::ShowDialog()
         pixelWidth = int(width * m_scale + 0.5f);
         pixelHeight = int(height * m_scale + 0.5f);
     }
-    CZVCustomDlg dialog(this);
+    const CLifeToken::CWatch alive = m_life.Watch();
+    CZVCustomDlg dialog(CLifeRef<CInstCustomDialog>(this, m_life));
     m_pDialog = &dialog;
-    CSynth* engine = GetTopLevel();
-    if (engine)
-        engine->m_pDialogWindow = &dialog;
+    m_pDialogEngine = GetTopLevel();
+    if (m_pDialogEngine)
+        m_pDialogEngine->m_pDialogWindow = &dialog;
     dialog.DoModal(nullptr, "Custom Dialog", CRect(0, 0, pixelWidth, pixelHeight));
-    if (engine && engine->m_pDialogWindow == &dialog)
-        engine->m_pDialogWindow = nullptr;
+    if (!alive)
+        return;
+    if (m_pDialogEngine && m_pDialogEngine->m_pDialogWindow == &dialog)
+        m_pDialogEngine->m_pDialogWindow = nullptr;
     m_pDialog = nullptr;
+    m_pDialogEngine = nullptr;
 }
 
 void CInstCustomDialog::DrawDialog(gdip::Graphics* graphics, int width, int height)

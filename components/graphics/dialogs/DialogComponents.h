@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "components/shared/LifeToken.h"
 #include "model/InstCustom.h"
 #include "platform/window/HtmlView.h"
 #include "platform/window/Window.h"
@@ -58,14 +59,17 @@ private:
 
     DWORD m_colorRef = 0;             // bytes red, green, blue
     DWORD m_answered = 0xFF000000;    // ARGB
+    CLifeToken m_life;                // asked after the dialog's run
 };
 
 class CInstCustomDialog;
 
-// The window of "Custom Dialog": painted and operated by its owner's View chain.
+// The window of "Custom Dialog": painted and operated by its owner's View chain. An owner
+// deleted while the dialog is open ends the run; until the dialog has closed it paints nothing
+// and passes no mouse message on.
 class CZVCustomDlg : public gui::DialogWindow {
 public:
-    explicit CZVCustomDlg(CInstCustomDialog* owner) : m_pOwner(owner) {}
+    explicit CZVCustomDlg(CLifeRef<CInstCustomDialog> owner) : m_owner(owner) {}
 
 protected:
     // Takes the keyboard focus, so that Enter and Esc reach it from the start.
@@ -80,16 +84,20 @@ protected:
     void OnKeyDown(UINT vk, UINT repeatCount, UINT flags) override;
 
 private:
-    void Send(CPoint point, int kind);
+    // The point in grid squares of the owner's scale is in its edit area.
+    bool InEditArea(CInstCustomDialog* owner, CPoint point);
+    void Send(CInstCustomDialog* owner, CPoint point, int kind);
 
-    CInstCustomDialog* m_pOwner;
+    CLifeRef<CInstCustomDialog> m_owner;
     BYTE m_bPressed = 0;
 };
 
 // "Custom Dialog": "Show" runs a modal CZVCustomDlg drawn by the View chain behind output 0.
 // Its client area is Width x Step by Height x Step pixels when Width and Height are above 0
 // (else kDefaultWidth x kDefaultHeight); the scale is Step when above 0, else 8 pixels per grid
-// square. "Hide" ends an open dialog as Cancel.
+// square. "Hide" ends an open dialog as Cancel, and so does the component's deletion (by
+// something the run dispatched): the engine then forgets the dialog at once, and the run
+// returns touching nothing of the component.
 class CInstCustomDialog : public CInstCustom {
 public:
     static constexpr int kDefaultWidth = 320;
@@ -114,7 +122,9 @@ private:
     void ShowDialog();
 
     CZVCustomDlg* m_pDialog = nullptr;
+    CSynth* m_pDialogEngine = nullptr;  // the engine that records m_pDialog while it is open
     float m_scale = 8.0f;
+    CLifeToken m_life;                  // asked after the run, and by the dialog
 };
 
 // The window of "DHtml Dialog": a modeless HTML dialog (gui::HtmlView) that shows kPage until

@@ -173,7 +173,8 @@ int CInstVstPlugin::LoadPlugin(const CString& fileName)
         CEngineLockGuard lock;
         m_pHost = std::move(host);
     }
-    OpenEditor();
+    if (!OpenEditor())
+        return result;
     if (m_pEngine)
         m_pEngine->RequestRedraw(nullptr, false, 0, 0, 0, 0, false);
     return result;
@@ -395,8 +396,9 @@ void CInstVstPlugin::LoadBinData(CArchive& ar, int)
     ar >> inputs >> outputs;
     m_pendingChunk.swap(chunk);
     m_fileName = fileName;
+    const CLifeToken::CWatch alive = m_life.Watch();
     if (LoadPlugin(fileName) == CVstPluginHost::kLoaded) {
-        if (m_editorDlg)
+        if (alive && m_editorDlg)
             m_editorDlg->Hide();
         return;
     }
@@ -455,7 +457,8 @@ void CInstVstPlugin::OnMouse(CMouseMsg* msg)
     std::unique_ptr<CPluginSelectDialog> dialog = MakePluginSelectDialog();
     if (!dialog)
         return;
-    if (dialog->DoModal() == IDOK && !dialog->m_strSelected.IsEmpty())
+    const CLifeToken::CWatch alive = m_life.Watch();
+    if (dialog->DoModal() == IDOK && alive && !dialog->m_strSelected.IsEmpty())
         LoadPlugin(dialog->m_strSelected);
 }
 
@@ -464,10 +467,10 @@ bool CInstVstPlugin::HitEditArea(float x, float y)
     return x >= 2.0f && x <= m_panelWidth + 2.0f && y >= 2.0f && y <= m_panelHeight + 2.0f;
 }
 
-void CInstVstPlugin::OpenEditor()
+bool CInstVstPlugin::OpenEditor()
 {
     if (!m_pHost || !gui::App::IsStarted())
-        return;
+        return true;
     if (!m_timer) {
         std::shared_ptr<SNotice> notice = m_notice;
         m_timer = gui::SetThreadTimer(kNoticePollMs, [notice](UINT_PTR) {
@@ -476,16 +479,19 @@ void CInstVstPlugin::OpenEditor()
         });
     }
     if (!(m_pHost->GetEffect()->flags & effFlagsHasEditor))
-        return;
+        return true;
     if (!m_editorDlg) {
         m_editorDlg = std::make_unique<CDlgVstGui>(m_pHost.get());
         m_bEditorCreated = m_editorDlg->Create();
     }
     if (!m_bEditorCreated)
-        return;
+        return true;
     m_editorDlg->Show();
+    const CLifeToken::CWatch alive = m_life.Watch();
     if (!m_editorDlg->GetPicture())
         m_editorDlg->CaptureEditor();
+    if (!alive)
+        return false;
     // The schematic keeps the keyboard.
     if (gui::Window* main = gui::App::GetMainWindow())
         main->SetFocus();
@@ -494,6 +500,7 @@ void CInstVstPlugin::OpenEditor()
     m_panelWidth = 10.0f;
     if (width > 0 && height > 0)
         m_panelHeight = float(height) / (float(width) / 10.0f);
+    return true;
 }
 
 // ----- drawing -----

@@ -30,6 +30,7 @@
 
 #include "components/shared/CodeState.h"
 #include "components/shared/InstDynBase2.h"
+#include "components/shared/LifeToken.h"
 #include "components/stream/plugins/VstMidiRing.h"
 #include "components/stream/plugins/VstParamInfo.h"
 #include "components/stream/plugins/VstPluginHost.h"
@@ -49,7 +50,9 @@ public:
 
     // Loads the library of that name from the "Plugins Folder" (a file name; a path is taken
     // as it stands) and builds connectors, buffers and code. Answers Load's result; on failure
-    // nothing changes. A component that has a plug-in loads no other (-1).
+    // nothing changes. A component that has a plug-in loads no other (-1). The editor's first
+    // picture runs a pass over the pending events, which may delete the component: a caller
+    // that goes on afterwards asks a watch of it first.
     int LoadPlugin(const CString& fileName);
     CVstPluginHost* GetHost() const { return m_pHost.get(); }
     const CString& GetFileName() const { return m_fileName; }
@@ -66,8 +69,10 @@ public:
     bool DeliverPluginNotices();
     // GUI thread, once the application runs: starts the timer that collects what a real-time
     // audio thread marked; for a plug-in with an editor, shows the editor's window (made on
-    // first use), takes its picture when it has none and sizes the body after it.
-    void OpenEditor();
+    // first use), takes its picture when it has none and sizes the body after it. False when
+    // the component was deleted by what the picture's pass dispatched (nothing of it is
+    // touched then).
+    bool OpenEditor();
     CDlgVstGui* GetEditorDialog() const { return m_editorDlg.get(); }
 
     // ----- the component -----
@@ -144,4 +149,5 @@ private:
     std::shared_ptr<SNotice> m_notice;
     uintptr_t m_timer = 0;  // the GUI thread's collecting timer, 0 without one
     CSynth* m_pEngine;
+    CLifeToken m_life;  // asked after the chooser's run and the editor's first picture
 };

@@ -221,7 +221,8 @@ void CInstZVPlugin::OnMouse(CMouseMsg* msg)
     if (!chooser)
         return;
     chooser->m_folder = PluginFolder();
-    if (chooser->DoModal() == IDOK && !chooser->m_strSelected.IsEmpty())
+    const CLifeToken::CWatch alive = m_life.Watch();
+    if (chooser->DoModal() == IDOK && alive && !chooser->m_strSelected.IsEmpty())
         LoadPlugin(chooser->m_strSelected);
 }
 

@@ -22,6 +22,7 @@
 
 #include <memory>
 
+#include "components/shared/LifeToken.h"
 #include "components/stream/frames/InstFrameBase.h"
 #include "components/stream/plugins/ZVPluginApi.h"
 #include "platform/String.h"
@@ -73,4 +74,5 @@ private:
     CZVPluginInterface* m_pInterface = nullptr;
     std::unique_ptr<CZVPluginCallbacks> m_pCallbacks;
     bool m_bLoaded = false;
+    CLifeToken m_life;  // asked after the chooser's run
 };

@@ -1,6 +1,7 @@
 // The panel controls on a real display (Xvfb): the Edit Control's box typed into with
 // xdotool, the Popup List's window opened by a press, moved over and released on an item, and
-// the Drop List's menu command routed back through the window to the component.
+// the Drop List's menu command routed back through the window to the component (and dropped
+// for a component deleted while its menu ran).
 //
 // A small panel window stands in for the schematic window: it turns its mouse messages into
 // mouse message records for a chain root and hands menu commands from 64000 on to the
@@ -14,6 +15,7 @@
 #include "components/graphics/controls/ListControls.h"
 #include "engine/Synth.h"
 #include "gui_base/SchematicWndFace.h"
+#include "platform/Threads.h"
 #include "platform/window/App.h"
 #include "platform/window/PointerKeys.h"
 #include "platform/window/Window.h"
@@ -376,6 +378,40 @@ TEST_F(ListControlsGuiTest, DropListMenuCommandReachesTheComponent)
     };
     drop->L2R_TriggerId(engine.NewCallId(), 4);
     CInstDropListControl::s_trackMenu = keep;
+}
+
+// The Drop List deleted by work posted to the GUI thread while its menu runs (the run stands in
+// a loop of the toolkit that the menu's choice ends): the choice goes nowhere, and nothing of
+// the component is touched after the run (AddressSanitizer reports any touch).
+TEST_F(ListControlsGuiTest, DropListDeletedWhileItsMenuRunsTakesNoChoice)
+{
+    static CInstDropListControl* s_drop = nullptr;
+    static CInstModule* s_module = nullptr;
+    static bool s_deleted = false;
+    s_deleted = false;
+    s_module = sub;
+    auto* keep = CInstDropListControl::s_trackMenu;
+    CInstDropListControl::s_trackMenu = [](gui::Window*, gui::Menu&, CPoint) -> UINT {
+        PostToGui([] {
+            s_module->GetSchematic()->RemoveComponent(s_drop);
+            delete s_drop;
+            s_deleted = true;
+        });
+        RunGuiUntil([] { return s_deleted; });
+        return 64000 + 1;
+    };
+    s_drop = MakeId<CInstDropListControl>(TypeId::DropListControl);
+    CChainRoot* root = RootBefore(s_drop, "root");
+    root->m_answer = true;
+    TextInto(s_drop, 3, "a, b\r\nc");
+    SinkAfter(s_drop, 0, "string");
+    SinkAfter(s_drop, 1, "index");
+    s_drop->L2R_TriggerId(engine.NewCallId(), 4);
+    CInstDropListControl::s_trackMenu = keep;
+    EXPECT_TRUE(s_deleted);
+    EXPECT_EQ(Count("string"), 0);
+    EXPECT_EQ(Count("index"), 0);
+    EXPECT_EQ(face->m_drawsNow, 0);
 }
 
 }  // namespace

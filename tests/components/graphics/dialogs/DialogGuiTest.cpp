@@ -1,6 +1,7 @@
 // The dialog components' real windows on a display (Xvfb), worked with xdotool as a person
 // would: "Custom Dialog" clicked, repainted, and closed by Enter, Esc and "Hide" while a timer
-// and another window go on; the toolkit's colour dialog opened by "Colour Dialog"; and
+// and another window go on, and deleted while it runs; the toolkit's colour dialog opened by
+// "Colour Dialog" (and by the panel's "Colour" for a component deleted while it runs); and
 // "DHtml Dialog" on the toolkit's web view (its pages read back, its picture read with Pillow,
 // its OK clicked).
 //
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "components/graphics/controls/PanelValueComponents.h"
 #include "components/graphics/dialogs/DialogComponents.h"
 #include "model/TypeIds.h"
 #include "engine/Synth.h"
@@ -42,7 +44,7 @@ namespace {
 class CDialogPainter : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
-    CInstCustomDialog* m_owner = nullptr;
+    CInstCustomDialog* m_owner = nullptr;  // null once the dialog component has gone
     std::atomic<DWORD> m_colour{0xFFFF0000};
     std::atomic<bool> m_hit{false};
 
@@ -53,7 +55,7 @@ public:
         graphics->FillRectangle(&brush, 0, 0, 4000, 4000);
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_draws;
-        if (CZVCustomDlg* dialog = m_owner->GetDialog())
+        if (CZVCustomDlg* dialog = m_owner ? m_owner->GetDialog() : nullptr)
             m_client = dialog->GetClientRect();
     }
     void L2R_MouseEvent(int callId, CMouseMsg* msg, short) override
@@ -332,6 +334,58 @@ TEST_F(CustomDialogGuiTest, SizedAndScaledByItsInputsAndClosedByEnterOrHide)
     EXPECT_TRUE(hidden);
 }
 
+// The component deleted by work posted to the GUI thread while its dialog runs (as closing the
+// design would delete it): the run ends, the dialog closes, and neither the run's return nor
+// the dialog, painted and given mouse input before it has closed, touches the component
+// (AddressSanitizer reports any such touch) or reaches the chain behind it any more.
+TEST_F(CustomDialogGuiTest, DeletedDuringItsRunItIsTouchedNoMore)
+{
+    const int run = ++g_modalRun;
+    bool deleted = false;
+    int drawsAfter = -1;
+    std::vector<std::string> miceAfter;
+    std::thread person([&, run] {
+        if (!WaitDraws(1) || !MoveUntilSeen(40, 20, kMouseMove, 5, 2.5f, 8)) {
+            PostToGui([this, run] {
+                if (g_modalRun == run && dialog->GetDialog())
+                    dialog->GetInput(4)->L2R_TriggerId(dialog->NewCallId());
+            });
+            return;
+        }
+        PostToGui([&, run] {
+            CZVCustomDlg* shown = g_modalRun == run ? dialog->GetDialog() : nullptr;
+            if (!shown)
+                return;
+            // Input for the dialog that the display queues while this runs: clicks and a move
+            // over it.
+            CPoint o(0, 0);
+            shown->ClientToScreen(&o);
+            Xdo("click 1 mousemove " + std::to_string(o.x + 48) + " " + std::to_string(o.y + 24) + " click 1");
+            painter->m_owner = nullptr;
+            painter->ClearMice();
+            const int draws = painter->Draws();
+            sub->GetSchematic()->RemoveComponent(dialog);
+            delete dialog;
+            dialog = nullptr;
+            deleted = true;
+            // The run has been asked to end; before it has, the dialog paints and takes the
+            // input queued for it.
+            shown->RedrawRect();
+            gui::App::ProcessPendingEvents();
+            drawsAfter = painter->Draws() - draws;
+            miceAfter = painter->Mice();
+        });
+    });
+    dialog->GetInput(3)->L2R_TriggerId(1);
+    ++g_modalRun;
+    person.join();
+    ASSERT_TRUE(deleted) << "the dialog did not show, or the pointer did not reach it";
+    EXPECT_EQ(drawsAfter, 0);
+    EXPECT_EQ(miceAfter, std::vector<std::string>{});
+    EXPECT_EQ(engine.m_pDialogWindow, nullptr);
+    EXPECT_TRUE(zvtest::WaitFor([] { return DialogWindowGone(); }));
+}
+
 class ColourDialogGuiTest : public ViewChainFixture {
 protected:
     void SetUp() override
@@ -340,6 +394,7 @@ protected:
         if (!zvtest::HaveXdotool())
             GTEST_SKIP() << "no xdotool";
         CInstColourDialog::s_chooser = nullptr;  // the real dialog
+        CInstColour::s_chooser = nullptr;
         dialog = MakeId<CInstColourDialog>(TypeId::ColourDialog);
         SinkAfter(dialog, 1, "ok");
         SinkAfter(dialog, 2, "cancel");
@@ -375,6 +430,52 @@ TEST_F(ColourDialogGuiTest, EscapeCancelsAndATypedColourIsChosen)
     EXPECT_EQ(dialog->GetChosenColorRef(), 0x000180C0u);  // bytes red, green, blue
     IntInto(dialog, 1, 255);
     EXPECT_EQ(*dialog->GetOutput(0)->R2L_GetColor(12), 0xFFC08001u);
+}
+
+// A colour component deleted by work posted to the GUI thread while its colour dialog runs:
+// the colour chosen afterwards goes nowhere, and neither the run's return nor the choice
+// touches the component (AddressSanitizer reports any touch).
+TEST_F(ColourDialogGuiTest, DeletedDuringTheDialogsRunTheChoiceGoesNowhere)
+{
+    struct Case {
+        const char* name;
+        int typeId;
+        std::function<void(CInstCustom*)> open;
+    };
+    const Case cases[] = {
+        {"Colour Dialog", TypeId::ColourDialog, [](CInstCustom* c) { c->GetInput(0)->L2R_TriggerId(20); }},
+        {"Colour", TypeId::Colour,
+         [](CInstCustom* c) {
+             int pixel[2] = {20, 24};
+             CMouseMsg press(nullptr, pixel, 8.0f, kMouseLeftDown);
+             c->OnMouse(&press);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInstCustom* component = MakeId<CInstCustom>(c.typeId);
+        for (int k = 0; k < component->GetOutputCount(); ++k)
+            SinkAfter(component, k, "sent");
+        log.clear();
+        std::atomic<bool> deleted{false};
+        std::atomic<bool> chosen{false};
+        std::thread person([&] {
+            zvtest::ColourDialogOnScreen shown;
+            if (!zvtest::WaitForColourDialog(&shown))
+                return;
+            PostToGui([&] {
+                sub->GetSchematic()->RemoveComponent(component);
+                delete component;
+                deleted = true;
+            });
+            chosen = zvtest::WaitFor([&] { return deleted.load(); }) && zvtest::ChooseInColourDialog(shown, 0x204060);
+        });
+        c.open(component);
+        person.join();
+        EXPECT_TRUE(deleted);
+        EXPECT_TRUE(chosen) << "the colour dialog did not show, or xdotool failed";
+        EXPECT_EQ(log, Log{});
+    }
 }
 
 class DHtmlDialogGuiTest : public ViewChainFixture {
