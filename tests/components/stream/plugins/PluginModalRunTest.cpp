@@ -79,17 +79,14 @@ TEST_F(PluginModalRunTest, DeletedDuringItsChoosersRunItLoadsNothing)
 TEST_F(PluginModalRunTest, DeletedWhileItsEditorsFirstPictureIsTakenItIsTouchedNoMore)
 {
     NEED_GUI();
-    const std::string library = "libzv_vst_stub_editor.so";
-    CStub stub(StubDir() + "/" + library);
+    CStub stub(StubDir() + "/" + kEditorStubName);
     ASSERT_NE(stub.Get(), nullptr);
-    stub->flags = effFlagsCanReplacing | effFlagsHasEditor;
-    stub->editorWidth = 120;
-    stub->editorHeight = 80;
+    stub.GiveEditor(120, 80);
     CInstVstPlugin* plugin = MakePlugin();
     bool deleted = false;
     // Runs in the first pass over the pending events, once the editor has opened.
     PostToGui(Deleting(plugin, &deleted));
-    plugin->LoadPlugin(library.c_str());
+    plugin->LoadPlugin(kEditorStubName.c_str());
     EXPECT_TRUE(deleted);
     // The component went whole: its editor closed, then the plug-in.
     EXPECT_EQ(stub->editorOpens, 1);

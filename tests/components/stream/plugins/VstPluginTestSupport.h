@@ -26,6 +26,7 @@ inline const std::string& StubDir()
 }
 inline const std::string kStubName = "libzv_vst_stub.so";
 inline const std::string kStubNoMainName = "libzv_vst_stub_nomain.so";
+inline const std::string kEditorStubName = "libzv_vst_stub_editor.so";
 inline std::string StubPath()
 {
     return StubDir() + "/" + kStubName;
@@ -56,6 +57,13 @@ public:
 
     SStubControl* operator->() const { return m_control; }
     SStubControl* Get() const { return m_control; }
+    // The stub built with an editor (kEditorStubName) gives one of width x height pixels.
+    void GiveEditor(int width, int height)
+    {
+        m_control->flags = vst2::effFlagsCanReplacing | vst2::effFlagsHasEditor;
+        m_control->editorWidth = width;
+        m_control->editorHeight = height;
+    }
     std::vector<std::vector<long long>> Calls() const
     {
         std::lock_guard<std::mutex> guard(m_control->lock);
