@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -71,6 +72,53 @@ TEST_F(FilesTest, TextLoadEndsEveryLineWithCrLfAndFiresTextThenDone)
     path->m_stringAnswer = backslashed;
     Fire(trigger);
     EXPECT_EQ(std::string(load->R2L_GetString(NewRequestId(), 0, nullptr)), "x\r\n");
+}
+
+// Only a regular file is read; anything else is a file that does not open (nothing changes,
+// nothing fires): a folder, a FIFO (whose open waits for a writer that never comes) and a
+// device without end (/dev/zero). Each trigger runs in a child bounded in time and memory, so
+// a reader that waits or grows fails here instead of hanging the run or filling the machine.
+TEST_F(FilesTest, TextLoadReadsOnlyRegularFiles)
+{
+    auto* load = Make<CInstTextLoad>(TypeId::TextLoad);
+    CRecorder* path = Text(load, 0, "");
+    CRecorder* order = Probe();
+    Connect(load, 0, order, kStringPin);
+    Connect(load, 1, order, kFloatPin);
+    CRecorder* trigger = Feed(load, 1);
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    WriteBytes(dir + "/in.txt", "x\ny");
+    const struct {
+        const char* name;
+        std::string path;
+        std::string text;  // after the trigger; empty: nothing read, nothing fired
+    } cases[] = {
+        {"a folder", dir, ""},
+        {"a FIFO", fifo, ""},
+        {"/dev/zero", "/dev/zero", ""},
+        {"a regular file", dir + "/in.txt", "x\r\ny\r\n"},
+    };
+    enum { kAsExpected, kWrongTriggers, kWrongText };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        path->m_stringAnswer = c.path.c_str();
+        const int result = zvtest::RunBoundedChild(
+            [&] {
+                order->m_log.clear();
+                Fire(trigger);
+                const std::vector<std::string> fired =
+                    c.text.empty() ? std::vector<std::string>{} : std::vector<std::string>{"trigger 2", "trigger 0"};
+                if (order->m_log != fired)
+                    return int(kWrongTriggers);
+                if (std::string(load->R2L_GetString(NewRequestId(), 0, nullptr)) != c.text)
+                    return int(kWrongText);
+                return int(kAsExpected);
+            },
+            size_t(256) << 20);
+        EXPECT_EQ(result, kAsExpected) << "1: wrong triggers, 2: wrong text, " << zvtest::kChildThrew
+                                       << ": an exception (out of memory), 142: waited past the bound";
+    }
 }
 
 TEST_F(FilesTest, TextSaveWritesTheBytesAsTheyAreAndSurvivesAFullDisk)
