@@ -37,16 +37,30 @@ int OpenDescriptors()
     return n;
 }
 
-class FilesTest : public ExternalFixture {};
+class FilesTest : public ExternalFixture {
+protected:
+    // A "Text Load" whose path the recorder answers, whose outputs the probe logs (output 0
+    // as "trigger 2", output 1 as "trigger 0") and whose "Load" the feed fires.
+    struct TextLoad {
+        CInstTextLoad* load;
+        CRecorder* path;
+        CRecorder* order;
+        CRecorder* trigger;
+    };
+    TextLoad MakeTextLoad()
+    {
+        auto* load = Make<CInstTextLoad>(TypeId::TextLoad);
+        CRecorder* path = Text(load, 0, "");
+        CRecorder* order = Probe();
+        Connect(load, 0, order, kStringPin);
+        Connect(load, 1, order, kFloatPin);
+        return {load, path, order, Feed(load, 1)};
+    }
+};
 
 TEST_F(FilesTest, TextLoadEndsEveryLineWithCrLfAndFiresTextThenDone)
 {
-    auto* load = Make<CInstTextLoad>(TypeId::TextLoad);
-    CRecorder* path = Text(load, 0, "");
-    CRecorder* order = Probe();
-    Connect(load, 0, order, kStringPin);
-    Connect(load, 1, order, kFloatPin);
-    CRecorder* trigger = Feed(load, 1);
+    auto [load, path, order, trigger] = MakeTextLoad();
     const char* contents[] = {"a\nb\n", "a\nb", "a\r\nb\r\n", "a\r\nb"};
     for (const char* c : contents) {
         SCOPED_TRACE(c);
@@ -80,12 +94,7 @@ TEST_F(FilesTest, TextLoadEndsEveryLineWithCrLfAndFiresTextThenDone)
 // a reader that waits or grows fails here instead of hanging the run or filling the machine.
 TEST_F(FilesTest, TextLoadReadsOnlyRegularFiles)
 {
-    auto* load = Make<CInstTextLoad>(TypeId::TextLoad);
-    CRecorder* path = Text(load, 0, "");
-    CRecorder* order = Probe();
-    Connect(load, 0, order, kStringPin);
-    Connect(load, 1, order, kFloatPin);
-    CRecorder* trigger = Feed(load, 1);
+    auto [load, path, order, trigger] = MakeTextLoad();
     const std::string fifo = dir + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     WriteBytes(dir + "/in.txt", "x\ny");

@@ -80,25 +80,32 @@ protected:
         root->GetSchematic()->AddComponent(c);
         return c;
     }
-    CTextSink* SinkAfter(CInstCustom* from)
+    // A component of the test's own, placed at (40, y) and linked from output 0 of from to
+    // input 0 of to (one of them the new component).
+    template <class C>
+    C* Add(const CSymbol* symbol, int y)
     {
-        auto* sink = new CTextSink(&engine, root, sinkSymbol.get(), 40, 2);
-        root->GetSchematic()->AddComponent(sink);
+        auto* c = new C(&engine, root, symbol, 40, BYTE(y));
+        root->GetSchematic()->AddComponent(c);
+        return c;
+    }
+    void Link(CInstCustom* from, CInstCustom* to)
+    {
         CLink* link = new CLink(root);
         link->SetStartConnector(from->GetOutput(0));
-        link->SetEndConnector(sink->GetInput(0));
-        root->GetSchematic()->AddLink(link);
-        return sink;
-    }
-
-    CTextSource* SourceBefore(CInstCustom* to)
-    {
-        auto* source = new CTextSource(&engine, root, sourceSymbol.get(), 40, 10);
-        root->GetSchematic()->AddComponent(source);
-        CLink* link = new CLink(root);
-        link->SetStartConnector(source->GetOutput(0));
         link->SetEndConnector(to->GetInput(0));
         root->GetSchematic()->AddLink(link);
+    }
+    CTextSink* SinkAfter(CInstCustom* from)
+    {
+        auto* sink = Add<CTextSink>(sinkSymbol.get(), 2);
+        Link(from, sink);
+        return sink;
+    }
+    CTextSource* SourceBefore(CInstCustom* to)
+    {
+        auto* source = Add<CTextSource>(sourceSymbol.get(), 10);
+        Link(source, to);
         return source;
     }
 
