@@ -94,7 +94,7 @@ TEST_F(FilesTest, TextLoadEndsEveryLineWithCrLfAndFiresTextThenDone)
 // a reader that waits or grows fails here instead of hanging the run or filling the machine.
 TEST_F(FilesTest, TextLoadReadsOnlyRegularFiles)
 {
-    auto [load, path, order, trigger] = MakeTextLoad();
+    const TextLoad t = MakeTextLoad();  // named, not bound: a lambda below reads it
     const std::string fifo = dir + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     WriteBytes(dir + "/in.txt", "x\ny");
@@ -111,16 +111,16 @@ TEST_F(FilesTest, TextLoadReadsOnlyRegularFiles)
     enum { kAsExpected, kWrongTriggers, kWrongText };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        path->m_stringAnswer = c.path.c_str();
+        t.path->m_stringAnswer = c.path.c_str();
         const int result = zvtest::RunBoundedChild(
             [&] {
-                order->m_log.clear();
-                Fire(trigger);
+                t.order->m_log.clear();
+                Fire(t.trigger);
                 const std::vector<std::string> fired =
                     c.text.empty() ? std::vector<std::string>{} : std::vector<std::string>{"trigger 2", "trigger 0"};
-                if (order->m_log != fired)
+                if (t.order->m_log != fired)
                     return int(kWrongTriggers);
-                if (std::string(load->R2L_GetString(NewRequestId(), 0, nullptr)) != c.text)
+                if (std::string(t.load->R2L_GetString(NewRequestId(), 0, nullptr)) != c.text)
                     return int(kWrongText);
                 return int(kAsExpected);
             },
