@@ -1,11 +1,13 @@
 #include "platform/FileSystem.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -122,22 +124,53 @@ std::string DiskPath(const CString& path)
     return AnsiToUtf8(NativePath(path));
 }
 
+namespace {
+
+// The most bytes a text file may hold: every byte may become two ("\n" -> "\r\n") and the text
+// gains a final line end, and a text's length is an int.
+constexpr size_t kMaxTextFileBytes = (size_t(INT_MAX) - 2) / 2;
+
+// The whole of a regular file, or false. Only a regular file is read: a folder holds no text,
+// and a FIFO or a device (a terminal, /dev/zero) would keep the reader waiting or feed it
+// without end. The path is looked at before the open, so that no FIFO or device is opened
+// (an open of a FIFO waits for a writer), and what opened is looked at again (the path may
+// have changed in between); the open does not wait either way.
+bool ReadRegularFile(const std::string& diskPath, std::string* all)
+{
+    struct stat st;
+    if (::stat(diskPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int fd = ::open(diskPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= kMaxTextFileBytes;
+    if (ok)
+        all->reserve(size_t(st.st_size));
+    char buffer[65536];
+    while (ok) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        // A file still growing while it is read stops at the bound like one that was larger.
+        ok = all->size() + size_t(got) <= kMaxTextFileBytes;
+        if (ok)
+            all->append(buffer, size_t(got));
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
 bool ReadTextLines(const CString& path, CString* text)
 {
-    FILE* fp = std::fopen(DiskPath(path).c_str(), "rb");
-    if (!fp)
-        return false;
-    struct stat st;
-    if (::fstat(::fileno(fp), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(fp);
-        return false;
-    }
     std::string all;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, fp)) > 0)
-        all.append(buffer, got);
-    std::fclose(fp);
+    if (!ReadRegularFile(DiskPath(path), &all))
+        return false;
     std::string out;
     out.reserve(all.size() + all.size() / 16 + 2);
     size_t start = 0;

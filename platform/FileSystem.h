@@ -30,8 +30,8 @@ std::string DiskPath(const CString& path);
 
 // Reads a text file line by line as a text-mode reader does: a "\r" just before a line end
 // is dropped, and every line, the last one too, is appended to *text followed by "\r\n".
-// False (and *text unchanged) when the path does not open as a file (missing, a folder, no
-// permission).
+// False (and *text unchanged) when the path is not a regular file that opens (missing, a
+// folder, a FIFO, a device, no permission) or holds more than a text can (about 1 GiB).
 bool ReadTextLines(const CString& path, CString* text);
 
 // Whether a name matches a wildcard pattern under the rules of the design's file searches:

@@ -9,7 +9,7 @@ namespace {
 const CSymbolColour kGrey(255, 96, 96, 96);
 const CSymbolColour kWhite(255, 255, 255, 255);
 const CSymbolColour kBlack(255, 0, 0, 0);
-const CSymbolColour kButton(255, 160, 160, 160);
+const CSymbolColour kButtonRed(255, 255, 0, 0);  // the face of the trigger button, the part a user clicks
 const char* const kFont = "Arial";
 
 // Pins of one symbol: the rows [first, end) of the pin table.
@@ -68,7 +68,7 @@ void AddBody(CSymbol& symbol, const SCatalogSymbol& row, const SPinRange& pins)
         break;
     case ECatalogShape::ButtonBox:
         CSymbolLibrary::AddTitledBox(row.rows, symbol, boxWidth, row.name);
-        symbol.AddRoundRect(1, 2, boxWidth - 2, 2, kButton);
+        symbol.AddRoundRect(1, 2, boxWidth - 2, 2, kButtonRed);
         break;
     case ECatalogShape::TitleBar:
         symbol.AddRoundRect(0, 0, boxWidth, 1.5f, kWhite);

@@ -28,7 +28,8 @@ bool GetClipboardText(CString* text);
 bool IsClipboardTextAvailable();
 
 // The conversions of the crossing (no display needed): "\r\n" and a bare "\r" become "\n"
-// on the way out; on the way in a bare "\n" becomes "\r\n" and the rest stays.
+// on the way out; on the way in a bare "\n" becomes "\r\n" and the rest stays. Text dragged
+// and dropped, and the text of a native box of several lines, cross the same way.
 std::string ClipboardTextToDesktop(const CString& text);
 CString ClipboardTextFromDesktop(const std::string& utf8);
 

@@ -12,7 +12,9 @@
 // toolkit's focus navigation and default buttons do not take them). Every change of the text,
 // typed, pasted or set with SetWindowText, is reported once through OnEditChange.
 //
-// Texts cross as Windows-1252 inside and UTF-8 in the toolkit. GUI thread only.
+// Texts cross as Windows-1252 inside and UTF-8 in the toolkit; the text of a box of several
+// lines has "\r\n" between its lines inside and "\n" in the toolkit (SetWindowText and
+// GetWindowText convert it as the clipboard does). GUI thread only.
 #pragma once
 
 #include "platform/window/Window.h"

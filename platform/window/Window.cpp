@@ -4,6 +4,7 @@
 #include <wx/frame.h>
 #include <wx/graphics.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/textentry.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
@@ -19,6 +20,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
 #include "platform/graphics/CairoInternal.h"
+#include "platform/window/Clipboard.h"
 #include "platform/window/MenuInternal.h"
 #include "platform/window/WindowInternal.h"
 
@@ -884,18 +886,33 @@ void Window::ScreenToClient(CRect* r) const
     *r = CRect(a.x, a.y, b.x, b.y);
 }
 
+namespace {
+
+// A box of several lines keeps the desktop's "\n" between its lines, while the program's texts
+// break lines only at "\r\n": its text crosses as clipboard text does, both ways.
+bool HoldsLines(wxWindow* control)
+{
+    auto* box = dynamic_cast<wxTextCtrl*>(control);
+    return box && box->IsMultiLine();
+}
+
+}  // namespace
+
 void Window::SetWindowText(const CString& text)
 {
     if (auto* entry = dynamic_cast<wxTextEntry*>(m_impl->control))
-        entry->SetValue(ToWx(text));
+        entry->SetValue(HoldsLines(m_impl->control) ? wxString::FromUTF8(ClipboardTextToDesktop(text)) : ToWx(text));
     else if (wxWindow* n = m_impl->Native())
         n->SetLabel(ToWx(text));
 }
 
 CString Window::GetWindowText() const
 {
-    if (auto* entry = dynamic_cast<wxTextEntry*>(m_impl->control))
+    if (auto* entry = dynamic_cast<wxTextEntry*>(m_impl->control)) {
+        if (HoldsLines(m_impl->control))
+            return ClipboardTextFromDesktop(std::string(entry->GetValue().utf8_str()));
         return FromWx(entry->GetValue());
+    }
     wxWindow* n = m_impl->Native();
     return n ? FromWx(n->GetLabel()) : CString();
 }

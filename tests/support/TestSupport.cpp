@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,45 @@ bool WaitFor(const std::function<bool()>& condition, int boundMs)
             return false;
         usleep(1000);
     }
+}
+
+int RunBoundedChild(const std::function<int()>& fn, size_t extraBytes, int boundMs)
+{
+    // What the process has mapped now (sanitizers reserve terabytes of shadow up front): the
+    // limit is counted from there.
+    unsigned long long mappedPages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%llu", &mappedPages) != 1)
+            mappedPages = 0;
+        std::fclose(statm);
+    }
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        if (mappedPages > 0) {
+            const rlim_t limit = rlim_t(mappedPages * (unsigned long long)sysconf(_SC_PAGESIZE) + extraBytes);
+            const rlimit bound{limit, limit};
+            setrlimit(RLIMIT_AS, &bound);
+        }
+        alarm(unsigned((boundMs + 999) / 1000));
+        int result = kChildThrew;
+        try {
+            result = fn() & 0x7F;
+        } catch (...) {
+            // Caught here: past this the child would go on as a second copy of the test run.
+        }
+        _exit(result);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string ShellQuote(const std::string& s)

@@ -21,6 +21,16 @@ constexpr int kWaitBoundMs = 30000;
 // for the GUI thread.
 bool WaitFor(const std::function<bool()>& condition, int boundMs = kWaitBoundMs);
 
+// Runs fn in a child process (a fork of this one) that is ended after boundMs and may map at
+// most extraBytes beyond what the process has mapped now: a fault that would wait for ever or
+// grow memory without end fails the test, instead of hanging it or exhausting the machine.
+// Answers fn's result (the child's exit code, 0 to 126), kChildThrew when an exception left fn
+// (std::bad_alloc for an allocation refused past the limit), or 128 + the signal that ended
+// the child (SIGALRM at the bound); -1 when no child could be made. The child ends with
+// _exit: fn reports through its result only.
+constexpr int kChildThrew = 127;
+int RunBoundedChild(const std::function<int()>& fn, size_t extraBytes, int boundMs = kWaitBoundMs);
+
 // A fresh folder under /tmp, removed with its contents when the object goes.
 class TempDir {
 public:

@@ -30,7 +30,7 @@ void CInstTextLoad::L2R_TriggerId(int callId, short i)
     const CString path = InputText(this, 0, NewCallId());
     CString text;
     if (!ReadTextLines(path, &text))
-        return;  // missing, a folder, unreadable: the text stays and nothing fires
+        return;  // missing, not a regular file, unreadable: the text stays and nothing fires
     m_text = text;
     SendFromOutput(this, 0, NewCallId());
     SendFromOutput(this, 1, NewCallId());

@@ -435,9 +435,11 @@ CString CInstEditML::R2L_GetString(int, short, CInstCustom*)
 
 void CInstEditML::OnTextChanged(const CString& text)
 {
-    m_text = text;
+    // Showing the stored text changes nothing: it stays as stored (even with the bare "\n"
+    // line ends of an older design, which the box shows as lines and reads back as "\r\n").
     if (m_loading)
         return;
+    m_text = text;
     if (CConnOut* out = GetOutput(0))
         out->SendTrigger(NewCallId());
 }

@@ -22,7 +22,9 @@
 // "Multi-line Edit" is a native multi-line edit box on the panel, 32 x 38 squares (28 high after
 // a move) at two squares right of and below the position. Every change of its text sends a new
 // call id; its output answers the text. A trigger on input 0 reads input 0's string with a new
-// call id and puts it into the box (without a box only the text changes). Record: the text.
+// call id and puts it into the box (without a box only the text changes). The text has "\r\n"
+// between its lines, as every text of the program (the box's own "\n" is converted where the
+// box meets the toolkit). Record: the text.
 //
 // Threads: editing, drawing, the mouse and the value requests on the GUI thread. "Text" may be
 // set by a trigger chain running on a "Trigger Thread" worker (or by MIDI delivered off the GUI

@@ -36,13 +36,14 @@ const gdip::ARGB kDotColour = 0xDCFFFF60;
 const gdip::ARGB kCaptionColour = 0x80FFFFFF;
 const gdip::ARGB kLineColour = 0x80FFFF00;
 
-// The box's least workable size (a plot area and a guide band of at least one square) and
-// its largest (beyond it the pixel sizes stop meaning anything).
-const float kMinWidth = 10.0f;
-const float kMinHeight = 5.0f;
+// The least box the geometry draws (a plot area 9 squares narrower than the box and a guide
+// band 4 squares lower, neither of them negative) and the largest (beyond it the pixel sizes
+// stop meaning anything).
+const float kMinWidth = 9.0f;
+const float kMinHeight = 4.0f;
 const float kMaxSize = 250.0f;
 
-float ClampSize(float size, float least)
+float DrawableSize(float size, float least)
 {
     if (!(size >= least))  // a NaN from a damaged record too
         return least;
@@ -87,9 +88,9 @@ CInstDisplayBase::CInstDisplayBase(CSynth* engine, CInstCustom* parent, const CS
 
 void CInstDisplayBase::LoadBinData(CArchive& ar, int)
 {
-    float width = 0.0f, height = 0.0f;
-    ar >> width >> height;
-    SetEditWidth(width, height);
+    // Kept as stored, whatever it is, so that the design saves back as it came; only the
+    // drawing keeps to the sizes it can draw.
+    ar >> m_width >> m_height;
 }
 
 void CInstDisplayBase::SaveBinData(CArchive& ar)
@@ -101,8 +102,18 @@ void CInstDisplayBase::SaveBinData(CArchive& ar)
 
 void CInstDisplayBase::SetEditWidth(float width, float height)
 {
-    m_width = ClampSize(width, kMinWidth);
-    m_height = ClampSize(height, kMinHeight);
+    m_width = DrawableSize(width, kMinWidth);
+    m_height = DrawableSize(height, kMinHeight);
+}
+
+float CInstDisplayBase::DrawnWidth() const
+{
+    return DrawableSize(m_width, kMinWidth);
+}
+
+float CInstDisplayBase::DrawnHeight() const
+{
+    return DrawableSize(m_height, kMinHeight);
 }
 
 void CInstDisplayBase::GetRect(int& x, int& y, int& width, int& height, float zoom)
@@ -114,8 +125,8 @@ void CInstDisplayBase::GetRect(int& x, int& y, int& width, int& height, float zo
     }
     x = int((float(m_x) + bx) * zoom);
     y = int((float(m_y) + by) * zoom);
-    width = int(m_width * zoom);
-    height = int(m_height * zoom);
+    width = int(DrawnWidth() * zoom);
+    height = int(DrawnHeight() * zoom);
 }
 
 std::vector<float> CInstDisplayBase::GetPoints() const
@@ -136,12 +147,12 @@ void CInstDisplayBase::RedrawIfShown()
 float CInstDisplayBase::PlotX(float px, float s, float t) const
 {
     const float f = m_logX ? std::log2(t) / 10.0f + 1.0f : t;
-    return px + 5.0f * s + (m_width - 9.0f) * s * f;
+    return px + 5.0f * s + (DrawnWidth() - 9.0f) * s * f;
 }
 
 float CInstDisplayBase::PlotY(float py, float s, float v) const
 {
-    const float y0 = py + s, h = (m_height - 2.0f) * s;
+    const float y0 = py + s, h = (DrawnHeight() - 2.0f) * s;
     return m_bipolar ? y0 + h / 2.0f - v * h / 2.0f : y0 + h - v * h;
 }
 
@@ -149,7 +160,7 @@ void CInstDisplayBase::Draw(gdip::Graphics* graphics, float zoom, CInstCustom*, 
 {
     DrawSnapped(graphics, int(float(m_x) * zoom), int(float(m_y) * zoom), zoom);
     const gdip::ARGB colour = kCaptionColour;
-    const float bodyWidth = m_pSymbol ? float(m_pSymbol->GetBounds().width) : m_width;
+    const float bodyWidth = m_pSymbol ? float(m_pSymbol->GetBounds().width) : DrawnWidth();
     GdipTextLabel(graphics, &colour, m_caption, float(m_x) * zoom, (float(m_y) - 1.5f) * zoom, 1.1f * zoom,
                   int(bodyWidth * zoom));
 }
@@ -162,13 +173,14 @@ void CInstDisplayBase::DrawSnapped(gdip::Graphics* graphics, int pxi, int pyi, f
     m_drawX = px;
     m_drawY = py;
 
+    const float width = DrawnWidth(), height = DrawnHeight();
     gdip::GraphicsPath outline;
-    GdipAddRoundRectFigure(&outline, px, py, (m_width - 2.0f) * s, m_height * s, s);
+    GdipAddRoundRectFigure(&outline, px, py, (width - 2.0f) * s, height * s, s);
     gdip::SolidBrush box{gdip::Color(kBoxColour)};
     graphics->FillPath(&box, &outline);
 
-    const float x0 = px + 5.0f * s, w = (m_width - 9.0f) * s;
-    const float y0 = py + s, h = (m_height - 2.0f) * s;
+    const float x0 = px + 5.0f * s, w = (width - 9.0f) * s;
+    const float y0 = py + s, h = (height - 2.0f) * s;
     gdip::Pen axis{gdip::Color(kAxisColour), 1.0f};
     if (m_bipolar)
         graphics->DrawLine(&axis, x0, y0 + h / 2.0f, x0 + w, y0 + h / 2.0f);
@@ -180,7 +192,7 @@ void CInstDisplayBase::DrawSnapped(gdip::Graphics* graphics, int pxi, int pyi, f
         DrawOverlay(graphics, s);
 
         const gdip::GraphicsState saved = graphics->Save();
-        graphics->IntersectClip(gdip::RectF(x0, py, w, m_height * s));
+        graphics->IntersectClip(gdip::RectF(x0, py, w, height * s));
         if (m_points && m_count > 0) {
             // With the log axis point 0 lies at minus infinity, far outside to the left: the
             // curve starts at point 1.
@@ -209,8 +221,8 @@ void CInstDisplayBase::DrawVerticalGuide(gdip::Graphics* graphics, float s, floa
 {
     if (!std::isfinite(fraction))
         return;
-    const float x = m_drawX + 5.0f * s + (m_width - 9.0f) * s * fraction;
-    const float top = m_drawY + 2.0f * s, h = (m_height - 4.0f) * s;
+    const float x = m_drawX + 5.0f * s + (DrawnWidth() - 9.0f) * s * fraction;
+    const float top = m_drawY + 2.0f * s, h = (DrawnHeight() - 4.0f) * s;
     gdip::Pen pen{gdip::Color(highlighted ? kGuideHighlight : kGuideColour), 1.0f};
     graphics->DrawLine(&pen, x, top, x, top + h);
     GdipRoundRectCaption(graphics, label, x, top + h, s, highlighted);
@@ -221,10 +233,10 @@ void CInstDisplayBase::DrawLevelGuide(gdip::Graphics* graphics, float s, float f
 {
     if (!std::isfinite(fraction))
         return;
-    const float y = m_drawY + 2.0f * s + (m_height - 4.0f) * s * fraction;
+    const float y = m_drawY + 2.0f * s + (DrawnHeight() - 4.0f) * s * fraction;
     const float left = m_drawX + 2.0f * s;
     gdip::Pen pen{gdip::Color(highlighted ? kGuideHighlight : kGuideColour), 1.0f};
-    graphics->DrawLine(&pen, left, y, left + (m_width - 6.0f) * s, y);
+    graphics->DrawLine(&pen, left, y, left + (DrawnWidth() - 6.0f) * s, y);
     GdipRoundRectCaption(graphics, label, m_drawX + 3.0f * s, y - s / 2.0f, s, highlighted);
 }
 

@@ -44,14 +44,21 @@ public:
     CInstDisplayBase(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
 
     // ----- record: width and height (floats, grid squares), no version gate -----
+    // The stored size is kept exactly as read, even one the box cannot be drawn at (a design
+    // saves back as it came); the drawing and the rectangle use DrawnWidth and DrawnHeight.
     void LoadBinData(CArchive& ar, int version) override;
     void SaveBinData(CArchive& ar) override;
 
     // ----- geometry (grid squares; pixels at zoom) -----
     bool IsResizable() override { return true; }
-    // Sets width and height, kept between the box's least workable size and 250 squares (a
-    // damaged record or a wild drag gives a box that still draws).
+    // A resize: width and height kept to the sizes the box is drawn at (a wild drag gives
+    // the box it shows).
     void SetEditWidth(float width, float height) override;
+    // The box as drawn: the stored size kept between the least box the geometry draws (9 x 4
+    // squares: a plot area and a guide band of no negative size) and 250 squares; a NaN from
+    // a damaged record counts as the least.
+    float DrawnWidth() const;
+    float DrawnHeight() const;
     void GetRect(int& x, int& y, int& width, int& height, float zoom) override;
 
     // ----- drawing (GUI thread) -----
@@ -71,6 +78,7 @@ public:
     void DrawLevelGuide(gdip::Graphics* graphics, float scale, float fraction, const CString& label,
                         bool highlighted);
 
+    // The stored size.
     float GetWidth() const { return m_width; }
     float GetHeight() const { return m_height; }
     // A copy of the points (any thread).
@@ -104,7 +112,7 @@ protected:
     bool m_bipolar = true;
 
 private:
-    float m_width = 40.0f;   // grid squares
+    float m_width = 40.0f;   // grid squares, as stored
     float m_height = 20.0f;
     // The points and their count; guarded by m_pointsLock (written by the trigger's thread,
     // read by the painter).

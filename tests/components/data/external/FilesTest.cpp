@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -36,16 +37,30 @@ int OpenDescriptors()
     return n;
 }
 
-class FilesTest : public ExternalFixture {};
+class FilesTest : public ExternalFixture {
+protected:
+    // A "Text Load" whose path the recorder answers, whose outputs the probe logs (output 0
+    // as "trigger 2", output 1 as "trigger 0") and whose "Load" the feed fires.
+    struct TextLoad {
+        CInstTextLoad* load;
+        CRecorder* path;
+        CRecorder* order;
+        CRecorder* trigger;
+    };
+    TextLoad MakeTextLoad()
+    {
+        auto* load = Make<CInstTextLoad>(TypeId::TextLoad);
+        CRecorder* path = Text(load, 0, "");
+        CRecorder* order = Probe();
+        Connect(load, 0, order, kStringPin);
+        Connect(load, 1, order, kFloatPin);
+        return {load, path, order, Feed(load, 1)};
+    }
+};
 
 TEST_F(FilesTest, TextLoadEndsEveryLineWithCrLfAndFiresTextThenDone)
 {
-    auto* load = Make<CInstTextLoad>(TypeId::TextLoad);
-    CRecorder* path = Text(load, 0, "");
-    CRecorder* order = Probe();
-    Connect(load, 0, order, kStringPin);
-    Connect(load, 1, order, kFloatPin);
-    CRecorder* trigger = Feed(load, 1);
+    auto [load, path, order, trigger] = MakeTextLoad();
     const char* contents[] = {"a\nb\n", "a\nb", "a\r\nb\r\n", "a\r\nb"};
     for (const char* c : contents) {
         SCOPED_TRACE(c);
@@ -71,6 +86,48 @@ TEST_F(FilesTest, TextLoadEndsEveryLineWithCrLfAndFiresTextThenDone)
     path->m_stringAnswer = backslashed;
     Fire(trigger);
     EXPECT_EQ(std::string(load->R2L_GetString(NewRequestId(), 0, nullptr)), "x\r\n");
+}
+
+// Only a regular file is read; anything else is a file that does not open (nothing changes,
+// nothing fires): a folder, a FIFO (whose open waits for a writer that never comes) and a
+// device without end (/dev/zero). Each trigger runs in a child bounded in time and memory, so
+// a reader that waits or grows fails here instead of hanging the run or filling the machine.
+TEST_F(FilesTest, TextLoadReadsOnlyRegularFiles)
+{
+    const TextLoad t = MakeTextLoad();  // named, not bound: a lambda below reads it
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    WriteBytes(dir + "/in.txt", "x\ny");
+    const struct {
+        const char* name;
+        std::string path;
+        std::string text;  // after the trigger; empty: nothing read, nothing fired
+    } cases[] = {
+        {"a folder", dir, ""},
+        {"a FIFO", fifo, ""},
+        {"/dev/zero", "/dev/zero", ""},
+        {"a regular file", dir + "/in.txt", "x\r\ny\r\n"},
+    };
+    enum { kAsExpected, kWrongTriggers, kWrongText };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.path->m_stringAnswer = c.path.c_str();
+        const int result = zvtest::RunBoundedChild(
+            [&] {
+                t.order->m_log.clear();
+                Fire(t.trigger);
+                const std::vector<std::string> fired =
+                    c.text.empty() ? std::vector<std::string>{} : std::vector<std::string>{"trigger 2", "trigger 0"};
+                if (t.order->m_log != fired)
+                    return int(kWrongTriggers);
+                if (std::string(t.load->R2L_GetString(NewRequestId(), 0, nullptr)) != c.text)
+                    return int(kWrongText);
+                return int(kAsExpected);
+            },
+            size_t(256) << 20);
+        EXPECT_EQ(result, kAsExpected) << "1: wrong triggers, 2: wrong text, " << zvtest::kChildThrew
+                                       << ": an exception (out of memory), 142: waited past the bound";
+    }
 }
 
 TEST_F(FilesTest, TextSaveWritesTheBytesAsTheyAreAndSurvivesAFullDisk)

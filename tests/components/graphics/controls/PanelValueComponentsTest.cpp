@@ -131,6 +131,27 @@ TEST_F(PanelValueTest, TriggerButtonSendsOneTriggerPerPressWhereverItLies)
     EXPECT_EQ(log, Log{"out 0 77"});
 }
 
+// The button a user clicks is red: drawn at (20, 0) and scale 20, its face (squares 1 to 4
+// across, 2 to 4 down) spans pixels (40, 40) to (100, 80); probed inside, away from its rounded
+// corners and edges.
+TEST_F(PanelValueTest, TriggerButtonDrawsItsButtonRed)
+{
+    auto* button = MakeId<CInstTriggerButton>(TypeId::TriggerButton);
+    gdip::Bitmap image(160, 120);
+    {
+        gdip::Graphics g(&image);
+        g.Clear(gdip::Color(0xFFFFFFFF));
+        button->DrawSnapped(&g, 20, 0, 20.0f);
+    }
+    for (auto [x, y] : {std::pair{60, 60}, {45, 50}, {85, 70}, {65, 75}}) {
+        SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
+        gdip::Color c;
+        image.GetPixel(x, y, &c);
+        EXPECT_EQ(c.GetValue(), 0xFFFF0000u);
+    }
+    EXPECT_TRUE(button->HitEditArea(2.0f, 3.0f)) << "the red face is the button";
+}
+
 TEST_F(PanelValueTest, ColourDialogMakesTheChoiceOpaqueAndRecordsOneUndoableChange)
 {
     auto* colour = MakeId<CInstColour>(TypeId::Colour);

@@ -22,6 +22,7 @@
 #include "platform/Threads.h"
 #include "platform/window/App.h"
 #include "schematic_window/SchematicWnd.h"
+#include "platform/Archive.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
@@ -60,6 +61,14 @@ public:
     }
 };
 
+// Answers its text on output 0.
+class CTextSource : public CInstCustom {
+public:
+    using CInstCustom::CInstCustom;
+    std::string text;
+    CString R2L_GetString(int, short, CInstCustom*) override { return CString(text.c_str()); }
+};
+
 class TextGuiTest : public zvtest::SchematicWindowOnScreen<CRecordingWnd> {
 protected:
     void SetUp() override { Open("Text", 500, 300); }
@@ -71,18 +80,37 @@ protected:
         root->GetSchematic()->AddComponent(c);
         return c;
     }
-    CTextSink* SinkAfter(CInstCustom* from)
+    // A component of the test's own, placed at (40, y) and linked from output 0 of from to
+    // input 0 of to (one of them the new component).
+    template <class C>
+    C* Add(const CSymbol* symbol, int y)
     {
-        auto* sink = new CTextSink(&engine, root, sinkSymbol.get(), 40, 2);
-        root->GetSchematic()->AddComponent(sink);
+        auto* c = new C(&engine, root, symbol, 40, BYTE(y));
+        root->GetSchematic()->AddComponent(c);
+        return c;
+    }
+    void Link(CInstCustom* from, CInstCustom* to)
+    {
         CLink* link = new CLink(root);
         link->SetStartConnector(from->GetOutput(0));
-        link->SetEndConnector(sink->GetInput(0));
+        link->SetEndConnector(to->GetInput(0));
         root->GetSchematic()->AddLink(link);
+    }
+    CTextSink* SinkAfter(CInstCustom* from)
+    {
+        auto* sink = Add<CTextSink>(sinkSymbol.get(), 2);
+        Link(from, sink);
         return sink;
+    }
+    CTextSource* SourceBefore(CInstCustom* to)
+    {
+        auto* source = Add<CTextSource>(sourceSymbol.get(), 10);
+        Link(source, to);
+        return source;
     }
 
     std::unique_ptr<CSymbol> sinkSymbol = modeltest::MakeSymbol(990, {{CT_STRING, 0, 1}}, {});
+    std::unique_ptr<CSymbol> sourceSymbol = modeltest::MakeSymbol(991, {}, {{CT_STRING, 4, 1}});
 };
 
 }  // namespace
@@ -149,7 +177,9 @@ TEST_F(TextGuiTest, TextFromAWorkerThread)
 }
 
 // "Multi-line Edit" at (3, 4), zoom 8: the box at (40, 48), 256 x 304; SetPosition makes it
-// 224 high; every change sends a new id and the output answers the text.
+// 224 high; every change sends a new id and the output answers the text, with "\r\n" between
+// its lines as every text of the program (the box itself breaks lines with "\n"), both for
+// lines typed with Return and for lines put into the box by a trigger.
 TEST_F(TextGuiTest, MultiLineEditBox)
 {
     auto* edit = Make<CInstEditML>(TypeId::EditML, 3, 4);
@@ -177,8 +207,41 @@ TEST_F(TextGuiTest, MultiLineEditBox)
     App::RunUntil([] { return false; }, 300);
     ASSERT_TRUE(RunGuiUntil([&] { return sink->texts.size() >= 3; }))
         << sink->texts.size() << " [" << std::string(edit->GetText()) << "] [" << std::string(edit->GetWindow()->GetWindowText()) << "]";
-    EXPECT_EQ(sink->texts.back(), "x\ny");
-    EXPECT_EQ(std::string(edit->GetText()), "x\ny");
+    EXPECT_EQ(sink->texts.back(), "x\r\ny");
+    EXPECT_EQ(std::string(edit->GetText()), "x\r\ny");
+
+    // Lines from a trigger: shown as lines, and a line typed after them joins them with "\r\n".
+    CTextSource* source = SourceBefore(edit);
+    source->text = "ab\r\ncd";
+    edit->L2R_TriggerId(engine.NewCallId(), 0);
+    EXPECT_EQ(std::string(edit->GetText()), "ab\r\ncd");
+    EXPECT_EQ(std::string(edit->GetWindow()->GetWindowText()), "ab\r\ncd");
+    const size_t before = sink->texts.size();
+    zvtest::Xdo("key ctrl+End Return");
+    zvtest::Xdo("type --delay 30 ef");
+    ASSERT_TRUE(RunGuiUntil([&] { return sink->texts.size() >= before + 3; }))
+        << sink->texts.size() - before << " [" << std::string(edit->GetText()) << "]";
+    EXPECT_EQ(sink->texts.back(), "ab\r\ncd\r\nef");
+    EXPECT_EQ(std::string(edit->GetText()), "ab\r\ncd\r\nef");
     edit->DestroyControls();
     EXPECT_EQ(edit->GetWindow(), nullptr);
+}
+
+// A stored text is shown as it is stored and stays so until the user changes it: an older
+// design's bare "\n" shows as lines (the box reads them back as "\r\n"), nothing goes out, and
+// the record saves back as it came.
+TEST_F(TextGuiTest, MultiLineEditShowsAStoredTextAsItIs)
+{
+    auto* edit = Make<CInstEditML>(TypeId::EditML, 3, 4);
+    CTextSink* sink = SinkAfter(edit);
+    const std::vector<BYTE> record = modeltest::Store([](CArchive& ar) { ar << CString("one\ntwo\r\nthree"); });
+    modeltest::Load(record, [&](CArchive& ar) { edit->LoadBinData(ar, 80); });
+    edit->CreateControls(window.get(), 8.0f, 0.0f, 0.0f);
+    ASSERT_NE(edit->GetWindow(), nullptr);
+    ASSERT_TRUE(RunGuiUntil([&] { return edit->GetWindow()->IsWindowVisible(); }));
+    EXPECT_EQ(std::string(edit->GetWindow()->GetWindowText()), "one\r\ntwo\r\nthree");
+    EXPECT_EQ(std::string(edit->GetText()), "one\ntwo\r\nthree");
+    EXPECT_TRUE(sink->texts.empty());
+    EXPECT_EQ(zvtest::Hex(modeltest::Store([&](CArchive& ar) { edit->SaveBinData(ar); })), zvtest::Hex(record));
+    edit->DestroyControls();
 }

@@ -329,12 +329,42 @@ TEST_F(DisplayTest, RecordKeepsTheSize)
     loaded->GetRect(x, y, w, h, 4.0f);
     EXPECT_EQ(w, 240);
     EXPECT_EQ(h, 120);
-    // A damaged record (a NaN, a huge size) still gives a box that draws.
-    const std::vector<BYTE> bad =
-        modeltest::Store([](CArchive& ar) { ar << std::nanf("") << 1.0e30f; });
-    modeltest::Load(bad, [&](CArchive& ar) { loaded->LoadBinData(ar, 1); });
-    EXPECT_TRUE(loaded->GetWidth() >= 10.0f && loaded->GetWidth() <= 250.0f);
-    EXPECT_TRUE(loaded->GetHeight() >= 5.0f && loaded->GetHeight() <= 250.0f);
+}
+
+// A stored size saves back as it came, whatever it is: a narrow box, one too small to draw, a
+// damaged record (a NaN, a huge size). Only the drawing and the rectangle keep to what can be
+// drawn (at least 9 x 4, at most 250): the outline's right edge at (drawn width - 2) squares.
+TEST_F(DisplayTest, StoredSizeSavesBackAsItCameAndOnlyTheDrawingIsKeptSane)
+{
+    const float s = 4.0f;
+    const struct {
+        const char* name;
+        float width, height;
+        float drawnWidth, drawnHeight;
+    } cases[] = {
+        {"narrow", 9.0f, 4.0f, 9.0f, 4.0f},
+        {"too small to draw", 3.0f, 1.0f, 9.0f, 4.0f},
+        {"damaged", std::nanf(""), 1.0e30f, 9.0f, 250.0f},
+        {"negative", -20.0f, 30.0f, 9.0f, 30.0f},
+        {"wide", 60.0f, 30.0f, 60.0f, 30.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<BYTE> record = modeltest::Store([&](CArchive& ar) { ar << c.width << c.height; });
+        auto* wave = MakeId<CInstWaveDisplay>(TypeId::WaveDisplay);
+        EXPECT_EQ(modeltest::Load(record, [&](CArchive& ar) { wave->LoadBinData(ar, 1); }), 0);
+        EXPECT_EQ(zvtest::Hex(modeltest::Store([&](CArchive& ar) { wave->SaveBinData(ar); })), zvtest::Hex(record));
+
+        int x = 0, y = 0, w = 0, h = 0;
+        wave->GetRect(x, y, w, h, s);
+        EXPECT_EQ(w, int(c.drawnWidth * s));
+        EXPECT_EQ(h, int(c.drawnHeight * s));
+        auto image = Paint(wave, s, int(c.drawnWidth * s) + 20, int(c.drawnHeight * s) + 4);
+        const int edge = int((c.drawnWidth - 2.0f) * s), middle = int(c.drawnHeight * s / 2.0f);
+        EXPECT_EQ(At(image.get(), edge - 2, middle).GetValue(), 0xFF000000u) << "inside the box";
+        EXPECT_EQ(At(image.get(), edge + 2, middle).GetValue(), 0xFFFFFFFFu) << "right of the box";
+        EXPECT_EQ(At(image.get(), edge - 2, int(c.drawnHeight * s) + 2).GetValue(), 0xFFFFFFFFu) << "below the box";
+    }
 }
 
 // "Envelope" draws the first quarter of the values over 80 squares, nothing for 7 values.
