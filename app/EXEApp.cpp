@@ -30,7 +30,6 @@
 #include "platform/audio/CallbackTimes.h"
 #include "platform/audio/WavFileDriver.h"
 #include "platform/window/App.h"
-#include "platform/window/WebHtmlView.h"
 #include "platform/window/Window.h"
 #include "runtime/MidiDevices.h"
 
@@ -240,8 +239,6 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     if (!IsUnattended())
         LoadAppendedModule();
     InstallComponentMakers();
-    // The HTML dialogs show their pages in the toolkit's web view.
-    gui::InstallWebHtmlView();
     // The load and the first showing work on the component graph outside any dispatched
     // event: they hold its guard themselves (platform/Threads.h), since an After Load chain
     // may already start workers.
