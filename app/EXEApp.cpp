@@ -357,8 +357,14 @@ int CEXEApp::EndRender(const CString& failure)
     const CString where = path.IsEmpty() ? CString("nowhere (no output file is set)") : path;
     if (!failure.IsEmpty()) {
         const std::string text = AnsiToUtf8(failure);
-        std::fprintf(stderr, "Render failed: %s. Rendered %lld frames to %s\n", text.c_str(), frames,
-                     AnsiToUtf8(where).c_str());
+        // A render that failed before the driver made its file names no count "to" a file that
+        // was never written (and may not exist).
+        if (!path.IsEmpty() && !(driver && driver->MadeOutputFile()))
+            std::fprintf(stderr, "Render failed: %s. No file was written (the output file is %s)\n", text.c_str(),
+                         AnsiToUtf8(path).c_str());
+        else
+            std::fprintf(stderr, "Render failed: %s. Rendered %lld frames to %s\n", text.c_str(), frames,
+                         AnsiToUtf8(where).c_str());
         std::fflush(stderr);
         return 1;
     }
