@@ -128,20 +128,8 @@ def main():
     os.makedirs(work, exist_ok=True)
     display = voice_bench.own_display()
     try:
-        model = open('/proc/cpuinfo').read().split('model name')[1].split('\n')[0].strip(': \t')
-        print('Machine: %s, %d processors, load average %.2f at the start (other work on the machine moves '
-              'wall times)' % (model, os.cpu_count(), os.getloadavg()[0]))
-
-        programs = {}
-        for which, player in players.items():
-            tag = which.replace(' ', '-')
-            for kind in ('load11', 'load255'):
-                target = os.path.join(work, '%s-%s' % (kind, tag))
-                subprocess.run([maker, kind, player, target], check=True)
-                programs[(kind, which)] = target
-            target = os.path.join(work, 'demo-%s' % tag)
-            subprocess.run([demo_maker, player, target], check=True)
-            programs[('demo', which)] = target
+        voice_bench.print_machine()
+        programs = voice_bench.export_programs(players, ('load11', 'load255'), maker, demo_maker, work)
 
         # Each measure alternates the two players, so that a change of the machine's load
         # meanwhile falls on both alike.
