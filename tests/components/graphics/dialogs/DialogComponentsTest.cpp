@@ -374,6 +374,19 @@ TEST_F(DHtmlDialogTest, WithoutADocumentSetTextSaysSo)
     EXPECT_EQ(record.view->GetPageText(), CString("found"));
 }
 
+// An exported program is a copy of the player, in a folder of the user's choice: the module is
+// looked for beside it first, then where the build made it (which the build made with the
+// window layer).
+TEST(WebViewModule, IsLookedForBesideTheProgramThenWhereTheBuildMadeIt)
+{
+    const std::vector<CString> paths = gui::WebPageModulePaths();
+    ASSERT_EQ(paths.size(), 2u);
+    const CString program = GetProgramPath();
+    EXPECT_EQ(paths[0], program.Left(program.ReverseFind('/')) + "/zv-htmlview.so");
+    EXPECT_EQ(paths[1].Right(19), CString("/app/zv-htmlview.so"));
+    EXPECT_TRUE(FileExists(paths[1])) << paths[1];
+}
+
 // Without a maker of the test's own, the views are the web view module's: a module that does not
 // load is said once, naming the file and the loader's reason, and the dialog shows nothing while
 // the program goes on.
