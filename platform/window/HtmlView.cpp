@@ -39,21 +39,24 @@ WebPageEntry LoadWebPageModule()
     const std::vector<CString> paths = module.paths.empty() ? WebPageModulePaths() : module.paths;
     CString failedPath, why;
     bool anyFile = false;
+    // What loaded stays loaded for the process's life (never destroyed, so never closed).
+    static auto* kept = new std::vector<std::unique_ptr<CSharedLibrary>>;
     for (const CString& path : paths) {
-        auto* library = new CSharedLibrary;  // kept for the process's life, loaded or not
+        auto library = std::make_unique<CSharedLibrary>();
         const bool exists = FileExists(path);
-        if (library->Load(path)) {
-            if (void* entry = library->GetProc(kWebPageEntry)) {
-                module.entry = reinterpret_cast<WebPageEntry>(entry);
-                return module.entry;
-            }
-        }
+        void* entry = library->Load(path) ? library->GetProc(kWebPageEntry) : nullptr;
         // The reason shown is that of the first file that is there, else of the first place.
-        if (failedPath.IsEmpty() || (exists && !anyFile)) {
+        if (!entry && (failedPath.IsEmpty() || (exists && !anyFile))) {
             failedPath = path;
             why = library->GetError();
         }
         anyFile = anyFile || exists;
+        if (library->IsLoaded())
+            kept->push_back(std::move(library));
+        if (entry) {
+            module.entry = reinterpret_cast<WebPageEntry>(entry);
+            return module.entry;
+        }
     }
     CString text = "The HTML dialog shows nothing: its web view module " + failedPath +
                    " could not be loaded (" + why + ").";
