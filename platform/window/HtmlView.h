@@ -61,8 +61,8 @@ std::unique_ptr<HtmlView> MakeHtmlView();
 std::vector<CString> WebPageModulePaths();
 // Other places to look for it (tests); until a module has loaded, the next view tries them.
 void SetWebPageModulePaths(std::vector<CString> paths);
-// The views of a web view module linked into the program itself instead of opened (a
-// benchmark's player that links the browser as the player once did).
+// The views of a web view module linked into the program itself instead of opened
+// (tests/support/LinkedWebPages.cpp says which programs are built so).
 void SetLinkedWebPageEntry(WebPage* (*entry)(WebPageEvents* events));
 
 }  // namespace gui
