@@ -30,7 +30,6 @@
 #include "platform/audio/CallbackTimes.h"
 #include "platform/audio/WavFileDriver.h"
 #include "platform/window/App.h"
-#include "platform/window/WebHtmlView.h"
 #include "platform/window/Window.h"
 #include "runtime/MidiDevices.h"
 
@@ -240,8 +239,6 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     if (!IsUnattended())
         LoadAppendedModule();
     InstallComponentMakers();
-    // The HTML dialogs show their pages in the toolkit's web view.
-    gui::InstallWebHtmlView();
     // The load and the first showing work on the component graph outside any dispatched
     // event: they hold its guard themselves (platform/Threads.h), since an After Load chain
     // may already start workers.
@@ -360,8 +357,14 @@ int CEXEApp::EndRender(const CString& failure)
     const CString where = path.IsEmpty() ? CString("nowhere (no output file is set)") : path;
     if (!failure.IsEmpty()) {
         const std::string text = AnsiToUtf8(failure);
-        std::fprintf(stderr, "Render failed: %s. Rendered %lld frames to %s\n", text.c_str(), frames,
-                     AnsiToUtf8(where).c_str());
+        // A render that failed before the driver made its file names no count "to" a file that
+        // was never written (and may not exist).
+        if (!path.IsEmpty() && !(driver && driver->MadeOutputFile()))
+            std::fprintf(stderr, "Render failed: %s. No file was written (the output file is %s)\n", text.c_str(),
+                         AnsiToUtf8(path).c_str());
+        else
+            std::fprintf(stderr, "Render failed: %s. Rendered %lld frames to %s\n", text.c_str(), frames,
+                         AnsiToUtf8(where).c_str());
         std::fflush(stderr);
         return 1;
     }

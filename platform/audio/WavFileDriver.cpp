@@ -339,6 +339,7 @@ int WavFileDriver::Start()
             SetError(error);
             return kHardwareMalfunction;
         }
+        m_madeOutputFile = true;
     }
     CString scriptError;
     ParseNoteScript(m_config.noteScript, m_config.sampleRate, &m_script, &scriptError);

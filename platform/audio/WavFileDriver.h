@@ -127,6 +127,9 @@ public:
     bool IsStarted() const { return m_started; }
     // Whether the output file refused a block since Start (see above); any thread.
     bool Failed() const { return m_failed.load(); }
+    // Whether a Start made the output file (the controlling thread): false while no Start got
+    // that far, and then a file of that name is as it was.
+    bool MadeOutputFile() const { return m_madeOutputFile; }
     // Frames kept in the output file so far.
     long long FramesWritten() const { return m_framesWritten.load(); }
     // Frames the host processed since Start that the render kept or would have kept without
@@ -203,6 +206,7 @@ private:
     std::atomic<bool> m_outputReady{false};
     CAutoResetEvent m_outputReadyEvent;
     std::atomic<long long> m_framesWritten{0};
+    bool m_madeOutputFile = false;
     std::atomic<long long> m_framesRendered{0};
     std::atomic<bool> m_failed{false};
 };

@@ -1,5 +1,6 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/init.h>
@@ -255,6 +256,14 @@ bool App::Start(int argc, char** argv, const CString& appName)
         wxEntryCleanup();
         return false;
     }
+    // The toolkit's debug messages are for its own developers, and Debian builds it with them
+    // on: closing a frame printed "window ... lost focus even though it didn't have it" on
+    // standard error, since GTK sends the focused canvas a focus-in for each way its frame
+    // gains the focus (from the pointer, from the keyboard) and as many focus-outs when it
+    // closes, where the toolkit keeps one focus slot and takes the second focus-out for a
+    // fault. Errors and warnings still show; WXTRACE (a toolkit trace asked for) keeps all.
+    if (!wxGetEnv("WXTRACE", nullptr))
+        wxLog::SetLogLevel(wxLOG_Info);
     g_appName = appName;
     wxTheApp->SetAppName(ToWx(appName));
     wxTheApp->SetAppDisplayName(ToWx(appName));

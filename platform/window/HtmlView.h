@@ -2,18 +2,24 @@
 // an HTML text, its text read back, and a click on an element reported with the id of the
 // innermost element round the click that has one.
 //
-// The window layer itself knows no browser: the library that has one (zv_htmlview, the
-// toolkit's web view) installs its maker at start-up (InstallWebHtmlView); without a maker
-// MakeHtmlView answers null. GUI thread only.
+// The window layer itself knows no browser: MakeHtmlView opens the web view module
+// (WebPageModule.h) at its first call and makes its views there, so that only a program that
+// shows HTML loads the browser engine. A module that cannot be loaded is said once, in a
+// message box naming the file and the loader's reason; MakeHtmlView then answers null (the
+// HTML dialog shows nothing and the program goes on). GUI thread only.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/String.h"
 
 namespace gui {
+
+class WebPage;
+class WebPageEvents;
 
 class HtmlView {
 public:
@@ -43,8 +49,20 @@ public:
 };
 
 using HtmlViewMaker = std::function<std::unique_ptr<HtmlView>()>;
+// A maker of the caller's own (tests); null: the web view module's views again.
 void SetHtmlViewMaker(HtmlViewMaker maker);
-// A new view of the installed maker; null when none is installed.
+// A new view of the installed maker, or of the web view module; null when the module cannot
+// be loaded.
 std::unique_ptr<HtmlView> MakeHtmlView();
+
+// Where the web view module is looked for, in order: beside the program file (an exported
+// program is a copy of the player: the module is shipped beside it), then where the build
+// made it.
+std::vector<CString> WebPageModulePaths();
+// Other places to look for it (tests); until a module has loaded, the next view tries them.
+void SetWebPageModulePaths(std::vector<CString> paths);
+// The views of a web view module linked into the program itself instead of opened
+// (tests/support/LinkedWebPages.cpp says which programs are built so).
+void SetLinkedWebPageEntry(WebPage* (*entry)(WebPageEvents* events));
 
 }  // namespace gui

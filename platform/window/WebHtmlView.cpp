@@ -1,10 +1,14 @@
-#include "platform/window/WebHtmlView.h"
-
+// The web view module (zv-htmlview.so): an HTML page in a dialog of its own on the toolkit's web
+// view (WebKitGTK), behind the plain face of WebPageModule.h. It links the toolkit's web view
+// and nothing of ours; the window layer opens it when the first HTML view is made.
 #include <wx/dialog.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
-#include "platform/window/WindowInternal.h"
+#include <algorithm>
+#include <string>
+
+#include "platform/window/WebPageModule.h"
 
 namespace gui {
 
@@ -24,8 +28,9 @@ const char kClickScript[] =
     "    }"
     "}, true);";
 
-class WebHtmlView : public HtmlView {
+class WebHtmlView : public WebPage {
 public:
+    explicit WebHtmlView(WebPageEvents* events) : m_events(events) {}
     ~WebHtmlView() override
     {
         if (m_frame) {
@@ -34,12 +39,12 @@ public:
         }
     }
 
-    bool Create(const CString& title, const CRect& rect, const CString& html) override
+    bool Create(const char* title, int left, int top, int width, int height, const char* html) override
     {
         if (m_frame || !wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
             return false;
-        wxPoint pos = rect.left == 0 && rect.top == 0 ? wxDefaultPosition : wxPoint(rect.left, rect.top);
-        m_frame = new wxDialog(nullptr, wxID_ANY, ToWx(title), pos, wxDefaultSize,
+        wxPoint pos = left == 0 && top == 0 ? wxDefaultPosition : wxPoint(left, top);
+        m_frame = new wxDialog(nullptr, wxID_ANY, wxString::FromUTF8(title), pos, wxDefaultSize,
                                wxDEFAULT_DIALOG_STYLE | wxMINIMIZE_BOX);
         m_frame->Bind(wxEVT_DESTROY, &WebHtmlView::OnFrameDestroy, this);
         m_frame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
@@ -48,8 +53,7 @@ public:
                 return;
             }
             e.Veto();
-            if (onClose)
-                onClose();
+            m_events->OnClose();
         });
         m_web = wxWebView::New(m_frame, wxID_ANY, "about:blank");
         if (!m_web) {
@@ -57,11 +61,11 @@ public:
             return false;
         }
         m_web->AddUserScript(kClickScript);
-        m_web->Bind(wxEVT_WEBVIEW_TITLE_CHANGED, [this](wxWebViewEvent& e) { OnTitle(FromWx(e.GetString())); });
+        m_web->Bind(wxEVT_WEBVIEW_TITLE_CHANGED, [this](wxWebViewEvent& e) { OnTitle(e.GetString().utf8_string()); });
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_web, 1, wxEXPAND);
         m_frame->SetSizer(sizer);
-        m_frame->SetClientSize(std::max(1, rect.Width()), std::max(1, rect.Height()));
+        m_frame->SetClientSize(std::max(1, width), std::max(1, height));
         m_frame->Layout();
         if (pos == wxDefaultPosition)
             m_frame->Centre();
@@ -70,17 +74,19 @@ public:
     }
     bool IsWindow() const override { return m_frame != nullptr; }
     bool HasDocument() const override { return m_web != nullptr; }
-    void WritePage(const CString& html) override
+    void WritePage(const char* html) override
     {
         if (m_web)
-            m_web->SetPage(ToWx(html), "about:blank");
+            m_web->SetPage(wxString::FromUTF8(html), "about:blank");
     }
-    CString GetPageText() override
+    const char* GetPageText() override
     {
         wxString text;
         if (!m_web || !m_web->RunScript("document.body ? document.body.innerText : ''", &text))
-            return CString();
-        return FromWx(text);
+            m_text.clear();
+        else
+            m_text = text.utf8_string();
+        return m_text.c_str();
     }
     void Show(bool show) override
     {
@@ -103,26 +109,29 @@ public:
         if (m_web)
             m_web->Refresh();
     }
-    CRect GetClientScreenRect() const override
+    void GetClientScreenRect(int* left, int* top, int* right, int* bottom) const override
     {
+        *left = *top = *right = *bottom = 0;
         if (!m_web)
-            return CRect();
+            return;
         wxPoint p = m_web->GetScreenPosition();
         wxSize s = m_web->GetSize();
-        return CRect(p.x, p.y, p.x + s.x, p.y + s.y);
+        *left = p.x;
+        *top = p.y;
+        *right = p.x + s.x;
+        *bottom = p.y + s.y;
     }
 
 private:
-    void OnTitle(const CString& title)
+    void OnTitle(const std::string& title)
     {
-        const int prefix = int(sizeof kClickPrefix) - 1;
-        if (title.GetLength() <= prefix || title.Left(prefix) != CString(kClickPrefix))
+        const size_t prefix = sizeof kClickPrefix - 1;
+        if (title.size() <= prefix || title.compare(0, prefix, kClickPrefix) != 0)
             return;
-        CString rest = title.Mid(prefix);
-        int colon = rest.Find(':');
-        if (colon < 0 || !onElementClick)
+        const size_t colon = title.find(':', prefix);
+        if (colon == std::string::npos)
             return;
-        onElementClick(rest.Mid(colon + 1));
+        m_events->OnElementClick(title.c_str() + colon + 1);
     }
     void OnFrameDestroy(wxWindowDestroyEvent& e)
     {
@@ -133,20 +142,17 @@ private:
         e.Skip();
     }
 
+    WebPageEvents* m_events;
     wxDialog* m_frame = nullptr;
     wxWebView* m_web = nullptr;
+    std::string m_text;
 };
 
 }  // namespace
 
-std::unique_ptr<HtmlView> MakeWebHtmlView()
-{
-    return std::make_unique<WebHtmlView>();
-}
-
-void InstallWebHtmlView()
-{
-    SetHtmlViewMaker(&MakeWebHtmlView);
-}
-
 }  // namespace gui
+
+extern "C" __attribute__((visibility("default"))) gui::WebPage* ZV_WEB_PAGE_ENTRY(gui::WebPageEvents* events)
+{
+    return new gui::WebHtmlView(events);
+}

@@ -393,6 +393,8 @@ class DesktopTest(unittest.TestCase):
         code, seconds = player.terminate()
         print("  ended %.2f s after SIGTERM" % seconds)
         self.assertEqual(code, 0, player.text())
+        # Nothing of the toolkit's debug messages reaches the user's terminal.
+        self.assertNotIn("Debug:", player.text())
 
     def click_menu(self, frame, title):
         """Clicks the menu bar's title (its index from the left, -1 the last)."""

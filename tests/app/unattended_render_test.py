@@ -6,8 +6,9 @@ Usage: unattended_render_test.py DEMO_PROGRAM PLAYER
 
 1. A table of renders that cannot go on: each must end by itself (a minute is the hang guard),
    exit with status 1, say why on stderr (the case's own words, and a closing line beginning
-   "Render failed: "), print nothing on stdout that claims success, and leave an output file
-   that existed before as it was. The case whose file stops taking data part-way (a file-size
+   "Render failed: " that says no file was written: each fails before the driver made its
+   file), print nothing on stdout that claims success, and leave an output file that existed
+   before as it was. The case whose file stops taking data part-way (a file-size
    limit, as a full disk does) must leave a WAV file that Python's wave module reads, equal
    sample for sample to the same span of a complete render.
 2. A render killed with SIGKILL once its file says it holds a second of audio: the file reads
@@ -165,9 +166,12 @@ def check_failures(demo, player, scratch):
             problems.append(f"exit status {rc}, want 1")
         if words not in err:
             problems.append(f"stderr does not say {words!r}")
+        # Each case fails before the driver could make its output file: the closing line says
+        # that no file was written, and counts no frames "to" it.
         closing = [line for line in err.splitlines() if line.startswith("Render failed: ")]
-        if len(closing) != 1 or "Rendered 0 frames to " not in closing[0]:
-            problems.append("stderr has no one closing line \"Render failed: ... Rendered 0 frames to ...\"")
+        if len(closing) != 1 or not closing[0].endswith(". No file was written (the output file is %s)" % output):
+            problems.append("stderr has no one closing line \"Render failed: ... No file was written (the output "
+                            "file is %s)\"" % output)
         if "Rendered" in out:
             problems.append("stdout reports a render")
         with open(existing, "rb") as f:
@@ -193,7 +197,8 @@ def check_file_limit(demo, scratch):
     problems = []
     if rc != 1:
         problems.append(f"exit status {rc}, want 1")
-    if f'The file "{wav}" could not be written completely' not in err or "Render failed: " not in err:
+    if f'The file "{wav}" could not be written completely' not in err or "Render failed: " not in err \
+            or f" frames to {wav}" not in err:
         problems.append("stderr does not say the file could not be written")
     got, rate = read_wav(wav)
     if not (4 * RATE <= len(got) < 5 * RATE) or rate != RATE:

@@ -114,6 +114,28 @@ def load_time(program, work, name):
     sys.exit('no load time from gdb:\n' + result.stdout[-2000:])
 
 
+def print_machine():
+    model = open('/proc/cpuinfo').read().split('model name')[1].split('\n')[0].strip(': \t')
+    print('Machine: %s, %d processors, load average %.2f at the start (other work on the machine moves wall '
+          'times)' % (model, os.cpu_count(), os.getloadavg()[0]))
+
+
+def export_programs(players, kinds, maker, demo_maker, work):
+    """Each player ({name: program}) exported with zv-make-bench-module's kinds and with the
+    demo, into work: {(kind or 'demo', name): program}."""
+    programs = {}
+    for name, player in players.items():
+        tag = name.replace(' ', '-')
+        for kind in kinds:
+            target = os.path.join(work, '%s-%s' % (kind, tag))
+            subprocess.run([maker, kind, player, target], check=True)
+            programs[(kind, name)] = target
+        target = os.path.join(work, 'demo-%s' % tag)
+        subprocess.run([demo_maker, player, target], check=True)
+        programs[('demo', name)] = target
+    return programs
+
+
 def digest(path):
     with open(path, 'rb') as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -126,20 +148,8 @@ def main():
     maker, demo_maker = sys.argv[3], sys.argv[4]
     work = sys.argv[5] if len(sys.argv) == 6 else tempfile.mkdtemp(prefix='zv-voice-bench-')
     os.makedirs(work, exist_ok=True)
-    load = os.getloadavg()[0]
-    model = open('/proc/cpuinfo').read().split('model name')[1].split('\n')[0].strip(': \t')
-    print('Machine: %s, %d processors, load average %.2f at the start (other work on the machine moves wall '
-          'times)' % (model, os.cpu_count(), load))
-
-    programs = {}
-    for when, player in players.items():
-        for kind in ('voices', 'load255', 'load11'):
-            target = os.path.join(work, '%s-%s' % (kind, when))
-            subprocess.run([maker, kind, player, target], check=True)
-            programs[(kind, when)] = target
-        target = os.path.join(work, 'demo-%s' % when)
-        subprocess.run([demo_maker, player, target], check=True)
-        programs[('demo', when)] = target
+    print_machine()
+    programs = export_programs(players, ('voices', 'load255', 'load11'), maker, demo_maker, work)
 
     # ----- the renders are the same -----
     differ = 0

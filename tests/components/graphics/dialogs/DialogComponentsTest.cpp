@@ -4,6 +4,7 @@
 // through its module's tooltip.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 
 #include "components/graphics/dialogs/DialogComponents.h"
@@ -11,6 +12,7 @@
 #include "gui_base/SchematicWndFace.h"
 #include "model/InstModule.h"
 #include "model/TypeIds.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
 #include "platform/window/HtmlView.h"
@@ -355,7 +357,7 @@ TEST_F(DHtmlDialogTest, TheComponentsEndMinimizesAndDeletesItsDialog)
 TEST_F(DHtmlDialogTest, WithoutADocumentSetTextSaysSo)
 {
     CMessageRecorder boxes;
-    gui::SetHtmlViewMaker(nullptr);  // no browser at all
+    gui::SetHtmlViewMaker([]() -> std::unique_ptr<gui::HtmlView> { return nullptr; });  // no browser at all
     Show("<p>lost</p>", 1);
     record.refuseCreate = true;
     gui::SetHtmlViewMaker([this] { return std::make_unique<CPageKeepingView>(&record); });
@@ -370,6 +372,73 @@ TEST_F(DHtmlDialogTest, WithoutADocumentSetTextSaysSo)
     EXPECT_EQ(boxes.Count(), 2);
     EXPECT_TRUE(record.visible);
     EXPECT_EQ(record.view->GetPageText(), CString("found"));
+}
+
+// An exported program is a copy of the player, in a folder of the user's choice: the module is
+// looked for beside it first, then where the build made it (which the build made with the
+// window layer).
+TEST(WebViewModule, IsLookedForBesideTheProgramThenWhereTheBuildMadeIt)
+{
+    const std::vector<CString> paths = gui::WebPageModulePaths();
+    ASSERT_EQ(paths.size(), 2u);
+    const CString program = GetProgramPath();
+    EXPECT_EQ(paths[0], program.Left(program.ReverseFind('/')) + "/zv-htmlview.so");
+    EXPECT_EQ(paths[1].Right(19), CString("/app/zv-htmlview.so"));
+    EXPECT_TRUE(FileExists(paths[1])) << paths[1];
+}
+
+// Without a maker of the test's own, the views are the web view module's: a module that does not
+// load is said once, naming the file and the loader's reason, and the dialog shows nothing while
+// the program goes on.
+TEST_F(DHtmlDialogTest, AWebViewModuleThatDoesNotLoadIsSaidOnce)
+{
+    zvtest::TempDir folder;
+    const std::string missing = folder.File("a/zv-htmlview.so");
+    const std::string notLibrary = folder.File("zv-htmlview.so");
+    std::FILE* f = std::fopen(notLibrary.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a library\n", f);
+    std::fclose(f);
+    // A real library without the module's maker.
+    const std::string otherLibrary = "/lib/x86_64-linux-gnu/libm.so.6";
+    struct Case {
+        std::vector<std::string> paths;
+        std::vector<std::string> said;  // parts of the message, in order
+    };
+    const Case cases[] = {
+        {{missing, folder.File("b/zv-htmlview.so")},
+         {"its web view module " + missing + " could not be loaded (" + missing +
+              ": cannot open shared object file: No such file or directory).",
+          "looked for beside the program file, then at " + folder.File("b/zv-htmlview.so") + "."}},
+        // The file that is there is the one whose reason is told.
+        {{missing, notLibrary}, {"its web view module " + notLibrary + " could not be loaded (" + notLibrary + ": "}},
+        {{otherLibrary}, {"its web view module " + otherLibrary + " could not be loaded (", "undefined symbol: zv_make_web_page_1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paths.back());
+        if (!FileExists(c.paths.back().c_str()))
+            continue;
+        std::vector<CString> paths(c.paths.begin(), c.paths.end());
+        gui::SetWebPageModulePaths(paths);
+        gui::SetHtmlViewMaker(nullptr);
+        CMessageRecorder boxes;
+        Show("<p>lost</p>", 1);
+        Show("<p>lost again</p>", 2);
+        std::vector<CString> texts = boxes.Texts();
+        ASSERT_EQ(texts.size(), 3u);
+        const std::string text(texts[0]);
+        EXPECT_EQ(text.rfind("The HTML dialog shows nothing: ", 0), 0u) << text;
+        size_t at = 0;
+        for (const std::string& part : c.said) {
+            at = text.find(part, at);
+            EXPECT_NE(at, std::string::npos) << "no \"" << part << "\" in: " << text;
+        }
+        EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONERROR, UINT(MB_ICONERROR));
+        EXPECT_EQ(texts[1], CString("CZVDHtmlDialog::SetText> pDoc==NULL"));
+        EXPECT_EQ(texts[2], CString("CZVDHtmlDialog::SetText> pDoc==NULL"));
+        EXPECT_FALSE(html->GetDialog()->IsWindow());
+    }
+    gui::SetWebPageModulePaths({});
 }
 
 }  // namespace

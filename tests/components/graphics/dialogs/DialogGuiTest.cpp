@@ -27,7 +27,7 @@
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/window/Window.h"
-#include "platform/window/WebHtmlView.h"
+#include "platform/window/HtmlView.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/support/ColourDialogDriver.h"
 #include "tests/support/GuiEnvironment.h"
@@ -483,13 +483,11 @@ protected:
     void SetUp() override
     {
         NEED_GUI();
-        gui::InstallWebHtmlView();
         html = MakeId<CInstDHtmlDialog>(TypeId::DHtmlDialog);
         stringSymbol = MakeSymbol(991, {}, {{CT_STRING, 4, 0}});
         text = Place<modeltest::CValueSource>(sub, stringSymbol.get());
         Wire(sub, text, 0, html, 0);
     }
-    void TearDown() override { gui::SetHtmlViewMaker(nullptr); }
     void Show(const std::string& page, int callId)
     {
         text->m_string = page.c_str();
