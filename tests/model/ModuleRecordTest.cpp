@@ -38,7 +38,7 @@ protected:
     // A sub-module of the fixture's module, made by the factory as a schematic read makes it.
     CInstModule* NewModule()
     {
-        m_made.emplace_back(static_cast<CInstModule*>(module->CreateInst(&engine, module, 1, 0, 0)));
+        m_made.emplace_back(static_cast<CInstModule*>(module->CreateInst(&engine, module, TypeId::Module, 0, 0)));
         return m_made.back().get();
     }
     // Reads a whole record (type id first) into a new module; answers the bytes left.
