@@ -314,7 +314,13 @@ TEST_F(ModuleLayoutTest, ADeveloperComponentInsideHidesTheModuleInSimpleMode)
 {
     AddIn(TypeId::FloatInPin);
     const bool plain = sub->IsInCategory();
-    auto* developer = new CInstDeveloper(&engine, sub, GetSymbol(TypeId::Developer), 0, 0);
+    EXPECT_TRUE(plain);
+    // Made by the factory, as a document's record makes it.
+    auto* developer = dynamic_cast<CInstDeveloper*>(sub->CreateInst(&engine, sub, TypeId::Developer, 0, 0));
+    ASSERT_NE(developer, nullptr);
+    EXPECT_EQ(developer->GetInputCount() + developer->GetOutputCount(), 0);
+    EXPECT_EQ(developer->GetName(), "Developer");
+    EXPECT_EQ(developer->GetDescription(), "Place inside a module to make it only show in developer mode");
     sub->GetSchematic()->AddComponent(developer);
     EXPECT_FALSE(sub->IsInCategory());
     sub->GetSchematic()->RemoveComponent(developer);
