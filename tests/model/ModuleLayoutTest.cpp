@@ -412,6 +412,24 @@ TEST_F(ModuleLayoutTest, ViewStateDefaultsAndClamps)
     }
     sub->SetZoom(2.5f);
     EXPECT_EQ(sub->GetZoom(), 2.5f);
+    sub->SetZoom(1e30f);
+    EXPECT_EQ(sub->GetZoom(), CInstModule::kMaxZoom);
+    // A document's stored zoom may lie below 1 but stays within what a window shows; what is
+    // no positive number keeps the zoom.
+    struct Stored {
+        float zoom;
+        float kept;
+    };
+    sub->SetZoom(3.0f);
+    for (Stored c : {Stored{0.25f, 0.25f}, Stored{0.0f, 0.25f}, Stored{-1.0f, 0.25f}, Stored{std::nanf(""), 0.25f},
+                     Stored{INFINITY, 0.25f}, Stored{1e-30f, CInstModule::kMinStoredZoom},
+                     Stored{1e6f, CInstModule::kMaxZoom}, Stored{1e30f, CInstModule::kMaxZoom}}) {
+        SCOPED_TRACE(c.zoom);
+        sub->SetStoredZoom(c.zoom);
+        EXPECT_EQ(sub->GetZoom(), c.kept);
+        sub->SetStoredZoom(0.25f);
+    }
+    sub->SetZoom(2.5f);
     engine.m_pLastExportedModule = sub;
     top->GetSchematic()->RemoveComponent(sub);
     delete sub;
