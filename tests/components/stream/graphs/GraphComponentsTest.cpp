@@ -386,6 +386,22 @@ TEST_F(GraphComponentsTest, FloatArrayEvaluateSendsTheIndexedCellOnlyInAnEngine)
     }
 }
 
+// All-equal values have no range to scale by: each becomes 0, never NaN, which would break every
+// display the graph feeds.
+TEST_F(GraphComponentsTest, NormOfEqualValuesGivesZeros)
+{
+    auto* norm = Make<CInstNorm>(TypeId::Norm);
+    ASSERT_NE(norm, nullptr);
+    CValueSource* source = Source(norm, 0);
+    const std::vector<std::vector<float>> graphs = {{7, 7, 7}, {-2.5f}, {0, 0}, {-1e6f, -1e6f, -1e6f}};
+    for (const std::vector<float>& g : graphs) {
+        SCOPED_TRACE(testing::Message() << g.size() << " times " << g[0]);
+        source->SetGraph(g);
+        Trigger(norm, 0);
+        EXPECT_EQ(Values(norm->R2L_GetGraph(0, 0)), std::vector<float>(g.size(), 0.0f));
+    }
+}
+
 namespace {
 
 // argv: per case a0 a1 a2 b0 b1 b2 start end n sr logF (one run for every case: scipy takes
