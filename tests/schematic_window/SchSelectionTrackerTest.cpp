@@ -289,19 +289,12 @@ TEST_F(SchSelectionTrackerTest, DirtyRectOfADragCoversBoundsCaptionAndTheWayToTh
 // Wireless Input, the first two boxes overlapping.
 TEST_F(SchSelectionTrackerTest, ReceiversAreFoundHoveredAndOfferTheMovesTheirOrderAllows)
 {
-    CInstWirelessOut* transmitter = AddOut(sub, "panel", CT_VIEW);
-    Wire(sub, gui, 0, transmitter, 0);
-    const gdip::RectF areas[3] = {{2.0f, 9.0f, 6.0f, 3.0f}, {6.0f, 9.0f, 6.0f, 3.0f}, {14.0f, 9.0f, 3.0f, 3.0f}};
     CInstWirelessIn* receivers[3] = {};
     CPanelBox* shown[3] = {};
-    for (int k = 0; k < 3; ++k) {
-        CInstModule* inner = AddModule(sub);
-        receivers[k] = AddIn(inner, "panel", CT_VIEW);
-        shown[k] = Place<CPanelBox>(inner, probeSymbol.get());
+    CInstWirelessOut* transmitter = AddPanelReceivers(sub, gui, 3, receivers, shown);
+    const gdip::RectF areas[3] = {{2.0f, 9.0f, 6.0f, 3.0f}, {6.0f, 9.0f, 6.0f, 3.0f}, {14.0f, 9.0f, 3.0f, 3.0f}};
+    for (int k = 0; k < 3; ++k)
         shown[k]->m_rect = areas[k];
-        Wire(inner, receivers[k], 0, shown[k], 0);
-    }
-    engine.RelinkWireless();
     ASSERT_EQ(transmitter->GetReceiverCount(), 3);
     for (int k = 0; k < 3; ++k)
         ASSERT_EQ(receivers[k]->GetOrder(), k);

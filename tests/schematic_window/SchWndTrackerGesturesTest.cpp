@@ -423,18 +423,11 @@ TEST_F(SchWndTrackerGesturesTest, WithEditingOffNoTrackerGestureChangesTheDesign
 // place allows; each order command gives the order asked for in one action, which undoes it.
 TEST_F(SchWndTrackerGesturesTest, ARightPressOnAReceiverOffersItsOrderAndEachCommandIsOneUndoableStep)
 {
-    CInstWirelessOut* transmitter = AddOut(sub, "panel", CT_VIEW);
-    Wire(sub, gui, 0, transmitter, 0);
     CInstWirelessIn* receivers[3] = {};
     CTrackerTestBox* shown[3] = {};
-    for (int k = 0; k < 3; ++k) {
-        CInstModule* inner = AddModule(sub);
-        receivers[k] = AddIn(inner, "panel", CT_VIEW);
-        shown[k] = Place<CTrackerTestBox>(inner, probeSymbol.get());
+    CInstWirelessOut* transmitter = AddPanelReceivers(sub, gui, 3, receivers, shown);
+    for (int k = 0; k < 3; ++k)
         shown[k]->SetPanelPosition(14.0f, 2.0f + 4.0f * float(k));
-        Wire(inner, receivers[k], 0, shown[k], 0);
-    }
-    engine.RelinkWireless();
     window->m_tracker.Reset(module);
     ASSERT_EQ(window->m_tracker.GetReceivers().size(), 3u);
     // The transmitter's receivers as indexes into receivers[], in its order.

@@ -4,12 +4,12 @@
 // the arena.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "components/data/routing/BusCreate.h"
 #include "components/stream/bus/InstBusExtract.h"
 #include "model/TypeIds.h"
+#include "tests/components/stream/bus/BusTestSupport.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/model/ProtocolTestSupport.h"
 
@@ -105,13 +105,7 @@ TEST_F(BusCreateToExtractTest, ValuesAndAStreamTravelByName)
     ASSERT_NE(source->R2L_GetOffset(0), 0) << "laid out through the bus";
     EXPECT_EQ(extract->R2L_GetOffset(4), source->R2L_GetOffset(0));
     EXPECT_EQ(extract->R2L_GetOffset(2), 0) << "a name the bus lacks reads the zero cell";
-    BYTE* data = out->GetSoundProcess()->GetData();
-    const float in[4] = {1.0f, -2.5f, 3.25f, 1e6f};
-    std::memcpy(data + source->R2L_GetOffset(0), in, 16);
-    out->RunSampleRoutine(0);
-    const auto* cell = reinterpret_cast<const float*>(data + doubler->R2L_GetOffset(0));
-    for (int lane = 0; lane < 4; ++lane)
-        EXPECT_EQ(cell[lane], 2.0f * in[lane]) << lane;
+    bustest::ExpectDoubledThroughTheBus(out, source, doubler);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "runtime/InstAsioOut.h"
 #include "symbols/ConnType.h"
 #include "tests/components/stream/plugins/VstPluginTestSupport.h"
+#include "tests/engine/AsioTestSupport.h"
 #include "tests/model/ProtocolTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -174,13 +175,7 @@ TEST_F(VstComponentTest, ThePluginFollowsTheEnginesRateWhenADeviceStartsAndStops
         EXPECT_EQ(stub->host(stub->effect, audioMasterGetSampleRate, 0, 0, nullptr, 0.0f), VstIntPtr(s.rate));
     }
 
-    // The host belongs to the process: it is left shut down and empty.
-    EngineLock();
-    AsioShutdown();
-    EngineUnlock();
-    g_asioIn = nullptr;
-    g_asioOut = nullptr;
-    AsioInstallDrivers({});
+    asiotest::LeaveHostEmpty();
 }
 
 TEST_F(VstComponentTest, TheOutputComesOneBlockLateAndTheFirstBlockIsSilent)
