@@ -1,6 +1,7 @@
-// CInstDeveloper: the "Developer" component (type id 405). It has no behaviour of its own: a
-// module that holds one counts as a developer module and answers false to the simple-mode
-// test whatever else it holds (the Module checks for this component's type id).
+// CInstDeveloper: the "Developer" component (type id 405). It has no pins, no fields and no
+// behaviour of its own: a module that holds one counts as a developer module and answers false
+// to the simple-mode test whatever else it holds (the Module checks for this component's type
+// id). Its name and description come from its makers row (ModelMakers.cpp).
 #pragma once
 
 #include "model/InstCustom.h"
@@ -8,8 +9,4 @@
 class CInstDeveloper : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
-
-    // Its own: no family installs a maker for this id yet, so no makers row carries them.
-    CString GetName() override { return "Developer"; }
-    CString GetDescription() override { return "Place inside a module to make it only show in developer mode"; }
 };

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "model/ConnOut.h"
+#include "model/Conversions.h"
+#include "model/InstModule.h"
 #include "platform/Archive.h"
 #include "platform/graphics/Graphics.h"
 #include "engine/AppSettings.h"
@@ -179,10 +181,12 @@ gdip::RectF CInstDeviceList::GetRowRect(int row, float x, float y, float zoom) c
 
 void CInstDeviceList::GetRect(int& x, int& y, int& width, int& height, float zoom)
 {
-    x = int((float(m_x) - 1.0f) * zoom);
-    y = int(float(m_y) * zoom);
-    width = int(zoom * (m_width + 2.0f));
-    height = int(zoom * float(GetHeight()));
+    // Saturating: the zoom comes from a module or the settings, and a width from a record.
+    const double z = zoom;
+    x = TruncateToInt((double(m_x) - 1.0) * z);
+    y = TruncateToInt(double(m_y) * z);
+    width = TruncateToInt(z * (double(m_width) + 2.0));
+    height = TruncateToInt(z * double(GetHeight()));
 }
 
 void CInstDeviceList::SetEditWidth(float width, float)
@@ -238,7 +242,7 @@ void CInstDeviceList::Redraw()
     if (!engine)
         return;
     // The zoom of the parent module's view; new modules open at the default zoom.
-    float zoom = GetAppSettings().m_defaultZoom;
+    const float zoom = CInstModule::ViewZoom(GetAppSettings().m_defaultZoom);
     int x = 0, y = 0, w = 0, h = 0;
     GetRect(x, y, w, h, zoom);
     int height = GetHeight();

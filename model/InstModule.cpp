@@ -75,7 +75,7 @@ CInstModule::CInstModule(CSynth* engine, CInstCustom* parent, const CSymbol* sym
     : CInstCustom(engine, parent, symbol, x, y),
       m_pSynth(engine),
       m_pSchematic(new CSchematic(this)),
-      m_zoom(GetAppSettings().m_defaultZoom),
+      m_zoom(ViewZoom(GetAppSettings().m_defaultZoom)),
       m_recordVersion(GetFileVersion())
 {
 }
@@ -335,9 +335,20 @@ void CInstModule::Relayout()
     ArrangeConnectors();
 }
 
+float CInstModule::ViewZoom(float zoom)
+{
+    return std::isfinite(zoom) && zoom > 1.0f ? std::min(zoom, kMaxZoom) : 1.0f;
+}
+
 void CInstModule::SetZoom(float zoom)
 {
-    m_zoom = std::isfinite(zoom) && zoom > 1.0f ? zoom : 1.0f;
+    m_zoom = ViewZoom(zoom);
+}
+
+void CInstModule::SetStoredZoom(float zoom)
+{
+    if (zoom > 0.0f && std::isfinite(zoom))
+        m_zoom = std::max(kMinStoredZoom, std::min(zoom, kMaxZoom));
 }
 
 // ----- boundary types -----

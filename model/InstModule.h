@@ -475,16 +475,27 @@ public:
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
     void SetSize(int width, int height) { m_width = width; m_height = height; }
+    // The zooms a view may use, pixels per grid square. At kMaxZoom one grid square is as tall
+    // as a screen, so no window shows more; it bounds what records and settings may set, so
+    // that every position scaled by a zoom (bodies of up to 65536 squares, kMaxStoredBodySize)
+    // stays far inside the int range of the pixel conversions. A document's own zoom may lie
+    // below 1.0 (the Zoom menu's quarter); it is held above kMinStoredZoom, where pixels
+    // divided by the zoom stay as far inside.
+    static constexpr float kMaxZoom = 1024.0f;
+    static constexpr float kMinStoredZoom = 1.0f / 1024.0f;
+    // A stored scroll origin (pixels) lies beyond any place a schematic reaches at kMaxZoom
+    // past this bound: a damaged record's origin is held within it.
+    static constexpr float kMaxScrollOrigin = 1.0e8f;
+    // The zoom a view takes for a wanted one: finite values from 1.0 to kMaxZoom as they are,
+    // larger finite ones kMaxZoom, anything else (NaN and infinity too) 1.0.
+    static float ViewZoom(float zoom);
     float GetZoom() const { return m_zoom; }
-    // Finite values above 1.0 are stored, anything else (NaN and infinity too) gives 1.0.
+    // Stores ViewZoom(zoom).
     void SetZoom(float zoom);
-    // The zoom as a document stores it, without SetZoom's lower limit; a value that is not a
-    // positive finite number (a damaged file) keeps the current zoom.
-    void SetStoredZoom(float zoom)
-    {
-        if (zoom > 0.0f && zoom < 1e30f)
-            m_zoom = zoom;
-    }
+    // The zoom as a document stores it, without SetZoom's lower limit: held within
+    // kMinStoredZoom to kMaxZoom; a value that is not a positive finite number (a damaged
+    // file) keeps the current zoom.
+    void SetStoredZoom(float zoom);
     void GetScrollOrigin(float& x, float& y) const { x = m_scrollX; y = m_scrollY; }
     void SetScrollOrigin(float x, float y) { m_scrollX = x; m_scrollY = y; }
     short GetLinkId() const { return m_linkId; }

@@ -1,5 +1,5 @@
 // The component model's own makers: the Module, the module pins, the Module GUI and the GUI
-// objects, the wireless transmitters and receivers and "To Child MGUIs".
+// objects, the wireless transmitters and receivers, "To Child MGUIs" and "Developer".
 //
 // The model holds only the components the module tree itself needs; a new component class
 // belongs in a family (components/stream/, graphics/ or data/, whose makers files say how to
@@ -13,6 +13,7 @@
 //   - The test: tests/model/, listed in its CMakeLists.txt (zv_tests_model).
 #include "model/ModelMakers.h"
 
+#include "model/Developer.h"
 #include "model/FactoryTable.h"
 #include "model/TypeIds.h"
 #include "model/InstGuiObject.h"
@@ -86,6 +87,8 @@ const SFactoryMaker kModelMakers[] = {
              "Makes the parent module into a wireless transmitter. This automatically creates a wireless link "
              "between the parent module and matching wirelss inputs below the parent module it in the module "
              "hierarchy"),
+    ZV_MAKER(TypeId::Developer, CInstDeveloper, MakePlain, "Developer",
+             "Place inside a module to make it only show in developer mode"),
 };
 
 }  // namespace

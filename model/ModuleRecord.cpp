@@ -29,6 +29,14 @@ namespace {
 // Largest body width or height a record may give, grid squares.
 const int kMaxStoredBodySize = 1 << 16;
 
+// A stored scroll origin (pixels): within the bound, or 0 when it is no finite number.
+float StoredScrollOrigin(float origin)
+{
+    if (!std::isfinite(origin))
+        return 0.0f;
+    return std::max(-CInstModule::kMaxScrollOrigin, std::min(origin, CInstModule::kMaxScrollOrigin));
+}
+
 // Version gates of the record.
 const int kRecordVersionOnly = 1;        // an s16 record version in place of zoom and origin
 const int kLinkIdVersion = 3;            // link id
@@ -160,12 +168,13 @@ void CInstModule::LoadBin(CArchive& ar, int version)
     } else {
         float zoom = 0.0f, scrollX = 0.0f, scrollY = 0.0f;
         ar >> zoom >> scrollX >> scrollY;
-        // A zoom that is no number keeps the default; any other goes through the clamp. An
-        // origin that is no finite number would turn into undefined pixel positions.
+        // A zoom that is no finite number keeps the default; any other goes through the clamp
+        // (up to what a window can show). An origin that is no finite number, or one far
+        // beyond the schematic, would turn into pixel positions outside the int range.
         if (std::isfinite(zoom))
             SetZoom(zoom);
-        m_scrollX = std::isfinite(scrollX) ? scrollX : 0.0f;
-        m_scrollY = std::isfinite(scrollY) ? scrollY : 0.0f;
+        m_scrollX = StoredScrollOrigin(scrollX);
+        m_scrollY = StoredScrollOrigin(scrollY);
     }
 
     ar >> m_caption >> m_x >> m_y;

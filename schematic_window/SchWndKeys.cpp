@@ -8,28 +8,13 @@
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
 #include "model/InstModule.h"
+#include "model/TypeIds.h"
 #include "platform/graphics/Image.h"
 #include "platform/window/App.h"
 #include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchematicWnd.h"
 
 namespace {
-
-// The types the letter keys create.
-enum : short {
-    kTypeModule = 1,
-    kTypeFloat = 11,
-    kTypeModuleGui = 16,
-    kTypeInt = 29,
-    kTypeString = 88,
-    kTypeModuleInput = 138,
-    kTypeModuleOutput = 139,
-    kTypeText = 236,
-    kTypeModuleProperties = 400,
-    kTypeWirelessOutput = 401,
-    kTypeWirelessInput = 402,
-    kTypeBoolean = 406,
-};
 
 // The zoom keys (virtual keys of '=' / '+' and '-').
 const UINT kKeyZoomIn = 187;
@@ -185,26 +170,26 @@ void CSchematicWnd::HandleEditKey(UINT vk, UINT flags)
         return;
     }
     switch (vk) {
-    case 'A': CreateComponentByKey(kTypeText, false); break;
-    case 'B': CreateComponentByKey(kTypeBoolean, false); break;
-    case 'D': CreateComponentByKey(kTypeInt, false); break;
-    case 'F': CreateComponentByKey(kTypeFloat, false); break;
-    case 'G': CreateComponentByKey(kTypeModuleGui, false); break;
-    case 'I': CreateComponentByKey(kTypeModuleInput, false); break;
-    case 'M': CreateComponentByKey(kTypeModule, false); break;
-    case 'O': CreateComponentByKey(kTypeModuleOutput, false); break;
-    case 'S': CreateComponentByKey(kTypeString, false); break;
+    case 'A': CreateComponentByKey(TypeId::Text, false); break;
+    case 'B': CreateComponentByKey(TypeId::Boolean, false); break;
+    case 'D': CreateComponentByKey(TypeId::Int, false); break;
+    case 'F': CreateComponentByKey(TypeId::Float, false); break;
+    case 'G': CreateComponentByKey(TypeId::ModuleGui, false); break;
+    case 'I': CreateComponentByKey(TypeId::ModuleInPin, false); break;
+    case 'M': CreateComponentByKey(TypeId::Module, false); break;
+    case 'O': CreateComponentByKey(TypeId::ModuleOutPin, false); break;
+    case 'S': CreateComponentByKey(TypeId::String, false); break;
     case 'P':
         if (advanced)
-            CreateComponentByKey(kTypeModuleProperties, true);
+            CreateComponentByKey(TypeId::ModulePropertiesGui, true);
         break;
     case 'R':
         if (advanced)
-            CreateComponentByKey(kTypeWirelessInput, true);
+            CreateComponentByKey(TypeId::WirelessIn, true);
         break;
     case 'T':
         if (advanced)
-            CreateComponentByKey(kTypeWirelessOutput, true);
+            CreateComponentByKey(TypeId::WirelessOut, true);
         break;
     default: break;
     }
@@ -281,8 +266,8 @@ void CSchematicWnd::CreateComponentByKey(short typeId, bool toRight)
     if (!m_modifier.IsComponentTypeAllowed(typeId) || m_modifier.HasPcKeyboardInput())
         return;
     if (!GetAppSettings().m_advancedMode &&
-        (typeId == kTypeModuleGui || typeId == kTypeModuleProperties || typeId == kTypeWirelessOutput ||
-         typeId == kTypeWirelessInput))
+        (typeId == TypeId::ModuleGui || typeId == TypeId::ModulePropertiesGui || typeId == TypeId::WirelessOut ||
+         typeId == TypeId::WirelessIn))
         return;
     const float zoom = m_modifier.GetZoom();
     const float limit = 255.0f * zoom;
@@ -294,7 +279,11 @@ void CSchematicWnd::CreateComponentByKey(short typeId, bool toRight)
             x = r.X + r.Width + zoom;
             y = r.Y + zoom;
         } else {
-            const float indent = typeId == kTypeModule ? 2.0f : (typeId == kTypeModuleInput || typeId == kTypeWirelessInput) ? 0.0f : 1.0f;
+            float indent = 1.0f;
+            if (typeId == TypeId::Module)
+                indent = 2.0f;
+            else if (typeId == TypeId::ModuleInPin || typeId == TypeId::WirelessIn)
+                indent = 0.0f;
             x = r.X + indent * zoom;
             y = r.Y + r.Height + zoom;
         }

@@ -29,7 +29,7 @@ void BM_LoadDocument255(benchmark::State& state)
         for (int k = 0; k < 127; ++k)
             top->AddLink(Place(engine, top, TypeId::MonoInPin, 2, 2 * (k % 120)),
                          Place(engine, top, TypeId::MonoOutPin, 30 + k / 120, 2 * (k % 120)), 0, 0);
-        Place(engine, top, 16, 60, 10);
+        Place(engine, top, TypeId::ModuleGui, 60, 10);
     });
     for (auto _ : state) {
         file.SeekToBegin();

@@ -531,7 +531,7 @@ TEST_F(DocumentTest, ADesignWithItsOwnMidiInIsNotWired)
     InstallWav(2, 2);
     CMemFile file;
     WriteDocument(file, "Organ", [](CSynth& engine, CInstModule* top) {
-        Place(engine, top, 144, 2, 2);
+        Place(engine, top, TypeId::MidiIn, 2, 2);
         top->AddLink(Place(engine, top, TypeId::MonoInPin, 2, 10), Place(engine, top, TypeId::MonoOutPin, 30, 10), 0,
                      0);
     });

@@ -9,8 +9,22 @@
 
 #include "platform/audio/AudioDriver.h"
 #include "engine/AsioHost.h"
+#include "engine/EngineLock.h"
+#include "engine/Synth.h"
 
 namespace asiotest {
+
+// The host belongs to the process: a test that started a driver leaves it shut down, with no
+// device components and no drivers, for the next.
+inline void LeaveHostEmpty()
+{
+    EngineLock();
+    AsioShutdown();
+    EngineUnlock();
+    g_asioIn = nullptr;
+    g_asioOut = nullptr;
+    AsioInstallDrivers({});
+}
 
 // What a FakeDriver offers and how it fails.
 struct FakeSetup {

@@ -15,6 +15,7 @@
 #include "model/InstModule.h"
 #include "model/Link.h"
 #include "model/Schematic.h"
+#include "model/TypeIds.h"
 #include "platform/Document.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
@@ -137,7 +138,7 @@ protected:
     }
     CInstModule* AddModule(CInstModule* parent, int listBase, BYTE x = 20, BYTE y = 20)
     {
-        auto* m = new CInstModule(engine.get(), parent, GetSymbol(1), x, y);
+        auto* m = new CInstModule(engine.get(), parent, GetSymbol(TypeId::Module), x, y);
         parent->GetSchematic()->AddComponent(m);
         m->SetListIndex(listBase);
         return m;

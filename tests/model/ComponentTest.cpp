@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "model/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "tests/model/ModelTestSupport.h"
 
@@ -56,7 +57,7 @@ TEST(ComponentTest, ConnectorsComeFromTheSymbolNumberedInArrayOrder)
 
 TEST(ComponentTest, ModuleSymbolAndMissingSymbolGiveNoConnectors)
 {
-    const CSymbol* moduleSymbol = GetSymbol(1);
+    const CSymbol* moduleSymbol = GetSymbol(TypeId::Module);
     ASSERT_NE(moduleSymbol, nullptr);
     CInstCustom fromModuleSymbol(nullptr, nullptr, moduleSymbol, 0, 0);
     EXPECT_EQ(fromModuleSymbol.GetInputCount(), 0);
@@ -76,7 +77,7 @@ TEST(ComponentTest, ModuleSymbolAndMissingSymbolGiveNoConnectors)
 
 TEST(ComponentTest, CatalogSymbolGivesOneConnectorPerPin)
 {
-    const CSymbol* symbol = GetSymbol(59);  // "Float Add"
+    const CSymbol* symbol = GetSymbol(TypeId::FloatAdd);  // "Float Add"
     ASSERT_NE(symbol, nullptr);
     CInstCustom c(nullptr, nullptr, symbol, 5, 5);
     ASSERT_EQ(c.GetInputCount(), symbol->GetInputCount());
@@ -263,7 +264,7 @@ TEST_F(ModuleFixture, ReevaluateFreezesRedrawsAroundEvaluate)
 
 TEST_F(ModuleFixture, AncestorsAndTopLevel)
 {
-    CInstModule* inner = new CInstModule(&engine, module, GetSymbol(1), 3, 3);
+    CInstModule* inner = new CInstModule(&engine, module, GetSymbol(TypeId::Module), 3, 3);
     Schematic().AddComponent(inner);
     CRecorder* c = new CRecorder(&engine, inner, floatSymbol.get(), 0, 0);
     inner->GetSchematic()->AddComponent(c);
@@ -362,7 +363,7 @@ TEST_F(ModuleFixture, CloneIntoNoModuleMakesNothing)
 TEST_F(ModuleFixture, CloneOfAModuleTypeLandsAtTheEndWithoutLinks)
 {
     // Only the Module is made by the factory so far; its base record is what is copied here.
-    CInstModule* inner = new CInstModule(&engine, module, GetSymbol(1), 30, 40);
+    CInstModule* inner = new CInstModule(&engine, module, GetSymbol(TypeId::Module), 30, 40);
     inner->SetCaption("Inner");
     Schematic().AddComponent(inner);
     Add();
@@ -386,7 +387,7 @@ TEST(FactoryTest, RefusedIds)
         SCOPED_TRACE(id);
         EXPECT_EQ(module.CreateInst(&engine, &module, id, 0, 0), nullptr);
     }
-    std::unique_ptr<CInstCustom> made(module.CreateInst(&engine, &module, 1, 4, 5));
+    std::unique_ptr<CInstCustom> made(module.CreateInst(&engine, &module, TypeId::Module, 4, 5));
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->IsModule());
     EXPECT_EQ(made->GetGridX(), 4);

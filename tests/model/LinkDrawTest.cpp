@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "model/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "gui_base/SchematicWndFace.h"
 #include "tests/model/ModelTestSupport.h"
@@ -285,7 +286,7 @@ TEST_F(SchematicDrawTest, OnlyTheListedComponentsAndTheirLinks)
 // With panels as connectors a sub-module draws only its connectors; otherwise its body.
 TEST_F(SchematicDrawTest, PanelsAsConnectorsDrawsSubModulesAsTheirPins)
 {
-    auto* sub = static_cast<CInstModule*>(module->CreateInst(&engine, module, 1, 4, 5));
+    auto* sub = static_cast<CInstModule*>(module->CreateInst(&engine, module, TypeId::Module, 4, 5));
     ASSERT_NE(sub, nullptr);
     Schematic().AddComponent(sub);
     CArrayT<CInstCustom*> only;

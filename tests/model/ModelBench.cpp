@@ -4,6 +4,7 @@
 // an input summing several links, and the mix code of a stream input.
 #include <benchmark/benchmark.h>
 
+#include "model/TypeIds.h"
 #include "platform/Arena.h"
 #include "tests/model/ProtocolTestSupport.h"
 
@@ -25,7 +26,7 @@ struct Pair {
     CLink* link;
     Pair()
     {
-        const CSymbol* symbol = GetSymbol(59);  // "Float Add"
+        const CSymbol* symbol = GetSymbol(TypeId::FloatAdd);  // "Float Add"
         source = new CConstant(&engine, &module, symbol, 0, 0);
         sink = new CInstCustom(&engine, &module, symbol, 10, 0);
         module.GetSchematic()->AddComponent(source);
@@ -59,7 +60,7 @@ BENCHMARK(BM_TriggerThroughLink);
 
 void BM_ConstructComponent(benchmark::State& state)
 {
-    const CSymbol* symbol = GetSymbol(59);
+    const CSymbol* symbol = GetSymbol(TypeId::FloatAdd);
     for (auto _ : state) {
         CInstCustom c(nullptr, nullptr, symbol, 0, 0);
         benchmark::DoNotOptimize(c.GetInputCount());

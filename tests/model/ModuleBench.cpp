@@ -6,6 +6,7 @@
 // document, copying and exporting pay once per module.
 #include <benchmark/benchmark.h>
 
+#include "model/TypeIds.h"
 #include "tests/model/ModuleTestSupport.h"
 
 using namespace modeltest;
@@ -39,7 +40,7 @@ struct Nest {
 
     explicit Nest(int depth)
     {
-        const CSymbol* symbol = GetSymbol(59);  // "Float Add"
+        const CSymbol* symbol = GetSymbol(TypeId::FloatAdd);  // "Float Add"
         source = new CConstant(&engine, &top, symbol, 0, 0);
         sink = new CInstCustom(&engine, &top, symbol, 30, 0);
         top.GetSchematic()->AddComponent(source);
@@ -48,10 +49,10 @@ struct Nest {
         CInstCustom* from = source;
         std::vector<CInstModule*> chain;
         for (int d = 0; d < depth; ++d) {
-            auto* m = static_cast<CInstModule*>(outer->CreateInst(&engine, outer, 1, 10, 0));
+            auto* m = static_cast<CInstModule*>(outer->CreateInst(&engine, outer, TypeId::Module, 10, 0));
             outer->GetSchematic()->AddComponent(m);
-            auto* in = static_cast<CInstAllIn*>(m->CreateInst(&engine, m, 3, 0, 0));
-            auto* out = static_cast<CInstAllOut*>(m->CreateInst(&engine, m, 5, 20, 0));
+            auto* in = static_cast<CInstAllIn*>(m->CreateInst(&engine, m, TypeId::FloatInPin, 0, 0));
+            auto* out = static_cast<CInstAllOut*>(m->CreateInst(&engine, m, TypeId::FloatOutPin, 20, 0));
             m->GetSchematic()->AddComponent(in);
             m->GetSchematic()->AddComponent(out);
             Wire(outer, from, 0, m, 0);
@@ -103,7 +104,7 @@ void BM_ArrangeManyPins(benchmark::State& state)
 {
     CSynth engine;
     CInstModule top(&engine, nullptr, nullptr, 10, 10);
-    auto* m = static_cast<CInstModule*>(top.CreateInst(&engine, &top, 1, 10, 0));
+    auto* m = static_cast<CInstModule*>(top.CreateInst(&engine, &top, TypeId::Module, 10, 0));
     top.GetSchematic()->AddComponent(m);
     for (int k = 0; k < 100; ++k) {
         // Placed in reverse order, so that the first arrangement reverses them.
@@ -124,14 +125,14 @@ struct Tree {
 
     explicit Tree(int count)
     {
-        holder = static_cast<CInstModule*>(top.CreateInst(&engine, &top, 1, 10, 0));
+        holder = static_cast<CInstModule*>(top.CreateInst(&engine, &top, TypeId::Module, 10, 0));
         top.GetSchematic()->AddComponent(holder);
         CInstModule* previous = nullptr;
         for (int k = 0; k < count; ++k) {
-            auto* m = static_cast<CInstModule*>(holder->CreateInst(&engine, holder, 1, BYTE(k), 0));
+            auto* m = static_cast<CInstModule*>(holder->CreateInst(&engine, holder, TypeId::Module, BYTE(k), 0));
             holder->GetSchematic()->AddComponent(m);
-            CInstCustom* in = m->CreateInst(&engine, m, 3, 0, 0);
-            CInstCustom* out = m->CreateInst(&engine, m, 5, 20, 0);
+            CInstCustom* in = m->CreateInst(&engine, m, TypeId::FloatInPin, 0, 0);
+            CInstCustom* out = m->CreateInst(&engine, m, TypeId::FloatOutPin, 20, 0);
             m->GetSchematic()->AddComponent(in);
             m->GetSchematic()->AddComponent(out);
             Nest::Wire(m, in, 0, out, 0);
@@ -147,7 +148,7 @@ void BM_ModuleRecordRoundTrip(benchmark::State& state)
     Tree tree(int(state.range(0)));
     for (auto _ : state) {
         std::vector<BYTE> bytes = Store([&](CArchive& ar) { tree.holder->SaveBin(ar); });
-        CInstModule copy(&tree.engine, &tree.top, GetSymbol(1), 0, 0);
+        CInstModule copy(&tree.engine, &tree.top, GetSymbol(TypeId::Module), 0, 0);
         Load(bytes, [&](CArchive& ar) {
             short typeId = 0;
             ar >> typeId;

@@ -54,9 +54,9 @@ protected:
 
 TEST_F(ModuleBoundaryTest, BadIndicesGiveNeutralAnswers)
 {
-    AddIn(3);
-    AddOut(5, 0, 0);
-    AddOut(5, 0, 4);
+    AddIn(TypeId::FloatInPin);
+    AddOut(TypeId::FloatOutPin, 0, 0);
+    AddOut(TypeId::FloatOutPin, 0, 4);
     ASSERT_EQ(sub->GetOutputCount(), 2);
     ASSERT_EQ(sub->GetInputCount(), 1);
     CSink* inside = Place<CSink>(sub, floatSymbol.get());
@@ -96,15 +96,15 @@ TEST_F(ModuleBoundaryTest, BadIndicesGiveNeutralAnswers)
 
 TEST_F(ModuleBoundaryTest, ValuesCrossBothWaysWithTheReadingRulesOfSeveralLinks)
 {
-    CInstAllIn* in = AddIn(3);
-    CInstAllOut* out = AddOut(5);
+    CInstAllIn* in = AddIn(TypeId::FloatInPin);
+    CInstAllOut* out = AddOut(TypeId::FloatOutPin);
     CValueSource* a = Place<CValueSource>(top, floatSymbol.get());
     CValueSource* b = Place<CValueSource>(top, floatSymbol.get());
     a->m_float = 1.5f;
     b->m_float = 2.25f;
     Wire(top, a, 0, sub, 0);
     Wire(top, b, 0, sub, 0);
-    CInstAllIn* text = AddIn(2, 0, 4);  // String In, input 1
+    CInstAllIn* text = AddIn(TypeId::StringInPin, 0, 4);  // String In, input 1
     CValueSource* c = Place<CValueSource>(top, stringSymbol.get());
     CValueSource* d = Place<CValueSource>(top, stringSymbol.get());
     c->m_string = "ab";
@@ -129,7 +129,7 @@ TEST_F(ModuleBoundaryTest, ValuesCrossBothWaysWithTheReadingRulesOfSeveralLinks)
     Wire(top, sub, 0, outside, 1);
     EXPECT_EQ(outside->GetInput(1)->GetFloat(engine.NewCallId()), -0.5f);
     EXPECT_TRUE(sub->R2L_GetBoolean(engine.NewCallId(), 0));
-    CInstAllOut* textOut = AddOut(4, 0, 4);  // String Out, output 1
+    CInstAllOut* textOut = AddOut(TypeId::StringOutPin, 0, 4);  // String Out, output 1
     CValueSource* word = Place<CValueSource>(sub, stringSymbol.get());
     word->m_string = "x";
     Wire(sub, word, 0, textOut, 0);
@@ -143,8 +143,8 @@ TEST_F(ModuleBoundaryTest, ValuesCrossBothWaysWithTheReadingRulesOfSeveralLinks)
 
 TEST_F(ModuleBoundaryTest, TriggersCrossAndRefreshTheValueCellsOnBothSides)
 {
-    CInstAllIn* in = AddIn(3);
-    CInstAllOut* out = AddOut(5);
+    CInstAllIn* in = AddIn(TypeId::FloatInPin);
+    CInstAllOut* out = AddOut(TypeId::FloatOutPin);
     CValueSource* source = Place<CValueSource>(top, floatSymbol.get());
     source->m_float = 0.25f;
     Wire(top, source, 0, sub, 0);
@@ -185,8 +185,8 @@ TEST_F(ModuleBoundaryTest, TriggersCrossAndRefreshTheValueCellsOnBothSides)
 
 TEST_F(ModuleBoundaryTest, NotificationsGoOnInsideAndOutside)
 {
-    CInstAllIn* in = AddIn(73);   // MIDI In
-    CInstAllOut* out = AddOut(74);  // MIDI Out
+    CInstAllIn* in = AddIn(TypeId::MidiInPin);   // MIDI In
+    CInstAllOut* out = AddOut(TypeId::MidiOutPin);  // MIDI Out
     CSink* inside = Place<CSink>(sub, floatSymbol.get());
     CSink* outside = Place<CSink>(top, floatSymbol.get());
     Wire(sub, in, 0, inside, 1);
@@ -218,8 +218,8 @@ TEST_F(ModuleBoundaryTest, NotificationsGoOnInsideAndOutside)
 TEST_F(ModuleBoundaryTest, CodeBuildRequestsReachTheSourcesOnTheOtherSide)
 {
     CEngineLockGuard build;  // the test asks what the code build asks, under its lock
-    CInstAllOut* out = AddOut(76);  // Mono Out
-    CInstAllIn* in = AddIn(75);     // Mono In
+    CInstAllOut* out = AddOut(TypeId::MonoOutPin);  // Mono Out
+    CInstAllIn* in = AddIn(TypeId::MonoInPin);     // Mono In
     CStreamSource* inner = Place<CStreamSource>(sub, streamSymbol.get());
     Wire(sub, inner, 0, out, 0);
     CStreamSource* outer = Place<CStreamSource>(top, streamSymbol.get());
@@ -249,7 +249,7 @@ TEST_F(ModuleBoundaryTest, APinWithoutIndexShowsWhereItFailed)
     sub->GetSchematic()->AddComponent(in);
     sub->GetSchematic()->AddComponent(out);
     CSink* outside = Place<CSink>(top, floatSymbol.get());
-    AddOut(5);  // the module has an output connector 0, which the pin without index never reaches
+    AddOut(TypeId::FloatOutPin);  // the module has an output connector 0, which the pin without index never reaches
     Wire(top, sub, 0, outside, 0);
 
     CMessageRecorder messages;
@@ -275,8 +275,8 @@ TEST_F(ModuleBoundaryTest, APinWithoutIndexShowsWhereItFailed)
 
 TEST_F(ModuleBoundaryTest, AStringAskedThroughARefReadsTheRefsInput)
 {
-    CInstAllIn* first = AddIn(2, 0, 0);  // String In, index 0
-    CInstAllIn* second = AddIn(2, 0, 4); // index 1
+    CInstAllIn* first = AddIn(TypeId::StringInPin, 0, 0);  // String In, index 0
+    CInstAllIn* second = AddIn(TypeId::StringInPin, 0, 4); // index 1
     CValueSource* direct = Place<CValueSource>(top, stringSymbol.get());
     direct->m_string = "module";
     Wire(top, direct, 0, sub, 1);

@@ -303,7 +303,7 @@ TEST_F(ModuleDrawTest, WirelessIconLightsWithAReceiver)
 {
     CInstCustom* transmitter = sub->CreateInst(&engine, sub, TypeId::ModuleWirelessOut, 0, 0);
     sub->GetSchematic()->AddComponent(transmitter);
-    CInstModule* other = static_cast<CInstModule*>(top->CreateInst(&engine, top, 1, 40, 4));
+    CInstModule* other = static_cast<CInstModule*>(top->CreateInst(&engine, top, TypeId::Module, 40, 4));
     top->GetSchematic()->AddComponent(other);
 
     Canvas unpaired(300, 200);
@@ -358,7 +358,7 @@ TEST_F(ModuleDrawTest, PropertiesButtonAndExportBorder)
 // origin: an inner module at (5, 5), zoom 10, body 40..99 x 50..79, origin (20, 10).
 TEST_F(ModuleDrawTest, InsideIsDrawnAtTheScrollOriginBelowTheDebugLine)
 {
-    auto* inner = static_cast<CInstModule*>(sub->CreateInst(&engine, sub, 1, 5, 5));
+    auto* inner = static_cast<CInstModule*>(sub->CreateInst(&engine, sub, TypeId::Module, 5, 5));
     sub->GetSchematic()->AddComponent(inner);
     sub->SetZoom(10.0f);
     sub->SetScrollOrigin(20.0f, 10.0f);
@@ -464,7 +464,7 @@ TEST_F(ModuleDrawTest, MouseAndHitsReachTheShownPanelRelativeToItsView)
 TEST_F(ModuleDrawTest, TooltipTurnsBackslashNIntoALineBreak)
 {
     EXPECT_EQ(sub->GetTooltipText(), "");
-    CRecorder* help = Place<CRecorder>(sub, GetSymbol(170));
+    CRecorder* help = Place<CRecorder>(sub, GetSymbol(TypeId::TooltipHelp));
     CRecorder* text = Place<CRecorder>(sub, stringSymbol.get());
     text->m_stringAnswer = "Cutoff\\nin Hz \\\\n";
     Wire(sub, text, 0, help, 0);
@@ -603,7 +603,7 @@ TEST_F(ModuleDrawTest, AnimationSpeedBelowOneStillEnds)
         EXPECT_EQ(m->GetPanelGuiWidth(), 30);
         // A fresh module for the next speed.
         engine.m_pSchematicWnd = nullptr;
-        sub = static_cast<CInstModule*>(top->CreateInst(&engine, top, 1, 10, 5));
+        sub = static_cast<CInstModule*>(top->CreateInst(&engine, top, TypeId::Module, 10, 5));
         top->GetSchematic()->AddComponent(sub);
     }
 }

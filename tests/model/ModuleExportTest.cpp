@@ -87,7 +87,7 @@ private:
 class CPresetCounts : public CPresetManagerBase {
 public:
     CPresetCounts(CSynth* engine, CInstCustom* parent, int programs, int parameters)
-        : CPresetManagerBase(engine, parent, GetSymbol(190), 0, 0), m_parameters(parameters)
+        : CPresetManagerBase(engine, parent, GetSymbol(TypeId::PresetManager), 0, 0), m_parameters(parameters)
     {
         m_nPrograms = programs;
     }
@@ -197,12 +197,12 @@ protected:
 TEST_F(ModuleExportTest, ThePluginStreamCarriesTheDialogsAnswersAndThePresetCounts)
 {
     // One Midi input and two Mono outputs: an instrument is proposed.
-    AddIn(73, 0, 2);
-    AddOut(76, 8, 2);
-    AddOut(76, 8, 4);
+    AddIn(TypeId::MidiInPin, 0, 2);
+    AddOut(TypeId::MonoOutPin, 8, 2);
+    AddOut(TypeId::MonoOutPin, 8, 4);
     sub->ArrangeConnectors();
     ASSERT_TRUE(sub->HasInstrumentPins());
-    CInstModule* holder = static_cast<CInstModule*>(sub->CreateInst(&engine, sub, 1, 0, 0));
+    CInstModule* holder = static_cast<CInstModule*>(sub->CreateInst(&engine, sub, TypeId::Module, 0, 0));
     sub->GetSchematic()->AddComponent(holder);
     // The counts come from the manager found in a sub-module; they are not remembered.
     auto* manager = new CPresetCounts(&engine, holder, 5, 3);
@@ -279,10 +279,10 @@ TEST_F(ModuleExportTest, ThePluginStreamCountsTheHostParametersOfTheManagersMemb
 
 TEST_F(ModuleExportTest, VstPluginInfoSuppliesTheProposals)
 {
-    AddIn(73, 0, 2);
-    AddOut(76, 8, 2);
-    AddOut(76, 8, 4);
-    auto* info = static_cast<CInstVstPluginInfo*>(sub->CreateInst(&engine, sub, 427, 10, 10));
+    AddIn(TypeId::MidiInPin, 0, 2);
+    AddOut(TypeId::MonoOutPin, 8, 2);
+    AddOut(TypeId::MonoOutPin, 8, 4);
+    auto* info = static_cast<CInstVstPluginInfo*>(sub->CreateInst(&engine, sub, TypeId::VstPluginInfo, 10, 10));
     ASSERT_NE(info, nullptr);
     sub->GetSchematic()->AddComponent(info);
     EXPECT_EQ(info->GetName(), "VST Plugin Info");
@@ -380,9 +380,9 @@ TEST_F(ModuleExportTest, CancellingWritesNothing)
 TEST_F(ModuleExportTest, AnExportedStreamReadsBackInTheDocumentsOrder)
 {
     // A sub-module left out of exports, linked to a component beside it.
-    CInstModule* excluded = static_cast<CInstModule*>(sub->CreateInst(&engine, sub, 1, 2, 2));
+    CInstModule* excluded = static_cast<CInstModule*>(sub->CreateInst(&engine, sub, TypeId::Module, 2, 2));
     sub->GetSchematic()->AddComponent(excluded);
-    AddOut(5, 0, 0, excluded);
+    AddOut(TypeId::FloatOutPin, 0, 0, excluded);
     excluded->ArrangeConnectors();
     excluded->SetModuleFlags(CInstModule::kFlagExcludeFromExport);
     CProbe* probe = static_cast<CProbe*>(sub->CreateInst(&engine, sub, TypeId::FloatAdd, 8, 8));

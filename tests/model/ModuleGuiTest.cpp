@@ -339,7 +339,7 @@ TEST_F(ModuleGuiTest, RegistrationChoosesTheShownPanel)
 // unless the window shows the module's parent.
 TEST_F(ModuleGuiTest, TheCachedPanelDrawsEveryTime)
 {
-    CInstModule loose(nullptr, nullptr, GetSymbol(1), 0, 0);
+    CInstModule loose(nullptr, nullptr, GetSymbol(TypeId::Module), 0, 0);
     auto* g = new CInstModuleGui(nullptr, &loose, GetSymbol(TypeId::ModuleGui), 0, 0, true);
     loose.GetSchematic()->AddComponent(g);
     auto* p = new CViewProbe(nullptr, &loose, probeSymbol.get(), 0, 0);

@@ -105,6 +105,24 @@ protected:
         m.gui->SetPanelPosition(2, 1);
         return m;
     }
+    // A View Wireless Output in the module fed by its GUI, and n sub-modules of it each showing
+    // a panel object of class C through a View Wireless Input of the same label, paired in
+    // that order; answers the transmitter.
+    template <class C>
+    CInstWirelessOut* AddPanelReceivers(CInstModule* module, CInstModuleGui* gui, int n, CInstWirelessIn** receivers,
+                                        C** shown)
+    {
+        CInstWirelessOut* transmitter = AddOut(module, "panel", CT_VIEW);
+        Wire(module, gui, 0, transmitter, 0);
+        for (int k = 0; k < n; ++k) {
+            CInstModule* inner = AddModule(module);
+            receivers[k] = AddIn(inner, "panel", CT_VIEW);
+            shown[k] = Place<C>(inner, probeSymbol.get());
+            Wire(inner, receivers[k], 0, shown[k], 0);
+        }
+        engine.RelinkWireless();
+        return transmitter;
+    }
     // The colour of one pixel of an image.
     static gdip::Color Pixel(gdip::Bitmap& image, int x, int y)
     {

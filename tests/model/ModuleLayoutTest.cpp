@@ -58,13 +58,13 @@ TEST_F(ModuleLayoutTest, PinsBringTheirConnectorsOfTheRowsType)
         EXPECT_EQ(pin->GetTopLevel(), &engine);
         EXPECT_EQ(pin->GetGridX(), 30);
     }
-    CInstAllOut* out = AddOut(139);
+    CInstAllOut* out = AddOut(TypeId::ModuleOutPin);
     ExpectOutput(0, out, 5);
     EXPECT_EQ(sub->GetOutput(0)->GetTypeId(), CT_TEMPLATE);
 
     // A connector type without a pin prototype: a pin without connector, in no list.
-    CInstAllIn* orphan = sub->AddInputPin(0, GetSymbol(3), 0, 0);
-    CInstAllOut* orphanOut = sub->AddOutputPin(99, GetSymbol(5), 0, 0);
+    CInstAllIn* orphan = sub->AddInputPin(0, GetSymbol(TypeId::FloatInPin), 0, 0);
+    CInstAllOut* orphanOut = sub->AddOutputPin(99, GetSymbol(TypeId::FloatOutPin), 0, 0);
     EXPECT_EQ(orphan->GetInIndex(), -1);
     EXPECT_EQ(orphanOut->GetOutIndex(), -1);
     EXPECT_EQ(sub->GetInputCount(), 4);
@@ -77,16 +77,16 @@ TEST_F(ModuleLayoutTest, PinsBringTheirConnectorsOfTheRowsType)
 
 TEST_F(ModuleLayoutTest, ArrangingSortsByRowThenColumnAndConnectorsTravelWithTheirPins)
 {
-    CInstAllIn* right = AddIn(138, 4, 6);
-    CInstAllIn* left = AddIn(138, 2, 6);
-    CInstAllIn* upper = AddIn(138, 9, 1);
-    CInstAllIn* twinA = AddIn(138, 5, 9);
-    CInstAllIn* twinB = AddIn(138, 5, 9);
+    CInstAllIn* right = AddIn(TypeId::ModuleInPin, 4, 6);
+    CInstAllIn* left = AddIn(TypeId::ModuleInPin, 2, 6);
+    CInstAllIn* upper = AddIn(TypeId::ModuleInPin, 9, 1);
+    CInstAllIn* twinA = AddIn(TypeId::ModuleInPin, 5, 9);
+    CInstAllIn* twinB = AddIn(TypeId::ModuleInPin, 5, 9);
     CValueSource* outside = Place<CValueSource>(top, floatSymbol.get());
     CConnIn* leftConnector = sub->GetInput(1);
     Wire(top, outside, 0, sub, 1);  // the link belongs to left's connector
-    CInstAllOut* low = AddOut(139, 0, 8);
-    CInstAllOut* high = AddOut(139, 0, 2);
+    CInstAllOut* low = AddOut(TypeId::ModuleOutPin, 0, 8);
+    CInstAllOut* high = AddOut(TypeId::ModuleOutPin, 0, 2);
 
     sub->ArrangeConnectors();
     ExpectInput(0, upper);
@@ -106,9 +106,9 @@ TEST_F(ModuleLayoutTest, ArrangingSortsByRowThenColumnAndConnectorsTravelWithThe
 TEST_F(ModuleLayoutTest, ResizeKeepsWhatTheConnectorsNeed)
 {
     for (int k = 0; k < 5; ++k)
-        AddIn(138, 0, BYTE(2 * k));
-    AddOut(139, 0, 0);
-    AddOut(139, 0, 2);
+        AddIn(TypeId::ModuleInPin, 0, BYTE(2 * k));
+    AddOut(TypeId::ModuleOutPin, 0, 0);
+    AddOut(TypeId::ModuleOutPin, 0, 2);
     struct Case {
         float w;
         float h;
@@ -127,7 +127,7 @@ TEST_F(ModuleLayoutTest, ResizeKeepsWhatTheConnectorsNeed)
         }
     }
     // Without pins the height is 3.
-    CInstModule* empty = static_cast<CInstModule*>(top->CreateInst(&engine, top, 1, 0, 0));
+    CInstModule* empty = static_cast<CInstModule*>(top->CreateInst(&engine, top, TypeId::Module, 0, 0));
     top->GetSchematic()->AddComponent(empty);
     empty->SetEditWidth(6.0f, 30.0f);
     EXPECT_EQ(empty->GetWidth(), 4);
@@ -136,7 +136,8 @@ TEST_F(ModuleLayoutTest, ResizeKeepsWhatTheConnectorsNeed)
 
 TEST_F(ModuleLayoutTest, APinTakenOutTakesItsConnectorAndLinksAndPutsThemBack)
 {
-    CInstAllIn* pins[3] = {AddIn(3, 0, 0), AddIn(3, 0, 2), AddIn(3, 0, 4)};
+    CInstAllIn* pins[3] = {AddIn(TypeId::FloatInPin, 0, 0), AddIn(TypeId::FloatInPin, 0, 2),
+                           AddIn(TypeId::FloatInPin, 0, 4)};
     CValueSource* outside = Place<CValueSource>(top, floatSymbol.get());
     outside->m_float = 4.0f;
     CConnIn* middle = sub->GetInput(1);
@@ -183,7 +184,7 @@ TEST_F(ModuleLayoutTest, APinTakenOutTakesItsConnectorAndLinksAndPutsThemBack)
 
 TEST_F(ModuleLayoutTest, AnOutputPinTakenOutAndBack)
 {
-    CInstAllOut* only = AddOut(5);
+    CInstAllOut* only = AddOut(TypeId::FloatOutPin);
     CRecorder* outside = Place<CRecorder>(top, floatSymbol.get());
     Link(top, sub, 0, outside, 0);
     sub->GetSchematic()->RemoveComponent(only);
@@ -195,7 +196,7 @@ TEST_F(ModuleLayoutTest, AnOutputPinTakenOutAndBack)
     EXPECT_EQ(outside->GetInput(0)->GetLink(0)->GetStart(), sub->GetOutput(0));
 
     // A pin never numbered only takes its own links out and back.
-    auto* loose = new CInstAllOut(&engine, sub, GetSymbol(5), 0, 0);
+    auto* loose = new CInstAllOut(&engine, sub, GetSymbol(TypeId::FloatOutPin), 0, 0);
     sub->GetSchematic()->AddComponent(loose);
     sub->GetSchematic()->RemoveComponent(loose);
     EXPECT_EQ(sub->GetOutputCount(), 1);
@@ -205,7 +206,8 @@ TEST_F(ModuleLayoutTest, AnOutputPinTakenOutAndBack)
 
 TEST_F(ModuleLayoutTest, TheMiddleOfThreeOutputPinsTakenOutComesBackAtItsIndex)
 {
-    CInstAllOut* pins[3] = {AddOut(5, 0, 0), AddOut(5, 0, 2), AddOut(5, 0, 4)};
+    CInstAllOut* pins[3] = {AddOut(TypeId::FloatOutPin, 0, 0), AddOut(TypeId::FloatOutPin, 0, 2),
+                            AddOut(TypeId::FloatOutPin, 0, 4)};
     const int x = sub->GetOutput(0)->GetOffsetX();
     CConnOut* middle = sub->GetOutput(1);
     CValueSource* inside = Place<CValueSource>(sub, floatSymbol.get());
@@ -249,9 +251,9 @@ TEST_F(ModuleLayoutTest, TheMiddleOfThreeOutputPinsTakenOutComesBackAtItsIndex)
 TEST_F(ModuleLayoutTest, APinThatDiesWhileListedLeavesNoConnectorBehind)
 {
     // Made for the module but never placed in its schematic, as in a refused clone.
-    CInstAllIn* first = AddIn(3, 0, 0);
-    auto* unplaced = static_cast<CInstAllIn*>(sub->CreateInst(&engine, sub, 3, 0, 2));
-    CInstAllIn* third = AddIn(3, 0, 4);
+    CInstAllIn* first = AddIn(TypeId::FloatInPin, 0, 0);
+    auto* unplaced = static_cast<CInstAllIn*>(sub->CreateInst(&engine, sub, TypeId::FloatInPin, 0, 2));
+    CInstAllIn* third = AddIn(TypeId::FloatInPin, 0, 4);
     CValueSource* outside = Place<CValueSource>(top, floatSymbol.get());
     Wire(top, outside, 0, sub, 1);
     Wire(top, outside, 0, sub, 2);
@@ -265,7 +267,7 @@ TEST_F(ModuleLayoutTest, APinThatDiesWhileListedLeavesNoConnectorBehind)
 
     // A schematic record that fails after a pin: the pin and its connector both go.
     CMakerOverride probes(TypeId::FloatAdd, MakePlain<CProbe>);
-    CInstModule* holder = static_cast<CInstModule*>(top->CreateInst(&engine, top, 1, 0, 0));
+    CInstModule* holder = static_cast<CInstModule*>(top->CreateInst(&engine, top, TypeId::Module, 0, 0));
     top->GetSchematic()->AddComponent(holder);
     std::vector<BYTE> bytes = Store([&](CArchive& ar) {
         ar << BYTE(2);
@@ -282,12 +284,12 @@ TEST_F(ModuleLayoutTest, APinThatDiesWhileListedLeavesNoConnectorBehind)
 TEST_F(ModuleLayoutTest, ConnectorTypeTestsOverThePins)
 {
     EXPECT_FALSE(sub->AreAllPinsMidiOrMono());
-    AddIn(73);  // MIDI
-    AddIn(75);  // Mono
+    AddIn(TypeId::MidiInPin);  // MIDI
+    AddIn(TypeId::MonoInPin);  // Mono
     EXPECT_FALSE(sub->AreAllPinsMidiOrMono());  // no output
-    AddOut(76); // Mono
+    AddOut(TypeId::MonoOutPin); // Mono
     EXPECT_TRUE(sub->AreAllPinsMidiOrMono());
-    AddOut(5);  // Float
+    AddOut(TypeId::FloatOutPin);  // Float
     EXPECT_FALSE(sub->AreAllPinsMidiOrMono());
 
     struct Case {
@@ -301,18 +303,24 @@ TEST_F(ModuleLayoutTest, ConnectorTypeTestsOverThePins)
         SCOPED_TRACE(c.index);
         EXPECT_EQ(sub->HasConnectorType(c.index), c.has);
     }
-    CInstModule* other = static_cast<CInstModule*>(top->CreateInst(&engine, top, 1, 0, 0));
+    CInstModule* other = static_cast<CInstModule*>(top->CreateInst(&engine, top, TypeId::Module, 0, 0));
     top->GetSchematic()->AddComponent(other);
-    AddIn(23, 0, 0, other);  // a Poly input
+    AddIn(TypeId::PolyInPin, 0, 0, other);  // a Poly input
     EXPECT_TRUE(other->HasConnectorType(5));
     EXPECT_FALSE(other->HasConnectorType(7));
 }
 
 TEST_F(ModuleLayoutTest, ADeveloperComponentInsideHidesTheModuleInSimpleMode)
 {
-    AddIn(3);
+    AddIn(TypeId::FloatInPin);
     const bool plain = sub->IsInCategory();
-    auto* developer = new CInstDeveloper(&engine, sub, GetSymbol(TypeId::Developer), 0, 0);
+    EXPECT_TRUE(plain);
+    // Made by the factory, as a document's record makes it.
+    auto* developer = dynamic_cast<CInstDeveloper*>(sub->CreateInst(&engine, sub, TypeId::Developer, 0, 0));
+    ASSERT_NE(developer, nullptr);
+    EXPECT_EQ(developer->GetInputCount() + developer->GetOutputCount(), 0);
+    EXPECT_EQ(developer->GetName(), "Developer");
+    EXPECT_EQ(developer->GetDescription(), "Place inside a module to make it only show in developer mode");
     sub->GetSchematic()->AddComponent(developer);
     EXPECT_FALSE(sub->IsInCategory());
     sub->GetSchematic()->RemoveComponent(developer);
@@ -343,7 +351,7 @@ TEST_F(ModuleLayoutTest, VarItemsAreNumberedThroughSubModules)
 {
     CVarProbe* a = Place<CVarProbe>(sub, floatSymbol.get());
     Place<CRecorder>(sub, floatSymbol.get());  // counts 0
-    CInstModule* inner = static_cast<CInstModule*>(sub->CreateInst(&engine, sub, 1, 0, 0));
+    CInstModule* inner = static_cast<CInstModule*>(sub->CreateInst(&engine, sub, TypeId::Module, 0, 0));
     sub->GetSchematic()->AddComponent(inner);
     CVarProbe* b = Place<CVarProbe>(inner, floatSymbol.get());
     CVarProbe* c = Place<CVarProbe>(inner, floatSymbol.get());
@@ -369,18 +377,18 @@ TEST_F(ModuleLayoutTest, VarItemsAreNumberedThroughSubModules)
 TEST_F(ModuleLayoutTest, LookupsFindTheFirstMatchInSchematicOrder)
 {
     EXPECT_EQ(sub->FindTooltipHelp(), nullptr);
-    CRecorder* help = Place<CRecorder>(sub, GetSymbol(170));
-    Place<CRecorder>(sub, GetSymbol(170));
-    CRecorder* info = Place<CRecorder>(sub, GetSymbol(427));
+    CRecorder* help = Place<CRecorder>(sub, GetSymbol(TypeId::TooltipHelp));
+    Place<CRecorder>(sub, GetSymbol(TypeId::TooltipHelp));
+    CRecorder* info = Place<CRecorder>(sub, GetSymbol(TypeId::VstPluginInfo));
     EXPECT_EQ(sub->FindTooltipHelp(), help);
     EXPECT_EQ(sub->FindComponentByType(427), info);
     EXPECT_EQ(sub->FindComponentByType(59), nullptr);
 
     EXPECT_EQ(sub->FindModuleGui(), nullptr);
     EXPECT_FALSE(sub->HasPropertiesGui());
-    CRecorder* props = Place<CRecorder>(sub, GetSymbol(400));
-    CRecorder* gui1 = Place<CRecorder>(sub, GetSymbol(16));
-    CRecorder* gui2 = Place<CRecorder>(sub, GetSymbol(16));
+    CRecorder* props = Place<CRecorder>(sub, GetSymbol(TypeId::ModulePropertiesGui));
+    CRecorder* gui1 = Place<CRecorder>(sub, GetSymbol(TypeId::ModuleGui));
+    CRecorder* gui2 = Place<CRecorder>(sub, GetSymbol(TypeId::ModuleGui));
     for (CInstCustom* g : {static_cast<CInstCustom*>(props), static_cast<CInstCustom*>(gui1),
                            static_cast<CInstCustom*>(gui2)})
         sub->AppendGui(g);
@@ -404,6 +412,24 @@ TEST_F(ModuleLayoutTest, ViewStateDefaultsAndClamps)
     }
     sub->SetZoom(2.5f);
     EXPECT_EQ(sub->GetZoom(), 2.5f);
+    sub->SetZoom(1e30f);
+    EXPECT_EQ(sub->GetZoom(), CInstModule::kMaxZoom);
+    // A document's stored zoom may lie below 1 but stays within what a window shows; what is
+    // no positive number keeps the zoom.
+    struct Stored {
+        float zoom;
+        float kept;
+    };
+    sub->SetZoom(3.0f);
+    for (Stored c : {Stored{0.25f, 0.25f}, Stored{0.0f, 0.25f}, Stored{-1.0f, 0.25f}, Stored{std::nanf(""), 0.25f},
+                     Stored{INFINITY, 0.25f}, Stored{1e-30f, CInstModule::kMinStoredZoom},
+                     Stored{1e6f, CInstModule::kMaxZoom}, Stored{1e30f, CInstModule::kMaxZoom}}) {
+        SCOPED_TRACE(c.zoom);
+        sub->SetStoredZoom(c.zoom);
+        EXPECT_EQ(sub->GetZoom(), c.kept);
+        sub->SetStoredZoom(0.25f);
+    }
+    sub->SetZoom(2.5f);
     engine.m_pLastExportedModule = sub;
     top->GetSchematic()->RemoveComponent(sub);
     delete sub;

@@ -3,6 +3,7 @@
 // connector types that select no pin prototype.
 #include <gtest/gtest.h>
 
+#include "model/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "tests/model/ModuleTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -78,16 +79,16 @@ TEST_F(ModulePinRecordTest, PinsWriteWhatTheEncoderWrites)
     std::vector<std::vector<BYTE>> expected = Encode(records);
     ASSERT_EQ(expected.size(), records.size());
 
-    CInstAllIn* poly = AddIn(138, 7, 9);
+    CInstAllIn* poly = AddIn(TypeId::ModuleInPin, 7, 9);
     poly->GetOutput(0)->SetType(CT_POLY);
     poly->SetTypeFlags(2);
     poly->SetLabel("gain");
     poly->SetCaption(longCaption);
-    CInstAllIn* blank = AddIn(138, 7, 9);
-    CInstAllOut* mono4 = AddOut(139, 7, 9);
+    CInstAllIn* blank = AddIn(TypeId::ModuleInPin, 7, 9);
+    CInstAllOut* mono4 = AddOut(TypeId::ModuleOutPin, 7, 9);
     mono4->GetInput(0)->SetType(CT_MONO4);
     mono4->SetTypeFlags(3);
-    CInstCustom* pins[] = {poly, blank, mono4, AddIn(3, 7, 9), AddOut(5, 7, 9)};
+    CInstCustom* pins[] = {poly, blank, mono4, AddIn(TypeId::FloatInPin, 7, 9), AddOut(TypeId::FloatOutPin, 7, 9)};
     for (size_t k = 0; k < records.size(); ++k) {
         SCOPED_TRACE(k);
         if (k > 0)
@@ -185,14 +186,14 @@ TEST_F(ModulePinRecordTest, AStoredTypeWithoutPinPrototypeReadsAsAFreeTemplatePi
 
 TEST_F(ModulePinRecordTest, AModuleWithPinsRoundTripsThroughItsSchematicRecord)
 {
-    CInstAllIn* in = AddIn(138, 3, 2);
+    CInstAllIn* in = AddIn(TypeId::ModuleInPin, 3, 2);
     in->SetOutputType(0, CT_POLY);
     in->SetLabel("voices");
-    CInstAllOut* out = AddOut(139, 12, 2);
+    CInstAllOut* out = AddOut(TypeId::ModuleOutPin, 12, 2);
     out->SetInputType(0, CT_STREAM);
     std::vector<BYTE> bytes = Store([&](CArchive& ar) { sub->GetSchematic()->SaveBin(ar); });
 
-    CInstModule* copy = static_cast<CInstModule*>(top->CreateInst(&engine, top, 1, 0, 0));
+    CInstModule* copy = static_cast<CInstModule*>(top->CreateInst(&engine, top, TypeId::Module, 0, 0));
     top->GetSchematic()->AddComponent(copy);
     EXPECT_EQ(Load(bytes, [&](CArchive& ar) { copy->GetSchematic()->LoadBin(ar, 80); }), 0);
     ASSERT_EQ(copy->GetInputPinCount(), 1);

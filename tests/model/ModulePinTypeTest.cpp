@@ -85,7 +85,7 @@ TEST_F(ModulePinTypeTest, WithNoLinkOnEitherSideAFreePinEndsTemplate)
     EXPECT_EQ(pin->GetTypeFlags(), 0);
 
     // A module without parent resolves nothing: the pin stays Stream, its connector too.
-    CInstModule lone(&engine, nullptr, GetSymbol(1), 0, 0);
+    CInstModule lone(&engine, nullptr, GetSymbol(TypeId::Module), 0, 0);
     CInstAllIn* lonePin = AddIn(TypeId::ModuleInPin, 0, 0, &lone);
     CTypeProbe* loneSink = Place<CTypeProbe>(&lone, polySymbol.get());
     Unlink(Link(&lone, lonePin, 0, loneSink, 0));
@@ -233,7 +233,7 @@ TEST_F(ModulePinTypeTest, StreamTypesAreFixedAcrossTheBoundary)
 
 TEST_F(ModulePinTypeTest, AClonedPinIsRetypedToFollowItsNewLinks)
 {
-    CInstModule* target = static_cast<CInstModule*>(top->CreateInst(&engine, top, 1, 0, 0));
+    CInstModule* target = static_cast<CInstModule*>(top->CreateInst(&engine, top, TypeId::Module, 0, 0));
     top->GetSchematic()->AddComponent(target);
     CInstAllIn* loose = AddIn(TypeId::ModuleInPin);
     CRecorder* inside = Place<CRecorder>(sub, floatSymbol.get());
@@ -269,7 +269,7 @@ TEST_F(ModulePinTypeTest, AClonedPinIsRetypedToFollowItsNewLinks)
 
 TEST_F(ModulePinTypeTest, TypedPinsKeepTheirTypeWhileLinked)
 {
-    CInstAllIn* typed = AddIn(3);  // "Float In"
+    CInstAllIn* typed = AddIn(TypeId::FloatInPin);  // "Float In"
     EXPECT_TRUE(typed->IsOutputTemplate(0));
     EXPECT_FALSE(typed->IsModuleInput(0));
     EXPECT_FALSE(typed->IsPropertyPin());
@@ -279,7 +279,7 @@ TEST_F(ModulePinTypeTest, TypedPinsKeepTheirTypeWhileLinked)
     EXPECT_EQ(OuterIn(0), CT_FLOAT);
     EXPECT_TRUE(AddIn(TypeId::ModuleInPin, 0, 2)->IsModuleInput(0));
     EXPECT_TRUE(AddOut(TypeId::ModuleOutPin)->IsModuleOutput(0));
-    EXPECT_FALSE(AddOut(5)->IsModuleOutput(0));
+    EXPECT_FALSE(AddOut(TypeId::FloatOutPin)->IsModuleOutput(0));
 }
 
 TEST_F(ModulePinTypeTest, NamesFollowTheTypeId)

@@ -38,7 +38,7 @@ protected:
     // A sub-module of the fixture's module, made by the factory as a schematic read makes it.
     CInstModule* NewModule()
     {
-        m_made.emplace_back(static_cast<CInstModule*>(module->CreateInst(&engine, module, 1, 0, 0)));
+        m_made.emplace_back(static_cast<CInstModule*>(module->CreateInst(&engine, module, TypeId::Module, 0, 0)));
         return m_made.back().get();
     }
     // Reads a whole record (type id first) into a new module; answers the bytes left.
@@ -315,8 +315,15 @@ TEST_F(ModuleRecordTest, ZoomAndOriginAreReadSafely)
         {"2.5", "4.0", 2.5f, 4.0f},
         {"0.5", "-2.0", 1.0f, -2.0f},   // below 1: clamped as SetZoom does
         {"-3.0", "0", 1.0f, 0.0f},
+        {"0", "0", 1.0f, 0.0f},
+        {"1e-30", "1e30", 1.0f, CInstModule::kMaxScrollOrigin},
         {"nan", "nan", defaultZoom, 0.0f},  // no number: the default stays, the origin is 0
         {"inf", "-inf", defaultZoom, 0.0f},
+        // Beyond what a window shows: the largest view zoom; an origin far beyond the
+        // schematic is held at its bound.
+        {"1024.0", "-1e30", 1024.0f, -CInstModule::kMaxScrollOrigin},
+        {"1e6", "1e8", CInstModule::kMaxZoom, 1e8f},
+        {"1e30", "3.0", CInstModule::kMaxZoom, 3.0f},
     };
     std::vector<std::string> expressions;
     for (const Case& c : cases)

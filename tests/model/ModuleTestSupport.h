@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/ModulePins.h"
+#include "model/TypeIds.h"
 #include "tests/model/ProtocolTestSupport.h"
 
 namespace modeltest {
@@ -51,7 +52,7 @@ protected:
           stringSymbol(MakeSymbol(kStringSymbolId, {{CT_STRING, 0, 1}}, {{CT_STRING, 4, 1}})),
           top(new CInstModule(&engine, nullptr, nullptr, 10, 10))
     {
-        sub = static_cast<CInstModule*>(top->CreateInst(&engine, top, 1, 20, 4));
+        sub = static_cast<CInstModule*>(top->CreateInst(&engine, top, TypeId::Module, 20, 4));
         top->GetSchematic()->AddComponent(sub);
     }
     ~ModulePinFixture() override { delete top; }

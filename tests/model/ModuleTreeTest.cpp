@@ -98,7 +98,7 @@ public:
 class CPropertyPinDouble : public CInstAllIn {
 public:
     CPropertyPinDouble(CSynth* engine, CInstModule* panel, CPropertiesHelper* helper)
-        : CInstAllIn(engine, panel, GetSymbol(3), 0, 0), m_helper(helper)
+        : CInstAllIn(engine, panel, GetSymbol(TypeId::FloatInPin), 0, 0), m_helper(helper)
     {
     }
     bool IsPropertyPin() override { return true; }
@@ -129,7 +129,7 @@ protected:
 
     CInstModule* SubModule(CInstModule* parent, const char* caption = "")
     {
-        auto* m = static_cast<CInstModule*>(parent->CreateInst(&engine, parent, 1, 0, 0));
+        auto* m = static_cast<CInstModule*>(parent->CreateInst(&engine, parent, TypeId::Module, 0, 0));
         m->SetCaption(caption);
         parent->GetSchematic()->AddComponent(m);
         return m;
@@ -161,9 +161,9 @@ protected:
 TEST_F(ModuleTreeTest, AShownPanelCarriesTheBodySize)
 {
     for (int k = 0; k < 5; ++k)
-        AddIn(3, 0, 2 * k);
-    AddOut(5, 8, 0);
-    AddOut(5, 8, 2);
+        AddIn(TypeId::FloatInPin, 0, 2 * k);
+    AddOut(TypeId::FloatOutPin, 8, 0);
+    AddOut(TypeId::FloatOutPin, 8, 2);
     sub->SetSize(6, 3);
     CPanelDouble* panel = Gui(sub);
     ASSERT_EQ(sub->GetShownGui(), panel);
@@ -266,7 +266,7 @@ TEST_F(ModuleTreeTest, TakingAModuleOutUnregistersWhatIsInsideAndPuttingItBackRe
     a->Track();
     outside->Track();
     b->Track();
-    AddIn(3);
+    AddIn(TypeId::FloatInPin);
     Wire(top, outside, 0, sub, 0);
     const int topLinks = top->GetSchematic()->GetLinkCount();
 
@@ -379,7 +379,7 @@ TEST_F(ModuleTreeTest, ChildPanelsAndTheSourceOfAParentPanel)
     CInstModule* p = SubModule(root, "P");
     CPanelDouble* guiP = Gui(p);
     CRecorder* view = Place<CRecorder>(p, viewSymbol.get());
-    CRecorder* toChildP = Place<CRecorder>(p, GetSymbol(187));
+    CRecorder* toChildP = Place<CRecorder>(p, GetSymbol(TypeId::ToChildMguis));
     Wire(p, guiP, 0, view, 0);
     Wire(p, view, 0, toChildP, 0);
     p->SetToChildMguis(toChildP);
@@ -395,7 +395,7 @@ TEST_F(ModuleTreeTest, ChildPanelsAndTheSourceOfAParentPanel)
     CInstCustom *tp1 = nullptr, *tp2 = nullptr, *tp3 = nullptr, *tp5 = nullptr;
     CInstModule* s1 = fedModule(p, &tp1);
     CInstModule* s2 = fedModule(p, &tp2);
-    CRecorder* toChild2 = Place<CRecorder>(s2, GetSymbol(187));
+    CRecorder* toChild2 = Place<CRecorder>(s2, GetSymbol(TypeId::ToChildMguis));
     Wire(s2, s2->FindModuleGui(), 0, toChild2, 0);
     s2->SetToChildMguis(toChild2);
     CInstModule* s3 = fedModule(s2, &tp3);
@@ -404,7 +404,7 @@ TEST_F(ModuleTreeTest, ChildPanelsAndTheSourceOfAParentPanel)
 
     // The properties panel: a module without parent whose first input pin leads to its owner.
     CPanelOwner* owner = Place<CPanelOwner>(p, floatSymbol.get());
-    auto* panel = new CInstModule(&engine, nullptr, GetSymbol(1), 0, 0);
+    auto* panel = new CInstModule(&engine, nullptr, GetSymbol(TypeId::Module), 0, 0);
     owner->m_helper = new CPropertiesHelper(owner, panel, 0);
     owner->m_flag = true;
     auto* propertyPin = new CPropertyPinDouble(&engine, panel, owner->m_helper);
@@ -548,7 +548,7 @@ TEST_F(ModuleTreeTest, ThePresetManagerIsFoundAndBuiltOnce)
 
     SubModule(sub);
     CInstModule* holder = SubModule(sub);
-    auto* manager = new CPresetDouble(&engine, holder, GetSymbol(190), 0, 0);
+    auto* manager = new CPresetDouble(&engine, holder, GetSymbol(TypeId::PresetManager), 0, 0);
     holder->GetSchematic()->AddComponent(manager);
     EXPECT_EQ(holder->GetOwnPresetManager(), manager);
     EXPECT_EQ(engine.m_presetManagers.Find(manager), 0);
@@ -563,7 +563,7 @@ TEST_F(ModuleTreeTest, ThePresetManagerIsFoundAndBuiltOnce)
     // The "To Child Presets" that the manager feeds serves the modules inside and the module
     // itself; without the link, or without the component, nothing does.
     CInstModule* inner = SubModule(holder);
-    CRecorder* toChild = Place<CRecorder>(holder, GetSymbol(202));
+    CRecorder* toChild = Place<CRecorder>(holder, GetSymbol(TypeId::ToChildPresets));
     holder->SetChildPresets(toChild);
     EXPECT_EQ(inner->FindPresetManager(), nullptr);
     CLink* link = Wire(holder, manager, 0, toChild, 0);

@@ -409,7 +409,7 @@ TEST_F(PanelWiringTest, ASubPanelBelowToParentMguiRepaintsCapturesAndComesBackAf
 // they feed, and each GUI's layout read and written back.
 TEST_F(PanelWiringTest, ThePanelLayoutAccessFindsTheReceiversAndTheirGuis)
 {
-    CInstModule panel(&engine, nullptr, GetSymbol(1), 0, 0);
+    CInstModule panel(&engine, nullptr, GetSymbol(TypeId::Module), 0, 0);
     CInstWirelessIn* receiver = AddIn(&panel, "Properties", CT_VIEW);
     CInstWirelessIn* other = AddIn(&panel, "Other", CT_VIEW);
     CInstModuleGui* gui = AddGui(&panel);

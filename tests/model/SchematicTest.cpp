@@ -257,7 +257,7 @@ TEST_F(SchematicTest, TreeWalksAndCounts)
 {
     // top: p1, sub1 [p2, sub2 (keeps a Preset Manager) [p3], link], p4, link
     CProbe* p1 = At(0, 0);
-    CInstModule* sub1 = new CInstModule(&engine, module, GetSymbol(1), 10, 0);
+    CInstModule* sub1 = new CInstModule(&engine, module, GetSymbol(TypeId::Module), 10, 0);
     Schematic().AddComponent(sub1);
     CProbe* p4 = At(20, 0);
     auto addInside = [&](CInstModule* m) {
@@ -266,7 +266,7 @@ TEST_F(SchematicTest, TreeWalksAndCounts)
         return p;
     };
     CProbe* p2 = addInside(sub1);
-    CInstModule* sub2 = new CInstModule(&engine, sub1, GetSymbol(1), 10, 0);
+    CInstModule* sub2 = new CInstModule(&engine, sub1, GetSymbol(TypeId::Module), 10, 0);
     sub1->GetSchematic()->AddComponent(sub2);
     CProbe* p3 = addInside(sub2);
     CProbe* p5 = addInside(sub1);
@@ -356,7 +356,7 @@ TEST_F(SchematicTest, CloneKeepsTypePositionCaptionAndOwnDataWithoutLinks)
     EXPECT_EQ(Schematic().GetLinkCount(), 2);
 
     // Into another module: its engine and parent; and into none.
-    CInstModule* target = new CInstModule(&engine, module, GetSymbol(1), 50, 50);
+    CInstModule* target = new CInstModule(&engine, module, GetSymbol(TypeId::Module), 50, 50);
     Schematic().AddComponent(target);
     CInstCustom* moved = source->Clone(target);
     ASSERT_NE(moved, nullptr);

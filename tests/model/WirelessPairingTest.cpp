@@ -285,7 +285,7 @@ TEST_F(WirelessPairingTest, TheWalkEntersPropertiesPanels)
     CInstWirelessOut* t = AddOut(a, "x");
     CInstModule* b = AddModule(a);
     auto* owner = Place<CPanelComponent>(b, floatSourceSymbol.get());
-    CInstModule* panel = new CInstModule(&engine, nullptr, GetSymbol(1), 0, 0);
+    CInstModule* panel = new CInstModule(&engine, nullptr, GetSymbol(TypeId::Module), 0, 0);
     owner->m_helper = new CPropertiesHelper(owner, panel, 0);
     auto* inPanel = static_cast<CInstWirelessIn*>(panel->CreateInst(&engine, panel, TypeId::WirelessIn, 0, 0));
     inPanel->SetCaption("x");
@@ -454,11 +454,11 @@ TEST(WirelessEngineTest, AnEngineGoesDownWithItsPairingsAndATransmitterOutsideIt
     {
         CSynth engine;
         CInstModule* root = engine.m_pRootModule;
-        CInstModule* a = static_cast<CInstModule*>(root->CreateInst(&engine, root, 1, 0, 0));
+        CInstModule* a = static_cast<CInstModule*>(root->CreateInst(&engine, root, TypeId::Module, 0, 0));
         root->GetSchematic()->AddComponent(a);
         for (int k = 0; k < 3; ++k) {
             a->GetSchematic()->AddComponent(a->CreateInst(&engine, a, TypeId::WirelessOut, 0, 0));
-            CInstModule* sub = static_cast<CInstModule*>(a->CreateInst(&engine, a, 1, 0, 0));
+            CInstModule* sub = static_cast<CInstModule*>(a->CreateInst(&engine, a, TypeId::Module, 0, 0));
             a->GetSchematic()->AddComponent(sub);
             sub->GetSchematic()->AddComponent(sub->CreateInst(&engine, sub, TypeId::WirelessIn, 0, 0));
         }

@@ -95,7 +95,7 @@ protected:
     CInstModule* AddModule(CInstModule* parent = nullptr)
     {
         parent = parent ? parent : Root();
-        auto* module = static_cast<CInstModule*>(parent->CreateInst(&engine, parent, 1, 0, 0));
+        auto* module = static_cast<CInstModule*>(parent->CreateInst(&engine, parent, TypeId::Module, 0, 0));
         parent->GetSchematic()->AddComponent(module);
         return module;
     }

@@ -285,9 +285,11 @@ TEST_F(WirelessRecordTest, RecordsMatchThePythonEncoderAndReadWithTheirVersionGa
     for (size_t k = 0; k < reads.size(); ++k) {
         const ReadCase& c = reads[k];
         SCOPED_TRACE(c.expression);
-        std::unique_ptr<CInstCustom> component(
-            c.transmitter ? static_cast<CInstCustom*>(new CInstWirelessOut(nullptr, a, GetSymbol(401), 0, 0))
-                          : new CInstWirelessIn(nullptr, a, GetSymbol(402), 0, 0));
+        std::unique_ptr<CInstCustom> component;
+        if (c.transmitter)
+            component.reset(new CInstWirelessOut(nullptr, a, GetSymbol(TypeId::WirelessOut), 0, 0));
+        else
+            component.reset(new CInstWirelessIn(nullptr, a, GetSymbol(TypeId::WirelessIn), 0, 0));
         const long long left = Load(encoded[k + 2], [&](CArchive& ar) {
             short typeId = 0;
             ar >> typeId;

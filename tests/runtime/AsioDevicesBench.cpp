@@ -13,6 +13,7 @@
 #include "model/InstModule.h"
 #include "model/Link.h"
 #include "model/Schematic.h"
+#include "model/TypeIds.h"
 #include "platform/Threads.h"
 #include "platform/audio/WavFileDriver.h"
 #include "runtime/InstAsioIn.h"
@@ -37,9 +38,9 @@ struct PassThrough {
             return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config));
         }}});
         CInstModule* root = engine.m_pRootModule;
-        in = static_cast<CInstASIOSoundIn*>(root->CreateInst(&engine, root, 158, 2, 2));
+        in = static_cast<CInstASIOSoundIn*>(root->CreateInst(&engine, root, TypeId::ASIOSoundIn, 2, 2));
         root->GetSchematic()->AddComponent(in);
-        out = static_cast<CInstASIOSoundOut*>(root->CreateInst(&engine, root, 160, 100, 2));
+        out = static_cast<CInstASIOSoundOut*>(root->CreateInst(&engine, root, TypeId::ASIOSoundOut, 100, 2));
         root->GetSchematic()->AddComponent(out);
         out->SelectDevice(0);
         // The host opens 2 inputs; the offline driver offers 8, so the ASIO In has 8 outputs.

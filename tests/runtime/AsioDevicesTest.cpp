@@ -15,6 +15,7 @@
 #include "platform/audio/WavFileDriver.h"
 #include "runtime/InstAsioIn.h"
 #include "runtime/InstAsioOut.h"
+#include "tests/engine/AsioTestSupport.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -40,13 +41,7 @@ class AsioDevicesTest : public CodeBuildFixture {
 protected:
     ~AsioDevicesTest() override
     {
-        // The host belongs to the process: every test leaves it shut down and empty.
-        EngineLock();
-        AsioShutdown();
-        EngineUnlock();
-        g_asioIn = nullptr;
-        g_asioOut = nullptr;
-        AsioInstallDrivers({});
+        asiotest::LeaveHostEmpty();
     }
     template <class C>
     C* Make(int typeId, int x = 10, int y = 10)

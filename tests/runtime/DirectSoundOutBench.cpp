@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/EngineLock.h"
+#include "model/TypeIds.h"
 #include "runtime/InstDirectSoundOut.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 
@@ -32,7 +33,8 @@ struct CRig {
     {
         SetAudioThreadFpMode();
         CInstModule* root = engine->m_pRootModule;
-        output = static_cast<CInstDirectSoundOut*>(root->CreateInst(engine.get(), root, 169, 100, 12));
+        output = static_cast<CInstDirectSoundOut*>(
+            root->CreateInst(engine.get(), root, TypeId::DirectSoundOut, 100, 12));
         root->GetSchematic()->AddComponent(output);
         auto* code = new CCodeComponent(engine.get(), root, streamSymbol.get(),
                                         "float k=0.001; float p=0; movaps xmm0,p; addps xmm0,k; movaps p,xmm0;"

@@ -12,6 +12,7 @@
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
 #include "engine/AppSettings.h"
+#include "model/TypeIds.h"
 #include "platform/window/Messages.h"
 #include "schematic_window/ConnTypeChooser.h"
 #include "schematic_window/EditAction.h"
@@ -117,7 +118,7 @@ protected:
 
     CInstModule* Module(CInstModule* parent, const char* caption, short linkId)
     {
-        auto* m = static_cast<CInstModule*>(parent->CreateInst(&engine, parent, 1, 4, 4));
+        auto* m = static_cast<CInstModule*>(parent->CreateInst(&engine, parent, TypeId::Module, 4, 4));
         m->SetCaption(caption);
         m->SetLinkId(linkId);
         parent->GetSchematic()->AddComponent(m);

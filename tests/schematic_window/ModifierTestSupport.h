@@ -14,6 +14,7 @@
 #include "model/ConnOut.h"
 #include "model/Link.h"
 #include "model/Schematic.h"
+#include "model/TypeIds.h"
 #include "schematic_window/SchLinkRef.h"
 #include "schematic_window/SchematicModifier.h"
 #include "tests/model/ModuleTestSupport.h"
@@ -68,7 +69,7 @@ protected:
     }
     CInstModule* SubModule(int x = 40, int y = 4)
     {
-        auto* m = static_cast<CInstModule*>(root->CreateInst(&engine, root, 1, x, y));
+        auto* m = static_cast<CInstModule*>(root->CreateInst(&engine, root, TypeId::Module, x, y));
         root->GetSchematic()->AddComponent(m);
         return m;
     }

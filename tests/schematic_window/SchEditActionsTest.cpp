@@ -111,7 +111,7 @@ TEST_F(SchEditActionsTest, DoUndoRedoAgainstTheModuleRecord)
         Join(a, b, 0);
         Join(c, b, 0);
         Join(a, b, 1);
-        m = static_cast<CInstModule*>(host->CreateInst(&engine, host, 1, 60, 4));
+        m = static_cast<CInstModule*>(host->CreateInst(&engine, host, TypeId::Module, 60, 4));
         host->GetSchematic()->AddComponent(m);
     };
     const std::vector<Row> rows = {

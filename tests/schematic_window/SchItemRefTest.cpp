@@ -127,7 +127,7 @@ protected:
 
     CInstModule* SubModule(CInstModule* parent, int x = 10, int y = 4)
     {
-        auto* m = static_cast<CInstModule*>(parent->CreateInst(&engine, parent, 1, x, y));
+        auto* m = static_cast<CInstModule*>(parent->CreateInst(&engine, parent, TypeId::Module, x, y));
         parent->GetSchematic()->AddComponent(m);
         return m;
     }
@@ -563,7 +563,7 @@ TEST_F(SchItemRefTest, ConnectorIndexSpaceAndKinds)
     EXPECT_EQ(item.GetConnectorType(0), CT_FLOAT);
     EXPECT_EQ(item.GetConnectorType(3), 0);
     EXPECT_EQ(item.GetTypeId(), 950);
-    EXPECT_EQ(CSchItemRef(root).GetTypeId(), 1);
+    EXPECT_EQ(CSchItemRef(root).GetTypeId(), TypeId::Module);
 
     EXPECT_FALSE(item.IsInputLinked(1));
     EXPECT_TRUE(item.GetLinkSourceBox(1, 8).IsEmptyArea());
@@ -863,23 +863,23 @@ TEST_F(SchItemRefTest, DrawingAtAPointLeavesTheGraphicsAsItWas)
 
 TEST(ToolboxEntry, TypeIdFromTheSymbolElseTheTemplate)
 {
-    auto symbol = MakeSymbol(405, {}, {});
-    auto moduleSymbol = MakeSymbol(1, {}, {});
+    auto symbol = MakeSymbol(TypeId::Developer, {}, {});
+    auto moduleSymbol = MakeSymbol(TypeId::Module, {}, {});
     CInstModule templateModule(nullptr, nullptr, moduleSymbol.get(), 0, 0);
     CToolboxTemplate holder(&templateModule);
     CInstModule bare(nullptr, nullptr, nullptr, 0, 0);
     CToolboxTemplate bareHolder(&bare);
 
     CToolboxEntry plain(symbol.get());
-    EXPECT_EQ(plain.GetTypeId(), 405);
+    EXPECT_EQ(plain.GetTypeId(), TypeId::Developer);
     EXPECT_EQ(plain.m_data, 0u);
     EXPECT_EQ(plain.m_pTemplate, nullptr);
     CToolboxEntry fromTemplate;
     fromTemplate.m_pTemplate = &holder;
-    EXPECT_EQ(fromTemplate.GetTypeId(), 1);
+    EXPECT_EQ(fromTemplate.GetTypeId(), TypeId::Module);
     CToolboxEntry both(symbol.get());
     both.m_pTemplate = &holder;
-    EXPECT_EQ(both.GetTypeId(), 405);
+    EXPECT_EQ(both.GetTypeId(), TypeId::Developer);
     CToolboxEntry empty;
     EXPECT_EQ(empty.GetTypeId(), -1);
     empty.m_pTemplate = &bareHolder;

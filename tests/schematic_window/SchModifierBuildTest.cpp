@@ -184,8 +184,9 @@ TEST_F(SchModifierBuildTest, ItemsTakenOutAndPutBackLeaveTheModuleByteForByte)
 {
     std::vector<std::string> log;
     CInstModule* sub = SubModule();
-    CInstAllIn* ins[3] = {AddIn(3, 0, 0, sub), AddIn(3, 0, 4, sub), AddIn(3, 0, 8, sub)};
-    CInstAllOut* out = AddOut(5, 60, 0, sub);
+    CInstAllIn* ins[3] = {AddIn(TypeId::FloatInPin, 0, 0, sub), AddIn(TypeId::FloatInPin, 0, 4, sub),
+                          AddIn(TypeId::FloatInPin, 0, 8, sub)};
+    CInstAllOut* out = AddOut(TypeId::FloatOutPin, 60, 0, sub);
     auto* x = PlaceAs<CLockProbe>(10, 2, sub, &log, "x");
     auto* y = PlaceAs<CLockProbe>(30, 6, sub, &log, "y");
     Link(sub, ins[0], 0, x, 0);

@@ -1,9 +1,13 @@
 // The panel selection tracker on a real module whose front panel feeds stacked panel objects:
 // edge and object hits, snapped and clamped drag offsets, Shift and Alt click selection, the
-// position text and caption box, and the selection kept across Attach.
+// position text and caption box, the selection kept across Attach, and the wireless receivers
+// the panel feeds: which one a point finds, the hover that selects what it shows and the moves
+// its order allows.
 #include <gtest/gtest.h>
 
 #include "engine/AppSettings.h"
+#include "engine/Synth.h"
+#include "model/InstWireless.h"
 #include "platform/window/Messages.h"
 #include "schematic_window/SchSelectionTracker.h"
 #include "tests/model/ModuleGuiTestSupport.h"
@@ -279,4 +283,57 @@ TEST_F(SchSelectionTrackerTest, DirtyRectOfADragCoversBoundsCaptionAndTheWayToTh
     EXPECT_EQ(r.Y - oy, 42 - 4);
     EXPECT_EQ(r.GetRight() - ox, 384 + 4);
     EXPECT_EQ(r.GetBottom() - oy, 96 + 4);
+}
+
+// The panel feeds a View Wireless Output; three sub-modules show a box each through a View
+// Wireless Input, the first two boxes overlapping.
+TEST_F(SchSelectionTrackerTest, ReceiversAreFoundHoveredAndOfferTheMovesTheirOrderAllows)
+{
+    CInstWirelessIn* receivers[3] = {};
+    CPanelBox* shown[3] = {};
+    CInstWirelessOut* transmitter = AddPanelReceivers(sub, gui, 3, receivers, shown);
+    const gdip::RectF areas[3] = {{2.0f, 9.0f, 6.0f, 3.0f}, {6.0f, 9.0f, 6.0f, 3.0f}, {14.0f, 9.0f, 3.0f, 3.0f}};
+    for (int k = 0; k < 3; ++k)
+        shown[k]->m_rect = areas[k];
+    ASSERT_EQ(transmitter->GetReceiverCount(), 3);
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(receivers[k]->GetOrder(), k);
+    tracker.Reset(CSchItemRef(sub));
+    ASSERT_EQ(tracker.GetReceivers().size(), 3u);
+    EXPECT_EQ(tracker.GetObjects().size(), 6u) << "the panel's boxes and those the receivers show";
+
+    const float z = 10.0f;
+    struct Case {
+        const char* where;
+        float x, y;     // panel squares
+        int receiver;   // found, -1 none
+        bool up, down;  // moves offered while hovered
+    };
+    const Case cases[] = {
+        {"first alone", 3.0f, 10.0f, 0, true, false},
+        {"where the first two overlap: the later", 7.0f, 10.0f, 1, true, true},
+        {"second alone", 11.0f, 11.5f, 1, true, true},
+        {"third", 15.0f, 10.0f, 2, false, true},
+        {"a panel box no receiver shows", 5.0f, 5.0f, -1, false, false},
+        {"nothing", 19.0f, 2.0f, -1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const int px = int(c.x * z), py = int(c.y * z);
+        const CSchSelectionTracker::ReceiverPair* found = tracker.FindReceiverAt(px, py, z);
+        EXPECT_EQ(found ? found->first : nullptr, c.receiver < 0 ? nullptr : receivers[c.receiver]);
+        if (found)
+            EXPECT_EQ(found->second, transmitter);
+        tracker.SelectList({boxes[0]}, false);
+        int cx = px, cy = py;
+        Client(cx, cy, z);
+        EXPECT_EQ(tracker.HoverReceivers(cx, cy, z), c.receiver >= 0);
+        EXPECT_EQ(tracker.GetHoverPair().first, c.receiver < 0 ? nullptr : receivers[c.receiver]);
+        if (c.receiver >= 0)
+            EXPECT_EQ(tracker.GetSelection(), (std::vector<CInstGuiObject*>{shown[c.receiver]}));
+        else
+            EXPECT_EQ(tracker.GetSelection(), (std::vector<CInstGuiObject*>{boxes[0]}));
+        EXPECT_EQ(tracker.CanMoveReceiverUp(), c.up);
+        EXPECT_EQ(tracker.CanMoveReceiverDown(), c.down);
+    }
 }

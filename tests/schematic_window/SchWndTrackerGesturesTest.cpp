@@ -2,7 +2,8 @@
 // a real window's mouse handlers: edge drags that resize the panel's view on the grid, the move
 // of the only selected panel object (on the grid, or free with Ctrl), the offset of several
 // selected objects, the tracker's rubber band with and without Shift, the caption's unit
-// toggle, and editing switched off, under which none of it changes the design.
+// toggle, the order menu of the wireless receivers the panel feeds, and editing switched off,
+// under which none of it changes the design.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +14,11 @@
 #include "engine/Synth.h"
 #include "model/InstGuiObject.h"
 #include "model/InstModule.h"
+#include "model/InstWireless.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
 #include "schematic_window/SchEditActions.h"
+#include "schematic_window/SchWndCommands.h"
 #include "schematic_window/SchematicWnd.h"
 #include "tests/model/ModuleGuiTestSupport.h"
 #include "tests/model/SettingsScope.h"
@@ -34,6 +37,26 @@ public:
     float m_width = 3.0f, m_height = 2.0f;
     void GetPanelRect(gdip::RectF& rect) override { rect = gdip::RectF(GetPanelX(), GetPanelY(), m_width, m_height); }
     void OffsetPanel(float dx, float dy) override { SetPanelPosition(GetPanelX() + dx, GetPanelY() + dy); }
+};
+
+// Answers the receivers' order menu with the command a test chose and notes which of its four
+// commands were enabled (top, up, bottom, down); any other menu is answered with none.
+class COrderMenuWnd : public CSchematicWnd {
+public:
+    UINT answer = 0;
+    int orderMenus = 0;
+    std::vector<bool> enabled;
+
+protected:
+    UINT TrackMenu(gui::Menu& menu, CPoint) override
+    {
+        if (menu.GetItemCount() == 0 || menu.GetItemID(0) != kCmdOrderTop)
+            return 0;
+        ++orderMenus;
+        enabled = {menu.IsEnabled(kCmdOrderTop), menu.IsEnabled(kCmdOrderUp), menu.IsEnabled(kCmdOrderBottom),
+                   menu.IsEnabled(kCmdOrderDown)};
+        return answer;
+    }
 };
 
 class SchWndTrackerGesturesTest : public ModuleGuiFixture {
@@ -60,7 +83,7 @@ protected:
         }
         module = CSchItemRef(sub);
         module.TogglePanelEdit();
-        window.reset(new CSchematicWnd);
+        window.reset(new COrderMenuWnd);
         ASSERT_TRUE(window->Create(frame.get(), CRect(0, 0, 480, 400), WS_CHILD | WS_VISIBLE, 1));
         window->GetModifier().SetEngine(&engine);
         engine.m_pSchematicWnd = window.get();
@@ -128,7 +151,7 @@ protected:
     CTrackerTestBox* boxes[3] = {};
     CSchItemRef module;
     std::unique_ptr<gui::FrameWindow> frame;
-    std::unique_ptr<CSchematicWnd> window;
+    std::unique_ptr<COrderMenuWnd> window;
 };
 
 TEST_F(SchWndTrackerGesturesTest, AnEdgeDragResizesTheViewOnThatEdgeOnTheGrid)
@@ -393,6 +416,64 @@ TEST_F(SchWndTrackerGesturesTest, WithEditingOffNoTrackerGestureChangesTheDesign
     EXPECT_EQ(Applied(), 0u);
     EXPECT_EQ(window->m_tracker.GetSelection(), Boxes({0, 1}));
     EXPECT_FALSE(AnyTrackerFlag());
+}
+
+// The panel feeds a View Wireless Output; three sub-modules show a box each through a View
+// Wireless Input. A right press on a receiver's box opens the order menu with the moves its
+// place allows; each order command gives the order asked for in one action, which undoes it.
+TEST_F(SchWndTrackerGesturesTest, ARightPressOnAReceiverOffersItsOrderAndEachCommandIsOneUndoableStep)
+{
+    CInstWirelessIn* receivers[3] = {};
+    CTrackerTestBox* shown[3] = {};
+    CInstWirelessOut* transmitter = AddPanelReceivers(sub, gui, 3, receivers, shown);
+    for (int k = 0; k < 3; ++k)
+        shown[k]->SetPanelPosition(14.0f, 2.0f + 4.0f * float(k));
+    window->m_tracker.Reset(module);
+    ASSERT_EQ(window->m_tracker.GetReceivers().size(), 3u);
+    // The transmitter's receivers as indexes into receivers[], in its order.
+    auto order = [&] {
+        std::vector<int> ks;
+        for (CInstWirelessIn* r : transmitter->GetReceivers())
+            ks.push_back(int(std::find(std::begin(receivers), std::end(receivers), r) - std::begin(receivers)));
+        return ks;
+    };
+    ASSERT_EQ(order(), (std::vector<int>{0, 1, 2}));
+
+    struct Case {
+        const char* name;
+        int pressed;
+        UINT command;
+        std::vector<bool> enabled;  // top, up, bottom, down
+        std::vector<int> after;
+    };
+    const Case cases[] = {
+        {"the first to the top", 0, kCmdOrderTop, {true, true, false, false}, {1, 2, 0}},
+        {"the last to the bottom", 2, kCmdOrderBottom, {false, false, true, true}, {2, 0, 1}},
+        {"the middle one up", 1, kCmdOrderUp, {true, true, true, true}, {0, 2, 1}},
+        {"the middle one down", 1, kCmdOrderDown, {true, true, true, true}, {1, 0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->answer = c.command;
+        const int menus = window->orderMenus;
+        const size_t before = Applied();
+        CTrackerTestBox* box = shown[c.pressed];
+        const CPoint at =
+            Panel(int((box->GetPanelX() + 1.5f) * kTrackerZoom), int((box->GetPanelY() + 1.0f) * kTrackerZoom));
+        window->OnMouseMove(0, at);
+        window->OnRButtonDown(MK_RBUTTON, at);
+        window->OnRButtonUp(0, at);
+        ASSERT_EQ(window->orderMenus, menus + 1);
+        EXPECT_EQ(window->enabled, c.enabled);
+        EXPECT_EQ(order(), c.after);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(receivers[c.after[size_t(k)]]->GetOrder(), k);
+        ASSERT_EQ(Applied(), before + 1);
+        auto* action = Last<CSchSetReceiverOrderAction>();
+        ASSERT_NE(action, nullptr);
+        action->Undo();
+        EXPECT_EQ(order(), (std::vector<int>{0, 1, 2}));
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The player's side of the schematic window's commands, on real windows with editing off: a
 // value typed into a Float's box and left with Tab becomes one undoable edit and opens the next
 // tab stop's box; left by a click on a Boolean, the edit is applied and the click toggles it;
-// the edit reports with equal texts, of the text editors (101) and of other ids; the panel
-// value changes; and a component's popup menu that gets its item once and no other command.
+// the edit reports with equal texts, of the text editors (kEditNotifyEditor) and of other ids;
+// the panel value changes; and a component's popup menu that gets its item once and no other
+// command.
 #include <gtest/gtest.h>
 
 #include <memory>

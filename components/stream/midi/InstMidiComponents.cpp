@@ -194,9 +194,10 @@ void CInstNoteEvent::RunNote(const SNote& note)
     {
         std::unique_lock<std::mutex> guard(m_workers->mutex);
         const auto wait = std::chrono::milliseconds(note.duration > 0 ? note.duration : 0);
-        if (m_workers->changed.wait_for(guard, wait, [this] { return m_workers->closing; }))
-            return;  // the component is going: no note-off through its output
+        m_workers->changed.wait_for(guard, wait, [this] { return m_workers->closing; });
     }
+    // After the sleep, or at once when the component is going (its destructor waits for this
+    // send): a note that was started always ends, or a linked voice would hang.
     SendMidi(this, 0, note.offId, kNoteOff, note.channel, note.note, 0);
 }
 

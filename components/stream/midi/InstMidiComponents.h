@@ -71,8 +71,10 @@ private:
 class CInstNoteEvent : public CInstCustom {
 public:
     CInstNoteEvent(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    // Wakes the workers from their sleep and waits for them (the engine lock let go meanwhile);
-    // a worker whose component is going sends nothing more.
+    // Wakes the workers from their sleep and waits for them (the engine lock let go meanwhile):
+    // each worker whose note sounds sends its note-off at once, while the output still exists,
+    // so that no linked voice is left holding it; one that had not sent its note-on sends
+    // nothing.
     ~CInstNoteEvent() override;
 
     void L2R_TriggerId(int callId, short i) override;

@@ -46,8 +46,10 @@ CInstVstPlugin::CInstVstPlugin(CSynth* engine, CInstCustom* parent, const CSymbo
     std::memset(&m_eventList, 0, sizeof m_eventList);
     std::memset(m_midiEvents, 0, sizeof m_midiEvents);
     m_notice->target = this;
-    if (m_pEngine)
+    if (m_pEngine) {
         m_pEngine->AddVstPlugin(this);
+        m_pEngine->AddSampleRateListener(this);
+    }
 }
 
 CInstVstPlugin::~CInstVstPlugin()
@@ -55,8 +57,10 @@ CInstVstPlugin::~CInstVstPlugin()
     m_notice->target = nullptr;
     if (m_timer)
         gui::KillThreadTimer(m_timer);
-    if (m_pEngine)
+    if (m_pEngine) {
         m_pEngine->RemoveVstPlugin(this);
+        m_pEngine->RemoveSampleRateListener(this);
+    }
     // The editor closes before the plug-in does.
     m_editorDlg.reset();
     std::unique_ptr<CVstPluginHost> host;
@@ -264,6 +268,15 @@ void CInstVstPlugin::EditIdle()
     // An editor call: the GUI thread makes it.
     if (!m_idleWanted.exchange(true))
         WakeGui();
+}
+
+void CInstVstPlugin::SampleRateChanged()
+{
+    if (!m_pHost)
+        return;
+    // The effect must not process between its switching off and on.
+    CEngineLockGuard lock;
+    m_pHost->ChangeSampleRateNoLock(::GetSampleRate());
 }
 
 void CInstVstPlugin::L2R_MidiEvent(int, int status, int, int data1, int data2, short)

@@ -16,9 +16,13 @@
 // library cannot be loaded keeps its counts as Template connectors, so that its links still
 // attach, and keeps its state for the next save; a click then explains what is missing.
 //
-// Threads: loading, the record, the editor and the mouse run on the GUI thread; ProcessBlock
-// and EditIdle on the audio thread under the engine lock; L2R_MidiEvent on any thread (a
-// lock-free ring). What the plug-in sends (MIDI, display changes) and the editor's idle calls
+// The plug-in runs at the engine's sample rate: the component is one of the engine's
+// sample-rate listeners, and a device that starts at another rate has the plug-in switched
+// off, told the new rate and switched on again (CVstPluginHost::ChangeSampleRateNoLock).
+//
+// Threads: loading, the record, the editor, the rate and the mouse run on the GUI thread;
+// ProcessBlock and EditIdle on the audio thread under the engine lock; L2R_MidiEvent on any
+// thread (a lock-free ring). What the plug-in sends (MIDI, display changes) and the editor's idle calls
 // reach the design on the GUI thread only: the audio thread marks them, and posts one wake-up
 // per batch except on a real-time thread, whose marks a GUI-thread timer collects.
 #pragma once
@@ -91,6 +95,8 @@ public:
     void R2L_GetProcessInsts(int callId, CPtrArray* list, short i) override;
     void L2R_MidiEvent(int callId, int status, int channel, int data1, int data2, short i) override;
     void EditIdle() override;
+    // GUI thread: passes the engine's rate on to the plug-in, under the engine lock.
+    void SampleRateChanged() override;
 
     // ----- CVstHostOwner (any thread) -----
 

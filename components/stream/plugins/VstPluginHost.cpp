@@ -104,6 +104,19 @@ int CVstPluginHost::Load(const CString& path)
     return kLoaded;
 }
 
+bool CVstPluginHost::ChangeSampleRateNoLock(double rate)
+{
+    if (!(rate > 0.0) || rate == m_timeInfo.sampleRate)
+        return false;
+    m_timeInfo.sampleRate = rate;
+    if (!m_bLoaded)
+        return true;
+    m_pEffect->dispatcher(m_pEffect, effMainsChanged, 0, 0, nullptr, 0.0f);
+    m_pEffect->dispatcher(m_pEffect, effSetSampleRate, 0, 0, nullptr, float(rate));
+    m_pEffect->dispatcher(m_pEffect, effMainsChanged, 0, 1, nullptr, 0.0f);
+    return true;
+}
+
 VstIntPtr CVstPluginHost::Dispatch(int opcode, int index, VstIntPtr value, void* ptr, float opt)
 {
     if (!m_pEffect)

@@ -13,12 +13,13 @@
 // be entered on any thread, the audio thread included.
 //
 // The time information answered to audioMasterGetTime is the host's: its sample position is
-// the sum of the frames the owner processed (AdvancePosition), its rate the engine's.
+// the sum of the frames the owner processed (AdvancePosition), its rate the engine's, which
+// follows the engine when the owner passes a new rate on (ChangeSampleRateNoLock).
 //
-// Threads: Load, the destructor and the editor, chunk and parameter calls run on the GUI
-// thread; the owner's block processing runs Dispatch (effProcessEvents) and the process entry
-// on the audio thread. The host takes no lock: the owner publishes a loaded host, and takes
-// it away, under the engine lock.
+// Threads: Load, the destructor, ChangeSampleRate and the editor, chunk and parameter calls
+// run on the GUI thread; the owner's block processing runs Dispatch (effProcessEvents) and the
+// process entry on the audio thread. The host takes no lock: the owner publishes a loaded
+// host, and takes it away, under the engine lock, and holds that lock around a rate change.
 #pragma once
 
 #include <atomic>
@@ -60,6 +61,12 @@ public:
 
     // The effect's dispatcher; 0 without an open effect.
     vst2::VstIntPtr Dispatch(int opcode, int index, vst2::VstIntPtr value, void* ptr, float opt);
+    // GUI thread, engine lock held (the audio pass must not process meanwhile): when the rate
+    // (Hz) differs from the one the effect has, switches the effect off (effMainsChanged 0),
+    // sends it the rate (effSetSampleRate) and switches it on again (effMainsChanged 1), as a
+    // host does around a rate change; the time information takes the rate. Answers whether
+    // it changed. A host that is not loaded only keeps the rate.
+    bool ChangeSampleRateNoLock(double rate);
     // effCanDo: true for an answer of 1 or more.
     bool CanDo(const char* text);
     bool CanReceiveMidi() { return CanDo("receiveVstMidiEvent"); }

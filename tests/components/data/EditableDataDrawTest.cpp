@@ -127,7 +127,7 @@ TEST_F(EditableDataDrawTest, PropertiesTab)
 // has its item and grey with "NULL" when it has none.
 TEST_F(EditableDataDrawTest, FieldsUnderARef)
 {
-    CInstRef* ref = dynamic_cast<CInstRef*>(module->CreateInst(&engine, module, 120, 40, 40));
+    CInstRef* ref = dynamic_cast<CInstRef*>(module->CreateInst(&engine, module, TypeId::Ref, 40, 40));
     Schematic().AddComponent(ref);
     CInstEditBase* plain = Make(TypeId::Float, 2, 3);
     CInstEditBase* var = Make(TypeId::StringVar, 2, 3);

@@ -4,14 +4,22 @@
 #include <gtest/gtest.h>
 
 #include "components/data/InstTriggerPassOn.h"
+#include "model/TypeIds.h"
 #include "tests/components/data/ValueOpTestSupport.h"
 
 using namespace datatest;
 
 namespace {
 
-const int kTypeIds[] = {95,  208, 256, 289, 290, 291, 292, 299, 300, 301, 302, 303,
-                        309, 310, 311, 312, 313, 314, 315, 316, 317, 439, 440};
+// The Int maths, the comparisons and the Boolean logic.
+const int kTypeIds[] = {
+    TypeId::IntAdd, TypeId::IntSubtract, TypeId::IntMult, TypeId::IntDivide, TypeId::IntModulus,
+    TypeId::IntMin, TypeId::IntMax, TypeId::IntInverse, TypeId::IntAbs,
+    TypeId::IntEquals, TypeId::IntLess, TypeId::IntLessOrEqual, TypeId::IntGreater, TypeId::IntGreaterOrEqual,
+    TypeId::FloatEquals, TypeId::FloatLess, TypeId::FloatLessOrEqual, TypeId::FloatGreater,
+    TypeId::FloatGreaterOrEqual, TypeId::StringEquals,
+    TypeId::BooleanAnd, TypeId::BooleanOr, TypeId::BooleanNot,
+};
 
 }  // namespace
 
@@ -43,7 +51,7 @@ TEST_F(InstTriggerPassOnTest, PassesEachNewIdOnceWithoutComputing)
 // sink then pulls the sum with that id.
 TEST_F(InstTriggerPassOnTest, FanInThroughLinksGoesOnOnce)
 {
-    auto* add = Make<CInstCustom>(292);
+    auto* add = Make<CInstCustom>(TypeId::IntAdd);
     CValueSource* source = Feed(add, 0, CT_INT);
     Connect(source, 1, add, 1);
     source->m_int = 20;

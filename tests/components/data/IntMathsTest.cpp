@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "components/data/IntMaths.h"
+#include "model/TypeIds.h"
 #include "tests/components/data/ValueOpTestSupport.h"
 
 using namespace datatest;
@@ -13,15 +14,15 @@ namespace {
 
 // The results over Python integers a and b, before wrapping to 32 bits.
 const SPythonCase kOps[] = {
-    {292, "Int Add", "a + b"},
-    {291, "Int Subtract", "a - b"},
-    {289, "Int Mult", "a * b"},
-    {290, "Int Divide", "0 if b == 0 else tdiv(a, b)"},
-    {301, "Int Modulus", "0 if b == 0 else a - b * tdiv(a, b)"},
-    {300, "Int Min", "min(a, b)"},
-    {299, "Int Max", "max(a, b)"},
-    {303, "Int Inverse", "-a"},
-    {302, "Int Abs", "abs(a)"},
+    {TypeId::IntAdd, "Int Add", "a + b"},
+    {TypeId::IntSubtract, "Int Subtract", "a - b"},
+    {TypeId::IntMult, "Int Mult", "a * b"},
+    {TypeId::IntDivide, "Int Divide", "0 if b == 0 else tdiv(a, b)"},
+    {TypeId::IntModulus, "Int Modulus", "0 if b == 0 else a - b * tdiv(a, b)"},
+    {TypeId::IntMin, "Int Min", "min(a, b)"},
+    {TypeId::IntMax, "Int Max", "max(a, b)"},
+    {TypeId::IntInverse, "Int Inverse", "-a"},
+    {TypeId::IntAbs, "Int Abs", "abs(a)"},
 };
 
 const int kValues[] = {0, 1, -1, 2, -2, 7, -7, 46341, -65536, 16777217, 1000000007, INT_MAX, INT_MIN};
@@ -50,8 +51,15 @@ TEST_F(IntMathsTest, SignedDivisionAndDivisionByZero)
         int a, b, result;
     };
     const Case cases[] = {
-        {290, -7, 2, -3}, {301, -7, 2, -1}, {301, 7, -2, 1}, {290, 7, -2, -3}, {290, 5, 0, 0},
-        {301, 5, 0, 0},   {290, 0, 0, 0},   {303, INT_MIN, 0, INT_MIN},       {302, INT_MIN, 0, INT_MIN},
+        {TypeId::IntDivide, -7, 2, -3},
+        {TypeId::IntModulus, -7, 2, -1},
+        {TypeId::IntModulus, 7, -2, 1},
+        {TypeId::IntDivide, 7, -2, -3},
+        {TypeId::IntDivide, 5, 0, 0},
+        {TypeId::IntModulus, 5, 0, 0},
+        {TypeId::IntDivide, 0, 0, 0},
+        {TypeId::IntInverse, INT_MIN, 0, INT_MIN},
+        {TypeId::IntAbs, INT_MIN, 0, INT_MIN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.typeId << ": " << c.a << ", " << c.b);
@@ -85,7 +93,7 @@ TEST_F(IntMathsTest, InputsAreReadThroughTheIntReader)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto* add = Make<CInstIntMaths>(292);
+        auto* add = Make<CInstIntMaths>(TypeId::IntAdd);
         for (float f : c.floats)
             Feed(add, 0, CT_FLOAT)->m_float = f;
         for (int i : c.ints)
@@ -99,7 +107,7 @@ TEST_F(IntMathsTest, InputsAreReadThroughTheIntReader)
 // A Float, String or Boolean request reaches the component converted by its output.
 TEST_F(IntMathsTest, OtherRequestsAreConvertedByTheOutput)
 {
-    auto* sub = Make<CInstIntMaths>(291);
+    auto* sub = Make<CInstIntMaths>(TypeId::IntSubtract);
     Feed(sub, 0, CT_INT)->m_int = 2;
     Feed(sub, 1, CT_INT)->m_int = 9;
     CConnOut* out = sub->GetOutput(0);

@@ -1,15 +1,20 @@
 // "Settings" and "Index Selector": the six system values (on the default path, the offline
 // WAV-file driver and JACK on a dummy server), the option list with its sort and the
-// selection that survives list changes, the outputs' order and call ids, the panel's pins
-// and the records against a Python struct encoder.
+// selection that survives list changes, the outputs' order and call ids, the panel's pins,
+// the records against a Python struct encoder, and the rectangle an Index Selector takes in a
+// module of any stored zoom.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <cmath>
+#include <cstring>
 
 #include "components/data/ListSelectors.h"
 #include "engine/AppSettings.h"
 #include "engine/AsioHost.h"
 #include "engine/EngineLock.h"
+#include "model/InstModule.h"
 #include "model/ModulePins.h"
 #include "model/PropertiesHelper.h"
 #include "model/TypeIds.h"
@@ -322,6 +327,53 @@ for r in [rec(14.0, 7.0, 2, 1, 1, E, [3]), rec(12.0, 8.0, -1, 0, 0, [], []), rec
         EXPECT_FALSE(s->GetFlag());
         EXPECT_EQ(s->GetProperties(), nullptr);
         EXPECT_EQ(s->GetSelected(), -1);
+    }
+}
+
+// A Module record's stored zoom, whatever it holds, leaves its view at a zoom a window can show,
+// and the Index Selector inside, evaluated after the load as a document's load evaluates it,
+// gets its screen rectangle at that zoom (a huge stored zoom once took the rectangle's pixels
+// beyond the int range).
+TEST_F(ListSelectorTest, AnIndexSelectorInAModuleOfAnyStoredZoomGetsItsRectangleAtAViewZoom)
+{
+    auto* inner = Make<CInstModule>(TypeId::Module);
+    CInstCustom* made = inner->CreateInst(&engine, inner, TypeId::IndexSelector, 200, 150);
+    ASSERT_NE(made, nullptr);
+    inner->GetSchematic()->AddComponent(made);
+    const std::vector<BYTE> record = Store([&](CArchive& ar) { inner->SaveBin(ar); });
+    ASSERT_GT(record.size(), 6u);  // the s16 type id, then the f32 zoom
+
+    const float defaultZoom = GetAppSettings().m_defaultZoom;
+    struct Case {
+        float stored;
+        float zoom;
+    };
+    const Case cases[] = {{0.0f, 1.0f},
+                          {std::nanf(""), defaultZoom},
+                          {1e-30f, 1.0f},
+                          {1e6f, CInstModule::kMaxZoom},
+                          {1e30f, CInstModule::kMaxZoom}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::vector<BYTE> bytes = record;
+        std::memcpy(&bytes[2], &c.stored, 4);
+        auto* loaded = Make<CInstModule>(TypeId::Module);
+        EXPECT_EQ(Load(bytes, [&](CArchive& ar) {
+                      short typeId = 0;
+                      ar >> typeId;
+                      loaded->LoadBin(ar, 80);
+                  }),
+                  0);
+        loaded->Evaluate();
+        EXPECT_EQ(loaded->GetZoom(), c.zoom);
+        auto* selector = dynamic_cast<CInstIndexSelector*>(loaded->FindComponentByType(TypeId::IndexSelector));
+        ASSERT_NE(selector, nullptr);
+        int x = 0, y = 0, width = 0, height = 0;
+        selector->GetRect(x, y, width, height, loaded->GetZoom());
+        EXPECT_EQ(x, int(199.0 * double(c.zoom)));
+        EXPECT_EQ(y, int(150.0 * double(c.zoom)));
+        EXPECT_GT(width, 0);
+        EXPECT_EQ(height, int(double(selector->GetHeight()) * double(c.zoom)));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "components/data/Logic.h"
+#include "model/TypeIds.h"
 #include "tests/components/data/ValueOpTestSupport.h"
 
 using namespace datatest;
@@ -16,12 +17,18 @@ using namespace datatest;
 namespace {
 
 const SPythonCase kFloatCompares[] = {
-    {316, "Float Greater", "a > b"}, {317, "Float Greater or Equal", "a >= b"}, {208, "Float Less", "a < b"},
-    {315, "Float Less or Equal To", "a <= b"}, {313, "Float Equals", "a == b"},
+    {TypeId::FloatGreater, "Float Greater", "a > b"},
+    {TypeId::FloatGreaterOrEqual, "Float Greater or Equal", "a >= b"},
+    {TypeId::FloatLess, "Float Less", "a < b"},
+    {TypeId::FloatLessOrEqual, "Float Less or Equal To", "a <= b"},
+    {TypeId::FloatEquals, "Float Equals", "a == b"},
 };
 const SPythonCase kIntCompares[] = {
-    {311, "Int Greater", "a > b"}, {312, "Int Greater or Equal", "a >= b"}, {309, "Int Less", "a < b"},
-    {310, "Int Less or Equal To", "a <= b"}, {95, "Int Equals", "a == b"},
+    {TypeId::IntGreater, "Int Greater", "a > b"},
+    {TypeId::IntGreaterOrEqual, "Int Greater or Equal", "a >= b"},
+    {TypeId::IntLess, "Int Less", "a < b"},
+    {TypeId::IntLessOrEqual, "Int Less or Equal To", "a <= b"},
+    {TypeId::IntEquals, "Int Equals", "a == b"},
 };
 
 const float kFloats[] = {0.0f, -0.0f, 0.1f, -1.0f, 1.0f, 3.4028235e38f, kInf, -kInf, std::nanf("")};
@@ -47,7 +54,7 @@ TEST_F(LogicTest, IntComparisonsMatchPython)
 // 0.3 (in double it is not); the next float above is not equal.
 TEST_F(LogicTest, FloatEqualsComparesTheSinglePrecisionSum)
 {
-    auto* equals = Make<CInstCompare>(313);
+    auto* equals = Make<CInstCompare>(TypeId::FloatEquals);
     Feed(equals, 0, CT_FLOAT)->m_float = 0.1f;
     Feed(equals, 0, CT_FLOAT)->m_float = 0.2f;
     CValueSource* in1 = Feed(equals, 1, CT_FLOAT);
@@ -70,7 +77,7 @@ TEST_F(LogicTest, StringEqualsComparesJoinedTexts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.in0.size() << " / " << c.in1.size() << " links");
-        auto* equals = Make<CInstCompare>(314);
+        auto* equals = Make<CInstCompare>(TypeId::StringEquals);
         EXPECT_EQ(std::string(equals->GetName()), "String Equals");
         for (const char* t : c.in0)
             Feed(equals, 0, CT_STRING)->m_text = t;
@@ -83,7 +90,7 @@ TEST_F(LogicTest, StringEqualsComparesJoinedTexts)
 // Comparisons ask input 0, then input 1, once each per request.
 TEST_F(LogicTest, ComparisonsReadInputZeroFirst)
 {
-    for (int typeId : {208, 95, 314}) {
+    for (int typeId : {TypeId::FloatLess, TypeId::IntEquals, TypeId::StringEquals}) {
         SCOPED_TRACE(typeId);
         auto* compare = Make<CInstCompare>(typeId);
         const int type = compare->GetInput(0)->GetTypeId();
@@ -104,11 +111,16 @@ TEST_F(LogicTest, BooleanLogicAsksInputOneOnlyWhenItMatters)
         bool in0, in1, result, asksIn1;
     };
     const Case cases[] = {
-        {440, "Boolean Or", false, false, false, true},  {440, "Boolean Or", false, true, true, true},
-        {440, "Boolean Or", true, false, true, false},   {440, "Boolean Or", true, true, true, false},
-        {439, "Boolean And", false, false, false, false}, {439, "Boolean And", false, true, false, false},
-        {439, "Boolean And", true, false, false, true},  {439, "Boolean And", true, true, true, true},
-        {256, "Not", false, false, true, false},         {256, "Not", true, false, false, false},
+        {TypeId::BooleanOr, "Boolean Or", false, false, false, true},
+        {TypeId::BooleanOr, "Boolean Or", false, true, true, true},
+        {TypeId::BooleanOr, "Boolean Or", true, false, true, false},
+        {TypeId::BooleanOr, "Boolean Or", true, true, true, false},
+        {TypeId::BooleanAnd, "Boolean And", false, false, false, false},
+        {TypeId::BooleanAnd, "Boolean And", false, true, false, false},
+        {TypeId::BooleanAnd, "Boolean And", true, false, false, true},
+        {TypeId::BooleanAnd, "Boolean And", true, true, true, true},
+        {TypeId::BooleanNot, "Not", false, false, true, false},
+        {TypeId::BooleanNot, "Not", true, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << " " << c.in0 << " " << c.in1);
@@ -126,14 +138,14 @@ TEST_F(LogicTest, BooleanLogicAsksInputOneOnlyWhenItMatters)
 // Unlinked inputs: Boolean reads false, so "Not" answers true and "Boolean Or" false.
 TEST_F(LogicTest, UnlinkedBooleanInputsReadFalse)
 {
-    EXPECT_TRUE(Make<CInstBooleanLogic>(256)->R2L_GetBoolean(NewRequestId(), 0));
-    EXPECT_FALSE(Make<CInstBooleanLogic>(440)->R2L_GetBoolean(NewRequestId(), 0));
+    EXPECT_TRUE(Make<CInstBooleanLogic>(TypeId::BooleanNot)->R2L_GetBoolean(NewRequestId(), 0));
+    EXPECT_FALSE(Make<CInstBooleanLogic>(TypeId::BooleanOr)->R2L_GetBoolean(NewRequestId(), 0));
 }
 
 // Float, Int and String requests reach the component converted by its output.
 TEST_F(LogicTest, OtherRequestsAreConvertedByTheOutput)
 {
-    auto* greater = Make<CInstCompare>(311);
+    auto* greater = Make<CInstCompare>(TypeId::IntGreater);
     CValueSource* in0 = Feed(greater, 0, CT_INT);
     Feed(greater, 1, CT_INT)->m_int = 4;
     CConnOut* out = greater->GetOutput(0);

@@ -266,7 +266,7 @@ struct BenchPanel {
     BenchPanel()
     {
         CInstModule* root = engine.m_pRootModule;
-        module = static_cast<CInstModule*>(root->CreateInst(&engine, root, 1, 0, 0));
+        module = static_cast<CInstModule*>(root->CreateInst(&engine, root, TypeId::Module, 0, 0));
         root->GetSchematic()->AddComponent(module);
         gui = static_cast<CInstModuleGui*>(Add(module->CreateInst(&engine, module, TypeId::ModuleGui, 0, 0)));
         gui->SetBodySizeValue(104, 77);

@@ -4,7 +4,6 @@
 // links are read.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "symbols/SymbolLibrary.h"
+#include "tests/components/stream/bus/BusTestSupport.h"
 #include "tests/components/stream/midi/MidiTestSupport.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 
@@ -288,15 +288,9 @@ TEST_F(BusExtractCompileTest, AStreamElementCompilesThroughTheBus)
     Connect(extract, 1, doubler, 0);
     Connect(doubler, 0, out, 0);
     FullCompile(out);
-    BYTE* data = out->GetSoundProcess()->GetData();
     ASSERT_EQ(extract->R2L_GetOffset(1), source->R2L_GetOffset(0));
     ASSERT_NE(source->R2L_GetOffset(0), 0) << "laid out through the bus";
-    const float in[4] = {1.0f, -2.5f, 3.25f, 1e6f};
-    std::memcpy(data + source->R2L_GetOffset(0), in, 16);
-    out->RunSampleRoutine(0);
-    const auto* cell = reinterpret_cast<const float*>(data + doubler->R2L_GetOffset(0));
-    for (int lane = 0; lane < 4; ++lane)
-        EXPECT_EQ(cell[lane], 2.0f * in[lane]) << lane;
+    bustest::ExpectDoubledThroughTheBus(out, source, doubler);
     EXPECT_EQ(extract->R2L_GetOffset(0), 0) << "an element the bus lacks reads the zero cell";
 }
 

@@ -17,6 +17,7 @@
 #include "code/LanguageRunner.h"
 #include "components/shared/CodeState.h"
 #include "components/stream/code/InstCode.h"
+#include "engine/AppSettings.h"
 #include "engine/SoundProcess.h"
 #include "gui_base/EditNotify.h"
 #include "gui_base/SchematicWndFace.h"
@@ -30,6 +31,7 @@
 #include "platform/graphics/Image.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/model/SettingsScope.h"
 #include "tests/support/TestSupport.h"
 #include "text_editor/ZVRichEdit.h"
 
@@ -549,4 +551,45 @@ TEST_F(CodeComponentTest, EditNoticeAndTextFromTheEditAction)
     code->UpdateSource();
     EXPECT_EQ(code->GetInputCount(), 2);
     EXPECT_EQ(code->GetCodeText(), RunEasyCode(code->GetSource()));
+}
+
+namespace {
+
+// Counts the rebuilds that reach the components of the module shown (a rebuild's re-evaluation
+// tells each of them AfterCompile).
+class CRebuildCounter : public CInstCustom {
+public:
+    using CInstCustom::CInstCustom;
+    int rebuilds = 0;
+    void AfterCompile() override { ++rebuilds; }
+};
+
+}  // namespace
+
+// "Compile as you type": every edit of the editor's text (the editor tells its owner after each
+// one) rebuilds the design once with the setting on, and not at all with it off; the source
+// compiles either way.
+TEST_F(CodeComponentTest, CompileAsYouTypeRebuildsOncePerEdit)
+{
+    modeltest::CSettingsScope settings;
+    engine.m_pCurrentModule = Root();
+    auto* counter = Add(new CRebuildCounter(&engine, Root(), laneSymbol.get(), 0, 0));
+    CInstCode* code = Make(TypeId::Code);
+    ASSERT_NE(code, nullptr);
+    code->SetSource("streamin x; streamout z; z = x;");
+    const char* const edits[] = {"streamin x; streamout z; z = x * 2;",
+                                 "streamin x; streamin y; streamout z; z = x * y;", "streamin x; streamout z; z = x;"};
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        GetAppSettings().m_compileAsYouType = on;
+        counter->rebuilds = 0;
+        for (const char* text : edits) {
+            code->GetEditor().SetText(text);
+            code->OnEditorUpdate(text);
+            EXPECT_EQ(std::string(code->GetSource()), text);
+            EXPECT_EQ(code->GetCodeText(), RunEasyCode(code->GetSource()));
+        }
+        EXPECT_EQ(counter->rebuilds, on ? 3 : 0);
+    }
+    engine.m_pCurrentModule = nullptr;
 }

@@ -16,6 +16,7 @@
 #include "model/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/Threads.h"
+#include "symbols/SymbolLibrary.h"
 #include "tests/components/stream/wave/WaveMemTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -344,6 +345,61 @@ TEST_F(GraphComponentsTest, FloatArrayContainer)
     damaged[2] = 0x10;
     EXPECT_THROW(modeltest::Load(damaged, [&](CArchive& ar) { loaded->LoadBinData(ar, 0); }), CArchiveException);
     EXPECT_EQ(loaded->GetCount(), 4);
+}
+
+// Evaluate (as a load ends) reads the index, clamped at 0, and sends the indexed cell's value
+// with a call id drawn for it; outside an engine it does nothing, and an index past the cells
+// sends nothing.
+TEST_F(GraphComponentsTest, FloatArrayEvaluateSendsTheIndexedCellOnlyInAnEngine)
+{
+    const std::vector<BYTE> record = modeltest::Store([](CArchive& ar) { ar << 2 << 5.0f << 6.0f; });
+    CInstFloatContainer lone(nullptr, nullptr, GetSymbol(TypeId::FloatContainer), 0, 0);
+    modeltest::Load(record, [&](CArchive& ar) { lone.LoadBinData(ar, 0); });
+    lone.Evaluate();
+    EXPECT_EQ(lone.R2L_GetFloat(0, 0), 0.0f) << "no engine: the cell is not read";
+
+    auto* fa = Make<CInstFloatContainer>(TypeId::FloatContainer);
+    ASSERT_NE(fa, nullptr);
+    modeltest::Load(record, [&](CArchive& ar) { fa->LoadBinData(ar, 0); });
+    CValueSource* index = Source(fa, 1, kInt);
+    modeltest::CRecorder* sink = Sink(fa, 0);
+    struct Case {
+        int index;
+        float value;  // answered afterwards
+        bool sends;
+    };
+    const Case cases[] = {{1, 6.0f, true}, {-3, 5.0f, true}, {2, 5.0f, false}, {1, 6.0f, true}, {1, 6.0f, true}};
+    int lastId = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        index->m_int = c.index;
+        sink->m_ids.clear();
+        const int before = engine.m_callId.load();
+        fa->Evaluate();
+        EXPECT_EQ(fa->R2L_GetFloat(0, 0), c.value);
+        ASSERT_EQ(sink->m_ids.size(), c.sends ? 1u : 0u);
+        if (c.sends) {
+            EXPECT_GE(sink->m_ids[0], before) << "a call id of its own";
+            EXPECT_NE(sink->m_ids[0], lastId);
+            lastId = sink->m_ids[0];
+        }
+    }
+}
+
+// All-equal values have no range to scale by: each becomes 0, never NaN, which would break every
+// display the graph feeds.
+TEST_F(GraphComponentsTest, NormOfEqualValuesGivesZeros)
+{
+    auto* norm = Make<CInstNorm>(TypeId::Norm);
+    ASSERT_NE(norm, nullptr);
+    CValueSource* source = Source(norm, 0);
+    const std::vector<std::vector<float>> graphs = {{7, 7, 7}, {-2.5f}, {0, 0}, {-1e6f, -1e6f, -1e6f}};
+    for (const std::vector<float>& g : graphs) {
+        SCOPED_TRACE(testing::Message() << g.size() << " times " << g[0]);
+        source->SetGraph(g);
+        Trigger(norm, 0);
+        EXPECT_EQ(Values(norm->R2L_GetGraph(0, 0)), std::vector<float>(g.size(), 0.0f));
+    }
 }
 
 namespace {

@@ -303,13 +303,16 @@ TEST_F(MidiComponentsTest, NoteEventSendsOnThenOffFromItsOwnThread)
     EXPECT_NE(log->ids[0], log->ids[1]);
 }
 
-TEST_F(MidiComponentsTest, NoteEventDeletedMidNoteSendsNothingMore)
+// A Note Event deleted while its notes sound ends them at once: its destructor wakes the
+// workers, each sends its note-off through the output, and the deletion waits for them.
+TEST_F(MidiComponentsTest, NoteEventDeletedMidNoteSendsItsNoteOffsAtOnce)
 {
     for (bool underEngineLock : {false, true}) {
         SCOPED_TRACE(underEngineLock);
         auto* ev = Make<CInstNoteEvent>(TypeId::NoteEvent);
         Feed(ev, 3, kIntPin)->m_int = 60000;  // a minute: only the deletion ends it
         Feed(ev, 1, kIntPin)->m_int = 70;
+        Feed(ev, 2, kIntPin)->m_int = 90;
         ev->Evaluate();
         CMidiLog* log = Watch(ev, 0);
         ev->L2R_TriggerId(NewRequestId(), 4);
@@ -319,11 +322,12 @@ TEST_F(MidiComponentsTest, NoteEventDeletedMidNoteSendsNothingMore)
         Schematic().RemoveComponent(ev);
         if (underEngineLock)
             EngineLock();
-        delete ev;  // wakes both workers and waits for them
+        delete ev;  // wakes both workers and waits for their note-offs
         if (underEngineLock)
             EngineUnlock();
-        const std::vector<std::string> onlyOns{"midi 144 0 70 0", "midi 144 0 70 0"};
-        EXPECT_EQ(log->Log(), onlyOns);
+        const std::vector<std::string> onsThenOffs{"midi 144 0 70 90", "midi 144 0 70 90", "midi 128 0 70 0",
+                                                   "midi 128 0 70 0"};
+        EXPECT_EQ(log->Log(), onsThenOffs);
     }
 }
 

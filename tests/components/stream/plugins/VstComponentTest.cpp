@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "components/stream/plugins/InstVstPlugin.h"
 #include "components/stream/plugins/VstComponents.h"
 #include "components/stream/plugins/VstParamInfo.h"
+#include "engine/AsioHost.h"
 #include "engine/EngineLock.h"
 #include "engine/SoundProcess.h"
 #include "gui_base/MouseMsg.h"
@@ -25,8 +27,11 @@
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
+#include "platform/audio/WavFileDriver.h"
+#include "runtime/InstAsioOut.h"
 #include "symbols/ConnType.h"
 #include "tests/components/stream/plugins/VstPluginTestSupport.h"
+#include "tests/engine/AsioTestSupport.h"
 #include "tests/model/ProtocolTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -106,6 +111,71 @@ TEST_F(VstComponentTest, ConnectorsFollowThePluginsChannelsAndMidi)
     EXPECT_EQ(plugin->GetHost(), nullptr);
     EXPECT_EQ(plugin->GetInputCount() + plugin->GetOutputCount(), 0);
     EXPECT_EQ(plugin->GetLabel(), CString("Load plugin..."));
+}
+
+// A device that starts at another rate reaches a loaded plug-in as a host changes rates: off,
+// the new rate, on; the time information the plug-in asks for follows. The device's stop
+// brings the engine's own rate back the same way; a notice without a change sends nothing.
+TEST_F(VstComponentTest, ThePluginFollowsTheEnginesRateWhenADeviceStartsAndStops)
+{
+    CStub stub;
+    ASSERT_NE(stub.Get(), nullptr);
+    CInstVstPlugin* plugin = MakePlugin();
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_EQ(plugin->LoadPlugin(kStubName.c_str()), 0);
+    ASSERT_EQ(GetSampleRate(), 44100.0);
+
+    zvtest::TempDir dir;
+    audio::WavFileConfig config;
+    config.sampleRate = 48000;
+    config.inputs = 0;
+    config.outputs = 2;
+    config.bufferSize = 256;
+    config.outputPath = dir.File("out.wav").c_str();
+    AsioInstallDrivers({audio::DriverEntry{
+        "WAV File", [config] { return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config)); }}});
+    auto* asio = MakeTyped<CInstASIOSoundOut>(TypeId::ASIOSoundOut);
+    ASSERT_NE(asio, nullptr);
+
+    // The calls of a rate change, with the rate the plug-in was sent.
+    auto rateCalls = [&] {
+        std::vector<std::vector<long long>> calls;
+        for (int k = 0; k < stub->callCount.load(); ++k) {
+            const SStubCall& c = stub->calls[k];
+            if (c.opcode == effMainsChanged || c.opcode == effSetSampleRate)
+                calls.push_back({c.opcode, c.value, (long long)c.opt});
+        }
+        return calls;
+    };
+    auto timeRate = [&] {
+        auto* time = reinterpret_cast<VstTimeInfo*>(stub->host(stub->effect, audioMasterGetTime, 0, 0, nullptr, 0.0f));
+        return time ? time->sampleRate : 0.0;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        double rate;
+        std::vector<std::vector<long long>> calls;
+    };
+    const Step steps[] = {
+        {"the device starts at 48000 Hz", [&] { ASSERT_TRUE(asio->SelectDevice(0)); }, 48000.0,
+         {{effMainsChanged, 0, 0}, {effSetSampleRate, 0, 48000}, {effMainsChanged, 1, 0}}},
+        {"a notice at the same rate", [&] { engine.NotifySampleRate(); }, 48000.0, {}},
+        {"the device stops", [&] { asio->DeselectDevice(0); }, 44100.0,
+         {{effMainsChanged, 0, 0}, {effSetSampleRate, 0, 44100}, {effMainsChanged, 1, 0}}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        stub.ClearCalls();
+        s.act();
+        EXPECT_EQ(GetSampleRate(), s.rate);
+        EXPECT_EQ(rateCalls(), s.calls);
+        EXPECT_EQ(plugin->GetHost()->GetSampleRate(), s.rate);
+        EXPECT_EQ(timeRate(), s.rate);
+        EXPECT_EQ(stub->host(stub->effect, audioMasterGetSampleRate, 0, 0, nullptr, 0.0f), VstIntPtr(s.rate));
+    }
+
+    asiotest::LeaveHostEmpty();
 }
 
 TEST_F(VstComponentTest, TheOutputComesOneBlockLateAndTheFirstBlockIsSilent)

@@ -25,6 +25,7 @@
 #include "platform/audio/WavFileDriver.h"
 #include "runtime/InstAsioIn.h"
 #include "runtime/InstAsioOut.h"
+#include "tests/engine/AsioTestSupport.h"
 
 namespace {
 
@@ -108,12 +109,7 @@ void BM_ThreeBandEqRealTime(benchmark::State& state)
             state.counters["realtime"] = wallSeconds > 0.0 ? audioSeconds / wallSeconds : 0.0;
             state.SetLabel("1000 blocks of 256 frames per iteration");
         }
-        EngineLock();
-        AsioShutdown();
-        EngineUnlock();
-        g_asioIn = nullptr;
-        g_asioOut = nullptr;
-        AsioInstallDrivers({});
+        asiotest::LeaveHostEmpty();
     }
     GetAppSettings().m_pluginsFolder = folder;
 }

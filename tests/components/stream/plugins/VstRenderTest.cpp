@@ -14,6 +14,7 @@
 #include "runtime/InstAsioIn.h"
 #include "runtime/InstAsioOut.h"
 #include "tests/components/stream/plugins/VstPluginTestSupport.h"
+#include "tests/engine/AsioTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace vst2;
@@ -28,13 +29,7 @@ protected:
     VstRenderTest() { engine.m_pCurrentModule = Root(); }
     ~VstRenderTest() override
     {
-        // The host belongs to the process: the test leaves it shut down and empty.
-        EngineLock();
-        AsioShutdown();
-        EngineUnlock();
-        g_asioIn = nullptr;
-        g_asioOut = nullptr;
-        AsioInstallDrivers({});
+        asiotest::LeaveHostEmpty();
     }
 
     // ASIO In and Out on a WAV-file driver of 256-frame blocks reading inPath (empty: no

@@ -10,6 +10,7 @@
 #include "runtime/InstAsioIn.h"
 #include "runtime/InstAsioOut.h"
 #include "tests/components/stream/presets/PresetTestSupport.h"
+#include "tests/engine/AsioTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace presettest;
@@ -33,13 +34,7 @@ class PresetSilenceTest : public PresetFixture {
 protected:
     ~PresetSilenceTest() override
     {
-        // The host belongs to the process: the test leaves it shut down and empty.
-        EngineLock();
-        AsioShutdown();
-        EngineUnlock();
-        g_asioIn = nullptr;
-        g_asioOut = nullptr;
-        AsioInstallDrivers({});
+        asiotest::LeaveHostEmpty();
     }
 };
 

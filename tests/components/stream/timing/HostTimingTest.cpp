@@ -17,6 +17,7 @@
 #include "runtime/InstAsioOut.h"
 #include "symbols/SymbolLibrary.h"
 #include "tests/components/stream/midi/MidiTestSupport.h"
+#include "tests/engine/AsioTestSupport.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -188,13 +189,7 @@ TEST_F(SamplePositionTest, FollowsTheAsioOutStartedAndThenStopped)
     asio->DeselectDevice(0);
     EXPECT_EQ(sp->GetPositionCell(), CellOf(engine.GetMainSoundProcess()));
     EXPECT_EQ(engine.GetMainSoundProcess(), own);
-    // The host belongs to the process: it is left shut down and empty.
-    EngineLock();
-    AsioShutdown();
-    EngineUnlock();
-    g_asioIn = nullptr;
-    g_asioOut = nullptr;
-    AsioInstallDrivers({});
+    asiotest::LeaveHostEmpty();
 }
 
 }  // namespace
