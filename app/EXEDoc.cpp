@@ -146,9 +146,11 @@ void CEXEDoc::LoadDocument(CArchive& ar)
     m_synth.FireAfterLoad();
     if (m_synth.m_redrawFreeze > 0)
         --m_synth.m_redrawFreeze;
-    PlaceOnPanel(m_zoom);
+    PlaceOnPanel(root->GetZoom());
 }
 
+// zoom: the root module's zoom as it took the document's, so that a damaged header's zoom (0,
+// NaN, 1e30) places the panel where the view draws it, never at an origin beyond any pixel.
 void CEXEDoc::PlaceOnPanel(float zoom)
 {
     if (!m_pTopModule || !m_synth.m_pRootModule)
@@ -163,7 +165,7 @@ void CEXEDoc::SetZoom(float factor)
     if (!m_pTopModule)
         return;
     m_synth.m_pRootModule->SetStoredZoom(factor * m_zoom);
-    PlaceOnPanel(factor * m_zoom);
+    PlaceOnPanel(m_synth.m_pRootModule->GetZoom());
 }
 
 // ----- device wiring -----

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -602,6 +603,43 @@ TEST_F(DocumentTest, DamagedStreamsLeaveAnEmptyDocumentAndAMessage)
         EXPECT_EQ(doc.GetEngine().m_loaded, 1);
         EXPECT_EQ(doc.GetEngine().m_compileSuppressed, 0);
         EXPECT_EQ(doc.GetEngine().m_redrawFreeze, 0);
+    }
+}
+
+// The header's zoom (a float after the window's width and height) places the panel: a damaged
+// one must place it where the view, which takes the zoom held to what a window shows, draws it.
+TEST_F(DocumentTest, AnyStoredHeaderZoomPlacesThePanelWithinReach)
+{
+    CMemFile whole;
+    WriteDocument(whole, "Zoomed", [](CSynth& engine, CInstModule* top) {
+        Place(engine, top, TypeId::MonoOutPin, 30, 2);
+    });
+    std::vector<BYTE> bytes(size_t(whole.GetLength()));
+    whole.Read(bytes.data(), UINT(bytes.size()));
+    const float zooms[] = {16.0f, 0.0f, std::nanf(""), 1e-30f, 1e6f, 1e30f, -5.0f};
+    for (float zoom : zooms) {
+        SCOPED_TRACE(zoom);
+        std::vector<BYTE> patched = bytes;
+        std::memcpy(&patched[8], &zoom, sizeof zoom);
+        CMemFile part;
+        part.Write(patched.data(), UINT(patched.size()));
+        part.SeekToBegin();
+        CEXEDoc& doc = Load(part);
+        ASSERT_NE(doc.GetTopModule(), nullptr);
+        CInstModule* root = doc.GetEngine().m_pRootModule;
+        const float viewZoom = root->GetZoom();
+        EXPECT_TRUE(std::isfinite(viewZoom));
+        EXPECT_LE(viewZoom, CInstModule::kMaxZoom);
+        float x = 0.0f, y = 0.0f;
+        root->GetScrollOrigin(x, y);
+        CInstModule* top = doc.GetTopModule();
+        // The origin is the top module's place at the zoom the view draws with.
+        EXPECT_FLOAT_EQ(x, (top->GetViewLeft() + float(top->GetGridX())) * viewZoom);
+        EXPECT_FLOAT_EQ(y, (top->GetViewTop() + float(top->GetGridY())) * viewZoom);
+        doc.SetZoom(0.5f);
+        root->GetScrollOrigin(x, y);
+        EXPECT_TRUE(std::isfinite(x) && std::isfinite(y));
+        EXPECT_FLOAT_EQ(x, (top->GetViewLeft() + float(top->GetGridX())) * root->GetZoom());
     }
 }
 
