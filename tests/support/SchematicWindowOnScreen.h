@@ -15,6 +15,7 @@
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
 #include "tests/support/TestSupport.h"
+#include "text_editor/CrystalTextView.h"
 
 namespace zvtest {
 
@@ -58,6 +59,41 @@ protected:
         CPoint p(x, y);
         window->ClientToScreen(&p);
         Xdo("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    }
+
+    // The screen point over the left part of the character at a text position of an open
+    // editor, half a line down.
+    static CPoint ScreenAt(CCrystalTextView& editor, CPoint position)
+    {
+        CPoint p = editor.TextToClient(position) + CSize(2, editor.GetLineHeight() / 2);
+        editor.ClientToScreen(&p);
+        return p;
+    }
+    static std::string XdoPoint(CPoint p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+    // The selection of an editor, "(x,y)-(x,y)", for comparisons that print well.
+    static std::string SelectionOf(CCrystalTextView& editor)
+    {
+        CPoint start, end;
+        editor.GetSelection(start, end);
+        return "(" + std::to_string(start.x) + "," + std::to_string(start.y) + ")-(" + std::to_string(end.x) + "," +
+               std::to_string(end.y) + ")";
+    }
+    // A person double-clicks the character at a text position of an open editor; true once the
+    // editor selected the word there (selection) and heard the release. The two clicks must come
+    // within the double-click time, which a loaded machine may stretch: then the pair is clicked
+    // again, after a pause that keeps it from pairing with the clicks before.
+    bool DoubleClickText(CCrystalTextView& editor, CPoint position, const std::string& selection)
+    {
+        // A press before the toolkit's layout pass would land at the wrong place in it.
+        if (!RunGuiUntil([&] { return editor.IsLaidOut(); }))
+            return false;
+        const CPoint p = ScreenAt(editor, position);
+        return RetryUntil(
+            [&] {
+                gui::App::RunUntil([] { return false; }, 600);
+                Xdo("mousemove --sync " + XdoPoint(p) + " click --repeat 2 --delay 60 1");
+            },
+            [&] { return !editor.IsDragSelecting() && SelectionOf(editor) == selection; }, 1500);
     }
 
     CSynth engine;
