@@ -1,6 +1,6 @@
 // A schematic window on the real display, as the player shows a module: the engine's top
-// module at zoom 8, editing off, in a frame of its own, laid out before a test clicks into it.
-// TWnd is the window class (a CSchematicWnd that records what the test needs).
+// module at zoom 8 (or another), editing off, in a frame of its own, laid out before a test
+// clicks into it. TWnd is the window class (a CSchematicWnd that records what the test needs).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,15 +23,16 @@ template <class TWnd>
 class SchematicWindowOnScreen : public ::testing::Test {
 protected:
     // Opens the frame captioned title at (100, 100) with the window filling its width x height
-    // client area; skips without a display or xdotool. Called from the test's SetUp.
-    void Open(const char* title, int width, int height)
+    // client area, the module shown at zoom (pixels per grid square); skips without a display
+    // or xdotool. Called from the test's SetUp.
+    void Open(const char* title, int width, int height, float zoom = 8.0f)
     {
         if (!GuiStarted())
             GTEST_SKIP() << "no display for the window layer";
         if (!HaveXdotool())
             GTEST_SKIP() << "no xdotool";
         root = engine.m_pRootModule;
-        root->SetZoom(8.0f);
+        root->SetZoom(zoom);
         root->SetScrollOrigin(0, 0);
         frame.reset(new gui::FrameWindow);
         ASSERT_TRUE(frame->Create(title, CRect(100, 100, 100 + width, 100 + height)));
@@ -41,8 +42,8 @@ protected:
         window->GetModifier().SetEngine(&engine);
         engine.m_pSchematicWnd = window.get();
         window->m_bAllowEdit = false;
-        // Laid out, not only shown: a click that comes before the toolkit's layout pass lands
-        // on the frame (ThreadSanitizer's slower run showed it).
+        // Laid out, not only shown: a press that comes before the toolkit's layout pass lands
+        // on the frame (ThreadSanitizer's slower run, and a loaded machine, showed it).
         ASSERT_TRUE(RunGuiUntil([&] { return window->IsLaidOut(); }));
     }
     void TearDown() override
