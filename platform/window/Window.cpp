@@ -4,6 +4,7 @@
 #include <wx/frame.h>
 #include <wx/graphics.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/textentry.h>
 #include <wx/timer.h>
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
@@ -468,6 +471,59 @@ UINT MouseFlags(const wxMouseEvent& e)
 
 namespace {
 
+// The press the window layer delivered last, for its own double-click rule (PressFor).
+struct SLastPress {
+    std::weak_ptr<Window*> target;  // the window that heard it (the capture owner, if any)
+    UINT down = 0;                  // its WM_xBUTTONDOWN
+    uint32_t time = 0;              // when it was made, in the display server's ms
+    wxPoint screen;
+    bool second = true;  // it ended a double click (or there was none): the next press starts anew
+};
+SLastPress g_lastPress;
+
+constexpr UINT kDoubleClickOffset = WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+
+bool IsPress(UINT msg)
+{
+    return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+}
+
+bool IsDoubleClick(UINT msg)
+{
+    return msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK;
+}
+
+// What a press (the toolkit's press or double click) is to the window that hears it: a
+// double click when the same window heard the previous press of the same button within the
+// double-click time and distance, and that press did not end a double click; else a press;
+// 0 for the toolkit's double click of a press already delivered.
+// The toolkit pairs presses per native window, while the capture hands its owner the presses
+// of whichever native window the display server gave them to: a host that lends the capture
+// to its child for a drag hears the first press of a double click from the child's window and
+// the second from its own, which the toolkit reported as two single presses.
+UINT PressFor(UINT msg, const std::shared_ptr<Window*>& target, const wxMouseEvent& e, const wxPoint& screen)
+{
+    const UINT down = IsDoubleClick(msg) ? msg - kDoubleClickOffset : msg;
+    // Events made inside the program carry no time: the clock stands in for the server's.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const uint32_t time = e.GetTimestamp() ? uint32_t(e.GetTimestamp())
+                                           : uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    const bool sameWindow = target && g_lastPress.target.lock() == target && g_lastPress.down == down;
+    if (IsDoubleClick(msg) && sameWindow && g_lastPress.time == time)
+        return 0;
+    static const uint32_t maxMs = [] {
+        const int ms = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+        return uint32_t(ms > 0 ? ms : 500);
+    }();
+    // Within the rectangle of the double-click metrics centred on the first press.
+    const int dx = std::max(1, GetSystemMetrics(SM_CXDOUBLECLK) / 2);
+    const int dy = std::max(1, GetSystemMetrics(SM_CYDOUBLECLK) / 2);
+    const bool second = !g_lastPress.second && sameWindow && time - g_lastPress.time <= maxMs &&
+                        std::abs(screen.x - g_lastPress.screen.x) <= dx && std::abs(screen.y - g_lastPress.screen.y) <= dy;
+    g_lastPress = SLastPress{target, down, time, screen, second};
+    return second ? down + kDoubleClickOffset : down;
+}
+
 UINT MouseMessage(wxEventType t)
 {
     if (t == wxEVT_LEFT_DOWN) return WM_LBUTTONDOWN;
@@ -502,7 +558,7 @@ void Canvas::OnMouse(wxMouseEvent& e)
     if (!impl)
         return;
     Window* w = impl->owner;
-    const UINT msg = MouseMessage(e.GetEventType());
+    UINT msg = MouseMessage(e.GetEventType());
     CPoint pt(e.GetX(), e.GetY());
     if (msg == WM_MOUSEMOVE) {
         // A move is reported where the pointer is now, read from the display server, not where
@@ -522,6 +578,11 @@ void Canvas::OnMouse(wxMouseEvent& e)
     }
     Canvas* canvas = w->Impl()->canvas;
     std::shared_ptr<Window*> self = w->Impl()->self;
+    if (IsPress(msg) || IsDoubleClick(msg)) {
+        msg = PressFor(msg, self, e, ClientToScreen(e.GetPosition()));
+        if (!msg)
+            return;
+    }
     NoteButtons(e.LeftIsDown(), e.MiddleIsDown(), e.RightIsDown());
     NoteModifiers(e.ShiftDown(), e.RawControlDown(), e.AltDown());
     NoteMouseWindow(w);

@@ -181,6 +181,9 @@ public:
     virtual void OnMouseMove(UINT flags, CPoint point) {}
     virtual void OnLButtonDown(UINT flags, CPoint point) {}
     virtual void OnLButtonUp(UINT flags, CPoint point) {}
+    // A double click comes as down, up, double click, up: the second of two presses of a
+    // button that the same window hears (the capture owner, if any) within the desktop's
+    // double-click time and distance, whichever native window they were pressed in.
     virtual void OnLButtonDblClk(UINT flags, CPoint point) {}
     virtual void OnRButtonDown(UINT flags, CPoint point) {}
     virtual void OnRButtonUp(UINT flags, CPoint point) {}

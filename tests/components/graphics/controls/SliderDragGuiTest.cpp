@@ -18,55 +18,38 @@
 #include "schematic_window/SchematicWnd.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
+#include "tests/support/SchematicWindowOnScreen.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using gui::App;
-using zvtest::RetryUntil;
 using zvtest::RunGuiUntil;
 
 const float kSliderZoom = 10.0f;
 
-class SliderDragGuiTest : public ::testing::Test {
+class SliderDragGuiTest : public zvtest::SchematicWindowOnScreen<CSchematicWnd> {
 protected:
     void SetUp() override
     {
-        if (!zvtest::GuiStarted())
-            GTEST_SKIP() << "no display for the window layer";
-        if (!zvtest::HaveXdotool())
-            GTEST_SKIP() << "no xdotool";
-        CInstModule* root = engine.m_pRootModule;
-        root->SetZoom(kSliderZoom);
-        root->SetScrollOrigin(0, 0);
+        // Laid out before anything is created on it: a press that came before the toolkit's
+        // layout pass, as one did on a loaded machine, landed on the frame, and the slider
+        // never took the capture.
+        Open("Slider", 400, 200, kSliderZoom);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         slider = dynamic_cast<CInstSlider*>(root->CreateInst(&engine, root, TypeId::Slider, 2, 2));
         ASSERT_NE(slider, nullptr);
         root->GetSchematic()->AddComponent(slider);
-        frame.reset(new gui::FrameWindow);
-        ASSERT_TRUE(frame->Create("Slider", CRect(100, 100, 500, 300)));
-        frame->ShowWindow(true);
-        window.reset(new CSchematicWnd);
-        ASSERT_TRUE(window->Create(frame.get(), CRect(0, 0, 400, 200), WS_CHILD | WS_VISIBLE, 1));
-        window->GetModifier().SetEngine(&engine);
-        engine.m_pSchematicWnd = window.get();
-        window->m_bAllowEdit = false;  // as the player runs it
         window->UpdateModuleView();
-        ASSERT_TRUE(RunGuiUntil([&] { return window->IsWindowVisible(); }));
         ready = true;
-        // The first moves into a window just shown may come before the display server has
-        // mapped it: moved again, by a pixel to and fro, until the window's pointer is there.
-        int k = 0;
-        ASSERT_TRUE(RetryUntil([&] { MoveTo(50 + k++ % 2, 120); }, [&] { return PointerAt(50, 120) || PointerAt(51, 120); }));
+        MoveTo(50, 120);
     }
     void TearDown() override
     {
         if (ready)
             zvtest::Xdo("mouseup 1");
-        gui::Window::ReleaseCapture();
-        engine.m_pSchematicWnd = nullptr;
-        window.reset();
-        if (frame)
-            frame->DestroyWindow();
+        SchematicWindowOnScreen::TearDown();
     }
     void MoveTo(int x, int y)
     {
@@ -74,18 +57,9 @@ protected:
         window->ClientToScreen(&p);
         zvtest::Xdo("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y));
     }
-    bool PointerAt(int x, int y)
-    {
-        CPoint p(x, y), now;
-        window->ClientToScreen(&p);
-        return gui::GetCursorPos(&now) && now == p;
-    }
 
     bool ready = false;
-    CSynth engine;
     CInstSlider* slider = nullptr;
-    std::unique_ptr<gui::FrameWindow> frame;
-    std::unique_ptr<CSchematicWnd> window;
 };
 
 }  // namespace

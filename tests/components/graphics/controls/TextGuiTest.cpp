@@ -150,6 +150,55 @@ TEST_F(TextGuiTest, ClickTypeAndTab)
     EXPECT_EQ(window->seen[1].oldText, "abc");
 }
 
+// The open editor as a person uses it: typing, a double click selecting a word, a drag
+// selecting across words, copy to the desktop's clipboard (read by xclip), a click placing the
+// cursor, paste and undo; the component follows every change and ends with the last text.
+TEST_F(TextGuiTest, MouseSelectionAndClipboardInTheOpenEditor)
+{
+    if (!zvtest::HaveXclip())
+        GTEST_SKIP() << "no xclip";
+    auto* text = Make<CInstText>(TypeId::Text, 2, 2);
+    window->UpdateModuleView();
+    App::RunUntil([] { return false; }, 100);
+    ClickAt(60, 60);
+    CZVMLRichEdit& editor = text->GetEditor().Editor();
+    ASSERT_TRUE(RunGuiUntil([&] { return text->IsEditorOpen() && editor.HasFocus(); }));
+    zvtest::Xdo("type --delay 30 'ab cd'");
+    zvtest::Xdo("key Return");
+    zvtest::Xdo("type --delay 30 'ef gh'");
+    ASSERT_TRUE(RunGuiUntil([&] { return std::string(text->GetText()) == "ab cd\r\nef gh"; }))
+        << std::string(text->GetText());
+
+    // A double click on "cd" selects the word.
+    EXPECT_TRUE(DoubleClickText(editor, CPoint(3, 0), "(3,0)-(5,0)")) << SelectionOf(editor);
+
+    // A drag from "f" to past "g" selects "f g".
+    zvtest::Xdo("mousemove --sync " + XdoPoint(ScreenAt(editor, CPoint(1, 1))) + " mousedown 1 mousemove --sync " +
+                XdoPoint(ScreenAt(editor, CPoint(4, 1))) + " mouseup 1");
+    EXPECT_TRUE(RunGuiUntil([&] { return !editor.IsDragSelecting() && SelectionOf(editor) == "(1,1)-(4,1)"; }))
+        << SelectionOf(editor);
+
+    zvtest::Xdo("key --clearmodifiers ctrl+c");
+    std::string copied;
+    EXPECT_TRUE(zvtest::RetryUntil([&] { copied = zvtest::XclipRead(); }, [&] { return copied == "f g"; })) << copied;
+
+    // A click after "cd" places the cursor there; the paste goes in, the undo takes it out.
+    zvtest::Xdo("mousemove --sync " + XdoPoint(ScreenAt(editor, CPoint(5, 0))) + " click 1");
+    EXPECT_TRUE(RunGuiUntil([&] { return !editor.IsDragSelecting() && SelectionOf(editor) == "(5,0)-(5,0)"; }))
+        << SelectionOf(editor);
+    zvtest::Xdo("key --clearmodifiers ctrl+v");
+    EXPECT_TRUE(RunGuiUntil([&] { return std::string(text->GetText()) == "ab cdf g\r\nef gh"; }))
+        << std::string(text->GetText());
+    zvtest::Xdo("key --clearmodifiers ctrl+z");
+    EXPECT_TRUE(RunGuiUntil([&] { return std::string(text->GetText()) == "ab cd\r\nef gh"; }))
+        << std::string(text->GetText());
+    EXPECT_TRUE(text->IsEditorOpen()) << "nothing of this ends the edit";
+
+    zvtest::Xdo("key Tab");
+    ASSERT_TRUE(RunGuiUntil([&] { return !window->seen.empty(); }));
+    EXPECT_EQ(window->seen[0].newText, "ab cd\r\nef gh");
+}
+
 // A worker sets the text of an open editor many times; the editor is loaded on the GUI thread
 // only and ends with the last text.
 TEST_F(TextGuiTest, TextFromAWorkerThread)

@@ -1,7 +1,7 @@
 // The Code component in the schematic window on a real display (Xvfb), as a designer meets
 // it: a click on the text area opens the code editor there, text typed with xdotool compiles
-// as it is typed and brings its connectors, Tab closes the editor with one notice; once
-// closed, the preview paints the source into the white text area.
+// as it is typed and brings its connectors, a double click selects a word, Tab closes the
+// editor with one notice; once closed, the preview paints the source into the white text area.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,6 +75,13 @@ TEST_F(CodeGuiTest, ClickTypeCompileAndTab)
     EXPECT_EQ(std::string(code->GetOutput(1)->GetLabel()), "z");
     ASSERT_NE(code->GetCodeUnit(), nullptr);
     EXPECT_FALSE(code->GetEditor().Editor().GetLineSpans().empty()) << "the editor coloured the text";
+
+    // Back at the start, a double click on "streamin" selects the word: nothing changes.
+    zvtest::Xdo("key Home");
+    CZVRichEdit& editor = code->GetEditor().Editor();
+    ASSERT_TRUE(RunGuiUntil([&] { return editor.GetCursorPos() == CPoint(0, 0); }));
+    EXPECT_TRUE(DoubleClickText(editor, CPoint(2, 0), "(0,0)-(8,0)")) << SelectionOf(editor);
+    EXPECT_EQ(std::string(code->GetSource()), typed);
 
     zvtest::Xdo("key Tab");
     ASSERT_TRUE(RunGuiUntil([&] { return !window->seen.empty(); }));

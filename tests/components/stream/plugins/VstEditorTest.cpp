@@ -1,8 +1,8 @@
 // The editor window of a hosted plug-in, on a real display: the stub built with an editor
-// makes an X11 window of one colour inside the window the host hands it. The dialog takes
-// the editor's size, the component its proportions and picture; the close box hides the
-// window and leaves the editor open; the component's end closes the editor before the
-// plug-in.
+// makes an X11 window of one colour inside the window the host hands it. The dialog opens the
+// editor, brings it to the top and asks its rectangle, in that order, and takes the editor's
+// size, the component its proportions and picture; the close box hides the window and leaves
+// the editor open; the component's end closes the editor before the plug-in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +41,16 @@ TEST_F(VstEditorTest, TheEditorOpensInTheDialogAndItsPictureSizesTheBody)
     CDlgVstGui* dialog = plugin->GetEditorDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->IsEditorOpen());
+    // The dialog opens the editor in its window, brings it to the top, then asks its
+    // rectangle; the editor calls after those (the picture's idle) may follow.
+    std::vector<long long> editorCalls;
+    for (const std::vector<long long>& call : stub.Calls())
+        if (call[0] >= effEditGetRect && call[0] <= effEditTop)
+            editorCalls.push_back(call[0]);
+    ASSERT_GE(editorCalls.size(), 3u);
+    EXPECT_EQ(std::vector<long long>(editorCalls.begin(), editorCalls.begin() + 3),
+              (std::vector<long long>{effEditOpen, effEditTop, effEditGetRect}));
+    EXPECT_EQ(std::count(editorCalls.begin(), editorCalls.end(), effEditOpen), 1);
     EXPECT_EQ(stub->editorOpens, 1);
     EXPECT_NE(stub->editorParent, 0u);
     EXPECT_NE(stub->editorWindow, 0u) << "the X server refused the editor's window: " << stub->editorError;
