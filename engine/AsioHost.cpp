@@ -545,6 +545,11 @@ audio::Driver* AsioGetOpenDriver()
     return g.driver;
 }
 
+int AsioGetDriverIndex()
+{
+    return g.started && g.loaded ? g.driverIndex : -1;
+}
+
 int IntPower(int base, int exponent)
 {
     if (exponent < 0) {

@@ -428,6 +428,102 @@ TEST_F(DocumentTest, JackFailuresAreShownOnceAndChoosingJackAgainPlays)
     EXPECT_FALSE(DriverRowChecked(0));
 }
 
+// A device chosen in the Audio menu that cannot be opened is said once and leaves the device
+// that played playing, its row ticked: the DirectSound "system" row on a 48000 Hz server while
+// JACK plays (the same JACK client plays on: its connections stay), the WAV-file driver while
+// JACK plays (the host holds one driver: JACK is started again), JACK while DirectSound plays.
+TEST_F(DocumentTest, ADeviceThatCannotBeOpenedLeavesTheOnePlayingPlaying)
+{
+    NEED_GUI();
+    zvtest::TempDir dir;
+    audio::JackConfig jack;
+    jack.clientName = "ZvDocumentSwitch";
+    audio::WavFileConfig brokenWav;
+    brokenWav.inputPath = dir.File("missing.wav").c_str();
+    {
+        zvtest::JackDummyServer server(48000, 256);
+        if (!server.Running())
+            GTEST_SKIP() << server.Why();
+        CStringArray devices;
+        CDXLMain::ListDevices(devices);
+        const int system = zvtest::FindRow(devices, "system");
+        ASSERT_GE(system, 0) << "PortAudio lists no JACK device";
+        AsioInstallDrivers({audio::DriverEntry{"JACK", [jack] { return std::unique_ptr<audio::Driver>(new audio::JackDriver(jack)); }},
+                            audio::DriverEntry{"WAV File", [brokenWav] {
+                                return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(brokenWav));
+                            }}});
+        CMemFile file;
+        WriteStereoDocument(file);
+        CMessageRecorder messages;
+        CEXEDoc& doc = Load(file);
+        ASSERT_EQ(messages.Count(), 0) << messages.Texts()[0].c_str();
+        ASSERT_EQ(g_audioDevice, AUDIO_ASIO);
+        audio::Driver* playing = AsioGetOpenDriver();
+        ASSERT_NE(playing, nullptr);
+
+        EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kDirectSoundCommand + UINT(system), nullptr));
+        EXPECT_EQ(messages.Texts(), std::vector<CString>{CString("CDirectSound::Error> CDXLMain::InitDirectSound> "
+                                                                 "Invalid Sample Rate\nThe device plays only at 44100 "
+                                                                 "Hz; the JACK server runs at 48000 Hz.")});
+        EXPECT_EQ(messages.Boxes()[0].title, CString("DirectSound"));
+        EXPECT_EQ(g_audioDevice, AUDIO_ASIO);
+        EXPECT_EQ(AsioGetOpenDriver(), playing);
+        EXPECT_TRUE(DriverRowChecked(0));
+        EXPECT_EQ(doc.GetDirectSoundOut()->GetSelected(), -1);
+        EXPECT_FALSE(CDXLMain::IsRunning());
+
+        EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kAsioCommand + 1, nullptr));
+        ASSERT_EQ(messages.Count(), 2);
+        EXPECT_EQ(messages.Boxes()[1].title, CString("WAV File"));
+        EXPECT_EQ(g_audioDevice, AUDIO_ASIO);
+        EXPECT_EQ(AsioGetDriverIndex(), 0);
+        EXPECT_TRUE(DriverRowChecked(0));
+        EXPECT_FALSE(DriverRowChecked(1));
+        EXPECT_EQ(doc.GetAsioIn()->GetSelected(), 0);
+        int rc = -1;
+        const std::string ports =
+            zvtest::RunCommand(std::string(zvtest::kBoundedJackTools) + "jack_lsp 2>/dev/null", &rc);
+        EXPECT_NE(ports.find("ZvDocumentSwitch:out_1"), std::string::npos) << ports;
+        // The design's pins still reach the driver's channels.
+        EXPECT_EQ(SourceOf(doc.GetAsioOut(), 0), doc.GetTopModule());
+        EXPECT_EQ(SourceOf(doc.GetAsioOut(), 1), doc.GetTopModule());
+        document.reset();
+        EngineLock();
+        AsioShutdown();
+        EngineUnlock();
+    }
+
+    // DirectSound plays on a 44100 Hz server; JACK is chosen with a server name that answers
+    // nothing.
+    zvtest::JackDummyServer server(44100, 256);
+    if (!server.Running())
+        GTEST_SKIP() << server.Why();
+    CStringArray devices;
+    CDXLMain::ListDevices(devices);
+    const int system = zvtest::FindRow(devices, "system");
+    ASSERT_GE(system, 0) << "PortAudio lists no JACK device";
+    jack.serverName = "zv-document-switch-no-such-server";
+    InstallJack(jack);
+    CMemFile file;
+    WriteStereoDocument(file);
+    CMessageRecorder messages;
+    CEXEDoc& doc = Load(file);
+    EXPECT_EQ(messages.Count(), 1);  // JACK at the start-up
+    EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kDirectSoundCommand + UINT(system), nullptr));
+    ASSERT_EQ(g_audioDevice, AUDIO_DIRECTSOUND);
+    EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kAsioCommand, nullptr));
+    ASSERT_EQ(messages.Count(), 2);
+    EXPECT_EQ(messages.Boxes()[1].title, CString("JACK"));
+    EXPECT_EQ(g_audioDevice, AUDIO_DIRECTSOUND);
+    EXPECT_TRUE(CDXLMain::IsRunning());
+    EXPECT_EQ(CDXLMain::GetDevice(), system);
+    EXPECT_TRUE(doc.GetDirectSoundOut()->IsSelected(system));
+    EXPECT_FALSE(DriverRowChecked(0));
+    // The stream stops before its server does.
+    document.reset();
+    EXPECT_FALSE(CDXLMain::IsRunning());
+}
+
 TEST_F(DocumentTest, WithDirectSoundAloneTheOutputsGoToTheDirectSoundOut)
 {
     NEED_GUI();
