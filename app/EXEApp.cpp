@@ -280,6 +280,13 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     gui::App::SetMainWindow(m_frame.get());
     m_frame->ActivateFrame();
     m_frame->UpdateWindow();
+    // A desktop start that found nothing to play through says so once, and how to get a
+    // device; an unattended render plays through the WAV-file driver by design.
+    if (!IsUnattended()) {
+        const CString silent = m_document->NoAudioDeviceText();
+        if (!silent.IsEmpty())
+            ShowMessageBox(silent, MB_OK | MB_ICONEXCLAMATION, "Audio");
+    }
     WatchRun();
     return true;
 }

@@ -524,6 +524,53 @@ TEST_F(DocumentTest, ADeviceThatCannotBeOpenedLeavesTheOnePlayingPlaying)
     EXPECT_FALSE(CDXLMain::IsRunning());
 }
 
+// With neither a JACK server nor a sound card the automatic choice plays through the WAV-file
+// driver, which on a desktop renders nothing: the start-up has a text for the user then (what
+// is missing and how to get a device), unless the driver keeps what it renders in a file or
+// the user has already been told why a device failed.
+TEST_F(DocumentTest, AStartWithNothingToHearHasATextThatSaysHowToGetADevice)
+{
+    NEED_GUI();
+    zvtest::TempDir dir;
+    struct Case {
+        const char* what;
+        std::string inputPath, outputPath;
+        bool told;
+    };
+    const Case cases[] = {
+        {"no output file", "", "", true},
+        {"an output file", "", dir.File("out.wav"), false},
+        {"a driver that failed (said already)", dir.File("missing.wav"), "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        audio::WavFileConfig config;
+        config.inputPath = c.inputPath.c_str();
+        config.outputPath = c.outputPath.c_str();
+        InstallWav(2, 2, config);
+        CMemFile file;
+        WriteStereoDocument(file);
+        CMessageRecorder messages;
+        CEXEDoc& doc = Load(file);
+        const CString text = doc.NoAudioDeviceText();
+        if (c.told) {
+            EXPECT_EQ(messages.Count(), 0);
+            for (const char* part : {"No audio device could be opened", "no JACK server is running",
+                                     "no sound card was found", "keeps nothing without an output file",
+                                     "start a JACK server", "choose JACK in the Audio menu"})
+                EXPECT_NE(text.Find(part), -1) << part << " not in: " << text.c_str();
+        } else {
+            EXPECT_TRUE(text.IsEmpty()) << text.c_str();
+        }
+        document.reset();
+    }
+    // A module without audio outputs needs no device.
+    InstallWav(2, 2);
+    CMemFile file;
+    WriteDocument(file, "", [](CSynth&, CInstModule*) {});
+    EXPECT_TRUE(Load(file).NoAudioDeviceText().IsEmpty());
+}
+
 TEST_F(DocumentTest, WithDirectSoundAloneTheOutputsGoToTheDirectSoundOut)
 {
     NEED_GUI();
