@@ -36,6 +36,7 @@
 #include "runtime/MidiDevices.h"
 #include "symbols/ConnType.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/engine/DirectSoundTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/GuiWait.h"
@@ -96,12 +97,17 @@ protected:
     DocumentTest() { g_audioDevice = AUDIO_NONE; }
     ~DocumentTest() override
     {
+        CloseDocument();
+        AsioInstallDrivers({});
+        g_audioDevice = AUDIO_NONE;
+    }
+    // The document goes, and the driver it left open with it.
+    void CloseDocument()
+    {
         document.reset();
         EngineLock();
         AsioShutdown();
         EngineUnlock();
-        AsioInstallDrivers({});
-        g_audioDevice = AUDIO_NONE;
     }
     void InstallWav(int inputs, int outputs, audio::WavFileConfig config = audio::WavFileConfig())
     {
@@ -116,6 +122,25 @@ protected:
         AsioInstallDrivers({audio::DriverEntry{"JACK", [config] {
             return std::unique_ptr<audio::Driver>(new audio::JackDriver(config));
         }}});
+    }
+    // The stereo document loaded on the WAV-file driver with these files and script (empty:
+    // none).
+    CEXEDoc& LoadStereoOnWav(const std::string& inputPath, const std::string& outputPath,
+                             const std::string& noteScript = "")
+    {
+        audio::WavFileConfig config;
+        config.inputPath = inputPath.c_str();
+        config.outputPath = outputPath.c_str();
+        config.noteScript = noteScript.c_str();
+        InstallWav(2, 2, config);
+        return LoadStereo();
+    }
+    // The stereo document loaded on the drivers installed.
+    CEXEDoc& LoadStereo()
+    {
+        CMemFile file;
+        WriteStereoDocument(file);
+        return Load(file);
     }
     // Whether the Audio menu's tick is on the driver row.
     bool DriverRowChecked(int row)
@@ -270,15 +295,8 @@ TEST_F(DocumentTest, AWavFileDriverThatCannotOpenIsShownOnceAndTriedAgainFromThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        audio::WavFileConfig config;
-        config.inputPath = c.inputPath.c_str();
-        config.outputPath = c.outputPath.c_str();
-        config.noteScript = c.noteScript.c_str();
-        InstallWav(2, 2, config);
-        CMemFile file;
-        WriteStereoDocument(file);
         CMessageRecorder messages;
-        CEXEDoc& doc = Load(file);
+        CEXEDoc& doc = LoadStereoOnWav(c.inputPath, c.outputPath, c.noteScript);
         ASSERT_EQ(messages.Count(), 1);
         if (c.message.empty())
             EXPECT_NE(messages.Texts()[0].Find("\"0.2 of 60\""), -1) << messages.Texts()[0].c_str();
@@ -378,10 +396,8 @@ TEST_F(DocumentTest, JackFailuresAreShownOnceAndChoosingJackAgainPlays)
         config.serverName = c.serverName;
         config.clientName = c.clientName;
         InstallJack(config);
-        CMemFile file;
-        WriteStereoDocument(file);
         CMessageRecorder messages;
-        CEXEDoc& doc = Load(file);
+        CEXEDoc& doc = LoadStereo();
         EXPECT_EQ(messages.Texts(), std::vector<CString>{CString(c.message.c_str())});
         EXPECT_EQ(g_audioDevice, AUDIO_NONE);
         EXPECT_EQ(doc.GetAsioOut()->GetSelected(), -1);
@@ -393,10 +409,8 @@ TEST_F(DocumentTest, JackFailuresAreShownOnceAndChoosingJackAgainPlays)
     audio::JackConfig config;
     config.clientName = "ZvDocumentTest";
     InstallJack(config);
-    CMemFile file;
-    WriteStereoDocument(file);
     CMessageRecorder messages;
-    CEXEDoc& doc = Load(file);
+    CEXEDoc& doc = LoadStereo();
     ASSERT_EQ(messages.Count(), 1);
     auto server = std::make_unique<zvtest::JackDummyServer>(48000, 256);
     if (!server->Running())
@@ -444,18 +458,14 @@ TEST_F(DocumentTest, ADeviceThatCannotBeOpenedLeavesTheOnePlayingPlaying)
         zvtest::JackDummyServer server(48000, 256);
         if (!server.Running())
             GTEST_SKIP() << server.Why();
-        CStringArray devices;
-        CDXLMain::ListDevices(devices);
-        const int system = zvtest::FindRow(devices, "system");
+        const int system = dstest::JackSystemRow();
         ASSERT_GE(system, 0) << "PortAudio lists no JACK device";
         AsioInstallDrivers({audio::DriverEntry{"JACK", [jack] { return std::unique_ptr<audio::Driver>(new audio::JackDriver(jack)); }},
                             audio::DriverEntry{"WAV File", [brokenWav] {
                                 return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(brokenWav));
                             }}});
-        CMemFile file;
-        WriteStereoDocument(file);
         CMessageRecorder messages;
-        CEXEDoc& doc = Load(file);
+        CEXEDoc& doc = LoadStereo();
         ASSERT_EQ(messages.Count(), 0) << messages.Texts()[0].c_str();
         ASSERT_EQ(g_audioDevice, AUDIO_ASIO);
         audio::Driver* playing = AsioGetOpenDriver();
@@ -487,10 +497,7 @@ TEST_F(DocumentTest, ADeviceThatCannotBeOpenedLeavesTheOnePlayingPlaying)
         // The design's pins still reach the driver's channels.
         EXPECT_EQ(SourceOf(doc.GetAsioOut(), 0), doc.GetTopModule());
         EXPECT_EQ(SourceOf(doc.GetAsioOut(), 1), doc.GetTopModule());
-        document.reset();
-        EngineLock();
-        AsioShutdown();
-        EngineUnlock();
+        CloseDocument();
     }
 
     // DirectSound plays on a 44100 Hz server; JACK is chosen with a server name that answers
@@ -498,16 +505,12 @@ TEST_F(DocumentTest, ADeviceThatCannotBeOpenedLeavesTheOnePlayingPlaying)
     zvtest::JackDummyServer server(44100, 256);
     if (!server.Running())
         GTEST_SKIP() << server.Why();
-    CStringArray devices;
-    CDXLMain::ListDevices(devices);
-    const int system = zvtest::FindRow(devices, "system");
+    const int system = dstest::JackSystemRow();
     ASSERT_GE(system, 0) << "PortAudio lists no JACK device";
     jack.serverName = "zv-document-switch-no-such-server";
     InstallJack(jack);
-    CMemFile file;
-    WriteStereoDocument(file);
     CMessageRecorder messages;
-    CEXEDoc& doc = Load(file);
+    CEXEDoc& doc = LoadStereo();
     EXPECT_EQ(messages.Count(), 1);  // JACK at the start-up
     EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kDirectSoundCommand + UINT(system), nullptr));
     ASSERT_EQ(g_audioDevice, AUDIO_DIRECTSOUND);
@@ -544,14 +547,8 @@ TEST_F(DocumentTest, AStartWithNothingToHearHasATextThatSaysHowToGetADevice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        audio::WavFileConfig config;
-        config.inputPath = c.inputPath.c_str();
-        config.outputPath = c.outputPath.c_str();
-        InstallWav(2, 2, config);
-        CMemFile file;
-        WriteStereoDocument(file);
         CMessageRecorder messages;
-        CEXEDoc& doc = Load(file);
+        CEXEDoc& doc = LoadStereoOnWav(c.inputPath, c.outputPath);
         const CString text = doc.NoAudioDeviceText();
         if (c.told) {
             EXPECT_EQ(messages.Count(), 0);
@@ -660,10 +657,7 @@ TEST_F(DocumentTest, ARunThatRendersPlaysThroughTheWavFileDriverListedFirst)
         ASSERT_NE(doc.GetAsioOut(), nullptr);
         EXPECT_EQ(g_audioDevice, c.playing);
         EXPECT_EQ(doc.GetDirectSoundOut()->IsSelected(0), c.directSoundSelected);
-        document.reset();
-        EngineLock();
-        AsioShutdown();
-        EngineUnlock();
+        CloseDocument();
     }
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
