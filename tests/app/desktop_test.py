@@ -873,9 +873,10 @@ class MessageBoxTest(DesktopTest):
              '"mod.vst", and a module is an entry whose name ends in ".zve".'),
         ]
         reference = self.reference_caption_width(APP) if WINDOW_MANAGER else None
-        for what, change, text in cases:
+        for k, (what, change, text) in enumerate(cases):
             with self.subTest(what):
-                program = program_with_archive(folder, "Unusable.player", change)
+                # A file of its own each: a player of a case that failed may still run it.
+                program = program_with_archive(folder, "Unusable.%d.player" % k, change)
                 player = self.run_player(program)
                 box = self.one_box(APP, player)
                 self.assertEqual(self.box_text(box, APP), APP + "\n\n" + text)
