@@ -965,6 +965,8 @@ class DeviceChoiceTest(DesktopTest):
         box = self.one_box("Audio", player)
         text = self.box_text(box, "Audio")
         self.box_shot(box, "no-audio-device")
+        # Its long lines wrap: the box stays well inside the screen (the 1280 pixels of ours).
+        self.assertLess(geometry(box)[2], 900, "the box's width")
         for part in ("No audio device could be opened", "no JACK server is running", "no sound card was found",
                      "keeps nothing without an output file", "start a JACK server", "choose JACK in the Audio menu"):
             self.assertIn(part, text)
