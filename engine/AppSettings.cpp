@@ -308,7 +308,7 @@ CString ReadInstallFolder()
     registry.SetRoot(HKEY_LOCAL_MACHINE);
     if (registry.OpenKey(kInstallKey, FALSE, TRUE))
         return registry.ReadString("Install Folder", CString());
-    ShowMessageBox("The install folder could not be found. Try re-installing the software");
+    ShowMessageBox("The install folder could not be found. Try re-installing the software", MB_OK | MB_ICONERROR);
     return CString();
 }
 
