@@ -12,6 +12,7 @@
 #include "app/DlgVstSelect.h"
 #include "app/ExportDialogs.h"
 #include "app/MainFrame.h"
+#include "engine/AppSettings.h"
 #include "engine/AsioHost.h"
 #include "engine/BitmapStore.h"
 #include "engine/DirectSoundStream.h"
@@ -26,6 +27,7 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
 #include "platform/Threads.h"
 #include "platform/audio/CallbackTimes.h"
 #include "platform/audio/WavFileDriver.h"
@@ -216,9 +218,15 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     // A file-size limit (ulimit -f) then fails a write as a full disk does, and is reported,
     // instead of ending the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
-    // A run that renders by itself has nobody at the screen: from here on no box waits.
+    // A run that renders by itself has nobody at the screen: from here on no box waits. The
+    // settings read to know it may refuse some (a value or a file too long): what they say is
+    // held until it is known whether anybody watches, and on a desktop until the toolkit runs
+    // and the settings record is read too, so that every refusal of the start shows in one box.
+    HoldRefusedSettings();
     m_renderConfig = audio::ReadWavFileSettings();
     SetUnattended(m_renderConfig.renderFrames > 0);
+    if (IsUnattended())
+        ReleaseRefusedSettings();
     // The appended module is read before any window exists. An unattended run reads it first,
     // so that a program without one ends at once, display or not (its messages go to the
     // standard error).
@@ -230,10 +238,13 @@ bool CEXEApp::InitInstance(int argc, char** argv)
         }
     }
     if (!gui::App::Start(argc, argv)) {
+        ReleaseRefusedSettings();
         std::fprintf(stderr, "The player needs a display (set DISPLAY, or run it under Xvfb).\n");
         return false;
     }
     WatchCloseRequests();
+    GetAppSettings();
+    ReleaseRefusedSettings();
     // Otherwise the toolkit runs already, so the reader's messages ("Invalid signature",
     // "Nothing to do") are boxes the user sees.
     if (!IsUnattended())
@@ -266,6 +277,13 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     gui::App::SetMainWindow(m_frame.get());
     m_frame->ActivateFrame();
     m_frame->UpdateWindow();
+    // A desktop start that found nothing to play through says so once, and how to get a
+    // device; an unattended render plays through the WAV-file driver by design.
+    if (!IsUnattended()) {
+        const CString silent = m_document->NoAudioDeviceText();
+        if (!silent.IsEmpty())
+            ShowMessageBox(silent, MB_OK | MB_ICONEXCLAMATION, "Audio");
+    }
     WatchRun();
     return true;
 }

@@ -179,8 +179,9 @@ CInstDeviceList* CEXEDoc::MakeDevice(int typeId, int x, int y, bool select)
         delete made;
         return nullptr;
     }
-    if (select && device->GetRowCount() > 0)
-        device->SelectDevice(0);
+    if (select && device->GetRowCount() > 0 && !device->SelectDevice(0) && typeId != TypeId::MidiIn &&
+        typeId != TypeId::MidiOut)
+        m_audioDeviceRefused = true;
     root->GetSchematic()->AddComponent(device);
     return device;
 }
@@ -419,6 +420,30 @@ void CEXEDoc::UpdateMidiOutItem(int index, gui::CommandUI* ui)
                                   ? m_synth.m_pMidiOutByDevice[index]
                                   : nullptr;
     CheckHeldRow(ui, holder, index);
+}
+
+// ----- a start without audio -----
+
+CString CEXEDoc::NoAudioDeviceText() const
+{
+    if ((!m_pAsioOut && !m_pDirectSoundOut) || m_audioDeviceRefused ||
+        GetAppSettings().m_outputDevice != audio::kOutputAutomatic)
+        return CString();
+    // The automatic choice lists the WAV-file driver first only when no JACK server answers.
+    CStringArray drivers;
+    AsioListDrivers(drivers);
+    const bool noJack = drivers.GetSize() == 0 || drivers[0] != "JACK";
+    const bool noCard = !m_pDirectSoundOut || m_pDirectSoundOut->GetRowCount() == 0;
+    auto* wav = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+    const bool wavKeepsNothing = g_audioDevice == AUDIO_ASIO && wav && wav->OutputPath().IsEmpty();
+    if (!noJack || !noCard || !(g_audioDevice == AUDIO_NONE || wavKeepsNothing))
+        return CString();
+    return CString("No audio device could be opened: no JACK server is running and no sound card was found, so "
+                   "the player plays nothing") +
+           (wavKeepsNothing ? " (the WAV File driver, ticked in their place, keeps nothing without an output file)"
+                            : "") +
+           ".\n\nTo hear it, start a JACK server (for example \"jackd -d alsa\", or with QjackCtl), then choose "
+           "JACK in the Audio menu. A sound card the system has is listed in the Audio menu too.";
 }
 
 // ----- title and panel -----

@@ -76,6 +76,14 @@ public:
     // checked when the row is selected). False for commands that are not device commands.
     bool OnCmdMsg(UINT id, gui::CommandUI* ui);
 
+    // Why the start-up left nothing to hear, with how to get an audio device, when it chose
+    // the devices itself ("Output Device" automatic), found neither a JACK server nor a sound
+    // card, and reported no device that failed: nothing plays, or only the WAV-file driver,
+    // which on a desktop renders nothing and, without an output file, keeps nothing. Empty
+    // otherwise (also for a module without audio outputs). For a desktop start only: an
+    // unattended render plays through the WAV-file driver by design.
+    CString NoAudioDeviceText() const;
+
     // The title: the stored name, or kDefaultTitle when it is empty.
     CString GetTitle() const;
     // No top module, or a top module without a Module GUI.
@@ -118,4 +126,6 @@ private:
     CInstDeviceList* m_pAsioIn = nullptr;
     CInstDeviceList* m_pMidiOut = nullptr;
     CInstDeviceList* m_pMidiIn = nullptr;
+    // An audio device chosen by the wiring could not be opened (the user has been told why).
+    bool m_audioDeviceRefused = false;
 };

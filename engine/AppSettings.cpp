@@ -94,6 +94,16 @@ DWORD CRegistry::GetValueType(const CString& name)
     return type;
 }
 
+CString CRegistry::GetValueFile(const CString& name)
+{
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    CString file;
+    if (!SettingsQueryValue(m_hRoot, m_strKey, name, &type, &data, &file))
+        return CString();
+    return file;
+}
+
 int CRegistry::ReadInt(const CString& name, int defaultValue)
 {
     std::vector<BYTE> data;
@@ -252,6 +262,8 @@ void CAppSettings::Load()
     if (!registry.OpenKey(kSettingsKey, FALSE, FALSE))
         return;
     m_windowPlacementValid = LoadWindowPosition(&m_windowPlacement);
+    // Texts the record cannot hold, said together once the record is read.
+    std::vector<CString> refused;
     for (const StoredSetting& setting : kStoredSettings) {
         const CString name(setting.name);
         if (auto p = std::get_if<int CAppSettings::*>(&setting.member)) {
@@ -272,14 +284,14 @@ void CAppSettings::Load()
             // folder): it keeps the default, and the user learns why.
             if (registry.m_lastError == kErrorMoreData &&
                 (registry.GetValueType(name) == REG_SZ || registry.GetValueType(name) == REG_EXPAND_SZ))
-                ShowMessageBox(FormatString("The setting \"%s\" under [HKEY_CURRENT_USER\\%s] is longer than %d "
-                                            "characters, the most the settings record holds: it keeps its default "
-                                            "\"%s\".",
-                                            setting.name, kSettingsKey, int(kStringBufferBytes) - 1,
-                                            (this->**p).c_str()),
-                               MB_ICONEXCLAMATION, "Settings");
+                refused.push_back(FormatString("The setting \"%s\" under [HKEY_CURRENT_USER\\%s] in %s is longer "
+                                               "than %d characters, the most the settings record holds: it keeps its "
+                                               "default \"%s\".",
+                                               setting.name, kSettingsKey, registry.GetValueFile(name).c_str(),
+                                               int(kStringBufferBytes) - 1, (this->**p).c_str()));
         }
     }
+    ReportRefusedSettings(refused);
 }
 
 CAppSettings& GetAppSettings()
@@ -296,7 +308,7 @@ CString ReadInstallFolder()
     registry.SetRoot(HKEY_LOCAL_MACHINE);
     if (registry.OpenKey(kInstallKey, FALSE, TRUE))
         return registry.ReadString("Install Folder", CString());
-    ShowMessageBox("The install folder could not be found. Try re-installing the software");
+    ShowMessageBox("The install folder could not be found. Try re-installing the software", MB_OK | MB_ICONERROR);
     return CString();
 }
 

@@ -41,6 +41,8 @@ public:
 
     // Type of the value under the remembered key (REG_DWORD, REG_SZ, ...); 0 when missing.
     DWORD GetValueType(const CString& name);
+    // The settings file that holds the value under the remembered key; empty when missing.
+    CString GetValueFile(const CString& name);
     // REG_DWORD values.
     int ReadInt(const CString& name, int defaultValue);
     // A REG_DWORD value as the 4-byte number stored (callers treat non-zero as true).

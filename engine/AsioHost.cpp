@@ -300,13 +300,13 @@ int AsioInit(int index)
     if (driver->GetChannels(&inputs, &outputs) != audio::kOk) {
         // The previous driver's counts would ask this one for channels it may not have.
         g.driverInputs = g.driverOutputs = 0;
-        ShowMessageBox("getChannels failed", MB_OK, "Error");
+        ShowMessageBox("getChannels failed", MB_OK | MB_ICONERROR, "Error");
     } else {
         g.driverInputs = inputs < 0 ? 0 : inputs > kMaxChannels ? kMaxChannels : inputs;
         g.driverOutputs = outputs < 0 ? 0 : outputs > kMaxChannels ? kMaxChannels : outputs;
         int minSize = 0, maxSize = 0, preferred = 0, granularity = 0;
         if (driver->GetBufferSize(&minSize, &maxSize, &preferred, &granularity) != audio::kOk) {
-            ShowMessageBox("getBufferSize failed", MB_OK, "Error");
+            ShowMessageBox("getBufferSize failed", MB_OK | MB_ICONERROR, "Error");
         } else {
             g.minSize = minSize;
             g.maxSize = maxSize;
@@ -319,7 +319,7 @@ int AsioInit(int index)
         }
     }
     if (AsioCreateBuffers() != 0) {
-        ShowMessageBox("", MB_OK, "Failed to create buffers");
+        ShowMessageBox("", MB_OK | MB_ICONERROR, "Failed to create buffers");
         // A driver that cannot start without buffers has been reported already.
         g.failureShown = true;
     }
@@ -543,6 +543,11 @@ int AsioGetBufferGranularity() { return g.granularity.load(); }
 audio::Driver* AsioGetOpenDriver()
 {
     return g.driver;
+}
+
+int AsioGetDriverIndex()
+{
+    return g.started && g.loaded ? g.driverIndex : -1;
 }
 
 int IntPower(int base, int exponent)

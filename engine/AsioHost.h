@@ -96,6 +96,8 @@ int AsioGetMaxBufferSize();
 int AsioGetBufferGranularity();
 // The open driver object, or null: a headless run reaches the WAV-file driver through it.
 audio::Driver* AsioGetOpenDriver();
+// The index in the driver list of the driver the host started, or -1.
+int AsioGetDriverIndex();
 
 // base ^ exponent by repeated squaring in 32-bit arithmetic (overflow wraps); a negative
 // exponent gives 1 / base ^ -exponent in integer division.

@@ -18,6 +18,12 @@ audio::PaOutputStream& Stream()
     return stream;
 }
 
+// The row of the device the stream plays on, while it is open; -1 otherwise.
+int g_dsDevice = -1;
+
+// The caption of the stream's message boxes.
+const char* const kCaption = "DirectSound";
+
 // The texts of the interface's error numbers, from -10000 upwards.
 const char* const kErrorTexts[] = {
     "hError",
@@ -55,9 +61,17 @@ bool CDXLMain::InitDirectSound(int device)
         return true;
     const audio::PaResult result =
         Stream().Open(device, kSampleRate, kChannels, kFramesPerBuffer, &CDXLMain::StreamCallback, nullptr);
-    if (!result.Ok())
+    if (!result.Ok()) {
         ReportError("CDXLMain::InitDirectSound> ", result);
-    return result.Ok();
+        return false;
+    }
+    g_dsDevice = device;
+    return true;
+}
+
+int CDXLMain::GetDevice()
+{
+    return Stream().IsOpen() ? g_dsDevice : -1;
 }
 
 void CDXLMain::StopDirectSound()
@@ -71,7 +85,7 @@ void CDXLMain::StopDirectSound()
         result = Stream().Close();
     }
     if (!result.Ok())
-        ShowMessageBox("CDXLMain::StopDirectSound> error");
+        ShowMessageBox("CDXLMain::StopDirectSound> error", MB_OK | MB_ICONERROR, kCaption);
 }
 
 bool CDXLMain::CheckStream()
@@ -82,8 +96,7 @@ bool CDXLMain::CheckStream()
     Stream().Abandon();
     if (CSynth* owner = g_dsEngine.load())
         owner->StopDirectSoundOutput(true);
-    ShowMessageBox(FormatString("The audio device \"%s\" stopped.", device.c_str()), MB_OK | MB_ICONERROR,
-                   "DirectSound");
+    ShowMessageBox(FormatString("The audio device \"%s\" stopped.", device.c_str()), MB_OK | MB_ICONERROR, kCaption);
     return true;
 }
 
@@ -132,7 +145,12 @@ void CDXLMain::ReportError(const CString& prefix, const audio::PaResult& result)
     CString text = ErrorText(result.number);
     if (text.IsEmpty())
         text = result.text;
-    ShowMessageBox(FormatString("CDirectSound::Error> %s", (prefix + text).c_str()));
+    text = FormatString("CDirectSound::Error> %s", (prefix + text).c_str());
+    // The interface's error names no cause a user can act on: the stream layer's sentence
+    // does, on a line of its own.
+    if (!result.why.IsEmpty())
+        text += "\n" + result.why;
+    ShowMessageBox(text, MB_OK | MB_ICONERROR, kCaption);
 }
 
 void CDXLMain::StreamCallback(short* out, int frames, void*)

@@ -44,9 +44,13 @@ public:
     static void ListDevices(CStringArray& names);
     // Opens and starts the stream on the output device of row `device` of ListDevices.
     // Nothing while a stream runs (a device change stops first). A failure is reported as
-    // "CDirectSound::Error> CDXLMain::InitDirectSound> " and the error's text, and leaves no
-    // stream; a later start tries again. True when a stream runs afterwards.
+    // "CDirectSound::Error> CDXLMain::InitDirectSound> " and the error's text, followed on a
+    // line of its own by why, when the stream layer can tell ("The device plays only at
+    // 44100 Hz; the JACK server runs at 48000 Hz."), and leaves no stream; a later start
+    // tries again. True when a stream runs afterwards.
     static bool InitDirectSound(int device);
+    // The row of the device the stream plays on; -1 while no stream runs.
+    static int GetDevice();
     // Stops and closes the running stream (a buffer in progress finishes first); a failed
     // close shows "CDXLMain::StopDirectSound> error". Nothing when none runs.
     static void StopDirectSound();
@@ -72,7 +76,8 @@ public:
     // Rate", ...); empty for a number it has no text for.
     static CString ErrorText(int number);
     // Shows "CDirectSound::Error> " + prefix + the error's text (the library's own text for
-    // an error the interface has no number for).
+    // an error the interface has no number for), and the stream layer's reason below it; the
+    // box is captioned "DirectSound", with the error icon.
     static void ReportError(const CString& prefix, const audio::PaResult& result);
 
     // Library thread: one buffer of `frames` frames at out. With an owning engine its

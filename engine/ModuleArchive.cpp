@@ -45,6 +45,31 @@ const CArchiveEntry& EntryAt(const CArchiveEntry* entries, int count, int k)
     return entries[k];
 }
 
+// What the user hears of an archive whose entries are all of other kinds (a plug-in's
+// "mod.vst"): their names (the first five, each cut at 60 characters) and what a module's
+// name is. Empty when an entry is named as a module (its bytes could not be read: the file
+// changed meanwhile).
+CString NoModuleText(const CArchiveEntry* entries, int count)
+{
+    const int kNamesShown = 5;
+    const int kNameChars = 60;
+    CString names;
+    for (int k = 0; k < count; ++k) {
+        if (IsModuleEntryName(entries[k].m_strName))
+            return CString();
+        if (k >= kNamesShown)
+            continue;
+        const CString& name = entries[k].m_strName;
+        names += (k > 0 ? ", \"" : "\"") +
+                 (name.GetLength() > kNameChars ? name.Left(kNameChars - 3) + "..." : name) + "\"";
+    }
+    if (count > kNamesShown)
+        names += FormatString(" and %d more", count - kNamesShown);
+    return FormatString("The program holds no module the player can use: the archive appended to it holds %s "
+                        "%s, and a module is an entry whose name ends in \".zve\".",
+                        count == 1 ? "one entry," : FormatString("%d entries,", count).c_str(), names.c_str());
+}
+
 void WriteInt32(CFile* file, LONG value)
 {
     const DWORD v = DWORD(value);
@@ -83,12 +108,18 @@ std::vector<CMemFile*> CEXEArchive::Open(const CString& path)
     const int code = ReadDirectory(path);
     // A damaged directory is as unusable as a missing trailer: the user hears the same.
     if (code == ARCHIVE_BAD_SIGNATURE || code == ARCHIVE_BAD_DIRECTORY)
-        ShowMessageBox("Invalid signature");
+        ShowMessageBox("Invalid signature", MB_OK | MB_ICONERROR);
     else if (code == ARCHIVE_NOTHING_TO_DO)
-        ShowMessageBox("Nothing to do");
+        ShowMessageBox("Nothing to do", MB_OK | MB_ICONERROR);
     m_strPath = path;
     ExtractAll();  // a bad file fails again there and extracts nothing
     m_bRead = true;
+    // Entries of other kinds only: the player would otherwise start empty without a word.
+    if (code == ARCHIVE_OK && m_moduleFiles.empty()) {
+        const CString text = NoModuleText(m_entries, m_nCount);
+        if (!text.IsEmpty())
+            ShowMessageBox(text, MB_OK | MB_ICONERROR);
+    }
     return m_moduleFiles;
 }
 

@@ -56,7 +56,8 @@ public:
 
     // The module memory files of the archive appended to the file at path, the last ".zve"
     // entry of the directory first; empty when there is none. Shows "Invalid signature" when
-    // the file carries no valid archive and "Nothing to do" when it holds no entries. The
+    // the file carries no valid archive, "Nothing to do" when it holds no entries, and the
+    // names of its entries when none is a module (each box with the error icon). The
     // caller owns the memory files; opening the same path again on this reader answers the
     // same files without reading the file again.
     std::vector<CMemFile*> Open(const CString& path);

@@ -400,25 +400,32 @@ void CSynth::UseAsio(bool fromInput)
     if (!m_pAsioIn && !m_pAsioOut)
         return;
     CEngineLockGuard lock;
-    if (g_audioDevice == AUDIO_DIRECTSOUND) {
-        CDXLMain::StopDirectSound();
-        g_audioDevice = AUDIO_NONE;
-        if (CInstDeviceList* list = DeviceListOf(m_pDirectSoundOutCode))
-            list->ClearDeviceSelection();
-    }
-    if (g_audioDevice == AUDIO_ASIO)
-        StopAsioNoLock();
-    if (g_audioDevice != AUDIO_NONE)
-        return;
     const bool input = fromInput && m_pAsioIn;
     const int row = AsioComponentRow(input);
-    if (row < 0)
+    if (row < 0) {
+        // Nothing chosen: nothing plays.
+        StopDirectSoundOutput(true);
+        StopAsioOutput(false);
         return;
-    StartAsioDriver(row);
-    if (g_audioDevice != AUDIO_ASIO)
+    }
+    // What plays keeps playing until the driver chosen has started: one that cannot be opened
+    // (the host says why) leaves the device that played playing, its row selected. The host
+    // holds one driver at a time, so a driver that played is stopped for the one chosen and
+    // started again when that one fails; a DirectSound stream plays on beside the start.
+    const int previous = AsioGetDriverIndex();
+    int started = StartAsioDriver(row) ? row : -1;
+    if (started < 0 && previous >= 0 && previous != row && StartAsioDriver(previous))
+        started = previous;
+    if (started < 0)
         return;
-    // The other component takes the same driver and its channels.
-    if (fromInput) {
+    if (started != row) {
+        // The driver that played again: both components take it back, with its channels.
+        if (m_pAsioOut)
+            m_pAsioOut->SetDriver(started);
+        if (m_pAsioIn)
+            m_pAsioIn->SetDriver(started);
+    } else if (fromInput) {
+        // The other component takes the same driver and its channels.
         if (m_pAsioOut)
             m_pAsioOut->SetDriver(row);
     } else if (m_pAsioIn) {
@@ -426,29 +433,36 @@ void CSynth::UseAsio(bool fromInput)
     }
 }
 
-void CSynth::StartAsioDriver(int driverIndex)
+bool CSynth::StartAsioDriver(int driverIndex)
 {
     if (driverIndex < 0)
-        return;
+        return false;
     CEngineLockGuard lock;
     if (g_audioDevice == AUDIO_ASIO)
         StopAsioNoLock();
-    if (g_audioDevice != AUDIO_NONE)
-        return;
     g_asioIn = m_pAsioIn;
     g_asioOut = m_pAsioOut;
     if (!AsioStartEngine(driverIndex, 2, 32, nullptr)) {
-        // Not opened (the host has said why): nothing plays, and the ASIO components give up
-        // their rows, so that no driver shows as in use and choosing one again tries again.
+        // Not opened (the host has said why): the ASIO components give up their rows, so that
+        // no driver shows as in use and choosing one again tries again.
         g_asioIn = nullptr;
         g_asioOut = nullptr;
         if (m_pAsioIn)
             m_pAsioIn->ClearDriverRow();
         if (m_pAsioOut)
             m_pAsioOut->ClearDriverRow();
-        return;
+        return false;
     }
+    // A DirectSound stream that played until now goes (its buffers are silent from here on),
+    // and its device is no longer in use.
+    const bool streamPlayed = g_audioDevice == AUDIO_DIRECTSOUND;
     g_audioDevice = AUDIO_ASIO;
+    if (streamPlayed) {
+        CDXLMain::StopDirectSound();
+        if (CInstDeviceList* list = DeviceListOf(m_pDirectSoundOutCode))
+            list->ClearDeviceSelection();
+    }
+    return true;
 }
 
 void CSynth::StopAsioOutput(bool deselect)
@@ -474,21 +488,23 @@ int CSynth::ProcessAsio(float** inputs, float** outputs, int inputCount, int out
     CAsioInFace* asioIn = g_asioIn.load(std::memory_order_acquire);
     if (!asioOut)
         return 0;
+    // Only the device that plays computes: a driver started while a DirectSound stream still
+    // plays (a switch in the Audio menu tries the new device first) is silent, and runs
+    // neither the plug-in pass nor the meter, which are the playing device's.
+    if (g_audioDevice != AUDIO_ASIO) {
+        for (int c = 0; c < outputCount; ++c)
+            std::fill(outputs[c], outputs[c] + frames, 0.0f);
+        return 0;
+    }
     // The engine of the ASIO Out is the host's owner.
     CSynth* engine = g_asioEngine.load(std::memory_order_acquire);
     const double blockSeconds = double(frames) / GetSampleRate();
     const long long start = HighResCounter();
     if (engine)
         engine->RunVstPluginPass(frames);
-    const bool asio = g_audioDevice == AUDIO_ASIO;
-    if (asioIn && asio)
+    if (asioIn)
         asioIn->CopyInputs(inputs, outputs, inputCount, outputCount, frames, samplePosition);
-    if (asio) {
-        asioOut->ProcessBlock(inputs, outputs, inputCount, outputCount, frames, samplePosition);
-    } else {
-        for (int c = 0; c < outputCount; ++c)
-            std::fill(outputs[c], outputs[c] + frames, 0.0f);
-    }
+    asioOut->ProcessBlock(inputs, outputs, inputCount, outputCount, frames, samplePosition);
     const long long end = HighResCounter();
     if (engine)
         engine->UpdateCpuLoad(LoadPercent(start, end, blockSeconds), float(blockSeconds));
@@ -513,23 +529,39 @@ void CSynth::UseDirectSound()
     const int row = GetDirectSoundDevice();
     if (row < 0)
         return;
-    if (g_audioDevice == AUDIO_ASIO)
-        StopAsioOutput(true);
     CEngineLockGuard lock;
+    CInstDeviceList* list = DeviceListOf(m_pDirectSoundOutCode);
     if (g_audioDevice == AUDIO_DIRECTSOUND) {
+        // One stream at a time: the device that plays stops for the one chosen, and plays
+        // again when that one cannot be opened (which has been reported).
+        const int previous = CDXLMain::GetDevice();
         CDXLMain::StopDirectSound();
         g_audioDevice = AUDIO_NONE;
-    }
-    if (g_audioDevice == AUDIO_NONE) {
-        // A stream that could not start (that was reported) leaves no device in use: the
-        // Direct Sound Out gives up its row, so that choosing the device again tries again.
-        if (!CDXLMain::InitDirectSound(row)) {
-            if (CInstDeviceList* list = DeviceListOf(m_pDirectSoundOutCode))
-                list->ClearDeviceSelection();
-            return;
+        if (CDXLMain::InitDirectSound(row)) {
+            g_audioDevice = AUDIO_DIRECTSOUND;
+        } else if (previous >= 0 && previous != row && CDXLMain::InitDirectSound(previous)) {
+            g_audioDevice = AUDIO_DIRECTSOUND;
+            if (list) {
+                list->SetSelected(previous);
+                list->Redraw();
+            }
+        } else if (list) {
+            list->ClearDeviceSelection();
         }
-        g_audioDevice = AUDIO_DIRECTSOUND;
+        return;
     }
+    // An ASIO driver or nothing plays: the stream opens beside it, its buffers silent until
+    // the switch, so that a device that cannot be opened (reported) leaves the driver playing
+    // and its row selected. The Direct Sound Out gives up its row then, so that choosing the
+    // device again tries again.
+    CDXLMain::StopDirectSound();
+    if (!CDXLMain::InitDirectSound(row)) {
+        if (list)
+            list->ClearDeviceSelection();
+        return;
+    }
+    StopAsioOutput(true);
+    g_audioDevice = AUDIO_DIRECTSOUND;
 }
 
 void CSynth::StopDirectSoundOutput(bool deselect)
@@ -566,7 +598,10 @@ void CSynth::ProcessDirectSound(int sampleCount, short* samples)
 {
     if (sampleCount <= 0)
         return;
-    if (IsSilenced()) {
+    // Only the device that plays computes: a stream opened while an ASIO driver still plays
+    // (a switch in the Audio menu tries the new device first) is silent, and runs neither the
+    // plug-in pass nor the meter, which are the playing device's.
+    if (IsSilenced() || g_audioDevice != AUDIO_DIRECTSOUND) {
         std::fill(samples, samples + sampleCount, short(0));
         return;
     }
@@ -579,6 +614,7 @@ void CSynth::ProcessDirectSound(int sampleCount, short* samples)
         // component cannot be destroyed while the buffer runs into it.
         CEngineLockGuard lock;
         COutputDeviceCode* output = m_pDirectSoundOutCode;
+        // (Read again under the lock: a switch away may have come meanwhile.)
         if (output && g_audioDevice == AUDIO_DIRECTSOUND && m_pSampleRoutine && m_pInitRoutine)
             output->ProcessDirectSoundBlock(sampleCount, samples);
         else

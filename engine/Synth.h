@@ -239,17 +239,21 @@ public:
 
     // ----- the ASIO audio device (GUI thread) -----
 
-    // Switches the audio to the ASIO host for this engine's ASIO components: a running ASIO
-    // host is shut down first (AUDIO_NONE), then the driver of the ASIO In's selected row
-    // (fromInput, when there is an ASIO In) or else of the ASIO Out's row is started. Nothing
-    // without an ASIO component; a component without a selected row ends in AUDIO_NONE.
+    // Switches the audio to the ASIO host for this engine's ASIO components: the driver of
+    // the ASIO In's selected row (fromInput, when there is an ASIO In) or else of the ASIO
+    // Out's row is started, and both components take it. What played keeps playing when it
+    // cannot be started: a DirectSound stream plays on beside the start, and an ASIO driver
+    // that played (the host holds one at a time) is started again, its rows selected again.
+    // Nothing without an ASIO component; a component without a selected row stops the audio.
     void UseAsio(bool fromInput);
     // The engine's part of a switch to ASIO once the driver row is known (also the entry of
     // headless runs): under the engine lock, a running ASIO host is shut down, g_asioIn and
-    // g_asioOut become this engine's components, the host starts driver `driverIndex` with
-    // 2 inputs and 32 outputs, and g_audioDevice becomes AUDIO_ASIO whatever the host
-    // reported. Nothing for a negative index.
-    void StartAsioDriver(int driverIndex);
+    // g_asioOut become this engine's components and the host starts driver `driverIndex`
+    // with 2 inputs and 32 outputs. Started, it is the audio device (AUDIO_ASIO), and a
+    // DirectSound stream that played stops, its row given up; not started (the host said
+    // why), the ASIO components give up their rows and a stream that played plays on. False
+    // for a negative index or a driver that did not start.
+    bool StartAsioDriver(int driverIndex);
     // When ASIO runs: under the engine lock g_asioIn and g_asioOut are cleared, the host is
     // shut down (the block in progress finishes first), AUDIO_NONE. With deselect the ASIO
     // components also give up their selected rows.
@@ -277,10 +281,14 @@ public:
     // and take no lock but the engine lock; the meter is written there and by the GUI
     // thread's (0, 0) notices, without a lock, and read by the window's timer.
 
-    // Switches the audio to DirectSound on the Direct Sound Out's selected row: a running
-    // ASIO host is stopped (its components deselected), a running stream is stopped, then
-    // under the engine lock the stream starts and g_audioDevice becomes AUDIO_DIRECTSOUND.
-    // Nothing without the component or a selected row.
+    // Switches the audio to DirectSound on the Direct Sound Out's selected row, under the
+    // engine lock: the stream opens on that device and g_audioDevice becomes
+    // AUDIO_DIRECTSOUND. While an ASIO driver plays, the stream is opened beside it first, and
+    // the driver stops (its components deselected) only once the stream runs; a stream that
+    // played is stopped for the new one and opened again on its device when the new one
+    // cannot be opened. A device that cannot be opened (reported) leaves what played playing
+    // and gives up the Direct Sound Out's row. Nothing without the component or a selected
+    // row.
     void UseDirectSound();
     // While DirectSound runs: under the engine lock the stream stops and AUDIO_NONE; with
     // deselect the Direct Sound Out gives up its selected row.

@@ -71,6 +71,11 @@ struct Snapshot {
 std::mutex g_mutex;
 std::map<std::string, std::shared_ptr<Snapshot>> g_snapshots;
 
+// Refusals kept while held (HoldRefusedSettings), to be shown together at the release.
+std::mutex g_refusalsMutex;
+bool g_refusalsHeld = false;
+std::vector<CString> g_heldRefusals;
+
 CString HomeFolder()
 {
     const char* home = std::getenv("HOME");
@@ -597,8 +602,7 @@ std::vector<std::shared_ptr<const Snapshot>> LoadAll()
     std::vector<std::shared_ptr<const Snapshot>> all{CurrentSnapshot(user, &messages),
                                                      CurrentSnapshot(kMachineFile, &messages)};
     // Shown outside the lock: a modal box runs the GUI's loop, which may read settings.
-    for (const CString& m : messages)
-        ShowMessageBox(m, MB_ICONEXCLAMATION, "Settings");
+    ReportRefusedSettings(messages);
     return all;
 }
 
@@ -637,11 +641,13 @@ bool SettingsKeyExists(SettingsRoot root, const CString& keyPath)
 }
 
 bool SettingsQueryValue(SettingsRoot root, const CString& keyPath, const CString& name,
-                        DWORD* type, std::vector<BYTE>* data)
+                        DWORD* type, std::vector<BYTE>* data, CString* file)
 {
     const std::string folded = FoldedKey(keyPath);
     const std::string wanted = Folded(name.c_str(), size_t(name.GetLength()));
-    for (const auto& snap : LoadAll()) {
+    const std::vector<std::shared_ptr<const Snapshot>> all = LoadAll();
+    for (size_t k = 0; k < all.size(); ++k) {
+        const Snapshot* snap = all[k].get();
         auto found = LowerBoundKey(*snap, root, folded);
         if (found == snap->keys.end() || found->root != root || found->folded != folded)
             continue;
@@ -655,6 +661,8 @@ bool SettingsQueryValue(SettingsRoot root, const CString& keyPath, const CString
             *type = it->type;
             const char* bytes = text.data() + it->name + it->nameLength;
             data->assign(bytes, bytes + it->dataLength);
+            if (file)
+                *file = k == 0 ? SettingsUserFile() : CString(kMachineFile);
             return true;
         }
     }
@@ -664,6 +672,8 @@ bool SettingsQueryValue(SettingsRoot root, const CString& keyPath, const CString
         MakeFolderPath(folder);
         *type = REG_SZ;
         data->assign(folder.c_str(), folder.c_str() + folder.GetLength() + 1);
+        if (file)
+            file->Empty();
         return true;
     }
     return false;
@@ -682,4 +692,40 @@ bool SettingsCreateKey(SettingsRoot root, const CString& keyPath)
     std::string header = AnsiToUtf8(CString("[") + RootName(root) + "\\" + NormaliseKey(keyPath) + "]");
     bool ok = std::fprintf(f, "\n%s\n", header.c_str()) > 0;
     return std::fclose(f) == 0 && ok;
+}
+
+void ReportRefusedSettings(const std::vector<CString>& messages)
+{
+    if (messages.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(g_refusalsMutex);
+        if (g_refusalsHeld) {
+            g_heldRefusals.insert(g_heldRefusals.end(), messages.begin(), messages.end());
+            return;
+        }
+    }
+    CString text;
+    for (const CString& m : messages)
+        text += (text.IsEmpty() ? CString() : CString("\n\n")) + m;
+    ShowMessageBox(text, MB_ICONEXCLAMATION, "Settings");
+}
+
+void HoldRefusedSettings()
+{
+    std::lock_guard<std::mutex> lock(g_refusalsMutex);
+    g_refusalsHeld = true;
+}
+
+void ReleaseRefusedSettings()
+{
+    std::vector<CString> held;
+    {
+        std::lock_guard<std::mutex> lock(g_refusalsMutex);
+        if (!g_refusalsHeld)
+            return;
+        g_refusalsHeld = false;
+        held.swap(g_heldRefusals);
+    }
+    ReportRefusedSettings(held);
 }

@@ -18,7 +18,8 @@
 // table of 16-byte entries) and read again only when it changes (its identity, size or times
 // differ, or were stamped too close to the read to tell). A value whose text after "=" is
 // longer than 65536 characters is refused with a message naming it and the limit, and counts
-// as missing; so is a file over 256 MiB. Each refusal is shown once per reading of the file.
+// as missing; so is a file over 256 MiB. Each refusal is shown once per reading of the file,
+// the refusals of one reading together in one box (ReportRefusedSettings).
 // Any thread; a query that reads the file holds the store's lock meanwhile.
 #pragma once
 
@@ -39,8 +40,21 @@ enum : DWORD { REG_NONE = 0, REG_SZ = 1, REG_EXPAND_SZ = 2, REG_BINARY = 3, REG_
 CString SettingsUserFile();
 bool SettingsKeyExists(SettingsRoot root, const CString& keyPath);
 // Answers false when the key or the value is missing. Strings come back as their 8-bit
-// bytes plus a terminating NUL, as the registry hands them out.
+// bytes plus a terminating NUL, as the registry hands them out. *file (when given) becomes
+// the path of the file that holds the value (empty for the install folder's default).
 bool SettingsQueryValue(SettingsRoot root, const CString& keyPath, const CString& name,
-                        DWORD* type, std::vector<BYTE>* data);
+                        DWORD* type, std::vector<BYTE>* data, CString* file = nullptr);
 // Adds the key to the user's file when no file has it; false when the file cannot be written.
 bool SettingsCreateKey(SettingsRoot root, const CString& keyPath);
+
+// Settings that are refused (the store's values and files above, and texts a reader of the
+// settings cannot hold), each message naming the setting and its file: shown in one box
+// (caption "Settings", the warning icon), one message after the other; nothing for none.
+// While held, they are kept instead, and shown together at the release: the start-up holds
+// them from its first read until it knows whether anybody watches (an unattended run writes
+// them to the standard error) and, on a desktop, until the window system runs and the
+// settings record has been read, so that one box shows every refusal of the start.
+void ReportRefusedSettings(const std::vector<CString>& messages);
+void HoldRefusedSettings();
+// Shows what was held (one box) and holds no more; nothing when not held.
+void ReleaseRefusedSettings();

@@ -63,6 +63,19 @@ PaError Initialize()
     return Pa_Initialize();
 }
 
+// Why a device refused the stream's rate, for the user: PortAudio's JACK host opens streams
+// only at the server's rate, which is then the device's default rate. Library initialised.
+CString RateRefusal(int index, double sampleRate)
+{
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+    const PaHostApiInfo* host = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+    if (host && host->type == paJACK && info->defaultSampleRate > 0.0)
+        return FormatString("The device plays only at %g Hz; the JACK server runs at %g Hz.", sampleRate,
+                            info->defaultSampleRate);
+    return FormatString("The device plays only at %g Hz, which \"%s\" does not take.", sampleRate,
+                        info && info->name ? info->name : "");
+}
+
 int StreamCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
                    PaStreamCallbackFlags, void* user)
 {
@@ -126,8 +139,11 @@ PaResult PaOutputStream::Open(int outputRow, double sampleRate, int channels, in
             Pa_CloseStream(stream);
     }
     if (error != paNoError) {
+        PaResult result = Result(error);
+        if (error == paInvalidSampleRate)
+            result.why = RateRefusal(index, sampleRate);
         Pa_Terminate();
-        return Result(error);
+        return result;
     }
     m_stream = stream;
     m_deviceIndex = index;

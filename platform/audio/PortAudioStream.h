@@ -38,6 +38,10 @@ enum {
 struct PaResult {
     int number = kPaNoError;  // in the numbering above
     CString text;             // the library's own text of the error; empty on success
+    // Why, in a sentence a user can act on, where this layer can tell more than the error's
+    // name: a rate the device does not take ("The device plays only at 44100 Hz; the JACK
+    // server runs at 48000 Hz."). Often empty.
+    CString why;
     bool Ok() const { return number == kPaNoError; }
 };
 

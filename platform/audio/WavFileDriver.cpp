@@ -61,6 +61,9 @@ bool ParseInt(const std::string& token, int low, int high, int* value)
     return *value >= low && *value <= high;
 }
 
+// The longest time a script entry may name: a day.
+const double kMaxScriptSeconds = 86400.0;
+
 // A whole-token time in seconds: digits with an optional point, at most a day.
 bool ParseSeconds(const std::string& token, double* seconds)
 {
@@ -69,7 +72,78 @@ bool ParseSeconds(const std::string& token, double* seconds)
     std::istringstream in(token);
     in.imbue(std::locale::classic());
     in >> *seconds;
-    return in && in.peek() == std::char_traits<char>::eof() && *seconds >= 0.0 && *seconds <= 86400.0;
+    return in && in.peek() == std::char_traits<char>::eof() && *seconds >= 0.0 && *seconds <= kMaxScriptSeconds;
+}
+
+// A word or entry of a script as a message quotes it: at most 60 characters (a setting may
+// hold a script of 65536), a longer one cut with "...".
+CString Quoted(const std::string& text)
+{
+    const size_t kMost = 60;
+    return CString(text.size() <= kMost ? text.c_str() : (text.substr(0, kMost - 3) + "...").c_str());
+}
+
+// Reads the integer field `field` of a script entry from token; empty when it is a whole
+// number from low to high (*value set), else why not, naming the field and its range.
+CString ScriptIntField(const std::string& token, const char* field, int low, int high, int* value)
+{
+    if (ParseInt(token, low, high, value))
+        return CString();
+    // A number out of range is named as a number; anything else is quoted.
+    const bool number = !token.empty() && token.find_first_not_of("-0123456789") == std::string::npos &&
+                        token.find('-', 1) == std::string::npos && token != "-";
+    if (number)
+        return FormatString("its %s %s is not from %d to %d", field, Quoted(token).c_str(), low, high);
+    return FormatString("its %s \"%s\" is not a number from %d to %d", field, Quoted(token).c_str(), low, high);
+}
+
+// Reads one entry of a script (its words, at least one); empty when it is an entry (the
+// message set), else why not, naming the word that is wrong and what it may be.
+CString ParseScriptEntry(const std::vector<std::string>& words, int sampleRate, ScriptMessage* message)
+{
+    double seconds = 0.0;
+    if (!ParseSeconds(words[0], &seconds))
+        return FormatString("its time \"%s\" is not a number of seconds from 0 to %g (with a decimal point, "
+                            "never a comma)",
+                            Quoted(words[0]).c_str(), kMaxScriptSeconds);
+    if (words.size() < 2)
+        return "it has no command after its time (\"on\" or \"off\")";
+    const bool on = words[1] == "on";
+    if (!on && words[1] != "off")
+        return FormatString("\"%s\" is not a command: the word after the time is \"on\" or \"off\"",
+                            Quoted(words[1]).c_str());
+    if (words.size() < 3)
+        return FormatString("it has no note (0 to 127) after \"%s\"", words[1].c_str());
+    int note = 0, velocity = 0, channel = 1;
+    CString why = ScriptIntField(words[2], "note", 0, 127, &note);
+    if (!why.IsEmpty())
+        return why;
+    // The words after the note: the velocity of a note on, then the optional channel.
+    size_t next = 3;
+    if (on) {
+        if (words.size() < 4)
+            return "a note on has a velocity (0 to 127) after its note";
+        why = ScriptIntField(words[3], "velocity", 0, 127, &velocity);
+        if (!why.IsEmpty())
+            return why;
+        next = 4;
+    }
+    if (words.size() > next) {
+        if (words[next] != "ch")
+            return FormatString("\"%s\" after the %s is not \"ch CHANNEL\" (a channel from 1 to 16)",
+                                Quoted(words[next]).c_str(), on ? "velocity" : "note");
+        if (words.size() < next + 2)
+            return "it has no channel (1 to 16) after \"ch\"";
+        why = ScriptIntField(words[next + 1], "channel", 1, 16, &channel);
+        if (!why.IsEmpty())
+            return why;
+        if (words.size() > next + 2)
+            return FormatString("\"%s\" after the channel is not part of an entry", Quoted(words[next + 2]).c_str());
+    }
+    const BYTE command = on ? 0x90 : 0x80;
+    *message = ScriptMessage{std::llround(seconds * sampleRate), BYTE(command | (channel - 1)), BYTE(note),
+                             BYTE(on ? velocity : 0)};
+    return CString();
 }
 
 }  // namespace
@@ -91,29 +165,16 @@ bool ParseNoteScript(const CString& text, int sampleRate, std::vector<ScriptMess
             tokens.push_back(token);
         if (tokens.empty())
             continue;
-        double seconds = 0.0;
-        int note = 0, velocity = 0, channel = 1;
-        bool good = tokens.size() >= 3 && ParseSeconds(tokens[0], &seconds) && ParseInt(tokens[2], 0, 127, &note);
-        const bool on = good && tokens[1] == "on";
-        good = good && (on || tokens[1] == "off");
-        // The tokens after the note: the velocity of a note on, then the optional channel.
-        const size_t next = on ? 4 : 3;
-        if (good && on)
-            good = tokens.size() >= 4 && ParseInt(tokens[3], 0, 127, &velocity);
-        if (good && tokens.size() == next + 2)
-            good = tokens[next] == "ch" && ParseInt(tokens[next + 1], 1, 16, &channel);
-        else if (good)
-            good = tokens.size() == next;
-        if (!good) {
+        ScriptMessage message{};
+        const CString why = ParseScriptEntry(tokens, sampleRate, &message);
+        if (!why.IsEmpty()) {
             messages->clear();
-            *error = FormatString("The note script entry \"%s\" is not \"SECONDS on NOTE VELOCITY\" or "
-                                  "\"SECONDS off NOTE\" (with \"ch CHANNEL\" at the end if not 1)",
-                                  CString(entry.c_str()).Trim().c_str());
+            *error = FormatString("The note script entry \"%s\" is refused: %s. An entry is \"SECONDS on NOTE "
+                                  "VELOCITY\" or \"SECONDS off NOTE\", with \"ch CHANNEL\" at the end if not 1.",
+                                  Quoted(CString(entry.c_str()).Trim().c_str()).c_str(), why.c_str());
             return false;
         }
-        const BYTE command = on ? 0x90 : 0x80;
-        messages->push_back(ScriptMessage{std::llround(seconds * sampleRate), BYTE(command | (channel - 1)),
-                                          BYTE(note), BYTE(on ? velocity : 0)});
+        messages->push_back(message);
     }
     std::stable_sort(messages->begin(), messages->end(),
                      [](const ScriptMessage& a, const ScriptMessage& b) { return a.frame < b.frame; });

@@ -125,6 +125,8 @@ public:
     bool WaitRendered(int timeoutMs = -1);
     // Whether Start succeeded and Stop has not been called since (the controlling thread).
     bool IsStarted() const { return m_started; }
+    // The file the rendered blocks go to; empty when they are not kept.
+    const CString& OutputPath() const { return m_config.outputPath; }
     // Whether the output file refused a block since Start (see above); any thread.
     bool Failed() const { return m_failed.load(); }
     // Whether a Start made the output file (the controlling thread): false while no Start got

@@ -22,6 +22,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
 #include "platform/window/App.h"
+#include "platform/window/MessageBoxDialog.h"
 #include "platform/window/WindowInternal.h"
 
 namespace gui {
@@ -221,7 +222,7 @@ int PresentMessageBox(const CString& text, const CString& title, UINT type)
     }
     CString body(text);
     body.Replace("\r\n", "\n");
-    wxGenericMessageDialog box(BoxParent(), ToWx(body), ToWx(title.IsEmpty() && !(type & MB_KEEPTITLE) ? g_appName : title), style);
+    MessageBoxDialog box(BoxParent(), body, title.IsEmpty() && !(type & MB_KEEPTITLE) ? g_appName : title, style);
     wxGenericMessageDialog* outer = g_messageBox;
     g_messageBox = &box;
     int answer = RunModalDialog(&box);

@@ -37,6 +37,7 @@
 #include "runtime/MidiDevices.h"
 #include "symbols/ConnType.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/engine/DirectSoundTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/GuiWait.h"
@@ -97,12 +98,17 @@ protected:
     DocumentTest() { g_audioDevice = AUDIO_NONE; }
     ~DocumentTest() override
     {
+        CloseDocument();
+        AsioInstallDrivers({});
+        g_audioDevice = AUDIO_NONE;
+    }
+    // The document goes, and the driver it left open with it.
+    void CloseDocument()
+    {
         document.reset();
         EngineLock();
         AsioShutdown();
         EngineUnlock();
-        AsioInstallDrivers({});
-        g_audioDevice = AUDIO_NONE;
     }
     void InstallWav(int inputs, int outputs, audio::WavFileConfig config = audio::WavFileConfig())
     {
@@ -117,6 +123,25 @@ protected:
         AsioInstallDrivers({audio::DriverEntry{"JACK", [config] {
             return std::unique_ptr<audio::Driver>(new audio::JackDriver(config));
         }}});
+    }
+    // The stereo document loaded on the WAV-file driver with these files and script (empty:
+    // none).
+    CEXEDoc& LoadStereoOnWav(const std::string& inputPath, const std::string& outputPath,
+                             const std::string& noteScript = "")
+    {
+        audio::WavFileConfig config;
+        config.inputPath = inputPath.c_str();
+        config.outputPath = outputPath.c_str();
+        config.noteScript = noteScript.c_str();
+        InstallWav(2, 2, config);
+        return LoadStereo();
+    }
+    // The stereo document loaded on the drivers installed.
+    CEXEDoc& LoadStereo()
+    {
+        CMemFile file;
+        WriteStereoDocument(file);
+        return Load(file);
     }
     // Whether the Audio menu's tick is on the driver row.
     bool DriverRowChecked(int row)
@@ -271,15 +296,8 @@ TEST_F(DocumentTest, AWavFileDriverThatCannotOpenIsShownOnceAndTriedAgainFromThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        audio::WavFileConfig config;
-        config.inputPath = c.inputPath.c_str();
-        config.outputPath = c.outputPath.c_str();
-        config.noteScript = c.noteScript.c_str();
-        InstallWav(2, 2, config);
-        CMemFile file;
-        WriteStereoDocument(file);
         CMessageRecorder messages;
-        CEXEDoc& doc = Load(file);
+        CEXEDoc& doc = LoadStereoOnWav(c.inputPath, c.outputPath, c.noteScript);
         ASSERT_EQ(messages.Count(), 1);
         if (c.message.empty())
             EXPECT_NE(messages.Texts()[0].Find("\"0.2 of 60\""), -1) << messages.Texts()[0].c_str();
@@ -379,10 +397,8 @@ TEST_F(DocumentTest, JackFailuresAreShownOnceAndChoosingJackAgainPlays)
         config.serverName = c.serverName;
         config.clientName = c.clientName;
         InstallJack(config);
-        CMemFile file;
-        WriteStereoDocument(file);
         CMessageRecorder messages;
-        CEXEDoc& doc = Load(file);
+        CEXEDoc& doc = LoadStereo();
         EXPECT_EQ(messages.Texts(), std::vector<CString>{CString(c.message.c_str())});
         EXPECT_EQ(g_audioDevice, AUDIO_NONE);
         EXPECT_EQ(doc.GetAsioOut()->GetSelected(), -1);
@@ -394,10 +410,8 @@ TEST_F(DocumentTest, JackFailuresAreShownOnceAndChoosingJackAgainPlays)
     audio::JackConfig config;
     config.clientName = "ZvDocumentTest";
     InstallJack(config);
-    CMemFile file;
-    WriteStereoDocument(file);
     CMessageRecorder messages;
-    CEXEDoc& doc = Load(file);
+    CEXEDoc& doc = LoadStereo();
     ASSERT_EQ(messages.Count(), 1);
     auto server = std::make_unique<zvtest::JackDummyServer>(48000, 256);
     if (!server->Running())
@@ -427,6 +441,132 @@ TEST_F(DocumentTest, JackFailuresAreShownOnceAndChoosingJackAgainPlays)
     EXPECT_EQ(g_audioDevice, AUDIO_NONE);
     EXPECT_EQ(AsioGetOpenDriver(), nullptr);
     EXPECT_FALSE(DriverRowChecked(0));
+}
+
+// A device chosen in the Audio menu that cannot be opened is said once and leaves the device
+// that played playing, its row ticked: the DirectSound "system" row on a 48000 Hz server while
+// JACK plays (the same JACK client plays on: its connections stay), the WAV-file driver while
+// JACK plays (the host holds one driver: JACK is started again), JACK while DirectSound plays.
+TEST_F(DocumentTest, ADeviceThatCannotBeOpenedLeavesTheOnePlayingPlaying)
+{
+    NEED_GUI();
+    zvtest::TempDir dir;
+    audio::JackConfig jack;
+    jack.clientName = "ZvDocumentSwitch";
+    audio::WavFileConfig brokenWav;
+    brokenWav.inputPath = dir.File("missing.wav").c_str();
+    {
+        zvtest::JackDummyServer server(48000, 256);
+        if (!server.Running())
+            GTEST_SKIP() << server.Why();
+        const int system = dstest::JackSystemRow();
+        ASSERT_GE(system, 0) << "PortAudio lists no JACK device";
+        AsioInstallDrivers({audio::DriverEntry{"JACK", [jack] { return std::unique_ptr<audio::Driver>(new audio::JackDriver(jack)); }},
+                            audio::DriverEntry{"WAV File", [brokenWav] {
+                                return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(brokenWav));
+                            }}});
+        CMessageRecorder messages;
+        CEXEDoc& doc = LoadStereo();
+        ASSERT_EQ(messages.Count(), 0) << messages.Texts()[0].c_str();
+        ASSERT_EQ(g_audioDevice, AUDIO_ASIO);
+        audio::Driver* playing = AsioGetOpenDriver();
+        ASSERT_NE(playing, nullptr);
+
+        EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kDirectSoundCommand + UINT(system), nullptr));
+        EXPECT_EQ(messages.Texts(), std::vector<CString>{CString("CDirectSound::Error> CDXLMain::InitDirectSound> "
+                                                                 "Invalid Sample Rate\nThe device plays only at 44100 "
+                                                                 "Hz; the JACK server runs at 48000 Hz.")});
+        EXPECT_EQ(messages.Boxes()[0].title, CString("DirectSound"));
+        EXPECT_EQ(g_audioDevice, AUDIO_ASIO);
+        EXPECT_EQ(AsioGetOpenDriver(), playing);
+        EXPECT_TRUE(DriverRowChecked(0));
+        EXPECT_EQ(doc.GetDirectSoundOut()->GetSelected(), -1);
+        EXPECT_FALSE(CDXLMain::IsRunning());
+
+        EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kAsioCommand + 1, nullptr));
+        ASSERT_EQ(messages.Count(), 2);
+        EXPECT_EQ(messages.Boxes()[1].title, CString("WAV File"));
+        EXPECT_EQ(g_audioDevice, AUDIO_ASIO);
+        EXPECT_EQ(AsioGetDriverIndex(), 0);
+        EXPECT_TRUE(DriverRowChecked(0));
+        EXPECT_FALSE(DriverRowChecked(1));
+        EXPECT_EQ(doc.GetAsioIn()->GetSelected(), 0);
+        int rc = -1;
+        const std::string ports =
+            zvtest::RunCommand(std::string(zvtest::kBoundedJackTools) + "jack_lsp 2>/dev/null", &rc);
+        EXPECT_NE(ports.find("ZvDocumentSwitch:out_1"), std::string::npos) << ports;
+        // The design's pins still reach the driver's channels.
+        EXPECT_EQ(SourceOf(doc.GetAsioOut(), 0), doc.GetTopModule());
+        EXPECT_EQ(SourceOf(doc.GetAsioOut(), 1), doc.GetTopModule());
+        CloseDocument();
+    }
+
+    // DirectSound plays on a 44100 Hz server; JACK is chosen with a server name that answers
+    // nothing.
+    zvtest::JackDummyServer server(44100, 256);
+    if (!server.Running())
+        GTEST_SKIP() << server.Why();
+    const int system = dstest::JackSystemRow();
+    ASSERT_GE(system, 0) << "PortAudio lists no JACK device";
+    jack.serverName = "zv-document-switch-no-such-server";
+    InstallJack(jack);
+    CMessageRecorder messages;
+    CEXEDoc& doc = LoadStereo();
+    EXPECT_EQ(messages.Count(), 1);  // JACK at the start-up
+    EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kDirectSoundCommand + UINT(system), nullptr));
+    ASSERT_EQ(g_audioDevice, AUDIO_DIRECTSOUND);
+    EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kAsioCommand, nullptr));
+    ASSERT_EQ(messages.Count(), 2);
+    EXPECT_EQ(messages.Boxes()[1].title, CString("JACK"));
+    EXPECT_EQ(g_audioDevice, AUDIO_DIRECTSOUND);
+    EXPECT_TRUE(CDXLMain::IsRunning());
+    EXPECT_EQ(CDXLMain::GetDevice(), system);
+    EXPECT_TRUE(doc.GetDirectSoundOut()->IsSelected(system));
+    EXPECT_FALSE(DriverRowChecked(0));
+    // The stream stops before its server does.
+    document.reset();
+    EXPECT_FALSE(CDXLMain::IsRunning());
+}
+
+// With neither a JACK server nor a sound card the automatic choice plays through the WAV-file
+// driver, which on a desktop renders nothing: the start-up has a text for the user then (what
+// is missing and how to get a device), unless the driver keeps what it renders in a file or
+// the user has already been told why a device failed.
+TEST_F(DocumentTest, AStartWithNothingToHearHasATextThatSaysHowToGetADevice)
+{
+    NEED_GUI();
+    zvtest::TempDir dir;
+    struct Case {
+        const char* what;
+        std::string inputPath, outputPath;
+        bool told;
+    };
+    const Case cases[] = {
+        {"no output file", "", "", true},
+        {"an output file", "", dir.File("out.wav"), false},
+        {"a driver that failed (said already)", dir.File("missing.wav"), "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMessageRecorder messages;
+        CEXEDoc& doc = LoadStereoOnWav(c.inputPath, c.outputPath);
+        const CString text = doc.NoAudioDeviceText();
+        if (c.told) {
+            EXPECT_EQ(messages.Count(), 0);
+            for (const char* part : {"No audio device could be opened", "no JACK server is running",
+                                     "no sound card was found", "keeps nothing without an output file",
+                                     "start a JACK server", "choose JACK in the Audio menu"})
+                EXPECT_NE(text.Find(part), -1) << part << " not in: " << text.c_str();
+        } else {
+            EXPECT_TRUE(text.IsEmpty()) << text.c_str();
+        }
+        document.reset();
+    }
+    // A module without audio outputs needs no device.
+    InstallWav(2, 2);
+    CMemFile file;
+    WriteDocument(file, "", [](CSynth&, CInstModule*) {});
+    EXPECT_TRUE(Load(file).NoAudioDeviceText().IsEmpty());
 }
 
 TEST_F(DocumentTest, WithDirectSoundAloneTheOutputsGoToTheDirectSoundOut)
@@ -518,10 +658,7 @@ TEST_F(DocumentTest, ARunThatRendersPlaysThroughTheWavFileDriverListedFirst)
         ASSERT_NE(doc.GetAsioOut(), nullptr);
         EXPECT_EQ(g_audioDevice, c.playing);
         EXPECT_EQ(doc.GetDirectSoundOut()->IsSelected(0), c.directSoundSelected);
-        document.reset();
-        EngineLock();
-        AsioShutdown();
-        EngineUnlock();
+        CloseDocument();
     }
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }

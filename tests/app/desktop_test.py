@@ -271,16 +271,22 @@ class Player:
     """One run of a program with settings of its own (registry-form values under the
     program's key, and per driver)."""
 
-    def __init__(self, program, output_device, jack_server, drivers=None):
+    def __init__(self, program, output_device, jack_server, drivers=None, values=None):
         self.folder = tempfile.mkdtemp(prefix="zv-desktop-")
         config = os.path.join(self.folder, "config", "zarvotune")
         os.makedirs(config)
+        self.settings = os.path.join(config, "settings.reg")
+
+        def lines(values):
+            return "".join('"%s"=%s\n' % (key, ('dword:%08x' % value) if isinstance(value, int) else '"%s"' % value)
+                           for key, value in values.items())
+
         text = "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n\"Output Device\"=dword:%08x\n" % output_device
-        for driver, values in (drivers or {}).items():
+        text += lines(values or {})
+        for driver, driver_values in (drivers or {}).items():
             text += "\n[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\%s]\n" % driver
-            for key, value in values.items():
-                text += '"%s"=%s\n' % (key, ('dword:%08x' % value) if isinstance(value, int) else '"%s"' % value)
-        with open(os.path.join(config, "settings.reg"), "w") as f:
+            text += lines(driver_values)
+        with open(self.settings, "w") as f:
             f.write(text)
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.folder, "config"), JACK_DEFAULT_SERVER=jack_server,
                    JACK_NO_START_SERVER="1", NO_AT_BRIDGE="1")
@@ -329,13 +335,14 @@ class DesktopTest(unittest.TestCase):
         for server in self.servers:
             JackClientsLock.give()
 
-    def run_player(self, program, output_device=2, jack_server=None, drivers=None):
+    def run_player(self, program, output_device=2, jack_server=None, drivers=None, values=None):
         """Starts the program; a player of an earlier case (a subtest that failed midway) is
         ended first, so that nothing of it stays on the screen."""
         for earlier in self.players:
             earlier.close()
         wait_until(lambda: not windows("."), "an empty screen")
-        player = Player(program, output_device, jack_server or "zv-desktop-no-server-%d" % os.getpid(), drivers)
+        player = Player(program, output_device, jack_server or "zv-desktop-no-server-%d" % os.getpid(), drivers,
+                        values)
         self.players.append(player)
         return player
 
@@ -382,6 +389,29 @@ class DesktopTest(unittest.TestCase):
         time.sleep(1.0)
         self.assertEqual(len(windows("^%s$" % title)), 1, "boxes captioned " + title)
         return boxes[0]
+
+    def box_text(self, box, title):
+        """What a message box of that caption says: its caption, an empty line and its text, as
+        the box copies them to the clipboard at Ctrl+C, read there by another program (xclip)
+        while the player serves the clipboard. A key the box took before it could take input
+        is pressed again."""
+        def copied():
+            xdo("windowfocus", "--sync", box, "key", "ctrl+c", check=False)
+            try:
+                run = subprocess.run(["xclip", "-o", "-selection", "clipboard"], stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True, timeout=10)
+            except subprocess.TimeoutExpired:
+                return None
+            return run.stdout if run.returncode == 0 and run.stdout.startswith(title + "\n\n") else None
+
+        return wait_until(copied, "the text of the box %s on the clipboard" % title)
+
+    def box_shot(self, box, name):
+        """The box's client area on the screen (saved as name)."""
+        x, y, w, h = geometry(box)
+        shot = screen().crop((x, y, x + w, y + h))
+        save(shot, name)
+        return shot
 
     def dismiss(self, box, title):
         xdo("windowfocus", "--sync", box, "key", "Return")
@@ -755,6 +785,200 @@ class WavFileErrorTest(DesktopTest):
                 save(screen().crop((0, 0, 700, 200)), "wav-" + what.replace(" ", "-"))
                 self.dismiss(box, "WAV File")
                 self.ended_cleanly(player)
+
+
+def settled(measure, what):
+    """A measure of the screen once two looks in a row agree (a window manager draws a frame
+    and its caption after it maps the window)."""
+    last = [None]
+
+    def same():
+        value = measure()
+        agreed = value is not None and value == last[0]
+        last[0] = value
+        return value if agreed else None
+
+    return wait_until(same, what)
+
+
+def red_pixels(image):
+    """How many pixels of the image are of the error icon's red."""
+    p = pixels(image)
+    return int(np.count_nonzero((p[:, :, 0] > 170) & (p[:, :, 1] < 80) & (p[:, :, 2] < 80)))
+
+
+def frame_extents(wid):
+    """(left, right, top, bottom) of the frame a window manager put around the window, or
+    None without one."""
+    run = subprocess.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True)
+    if run.returncode != 0 or "=" not in run.stdout:
+        return None
+    return tuple(int(v) for v in run.stdout.split("=", 1)[1].split(","))
+
+
+def caption_width(wid):
+    """The width in pixels of the caption drawn on a window's title bar: the cluster of text
+    pixels (those far from their row's most common colour, letters at most four pixels apart)
+    nearest the bar's middle, as the window manager centres it; the window's icon and buttons
+    are clusters of their own at the ends. None without a title bar."""
+    extents = frame_extents(wid)
+    if not extents or extents[2] < 12:
+        return None
+    left, right, top, _ = extents
+    x, y, w, h = geometry(wid)
+    bar = pixels(screen().crop((x - left, y - top, x + w + right, y)))
+    rows = bar[3:top - 3]
+    background = np.array([np.median(row, axis=0) for row in rows])[:, None, :]
+    text_columns = np.nonzero((np.abs(rows - background).sum(axis=2) > 120).any(axis=0))[0]
+    clusters = []
+    for column in text_columns:
+        if clusters and column - clusters[-1][1] <= 4:
+            clusters[-1][1] = column
+        else:
+            clusters.append([column, column])
+    if not clusters:
+        return None
+    middle = bar.shape[1] / 2
+    a, b = min(clusters, key=lambda c: abs((c[0] + c[1]) / 2 - middle))
+    return b - a + 1
+
+
+class MessageBoxTest(DesktopTest):
+    def reference_caption_width(self, title):
+        """The caption's width on the title bar of a window wide enough for it (xmessage's)."""
+        reference = subprocess.Popen(["xmessage", "-title", title, "-geometry", "640x60+0+0", "reference"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wid = wait_until(lambda: windows("^%s$" % title), "the reference window")[0]
+            return settled(lambda: caption_width(wid), "the reference window's caption")
+        finally:
+            reference.terminate()
+            reference.wait()
+            wait_until(lambda: not windows("."), "an empty screen")
+
+    def test_a_program_without_a_module_it_can_use_says_so_in_a_box_with_its_whole_caption_and_the_error_icon(self):
+        folder = tempfile.mkdtemp(prefix="zv-desktop-programs-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        with open(PLAYER, "rb") as f:
+            plain = f.read()
+
+        def plug_in_only(data):
+            entry = b"plug-in stream"
+            return (plain + entry + struct.pack("<ii", len(plain), len(entry)) + b"mod.vst" + struct.pack("<i", 7) +
+                    struct.pack("<i", 1) + b"QRVZ")
+
+        cases = [
+            ("no archive", lambda d: plain, "Invalid signature"),
+            ("a plug-in entry alone", plug_in_only,
+             'The program holds no module the player can use: the archive appended to it holds one entry, '
+             '"mod.vst", and a module is an entry whose name ends in ".zve".'),
+        ]
+        reference = self.reference_caption_width(APP) if WINDOW_MANAGER else None
+        for k, (what, change, text) in enumerate(cases):
+            with self.subTest(what):
+                # A file of its own each: a player of a case that failed may still run it.
+                program = program_with_archive(folder, "Unusable.%d.player" % k, change)
+                player = self.run_player(program)
+                box = self.one_box(APP, player)
+                self.assertEqual(self.box_text(box, APP), APP + "\n\n" + text)
+                wait_until(lambda: red_pixels(self.box_shot(box, "unusable-" + what.replace(" ", "-"))) > 100,
+                           "the error icon's red in the box")
+                if reference:
+                    width = settled(lambda: caption_width(box), "the box's caption")
+                    # A caption cut short ("Z... e") is much narrower than the whole one.
+                    self.assertLessEqual(abs(width - reference), 2,
+                                         "the caption %d pixels wide on the box, %d on a wide window" %
+                                         (width, reference))
+                self.dismiss(box, APP)
+                self.main_window("Unusable")
+                self.ended_cleanly(player)
+
+
+class SettingsTest(DesktopTest):
+    def test_the_settings_refused_at_the_start_come_in_one_box_naming_each_and_the_file(self):
+        too_long_for_the_record = "/plugins/" + "p" * 300
+        too_long_for_the_store = "0.1 on 60 100;" * 5000
+        player = self.run_player(DEMO, values={"Plugins Folder": too_long_for_the_record},
+                                 drivers={"WAV File": {"Note Script": too_long_for_the_store}})
+        box = self.one_box("Settings", player)
+        text = self.box_text(box, "Settings")
+        self.box_shot(box, "settings-refused")
+        for part in ('"Plugins Folder"', '"Note Script"', "254 characters", "up to 65536 characters",
+                     player.settings):
+            self.assertIn(part, text)
+        # One box for both, on the screen, not on the standard error.
+        self.assertEqual(text.count(player.settings), 2, text)
+        self.assertNotIn("Plugins Folder", player.text())
+        self.dismiss(box, "Settings")
+        self.main_window("zvplayer-demo")
+        self.ended_cleanly(player)
+
+    def test_an_unattended_render_writes_them_to_the_standard_error(self):
+        output = os.path.join(tempfile.mkdtemp(prefix="zv-desktop-render-"), "out.wav")
+        self.addCleanup(shutil.rmtree, os.path.dirname(output), True)
+        player = self.run_player(DEMO, values={"Plugins Folder": "/plugins/" + "p" * 300},
+                                 drivers={"WAV File": {"Note Script": "0.1 on 60 100;" * 5000, "Output File": output,
+                                                       "Render Frames": 4410}})
+        self.assertEqual(player.process.wait(LIMIT), 0, player.text())
+        self.assertEqual(windows("^Settings$"), [])
+        said = player.text()
+        self.assertIn('Settings: The setting "Note Script"', said)
+        self.assertIn('"Plugins Folder"', said)
+        self.assertIn("Rendered 4410 frames", said)
+
+
+class DeviceChoiceTest(DesktopTest):
+    def test_a_device_that_cannot_open_is_said_once_with_why_and_jack_plays_on(self):
+        name = "zv-desktop-switch-%d" % os.getpid()
+        server = self.jack_server(name, 48000)
+        player = self.run_player(DEMO, output_device=1, jack_server=name)
+        frame = self.main_window("zvplayer-demo")
+        wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
+        # Rows: the DirectSound devices ("system", PortAudio's JACK host), then the drivers.
+        shot, area = self.open_menu(frame, AUDIO_MENU)
+        self.assertEqual(self.menu_rows(shot, area, 3), [False, True, False])
+        system = menu_ticks(shot, area)[0]
+        xdo("mousemove", "--sync", system[0] + 40, system[1] + 7)
+        xdo("click", "1")
+        box = self.one_box("DirectSound", player)
+        self.assertEqual(self.box_text(box, "DirectSound"),
+                         "DirectSound\n\nCDirectSound::Error> CDXLMain::InitDirectSound> Invalid Sample Rate\n"
+                         "The device plays only at 44100 Hz; the JACK server runs at 48000 Hz.")
+        self.box_shot(box, "switch-refused")
+        self.dismiss(box, "DirectSound")
+        shot, area = self.open_menu(frame, AUDIO_MENU)
+        save(shot.crop((0, 0, 400, 200)), "switch-menu-after")
+        self.assertEqual(self.menu_rows(shot, area, 3), [False, True, False], "ticks after the refused device")
+        self.close_menu()
+        # JACK plays on: a note of the PC keyboard sounds at the client's output (jack_rec a
+        # client of the same server).
+        previous = os.environ.get("JACK_DEFAULT_SERVER")
+        os.environ["JACK_DEFAULT_SERVER"] = name
+        self.addCleanup(lambda: os.environ.pop("JACK_DEFAULT_SERVER") if previous is None
+                        else os.environ.__setitem__("JACK_DEFAULT_SERVER", previous))
+        record = os.path.join(player.folder, "note.wav")
+        play_note(frame, 1.0, record, "Zarvotune:out_1")
+        self.assertGreater(peak(record), 0.01, "the note at Zarvotune:out_1")
+        self.ended_cleanly(player)
+
+    def test_a_start_without_jack_or_a_sound_card_says_how_to_get_a_device(self):
+        player = self.run_player(DEMO, output_device=0)
+        box = self.one_box("Audio", player)
+        text = self.box_text(box, "Audio")
+        self.box_shot(box, "no-audio-device")
+        # Its long lines wrap: the box stays well inside the screen (the 1280 pixels of ours).
+        self.assertLess(geometry(box)[2], 900, "the box's width")
+        for part in ("No audio device could be opened", "no JACK server is running", "no sound card was found",
+                     "keeps nothing without an output file", "start a JACK server", "choose JACK in the Audio menu"):
+            self.assertIn(part, text)
+        self.dismiss(box, "Audio")
+        frame = self.main_window("zvplayer-demo")
+        # The WAV-file driver is ticked, JACK is there to choose.
+        shot, area = self.open_menu(frame, AUDIO_MENU)
+        self.assertEqual(self.menu_rows(shot, area, 2), [True, False])
+        self.close_menu()
+        self.ended_cleanly(player)
 
 
 if __name__ == "__main__":

@@ -270,7 +270,16 @@ TEST_F(SettingsRecordTest, ATextLongerThanTheRecordHoldsIsNamedInAMessage)
         const CString text = messages.Texts()[0];
         EXPECT_NE(text.Find(CString("\"") + c.named + "\""), -1) << text.c_str();
         EXPECT_NE(text.Find("254 characters"), -1) << text.c_str();
+        EXPECT_NE(text.Find(m_dir.File("config/zarvotune/settings.reg").c_str()), -1) << text.c_str();
     }
+    // Two of them: one box names both.
+    WriteSettings(cases[1].line + "\n" + cases[3].line + "\n");
+    CMessageRecorder messages;
+    CAppSettings s;
+    ASSERT_EQ(messages.Count(), 1);
+    const CString text = messages.Texts()[0];
+    EXPECT_NE(text.Find("\"Plugins Folder\""), -1) << text.c_str();
+    EXPECT_NE(text.Find("\"Last Vendor Name\""), -1) << text.c_str();
 }
 
 TEST_F(SettingsRecordTest, RegistryRootsKeysAndValueTypes)

@@ -230,33 +230,45 @@ TEST(AsioOfflineTest, UnreadableInputOrOutputIsReported)
     AsioInstallDrivers({});
 }
 
-TEST(AsioOfflineTest, NoteScriptsParseInTimeOrderOrNameTheirBadEntry)
+// A refused entry is quoted with what is wrong with it: the word, the field it stands in and
+// the range that field takes.
+TEST(AsioOfflineTest, NoteScriptsParseInTimeOrderOrNameTheirBadEntryAndWhatIsWrong)
 {
     struct Case {
         const char* text;
         // Expected messages as frame:status:data1:data2 at 1000 Hz, or the bad entry.
         std::vector<std::vector<long long>> messages;
         const char* badEntry;
+        const char* why;   // what the message says is wrong with it
     };
     const Case cases[] = {
-        {"", {}, nullptr},
-        {" ; ;", {}, nullptr},
-        {"0.1 on 69 100; 1.1 off 69", {{100, 0x90, 69, 100}, {1100, 0x80, 69, 0}}, nullptr},
+        {"", {}, nullptr, nullptr},
+        {" ; ;", {}, nullptr, nullptr},
+        {"0.1 on 69 100; 1.1 off 69", {{100, 0x90, 69, 100}, {1100, 0x80, 69, 0}}, nullptr, nullptr},
         // Time order; entries of one time keep their order; a channel from 1 to 16.
         {"2 off 60 ch 16;1.0 on 60 1 ch 2; 1 off 61", {{1000, 0x91, 60, 1}, {1000, 0x80, 61, 0}, {2000, 0x8F, 60, 0}},
-         nullptr},
+         nullptr, nullptr},
         // Times round to the nearest frame.
-        {"0.0004 on 0 127; 0.0006 on 127 0", {{0, 0x90, 0, 127}, {1, 0x90, 127, 0}}, nullptr},
-        {"0.1 on 69", {}, "0.1 on 69"},
-        {"0.1 on 128 1", {}, "0.1 on 128 1"},
-        {"0.1 off 60 1", {}, "0.1 off 60 1"},
-        {"-1 on 60 1", {}, "-1 on 60 1"},
-        {"0,5 on 60 1", {}, "0,5 on 60 1"},
-        {"1e3 on 60 1", {}, "1e3 on 60 1"},
-        {"0.1 on 60 1 ch 0", {}, "0.1 on 60 1 ch 0"},
-        {"0.1 on 60 1 ch 17", {}, "0.1 on 60 1 ch 17"},
-        {"0.1 on 60 1; 0.2 play 60", {}, "0.2 play 60"},
-        {"99999999 on 60 1", {}, "99999999 on 60 1"},
+        {"0.0004 on 0 127; 0.0006 on 127 0", {{0, 0x90, 0, 127}, {1, 0x90, 127, 0}}, nullptr, nullptr},
+        {"0.1 on 69", {}, "0.1 on 69", "a note on has a velocity (0 to 127) after its note"},
+        {"0.1 on 128 1", {}, "0.1 on 128 1", "its note 128 is not from 0 to 127"},
+        {"0.1 on 200 100", {}, "0.1 on 200 100", "its note 200 is not from 0 to 127"},
+        {"0.1 on C4 100", {}, "0.1 on C4 100", "its note \"C4\" is not a number from 0 to 127"},
+        {"0.1 on 60 -5", {}, "0.1 on 60 -5", "its velocity -5 is not from 0 to 127"},
+        {"0.1 on 60 1000", {}, "0.1 on 60 1000", "its velocity 1000 is not from 0 to 127"},
+        {"0.1 off 60 1", {}, "0.1 off 60 1", "\"1\" after the note is not \"ch CHANNEL\" (a channel from 1 to 16)"},
+        {"-1 on 60 1", {}, "-1 on 60 1", "its time \"-1\" is not a number of seconds from 0 to 86400"},
+        {"0,5 on 60 1", {}, "0,5 on 60 1", "never a comma"},
+        {"1e3 on 60 1", {}, "1e3 on 60 1", "its time \"1e3\" is not a number of seconds"},
+        {"99999999 on 60 1", {}, "99999999 on 60 1", "from 0 to 86400"},
+        {"0.1 on 60 1 ch 0", {}, "0.1 on 60 1 ch 0", "its channel 0 is not from 1 to 16"},
+        {"0.1 on 60 1 ch 17", {}, "0.1 on 60 1 ch 17", "its channel 17 is not from 1 to 16"},
+        {"0.1 on 60 1 ch", {}, "0.1 on 60 1 ch", "no channel (1 to 16) after \"ch\""},
+        {"0.1 on 60 1 ch 2 loud", {}, "0.1 on 60 1 ch 2 loud", "\"loud\" after the channel is not part of an entry"},
+        {"0.1 on 60 1; 0.2 play 60", {}, "0.2 play 60", "\"play\" is not a command: the word after the time is \"on\" or \"off\""},
+        {"0.2 of 60", {}, "0.2 of 60", "\"of\" is not a command"},
+        {"0.2", {}, "0.2", "no command after its time"},
+        {"0.2 off", {}, "0.2 off", "no note (0 to 127) after \"off\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -266,7 +278,9 @@ TEST(AsioOfflineTest, NoteScriptsParseInTimeOrderOrNameTheirBadEntry)
         if (c.badEntry) {
             EXPECT_FALSE(parsed);
             EXPECT_TRUE(messages.empty());
-            EXPECT_NE(error.Find((CString("\"") + c.badEntry + "\"").c_str()), -1) << error.c_str();
+            EXPECT_NE(error.Find((CString("The note script entry \"") + c.badEntry + "\" is refused: ").c_str()), -1)
+                << error.c_str();
+            EXPECT_NE(error.Find(c.why), -1) << error.c_str();
             continue;
         }
         ASSERT_TRUE(parsed) << error.c_str();
@@ -275,6 +289,12 @@ TEST(AsioOfflineTest, NoteScriptsParseInTimeOrderOrNameTheirBadEntry)
             got.push_back({m.frame, m.status, m.data1, m.data2});
         EXPECT_EQ(got, c.messages);
     }
+    // A script setting may hold 65536 characters: a long bad word is quoted cut short.
+    CString error;
+    std::vector<audio::ScriptMessage> messages;
+    EXPECT_FALSE(audio::ParseNoteScript(("0.1 on " + std::string(5000, '7') + " 1").c_str(), 1000, &messages, &error));
+    EXPECT_LT(error.GetLength(), 400) << error.c_str();
+    EXPECT_NE(error.Find("its note 777"), -1) << error.c_str();
 }
 
 std::atomic<long long> g_framesProcessed{0};

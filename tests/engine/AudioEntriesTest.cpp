@@ -129,7 +129,9 @@ TEST_F(AudioEntriesTest, TheDirectSoundEntryIsSilentWithoutAnActiveOutputAndWhil
     };
     const Case cases[] = {
         {"no Direct Sound Out", false, AUDIO_DIRECTSOUND, true},
-        {"another device", false, AUDIO_ASIO, true},
+        // A stream opened while a driver still plays (a switch tries the new device first):
+        // the meter and the plug-in pass are the playing device's.
+        {"another device", false, AUDIO_ASIO, false},
         {"the engine closes", true, AUDIO_DIRECTSOUND, false},
     };
     for (const Case& c : cases) {

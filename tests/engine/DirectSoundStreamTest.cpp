@@ -60,7 +60,8 @@ TEST(DirectSoundStream, AStartOnARowWithoutADeviceIsReportedAndLeavesNoStream)
 }
 
 // PortAudio's JACK host opens a stream only at the server's rate: the fixed 44100 Hz stream
-// on a 48000 Hz server is refused with the library's sample-rate error.
+// on a 48000 Hz server is refused with the library's sample-rate error, and a line that says
+// why with both rates.
 TEST(DirectSoundStream, AStreamTheDeviceRefusesReportsTheErrorsText)
 {
     zvtest::JackDummyServer server(48000, 256);
@@ -72,7 +73,10 @@ TEST(DirectSoundStream, AStreamTheDeviceRefusesReportsTheErrorsText)
     CDXLMain::InitDirectSound(row);
     EXPECT_FALSE(CDXLMain::IsRunning());
     ASSERT_EQ(messages.Count(), 1);
-    EXPECT_STREQ(messages.Texts()[0], "CDirectSound::Error> CDXLMain::InitDirectSound> Invalid Sample Rate");
+    EXPECT_STREQ(messages.Texts()[0], "CDirectSound::Error> CDXLMain::InitDirectSound> Invalid Sample Rate\n"
+                                      "The device plays only at 44100 Hz; the JACK server runs at 48000 Hz.");
+    EXPECT_EQ(messages.Boxes()[0].title, CString("DirectSound"));
+    EXPECT_EQ(messages.Boxes()[0].type & 0xF0, UINT(MB_ICONERROR));
 }
 
 // Without a Direct Sound Out nothing starts; ownership passes between engines and ends with

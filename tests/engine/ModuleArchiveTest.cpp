@@ -149,8 +149,21 @@ TEST_F(ModuleArchive, ResultCodesAndMessages)
         {"no trailer", "an application without archive", ARCHIVE_BAD_SIGNATURE, "Invalid signature"},
         {"shorter than the trailer", "QR", ARCHIVE_BAD_SIGNATURE, "Invalid signature"},
         {"count 0", CProgramBytes().Raw("template").End(0).bytes, ARCHIVE_NOTHING_TO_DO, "Nothing to do"},
+        // Entries the player cannot use are named, with what a module's name is.
         {"plug-in entry only", CProgramBytes().Raw("T12345").Entry(1, 5, "mod.vst", 7).End(1).bytes, ARCHIVE_OK,
-         nullptr},
+         "The program holds no module the player can use: the archive appended to it holds one entry, "
+         "\"mod.vst\", and a module is an entry whose name ends in \".zve\"."},
+        {"six entries of other names", [] {
+             CProgramBytes b;
+             b.Raw("T123456");
+             for (const char* name : {"a.txt", "mod.vst", "mod.ZVE", "b.zve.bak", "c", "d"})
+                 b.Entry(1, 1, name, long(std::strlen(name)));
+             return b.End(6).bytes;
+         }(),
+         ARCHIVE_OK,
+         "The program holds no module the player can use: the archive appended to it holds 6 entries, "
+         "\"a.txt\", \"mod.vst\", \"mod.ZVE\", \"b.zve.bak\", \"c\" and 1 more, and a module is an entry whose "
+         "name ends in \".zve\"."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,6 +176,9 @@ TEST_F(ModuleArchive, ResultCodesAndMessages)
         std::vector<CString> texts = m_messages.Texts();
         if (c.message) {
             EXPECT_EQ(texts, std::vector<CString>{c.message});
+            // Each is an error, shown with the error icon.
+            for (const CMessageRecorder::SBox& box : m_messages.Boxes())
+                EXPECT_EQ(box.type & 0xF0, UINT(MB_ICONERROR)) << box.text.c_str();
         } else {
             EXPECT_TRUE(texts.empty());
         }

@@ -272,6 +272,44 @@ TEST_F(SettingsStoreTest, AnOversizedFileIsNotRead)
         << text;
 }
 
+// The refusals of one reading come in one box, each naming its value and the file, captioned
+// "Settings" with the warning icon. Held (as the player's start-up holds them until it knows
+// whether anybody watches), they wait, with any other refusal reported meanwhile, for the
+// release, which shows them all in one box, once.
+TEST_F(SettingsStoreTest, TheRefusalsOfOneReadingComeInOneBoxAndHeldOnesAtTheRelease)
+{
+    const std::string file = m_dir.Path() + "/zarvotune/settings.reg";
+    const std::string tooLong = "\"" + std::string(70000, 'x') + "\"";
+    Write(std::string(kHeader) + "\"Plugins Folder\"=" + tooLong + "\n\"Ok\"=dword:00000001\n\"Note Script\"=" +
+          tooLong + "\n");
+    {
+        CMessageRecorder messages;
+        EXPECT_EQ(Query(kKey, "Ok"), std::string("\1\0\0\0", 4));
+        ASSERT_EQ(messages.Count(), 1);
+        const CMessageRecorder::SBox box = messages.Boxes()[0];
+        EXPECT_EQ(box.title, CString("Settings"));
+        EXPECT_EQ(box.type & 0xF0, UINT(MB_ICONEXCLAMATION));
+        const std::string text = box.text.c_str();
+        for (const std::string& part : {std::string("\"Plugins Folder\""), std::string("\"Note Script\""), file})
+            EXPECT_NE(text.find(part), std::string::npos) << part << " not in: " << text.substr(0, 600);
+    }
+    // Changed (another length): read again, and held this time.
+    Write(std::string(kHeader) + "\"Plugins Folder\"=" + tooLong + "\n\"Ok\"=dword:00000002\n");
+    CMessageRecorder messages;
+    HoldRefusedSettings();
+    EXPECT_EQ(Query(kKey, "Ok"), std::string("\2\0\0\0", 4));
+    ReportRefusedSettings({CString("A text of another reader is refused.")});
+    EXPECT_EQ(messages.Count(), 0);
+    ReleaseRefusedSettings();
+    ASSERT_EQ(messages.Count(), 1);
+    const std::string text = messages.Texts()[0].c_str();
+    EXPECT_NE(text.find("\"Plugins Folder\""), std::string::npos) << text.substr(0, 600);
+    EXPECT_NE(text.find("\n\nA text of another reader is refused."), std::string::npos) << text.substr(0, 600);
+    ReleaseRefusedSettings();
+    ReportRefusedSettings({});
+    EXPECT_EQ(messages.Count(), 1);
+}
+
 // Lines that are no values are skipped, and the key goes on after them; a damaged key line
 // ends the key before it (what follows belongs to no key until the next good one); a value
 // wrapped to the end of the file ends there.
