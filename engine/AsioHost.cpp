@@ -337,6 +337,8 @@ int AsioOpenAndStart(int index)
     g.failureShown = false;
     if (AsioInit(index) != 0)
         return -1;
+    if (g.buffersReady)
+        CSynth::PrepareAsioBlocks(g.blockFrames);
     EndAudioThread();
     g.exitFlag = false;
     g.wakeEvent.Reset();
@@ -536,6 +538,7 @@ void AsioControlPanel()
 
 double AsioGetSampleRate() { return g.sampleRate.load(); }
 int AsioGetBufferSize() { return g.bufferSize.load(); }
+int AsioGetBlockFrames() { return g.buffersReady ? g.blockFrames : 0; }
 int AsioGetMinBufferSize() { return g.minSize.load(); }
 int AsioGetMaxBufferSize() { return g.maxSize.load(); }
 int AsioGetBufferGranularity() { return g.granularity.load(); }

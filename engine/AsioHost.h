@@ -91,6 +91,9 @@ void AsioControlPanel();
 // value after the driver is closed) and buffer sizes in frames. Any thread.
 double AsioGetSampleRate();
 int AsioGetBufferSize();
+// The frames of every block the running driver hands the engine, 0 without its buffers (GUI
+// thread: it changes only there, while no block runs).
+int AsioGetBlockFrames();
 int AsioGetMinBufferSize();
 int AsioGetMaxBufferSize();
 int AsioGetBufferGranularity();

@@ -495,6 +495,14 @@ int CSynth::ProcessAsio(float** inputs, float** outputs, int inputCount, int out
     return 0;
 }
 
+void CSynth::PrepareAsioBlocks(int frames)
+{
+    if (CAsioInFace* asioIn = g_asioIn.load())
+        asioIn->PrepareBlocks(frames);
+    if (CAsioOutFace* asioOut = g_asioOut.load())
+        asioOut->PrepareBlocks(frames);
+}
+
 // ----- the DirectSound device -----
 
 bool CSynth::HasDirectSoundDevice()

@@ -264,6 +264,9 @@ public:
     // and ASIO Out components and feeds that engine's CPU meter.
     static int ProcessAsio(float** inputs, float** outputs, int inputCount, int outputCount, int frames,
                            int samplePosition);
+    // The ASIO host made its driver's buffers for blocks of `frames` frames and has not
+    // started it (GUI thread): g_asioIn and g_asioOut prepare their blocks for them.
+    static void PrepareAsioBlocks(int frames);
     // The driver reports a new sample rate (driver thread; engine/SynthServices.cpp): posted
     // to the GUI thread, which tells every engine's sample-rate listeners (NotifySampleRate)
     // and then shows "CSynth::AllSampleRateChanged> sampleRate=%f". The driver's thread never
