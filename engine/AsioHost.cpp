@@ -476,7 +476,11 @@ void AsioSelectEngine(CSynth* engine)
     if (engine == g_asioEngine)
         return;
     if (!g_asioEngine) {
-        engine->UseAsio(true);
+        // Selecting a row of its ASIO component has started the driver already, as a load's
+        // device wiring does: starting it again would close it and open it anew (a JACK
+        // client's whole start).
+        if (!engine->PlaysAsio())
+            engine->UseAsio(true);
         g_asioEngine = engine;
     } else if (!engine) {
         AsioShutdown();

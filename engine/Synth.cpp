@@ -389,6 +389,12 @@ bool CSynth::HasAsioComponent()
     return AsioComponentRow(false) >= 0 || AsioComponentRow(true) >= 0;
 }
 
+bool CSynth::PlaysAsio() const
+{
+    return g_audioDevice == AUDIO_ASIO && AsioGetOpenDriver() &&
+           ((m_pAsioOut && g_asioOut.load() == m_pAsioOut) || (m_pAsioIn && g_asioIn.load() == m_pAsioIn));
+}
+
 int CSynth::GetAsioDriver()
 {
     const int row = AsioComponentRow(false);

@@ -256,6 +256,9 @@ public:
     void StopAsioOutput(bool deselect);
     // Whether the ASIO Out or the ASIO In component has a selected row.
     bool HasAsioComponent();
+    // Whether the ASIO host plays this engine's ASIO components (g_audioDevice is AUDIO_ASIO,
+    // the host has its driver open, and g_asioOut or g_asioIn is one of them).
+    bool PlaysAsio() const;
     // The ASIO Out's selected row, else the ASIO In's, else -1.
     int GetAsioDriver();
     // The ASIO host's engine callback (driver thread or the host's audio thread): reads

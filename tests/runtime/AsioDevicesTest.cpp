@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,41 @@ TEST_F(AsioDevicesTest, TheFramesADriverReachesAreInMemoryBeforeItsFirstBlock)
     ASSERT_EQ(g_asioIn, in);
     expectPrepared("out", CInstASIOSoundOut::kMaxChannels, outBlock, 4096);
     expectPrepared("in", CInstASIOSoundIn::kMaxChannels, inBlock, 4096);
+}
+
+// A load wires the ASIO Out, whose selected row starts the driver, and then makes its engine
+// the host's owner: the driver plays on, it is not closed and opened anew (for JACK a whole
+// client's start).
+TEST_F(AsioDevicesTest, AnEngineWhoseComponentsPlayBecomesTheOwnerWithoutAnotherStart)
+{
+    auto made = std::make_shared<int>(0);
+    AsioInstallDrivers({audio::DriverEntry{"Counted", [made] {
+        ++*made;
+        return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(Channels(2, 2)));
+    }}});
+    CInstASIOSoundOut* out = MakeOut();
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(out->SelectDevice(0));
+    EXPECT_EQ(*made, 1);
+    ASSERT_EQ(g_asioEngine.load(), nullptr);
+    AsioSelectEngine(&engine);
+    EXPECT_EQ(g_asioEngine.load(), &engine);
+    EXPECT_EQ(*made, 1);
+    EXPECT_EQ(g_audioDevice, AUDIO_ASIO);
+    EXPECT_EQ(g_asioOut, out);
+    EXPECT_EQ(out->GetSelected(), 0);
+    ASSERT_NE(AsioGetOpenDriver(), nullptr);
+
+    // An engine that becomes the owner while its components do not play is switched to their
+    // driver.
+    engine.StopAsioOutput(false);
+    AsioSelectEngine(nullptr);
+    EXPECT_EQ(g_audioDevice, AUDIO_NONE);
+    EXPECT_EQ(out->GetSelected(), 0);
+    AsioSelectEngine(&engine);
+    EXPECT_EQ(*made, 2);
+    EXPECT_EQ(g_audioDevice, AUDIO_ASIO);
+    EXPECT_EQ(g_asioOut, out);
 }
 
 TEST_F(AsioDevicesTest, InputFilePassesThroughToTheOutputFile)
