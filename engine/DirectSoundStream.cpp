@@ -44,6 +44,11 @@ void CDXLMain::ListDevices(CStringArray& names)
     audio::PaListOutputDevices(names);
 }
 
+void CDXLMain::StartListingDevices()
+{
+    audio::PaStartListingOutputDevices();
+}
+
 bool CDXLMain::IsRunning()
 {
     return Stream().IsOpen();
