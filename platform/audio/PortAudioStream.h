@@ -54,8 +54,10 @@ void PaListOutputDevices(CStringArray& names);
 
 // Starts listing the output devices on a thread of its own (nothing when one runs): a player
 // lists them while it loads its module, and starts this before it opens its display. The
-// program's end waits for it.
+// program's end waits for it. GUI thread.
 void PaStartListingOutputDevices();
+// How long an early listing's list answers the listings after it, in milliseconds: a loaded
+// machine may take a few seconds from the program's start to its load.
 const int kEarlyListingFreshMs = 10000;
 
 class PaOutputStream {
