@@ -237,6 +237,8 @@ bool CEXEApp::InitInstance(int argc, char** argv)
             return false;
         }
     }
+    // The audio devices are listed while the display opens: the load lists them.
+    CDXLMain::StartListingDevices();
     if (!gui::App::Start(argc, argv)) {
         ReleaseRefusedSettings();
         std::fprintf(stderr, "The player needs a display (set DISPLAY, or run it under Xvfb).\n");

@@ -2,8 +2,8 @@
 // components (runtime/, above the engine); the engine keeps them in its slots and in g_asioOut
 // and g_asioIn as these faces, and reaches them only through the operations below.
 //
-// Threads: the driver-row operations run on the GUI thread; ProcessBlock and CopyInputs on
-// the ASIO host's audio thread (or the driver's thread), from CSynth::ProcessAsio.
+// Threads: the driver-row operations and PrepareBlocks run on the GUI thread; ProcessBlock and
+// CopyInputs on the ASIO host's audio thread (or the driver's thread), from CSynth::ProcessAsio.
 #pragma once
 
 class CAsioDeviceFace {
@@ -15,6 +15,12 @@ public:
     virtual void SetDriver(int row) = 0;
     // The engine stopped ASIO and asks the component to give up its selected row.
     virtual void ClearDriverRow() = 0;
+    // GUI thread, before the audio thread hands the component blocks of up to `frames` frames
+    // (the driver's buffers are made, it has not started): the part of the component's arena
+    // blocks such blocks reach is brought into memory, so the audio thread takes no page
+    // fault there. The blocks hold the largest block any driver may have, most of which a
+    // driver never reaches.
+    virtual void PrepareBlocks(int frames) = 0;
 
 protected:
     ~CAsioDeviceFace() = default;

@@ -337,6 +337,8 @@ int AsioOpenAndStart(int index)
     g.failureShown = false;
     if (AsioInit(index) != 0)
         return -1;
+    if (g.buffersReady)
+        CSynth::PrepareAsioBlocks(g.blockFrames);
     EndAudioThread();
     g.exitFlag = false;
     g.wakeEvent.Reset();
@@ -474,7 +476,11 @@ void AsioSelectEngine(CSynth* engine)
     if (engine == g_asioEngine)
         return;
     if (!g_asioEngine) {
-        engine->UseAsio(true);
+        // Selecting a row of its ASIO component has started the driver already, as a load's
+        // device wiring does: starting it again would close it and open it anew (a JACK
+        // client's whole start).
+        if (!engine->PlaysAsio())
+            engine->UseAsio(true);
         g_asioEngine = engine;
     } else if (!engine) {
         AsioShutdown();
@@ -536,6 +542,7 @@ void AsioControlPanel()
 
 double AsioGetSampleRate() { return g.sampleRate.load(); }
 int AsioGetBufferSize() { return g.bufferSize.load(); }
+int AsioGetBlockFrames() { return g.buffersReady ? g.blockFrames : 0; }
 int AsioGetMinBufferSize() { return g.minSize.load(); }
 int AsioGetMaxBufferSize() { return g.maxSize.load(); }
 int AsioGetBufferGranularity() { return g.granularity.load(); }

@@ -69,7 +69,8 @@ void AsioInstallDrivers(std::vector<audio::DriverEntry> drivers);
 bool AsioStartEngine(int driverIndex, int inputCount, int outputCount, void* window);
 // When started: stops and releases the driver; the host is back in the state without driver.
 void AsioShutdown();
-// Makes `engine` the owner (null: none), stopping the previous owner's output.
+// Makes `engine` the owner (null: none), stopping the previous owner's output. An engine
+// made the first owner switches to ASIO unless its ASIO components play already.
 void AsioSelectEngine(CSynth* engine);
 // When `engine` is the owner: shuts the host down; no owner.
 void AsioReleaseEngine(CSynth* engine);
@@ -91,6 +92,9 @@ void AsioControlPanel();
 // value after the driver is closed) and buffer sizes in frames. Any thread.
 double AsioGetSampleRate();
 int AsioGetBufferSize();
+// The frames of every block the running driver hands the engine, 0 without its buffers (GUI
+// thread: it changes only there, while no block runs).
+int AsioGetBlockFrames();
 int AsioGetMinBufferSize();
 int AsioGetMaxBufferSize();
 int AsioGetBufferGranularity();

@@ -50,6 +50,11 @@ void CDXLMain::ListDevices(CStringArray& names)
     audio::PaListOutputDevices(names);
 }
 
+void CDXLMain::StartListingDevices()
+{
+    audio::PaStartListingOutputDevices();
+}
+
 bool CDXLMain::IsRunning()
 {
     return Stream().IsOpen();

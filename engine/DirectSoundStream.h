@@ -42,6 +42,9 @@ public:
     // Appends to names (without emptying it) the name of every device with at least one
     // output channel, in the library's device order; an unnamed device gives "".
     static void ListDevices(CStringArray& names);
+    // Starts the listing on a thread of its own, to be ready when the start-up lists: the
+    // listings of the next few seconds take its list (PaStartListingOutputDevices).
+    static void StartListingDevices();
     // Opens and starts the stream on the output device of row `device` of ListDevices.
     // Nothing while a stream runs (a device change stops first). A failure is reported as
     // "CDirectSound::Error> CDXLMain::InitDirectSound> " and the error's text, followed on a

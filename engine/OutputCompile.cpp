@@ -130,7 +130,17 @@ COutputDeviceCode::COutputDeviceCode(CInstCustom* component, const char* classNa
       m_silenceTemplateChannels(silenceTemplateChannels)
 {
     if (!m_pOutValue.empty() && m_blockFrames > 0)
-        m_pBlocks = static_cast<float*>(ArenaAllocData(m_pOutValue.size() * size_t(m_blockFrames) * sizeof(float)));
+        m_pBlocks = static_cast<float*>(
+            ArenaAllocSparseData(m_pOutValue.size() * size_t(m_blockFrames) * sizeof(float)));
+}
+
+void COutputDeviceCode::PrepareChannelBlocks(int frames)
+{
+    frames = std::min(frames, m_blockFrames);
+    if (!m_pBlocks || frames <= 0)
+        return;
+    for (size_t c = 0; c < m_pOutValue.size(); ++c)
+        ArenaMakeResident(m_pBlocks, c * size_t(m_blockFrames) * sizeof(float), size_t(frames) * sizeof(float));
 }
 
 COutputDeviceCode::~COutputDeviceCode()

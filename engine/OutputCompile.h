@@ -135,6 +135,11 @@ public:
     // Channel c's block of the current audio block (arena memory, GetBlockFrames floats);
     // null for a channel out of range or when the arena had no room.
     float* GetChannelBlock(int channel) const;
+    // GUI thread, before the audio thread runs blocks of up to `frames` frames: the first
+    // `frames` floats of every channel block are brought into memory. The blocks are made
+    // with none of their pages in memory: they hold the most frames a block may have, and a
+    // driver's blocks reach the first few hundred.
+    void PrepareChannelBlocks(int frames);
     int GetBlockFrames() const { return m_blockFrames; }
     // Audio thread, the DirectSound entry: sampleCount interleaved 16-bit samples (frames x 2,
     // left first) for the Direct Sound Out component; the base writes silence.
@@ -179,7 +184,7 @@ private:
     void TriggerCode();
 
     CInstCustom* m_pComponent;  // the component this is part of
-    // The channel blocks, one arena allocation of channels x m_blockFrames floats, owned.
+    // The channel blocks, one sparse arena block of channels x m_blockFrames floats, owned.
     float* m_pBlocks = nullptr;
     int m_blockFrames;
     // The frame loop (arena code, owned) for the current routine, data block and value

@@ -389,6 +389,12 @@ bool CSynth::HasAsioComponent()
     return AsioComponentRow(false) >= 0 || AsioComponentRow(true) >= 0;
 }
 
+bool CSynth::PlaysAsio() const
+{
+    return g_audioDevice == AUDIO_ASIO && AsioGetOpenDriver() &&
+           ((m_pAsioOut && g_asioOut.load() == m_pAsioOut) || (m_pAsioIn && g_asioIn.load() == m_pAsioIn));
+}
+
 int CSynth::GetAsioDriver()
 {
     const int row = AsioComponentRow(false);
@@ -509,6 +515,14 @@ int CSynth::ProcessAsio(float** inputs, float** outputs, int inputCount, int out
     if (engine)
         engine->UpdateCpuLoad(LoadPercent(start, end, blockSeconds), float(blockSeconds));
     return 0;
+}
+
+void CSynth::PrepareAsioBlocks(int frames)
+{
+    if (CAsioInFace* asioIn = g_asioIn.load())
+        asioIn->PrepareBlocks(frames);
+    if (CAsioOutFace* asioOut = g_asioOut.load())
+        asioOut->PrepareBlocks(frames);
 }
 
 // ----- the DirectSound device -----

@@ -260,6 +260,9 @@ public:
     void StopAsioOutput(bool deselect);
     // Whether the ASIO Out or the ASIO In component has a selected row.
     bool HasAsioComponent();
+    // Whether the ASIO host plays this engine's ASIO components (g_audioDevice is AUDIO_ASIO,
+    // the host has its driver open, and g_asioOut or g_asioIn is one of them).
+    bool PlaysAsio() const;
     // The ASIO Out's selected row, else the ASIO In's, else -1.
     int GetAsioDriver();
     // The ASIO host's engine callback (driver thread or the host's audio thread): reads
@@ -268,6 +271,9 @@ public:
     // and ASIO Out components and feeds that engine's CPU meter.
     static int ProcessAsio(float** inputs, float** outputs, int inputCount, int outputCount, int frames,
                            int samplePosition);
+    // The ASIO host made its driver's buffers for blocks of `frames` frames and has not
+    // started it (GUI thread): g_asioIn and g_asioOut prepare their blocks for them.
+    static void PrepareAsioBlocks(int frames);
     // The driver reports a new sample rate (driver thread; engine/SynthServices.cpp): posted
     // to the GUI thread, which tells every engine's sample-rate listeners (NotifySampleRate)
     // and then shows "CSynth::AllSampleRateChanged> sampleRate=%f". The driver's thread never

@@ -33,12 +33,22 @@ bool AppendLink(CArrayT<CLink*>& links, CLink* link, ELinkEnd end, bool renumber
     if (links.GetSize() >= kMaxConnectorLinks)
         return false;
     int k = links.Add(link);
-    if (renumber)
+    if (renumber) {
         RenumberLinks(links, end);
-    else if (sort)
-        SortLinksByPosition(links, end);
-    else
+    } else if (sort) {
+        // The record reader appends every link so, and the list before it is in order: the
+        // new link goes behind the links of its position or less, where a stable sort of the
+        // whole list puts it, without the sort's copy of the list (a connector read with a
+        // hundred links sorted a hundred times). A list out of order is sorted whole.
+        auto& v = links.Vector();
+        auto before = [end](const CLink* a, const CLink* b) { return PositionOf(a, end) < PositionOf(b, end); };
+        if (std::is_sorted(v.begin(), v.end() - 1, before))
+            std::rotate(std::upper_bound(v.begin(), v.end() - 1, link, before), v.end() - 1, v.end());
+        else
+            SortLinksByPosition(links, end);
+    } else {
         SetPosition(link, end, BYTE(k));
+    }
     return true;
 }
 

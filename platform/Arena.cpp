@@ -5,6 +5,7 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,9 @@ const size_t kPage = 4096;
 const size_t kSmallMax = 2048;                 // larger blocks take whole pages
 const size_t kSlabBytes = 64 * 1024;
 const size_t kDataCacheBytes = 64 * 1024 * 1024;  // freed data pages kept for reuse, at most
+#ifndef MADV_POPULATE_WRITE
+const int MADV_POPULATE_WRITE = 23;  // Linux 5.14; older kernels refuse it (EINVAL)
+#endif
 
 // Debug and sanitizer builds follow every block with guard bytes (at least kGuardBytes, more
 // up to the end of its size class or page) and check them when the block is freed: generated
@@ -39,6 +43,30 @@ const bool kGuards = false;
 const size_t kGuardBytes = 16;  // keeps the next small block 16-byte aligned
 const unsigned char kDataGuard = 0xFD;
 const unsigned char kCodeFill = 0xC3;
+
+// Makes [start, start + bytes) (whole pages, read/write) resident, keeping its contents: one
+// madvise where the kernel has MADV_POPULATE_WRITE, else one write per page. Faulting pages in
+// one by one costs an exception and a return per page, tens of microseconds each in a virtual
+// machine (4 MiB took 40 to 100 ms so on a loaded one, and 2 ms by the madvise). The write is
+// an atomic add of zero: a page another thread writes meanwhile keeps what it wrote.
+// False when the memory could not be had.
+bool Populate(uintptr_t start, size_t bytes)
+{
+    static std::atomic<bool> populateWorks{true};
+    if (bytes == 0)
+        return true;
+    if (populateWorks.load(std::memory_order_relaxed)) {
+        if (madvise(reinterpret_cast<void*>(start), bytes, MADV_POPULATE_WRITE) == 0)
+            return true;
+        if (errno == EINVAL)
+            populateWorks = false;  // an older kernel: touch from now on
+        else if (errno == ENOMEM || errno == EFAULT || errno == EHWPOISON)
+            return false;
+    }
+    for (uintptr_t page = start; page < start + bytes; page += kPage)
+        __atomic_fetch_add(reinterpret_cast<unsigned char*>(page), 0, __ATOMIC_RELAXED);
+    return true;
+}
 
 struct Arena {
     std::mutex mutex;
@@ -98,8 +126,9 @@ struct Arena {
         return true;
     }
 
-    // First fit over page ranges; answers 0 when nothing fits.
-    uintptr_t TakePages(size_t bytes, int prot)
+    // First fit over page ranges; answers 0 when nothing fits. The pages are zero (fresh
+    // from the kernel, or cleared when given back) and, with resident, in memory.
+    uintptr_t TakePages(size_t bytes, int prot, bool resident = true)
     {
         if (!Reserve())
             return 0;
@@ -113,6 +142,10 @@ struct Arena {
             if (left)
                 freeRanges[start + bytes] = left;
             if (mprotect(reinterpret_cast<void*>(start), bytes, prot) != 0) {
+                ReturnPages(start, bytes);  // untouched: still zero and without access
+                return 0;
+            }
+            if (resident && !Populate(start, bytes)) {
                 GivePages(start, bytes);
                 return 0;
             }
@@ -125,9 +158,18 @@ struct Arena {
 
     void GivePages(uintptr_t start, size_t bytes)
     {
-        // Back to zero pages and no access: a stale pointer faults instead of reading reused data.
-        madvise(reinterpret_cast<void*>(start), bytes, MADV_DONTNEED);
+        // Back to zero pages and no access: a stale pointer faults instead of reading reused
+        // data. Pages the process has locked cannot be dropped: those are cleared, so that
+        // every free page is zero and a block made of them needs no clearing.
+        if (madvise(reinterpret_cast<void*>(start), bytes, MADV_DONTNEED) != 0)
+            std::memset(reinterpret_cast<void*>(start), 0, bytes);
         mprotect(reinterpret_cast<void*>(start), bytes, PROT_NONE);
+        ReturnPages(start, bytes);
+    }
+
+    // Puts zero pages without access back among the free ranges, joined with their neighbours.
+    void ReturnPages(uintptr_t start, size_t bytes)
+    {
         auto next = freeRanges.lower_bound(start);
         if (next != freeRanges.end() && start + bytes == next->first) {
             bytes += next->second;
@@ -259,20 +301,55 @@ void* ArenaAllocData(size_t bytes)
             a.cachedBytes -= pages;
             a.largeBlocks[p] = pages;
             a.inUse += pages;
+            // A reused block is resident and holds its old bytes: cleared here, on the
+            // allocating thread.
+            std::memset(reinterpret_cast<void*>(p), 0, pages);
         } else {
+            // Fresh pages are zero already, and resident once taken: nothing to write.
             p = a.TakePages(capacity, PROT_READ | PROT_WRITE);
         }
         if (!p)
             return nullptr;
         a.largeData.insert(p);
-        // Zeroed here, on the allocating thread: a reused block holds its old bytes (and so
-        // do pages the process has locked, which madvise cannot drop), and a fresh page is in
-        // memory after this write, not at the first touch of the audio thread's code.
-        std::memset(reinterpret_cast<void*>(p), 0, pages);
     }
     if (kGuards)
         a.SetGuard(p, bytes, kDataGuard);
     return reinterpret_cast<void*>(p);
+}
+
+void* ArenaAllocSparseData(size_t bytes)
+{
+    Arena& a = TheArena();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    if (bytes > kPreferredSize)
+        return nullptr;
+    // Never from the cache of freed data blocks (those are resident and would need clearing,
+    // which would bring every page in), nor into it: a block like this is made seldom.
+    uintptr_t p = a.TakePages(kGuards ? bytes + kGuardBytes : bytes, PROT_READ | PROT_WRITE, false);
+    if (!p)
+        return nullptr;
+    // Where every anonymous mapping gets huge pages, the first touch would bring in 2 MiB.
+    madvise(reinterpret_cast<void*>(p), a.largeBlocks[p], MADV_NOHUGEPAGE);
+    if (kGuards)
+        a.SetGuard(p, bytes, kDataGuard);
+    return reinterpret_cast<void*>(p);
+}
+
+bool ArenaMakeResident(void* block, size_t offset, size_t bytes)
+{
+    if (!block || bytes == 0)
+        return true;
+    Arena& a = TheArena();
+    std::lock_guard<std::mutex> lock(a.mutex);  // the block cannot be freed meanwhile
+    const uintptr_t p = uintptr_t(block);
+    if (a.smallBlocks.count(p))
+        return offset <= a.Capacity(p) && bytes <= a.Capacity(p) - offset;  // slabs are resident
+    auto large = a.largeBlocks.find(p);
+    if (large == a.largeBlocks.end() || offset > large->second || bytes > large->second - offset)
+        return false;
+    const uintptr_t start = (p + offset) & ~(kPage - 1);
+    const uintptr_t end = (p + offset + bytes + kPage - 1) & ~(kPage - 1);
+    return Populate(start, end - start);
 }
 
 bool ArenaChecksGuards() { return kGuards; }

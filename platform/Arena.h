@@ -20,8 +20,19 @@ const size_t kSoundProcessDataBytes = 120000;   // default data block of a sound
 // It never moves while code refers to it.
 void* ArenaAllocCode(size_t bytes);
 // 16-byte-aligned block, zeroed, read/write: data blocks, tables, buffers handed to code.
-// Every page of it is written here, so it is in memory before generated code touches it.
+// Every page of it is in memory when it is handed out (brought in by one system call, not
+// page by page), so generated code never takes a page fault on it.
 void* ArenaAllocData(size_t bytes);
+// A zeroed data block of which no page is in memory yet: for a large block of which only a
+// part is used, a part known later (an audio device's channel blocks, sized for the largest
+// audio block, of which a driver's blocks use the first few frames). Before the audio
+// thread or generated code may touch a part, ArenaMakeResident brings it in, on another
+// thread. (A process that has locked its memory has every page in memory anyway.)
+void* ArenaAllocSparseData(size_t bytes);
+// Brings bytes [offset, offset + bytes) of an arena block into memory, keeping their
+// contents; a part in memory already costs a page-table walk. Answers false for a range
+// outside the block or when the memory could not be had. Not on the audio thread.
+bool ArenaMakeResident(void* block, size_t offset, size_t bytes);
 // Returns a block of either kind; null is ignored. The memory is zero when reused. Freed
 // data blocks of whole pages are kept mapped for the next block of their size (release
 // builds), so a voice that ends and one that starts cost no system call.

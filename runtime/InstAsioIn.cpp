@@ -36,7 +36,7 @@ CInstASIOSoundIn::CInstASIOSoundIn(CSynth* engine, CInstCustom* parent, const CS
     // Arena blocks come zeroed: the read index starts at 0 and unwritten blocks are silent.
     m_pReadIndex = static_cast<int*>(ArenaAllocData(sizeof(int)));
     m_pBlockFrames = static_cast<int*>(ArenaAllocData(sizeof(int)));
-    m_pInputBlocks = static_cast<float*>(ArenaAllocData(sizeof(float) * size_t(kMaxChannels) * kMaxFrames));
+    m_pInputBlocks = static_cast<float*>(ArenaAllocSparseData(sizeof(float) * size_t(kMaxChannels) * kMaxFrames));
     if (m_pBlockFrames)
         *m_pBlockFrames = kBlockFramesAtStart;
     RefreshDriverList();
@@ -45,6 +45,7 @@ CInstASIOSoundIn::CInstASIOSoundIn(CSynth* engine, CInstCustom* parent, const CS
         CEngineLockGuard lock;
         m_pSynth->SetAsioIn(this);
         if (m_pSynth->HasAsioComponent()) {
+            PrepareBlocks(AsioGetBlockFrames());  // the driver may be running already
             g_asioIn = this;
             SetDriver(m_pSynth->GetAsioDriver());
         }
@@ -298,6 +299,15 @@ int CInstASIOSoundIn::R2L_GetOffset(short i)
 }
 
 // ----- the audio block -----
+
+void CInstASIOSoundIn::PrepareBlocks(int frames)
+{
+    frames = std::min(frames, kMaxFrames);
+    if (!m_pInputBlocks || frames <= 0)
+        return;
+    for (int c = 0; c < kMaxChannels; ++c)
+        ArenaMakeResident(m_pInputBlocks, sizeof(float) * size_t(c) * kMaxFrames, sizeof(float) * size_t(frames));
+}
 
 void CInstASIOSoundIn::CopyInputs(float** inputs, float**, int inputCount, int, int frames, int)
 {

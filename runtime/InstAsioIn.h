@@ -12,7 +12,9 @@
 // The read index, the block length and the input blocks are addressed by the generated code
 // through their absolute addresses: they live in arena blocks of the component (zeroed, so a
 // channel whose block was never written reads silence), sized for kMaxChannels channels of
-// kMaxFrames frames, and freed with the component under the engine lock.
+// kMaxFrames frames, and freed with the component under the engine lock. The input blocks
+// are one sparse arena block: only the frames the driver's blocks reach are brought into
+// memory (PrepareBlocks), a few pages of its 4 MiB.
 //
 // Record: the device list's record, then int32 the number of channel outputs.
 //
@@ -60,6 +62,8 @@ public:
     int GetDriverRow() override { return GetSelected(); }
     void SetDriver(int row) override;
     void ClearDriverRow() override { CInstDeviceList::DeselectDevice(GetSelected()); }
+    // The first `frames` floats of every input block into memory.
+    void PrepareBlocks(int frames) override;
     // Audio thread: the block length := frames, then each input buffer c (c below the
     // channels the blocks hold) into block c. Both clamped to the blocks.
     void CopyInputs(float** inputs, float** outputs, int inputCount, int outputCount, int frames,
@@ -73,6 +77,12 @@ public:
     const CCodeUnit* GetCodeUnit() const { return m_pCodeUnit; }
     int GetReadIndex() const { return m_pReadIndex ? *m_pReadIndex : 0; }
     int GetBlockFrames() const { return m_pBlockFrames ? *m_pBlockFrames : 0; }
+    // Input channel c's block (kMaxFrames floats); null out of range or without the blocks.
+    const float* GetInputBlock(int channel) const
+    {
+        return m_pInputBlocks && channel >= 0 && channel < kMaxChannels ? m_pInputBlocks + size_t(channel) * kMaxFrames
+                                                                         : nullptr;
+    }
     int GetSpareChannelCount() const { return m_spareChannels.GetSize(); }
 
 protected:

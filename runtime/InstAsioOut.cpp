@@ -37,6 +37,7 @@ CInstASIOSoundOut::CInstASIOSoundOut(CSynth* engine, CInstCustom* parent, const 
         CEngineLockGuard lock;
         m_pSynth->SetAsioOut(this, this);
         if (m_pSynth->HasAsioComponent()) {
+            PrepareBlocks(AsioGetBlockFrames());  // the driver may be running already
             g_asioOut = this;
             SetDriver(m_pSynth->GetAsioDriver());
         }

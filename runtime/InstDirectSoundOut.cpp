@@ -27,6 +27,8 @@ CInstDirectSoundOut::CInstDirectSoundOut(CSynth* engine, CInstCustom* parent, co
 {
     if (m_pSynth)
         CreateCode(m_pSynth);
+    // The stream's blocks may fill the whole of the small channel blocks.
+    PrepareChannelBlocks(kBlockFrames);
     m_alignLeft = 0;
     m_linkSelected = 0;
     m_selectedColour = 0xFF000080;

@@ -2,6 +2,10 @@
 
 #include <portaudio.h>
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include "platform/AlsaQuiet.h"
 #include "platform/Threads.h"
 #include "platform/audio/JackDriver.h"
@@ -76,6 +80,40 @@ CString RateRefusal(int index, double sampleRate)
                         info && info->name ? info->name : "");
 }
 
+// The listing itself: initialises the library, appends the names, terminates it.
+void ListNow(CStringArray& names)
+{
+    if (Initialize() != paNoError)
+        return;
+    const int count = Pa_GetDeviceCount();
+    for (int index = 0; index < count; ++index) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+        if (info && info->maxOutputChannels > 0)
+            names.Add(CString(info->name ? info->name : ""));
+    }
+    Pa_Terminate();
+}
+
+// The early listing: its thread, and its list with the time it was taken. The library is not
+// thread-safe: every other use of it waits for the thread first (Join, GUI thread).
+struct EarlyListing {
+    std::mutex mutex;  // guards the thread's start and its joining
+    std::thread thread;
+    CStringArray names;  // written by the thread, read after it has been joined
+    std::chrono::steady_clock::time_point taken;
+
+    void Join()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (thread.joinable())
+            thread.join();
+    }
+    // The end of the program does not leave the thread inside the library.
+    ~EarlyListing() { Join(); }
+};
+
+EarlyListing g_earlyListing;
+
 int StreamCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
                    PaStreamCallbackFlags, void* user)
 {
@@ -91,15 +129,31 @@ int StreamCallback(const void*, void* output, unsigned long frames, const PaStre
 
 void PaListOutputDevices(CStringArray& names)
 {
-    if (Initialize() != paNoError)
+    EarlyListing& early = g_earlyListing;
+    early.Join();
+    if (early.taken != std::chrono::steady_clock::time_point() &&
+        std::chrono::steady_clock::now() - early.taken < std::chrono::milliseconds(kEarlyListingFreshMs)) {
+        for (int k = 0; k < early.names.GetSize(); ++k)
+            names.Add(early.names[k]);
         return;
-    const int count = Pa_GetDeviceCount();
-    for (int index = 0; index < count; ++index) {
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
-        if (info && info->maxOutputChannels > 0)
-            names.Add(CString(info->name ? info->name : ""));
     }
-    Pa_Terminate();
+    ListNow(names);
+}
+
+void PaStartListingOutputDevices()
+{
+    EarlyListing& early = g_earlyListing;
+    std::lock_guard<std::mutex> lock(early.mutex);
+    if (early.thread.joinable())
+        return;
+    early.thread = std::thread([&early] {
+        CStringArray names;
+        ListNow(names);
+        early.names.RemoveAll();
+        for (int k = 0; k < names.GetSize(); ++k)
+            early.names.Add(names[k]);
+        early.taken = std::chrono::steady_clock::now();
+    });
 }
 
 PaOutputStream::~PaOutputStream()
@@ -112,6 +166,7 @@ PaResult PaOutputStream::Open(int outputRow, double sampleRate, int channels, in
 {
     if (m_stream)
         return PaResult();
+    g_earlyListing.Join();
     PaError error = Initialize();
     if (error != paNoError) {
         // A failed initialisation leaves nothing to terminate.

@@ -8,9 +8,14 @@
 // layer maps to the library's device index.
 //
 // The library is initialised for each listing and for the life of each open stream, and
-// terminated again afterwards (the library counts its initialisations).
+// terminated again afterwards (the library counts its initialisations). Its initialisation
+// probes every host it has (ALSA's cards, OSS's device files, a JACK server: a tenth of a
+// second and more with a JACK server), so a program may list the devices early, on a thread
+// of its own, while it does other work (PaStartListingOutputDevices): the listings that follow
+// within kEarlyListingFreshMs take that list instead of starting the library again.
 //
-// Threads: listing, opening and closing on the GUI thread; the fill callback on the
+// Threads: listing, opening and closing on the GUI thread (each waits for an early listing
+// still in progress); the early listing on its own thread; the fill callback on the
 // library's own audio thread, in the floating-point mode of the audio threads.
 #pragma once
 
@@ -47,8 +52,17 @@ struct PaResult {
 
 // Appends the name of every device with at least one output channel, in the library's
 // device order (a device without a name gives an empty string). Nothing when the library
-// cannot be initialised.
+// cannot be initialised. The list of an early listing taken less than kEarlyListingFreshMs
+// ago serves instead.
 void PaListOutputDevices(CStringArray& names);
+
+// Starts listing the output devices on a thread of its own (nothing when one runs): a player
+// lists them while it loads its module, and starts this before it opens its display. The
+// program's end waits for it. GUI thread.
+void PaStartListingOutputDevices();
+// How long an early listing's list answers the listings after it, in milliseconds: a loaded
+// machine may take a few seconds from the program's start to its load.
+const int kEarlyListingFreshMs = 10000;
 
 class PaOutputStream {
 public:

@@ -187,6 +187,7 @@ TEST_F(AudioEntriesTest, BothEntriesWalkTheRegisteredPluginsOncePerBlock)
         int GetDriverRow() override { return 0; }
         void SetDriver(int) override {}
         void ClearDriverRow() override {}
+        void PrepareBlocks(int) override {}
         void ProcessBlock(float**, float** outs, int, int count, int frames, int) override
         {
             for (int ch = 0; ch < count; ++ch)

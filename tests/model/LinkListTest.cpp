@@ -2,6 +2,8 @@
 // bend-point list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/model/ModelTestSupport.h"
 
 using namespace modeltest;
@@ -119,6 +121,44 @@ TEST_F(LinkListTest, AddLinkRenumbersSortsOrPlacesOnlyTheNewLink)
     EXPECT_EQ(l[1]->GetEndPos(), 4);  // sorting does not renumber
     in->AddLink(l[2], true, false);
     EXPECT_EQ(InputOrder(), (std::vector<CLink*>{l[1], l[0], l[2]}));
+}
+
+// Links appended with sorting (as the record reader joins them) stand as a stable sort of the
+// whole list by position would put them: equal positions in the order they came, a list
+// that was out of order before sorted whole.
+TEST_F(LinkListTest, SortedAppendsOrderTheListAsAStableSortWould)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> positions;  // of the links in the order they are appended
+        int unsortedFirst;           // how many are appended first without sorting
+    };
+    const Case cases[] = {
+        {"shuffled", {2, 0, 1}, 0},
+        {"equal positions", {3, 3, 1, 3, 0, 1, 1}, 0},
+        {"in order", {0, 1, 2, 3, 4}, 0},
+        {"reversed", {6, 5, 4, 3, 2, 1, 0}, 0},
+        {"out of order before", {4, 1, 3, 2, 0}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CLink*> l = FanIn(int(c.positions.size()));
+        CConnIn* in = sink->GetInput(0);
+        for (CLink* link : l)
+            in->RemoveLink(link);
+        for (size_t k = 0; k < l.size(); ++k) {
+            l[k]->SetEndPos(BYTE(c.positions[k]));
+            in->AddLink(l[k], false, int(k) >= c.unsortedFirst);
+            l[k]->SetEndPos(BYTE(c.positions[k]));  // an append without sorting numbers the link
+        }
+        std::vector<CLink*> expected = l;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const CLink* a, const CLink* b) { return a->GetEndPos() < b->GetEndPos(); });
+        std::vector<CLink*> got;
+        for (int k = 0; k < in->GetLinkCount(); ++k)
+            got.push_back(in->GetLink(k));
+        EXPECT_EQ(got, expected);
+    }
 }
 
 TEST_F(LinkListTest, MoveLinkCases)

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <algorithm>
@@ -103,6 +106,77 @@ TEST(Arena, BlocksLieLowAlignedAndZeroed)
     ArenaFree(small2);
     ArenaFree(again);
     ArenaFree(code);
+}
+
+// Generated code must never take a page fault: data and code blocks are in memory when they
+// are handed out, a sparse block exactly where it was asked to be, keeping what it holds.
+TEST(Arena, BlocksAreInMemoryWhenHandedOutAndSparseBlocksWhereAsked)
+{
+    const size_t kPage = 4096;
+    const size_t kData = 1 << 20;
+    void* data = ArenaAllocData(kData);
+    void* code = ArenaAllocCode(kRoutineBufferBytes);
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(code, nullptr);
+    size_t pages = 0;
+    EXPECT_EQ(zvtest::PagesInMemory(data, kData, &pages), pages);
+    EXPECT_EQ(zvtest::PagesInMemory(code, kRoutineBufferBytes, &pages), pages);
+
+    const size_t kSparse = 4 << 20;
+    BYTE* sparse = static_cast<BYTE*>(ArenaAllocSparseData(kSparse));
+    ASSERT_NE(sparse, nullptr);
+    EXPECT_EQ(uintptr_t(sparse) % kPage, 0u);
+    EXPECT_TRUE(ArenaContains(sparse));
+    // (A debug build writes its guard bytes after the block, into the page after its last.)
+    EXPECT_EQ(zvtest::PagesInMemory(sparse, kSparse), 0u);
+    ASSERT_TRUE(ArenaMakeResident(sparse, 16 * kPage + 100, 2 * kPage));  // pages 16 to 18
+    EXPECT_EQ(zvtest::PagesInMemory(sparse + 16 * kPage, 3 * kPage), 3u);
+    EXPECT_EQ(zvtest::PagesInMemory(sparse, 16 * kPage), 0u);
+    EXPECT_EQ(zvtest::PagesInMemory(sparse + 19 * kPage, kSparse - 19 * kPage), 0u);
+    sparse[16 * kPage + 200] = 0x5A;
+    ASSERT_TRUE(ArenaMakeResident(sparse, 16 * kPage, 3 * kPage));
+    EXPECT_EQ(sparse[16 * kPage + 200], 0x5A);
+    EXPECT_EQ(sparse[16 * kPage + 199], 0);
+    EXPECT_EQ(sparse[18 * kPage + kPage - 1], 0);
+
+    // Ranges past the block's pages, sums that wrap, and addresses that begin no block.
+    EXPECT_FALSE(ArenaMakeResident(sparse, kSparse + 2 * kPage, kPage));
+    EXPECT_FALSE(ArenaMakeResident(sparse, kPage, ~size_t(0) - 100));
+    EXPECT_FALSE(ArenaMakeResident(sparse + kPage, 0, kPage));
+    int stack = 0;
+    EXPECT_FALSE(ArenaMakeResident(&stack, 0, sizeof stack));
+    EXPECT_TRUE(ArenaMakeResident(data, 0, kData));
+
+    ArenaFree(sparse);
+    ArenaFree(code);
+    ArenaFree(data);
+}
+
+// Free pages are zero, so that a block made of them needs no clearing: pages the process has
+// locked in memory cannot be given back to the kernel when their block is freed, and are
+// cleared instead.
+TEST(Arena, PagesOfAFreedBlockComeBackZeroAlsoWhenLocked)
+{
+    const size_t kBytes = 16 * 1024;  // within the smallest lock limit a process has
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked);
+        BYTE* block = static_cast<BYTE*>(ArenaAllocSparseData(kBytes));
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0x5A, kBytes);
+        if (locked && mlock(block, kBytes) != 0)
+            GTEST_SKIP() << "this process may not lock memory: " << std::strerror(errno);
+        ArenaFree(block);
+        // The first fit for this size is the block just freed: nothing else was freed between.
+        BYTE* again = static_cast<BYTE*>(ArenaAllocSparseData(kBytes));
+        ASSERT_EQ(again, block);
+        size_t nonZero = 0;
+        for (size_t i = 0; i < kBytes; ++i)
+            nonZero += again[i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        if (locked)
+            munlock(again, kBytes);
+        ArenaFree(again);
+    }
 }
 
 TEST(Arena, ExhaustionAnswersNull)

@@ -4,6 +4,8 @@
 // blocks, and a whole input file passed through to an output file that Python checks.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,84 @@ TEST_F(AsioDevicesTest, InputCodeAssemblesAndItsReadIndexWrapsAtTheBlockLength)
         EXPECT_EQ(r, b);
         EXPECT_EQ(in->GetReadIndex(), 0);
     }
+}
+
+// The channel blocks hold the largest block a driver may have (4 MiB each way), and only what
+// the running driver's blocks reach is brought into memory, before the first block: when the
+// driver starts, when a component joins a running driver, and when another driver with larger
+// blocks takes over. The audio thread never takes a page fault on them.
+TEST_F(AsioDevicesTest, TheFramesADriverReachesAreInMemoryBeforeItsFirstBlock)
+{
+    AsioInstallDrivers({WavEntry("Small", Channels(2, 2, 256)), WavEntry("Large", Channels(2, 2, 4096))});
+    CInstASIOSoundOut* out = MakeOut();
+    ASSERT_NE(out, nullptr);
+    const size_t kBlockBytes = sizeof(float) * size_t(CInstASIOSoundOut::kMaxFrames);
+    // Every channel's first `frames` floats in memory, and nothing of its last 4096 frames.
+    auto expectPrepared = [&](const char* what, int channels, const std::function<const float*(int)>& block,
+                              int frames) {
+        for (int c = 0; c < channels; ++c) {
+            SCOPED_TRACE(testing::Message() << what << " channel " << c << ", " << frames << " frames");
+            ASSERT_NE(block(c), nullptr);
+            size_t pages = 0;
+            const size_t in = zvtest::PagesInMemory(block(c), sizeof(float) * size_t(frames), &pages);
+            EXPECT_EQ(in, pages);
+            const size_t tail = kBlockBytes - 4096 * sizeof(float);
+            EXPECT_EQ(zvtest::PagesInMemory(reinterpret_cast<const BYTE*>(block(c)) + tail, kBlockBytes - tail), 0u);
+        }
+    };
+    auto outBlock = [&](int c) -> const float* { return out->GetChannelBlock(c); };
+    EXPECT_EQ(zvtest::PagesInMemory(outBlock(0), kBlockBytes * CInstASIOSoundOut::kMaxChannels), 0u);
+
+    ASSERT_TRUE(out->SelectDevice(0));
+    ASSERT_EQ(AsioGetBlockFrames(), 256);
+    expectPrepared("out", CInstASIOSoundOut::kMaxChannels, outBlock, 256);
+
+    CInstASIOSoundIn* in = MakeIn();
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(g_asioIn, in);
+    auto inBlock = [&](int c) { return in->GetInputBlock(c); };
+    expectPrepared("in", CInstASIOSoundIn::kMaxChannels, inBlock, 256);
+
+    ASSERT_TRUE(out->SelectDevice(1));
+    ASSERT_EQ(AsioGetBlockFrames(), 4096);
+    ASSERT_EQ(g_asioIn, in);
+    expectPrepared("out", CInstASIOSoundOut::kMaxChannels, outBlock, 4096);
+    expectPrepared("in", CInstASIOSoundIn::kMaxChannels, inBlock, 4096);
+}
+
+// A load wires the ASIO Out, whose selected row starts the driver, and then makes its engine
+// the host's owner: the driver plays on, it is not closed and opened anew (for JACK a whole
+// client's start).
+TEST_F(AsioDevicesTest, AnEngineWhoseComponentsPlayBecomesTheOwnerWithoutAnotherStart)
+{
+    auto made = std::make_shared<int>(0);
+    AsioInstallDrivers({audio::DriverEntry{"Counted", [made] {
+        ++*made;
+        return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(Channels(2, 2)));
+    }}});
+    CInstASIOSoundOut* out = MakeOut();
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(out->SelectDevice(0));
+    EXPECT_EQ(*made, 1);
+    ASSERT_EQ(g_asioEngine.load(), nullptr);
+    AsioSelectEngine(&engine);
+    EXPECT_EQ(g_asioEngine.load(), &engine);
+    EXPECT_EQ(*made, 1);
+    EXPECT_EQ(g_audioDevice, AUDIO_ASIO);
+    EXPECT_EQ(g_asioOut, out);
+    EXPECT_EQ(out->GetSelected(), 0);
+    ASSERT_NE(AsioGetOpenDriver(), nullptr);
+
+    // An engine that becomes the owner while its components do not play is switched to their
+    // driver.
+    engine.StopAsioOutput(false);
+    AsioSelectEngine(nullptr);
+    EXPECT_EQ(g_audioDevice, AUDIO_NONE);
+    EXPECT_EQ(out->GetSelected(), 0);
+    AsioSelectEngine(&engine);
+    EXPECT_EQ(*made, 2);
+    EXPECT_EQ(g_audioDevice, AUDIO_ASIO);
+    EXPECT_EQ(g_asioOut, out);
 }
 
 TEST_F(AsioDevicesTest, InputFilePassesThroughToTheOutputFile)

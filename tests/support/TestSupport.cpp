@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -231,6 +232,23 @@ void WriteAll(const std::string& path, const std::vector<BYTE>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+size_t PagesInMemory(const void* p, size_t bytes, size_t* pages)
+{
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = uintptr_t(p) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(p) + bytes + page - 1) & ~(page - 1);
+    std::vector<unsigned char> flags((end - start) / page);
+    if (pages)
+        *pages = flags.size();
+    if (flags.empty())
+        return 0;
+    EXPECT_EQ(mincore(reinterpret_cast<void*>(start), end - start, flags.data()), 0) << std::strerror(errno);
+    size_t in = 0;
+    for (unsigned char f : flags)
+        in += f & 1;
+    return in;
 }
 
 DWORD WordAt(const BYTE* p)

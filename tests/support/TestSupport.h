@@ -127,4 +127,10 @@ std::string Hex(const std::vector<BYTE>& bytes);
 // The little-endian 32-bit word at p (need not be aligned).
 DWORD WordAt(const BYTE* p);
 
+// How many of the pages that hold a byte of [p, p + bytes) are in memory (mincore); *pages
+// gets how many pages those are. Memory the audio thread touches must be in memory before,
+// or its first touch of each page is a page fault there. Looking reads nothing: a page a
+// test reads first would be mapped by the read.
+size_t PagesInMemory(const void* p, size_t bytes, size_t* pages = nullptr);
+
 }  // namespace zvtest

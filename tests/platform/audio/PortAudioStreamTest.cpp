@@ -1,8 +1,8 @@
 // The PortAudio output stream on a JACK dummy server of the test's own (PortAudio lists no
 // device on a machine without a sound card; its JACK host lists the server's "system"
 // device): rows name devices with outputs, an output-only 16-bit stream calls back in the
-// audio threads' floating-point mode, closing returns, and refusals come back in the
-// program's error numbering with the library's text.
+// audio threads' floating-point mode, closing returns, refusals come back in the program's
+// error numbering with the library's text, and an early listing serves the listings after it.
 #include <gtest/gtest.h>
 
 #include <xmmintrin.h>
@@ -93,6 +93,38 @@ TEST(PortAudioStream, AnOutputStreamOnTheDeviceOfARowCallsBackUntilClosed)
     // A failed open leaves the library usable: the next one works.
     EXPECT_TRUE(stream.Open(row, 44100.0, 2, 256, &Fill, &seen).Ok());
     EXPECT_TRUE(stream.Close().Ok());
+}
+
+// A player lists the devices on a thread of its own while it opens its display: the listings
+// of its load take that list, and a stream opened meanwhile waits for the listing (the
+// library is not thread-safe; ThreadSanitizer runs this program).
+TEST(PortAudioStream, AnEarlyListingServesTheListingsThatFollowAndAnOpenWaitsForIt)
+{
+    zvtest::JackDummyServer server(44100, 256);
+    if (!server.Running())
+        GTEST_SKIP() << server.Why();
+    CStringArray direct;
+    audio::PaListOutputDevices(direct);
+    const int row = zvtest::FindRow(direct, "system");
+    ASSERT_GE(row, 0) << "PortAudio lists no JACK device";
+
+    audio::PaStartListingOutputDevices();
+    audio::PaStartListingOutputDevices();  // one runs: nothing more
+    Seen seen;
+    audio::PaOutputStream stream;
+    const audio::PaResult result = stream.Open(row, 44100.0, 2, 256, &Fill, &seen);
+    ASSERT_TRUE(result.Ok()) << result.number << " " << result.text.c_str();
+    EXPECT_TRUE(stream.Close().Ok());
+    for (int listing = 0; listing < 2; ++listing) {
+        SCOPED_TRACE(listing);
+        CStringArray names;
+        names.Add("kept");  // the listing appends
+        audio::PaListOutputDevices(names);
+        ASSERT_EQ(names.GetSize(), direct.GetSize() + 1);
+        EXPECT_STREQ(names[0], "kept");
+        for (int k = 0; k < direct.GetSize(); ++k)
+            EXPECT_STREQ(names[k + 1], direct[k]) << k;
+    }
 }
 
 }  // namespace
