@@ -2,7 +2,9 @@
 """scripts/check-layout on small trees: the repository's own passes; an upward include, a
 toolkit header outside platform/, a folder the Layout does not list, a project header included
 relative to its file or in angle brackets, a Layout cycle of folders that are not one library,
-and a link line against the Layout each fail."""
+a link line against the Layout, a sub-folder that is no room, a room line without its
+sub-folder, an include across rooms that the room's line does not allow and a test folder that
+mirrors nothing each fail."""
 import contextlib
 import io
 import os
@@ -22,7 +24,12 @@ README = """# A player
 
 - `platform/` uses nothing: the system.
 - `code/` uses `platform/`: languages.
-- `model/` uses `code/`, `engine/`: the model.
+- `model/` uses `code/`, `engine/`: the model. Rooms:
+  - `links/` uses nothing: links.
+  - `module/` uses `links/`: the module.
+  - `wire/` uses `module/`: the wireless
+    links, whose line goes on here.
+  - `faces/`: what the model sees of others.
 - `engine/` uses `model/`: the engine.
 - `app/` uses `model/`: the program, whose line
   goes on here.
@@ -45,6 +52,13 @@ GOOD = {
     "app/main.cpp": '#include "model/Inst.h"\n#include "platform/String.h"\n',
     "app/CMakeLists.txt": "add_executable(player main.cpp)\ntarget_link_libraries(player PRIVATE zv_core zv_platform)\n",
     "tests/model/InstTest.cpp": '#include <gtest/gtest.h>\n#include "app/main.h"\n',
+    # Rooms: the top is every room's; wire/ reaches links/ through module/; faces/ is unbounded.
+    "model/links/Link.h": '#include "model/Inst.h"\n',
+    "model/module/Module.h": '#include "model/links/Link.h"\n',
+    "model/wire/Wire.cpp": '#include "model/module/Module.h"\n#include "model/links/Link.h"\n',
+    "model/faces/Face.h": '#include "model/wire/Wire.h"\n#include "model/links/Link.h"\n',
+    "tests/model/module/ModuleTest.cpp": '#include "model/module/Module.h"\n',
+    "tests/app/fuzz/Fuzz.cpp": '#include "app/main.h"\n',
 }
 
 
@@ -145,6 +159,27 @@ def main():
            dict(GOOD, **{"app/CMakeLists.txt": "add_executable(player main.cpp)\n"
                                                "target_link_libraries(player PRIVATE zv_core PkgConfig::ZV_JACK)\n"}), 1,
            "app/CMakeLists.txt:2: player links PkgConfig::ZV_JACK, the platform's to link")
+
+    # Rooms against their lines.
+    expect("a sub-folder that is no room", dict(GOOD, **{"model/extra/X.cpp": "int x;\n"}), 1,
+           "model/extra/: holds sources but README's Layout names no such room of `model/`")
+    without_faces = {k: v for k, v in GOOD.items() if not k.startswith("model/faces/")}
+    expect("a room line without its sub-folder", without_faces, 1,
+           "README.md: room `faces/` of `model/` holds no sources")
+    expect("a room using a room its line does not name",
+           dict(GOOD, **{"model/links/Link.cpp": '#include "model/module/Module.h"\n'}), 1,
+           'model/links/Link.cpp:1: room `model/links/` may not use `model/module/` ("model/module/Module.h")')
+    expect("a room using a room above the one it names",
+           dict(GOOD, **{"model/module/Module.cpp": '#include "model/wire/Wire.h"\n'}), 1,
+           "room `model/module/` may not use `model/wire/`")
+    expect("a room line naming no room of its folder", GOOD, 1,
+           "README.md: room `module/` of `model/` uses `link/`, no room of it",
+           readme=README.replace("`module/` uses `links/`", "`module/` uses `link/`"))
+    expect("a room line that names no room", GOOD, 1,
+           'README.md: a room line names no room of a folder: "- what the model sees of others."', readme=README.replace("  - `faces/`: what", "  - what"))
+    expect("a test folder that mirrors nothing",
+           dict(GOOD, **{"tests/model/gone/GoneTest.cpp": "int x;\n"}), 1,
+           "tests/model/gone/: holds tests but mirrors no folder or room of README's Layout")
 
     code, out = check(REPO)
     if code != 0:
