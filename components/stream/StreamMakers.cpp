@@ -14,10 +14,12 @@
 //     (lane-wise arithmetic and conversions between streams, pitches and values), timing/
 //     (delays, rates and the host's timing), voices/ (voice sources and poly sections),
 //     analysis/ (probes of running code), midi/ (components of MIDI messages), bus/ (bus
-//     elements) or plugins/; a kind the family lacks so far gets a sub-folder of its own
-//     with its first class (wave/, graphs/, presets/, frames/, code/). A base that another family's
-//     classes derive from too (as CInstDynBase2 is) belongs in components/shared/: a family
-//     includes nothing of another.
+//     elements) or plugins/ (the VST host, its editor window and the plug-in components); a
+//     kind the family lacks so far gets a sub-folder of its own with its first class (wave/,
+//     graphs/, presets/, frames/, code/) and its line among the rooms of README's Layout,
+//     which scripts/check-layout reads. Only the makers stand at the top. A base that another
+//     family's classes derive from too (as CInstDynBase2 is) belongs in components/shared/: a
+//     family includes nothing of another.
 //   - The test: in the same sub-folder of tests/components/stream/, listed in that folder's
 //     CMakeLists.txt (zv_tests_stream); it makes the class through the factory by its
 //     TypeId and checks what it computes against an outside oracle.

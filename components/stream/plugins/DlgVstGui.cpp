@@ -1,4 +1,4 @@
-#include "components/stream/DlgVstGui.h"
+#include "components/stream/plugins/DlgVstGui.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "components/stream/DlgVstGui.h"
+#include "components/stream/plugins/DlgVstGui.h"
 #include "engine/AppSettings.h"
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"

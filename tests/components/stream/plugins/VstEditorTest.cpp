@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "components/stream/DlgVstGui.h"
+#include "components/stream/plugins/DlgVstGui.h"
 #include "components/stream/plugins/InstVstPlugin.h"
 #include "gui_base/MouseMsg.h"
 #include "model/Schematic.h"
