@@ -9,41 +9,46 @@
 //   - The pattern: a kind that differs from a family's others only in what it does with the
 //     same connectors joins that family's class as one more enum value, table row and
 //     CInstOfKind alias (components/shared/InstOfKind.h); anything else is a class of its own.
-//   - The folder: a header and source pair per class, or per family of small classes, in this
-//     folder; a kind of component that brings several classes of its own starts a sub-folder
-//     named by what they do (parser/ for the parser rules, routing/ for multiplexers,
-//     selectors and buses, external/ for files, processes and databases), and once the folder
-//     passes about 40 files its classes move into such sub-folders, as components/stream/'s
-//     have. What another family needs too (pin access, CInstOfKind, the switch and
-//     sample-and-hold bases, the edit box, the text forms) lives in components/shared/: a
-//     family includes nothing of another.
-//   - The test: in the same place under tests/components/data/, listed in its CMakeLists.txt;
-//     a family of kinds runs as one table of cases (tests/components/data/IntMathsTest.cpp).
+//   - The folder: a header and source pair per class, or per family of small classes, in the
+//     sub-folder (room) of this folder named by what they do: maths/ (Float, Int and
+//     polymorphic maths, comparisons, Boolean logic), text/ (strings), arrays/ (arrays, memory
+//     buffers, the Float Stack), flow/ (timers, trigger flow, switches, selects,
+//     sample-and-hold), values/ (the editable data components, pointers and refs, list
+//     selectors), debug/, routing/ (multiplexers, selectors, buses), parser/ (the parser
+//     rules) or external/ (files, processes, databases). A kind that fits none starts a room
+//     of its own, with its line among the rooms of README's Layout (scripts/check-layout reads
+//     them); rooms include nothing of each other. Only the base of the value components that
+//     compute on request (InstTriggerPassOn) and the makers stand at the top. What another
+//     family needs too (pin access, CInstOfKind, the switch and sample-and-hold bases, the
+//     edit box, the text forms) lives in components/shared/: a family includes nothing of
+//     another.
+//   - The test: in the same room under tests/components/data/, listed in its CMakeLists.txt;
+//     a family of kinds runs as one table of cases (tests/components/data/maths/IntMathsTest.cpp).
 #include "components/data/DataMakers.h"
 
-#include "components/data/Arrays.h"
-#include "components/data/DataComponents.h"
-#include "components/data/DebugComponents.h"
-#include "components/data/FloatMaths.h"
-#include "components/data/InstPointer.h"
-#include "components/data/InstRef.h"
-#include "components/data/IntMaths.h"
-#include "components/data/ListSelectors.h"
-#include "components/data/Logic.h"
-#include "components/data/MemoryBuffers.h"
-#include "components/data/PolymorphicMaths.h"
-#include "components/data/StringComponents.h"
-#include "components/data/Switches.h"
-#include "components/data/Timers.h"
-#include "components/data/TriggerFlow.h"
+#include "components/data/arrays/Arrays.h"
+#include "components/data/arrays/MemoryBuffers.h"
+#include "components/data/debug/DebugComponents.h"
 #include "components/data/external/Database.h"
 #include "components/data/external/Files.h"
+#include "components/data/flow/Switches.h"
+#include "components/data/flow/Timers.h"
+#include "components/data/flow/TriggerFlow.h"
+#include "components/data/maths/FloatMaths.h"
+#include "components/data/maths/IntMaths.h"
+#include "components/data/maths/Logic.h"
+#include "components/data/maths/PolymorphicMaths.h"
 #include "components/data/parser/CustomParser.h"
 #include "components/data/parser/RuleComponents.h"
 #include "components/data/parser/StateMachine.h"
 #include "components/data/routing/BusCreate.h"
 #include "components/data/routing/Multiplexer.h"
 #include "components/data/routing/Selector.h"
+#include "components/data/text/StringComponents.h"
+#include "components/data/values/DataComponents.h"
+#include "components/data/values/InstPointer.h"
+#include "components/data/values/InstRef.h"
+#include "components/data/values/ListSelectors.h"
 #include "model/FactoryTable.h"
 #include "model/TypeIds.h"
 

@@ -1,7 +1,7 @@
 // CInstOfKind and the pattern for a family of components that differ only in what they do
 // with the same connectors (an operation, a figure, a value type, a channel): one class, an
 // enum naming the kinds, a row table of what the kinds differ in, and one alias per kind for
-// the factory. components/data/IntMaths.h and .cpp are the model to copy:
+// the factory. components/data/maths/IntMaths.h and .cpp are the model to copy:
 //
 //   - The family header opens with the table of its components (name, type id, connectors
 //     with units, the rule), then declares the enum and the class, whose constructor takes
@@ -18,7 +18,7 @@
 //     name and description (ZV_MAKER, model/FactoryTable.h); the component base answers
 //     GetName and GetDescription from there, so the class writes neither.
 //   - Its test runs the kinds as one table of cases against an outside oracle
-//     (tests/components/data/IntMathsTest.cpp).
+//     (tests/components/data/maths/IntMathsTest.cpp).
 //
 // A kind that needs what the others lack (state, a record, messages of its own) is a class of
 // its own, derived from the family's class or beside it.

@@ -1,6 +1,6 @@
 // The switch and sample-and-hold bases: what a "... Switch" and a "... Sample and Hold" do
 // with triggers and requests, whatever their value type. The Float, Int and String members
-// (components/data/Switches.h) and "Colour Switch" and "Area Sample and Hold" (components/
+// (components/data/flow/Switches.h) and "Colour Switch" and "Area Sample and Hold" (components/
 // graphics/) derive from them; a member answers its type's request (R2L_GetFloat,
 // R2L_GetColor, ...) from the value its base keeps, and says what its record holds.
 //

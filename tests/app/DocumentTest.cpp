@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "app/DemoModule.h"
-#include "components/data/Arrays.h"
-#include "components/data/MemoryBuffers.h"
+#include "components/data/arrays/Arrays.h"
+#include "components/data/arrays/MemoryBuffers.h"
 #include "app/EXEApp.h"
 #include "app/EXEDoc.h"
 #include "app/MainFrame.h"

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "components/data/DataComponents.h"
-#include "components/data/ListSelectors.h"
+#include "components/data/values/DataComponents.h"
+#include "components/data/values/ListSelectors.h"
 #include "components/graphics/dialogs/DialogComponents.h"
 #include "components/graphics/controls/PanelValueComponents.h"
 #include "engine/Synth.h"

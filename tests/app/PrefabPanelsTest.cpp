@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "app/PrefabPanels.h"
-#include "components/data/DataComponents.h"
-#include "components/data/ListSelectors.h"
+#include "components/data/values/DataComponents.h"
+#include "components/data/values/ListSelectors.h"
 #include "components/graphics/dialogs/DialogComponents.h"
 #include "components/graphics/controls/InstEditControl.h"
 #include "components/graphics/controls/ListControls.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "components/data/InstEditBase.h"
+#include "components/data/values/InstEditBase.h"
 #include "model/InstGuiObject.h"
 #include "platform/MessageBox.h"
 #include "tests/model/SettingsScope.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "components/data/DataComponents.h"
-#include "components/data/InstEditBase.h"
+#include "components/data/values/DataComponents.h"
+#include "components/data/values/InstEditBase.h"
 #include "engine/Synth.h"
 #include "gui_base/EditNotify.h"
 #include "model/InstModule.h"

@@ -1,4 +1,4 @@
-#include "components/data/Arrays.h"
+#include "components/data/arrays/Arrays.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "components/data/MemoryBuffers.h"
+#include "components/data/arrays/MemoryBuffers.h"
 
 #include <algorithm>
 

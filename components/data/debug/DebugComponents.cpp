@@ -1,4 +1,4 @@
-#include "components/data/DebugComponents.h"
+#include "components/data/debug/DebugComponents.h"
 
 #include <cstdio>
 

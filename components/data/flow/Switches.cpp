@@ -1,4 +1,4 @@
-#include "components/data/Switches.h"
+#include "components/data/flow/Switches.h"
 
 #include "components/shared/PinAccess.h"
 #include "platform/Archive.h"

@@ -1,4 +1,4 @@
-#include "components/data/Timers.h"
+#include "components/data/flow/Timers.h"
 
 #include <algorithm>
 #include <atomic>

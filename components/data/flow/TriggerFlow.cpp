@@ -1,4 +1,4 @@
-#include "components/data/TriggerFlow.h"
+#include "components/data/flow/TriggerFlow.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "components/data/FloatMaths.h"
+#include "components/data/maths/FloatMaths.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "components/data/IntMaths.h"
+#include "components/data/maths/IntMaths.h"
 
 #include <climits>
 #include <cstdint>
 
-#include "components/data/IntDivision.h"
+#include "components/data/maths/IntDivision.h"
 #include "components/shared/PinAccess.h"
 
 namespace {

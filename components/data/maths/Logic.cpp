@@ -1,4 +1,4 @@
-#include "components/data/Logic.h"
+#include "components/data/maths/Logic.h"
 
 #include "components/shared/PinAccess.h"
 

@@ -1,8 +1,8 @@
-#include "components/data/PolymorphicMaths.h"
+#include "components/data/maths/PolymorphicMaths.h"
 
 #include <cstdint>
 
-#include "components/data/IntDivision.h"
+#include "components/data/maths/IntDivision.h"
 #include "components/shared/PinAccess.h"
 #include "model/Conversions.h"
 #include "symbols/ConnType.h"

@@ -1,4 +1,4 @@
-#include "components/data/StringComponents.h"
+#include "components/data/text/StringComponents.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "components/data/DataComponents.h"
+#include "components/data/values/DataComponents.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "components/data/InstRef.h"
-#include "components/data/NamedString.h"
+#include "components/data/values/InstRef.h"
+#include "components/data/values/NamedString.h"
 #include "components/shared/ParentView.h"
 #include "components/shared/TextForms.h"
 #include "engine/Synth.h"

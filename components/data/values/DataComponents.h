@@ -30,7 +30,7 @@
 
 #include <memory>
 
-#include "components/data/InstEditBase.h"
+#include "components/data/values/InstEditBase.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Pen.h"
 

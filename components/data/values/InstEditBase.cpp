@@ -1,9 +1,9 @@
-#include "components/data/InstEditBase.h"
+#include "components/data/values/InstEditBase.h"
 
 #include <cmath>
 
-#include "components/data/InstRef.h"
-#include "components/data/NamedString.h"
+#include "components/data/values/InstRef.h"
+#include "components/data/values/NamedString.h"
 #include "components/shared/ParentView.h"
 #include "components/shared/PrefabPanel.h"
 #include "engine/Synth.h"

@@ -1,4 +1,4 @@
-#include "components/data/InstPointer.h"
+#include "components/data/values/InstPointer.h"
 
 #include "model/ConnIn.h"
 #include "model/InstModule.h"

@@ -1,9 +1,9 @@
-#include "components/data/InstRef.h"
+#include "components/data/values/InstRef.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "components/data/NamedString.h"
+#include "components/data/values/NamedString.h"
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "platform/Archive.h"

@@ -1,5 +1,5 @@
 // "Settings" and "Index Selector": list components that answer the picked row.
-#include "components/data/ListSelectors.h"
+#include "components/data/values/ListSelectors.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // CNamedString: one string kept as an item, the copy of a Var component's value that a "Ref"
-// component holds in its item list (components/data/InstRef.h). Made by the Var component
+// component holds in its item list (components/data/values/InstRef.h). Made by the Var component
 // that collects it, owned and deleted by the item list's owner; the Var component reads and
 // replaces the text later through the Ref.
 //

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "components/data/DataComponents.h"
-#include "components/data/InstRef.h"
-#include "components/data/NamedString.h"
+#include "components/data/values/DataComponents.h"
+#include "components/data/values/InstRef.h"
+#include "components/data/values/NamedString.h"
 #include "gui_base/EditNotify.h"
 #include "gui_base/SchematicWndFace.h"
 #include "model/TypeIds.h"

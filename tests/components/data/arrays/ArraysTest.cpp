@@ -11,11 +11,11 @@
 #include <functional>
 #include <sstream>
 
-#include "components/data/Arrays.h"
+#include "components/data/arrays/Arrays.h"
 #include "components/shared/ArrayBound.h"
 #include "model/TypeIds.h"
 #include "platform/Exceptions.h"
-#include "tests/components/data/ArrayTestSupport.h"
+#include "tests/components/data/arrays/ArrayTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace datatest;

@@ -7,11 +7,11 @@
 #include <climits>
 #include <cstring>
 
-#include "components/data/MemoryBuffers.h"
+#include "components/data/arrays/MemoryBuffers.h"
 #include "model/TypeIds.h"
 #include "platform/Arena.h"
 #include "platform/Exceptions.h"
-#include "tests/components/data/ArrayTestSupport.h"
+#include "tests/components/data/arrays/ArrayTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace datatest;

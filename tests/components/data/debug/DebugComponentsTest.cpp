@@ -3,7 +3,7 @@
 // written to the standard error stream), "Log Data".
 #include <gtest/gtest.h>
 
-#include "components/data/DebugComponents.h"
+#include "components/data/debug/DebugComponents.h"
 #include "engine/Synth.h"
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"

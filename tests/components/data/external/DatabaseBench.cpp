@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "components/data/InstEditBase.h"
 #include "components/data/external/Database.h"
+#include "components/data/values/InstEditBase.h"
 #include "model/InstModule.h"
 #include "model/Link.h"
 #include "model/TypeIds.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "components/data/TriggerFlow.h"
+#include "components/data/flow/TriggerFlow.h"
 #include "model/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"

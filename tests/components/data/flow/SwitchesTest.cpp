@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "components/data/Switches.h"
+#include "components/data/flow/Switches.h"
 #include "model/TypeIds.h"
 #include "tests/components/data/FlowTestSupport.h"
 #include "tests/support/TestSupport.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "components/data/Timers.h"
+#include "components/data/flow/Timers.h"
 #include "model/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"

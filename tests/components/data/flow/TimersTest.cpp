@@ -8,7 +8,7 @@
 #include <functional>
 #include <set>
 
-#include "components/data/Timers.h"
+#include "components/data/flow/Timers.h"
 #include "model/InstModule.h"
 #include "model/Link.h"
 #include "model/Schematic.h"

@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "components/data/TriggerFlow.h"
+#include "components/data/flow/TriggerFlow.h"
 #include "model/TypeIds.h"
 #include "platform/Threads.h"
 #include "tests/components/data/FlowTestSupport.h"

@@ -13,8 +13,8 @@
 #include <set>
 #include <thread>
 
-#include "components/data/FloatMaths.h"
-#include "components/data/TriggerFlow.h"
+#include "components/data/flow/TriggerFlow.h"
+#include "components/data/maths/FloatMaths.h"
 #include "engine/EngineLock.h"
 #include "engine/Workers.h"
 #include "model/InstModule.h"

@@ -11,7 +11,7 @@
 #include <limits>
 #include <sstream>
 
-#include "components/data/FloatMaths.h"
+#include "components/data/maths/FloatMaths.h"
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/Link.h"

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "components/data/IntMaths.h"
+#include "components/data/maths/IntMaths.h"
 #include "model/TypeIds.h"
 #include "tests/components/data/ValueOpTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "components/data/Logic.h"
+#include "components/data/maths/Logic.h"
 #include "model/TypeIds.h"
 #include "tests/components/data/ValueOpTestSupport.h"
 

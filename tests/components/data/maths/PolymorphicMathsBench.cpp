@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "components/data/InstEditBase.h"
+#include "components/data/values/InstEditBase.h"
 #include "model/InstModule.h"
 #include "model/Link.h"
 #include "model/TypeIds.h"

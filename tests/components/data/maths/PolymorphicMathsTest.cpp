@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "components/data/PolymorphicMaths.h"
+#include "components/data/maths/PolymorphicMaths.h"
 #include "model/ConnIn.h"
 #include "model/ConnOut.h"
 #include "model/Link.h"

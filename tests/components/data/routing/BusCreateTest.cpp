@@ -6,7 +6,7 @@
 // inputs whose document reloads with every link.
 #include <gtest/gtest.h>
 
-#include "components/data/DataComponents.h"
+#include "components/data/values/DataComponents.h"
 #include "engine/CompileInstList.h"
 #include "engine/EngineLock.h"
 #include "engine/SoundProcess.h"

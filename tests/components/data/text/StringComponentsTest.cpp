@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "code/CodeUnit.h"
-#include "components/data/StringComponents.h"
+#include "components/data/text/StringComponents.h"
 #include "model/TypeIds.h"
 #include "tests/components/data/EditableDataTestSupport.h"
 #include "tests/support/TestSupport.h"

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "components/data/InstRef.h"
+#include "components/data/values/InstRef.h"
 #include "model/TypeIds.h"
 #include "platform/graphics/Image.h"
 #include "tests/components/data/EditableDataTestSupport.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "components/data/InstRef.h"
-#include "components/data/NamedString.h"
+#include "components/data/values/InstRef.h"
+#include "components/data/values/NamedString.h"
 #include "model/InstModule.h"
 #include "model/Link.h"
 #include "model/TypeIds.h"

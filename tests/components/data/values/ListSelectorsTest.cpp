@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "components/data/ListSelectors.h"
+#include "components/data/values/ListSelectors.h"
 #include "engine/AppSettings.h"
 #include "engine/AsioHost.h"
 #include "engine/EngineLock.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "components/data/InstPointer.h"
-#include "components/data/InstRef.h"
-#include "components/data/NamedString.h"
+#include "components/data/values/InstPointer.h"
+#include "components/data/values/InstRef.h"
+#include "components/data/values/NamedString.h"
 #include "model/TypeIds.h"
 #include "platform/Exceptions.h"
 #include "platform/graphics/Graphics.h"

@@ -4,8 +4,8 @@
 // item ("NULL" when it has none).
 #include <gtest/gtest.h>
 
-#include "components/data/InstRef.h"
-#include "components/data/NamedString.h"
+#include "components/data/values/InstRef.h"
+#include "components/data/values/NamedString.h"
 #include "model/InstModule.h"
 #include "model/TypeIds.h"
 #include "platform/graphics/Font.h"
