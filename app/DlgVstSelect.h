@@ -11,7 +11,7 @@
 #pragma once
 
 #include "app/AppDialog.h"
-#include "model/PluginSelectDialog.h"
+#include "model/faces/PluginSelectDialog.h"
 #include "platform/window/App.h"
 #include "platform/Collections.h"
 
@@ -36,7 +36,7 @@ public:
     CString m_folder;
 };
 
-// The dialog as plug-in components see it (model/PluginSelectDialog.h): the names go in
+// The dialog as plug-in components see it (model/faces/PluginSelectDialog.h): the names go in
 // before the run, the choice comes back after it.
 class CAppPluginSelectDialog : public CPluginSelectDialog {
 public:

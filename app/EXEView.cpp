@@ -2,7 +2,7 @@
 
 #include "app/EXEDoc.h"
 #include "engine/Synth.h"
-#include "model/ProgramResources.h"
+#include "model/resources/ProgramResources.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "schematic_window/SchematicWnd.h"

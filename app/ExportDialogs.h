@@ -20,7 +20,7 @@
 
 #include "app/AppDialog.h"
 #include "engine/AppSettings.h"
-#include "model/ExportDialog.h"
+#include "model/export/ExportDialog.h"
 #include "platform/Threads.h"
 
 enum : UINT {

@@ -1,4 +1,4 @@
-// Writes the C++ source of the prefab properties panels (model/PrefabPanels.cpp).
+// Writes the C++ source of the prefab properties panels (model/resources/PrefabPanels.cpp).
 // Usage: zv-make-prefabs TARGET
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "app/ComponentMakers.h"
 #include "app/PrefabPanels.h"
 #include "engine/Synth.h"
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 #include "platform/Locale.h"
 #include "platform/Threads.h"
 

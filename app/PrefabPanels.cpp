@@ -5,10 +5,10 @@
 
 #include "app/ComponentPins.h"
 #include "engine/Synth.h"
-#include "model/InstGuiObject.h"
-#include "model/InstModule.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/module/InstModule.h"
+#include "model/panels/InstGuiObject.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "symbols/ConnType.h"
@@ -280,9 +280,9 @@ CString PrefabSource(const std::vector<std::pair<int, std::vector<BYTE>>>& resou
 {
     CString text =
         "// The prefab properties panels (\"MODULE\" resources), as zv-make-prefabs writes them from\n"
-        "// app/PrefabPanels.cpp. Made, not edited: run zv-make-prefabs model/PrefabPanels.cpp after a\n"
-        "// change of the panels or of the module record.\n"
-        "#include \"model/PrefabPanels.h\"\n\nnamespace {\n\n";
+        "// app/PrefabPanels.cpp. Made, not edited: run zv-make-prefabs model/resources/PrefabPanels.cpp\n"
+        "// after a change of the panels or of the module record.\n"
+        "#include \"model/resources/PrefabPanels.h\"\n\nnamespace {\n\n";
     for (const auto& [id, bytes] : resources) {
         text += FormatString("const BYTE kPanel%d[] = {", id).c_str();
         for (size_t k = 0; k < bytes.size(); ++k) {

@@ -1,8 +1,8 @@
 // The prefab properties panels: small modules whose controls edit one owner component's value,
-// built into the program as "MODULE" resources 184 to 188 (model/PrefabPanels.cpp holds their
-// bytes; CreateModuleFromResource reads them). Each is built here from the factory's own
-// components and written with the module writer, so that the resources can be made again
-// (zv-make-prefabs) and checked against the stored bytes.
+// built into the program as "MODULE" resources 184 to 188 (model/resources/PrefabPanels.cpp
+// holds their bytes; CreateModuleFromResource reads them). Each is built here from the
+// factory's own components and written with the module writer, so that the resources can be
+// made again (zv-make-prefabs) and checked against the stored bytes.
 //
 // | Resource | Caption         | Module pins (index: type)                  | Controls                      |
 // |----------|-----------------|--------------------------------------------|-------------------------------|
@@ -40,5 +40,5 @@ CInstModule* BuildPrefabPanel(CSynth& engine, int resourceId);
 // The resource bytes of a module: header, type id 1, module record.
 std::vector<BYTE> WritePrefabResource(CInstModule* module);
 
-// The C++ source of model/PrefabPanels.cpp for the given resources (id, bytes).
+// The C++ source of model/resources/PrefabPanels.cpp for the given resources (id, bytes).
 CString PrefabSource(const std::vector<std::pair<int, std::vector<BYTE>>>& resources);

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 #include "model/Schematic.h"
 #include "platform/Threads.h"
 #include "engine/Synth.h"

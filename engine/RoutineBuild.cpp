@@ -5,8 +5,8 @@
 
 #include "code/GlueAssembler.h"
 #include "engine/EngineLock.h"
-#include "model/ConnIn.h"
-#include "model/MixRecord.h"
+#include "model/links/ConnIn.h"
+#include "model/links/MixRecord.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "code/CodeUnit.h"
 #include "code/Var.h"
 #include "engine/EnvelopeStageRef.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnOut.h"
 #include "model/InstCustom.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"

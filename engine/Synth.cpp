@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "code/Assembler.h"
-#include "model/DeviceList.h"
-#include "model/InstModule.h"
-#include "model/InstWireless.h"
+#include "model/faces/DeviceList.h"
+#include "model/module/InstModule.h"
+#include "model/wireless/InstWireless.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"

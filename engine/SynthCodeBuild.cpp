@@ -5,9 +5,9 @@
 
 #include "code/CodeUnit.h"
 #include "engine/RoutineBuild.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/InstModule.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/module/InstModule.h"
 #include "model/Schematic.h"
 #include "platform/MessageBox.h"
 #include "engine/EngineLock.h"

@@ -6,10 +6,10 @@
 #include <bitset>
 #include <cmath>
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/InstModule.h"
-#include "model/InstWireless.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/module/InstModule.h"
+#include "model/wireless/InstWireless.h"
 #include "model/Schematic.h"
 #include "gui_base/SchematicWndFace.h"
 #include "platform/Document.h"

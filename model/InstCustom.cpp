@@ -2,13 +2,13 @@
 
 #include <atomic>
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/FactoryTable.h"
-#include "model/InstModule.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/factory/FactoryTable.h"
+#include "model/module/InstModule.h"
 #include "model/RedrawFreeze.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"

@@ -4,23 +4,32 @@
 // The model holds only the components the module tree itself needs; a new component class
 // belongs in a family (components/stream/, graphics/ or data/, whose makers files say how to
 // add one). One the model must know goes here the same way:
-//   - The row: its id's row in model/FactoryTable.cpp names the class, kFamilyModel and its
-//     admission; model/TypeIds.h names the id. Here it gets one ZV_MAKER line (or a plain row
-//     where its maker is a function of its own, as the pins' are) with the name and the
-//     description its components show; the class writes no GetName or GetDescription unless
-//     its name depends on its state (the Module keeps its own: the root module has no symbol).
-//   - The folder: model/, a header and source pair per class.
-//   - The test: tests/model/, listed in its CMakeLists.txt (zv_tests_model).
+//   - The row: its id's row in model/factory/FactoryTable.cpp names the class, kFamilyModel and its
+//     admission; model/factory/TypeIds.h names the id. Here it gets one ZV_MAKER line (or a plain
+//     row where its maker is a function of its own, as the pins' are) with the name and the
+//     description its components show; the class writes no GetName or GetDescription unless its
+//     name depends on its state (the Module keeps its own: the root module has no symbol).
+//   - The folder: a header and source pair per class, in the room of model/ it belongs to:
+//     module/ (the Module and its pins), panels/ (the Module GUI, the GUI objects and the
+//     panels' helpers) or wireless/ (transmitters and receivers); the model's other rooms hold
+//     no components: links/ (connectors, links, conversions, value taps, mix cells), factory/
+//     (the factory, its table and the type ids), export/, faces/ (the model's part of classes
+//     above it), resources/. A part of the model that fits none gets a room of its own, with
+//     its line among the rooms of README's Layout (scripts/check-layout reads them). Only the
+//     component base, the schematic, the records the families share, the redraw freeze and
+//     these makers stand at the top.
+//   - The test: in the same room under tests/model/, listed in its CMakeLists.txt
+//     (zv_tests_model).
 #include "model/ModelMakers.h"
 
-#include "model/Developer.h"
-#include "model/FactoryTable.h"
-#include "model/TypeIds.h"
-#include "model/InstGuiObject.h"
-#include "model/InstModule.h"
-#include "model/InstToChildMguis.h"
-#include "model/InstWireless.h"
-#include "model/ModulePins.h"
+#include "model/module/Developer.h"
+#include "model/factory/FactoryTable.h"
+#include "model/factory/TypeIds.h"
+#include "model/panels/InstGuiObject.h"
+#include "model/module/InstModule.h"
+#include "model/panels/InstToChildMguis.h"
+#include "model/wireless/InstWireless.h"
+#include "model/module/ModulePins.h"
 
 namespace {
 

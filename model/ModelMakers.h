@@ -1,4 +1,4 @@
-// The component model's own rows of the factory (see model/FactoryTable.h).
+// The component model's own rows of the factory (see model/factory/FactoryTable.h).
 #pragma once
 
 // Installs the makers of the model's own component classes. GUI thread, at start-up.

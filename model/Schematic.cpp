@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/DeviceList.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/faces/DeviceList.h"
 #include "model/InstCustom.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
-#include "model/TypeIds.h"
+#include "model/module/InstModule.h"
+#include "model/links/Link.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"

@@ -5,7 +5,7 @@
 #include "engine/AsioHost.h"
 #include "engine/Synth.h"
 #include "gui_base/MouseMsg.h"
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 #include "platform/graphics/Graphics.h"
 
 namespace {

@@ -18,8 +18,8 @@
 // held).
 #pragma once
 
-#include "model/DeviceList.h"
-#include "model/SpareConnectors.h"
+#include "model/faces/DeviceList.h"
+#include "model/links/SpareConnectors.h"
 #include "platform/Collections.h"
 #include "symbols/ConnType.h"
 

@@ -1,6 +1,6 @@
 #include "runtime/InstChannelIO.h"
 
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
 #include "symbols/ConnType.h"

@@ -6,8 +6,8 @@
 #include "engine/DirectSoundStream.h"
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 #include "symbols/ConnType.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #pragma once
 
 #include "engine/OutputCompile.h"
-#include "model/DeviceList.h"
+#include "model/faces/DeviceList.h"
 
 class CInstDirectSoundOut : public CInstDeviceList, public COutputDeviceCode {
 public:

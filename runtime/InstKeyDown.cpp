@@ -1,7 +1,7 @@
 #include "runtime/InstKeyDown.h"
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 #include "engine/Synth.h"
 
 CInstKeyDown::CInstKeyDown(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)

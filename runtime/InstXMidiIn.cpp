@@ -1,6 +1,6 @@
 #include "runtime/InstXMidiIn.h"
 
-#include "model/ConnOut.h"
+#include "model/links/ConnOut.h"
 #include "engine/Synth.h"
 
 CInstXMidiIn::CInstXMidiIn(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)

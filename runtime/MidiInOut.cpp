@@ -1,6 +1,6 @@
 #include "runtime/MidiInOut.h"
 
-#include "model/ConnOut.h"
+#include "model/links/ConnOut.h"
 #include "platform/midi/MidiPorts.h"
 #include "runtime/MidiDevices.h"
 #include "engine/Synth.h"

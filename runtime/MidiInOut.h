@@ -24,7 +24,7 @@
 
 #include <vector>
 
-#include "model/DeviceList.h"
+#include "model/faces/DeviceList.h"
 
 class CInstMidiIn : public CInstDeviceList {
 public:

@@ -1,4 +1,4 @@
-// The runtime's device components in the factory (see model/FactoryTable.h).
+// The runtime's device components in the factory (see model/factory/FactoryTable.h).
 #pragma once
 
 // Installs the makers of the device components. GUI thread, at start-up.

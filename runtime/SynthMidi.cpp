@@ -4,9 +4,9 @@
 // Keyboard").
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
-#include "model/ConnOut.h"
-#include "model/InstModule.h"
 #include "model/Schematic.h"
+#include "model/links/ConnOut.h"
+#include "model/module/InstModule.h"
 #include "runtime/InstKeyDown.h"
 #include "runtime/InstXMidiIn.h"
 #include "runtime/MidiInOut.h"

@@ -5,7 +5,7 @@
 #include "engine/AppSettings.h"
 #include "gui_base/GdipHelpers.h"
 #include "model/InstCustom.h"
-#include "model/ProgramResources.h"
+#include "model/resources/ProgramResources.h"
 #include "platform/Threads.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "model/InstModule.h"
 #include "model/Schematic.h"
+#include "model/module/InstModule.h"
 #include "schematic_window/SchematicModifier.h"
 
 // ----- CSchEditAction -----

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "gui_base/GdipHelpers.h"
-#include "model/InstModule.h"
-#include "model/ProgramResources.h"
+#include "model/module/InstModule.h"
+#include "model/resources/ProgramResources.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"

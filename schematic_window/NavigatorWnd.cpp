@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "model/InstModule.h"
 #include "model/Schematic.h"
+#include "model/module/InstModule.h"
 
 CNavigatorWnd::~CNavigatorWnd()
 {

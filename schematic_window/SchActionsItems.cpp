@@ -2,7 +2,7 @@
 // components that an action takes out of the design stay alive (with their links) and belong
 // to the action until it puts them back.
 #include "model/InstCustom.h"
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 #include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchematicModifier.h"
 

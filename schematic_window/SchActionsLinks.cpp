@@ -2,13 +2,13 @@
 // type change, which alters links' meaning the same way.
 #include <cmath>
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 #include "model/InstCustom.h"
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 #include "model/Schematic.h"
-#include "model/Link.h"
-#include "model/TypeIds.h"
+#include "model/links/Link.h"
+#include "model/factory/TypeIds.h"
 #include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchematicModifier.h"
 #include "symbols/ConnType.h"

@@ -1,9 +1,9 @@
 // Panel-object, view-area, module-switch, receiver-order, value and text edit actions.
 #include "gui_base/SchematicWndFace.h"
 #include "model/InstCustom.h"
-#include "model/InstGuiObject.h"
-#include "model/InstModule.h"
-#include "model/InstWireless.h"
+#include "model/module/InstModule.h"
+#include "model/panels/InstGuiObject.h"
+#include "model/wireless/InstWireless.h"
 #include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchematicModifier.h"
 

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "engine/AppSettings.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
 #include "model/Schematic.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/links/Link.h"
+#include "model/module/InstModule.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/GraphicsPath.h"
 

@@ -12,9 +12,9 @@
 
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
-#include "model/InstModule.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/module/InstModule.h"
 #include "schematic_window/SchematicModifier.h"
 #include "schematic_window/ToolboxEntry.h"
 #include "symbols/SymbolLibrary.h"
@@ -52,7 +52,7 @@ CInstCustom* CToolboxTemplate::PlaceClone(CInstModule* target, int x, int y, flo
         return nullptr;
     clone->SetPosition(PixelToGrid(x, zoom), PixelToGrid(y, zoom), zoom);
     {
-        // Pairings change under the engine lock (model/InstWireless.h).
+        // Pairings change under the engine lock (model/wireless/InstWireless.h).
         CEngineLockGuard lock;
         if (CInstModule* module = ModuleOf(clone))
             module->RelinkWireless();

@@ -7,7 +7,7 @@
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
 #include "gui_base/GdipHelpers.h"
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/GraphicsPath.h"

@@ -1,7 +1,7 @@
 // CSchematicWnd: applying edit actions. GUI thread only.
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 #include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchematicWnd.h"
 

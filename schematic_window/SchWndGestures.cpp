@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "engine/AppSettings.h"
-#include "model/InstModule.h"
 #include "model/Schematic.h"
+#include "model/module/InstModule.h"
 #include "schematic_window/ConnTypeChooser.h"
 #include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchematicWnd.h"

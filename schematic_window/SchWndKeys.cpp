@@ -7,8 +7,8 @@
 
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
-#include "model/InstModule.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/module/InstModule.h"
 #include "platform/graphics/Image.h"
 #include "platform/window/App.h"
 #include "schematic_window/SchEditActions.h"

@@ -5,8 +5,8 @@
 
 #include "engine/Synth.h"
 #include "gui_base/MouseMsg.h"
-#include "model/InstModule.h"
 #include "model/Schematic.h"
+#include "model/module/InstModule.h"
 #include "schematic_window/SchematicWnd.h"
 
 namespace {

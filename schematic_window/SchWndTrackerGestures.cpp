@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/AppSettings.h"
-#include "model/InstGuiObject.h"
+#include "model/panels/InstGuiObject.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "schematic_window/SchEditActions.h"

@@ -8,11 +8,11 @@
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
 #include "gui_base/SchematicWndFace.h"
-#include "model/ConnIn.h"
-#include "model/FactoryTable.h"
-#include "model/InstModule.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/factory/FactoryTable.h"
+#include "model/factory/TypeIds.h"
+#include "model/links/ConnIn.h"
+#include "model/module/InstModule.h"
 
 namespace {
 

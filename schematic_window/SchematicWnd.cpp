@@ -6,7 +6,7 @@
 #include "engine/DirectSoundStream.h"
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "runtime/MidiDevices.h"

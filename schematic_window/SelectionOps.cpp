@@ -7,8 +7,8 @@
 
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
-#include "model/InstModule.h"
 #include "model/Schematic.h"
+#include "model/module/InstModule.h"
 #include "platform/MessageBox.h"
 #include "schematic_window/SchematicModifier.h"
 

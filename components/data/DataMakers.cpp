@@ -1,11 +1,11 @@
-// The makers of the data and logic components (see model/FactoryTable.h).
+// The makers of the data and logic components (see model/factory/FactoryTable.h).
 //
 // To add a component class:
-//   - The row: its id's row in model/FactoryTable.cpp names the class, this family and, where
-//     the schematic editor limits it, its admission; model/TypeIds.h names the id after the
-//     class. Here it gets one ZV_MAKER line: the id's name, the class, its maker, the name and
-//     the description its components show. The class writes no GetName or GetDescription (it
-//     overrides them only where its name depends on its state).
+//   - The row: its id's row in model/factory/FactoryTable.cpp names the class, this family and,
+//     where the schematic editor limits it, its admission; model/factory/TypeIds.h names the id
+//     after the class. Here it gets one ZV_MAKER line: the id's name, the class, its maker, the
+//     name and the description its components show. The class writes no GetName or GetDescription
+//     (it overrides them only where its name depends on its state).
 //   - The pattern: a kind that differs from a family's others only in what it does with the
 //     same connectors joins that family's class as one more enum value, table row and
 //     CInstOfKind alias (components/shared/InstOfKind.h); anything else is a class of its own.
@@ -49,8 +49,8 @@
 #include "components/data/values/InstPointer.h"
 #include "components/data/values/InstRef.h"
 #include "components/data/values/ListSelectors.h"
-#include "model/FactoryTable.h"
-#include "model/TypeIds.h"
+#include "model/factory/FactoryTable.h"
+#include "model/factory/TypeIds.h"
 
 namespace {
 

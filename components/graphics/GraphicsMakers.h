@@ -1,4 +1,4 @@
-// The graphics and front-panel components in the factory (see model/FactoryTable.h).
+// The graphics and front-panel components in the factory (see model/factory/FactoryTable.h).
 #pragma once
 
 // Installs the makers of the graphics and front-panel components. GUI thread, at start-up.

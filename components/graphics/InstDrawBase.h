@@ -50,7 +50,8 @@
 //     transforms also map positions through L2R_MouseEvent, L2R_HitTest,
 //     R2L_InvalidateRegion (and R2L_GetWndArea where the transform moves the frame), and
 //     give the positions back afterwards.
-//   - Nothing for its name and description: they are its makers row's (model/FactoryTable.h).
+//   - Nothing for its name and description: they are its makers row's
+//     (model/factory/FactoryTable.h).
 //   The redraw components keep the base's pass-on and override L2R_TriggerId instead.
 //
 // Threads: drawing, mouse, hit-test, cursor and collecting messages run on the GUI thread.

@@ -11,8 +11,8 @@
 #include "engine/EngineLock.h"
 #include "engine/RoutineBuild.h"
 #include "engine/SoundProcess.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 #include "platform/MessageBox.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "code/GlueAssembler.h"
 #include "engine/EngineLock.h"
 #include "engine/SoundProcess.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 #include "platform/MessageBox.h"
 
 namespace {

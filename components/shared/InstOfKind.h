@@ -14,9 +14,9 @@
 //
 //         using CInstIntAdd = CInstOfKind<CInstIntMaths, EIntOp::Add>;
 //
-//   - Each alias gets its row in the family's makers file with its type id (model/TypeIds.h),
-//     name and description (ZV_MAKER, model/FactoryTable.h); the component base answers
-//     GetName and GetDescription from there, so the class writes neither.
+//   - Each alias gets its row in the family's makers file with its type id
+//     (model/factory/TypeIds.h), name and description (ZV_MAKER, model/factory/FactoryTable.h); the
+//     component base answers GetName and GetDescription from there, so the class writes neither.
 //   - Its test runs the kinds as one table of cases against an outside oracle
 //     (tests/components/data/maths/IntMathsTest.cpp).
 //

@@ -4,7 +4,7 @@
 // Threads: GUI thread only.
 #pragma once
 
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 
 // Zoom 1 and no scrolling when the component lies in no module.
 inline void ParentModuleView(const CInstCustom* component, float& zoom, float& scrollX, float& scrollY)

@@ -3,9 +3,9 @@
 // reads as unlinked and sends nothing, so a damaged or foreign symbol never crashes a pass.
 #pragma once
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
 #include "model/InstCustom.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 #include "platform/graphics/GdipTypes.h"
 
 // The first link's Area or Colour, asked with the call id; null without one.

@@ -8,8 +8,8 @@
 // Threads: GUI thread only.
 #pragma once
 
-#include "model/InstModule.h"
-#include "model/PropertiesHelper.h"
+#include "model/module/InstModule.h"
+#include "model/panels/PropertiesHelper.h"
 #include "platform/Exceptions.h"
 
 // Attaches the panel of the resource to the helper when it has none; nothing without a helper.

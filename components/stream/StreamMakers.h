@@ -1,4 +1,4 @@
-// The stream components in the factory (see model/FactoryTable.h).
+// The stream components in the factory (see model/factory/FactoryTable.h).
 #pragma once
 
 // Installs the makers of the stream components. GUI thread, at start-up.

@@ -1,4 +1,4 @@
-#include "model/ExportDialog.h"
+#include "model/export/ExportDialog.h"
 
 namespace {
 

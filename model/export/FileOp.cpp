@@ -1,4 +1,4 @@
-#include "model/FileOp.h"
+#include "model/export/FileOp.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "model/DeviceList.h"
+#include "model/faces/DeviceList.h"
 
 #include <cmath>
 
-#include "model/ConnOut.h"
-#include "model/Conversions.h"
-#include "model/InstModule.h"
+#include "model/links/ConnOut.h"
+#include "model/links/Conversions.h"
+#include "model/module/InstModule.h"
 #include "platform/Archive.h"
 #include "platform/graphics/Graphics.h"
 #include "engine/AppSettings.h"

@@ -1,4 +1,4 @@
-#include "model/PluginSelectDialog.h"
+#include "model/faces/PluginSelectDialog.h"
 
 namespace {
 

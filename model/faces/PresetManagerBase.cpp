@@ -1,6 +1,6 @@
-#include "model/PresetManagerBase.h"
+#include "model/faces/PresetManagerBase.h"
 
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 #include "engine/Synth.h"
 
 CPresetManagerBase::CPresetManagerBase(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)

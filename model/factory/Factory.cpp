@@ -4,9 +4,9 @@
 // nothing, the single-per-engine devices, then the row's maker.
 #include <cstring>
 
-#include "model/FactoryTable.h"
-#include "model/InstModule.h"
-#include "model/TypeIds.h"
+#include "model/factory/FactoryTable.h"
+#include "model/module/InstModule.h"
+#include "model/factory/TypeIds.h"
 #include "engine/Synth.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"

@@ -1,7 +1,7 @@
 // The factory table: every component type id 0 to 448, one row each, in id order (see
 // FactoryTable.h for the columns and for how a family installs its makers). A row's comment
 // names the id's symbol.
-#include "model/FactoryTable.h"
+#include "model/factory/FactoryTable.h"
 
 #include "symbols/ConnType.h"
 

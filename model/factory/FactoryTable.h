@@ -1,7 +1,7 @@
 // The table behind the component factory (CInstModule::CreateInst): one row per component type
 // id 0 to 448, in id order, naming the class each id makes, the family that supplies it, the
 // row's parameter and where the schematic editor admits it. The ids have names in
-// model/TypeIds.h.
+// model/factory/TypeIds.h.
 //
 // The model knows no component class. Each family (the model's own, the runtime's device
 // components, components/stream, components/graphics, components/data) supplies the makers of

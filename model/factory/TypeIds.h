@@ -1,10 +1,10 @@
-// Component type ids: one name per id of the factory table (model/FactoryTable.cpp), the id a
-// stored design names a component by. Each is named after the class its row makes without the
+// Component type ids: one name per id of the factory table (model/factory/FactoryTable.cpp), the id
+// a stored design names a component by. Each is named after the class its row makes without the
 // "CInst" prefix (TypeId::FloatAdd makes CInstFloatAdd); where one class serves several ids, the
-// name says which: the module pins by connector type (StringInPin ... ModuleOutPin for the
-// generic pair), the Var forms, the Mono forms of the stream arithmetic, the Poly and Mono
-// comparisons, the Code component's source modes. Ids that make nothing are named after their
-// symbol. Code and tests name a type by these, never by its number.
+// name says which: the module pins by connector type (StringInPin ... ModuleOutPin for the generic
+// pair), the Var forms, the Mono forms of the stream arithmetic, the Poly and Mono comparisons, the
+// Code component's source modes. Ids that make nothing are named after their symbol. Code and tests
+// name a type by these, never by its number.
 #pragma once
 
 namespace TypeId {

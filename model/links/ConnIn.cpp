@@ -1,12 +1,12 @@
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 
 #include <algorithm>
 
 #include "engine/EngineLock.h"
-#include "model/Conversions.h"
-#include "model/Link.h"
-#include "model/LinkList.h"
-#include "model/MixRecord.h"
+#include "model/links/Conversions.h"
+#include "model/links/Link.h"
+#include "model/links/LinkList.h"
+#include "model/links/MixRecord.h"
 #include "platform/MessageBox.h"
 #include "symbols/ConnType.h"
 #include "symbols/SymbolLibrary.h"

@@ -28,8 +28,8 @@
 
 #include <vector>
 
-#include "model/ConnOut.h"
 #include "model/InstCustom.h"
+#include "model/links/ConnOut.h"
 #include "platform/Collections.h"
 #include "platform/Object.h"
 #include "platform/String.h"

@@ -1,14 +1,14 @@
-#include "model/ConnOut.h"
+#include "model/links/ConnOut.h"
 
 #include <algorithm>
 
 #include "code/CodeUnit.h"
 #include "engine/CompileInstList.h"
-#include "model/ConnIn.h"
-#include "model/Conversions.h"
-#include "model/Link.h"
-#include "model/LinkList.h"
-#include "model/ValueTap.h"
+#include "model/links/ConnIn.h"
+#include "model/links/Conversions.h"
+#include "model/links/Link.h"
+#include "model/links/LinkList.h"
+#include "model/links/ValueTap.h"
 #include "platform/Numbers.h"
 #include "engine/EngineLock.h"
 #include "engine/SoundProcess.h"

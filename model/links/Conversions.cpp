@@ -1,4 +1,4 @@
-#include "model/Conversions.h"
+#include "model/links/Conversions.h"
 
 #include <climits>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "model/Link.h"
+#include "model/links/Link.h"
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/InstModule.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/module/InstModule.h"
 #include "model/Schematic.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"

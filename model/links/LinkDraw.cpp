@@ -10,9 +10,9 @@
 #include <cmath>
 #include <vector>
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/Link.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/links/Link.h"
 #include "platform/graphics/Graphics.h"
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"

@@ -1,9 +1,9 @@
-#include "model/LinkList.h"
+#include "model/links/LinkList.h"
 
 #include <algorithm>
 
-#include "model/ConnOut.h"
-#include "model/Link.h"
+#include "model/links/ConnOut.h"
+#include "model/links/Link.h"
 
 namespace {
 

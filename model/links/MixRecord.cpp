@@ -1,4 +1,4 @@
-#include "model/MixRecord.h"
+#include "model/links/MixRecord.h"
 
 #include "engine/RoutineBuild.h"
 

@@ -1,4 +1,4 @@
-#include "model/ValueTap.h"
+#include "model/links/ValueTap.h"
 
 #include <algorithm>
 

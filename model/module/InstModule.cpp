@@ -1,24 +1,24 @@
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/Conversions.h"
-#include "model/Developer.h"
-#include "model/InstGuiObject.h"
-#include "model/Link.h"
-#include "model/ModuleAutoLink.h"
-#include "model/ModulePanel.h"
-#include "model/ModulePins.h"
-#include "model/RefContext.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/links/Conversions.h"
+#include "model/module/Developer.h"
+#include "model/panels/InstGuiObject.h"
+#include "model/links/Link.h"
+#include "model/module/ModuleAutoLink.h"
+#include "model/panels/ModulePanel.h"
+#include "model/module/ModulePins.h"
+#include "model/faces/RefContext.h"
 #include "model/Schematic.h"
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "symbols/ConnType.h"
 #include "symbols/SymbolLibrary.h"
 

@@ -29,7 +29,8 @@
 // properties auto-link (CModuleAutoLink), which it owns.
 //
 // The record (LoadBin/SaveBin, ModuleRecord.cpp), the tree walks, evaluation and cloning
-// (ModuleTree.cpp) and the export streams (ModuleExport.cpp) are in their own sources.
+// (ModuleTree.cpp), the wireless walks (model/wireless/ModuleWireless.cpp) and the export
+// streams (model/export/ModuleExport.cpp) are in their own sources.
 //
 // Threads: GUI thread for structure, types and layout (the pin arrays change only there, under
 // the engine lock held by the editing and compile paths). Boundary forwarding also runs on the
@@ -307,7 +308,7 @@ public:
     bool IsGuiAutoLinkGui(const CInstCustom* c) const { return c && c == GetGuiAutoLinkGui(); }
     bool IsPropertiesAutoLinkGui(const CInstCustom* c) const { return c && c == GetPropertiesAutoLinkGui(); }
     // The hidden wireless components of the auto-links while each is on; null otherwise
-    // (ModuleWireless.cpp).
+    // (model/wireless/ModuleWireless.cpp).
     CInstWirelessIn* GetGuiAutoLinkReceiver() const;
     CInstWirelessOut* GetGuiAutoLinkTransmitter() const;
     CInstWirelessOut* GetPropertiesAutoLinkTransmitter() const;
@@ -417,7 +418,7 @@ public:
     // the "To Parent MGUI" feeds (requests sent there would come straight back).
     CInstCustom* FindGuiSource(bool aboveThis = false);
 
-    // ----- wireless links (ModuleWireless.cpp) -----
+    // ----- wireless links (model/wireless/ModuleWireless.cpp) -----
 
     // The scope walk of a transmitter's relink, run on its scope module (the transmitter's
     // module; for a Module Wireless Output its module's parent, whose walk never enters the
@@ -453,7 +454,7 @@ public:
     // connectors need. Damaged data raises CArchiveException (as the schematic does).
     void LoadBin(CArchive& ar, int version) override;
 
-    // ----- export streams (ModuleExport.cpp) -----
+    // ----- export streams (model/export/ModuleExport.cpp) -----
 
     // Exactly one input, of type Midi, and exactly two outputs, both Mono.
     bool HasInstrumentPins() const;
@@ -686,11 +687,11 @@ inline CInstModule* ModuleOf(CInstCustom* component)
     return component && component->IsModule() ? static_cast<CInstModule*>(component) : nullptr;
 }
 
-// A prefab panel module from the program's "MODULE" resource of that id (ProgramResources.h):
-// a module without parent with the engine, the Module symbol and grid position (0, 0), read
-// from the resource's record with the version its header gives, link id 0, evaluated. The
-// caller owns it. Null when the program has no such resource or its header does not fit it;
-// a record that does not read raises CArchiveException (nothing is left behind).
+// A prefab panel module from the program's "MODULE" resource of that id
+// (model/resources/ProgramResources.h): a module without parent with the engine, the Module symbol
+// and grid position (0, 0), read from the resource's record with the version its header gives, link
+// id 0, evaluated. The caller owns it. Null when the program has no such resource or its header
+// does not fit it; a record that does not read raises CArchiveException (nothing is left behind).
 CInstModule* CreateModuleFromResource(int resourceId, CSynth* engine);
 
 // The first component that starts a link into the GUI's input 0 and is a "To Parent MGUI";

@@ -57,10 +57,10 @@ public:
     virtual void SaveBin(CArchive& ar) = 0;
     // The hidden Module GUI (or Module Properties GUI).
     virtual CInstCustom* GetHiddenGui() const = 0;
-    // The hidden wireless components the wireless walks pair (ModuleWireless.cpp): the GUI
-    // auto-link's receiver, which takes the enclosing panel's View, and each auto-link's
-    // transmitter, which passes its panel down to the sub-modules. Null for a part the
-    // auto-link does not have (the properties auto-link has no receiver).
+    // The hidden wireless components the wireless walks pair (model/wireless/ModuleWireless.cpp):
+    // the GUI auto-link's receiver, which takes the enclosing panel's View, and each auto-link's
+    // transmitter, which passes its panel down to the sub-modules. Null for a part the auto-link
+    // does not have (the properties auto-link has no receiver).
     virtual CInstWirelessIn* GetHiddenReceiver() const { return nullptr; }
     virtual CInstWirelessOut* GetHiddenTransmitter() const { return nullptr; }
 

@@ -1,9 +1,9 @@
-#include "model/ModulePinBases.h"
+#include "model/module/ModulePinBases.h"
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/InstModule.h"
-#include "model/ModulePins.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/module/InstModule.h"
+#include "model/module/ModulePins.h"
 
 // ----- module input pins -----
 

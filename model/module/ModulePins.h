@@ -28,7 +28,7 @@
 // operations and the records run on the GUI thread.
 #pragma once
 
-#include "model/ModulePinBases.h"
+#include "model/module/ModulePinBases.h"
 
 class CInstAllIn : public CInstAllInBase {
 public:

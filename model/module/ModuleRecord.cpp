@@ -12,12 +12,12 @@
 #include <cstring>
 #include <memory>
 
-#include "model/InstModule.h"
-#include "model/ModuleAutoLink.h"
-#include "model/ModulePanel.h"
-#include "model/ProgramResources.h"
+#include "model/module/InstModule.h"
+#include "model/module/ModuleAutoLink.h"
+#include "model/panels/ModulePanel.h"
+#include "model/resources/ProgramResources.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/File.h"

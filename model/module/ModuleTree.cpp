@@ -9,13 +9,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "model/PresetManagerBase.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
-#include "model/ModulePins.h"
-#include "model/PropertiesHelper.h"
+#include "model/faces/PresetManagerBase.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/module/InstModule.h"
+#include "model/links/Link.h"
+#include "model/module/ModulePins.h"
+#include "model/panels/PropertiesHelper.h"
 #include "model/RedrawFreeze.h"
 #include "model/Schematic.h"
 #include "platform/Archive.h"

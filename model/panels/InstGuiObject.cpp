@@ -1,14 +1,14 @@
-#include "model/InstGuiObject.h"
+#include "model/panels/InstGuiObject.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/Conversions.h"
-#include "model/InstModule.h"
-#include "model/InstWireless.h"
-#include "model/Link.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/links/Conversions.h"
+#include "model/module/InstModule.h"
+#include "model/wireless/InstWireless.h"
+#include "model/links/Link.h"
 #include "platform/Archive.h"
 #include "platform/graphics/Graphics.h"
 #include "engine/AppSettings.h"

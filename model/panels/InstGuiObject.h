@@ -26,10 +26,10 @@
 // Threads: GUI thread only (painting, mouse, the schematic window's commands).
 #pragma once
 
-#include "model/GuiPanelRect.h"
 #include "model/InstCustom.h"
-#include "model/ModulePanel.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/panels/GuiPanelRect.h"
+#include "model/panels/ModulePanel.h"
 #include "platform/graphics/GdipTypes.h"
 
 class CInstGuiObject : public CInstCustom, public CGuiPanelRect {

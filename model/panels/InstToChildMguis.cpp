@@ -1,8 +1,8 @@
-#include "model/InstToChildMguis.h"
+#include "model/panels/InstToChildMguis.h"
 
-#include "model/ConnOut.h"
-#include "model/InstModule.h"
-#include "model/PropertiesHelper.h"
+#include "model/links/ConnOut.h"
+#include "model/module/InstModule.h"
+#include "model/panels/PropertiesHelper.h"
 #include "gui_base/MouseMsg.h"
 
 CInstToChildMguis::CInstToChildMguis(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)

@@ -1,11 +1,11 @@
 // The panel layout access that the GUI and wireless components give the properties helper.
 #include <memory>
 
-#include "model/InstGuiObject.h"
-#include "model/InstModule.h"
-#include "model/InstWireless.h"
-#include "model/PropertiesHelper.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/module/InstModule.h"
+#include "model/panels/InstGuiObject.h"
+#include "model/panels/PropertiesHelper.h"
+#include "model/wireless/InstWireless.h"
 #include "symbols/ConnType.h"
 #include "symbols/SymbolLibrary.h"
 

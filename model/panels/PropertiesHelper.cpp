@@ -1,14 +1,14 @@
-#include "model/PropertiesHelper.h"
+#include "model/panels/PropertiesHelper.h"
 
 #include <algorithm>
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
-#include "model/PropertyPins.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/links/Link.h"
+#include "model/module/InstModule.h"
+#include "model/panels/PropertyPins.h"
 #include "platform/Archive.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "model/PropertyPins.h"
+#include "model/panels/PropertyPins.h"
 
-#include "model/PropertiesHelper.h"
+#include "model/panels/PropertiesHelper.h"
 
 namespace {
 

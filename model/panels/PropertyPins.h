@@ -15,7 +15,7 @@
 // Threads: as the module pins; the owner's answers run on the asking thread.
 #pragma once
 
-#include "model/ModulePins.h"
+#include "model/module/ModulePins.h"
 
 class CPropertiesHelper;
 

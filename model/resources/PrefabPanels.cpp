@@ -1,7 +1,7 @@
 // The prefab properties panels ("MODULE" resources), as zv-make-prefabs writes them from
-// app/PrefabPanels.cpp. Made, not edited: run zv-make-prefabs model/PrefabPanels.cpp after a
-// change of the panels or of the module record.
-#include "model/PrefabPanels.h"
+// app/PrefabPanels.cpp. Made, not edited: run zv-make-prefabs model/resources/PrefabPanels.cpp
+// after a change of the panels or of the module record.
+#include "model/resources/PrefabPanels.h"
 
 namespace {
 

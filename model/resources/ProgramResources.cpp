@@ -1,17 +1,17 @@
-#include "model/ProgramResources.h"
+#include "model/resources/ProgramResources.h"
 
 #include <cstring>
 #include <strings.h>
 #include <vector>
 
-#include "model/PrefabPanels.h"
-#include "model/SplashBitmap.h"
+#include "model/resources/PrefabPanels.h"
+#include "model/resources/SplashBitmap.h"
 
 namespace {
 
 // The resources built into the program: "BITMAP" resources are encoded pictures (PNG); the
-// prefab properties panels ("MODULE" 184 to 188, model/PrefabPanels.cpp) are looked up after
-// this table.
+// prefab properties panels ("MODULE" 184 to 188, model/resources/PrefabPanels.cpp) are looked up
+// after this table.
 // "BITMAP" 132: the texture of the export-exclusion border round a module's body, an 8 x 8
 // PNG of diagonal stripes, four pixels amber (E8A317), four charcoal (2B2B2B).
 const BYTE kBorderStripes[] = {

@@ -1,6 +1,6 @@
 // The splash picture (bitmap 130 of the program's resources): a 200 x 100 PNG written by
 // scripts/make-splash-bitmap. Generated data: edit the script, not this file.
-#include "model/SplashBitmap.h"
+#include "model/resources/SplashBitmap.h"
 
 const BYTE kSplashBitmap[] = {
     0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,

@@ -1,19 +1,19 @@
 // The wireless transmitter and receiver: pairing, routing across a pairing, connector types,
 // drawing and records. The receiver's code-generation requests are in WirelessMix.cpp, the
 // scope walk of the Module in ModuleWireless.cpp.
-#include "model/InstWireless.h"
+#include "model/wireless/InstWireless.h"
 
 #include <algorithm>
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/Conversions.h"
-#include "model/GuiPanelRect.h"
-#include "model/InstGuiObject.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/links/Conversions.h"
+#include "model/panels/GuiPanelRect.h"
+#include "model/panels/InstGuiObject.h"
+#include "model/module/InstModule.h"
+#include "model/links/Link.h"
 #include "model/RedrawFreeze.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/graphics/Graphics.h"
 #include "engine/Synth.h"

@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "model/InstCustom.h"
-#include "model/MixRecord.h"
+#include "model/links/MixRecord.h"
 #include "platform/graphics/GdipTypes.h"
 
 class CInstWirelessIn;

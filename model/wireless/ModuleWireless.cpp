@@ -7,11 +7,11 @@
 // helper's receiver search (for a transmitter of its own) and the module's drawing
 // (FindModuleTransmitter) run them without it. They read the schematic, which changes on this
 // thread only.
-#include "model/InstModule.h"
-#include "model/InstWireless.h"
-#include "model/ModuleAutoLink.h"
-#include "model/PropertiesHelper.h"
 #include "model/Schematic.h"
+#include "model/module/InstModule.h"
+#include "model/module/ModuleAutoLink.h"
+#include "model/panels/PropertiesHelper.h"
+#include "model/wireless/InstWireless.h"
 
 namespace {
 

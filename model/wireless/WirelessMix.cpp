@@ -1,22 +1,22 @@
-// The receiver's part in code generation: a wireless receiver with several transmitters
-// presents one stream value, as an input connector with several links does (MixRecord.h). It
+// The receiver's part in code generation: a wireless receiver with several transmitters presents
+// one stream value, as an input connector with several links does (model/links/MixRecord.h). It
 // keeps one 16-byte mix cell of its own (one per bus element for the bus forms), asks every
-// transmitter's input, and after their code appends the SSE code that sums their cells into
-// the mix cell. With one transmitter every request goes to that transmitter's input
-// unchanged; without transmitters nothing happens and offsets are 0.
+// transmitter's input, and after their code appends the SSE code that sums their cells into the mix
+// cell. With one transmitter every request goes to that transmitter's input unchanged; without
+// transmitters nothing happens and offsets are 0.
 //
 // Every compile request goes to the transmitters' inputs through CRoutineBuild::
 // CompileInputCode, so that an input with several links of its own keeps the room of its mix
 // code; the receiver claims the room of its own mix code before it writes it. The other
-// requests are the shared ones of MixRecord.h.
+// requests are the shared ones of model/links/MixRecord.h.
 //
 // Threads: the thread that builds code, engine lock held.
 #include <vector>
 
 #include "engine/RoutineBuild.h"
 #include "engine/EngineLock.h"
-#include "model/ConnIn.h"
-#include "model/InstWireless.h"
+#include "model/links/ConnIn.h"
+#include "model/wireless/InstWireless.h"
 #include "platform/MessageBox.h"
 
 namespace {

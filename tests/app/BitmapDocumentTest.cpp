@@ -20,7 +20,7 @@
 #include "engine/BitmapStore.h"
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/model/ModelTestSupport.h"

@@ -16,7 +16,7 @@
 #include "components/graphics/bitmap/BitmapValues.h"
 #include "components/graphics/controls/TextComponents.h"
 #include "components/graphics/displays/DisplayComponents.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/model/ModelTestSupport.h"

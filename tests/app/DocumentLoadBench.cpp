@@ -8,7 +8,7 @@
 #include "app/EXEDoc.h"
 #include "engine/AsioHost.h"
 #include "engine/EngineLock.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/audio/WavFileDriver.h"
 #include "tests/app/AppTestSupport.h"
 

@@ -15,7 +15,7 @@
 #include "app/ExportDialogs.h"
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 #include "model/Schematic.h"
 #include "platform/Archive.h"
 #include "platform/File.h"

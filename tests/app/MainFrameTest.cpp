@@ -11,7 +11,7 @@
 #include "app/MainFrame.h"
 #include "engine/AsioHost.h"
 #include "engine/EngineLock.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/graphics/Image.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"

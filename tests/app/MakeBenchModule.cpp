@@ -23,9 +23,9 @@
 #include "app/ComponentMakers.h"
 #include "app/DemoModule.h"
 #include "engine/Synth.h"
-#include "model/InstModule.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/module/InstModule.h"
 #include "platform/Locale.h"
 #include "platform/Threads.h"
 

@@ -20,13 +20,13 @@
 #include "components/graphics/controls/PanelValueComponents.h"
 #include "components/shared/PinAccess.h"
 #include "engine/Synth.h"
-#include "model/InstGuiObject.h"
-#include "model/InstModule.h"
-#include "model/PrefabPanels.h"
-#include "model/ProgramResources.h"
-#include "model/PropertiesHelper.h"
+#include "model/panels/InstGuiObject.h"
+#include "model/module/InstModule.h"
+#include "model/resources/PrefabPanels.h"
+#include "model/resources/ProgramResources.h"
+#include "model/panels/PropertiesHelper.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Threads.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -121,8 +121,8 @@ TEST_F(PrefabPanelsTest, TheGeneratorWritesTheStoredSource)
     std::remove(out.c_str());
     rmdir(pattern);
     EXPECT_FALSE(made.empty());
-    EXPECT_TRUE(made == ReadFile(std::string(ZV_SOURCE_DIR) + "/model/PrefabPanels.cpp"))
-        << "run zv-make-prefabs model/PrefabPanels.cpp";
+    EXPECT_TRUE(made == ReadFile(std::string(ZV_SOURCE_DIR) + "/model/resources/PrefabPanels.cpp"))
+        << "run zv-make-prefabs model/resources/PrefabPanels.cpp";
 
     // The same bytes built here and stored in the program.
     ASSERT_EQ(kPrefabPanelCount, int(std::size(kPanels)));

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/EXEDoc.h"
-#include "model/FactoryTable.h"
-#include "model/TypeIds.h"
+#include "model/factory/FactoryTable.h"
+#include "model/factory/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "tests/app/AppTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "engine/RoutineBuild.h"
 #include "engine/SoundProcess.h"
 #include "engine/Synth.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 #include "platform/Collections.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "model/ConnOut.h"
+#include "model/links/ConnOut.h"
 #include "model/InstCustom.h"
 #include "platform/Arena.h"
 #include "engine/EngineLock.h"

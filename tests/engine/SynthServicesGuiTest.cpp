@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gui_base/SchematicWndFace.h"
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 #include "model/Schematic.h"
 #include "platform/Threads.h"
 #include "platform/graphics/Graphics.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "gui_base/SchematicWndFace.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/module/InstModule.h"
+#include "model/links/Link.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Document.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/InstCustom.h"
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 #include "platform/Arena.h"
 #include "platform/Threads.h"
 #include "engine/AppSettings.h"

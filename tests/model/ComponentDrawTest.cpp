@@ -11,9 +11,9 @@
 
 #include <memory>
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
 #include "model/InstCustom.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 #include "platform/graphics/Graphics.h"
 #include "symbols/Symbol.h"
 #include "symbols/SymbolLibrary.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "tests/model/ModelTestSupport.h"
 

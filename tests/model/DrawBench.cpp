@@ -4,7 +4,7 @@
 // the window's paint buffer of a big schematic.
 #include <benchmark/benchmark.h>
 
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "tests/model/ModelTestSupport.h"
 

@@ -4,7 +4,7 @@
 // an input summing several links, and the mix code of a stream input.
 #include <benchmark/benchmark.h>
 
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Arena.h"
 #include "tests/model/ProtocolTestSupport.h"
 

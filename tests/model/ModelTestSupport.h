@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 #include "model/InstCustom.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
+#include "model/module/InstModule.h"
+#include "model/links/Link.h"
 #include "model/Schematic.h"
 #include "platform/Archive.h"
 #include "platform/File.h"

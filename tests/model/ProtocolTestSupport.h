@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/CompileInstList.h"
-#include "model/ValueTap.h"
+#include "model/links/ValueTap.h"
 #include "engine/SoundProcess.h"
 #include "tests/model/ModelTestSupport.h"
 

@@ -3,8 +3,8 @@
 // builds at every focus step.
 #include <benchmark/benchmark.h>
 
-#include "model/FactoryTable.h"
-#include "model/TypeIds.h"
+#include "model/factory/FactoryTable.h"
+#include "model/factory/TypeIds.h"
 #include "tests/model/ModelTestSupport.h"
 
 using namespace modeltest;

@@ -3,7 +3,7 @@
 // unknown type that abandons the load, damaged records, and the records that cannot be written.
 #include <gtest/gtest.h>
 
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
 #include "tests/model/SchematicTestSupport.h"

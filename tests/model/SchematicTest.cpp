@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/model/SchematicTestSupport.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 
 using namespace modeltest;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "model/FactoryTable.h"
-#include "model/TypeIds.h"
+#include "model/factory/FactoryTable.h"
+#include "model/factory/TypeIds.h"
 #include "tests/model/ModelTestSupport.h"
 
 namespace modeltest {

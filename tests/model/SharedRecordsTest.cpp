@@ -2,10 +2,10 @@
 // the Developer component.
 #include <gtest/gtest.h>
 
-#include "model/Developer.h"
-#include "model/FileOp.h"
 #include "model/SharedRecords.h"
-#include "model/TypeIds.h"
+#include "model/export/FileOp.h"
+#include "model/factory/TypeIds.h"
+#include "model/module/Developer.h"
 #include "platform/FileSystem.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"

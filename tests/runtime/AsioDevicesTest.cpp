@@ -12,7 +12,7 @@
 #include "code/Disassembler.h"
 #include "engine/AsioHost.h"
 #include "engine/EngineLock.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/audio/WavFileDriver.h"
 #include "runtime/InstAsioIn.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/EngineLock.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "runtime/InstDirectSoundOut.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 

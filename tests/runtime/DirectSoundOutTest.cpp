@@ -14,7 +14,7 @@
 
 #include "engine/DirectSoundStream.h"
 #include "engine/EngineLock.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "runtime/InstDirectSoundOut.h"
 #include "tests/engine/CodeBuildTestSupport.h"

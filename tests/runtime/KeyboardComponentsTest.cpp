@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/AppSettings.h"
-#include "model/FactoryTable.h"
-#include "model/TypeIds.h"
+#include "model/factory/FactoryTable.h"
+#include "model/factory/TypeIds.h"
 #include "runtime/InstKeyDown.h"
 #include "runtime/InstXMidiIn.h"
 #include "tests/runtime/MidiTestSupport.h"

@@ -3,8 +3,8 @@
 // output device, their records and the PC keyboard.
 #include <memory>
 
-#include "model/FactoryTable.h"
-#include "model/TypeIds.h"
+#include "model/factory/FactoryTable.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "tests/runtime/MidiTestSupport.h"

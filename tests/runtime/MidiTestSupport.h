@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/module/InstModule.h"
+#include "model/links/Link.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Threads.h"
 #include "platform/midi/VirtualMidi.h"
 #include "runtime/MidiDevices.h"

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "engine/Synth.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/links/Link.h"
+#include "model/module/InstModule.h"
 #include "symbols/SymbolLibrary.h"
 #include "tests/model/ModelTestSupport.h"
 

@@ -13,7 +13,7 @@
 #include "platform/window/Window.h"
 #include "schematic_window/ConnTypeChooser.h"
 #include "schematic_window/SchematicWnd.h"
-#include "tests/model/ModuleTestSupport.h"
+#include "tests/model/module/ModuleTestSupport.h"
 #include "tests/platform/graphics/Canvas.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"

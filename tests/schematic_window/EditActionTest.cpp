@@ -12,12 +12,12 @@
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
 #include "engine/AppSettings.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/window/Messages.h"
 #include "schematic_window/ConnTypeChooser.h"
 #include "schematic_window/EditAction.h"
 #include "schematic_window/SchematicWnd.h"
-#include "tests/model/ModuleTestSupport.h"
+#include "tests/model/module/ModuleTestSupport.h"
 
 using namespace modeltest;
 

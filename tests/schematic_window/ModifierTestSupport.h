@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "gui_base/SchematicWndFace.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/Link.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/links/Link.h"
 #include "schematic_window/SchLinkRef.h"
 #include "schematic_window/SchematicModifier.h"
-#include "tests/model/ModuleTestSupport.h"
+#include "tests/model/module/ModuleTestSupport.h"
 
 namespace modtest {
 

@@ -9,10 +9,10 @@
 
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 #include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchematicWnd.h"
-#include "tests/model/ModuleTestSupport.h"
+#include "tests/model/module/ModuleTestSupport.h"
 
 using namespace modeltest;
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "components/data/values/InstEditBase.h"
-#include "model/InstGuiObject.h"
+#include "model/panels/InstGuiObject.h"
 #include "platform/MessageBox.h"
 #include "tests/model/SettingsScope.h"
-#include "model/InstModule.h"
-#include "model/InstWireless.h"
-#include "model/TypeIds.h"
+#include "model/module/InstModule.h"
+#include "model/wireless/InstWireless.h"
+#include "model/factory/TypeIds.h"
 #include "schematic_window/SchEditActions.h"
 #include "symbols/SymbolLibrary.h"
 #include "tests/schematic_window/ModifierTestSupport.h"

@@ -12,13 +12,13 @@
 
 #include "gui_base/GdipHelpers.h"
 #include "gui_base/MouseMsg.h"
-#include "model/PropertiesHelper.h"
-#include "model/PropertyPins.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/panels/PropertiesHelper.h"
+#include "model/panels/PropertyPins.h"
 #include "platform/graphics/Graphics.h"
 #include "schematic_window/SchItemRef.h"
 #include "schematic_window/ToolboxEntry.h"
-#include "tests/model/ModuleTestSupport.h"
+#include "tests/model/module/ModuleTestSupport.h"
 #include "tests/platform/graphics/Canvas.h"
 
 using namespace modeltest;

@@ -9,8 +9,8 @@
 
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
-#include "model/InstWireless.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/wireless/InstWireless.h"
 #include "schematic_window/ToolboxEntry.h"
 #include "symbols/SymbolLibrary.h"
 #include "tests/schematic_window/ModifierTestSupport.h"

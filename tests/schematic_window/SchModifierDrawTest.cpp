@@ -3,8 +3,8 @@
 // and the operation tab.
 #include <gtest/gtest.h>
 
-#include "model/InstModule.h"
-#include "model/ProgramResources.h"
+#include "model/module/InstModule.h"
+#include "model/resources/ProgramResources.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "tests/platform/graphics/Canvas.h"

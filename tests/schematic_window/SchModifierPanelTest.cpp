@@ -8,7 +8,7 @@
 #include "gui_base/SchematicWndFace.h"
 #include "schematic_window/SchSelectionTracker.h"
 #include "schematic_window/SchematicModifier.h"
-#include "tests/model/ModuleGuiTestSupport.h"
+#include "tests/model/panels/ModuleGuiTestSupport.h"
 #include "tests/platform/graphics/Canvas.h"
 
 using namespace modeltest;

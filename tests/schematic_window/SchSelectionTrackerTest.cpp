@@ -7,10 +7,10 @@
 
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
-#include "model/InstWireless.h"
+#include "model/wireless/InstWireless.h"
 #include "platform/window/Messages.h"
 #include "schematic_window/SchSelectionTracker.h"
-#include "tests/model/ModuleGuiTestSupport.h"
+#include "tests/model/panels/ModuleGuiTestSupport.h"
 #include "tests/platform/graphics/Canvas.h"
 
 using namespace modeltest;

@@ -10,16 +10,16 @@
 
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
-#include "model/InstModule.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/module/InstModule.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
 #include "schematic_window/SchWndCommands.h"
 #include "schematic_window/SchematicWnd.h"
 #include "tests/model/ModelTestSupport.h"
-#include "tests/model/ModuleRecordSupport.h"
 #include "tests/model/SettingsScope.h"
+#include "tests/model/module/ModuleRecordSupport.h"
 #include "tests/support/GuiEnvironment.h"
 
 using namespace modeltest;

@@ -12,9 +12,9 @@
 
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
 #include "model/Schematic.h"
+#include "model/links/Link.h"
+#include "model/module/InstModule.h"
 #include "platform/graphics/Image.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"

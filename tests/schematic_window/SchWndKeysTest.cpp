@@ -18,10 +18,10 @@
 
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/links/Link.h"
+#include "model/module/InstModule.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
 #include "schematic_window/SchEditActions.h"

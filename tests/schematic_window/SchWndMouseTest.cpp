@@ -15,8 +15,8 @@
 
 #include "engine/Synth.h"
 #include "gui_base/MouseMsg.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
+#include "model/module/InstModule.h"
+#include "model/links/Link.h"
 #include "model/Schematic.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"

@@ -12,16 +12,16 @@
 
 #include "engine/AppSettings.h"
 #include "engine/Synth.h"
-#include "model/InstGuiObject.h"
-#include "model/InstModule.h"
-#include "model/InstWireless.h"
+#include "model/module/InstModule.h"
+#include "model/panels/InstGuiObject.h"
+#include "model/wireless/InstWireless.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
 #include "schematic_window/SchEditActions.h"
 #include "schematic_window/SchWndCommands.h"
 #include "schematic_window/SchematicWnd.h"
-#include "tests/model/ModuleGuiTestSupport.h"
 #include "tests/model/SettingsScope.h"
+#include "tests/model/panels/ModuleGuiTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
 
 using namespace modeltest;

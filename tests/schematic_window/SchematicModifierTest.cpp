@@ -5,7 +5,7 @@
 
 #include "engine/Synth.h"
 #include "gui_base/GdipHelpers.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/window/Messages.h"
 #include "tests/schematic_window/ModifierTestSupport.h"

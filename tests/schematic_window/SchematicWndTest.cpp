@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/Synth.h"
-#include "model/InstModule.h"
 #include "model/Schematic.h"
+#include "model/module/InstModule.h"
 #include "platform/Threads.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/Synth.h"
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 #include "platform/window/App.h"
 #include "schematic_window/SchematicWnd.h"
 #include "tests/support/GuiEnvironment.h"

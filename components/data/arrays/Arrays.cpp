@@ -5,8 +5,8 @@
 #include "components/shared/ArrayBound.h"
 #include "components/shared/Mem.h"
 #include "components/shared/PinAccess.h"
-#include "model/ConnIn.h"
-#include "model/Conversions.h"
+#include "model/links/ConnIn.h"
+#include "model/links/Conversions.h"
 #include "platform/Archive.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "components/shared/PinAccess.h"
 #include "engine/Synth.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 
 // ===== "Debug String" =====
 

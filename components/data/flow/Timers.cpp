@@ -8,7 +8,7 @@
 
 #include "components/shared/PinAccess.h"
 #include "engine/Synth.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 #include "platform/MessageBox.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"

@@ -8,7 +8,7 @@
 #include "components/shared/PinAccess.h"
 #include "engine/EngineLock.h"
 #include "engine/Workers.h"
-#include "model/Link.h"
+#include "model/links/Link.h"
 #include "platform/Archive.h"
 #include "platform/Threads.h"
 

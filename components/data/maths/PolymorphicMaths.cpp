@@ -4,7 +4,7 @@
 
 #include "components/data/maths/IntDivision.h"
 #include "components/shared/PinAccess.h"
-#include "model/Conversions.h"
+#include "model/links/Conversions.h"
 #include "symbols/ConnType.h"
 
 namespace {

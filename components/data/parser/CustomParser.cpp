@@ -1,7 +1,7 @@
 #include "components/data/parser/CustomParser.h"
 
 #include "components/shared/PinAccess.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnOut.h"
 
 void CInstCustomParser::GetRule()
 {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "components/data/parser/RuleGrammar.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnOut.h"
 
 namespace ruleparse {
 

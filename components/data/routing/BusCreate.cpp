@@ -5,7 +5,7 @@
 
 #include "engine/RoutineBuild.h"
 #include "model/SharedRecords.h"
-#include "model/SpareConnectors.h"
+#include "model/links/SpareConnectors.h"
 #include "platform/Archive.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Font.h"

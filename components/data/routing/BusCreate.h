@@ -31,8 +31,8 @@
 #pragma once
 
 #include "components/data/routing/InstRouting.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 #include "platform/Collections.h"
 #include "platform/String.h"
 

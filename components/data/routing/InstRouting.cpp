@@ -4,8 +4,8 @@
 
 #include "engine/RoutineBuild.h"
 #include "gui_base/GdipHelpers.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Pen.h"
 #include "symbols/Symbol.h"

@@ -8,7 +8,7 @@
 #include "engine/EngineLock.h"
 #include "engine/RoutineBuild.h"
 #include "engine/Synth.h"
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "symbols/ConnType.h"

@@ -35,8 +35,8 @@
 #include "components/data/routing/GrowingConnectors.h"
 #include "components/data/routing/InstRouting.h"
 #include "components/data/routing/RoutedRequests.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 
 // Requests answered from the data input while they arrive at the selected output, and neutral
 // otherwise: the value requests (RoutedRequests.h), the redraw requests and the capture.

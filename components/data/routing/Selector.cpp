@@ -9,7 +9,7 @@
 #include "engine/RoutineBuild.h"
 #include "engine/SoundProcess.h"
 #include "engine/Synth.h"
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "symbols/ConnType.h"

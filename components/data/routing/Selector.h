@@ -42,8 +42,8 @@
 #include "components/data/routing/GrowingConnectors.h"
 #include "components/data/routing/InstRouting.h"
 #include "components/data/routing/RoutedRequests.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 
 // Messages that go on out of the output only when they arrive at the selected input.
 // X(answer type, operation, parameters, output connector's operation, its arguments).

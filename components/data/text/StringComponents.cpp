@@ -6,8 +6,8 @@
 
 #include "code/CodeUnit.h"
 #include "components/shared/PinAccess.h"
-#include "model/ConnIn.h"
-#include "model/Conversions.h"
+#include "model/links/ConnIn.h"
+#include "model/links/Conversions.h"
 #include "symbols/ConnType.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "components/data/values/InstPointer.h"
 
-#include "model/ConnIn.h"
-#include "model/InstModule.h"
 #include "model/Schematic.h"
+#include "model/links/ConnIn.h"
+#include "model/module/InstModule.h"
 
 // ----- Pointer -----
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "components/data/values/NamedString.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "symbols/ConnType.h"

@@ -15,7 +15,7 @@
 // Items: made by the referenced module's Var components (CollectItems) when the reference
 // changes while drawing and after loading (Evaluate); owned by the Ref. The Var components
 // read and replace an item's text through GetItem: while drawing at the Ref's item base plus
-// their list index (each Module the draw enters raises the base, model/RefContext.h), and
+// their list index (each Module the draw enters raises the base, model/faces/RefContext.h), and
 // while the window shows the referenced module entered through this Ref at the engine's base
 // index plus their list index.
 //
@@ -26,7 +26,7 @@
 #pragma once
 
 #include "model/InstCustom.h"
-#include "model/RefContext.h"
+#include "model/faces/RefContext.h"
 #include "platform/Collections.h"
 
 class CNamedString;

@@ -6,8 +6,8 @@
 #include "components/shared/PinAccess.h"
 #include "engine/AppSettings.h"
 #include "engine/BitmapStore.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 

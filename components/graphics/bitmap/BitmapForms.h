@@ -12,8 +12,8 @@
 
 #include <vector>
 
-#include "model/ConnIn.h"
 #include "model/InstCustom.h"
+#include "model/links/ConnIn.h"
 #include "platform/String.h"
 #include "platform/graphics/Image.h"
 

@@ -10,7 +10,7 @@
 #include <boost/spirit/include/classic_loops.hpp>
 
 #include "components/shared/PinAccess.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The panel component base: the properties helper, its toggle and record, and the sign.
 #include "components/graphics/controls/InstPanelBase.h"
 
-#include "model/InstModule.h"
-#include "model/PropertiesHelper.h"
+#include "model/module/InstModule.h"
+#include "model/panels/PropertiesHelper.h"
 #include "platform/Archive.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"

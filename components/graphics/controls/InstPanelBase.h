@@ -1,11 +1,11 @@
 // CInstPanelBase: the base of the components that carry a prefab properties panel and show a
 // properties sign ("P" on a grey tab) on their schematic body ("Trigger Button", "Colour").
 //
-// It owns the component's CPropertiesHelper (model/PropertiesHelper.h), made on demand by the
-// derived class (CreateProperties) on the first toggle on or when a record says there was
-// one, and deleted with the component (with the panel it holds). Toggling on makes the
-// helper and its panel when missing and pushes the current value into the panel; toggling
-// off only hides the sign: helper and panel stay.
+// It owns the component's CPropertiesHelper (model/panels/PropertiesHelper.h), made on demand by
+// the derived class (CreateProperties) on the first toggle on or when a record says there was one,
+// and deleted with the component (with the panel it holds). Toggling on makes the helper and its
+// panel when missing and pushes the current value into the panel; toggling off only hides the sign:
+// helper and panel stay.
 //
 // Record (after the component header, before the derived class's data): byte shown (any
 // non-zero byte loads as 1), byte has-properties, then the helper's layout record when

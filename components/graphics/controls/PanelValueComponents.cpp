@@ -10,8 +10,8 @@
 #include "gui_base/GdipHelpers.h"
 #include "gui_base/MouseMsg.h"
 #include "gui_base/SchematicWndFace.h"
-#include "model/InstModule.h"
-#include "model/PropertiesHelper.h"
+#include "model/module/InstModule.h"
+#include "model/panels/PropertiesHelper.h"
 #include "platform/Archive.h"
 #include "platform/window/ColourDialog.h"
 

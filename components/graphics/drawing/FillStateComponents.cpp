@@ -1,8 +1,8 @@
 #include "components/graphics/drawing/FillStateComponents.h"
 
 #include "components/shared/PinAccess.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/GraphicsPath.h"

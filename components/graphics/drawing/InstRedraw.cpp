@@ -1,7 +1,7 @@
 #include "components/graphics/drawing/InstRedraw.h"
 
 #include "components/shared/PinAccess.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 #include "platform/graphics/Region.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "components/graphics/drawing/InstToParentMGUI.h"
 
-#include "model/ConnIn.h"
-#include "model/InstModule.h"
-#include "model/InstToChildMguis.h"
+#include "model/links/ConnIn.h"
+#include "model/module/InstModule.h"
+#include "model/panels/InstToChildMguis.h"
 
 CInstToParentMGUI::CInstToParentMGUI(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
     : CInstCustom(engine, parent, symbol, x, y)

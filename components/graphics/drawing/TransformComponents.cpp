@@ -4,7 +4,7 @@
 
 #include "components/shared/PinAccess.h"
 #include "gui_base/MouseMsg.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Matrix.h"
 #include "platform/graphics/Region.h"

@@ -4,7 +4,7 @@
 
 #include "components/shared/PinAccess.h"
 #include "engine/AppSettings.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 
 namespace {
 

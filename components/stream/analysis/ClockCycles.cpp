@@ -7,8 +7,8 @@
 #include "code/CodeUnit.h"
 #include "engine/EngineLock.h"
 #include "engine/RoutineBuild.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 
 void CInstClockCycles::R2L_AllocateOffsets(int callId, int* cursor, short)
 {

@@ -2,10 +2,10 @@
 
 #include "components/shared/PinAccess.h"
 #include "gui_base/GdipHelpers.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
 #include "model/SharedRecords.h"
-#include "model/SpareConnectors.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/links/SpareConnectors.h"
 #include "platform/Archive.h"
 #include "symbols/ConnType.h"
 

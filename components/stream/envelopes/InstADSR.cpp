@@ -7,7 +7,7 @@
 #include "engine/EngineLock.h"
 #include "engine/EnvelopeStageRef.h"
 #include "engine/SoundProcess.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 
 CCodeUnit* CInstADSR::s_classUnit = nullptr;
 

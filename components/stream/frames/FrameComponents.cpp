@@ -7,7 +7,7 @@
 #include "engine/CompileInstList.h"
 #include "engine/EngineLock.h"
 #include "engine/SoundProcess.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 #include "platform/String.h"
 
 namespace {

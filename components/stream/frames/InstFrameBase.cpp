@@ -8,7 +8,7 @@
 #include "engine/CompileInstList.h"
 #include "engine/EngineLock.h"
 #include "engine/SoundProcess.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 #include "platform/Arena.h"
 #include "platform/String.h"
 

@@ -16,7 +16,7 @@
 // relative to that block. Every output gets a frame cell; a derived class reserves further
 // cells of its own in AllocateFrameData and starts a lane's state in InitFrameLane.
 //
-// Links into Frame inputs take part in the build like stream links (model/ConnIn.cpp), so a
+// Links into Frame inputs take part in the build like stream links (model/links/ConnIn.cpp), so a
 // frame source is laid out, compiled ahead of its consumers and lane-initialised in the same
 // routine.
 //

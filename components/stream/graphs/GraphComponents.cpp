@@ -7,7 +7,7 @@
 #include "components/shared/ArrayBound.h"
 #include "components/shared/PinAccess.h"
 #include "components/shared/Spectrum.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 #include "platform/Archive.h"
 
 namespace {

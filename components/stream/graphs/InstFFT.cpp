@@ -9,7 +9,7 @@
 
 #include "components/shared/PinAccess.h"
 #include "components/shared/Spectrum.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 #include "platform/Threads.h"
 
 // What the component and its worker share; the posted deliveries keep it alive after the

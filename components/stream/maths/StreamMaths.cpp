@@ -4,8 +4,8 @@
 
 #include "code/CpuFeatures.h"
 #include "engine/EngineLock.h"
-#include "model/ConnIn.h"
 #include "model/SharedRecords.h"
+#include "model/links/ConnIn.h"
 #include "platform/String.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
 #include "engine/Tables.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 
 namespace {
 

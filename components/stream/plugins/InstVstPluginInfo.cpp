@@ -1,6 +1,6 @@
 #include "components/stream/plugins/InstVstPluginInfo.h"
 
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 #include "platform/String.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "model/InstCustom.h"
-#include "model/VstPluginInfoFace.h"
+#include "model/export/VstPluginInfoFace.h"
 
 class CInstVstPluginInfo : public CInstCustom, public CVstPluginInfoFace {
 public:

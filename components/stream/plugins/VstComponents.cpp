@@ -2,7 +2,7 @@
 
 #include "components/shared/PinAccess.h"
 #include "components/stream/plugins/VstParamInfo.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 
 // ----- "VST CanDo" -----
 

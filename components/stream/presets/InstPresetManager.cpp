@@ -6,7 +6,7 @@
 #include "components/stream/presets/InstVstParameters.h"
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 #include "platform/Archive.h"
 
 namespace {

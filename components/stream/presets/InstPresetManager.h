@@ -26,7 +26,7 @@
 
 #include <vector>
 
-#include "model/PresetManagerBase.h"
+#include "model/faces/PresetManagerBase.h"
 
 class CInstVstParamBase;
 

@@ -5,7 +5,7 @@
 #include "components/shared/PinAccess.h"
 #include "components/stream/presets/PresetWriter.h"
 #include "model/SharedRecords.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 

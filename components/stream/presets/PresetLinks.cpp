@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "components/shared/PinAccess.h"
-#include "model/InstModule.h"
+#include "model/module/InstModule.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
 

@@ -4,7 +4,7 @@
 
 #include "code/CodeUnit.h"
 #include "engine/RoutineBuild.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "components/stream/maths/StreamMaths.h"
 #include "engine/EngineLock.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 #include "symbols/ConnType.h"
 
 CInstDelay::CInstDelay(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)

@@ -10,8 +10,8 @@
 #include "engine/SoundProcess.h"
 #include "engine/Synth.h"
 #include "engine/Tables.h"
-#include "model/ConnOut.h"
 #include "model/SharedRecords.h"
+#include "model/links/ConnOut.h"
 #include "platform/MessageBox.h"
 
 namespace {

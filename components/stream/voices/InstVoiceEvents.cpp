@@ -4,9 +4,9 @@
 #include "components/stream/voices/MidiStatus.h"
 #include "engine/CompileInstList.h"
 #include "engine/EngineLock.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
 #include "model/SharedRecords.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 
 // ----- MidiToVoices -----
 

@@ -6,7 +6,7 @@
 
 #include "components/shared/PinAccess.h"
 #include "components/shared/Spectrum.h"
-#include "model/ConnIn.h"
+#include "model/links/ConnIn.h"
 #include "platform/Arena.h"
 
 // ----- the common part -----

@@ -8,7 +8,7 @@
 
 #include "components/shared/ArrayBound.h"
 #include "components/shared/PinAccess.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnOut.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/File.h"

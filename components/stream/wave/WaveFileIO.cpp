@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/ProgramResources.h"
+#include "model/resources/ProgramResources.h"
 #include "platform/Exceptions.h"
 
 namespace {

@@ -8,8 +8,8 @@
 // the chunk with an extra size of 0; for any other tag a 16-bit extra size follows (0 when the
 // chunk ends after 16 bytes) and that many further bytes are kept in the record.
 //
-// A name that is no readable file is looked for among the program's resources named so, of
-// type "WAVE" and then "WAV" (model/ProgramResources.h); such a resource is read from a copy
+// A name that is no readable file is looked for among the program's resources named so, of type
+// "WAVE" and then "WAV" (model/resources/ProgramResources.h); such a resource is read from a copy
 // the reader owns.
 //
 // Every failure is a result code, never a message: E_INVALIDARG (a null name, buffer or count),

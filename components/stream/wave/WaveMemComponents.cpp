@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/EngineLock.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
 #include "platform/Archive.h"
 #include "platform/Arena.h"
 #include "symbols/ConnType.h"

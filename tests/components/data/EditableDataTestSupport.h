@@ -12,7 +12,7 @@
 #include "components/data/values/NamedString.h"
 #include "gui_base/EditNotify.h"
 #include "gui_base/SchematicWndFace.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/model/ModelTestSupport.h"
 
 namespace datatest {

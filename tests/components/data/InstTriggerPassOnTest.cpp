@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "components/data/InstTriggerPassOn.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/data/ValueOpTestSupport.h"
 
 using namespace datatest;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "components/graphics/InstDrawBase.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/graphics/Graphics.h"
-#include "tests/model/ModuleGuiTestSupport.h"
+#include "tests/model/panels/ModuleGuiTestSupport.h"
 
 namespace graphicstest {
 

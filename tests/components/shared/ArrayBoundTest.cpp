@@ -11,7 +11,7 @@
 
 #include "components/shared/ArrayBound.h"
 #include "components/stream/graphs/GraphComponents.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/graphics/bitmap/BitmapTestSupport.h"
 
 namespace graphicstest {

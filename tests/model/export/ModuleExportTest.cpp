@@ -8,19 +8,19 @@
 #include <memory>
 #include <string>
 
-#include "model/PresetManagerBase.h"
+#include "model/faces/PresetManagerBase.h"
 #include "components/stream/plugins/InstVstPluginInfo.h"
-#include "model/ExportDialog.h"
-#include "model/ModulePins.h"
-#include "model/TypeIds.h"
+#include "model/export/ExportDialog.h"
+#include "model/module/ModulePins.h"
+#include "model/factory/TypeIds.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
 #include "engine/AppSettings.h"
 #include "engine/BitmapStore.h"
 #include "engine/ModuleArchive.h"
-#include "tests/model/ModuleRecordSupport.h"
-#include "tests/model/ModuleTestSupport.h"
+#include "tests/model/module/ModuleRecordSupport.h"
+#include "tests/model/module/ModuleTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace modeltest;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <set>
 
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "tests/model/SchematicTestSupport.h"
 

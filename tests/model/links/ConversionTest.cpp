@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "code/CodeUnit.h"
-#include "model/Conversions.h"
+#include "model/links/Conversions.h"
 #include "tests/model/ProtocolTestSupport.h"
 
 using namespace modeltest;

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "gui_base/SchematicWndFace.h"
 #include "tests/model/ModelTestSupport.h"

@@ -8,10 +8,10 @@
 
 #include "engine/EngineLock.h"
 #include "engine/RoutineBuild.h"
-#include "model/MixRecord.h"
+#include "model/links/MixRecord.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
-#include "tests/model/MixTestSupport.h"
+#include "tests/model/links/MixTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace modeltest;

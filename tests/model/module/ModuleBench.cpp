@@ -6,8 +6,8 @@
 // document, copying and exporting pay once per module.
 #include <benchmark/benchmark.h>
 
-#include "model/TypeIds.h"
-#include "tests/model/ModuleTestSupport.h"
+#include "model/factory/TypeIds.h"
+#include "tests/model/module/ModuleTestSupport.h"
 
 using namespace modeltest;
 

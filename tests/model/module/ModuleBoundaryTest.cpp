@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "engine/EngineLock.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "gui_base/MouseMsg.h"
-#include "tests/model/ModuleTestSupport.h"
+#include "tests/model/module/ModuleTestSupport.h"
 
 using namespace modeltest;
 

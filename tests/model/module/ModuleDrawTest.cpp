@@ -12,16 +12,16 @@
 #include <memory>
 #include <vector>
 
-#include "model/InstWireless.h"
-#include "model/ModuleAutoLink.h"
-#include "model/TypeIds.h"
+#include "model/wireless/InstWireless.h"
+#include "model/module/ModuleAutoLink.h"
+#include "model/factory/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "engine/AppSettings.h"
 #include "gui_base/MouseMsg.h"
 #include "gui_base/SchematicWndFace.h"
 #include "tests/model/SettingsScope.h"
-#include "tests/model/ModuleRecordSupport.h"
-#include "tests/model/ModuleTestSupport.h"
+#include "tests/model/module/ModuleRecordSupport.h"
+#include "tests/model/module/ModuleTestSupport.h"
 #include "tests/platform/graphics/Canvas.h"
 
 using gdip::ARGB;

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "model/Developer.h"
-#include "model/TypeIds.h"
+#include "model/module/Developer.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Exceptions.h"
 #include "engine/AppSettings.h"
-#include "tests/model/ModuleTestSupport.h"
+#include "tests/model/module/ModuleTestSupport.h"
 #include "tests/model/SchematicTestSupport.h"
 
 using namespace modeltest;

@@ -3,9 +3,9 @@
 // connector types that select no pin prototype.
 #include <gtest/gtest.h>
 
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/MessageBox.h"
-#include "tests/model/ModuleTestSupport.h"
+#include "tests/model/module/ModuleTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace modeltest;

@@ -3,8 +3,8 @@
 // and how a cloned pin is retyped.
 #include <gtest/gtest.h>
 
-#include "tests/model/ModuleTestSupport.h"
-#include "model/TypeIds.h"
+#include "tests/model/module/ModuleTestSupport.h"
+#include "model/factory/TypeIds.h"
 
 using namespace modeltest;
 

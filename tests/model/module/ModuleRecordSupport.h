@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "model/ModuleAutoLink.h"
-#include "model/ModulePanel.h"
-#include "model/PropertiesHelper.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/module/ModuleAutoLink.h"
+#include "model/panels/ModulePanel.h"
+#include "model/panels/PropertiesHelper.h"
 #include "tests/model/SchematicTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -9,12 +9,12 @@
 #include <functional>
 #include <memory>
 
-#include "model/ModulePins.h"
-#include "model/ProgramResources.h"
-#include "model/TypeIds.h"
+#include "model/module/ModulePins.h"
+#include "model/resources/ProgramResources.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Exceptions.h"
 #include "engine/AppSettings.h"
-#include "tests/model/ModuleRecordSupport.h"
+#include "tests/model/module/ModuleRecordSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace modeltest;

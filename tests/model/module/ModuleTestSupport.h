@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "model/ModulePins.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/module/ModulePins.h"
 #include "tests/model/ProtocolTestSupport.h"
 
 namespace modeltest {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "model/PresetManagerBase.h"
-#include "model/ModulePins.h"
-#include "model/PropertiesHelper.h"
-#include "model/TypeIds.h"
-#include "tests/model/ModuleRecordSupport.h"
-#include "tests/model/ModuleTestSupport.h"
+#include "model/faces/PresetManagerBase.h"
+#include "model/module/ModulePins.h"
+#include "model/panels/PropertiesHelper.h"
+#include "model/factory/TypeIds.h"
+#include "tests/model/module/ModuleRecordSupport.h"
+#include "tests/model/module/ModuleTestSupport.h"
 
 using namespace modeltest;
 

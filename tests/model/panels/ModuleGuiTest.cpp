@@ -3,12 +3,12 @@
 // with the module.
 #include <gtest/gtest.h>
 
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/Link.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/links/Link.h"
 #include "engine/AppSettings.h"
-#include "model/TypeIds.h"
-#include "tests/model/ModuleGuiTestSupport.h"
+#include "model/factory/TypeIds.h"
+#include "tests/model/panels/ModuleGuiTestSupport.h"
 #include "tests/model/SettingsScope.h"
 #include "tests/support/TestSupport.h"
 

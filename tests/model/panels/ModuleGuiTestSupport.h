@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "model/InstGuiObject.h"
-#include "model/InstToChildMguis.h"
-#include "model/TypeIds.h"
+#include "model/panels/InstGuiObject.h"
+#include "model/panels/InstToChildMguis.h"
+#include "model/factory/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "gui_base/MouseMsg.h"
-#include "tests/model/WirelessTestSupport.h"
+#include "tests/model/wireless/WirelessTestSupport.h"
 
 namespace modeltest {
 

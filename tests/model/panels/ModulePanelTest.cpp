@@ -8,14 +8,14 @@
 #include <climits>
 
 #include "components/graphics/drawing/InstToParentMGUI.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/ModuleAutoLink.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/module/ModuleAutoLink.h"
 #include "engine/AppSettings.h"
 #include "gui_base/SchematicWndFace.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/model/SettingsScope.h"
-#include "tests/model/ModuleGuiTestSupport.h"
+#include "tests/model/panels/ModuleGuiTestSupport.h"
 
 namespace modeltest {
 namespace {

@@ -6,15 +6,15 @@
 #include <algorithm>
 
 #include "components/graphics/drawing/InstToParentMGUI.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/Link.h"
-#include "model/PropertiesHelper.h"
-#include "model/TypeIds.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/links/Link.h"
+#include "model/panels/PropertiesHelper.h"
+#include "model/factory/TypeIds.h"
 #include "gui_base/SchematicWndFace.h"
 #include "platform/Threads.h"
 #include "platform/Archive.h"
-#include "tests/model/ModuleGuiTestSupport.h"
+#include "tests/model/panels/ModuleGuiTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace modeltest {

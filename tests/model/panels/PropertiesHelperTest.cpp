@@ -7,9 +7,9 @@
 
 #include <map>
 
-#include "model/PropertiesHelper.h"
-#include "model/PropertyPins.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/panels/PropertiesHelper.h"
+#include "model/panels/PropertyPins.h"
 #include "platform/Exceptions.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"

@@ -2,8 +2,8 @@
 // fanned out over a transmitter's receivers, and relinking a whole design.
 #include <benchmark/benchmark.h>
 
-#include "model/InstWireless.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/wireless/InstWireless.h"
 #include "tests/model/ProtocolTestSupport.h"
 
 using namespace modeltest;

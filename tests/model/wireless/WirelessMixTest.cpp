@@ -9,8 +9,8 @@
 #include "engine/RoutineBuild.h"
 #include "platform/Arena.h"
 #include "platform/MessageBox.h"
-#include "tests/model/MixTestSupport.h"
-#include "tests/model/WirelessTestSupport.h"
+#include "tests/model/links/MixTestSupport.h"
+#include "tests/model/wireless/WirelessTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace modeltest;

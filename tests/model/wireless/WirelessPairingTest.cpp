@@ -8,8 +8,8 @@
 #include <atomic>
 #include <thread>
 
-#include "tests/model/WirelessTestSupport.h"
-#include "model/TypeIds.h"
+#include "tests/model/wireless/WirelessTestSupport.h"
+#include "model/factory/TypeIds.h"
 
 using namespace modeltest;
 

@@ -3,11 +3,11 @@
 // reaches and their panel areas, the glyph, and the names of the three types.
 #include <gtest/gtest.h>
 
-#include "model/GuiPanelRect.h"
-#include "model/TypeIds.h"
+#include "model/panels/GuiPanelRect.h"
+#include "model/factory/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "gui_base/MouseMsg.h"
-#include "tests/model/WirelessTestSupport.h"
+#include "tests/model/wireless/WirelessTestSupport.h"
 
 using namespace modeltest;
 

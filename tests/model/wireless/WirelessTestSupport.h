@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "model/InstWireless.h"
-#include "model/ModuleAutoLink.h"
-#include "model/PropertiesHelper.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/module/ModuleAutoLink.h"
+#include "model/panels/PropertiesHelper.h"
+#include "model/wireless/InstWireless.h"
 #include "tests/model/ProtocolTestSupport.h"
 
 namespace modeltest {

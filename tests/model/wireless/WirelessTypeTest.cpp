@@ -3,10 +3,10 @@
 // a Python encoder) with their version gates, and clones.
 #include <gtest/gtest.h>
 
-#include "model/InstGuiObject.h"
-#include "model/TypeIds.h"
-#include "tests/model/ModuleTestSupport.h"
-#include "tests/model/WirelessTestSupport.h"
+#include "model/factory/TypeIds.h"
+#include "model/panels/InstGuiObject.h"
+#include "tests/model/module/ModuleTestSupport.h"
+#include "tests/model/wireless/WirelessTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace modeltest;

@@ -13,7 +13,7 @@
 
 #include "components/data/arrays/Arrays.h"
 #include "components/shared/ArrayBound.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Exceptions.h"
 #include "tests/components/data/arrays/ArrayTestSupport.h"
 #include "tests/support/TestSupport.h"

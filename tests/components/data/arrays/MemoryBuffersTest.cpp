@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "components/data/arrays/MemoryBuffers.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Arena.h"
 #include "platform/Exceptions.h"
 #include "tests/components/data/arrays/ArrayTestSupport.h"

@@ -5,9 +5,9 @@
 
 #include "components/data/debug/DebugComponents.h"
 #include "engine/Synth.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/ValueTap.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/links/ValueTap.h"
 #include "platform/Arena.h"
 #include "tests/components/data/EditableDataTestSupport.h"
 #include "tests/model/ProtocolTestSupport.h"

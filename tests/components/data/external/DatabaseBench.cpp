@@ -11,9 +11,9 @@
 
 #include "components/data/external/Database.h"
 #include "components/data/values/InstEditBase.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/links/Link.h"
+#include "model/module/InstModule.h"
 #include "tests/model/ModelTestSupport.h"
 
 using namespace modeltest;

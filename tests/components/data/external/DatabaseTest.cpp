@@ -2,7 +2,7 @@
 // through unixODBC and the SQLite3 driver; Python's sqlite3 reads the same rows as the oracle.
 #include <gtest/gtest.h>
 
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "tests/components/data/external/ExternalTestSupport.h"
 

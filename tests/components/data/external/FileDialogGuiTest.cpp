@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
 #include "platform/window/App.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "gui_base/SchematicWndFace.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/window/FileDialog.h"

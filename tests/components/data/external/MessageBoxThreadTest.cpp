@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "components/data/flow/TriggerFlow.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
 #include "platform/window/FileDialog.h"

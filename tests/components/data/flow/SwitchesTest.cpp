@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "components/data/flow/Switches.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/data/FlowTestSupport.h"
 #include "tests/support/TestSupport.h"
 

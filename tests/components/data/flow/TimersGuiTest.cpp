@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "components/data/flow/Timers.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
 #include "platform/window/App.h"

@@ -9,10 +9,10 @@
 #include <set>
 
 #include "components/data/flow/Timers.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/links/Link.h"
+#include "model/module/InstModule.h"
 #include "platform/MessageBox.h"
 #include "tests/components/data/FlowTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "components/data/flow/TriggerFlow.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Threads.h"
 #include "tests/components/data/FlowTestSupport.h"
 

@@ -17,10 +17,10 @@
 #include "components/data/maths/FloatMaths.h"
 #include "engine/EngineLock.h"
 #include "engine/Workers.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/links/Link.h"
+#include "model/module/InstModule.h"
 #include "platform/Threads.h"
 #include "tests/components/data/FlowTestSupport.h"
 

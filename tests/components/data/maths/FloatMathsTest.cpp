@@ -12,10 +12,10 @@
 #include <sstream>
 
 #include "components/data/maths/FloatMaths.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/Link.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/links/Link.h"
 #include "tests/components/data/EditableDataTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "components/data/maths/IntMaths.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/data/ValueOpTestSupport.h"
 
 using namespace datatest;

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "components/data/maths/Logic.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/data/ValueOpTestSupport.h"
 
 using namespace datatest;

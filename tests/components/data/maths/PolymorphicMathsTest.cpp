@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "components/data/maths/PolymorphicMaths.h"
-#include "model/ConnIn.h"
-#include "model/ConnOut.h"
-#include "model/Link.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/links/ConnIn.h"
+#include "model/links/ConnOut.h"
+#include "model/links/Link.h"
 #include "tests/components/data/ValueOpTestSupport.h"
 #include "tests/support/TestSupport.h"
 

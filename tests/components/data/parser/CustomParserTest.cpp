@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "model/InstWireless.h"
-#include "model/ModulePins.h"
+#include "model/module/ModulePins.h"
+#include "model/wireless/InstWireless.h"
 #include "tests/components/data/parser/ParserTestSupport.h"
 
 using namespace parsertest;

@@ -8,7 +8,7 @@
 
 #include "components/data/parser/CustomParser.h"
 #include "components/data/parser/RuleComponents.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/model/ModelTestSupport.h"
 
 using namespace modeltest;

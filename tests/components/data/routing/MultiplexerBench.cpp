@@ -8,7 +8,7 @@
 
 #include "components/data/DataMakers.h"
 #include "components/data/routing/Multiplexer.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 
 using namespace codebuildtest;

@@ -9,7 +9,7 @@
 
 #include "components/data/routing/Multiplexer.h"
 #include "engine/EngineLock.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Arena.h"
 #include "tests/components/data/routing/RoutingCodeSupport.h"
 #include "tests/engine/CodeBuildTestSupport.h"

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "engine/AsioHost.h"
-#include "model/Link.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/links/Link.h"
 #include "platform/audio/WavFileDriver.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 

@@ -12,7 +12,7 @@
 #include "components/data/routing/Multiplexer.h"
 #include "components/data/routing/Selector.h"
 #include "gui_base/MouseMsg.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/data/FlowTestSupport.h"
 
 namespace routingtest {

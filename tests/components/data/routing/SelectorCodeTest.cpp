@@ -10,7 +10,7 @@
 #include "components/data/routing/Selector.h"
 #include "engine/CompileInstList.h"
 #include "engine/EngineLock.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/data/routing/RoutingCodeSupport.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/model/ProtocolTestSupport.h"

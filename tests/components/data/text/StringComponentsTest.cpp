@@ -10,7 +10,7 @@
 
 #include "code/CodeUnit.h"
 #include "components/data/text/StringComponents.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/data/EditableDataTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "components/data/values/InstRef.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/graphics/Image.h"
 #include "tests/components/data/EditableDataTestSupport.h"
 #include "tests/platform/graphics/Canvas.h"

@@ -11,9 +11,9 @@
 
 #include "components/data/values/InstRef.h"
 #include "components/data/values/NamedString.h"
-#include "model/InstModule.h"
-#include "model/Link.h"
-#include "model/TypeIds.h"
+#include "model/module/InstModule.h"
+#include "model/links/Link.h"
+#include "model/factory/TypeIds.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
 #include "tests/components/data/EditableDataTestSupport.h"

@@ -8,12 +8,12 @@
 #include <iomanip>
 #include <sstream>
 
-#include "model/InstModule.h"
-#include "model/Link.h"
-#include "model/ProgramResources.h"
-#include "model/PropertiesHelper.h"
+#include "model/module/InstModule.h"
+#include "model/links/Link.h"
+#include "model/resources/ProgramResources.h"
+#include "model/panels/PropertiesHelper.h"
 #include "gui_base/MouseMsg.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/data/EditableDataTestSupport.h"
 #include "tests/support/TestSupport.h"
 

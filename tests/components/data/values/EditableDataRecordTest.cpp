@@ -8,8 +8,8 @@
 #include <cmath>
 #include <iterator>
 
-#include "model/PropertiesHelper.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/panels/PropertiesHelper.h"
 #include "tests/components/data/EditableDataTestSupport.h"
 #include "tests/support/TestSupport.h"
 

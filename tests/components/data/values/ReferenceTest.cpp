@@ -12,7 +12,7 @@
 #include "components/data/values/InstPointer.h"
 #include "components/data/values/InstRef.h"
 #include "components/data/values/NamedString.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Exceptions.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"

@@ -6,8 +6,8 @@
 
 #include "components/data/values/InstRef.h"
 #include "components/data/values/NamedString.h"
-#include "model/InstModule.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/module/InstModule.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Pen.h"
 #include "tests/components/data/EditableDataTestSupport.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "components/graphics/bitmap/ColourMatrix.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 
 namespace graphicstest {

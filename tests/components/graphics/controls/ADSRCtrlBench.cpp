@@ -16,7 +16,7 @@
 #include "components/stream/voices/InstMidiToPoly.h"
 #include "components/stream/voices/InstPolyToMono.h"
 #include "engine/SoundProcess.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/code/AssemblerTestSupport.h"
 #include "tests/components/stream/PolySectionTestSupport.h"
 

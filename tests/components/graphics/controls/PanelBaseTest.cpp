@@ -10,8 +10,8 @@
 
 #include "components/graphics/controls/GuiShape.h"
 #include "components/graphics/controls/InstPanelBase.h"
-#include "model/InstModule.h"
-#include "model/PropertiesHelper.h"
+#include "model/module/InstModule.h"
+#include "model/panels/PropertiesHelper.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"

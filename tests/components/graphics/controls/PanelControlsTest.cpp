@@ -12,9 +12,9 @@
 
 #include "components/graphics/controls/PanelControls.h"
 #include "gui_base/MouseMsg.h"
-#include "model/ConnOut.h"
-#include "model/InstModule.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/links/ConnOut.h"
+#include "model/module/InstModule.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "tests/engine/CodeBuildTestSupport.h"

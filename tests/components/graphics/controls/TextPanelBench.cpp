@@ -4,8 +4,8 @@
 // 600 pixel panel, as the Module GUI renders. A 60 Hz frame leaves 16.7 ms.
 #include <benchmark/benchmark.h>
 
-#include "model/InstGuiObject.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/panels/InstGuiObject.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/model/ProtocolTestSupport.h"
 

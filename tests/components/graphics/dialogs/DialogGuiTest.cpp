@@ -19,7 +19,7 @@
 
 #include "components/graphics/controls/PanelValueComponents.h"
 #include "components/graphics/dialogs/DialogComponents.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "engine/Synth.h"
 #include "gui_base/MouseMsg.h"
 #include "platform/MessageBox.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "components/graphics/dialogs/DialogComponents.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Threads.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/support/TestSupport.h"

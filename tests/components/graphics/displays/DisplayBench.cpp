@@ -8,7 +8,7 @@
 
 #include "components/graphics/displays/DisplayComponents.h"
 #include "engine/Synth.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Threads.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"

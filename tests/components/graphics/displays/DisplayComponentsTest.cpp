@@ -13,7 +13,7 @@
 #include "platform/Threads.h"
 #include "components/graphics/displays/DisplayComponents.h"
 #include "model/SharedRecords.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"

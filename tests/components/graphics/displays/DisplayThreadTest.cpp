@@ -14,7 +14,7 @@
 #include "components/stream/voices/InstPolyToMono.h"
 #include "engine/AsioHost.h"
 #include "engine/SoundProcess.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Threads.h"
 #include "platform/audio/WavFileDriver.h"
 #include "platform/graphics/Graphics.h"

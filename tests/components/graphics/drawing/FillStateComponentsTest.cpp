@@ -8,8 +8,8 @@
 
 #include "components/graphics/drawing/FillStateComponents.h"
 #include "components/graphics/drawing/TransformComponents.h"
-#include "model/ConnIn.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/links/ConnIn.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/support/TestSupport.h"
 

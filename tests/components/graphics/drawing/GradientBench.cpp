@@ -5,8 +5,8 @@
 // the run with no colours, which fills nothing. A 60 Hz frame leaves 16.7 ms.
 #include <benchmark/benchmark.h>
 
-#include "model/InstGuiObject.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/panels/InstGuiObject.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 
 using namespace graphicstest;

@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "components/graphics/drawing/InstLine.h"
-#include "model/InstGuiObject.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/panels/InstGuiObject.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 
 using namespace graphicstest;

@@ -8,7 +8,7 @@
 
 #include "components/graphics/values/AreaComponents.h"
 #include "components/graphics/drawing/InstLine.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 
 namespace graphicstest {

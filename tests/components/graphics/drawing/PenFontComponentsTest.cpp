@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "components/graphics/drawing/PenFontComponents.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/support/TestSupport.h"
 

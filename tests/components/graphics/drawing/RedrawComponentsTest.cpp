@@ -4,7 +4,7 @@
 
 #include "components/graphics/drawing/InstRedraw.h"
 #include "components/graphics/drawing/TransformComponents.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 
 namespace graphicstest {

@@ -10,7 +10,7 @@
 
 #include "components/graphics/drawing/InstRedraw.h"
 #include "gui_base/SchematicWndFace.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Threads.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/support/TestSupport.h"

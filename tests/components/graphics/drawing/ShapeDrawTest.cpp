@@ -9,7 +9,7 @@
 
 #include "components/graphics/drawing/ShapeComponents.h"
 #include "model/SharedRecords.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Font.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"

@@ -9,7 +9,7 @@
 
 #include "components/graphics/drawing/TransformComponents.h"
 #include "gui_base/MouseMsg.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,8 +6,8 @@
 #include "components/graphics/drawing/InstLine.h"
 #include "components/graphics/drawing/InstRedraw.h"
 #include "gui_base/MouseMsg.h"
-#include "model/Link.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/links/Link.h"
 #include "platform/graphics/Image.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 

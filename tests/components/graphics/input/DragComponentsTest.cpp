@@ -7,7 +7,7 @@
 
 #include "components/graphics/input/DragComponents.h"
 #include "engine/Synth.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/window/Window.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/support/TestSupport.h"

@@ -8,7 +8,7 @@
 #include "components/graphics/input/MouseComponents.h"
 #include "engine/Synth.h"
 #include "gui_base/SchematicWndFace.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 
 namespace graphicstest {

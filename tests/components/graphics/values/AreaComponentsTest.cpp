@@ -7,7 +7,7 @@
 
 #include "components/graphics/values/AreaComponents.h"
 #include "engine/AppSettings.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/model/SettingsScope.h"
 #include "tests/support/TestSupport.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "components/graphics/values/ColourComponents.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -8,7 +8,7 @@
 
 #include "components/data/routing/BusCreate.h"
 #include "components/stream/bus/InstBusExtract.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/stream/bus/BusTestSupport.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 #include "tests/model/ProtocolTestSupport.h"

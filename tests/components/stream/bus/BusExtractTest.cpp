@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "components/stream/bus/InstBusExtract.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "symbols/SymbolLibrary.h"

@@ -8,9 +8,9 @@
 #include "code/CodeUnit.h"
 #include "components/stream/code/InstCode.h"
 #include "engine/Synth.h"
-#include "model/InstModule.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
+#include "model/module/InstModule.h"
 #include "platform/Threads.h"
 
 namespace {

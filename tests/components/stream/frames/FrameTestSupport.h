@@ -6,7 +6,7 @@
 
 #include "components/stream/frames/FrameComponents.h"
 #include "engine/SoundProcess.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/stream/wave/WaveMemTestSupport.h"
 
 namespace frametest {

@@ -9,7 +9,7 @@
 #include "components/stream/frames/FrameComponents.h"
 #include "components/stream/voices/InstMidiToPoly.h"
 #include "components/stream/voices/InstPolyToMono.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/stream/PolySectionTestSupport.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "components/shared/Mem.h"
 #include "components/stream/wave/WaveFileComponents.h"
 #include "components/stream/wave/WaveFileIO.h"
-#include "model/ProgramResources.h"
+#include "model/resources/ProgramResources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -13,7 +13,7 @@
 #include "components/shared/Spectrum.h"
 #include "components/stream/graphs/GraphComponents.h"
 #include "components/stream/graphs/InstFFT.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Archive.h"
 #include "platform/Threads.h"
 #include "symbols/SymbolLibrary.h"

@@ -11,7 +11,7 @@
 #include "components/shared/Spectrum.h"
 #include "components/stream/wave/MemSplitters.h"
 #include "engine/Synth.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/model/ModelTestSupport.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "components/stream/voices/InstPolyToMono.h"
 #include "engine/SoundProcess.h"
 #include "engine/CompileInstList.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Threads.h"
 #include "tests/components/stream/PolySectionTestSupport.h"
 #include "tests/components/stream/wave/WaveMemTestSupport.h"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/model/ProtocolTestSupport.h"
 

@@ -11,9 +11,9 @@
 
 #include "components/stream/plugins/InstVstPlugin.h"
 #include "gui_base/MouseMsg.h"
-#include "model/PluginSelectDialog.h"
 #include "model/Schematic.h"
-#include "model/TypeIds.h"
+#include "model/faces/PluginSelectDialog.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Threads.h"
 #include "platform/window/Window.h"
 #include "tests/components/stream/plugins/VstPluginTestSupport.h"

@@ -13,7 +13,7 @@
 
 #include "components/stream/plugins/InstVstPlugin.h"
 #include "engine/AppSettings.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/stream/plugins/VstStubControl.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 

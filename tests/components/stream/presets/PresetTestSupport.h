@@ -11,7 +11,7 @@
 #include "components/stream/presets/InstPresetManager.h"
 #include "components/stream/presets/InstVstParameters.h"
 #include "components/stream/presets/PresetLinks.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/model/ModelTestSupport.h"
 
 namespace presettest {

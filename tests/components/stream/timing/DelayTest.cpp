@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "components/stream/timing/InstDelay.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnOut.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 
 using namespace codebuildtest;

@@ -12,7 +12,7 @@
 #include "engine/AsioHost.h"
 #include "engine/EngineLock.h"
 #include "engine/SoundProcess.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/audio/WavFileDriver.h"
 #include "runtime/InstAsioOut.h"
 #include "symbols/SymbolLibrary.h"

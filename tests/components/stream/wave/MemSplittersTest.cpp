@@ -10,7 +10,7 @@
 
 #include "components/stream/wave/MemSplitters.h"
 #include "components/stream/wave/WaveMemComponents.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/components/stream/wave/WaveMemTestSupport.h"
 #include "tests/support/TestSupport.h"
 

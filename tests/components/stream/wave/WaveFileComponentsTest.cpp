@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "components/stream/wave/WaveFileComponents.h"
-#include "model/ConnOut.h"
+#include "model/links/ConnOut.h"
 #include "platform/Exceptions.h"
 #include "tests/components/stream/wave/WaveTestSupport.h"
 

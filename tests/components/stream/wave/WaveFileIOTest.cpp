@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "components/stream/wave/WaveFileIO.h"
-#include "model/ProgramResources.h"
+#include "model/resources/ProgramResources.h"
 #include "tests/components/stream/wave/WaveTestSupport.h"
 
 using namespace wavetest;

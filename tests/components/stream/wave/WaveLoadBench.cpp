@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "components/stream/wave/WaveFileComponents.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 

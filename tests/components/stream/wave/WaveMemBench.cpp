@@ -11,7 +11,7 @@
 
 #include "components/shared/Mem.h"
 #include "components/stream/wave/WaveMemComponents.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "tests/engine/CodeBuildTestSupport.h"
 
 using namespace codebuildtest;

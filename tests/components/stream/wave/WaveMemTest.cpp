@@ -17,7 +17,7 @@
 
 #include "components/stream/wave/WaveFileComponents.h"
 #include "components/stream/wave/WaveMemComponents.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Archive.h"
 #include "tests/components/stream/wave/WaveMemTestSupport.h"
 #include "tests/support/TestSupport.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "components/shared/Mem.h"
-#include "model/TypeIds.h"
+#include "model/factory/TypeIds.h"
 #include "platform/Arena.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
