@@ -5,7 +5,7 @@
 #include "model/resources/ProgramResources.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/window/SchematicWnd.h"
 
 CEXEView::CEXEView() = default;
 

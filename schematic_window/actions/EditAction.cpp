@@ -1,10 +1,10 @@
-#include "schematic_window/EditAction.h"
+#include "schematic_window/actions/EditAction.h"
 
 #include <algorithm>
 
 #include "model/Schematic.h"
 #include "model/module/InstModule.h"
-#include "schematic_window/SchematicModifier.h"
+#include "schematic_window/modifier/SchematicModifier.h"
 
 // ----- CSchEditAction -----
 

@@ -3,8 +3,8 @@
 // to the action until it puts them back.
 #include "model/InstCustom.h"
 #include "model/module/InstModule.h"
-#include "schematic_window/SchEditActions.h"
-#include "schematic_window/SchematicModifier.h"
+#include "schematic_window/actions/SchEditActions.h"
+#include "schematic_window/modifier/SchematicModifier.h"
 
 namespace {
 

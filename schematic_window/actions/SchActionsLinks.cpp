@@ -9,8 +9,8 @@
 #include "model/Schematic.h"
 #include "model/links/Link.h"
 #include "model/factory/TypeIds.h"
-#include "schematic_window/SchEditActions.h"
-#include "schematic_window/SchematicModifier.h"
+#include "schematic_window/actions/SchEditActions.h"
+#include "schematic_window/modifier/SchematicModifier.h"
 #include "symbols/ConnType.h"
 
 bool IsSignalPathType(int type)

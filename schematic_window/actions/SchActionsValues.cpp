@@ -4,8 +4,8 @@
 #include "model/module/InstModule.h"
 #include "model/panels/InstGuiObject.h"
 #include "model/wireless/InstWireless.h"
-#include "schematic_window/SchEditActions.h"
-#include "schematic_window/SchematicModifier.h"
+#include "schematic_window/actions/SchEditActions.h"
+#include "schematic_window/modifier/SchematicModifier.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include "platform/Collections.h"
 #include "platform/String.h"
-#include "schematic_window/EditAction.h"
+#include "schematic_window/actions/EditAction.h"
 
 class CInstGuiObject;
 class CInstWirelessIn;

@@ -15,8 +15,8 @@
 #include "model/Schematic.h"
 #include "model/factory/TypeIds.h"
 #include "model/module/InstModule.h"
-#include "schematic_window/SchematicModifier.h"
-#include "schematic_window/ToolboxEntry.h"
+#include "schematic_window/modifier/SchematicModifier.h"
+#include "schematic_window/modifier/ToolboxEntry.h"
 #include "symbols/SymbolLibrary.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/GraphicsPath.h"
 #include "platform/graphics/Pen.h"
-#include "schematic_window/SchSelectionTracker.h"
-#include "schematic_window/SchematicModifier.h"
+#include "schematic_window/modifier/SchematicModifier.h"
+#include "schematic_window/tracker/SchSelectionTracker.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // CSchematicModifier: engine and current module, zoom and scroll origin, transforms, module
 // navigation and shortcuts, the observer calls and the engine forwards, type admission.
-#include "schematic_window/SchematicModifier.h"
+#include "schematic_window/modifier/SchematicModifier.h"
 
 #include <algorithm>
 #include <cmath>

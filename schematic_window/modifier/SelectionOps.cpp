@@ -10,7 +10,7 @@
 #include "model/Schematic.h"
 #include "model/module/InstModule.h"
 #include "platform/MessageBox.h"
-#include "schematic_window/SchematicModifier.h"
+#include "schematic_window/modifier/SchematicModifier.h"
 
 // ----- moving, duplicating, resizing -----
 

@@ -14,7 +14,7 @@
 #include "platform/graphics/Region.h"
 #include "platform/window/Messages.h"
 #include "platform/window/Window.h"
-#include "schematic_window/NavigatorWnd.h"
+#include "schematic_window/navigator/NavigatorWnd.h"
 
 namespace {
 

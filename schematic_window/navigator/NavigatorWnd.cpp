@@ -1,4 +1,4 @@
-#include "schematic_window/NavigatorWnd.h"
+#include "schematic_window/navigator/NavigatorWnd.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -22,7 +22,7 @@
 #include "platform/graphics/GdipTypes.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
-#include "schematic_window/SchematicModifier.h"
+#include "schematic_window/modifier/SchematicModifier.h"
 
 
 class CNavigatorWnd : public CSchNavigatorFace {

@@ -1,4 +1,4 @@
-#include "schematic_window/ZoomControl.h"
+#include "schematic_window/navigator/ZoomControl.h"
 
 #include <cmath>
 #include <utility>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/Types.h"
-#include "schematic_window/SchematicModifier.h"
+#include "schematic_window/modifier/SchematicModifier.h"
 
 class CZoomControl : public CSchZoomControlFace {
 public:

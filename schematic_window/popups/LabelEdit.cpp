@@ -1,4 +1,4 @@
-#include "schematic_window/LabelEdit.h"
+#include "schematic_window/popups/LabelEdit.h"
 
 int CLabelEdit::OnCreate()
 {

@@ -1,4 +1,4 @@
-#include "schematic_window/SchDragImage.h"
+#include "schematic_window/popups/SchDragImage.h"
 
 #include "platform/graphics/Image.h"
 

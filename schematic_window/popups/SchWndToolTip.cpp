@@ -1,4 +1,4 @@
-#include "schematic_window/SchWndToolTip.h"
+#include "schematic_window/popups/SchWndToolTip.h"
 
 void CSchWndToolTip::CreateTip()
 {

@@ -7,7 +7,7 @@
 
 #include "platform/Geometry.h"
 #include "platform/String.h"
-#include "schematic_window/ZVToolTipCtrl.h"
+#include "schematic_window/popups/ZVToolTipCtrl.h"
 
 class CSchWndToolTip {
 public:

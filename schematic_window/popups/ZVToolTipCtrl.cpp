@@ -1,4 +1,4 @@
-#include "schematic_window/ZVToolTipCtrl.h"
+#include "schematic_window/popups/ZVToolTipCtrl.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "schematic_window/SchSelectionTracker.h"
+#include "schematic_window/tracker/SchSelectionTracker.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "schematic_window/ConnTypeChooser.h"
+#include "schematic_window/window/ConnTypeChooser.h"
 
 #include <algorithm>
 
@@ -12,8 +12,8 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Pen.h"
 #include "platform/window/Messages.h"
-#include "schematic_window/MemDC.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/window/MemDC.h"
+#include "schematic_window/window/SchematicWnd.h"
 #include "symbols/ConnType.h"
 #include "symbols/SymbolLibrary.h"
 

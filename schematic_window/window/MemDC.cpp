@@ -1,4 +1,4 @@
-#include "schematic_window/MemDC.h"
+#include "schematic_window/window/MemDC.h"
 
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"

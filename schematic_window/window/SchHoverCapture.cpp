@@ -1,4 +1,4 @@
-#include "schematic_window/SchHoverCapture.h"
+#include "schematic_window/window/SchHoverCapture.h"
 
 #include "platform/Geometry.h"
 #include "platform/window/Window.h"

@@ -12,8 +12,8 @@
 #include "gui_base/GdipHelpers.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Pen.h"
-#include "schematic_window/SchEditActions.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/actions/SchEditActions.h"
+#include "schematic_window/window/SchematicWnd.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "platform/window/Window.h"
-#include "schematic_window/SchEditActions.h"
-#include "schematic_window/SchWndCommands.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/actions/SchEditActions.h"
+#include "schematic_window/window/SchWndCommands.h"
+#include "schematic_window/window/SchematicWnd.h"
 
 // ----- tables -----
 

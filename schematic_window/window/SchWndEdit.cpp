@@ -2,8 +2,8 @@
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
 #include "model/module/InstModule.h"
-#include "schematic_window/SchEditActions.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/actions/SchEditActions.h"
+#include "schematic_window/window/SchematicWnd.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "engine/AppSettings.h"
 #include "model/Schematic.h"
 #include "model/module/InstModule.h"
-#include "schematic_window/ConnTypeChooser.h"
-#include "schematic_window/SchEditActions.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/actions/SchEditActions.h"
+#include "schematic_window/window/ConnTypeChooser.h"
+#include "schematic_window/window/SchematicWnd.h"
 
 namespace {
 

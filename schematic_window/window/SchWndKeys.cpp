@@ -11,8 +11,8 @@
 #include "model/module/InstModule.h"
 #include "platform/graphics/Image.h"
 #include "platform/window/App.h"
-#include "schematic_window/SchEditActions.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/actions/SchEditActions.h"
+#include "schematic_window/window/SchematicWnd.h"
 
 namespace {
 

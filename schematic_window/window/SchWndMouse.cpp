@@ -7,7 +7,7 @@
 #include "gui_base/MouseMsg.h"
 #include "model/Schematic.h"
 #include "model/module/InstModule.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/window/SchematicWnd.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Pen.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/window/SchematicWnd.h"
 
 namespace {
 

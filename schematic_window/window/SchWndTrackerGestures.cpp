@@ -15,8 +15,8 @@
 #include "model/panels/InstGuiObject.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
-#include "schematic_window/SchEditActions.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/actions/SchEditActions.h"
+#include "schematic_window/window/SchematicWnd.h"
 
 bool CSchematicWnd::IsPanelShownForEdit(const CSchItemRef& item) const
 {

@@ -1,6 +1,6 @@
 // CSchematicWnd: construction, focus, timers and destruction. (Painting and the redraw entry
 // points: SchWndPaint.cpp; edit actions: SchWndEdit.cpp; keys: SchWndKeys.cpp.)
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/window/SchematicWnd.h"
 
 #include "engine/AsioHost.h"
 #include "engine/DirectSoundStream.h"

@@ -15,7 +15,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/window/SchematicWnd.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"

@@ -27,7 +27,7 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/window/App.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/window/SchematicWnd.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/GuiEnvironment.h"

@@ -19,7 +19,7 @@
 #include "model/factory/TypeIds.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/window/SchematicWnd.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"

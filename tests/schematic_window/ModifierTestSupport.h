@@ -16,7 +16,7 @@
 #include "model/links/ConnOut.h"
 #include "model/links/Link.h"
 #include "schematic_window/SchLinkRef.h"
-#include "schematic_window/SchematicModifier.h"
+#include "schematic_window/modifier/SchematicModifier.h"
 #include "tests/model/module/ModuleTestSupport.h"
 
 namespace modtest {

@@ -17,7 +17,7 @@
 #include "model/panels/PropertyPins.h"
 #include "platform/graphics/Graphics.h"
 #include "schematic_window/SchItemRef.h"
-#include "schematic_window/ToolboxEntry.h"
+#include "schematic_window/modifier/ToolboxEntry.h"
 #include "tests/model/module/ModuleTestSupport.h"
 #include "tests/platform/graphics/Canvas.h"
 

@@ -11,7 +11,7 @@
 #include "engine/Synth.h"
 #include "model/module/InstModule.h"
 #include "platform/window/App.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/window/SchematicWnd.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
 #include "tests/support/TestSupport.h"

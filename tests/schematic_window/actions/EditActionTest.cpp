@@ -14,9 +14,9 @@
 #include "engine/AppSettings.h"
 #include "model/factory/TypeIds.h"
 #include "platform/window/Messages.h"
-#include "schematic_window/ConnTypeChooser.h"
-#include "schematic_window/EditAction.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/window/ConnTypeChooser.h"
+#include "schematic_window/actions/EditAction.h"
+#include "schematic_window/window/SchematicWnd.h"
 #include "tests/model/module/ModuleTestSupport.h"
 
 using namespace modeltest;

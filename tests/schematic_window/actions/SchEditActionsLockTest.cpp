@@ -10,8 +10,8 @@
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
 #include "model/links/ConnIn.h"
-#include "schematic_window/SchEditActions.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/actions/SchEditActions.h"
+#include "schematic_window/window/SchematicWnd.h"
 #include "tests/model/module/ModuleTestSupport.h"
 
 using namespace modeltest;

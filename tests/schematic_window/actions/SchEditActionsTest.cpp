@@ -16,7 +16,7 @@
 #include "model/module/InstModule.h"
 #include "model/wireless/InstWireless.h"
 #include "model/factory/TypeIds.h"
-#include "schematic_window/SchEditActions.h"
+#include "schematic_window/actions/SchEditActions.h"
 #include "symbols/SymbolLibrary.h"
 #include "tests/schematic_window/ModifierTestSupport.h"
 

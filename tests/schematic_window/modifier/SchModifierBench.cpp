@@ -8,7 +8,7 @@
 #include "gui_base/SchematicWndFace.h"
 #include "model/Schematic.h"
 #include "platform/graphics/Graphics.h"
-#include "schematic_window/SchematicModifier.h"
+#include "schematic_window/modifier/SchematicModifier.h"
 #include "tests/schematic_window/BenchModule.h"
 
 

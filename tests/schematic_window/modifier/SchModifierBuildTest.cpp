@@ -11,7 +11,7 @@
 #include "engine/Synth.h"
 #include "model/factory/TypeIds.h"
 #include "model/wireless/InstWireless.h"
-#include "schematic_window/ToolboxEntry.h"
+#include "schematic_window/modifier/ToolboxEntry.h"
 #include "symbols/SymbolLibrary.h"
 #include "tests/schematic_window/ModifierTestSupport.h"
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "gui_base/SchematicWndFace.h"
-#include "schematic_window/SchSelectionTracker.h"
-#include "schematic_window/SchematicModifier.h"
+#include "schematic_window/modifier/SchematicModifier.h"
+#include "schematic_window/tracker/SchSelectionTracker.h"
 #include "tests/model/panels/ModuleGuiTestSupport.h"
 #include "tests/platform/graphics/Canvas.h"
 

@@ -3,7 +3,7 @@
 // inside the path.
 #include <gtest/gtest.h>
 
-#include "schematic_window/NavigatorWnd.h"
+#include "schematic_window/navigator/NavigatorWnd.h"
 #include "tests/schematic_window/ModifierTestSupport.h"
 
 using namespace modtest;

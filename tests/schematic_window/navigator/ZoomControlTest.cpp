@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gui_base/SchematicWndFace.h"
-#include "schematic_window/ZoomControl.h"
+#include "schematic_window/navigator/ZoomControl.h"
 
 namespace {
 

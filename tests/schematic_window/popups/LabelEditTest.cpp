@@ -9,7 +9,7 @@
 
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
-#include "schematic_window/LabelEdit.h"
+#include "schematic_window/popups/LabelEdit.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
 #include "tests/support/TestSupport.h"

@@ -5,7 +5,7 @@
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
-#include "schematic_window/SchDragImage.h"
+#include "schematic_window/popups/SchDragImage.h"
 
 TEST(SchDragImage, BlackIsTransparentAndTheSizeIsThePictures)
 {

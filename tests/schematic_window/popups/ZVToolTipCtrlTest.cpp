@@ -11,7 +11,7 @@
 
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
-#include "schematic_window/ZVToolTipCtrl.h"
+#include "schematic_window/popups/ZVToolTipCtrl.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
 

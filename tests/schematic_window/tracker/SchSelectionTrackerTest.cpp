@@ -9,7 +9,7 @@
 #include "engine/Synth.h"
 #include "model/wireless/InstWireless.h"
 #include "platform/window/Messages.h"
-#include "schematic_window/SchSelectionTracker.h"
+#include "schematic_window/tracker/SchSelectionTracker.h"
 #include "tests/model/panels/ModuleGuiTestSupport.h"
 #include "tests/platform/graphics/Canvas.h"
 

@@ -11,8 +11,8 @@
 
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
-#include "schematic_window/ConnTypeChooser.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/window/ConnTypeChooser.h"
+#include "schematic_window/window/SchematicWnd.h"
 #include "tests/model/module/ModuleTestSupport.h"
 #include "tests/platform/graphics/Canvas.h"
 #include "tests/support/GuiEnvironment.h"

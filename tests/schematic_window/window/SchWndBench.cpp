@@ -12,7 +12,7 @@
 #include "model/Schematic.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/window/SchematicWnd.h"
 #include "tests/schematic_window/BenchModule.h"
 
 

@@ -21,7 +21,7 @@
 #include "model/factory/TypeIds.h"
 #include "platform/Threads.h"
 #include "platform/window/App.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/window/SchematicWnd.h"
 #include "platform/Archive.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/GuiEnvironment.h"

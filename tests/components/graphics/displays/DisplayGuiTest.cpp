@@ -14,7 +14,7 @@
 #include "model/module/InstModule.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
-#include "schematic_window/SchematicWnd.h"
+#include "schematic_window/window/SchematicWnd.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
