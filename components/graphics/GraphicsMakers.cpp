@@ -10,15 +10,16 @@
 //     same connectors joins that family's class as one more enum value, table row and
 //     CInstOfKind alias (components/shared/InstOfKind.h); anything else is a class of its own.
 //   - The folder: a header and source pair per class, or per family of small classes, in the
-//     sub-folder (room) of this folder named by what they do: drawing/ (shapes, fills,
-//     transforms, pens and fonts, redraws, the route to a parent's panel), controls/ (the
-//     controls operated on their bodies or on a panel, the text components), displays/,
-//     input/ (mouse and keys), values/ (areas, colours), dialogs/, bitmap/; a kind that fits
-//     none starts a room of its own, and a room that passes about 40 files splits, as
-//     components/stream/'s rooms do. Only the View chain's base (InstDrawBase) and the makers
-//     stand at the top. What another family needs too (pin access, the switch and
-//     sample-and-hold bases, the edit box, the text forms, the code-generating bases) lives
-//     in components/shared/: a family includes nothing of another.
+//     sub-folder (room) of this folder named by what they do: drawing/ (shapes, fills, transforms,
+//     pens and fonts, redraws, the route to a parent's panel), controls/ (the controls operated on
+//     their bodies or on a panel, the text components), displays/, input/ (mouse and keys), values/
+//     (areas, colours), dialogs/, bitmap/; a kind that fits none starts a room of its own, with its
+//     line among the rooms of README's Layout (scripts/check-layout reads them), and a room that
+//     passes about 40 files splits, as components/stream/'s rooms do. Rooms include nothing of each
+//     other: only the View chain's base (InstDrawBase) and the makers stand at the top. What
+//     another family needs too (pin access, the switch and sample-and-hold bases, the edit box, the
+//     text forms, the code-generating bases) lives in components/shared/: a family includes nothing
+//     of another.
 //   - The test: in the same place under tests/components/graphics/, listed in its
 //     CMakeLists.txt; what a person would see is checked on a real window under the virtual
 //     display (pixels, screenshots, xdotool clicks).
