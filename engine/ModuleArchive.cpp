@@ -59,9 +59,7 @@ CString NoModuleText(const CArchiveEntry* entries, int count)
             return CString();
         if (k >= kNamesShown)
             continue;
-        const CString& name = entries[k].m_strName;
-        names += (k > 0 ? ", \"" : "\"") +
-                 (name.GetLength() > kNameChars ? name.Left(kNameChars - 3) + "..." : name) + "\"";
+        names += (k > 0 ? ", \"" : "\"") + ShortenedText(entries[k].m_strName, kNameChars) + "\"";
     }
     if (count > kNamesShown)
         names += FormatString(" and %d more", count - kNamesShown);

@@ -139,8 +139,8 @@ void COutputDeviceCode::PrepareChannelBlocks(int frames)
     frames = std::min(frames, m_blockFrames);
     if (!m_pBlocks || frames <= 0)
         return;
-    for (size_t c = 0; c < m_pOutValue.size(); ++c)
-        ArenaMakeResident(m_pBlocks, c * size_t(m_blockFrames) * sizeof(float), size_t(frames) * sizeof(float));
+    ArenaMakePartsResident(m_pBlocks, m_pOutValue.size(), size_t(m_blockFrames) * sizeof(float),
+                           size_t(frames) * sizeof(float));
 }
 
 COutputDeviceCode::~COutputDeviceCode()

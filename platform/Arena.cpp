@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -335,21 +336,47 @@ void* ArenaAllocSparseData(size_t bytes)
     return reinterpret_cast<void*>(p);
 }
 
-bool ArenaMakeResident(void* block, size_t offset, size_t bytes)
+namespace {
+
+// Brings into memory the first `bytes` of each of `parts` parts of `partBytes` bytes that lie
+// one after the other from `offset` in an arena block, keeping their contents. False for a
+// reach outside the block or when the memory could not be had.
+bool MakeResident(void* block, size_t offset, size_t parts, size_t partBytes, size_t bytes)
 {
-    if (!block || bytes == 0)
+    if (!block || bytes == 0 || parts == 0)
         return true;
+    if (bytes > partBytes || partBytes > (SIZE_MAX - bytes) / parts ||
+        offset > SIZE_MAX - (parts - 1) * partBytes - bytes)
+        return false;
+    const size_t reach = offset + (parts - 1) * partBytes + bytes;
     Arena& a = TheArena();
     std::lock_guard<std::mutex> lock(a.mutex);  // the block cannot be freed meanwhile
     const uintptr_t p = uintptr_t(block);
     if (a.smallBlocks.count(p))
-        return offset <= a.Capacity(p) && bytes <= a.Capacity(p) - offset;  // slabs are resident
+        return reach <= a.Capacity(p);  // slabs are resident
     auto large = a.largeBlocks.find(p);
-    if (large == a.largeBlocks.end() || offset > large->second || bytes > large->second - offset)
+    if (large == a.largeBlocks.end() || reach > large->second)
         return false;
-    const uintptr_t start = (p + offset) & ~(kPage - 1);
-    const uintptr_t end = (p + offset + bytes + kPage - 1) & ~(kPage - 1);
-    return Populate(start, end - start);
+    for (size_t k = 0; k < parts; ++k) {
+        const uintptr_t first = p + offset + k * partBytes;
+        const uintptr_t start = first & ~(kPage - 1);
+        const uintptr_t end = (first + bytes + kPage - 1) & ~(kPage - 1);
+        if (!Populate(start, end - start))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ArenaMakeResident(void* block, size_t offset, size_t bytes)
+{
+    return MakeResident(block, offset, 1, bytes, bytes);
+}
+
+bool ArenaMakePartsResident(void* block, size_t parts, size_t partBytes, size_t bytes)
+{
+    return MakeResident(block, 0, parts, partBytes, bytes);
 }
 
 bool ArenaChecksGuards() { return kGuards; }

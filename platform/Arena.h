@@ -33,6 +33,9 @@ void* ArenaAllocSparseData(size_t bytes);
 // contents; a part in memory already costs a page-table walk. Answers false for a range
 // outside the block or when the memory could not be had. Not on the audio thread.
 bool ArenaMakeResident(void* block, size_t offset, size_t bytes);
+// The same for the first `bytes` of each of `parts` parts of `partBytes` bytes that lie one
+// after the other from the block's start (an audio device's channel blocks).
+bool ArenaMakePartsResident(void* block, size_t parts, size_t partBytes, size_t bytes);
 // Returns a block of either kind; null is ignored. The memory is zero when reused. Freed
 // data blocks of whole pages are kept mapped for the next block of their size (release
 // builds), so a voice that ends and one that starts cost no system call.

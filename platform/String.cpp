@@ -308,6 +308,11 @@ void CString::ReleaseBuffer(int newLength)
     }
 }
 
+CString ShortenedText(const CString& text, int most)
+{
+    return text.GetLength() <= most ? text : text.Left(most - 3) + "...";
+}
+
 CString FormatString(const char* format, ...)
 {
     va_list args;

@@ -104,6 +104,10 @@ inline bool operator!=(const char* a, const CString& b) { return b.Compare(a) !=
 // printf-style text as a new string.
 CString FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A text as a message quotes it: the text itself when it has at most `most` characters (3 or
+// more), else its first most - 3 characters and "...".
+CString ShortenedText(const CString& text, int most);
+
 // Windows-1252 <-> UTF-8, for the GUI edge and text files from outside.
 // Bytes without a Windows-1252 meaning (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls;
 // characters outside Windows-1252 become '?'.

@@ -305,8 +305,8 @@ void CInstASIOSoundIn::PrepareBlocks(int frames)
     frames = std::min(frames, kMaxFrames);
     if (!m_pInputBlocks || frames <= 0)
         return;
-    for (int c = 0; c < kMaxChannels; ++c)
-        ArenaMakeResident(m_pInputBlocks, sizeof(float) * size_t(c) * kMaxFrames, sizeof(float) * size_t(frames));
+    ArenaMakePartsResident(m_pInputBlocks, kMaxChannels, sizeof(float) * size_t(kMaxFrames),
+                           sizeof(float) * size_t(frames));
 }
 
 void CInstASIOSoundIn::CopyInputs(float** inputs, float**, int inputCount, int, int frames, int)

@@ -79,8 +79,7 @@ bool ParseSeconds(const std::string& token, double* seconds)
 // hold a script of 65536), a longer one cut with "...".
 CString Quoted(const std::string& text)
 {
-    const size_t kMost = 60;
-    return CString(text.size() <= kMost ? text.c_str() : (text.substr(0, kMost - 3) + "...").c_str());
+    return ShortenedText(CString(text.c_str()), 60);
 }
 
 // Reads the integer field `field` of a script entry from token; empty when it is a whole

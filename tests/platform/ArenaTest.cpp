@@ -147,6 +147,21 @@ TEST(Arena, BlocksAreInMemoryWhenHandedOutAndSparseBlocksWhereAsked)
     EXPECT_FALSE(ArenaMakeResident(&stack, 0, sizeof stack));
     EXPECT_TRUE(ArenaMakeResident(data, 0, kData));
 
+    // A block of equal parts (channel blocks): the first bytes of each part, and nothing else.
+    const size_t kParts = 4, kPart = 16 * kPage;
+    BYTE* channels = static_cast<BYTE*>(ArenaAllocSparseData(kParts * kPart));
+    ASSERT_NE(channels, nullptr);
+    ASSERT_TRUE(ArenaMakePartsResident(channels, kParts, kPart, kPage + 1));
+    for (size_t k = 0; k < kParts; ++k) {
+        EXPECT_EQ(zvtest::PagesInMemory(channels + k * kPart, 2 * kPage), 2u) << "part " << k;
+        EXPECT_EQ(zvtest::PagesInMemory(channels + k * kPart + 2 * kPage, kPart - 2 * kPage), 0u) << "part " << k;
+    }
+    // Past the block (and past the page of guard bytes a debug build gives it).
+    EXPECT_FALSE(ArenaMakePartsResident(channels, kParts + 1, kPart, 2 * kPage));
+    EXPECT_FALSE(ArenaMakePartsResident(channels, kParts, kPart, kPart + 1));  // a part's bytes
+    EXPECT_FALSE(ArenaMakePartsResident(channels, ~size_t(0) / 2, kPart, kPage));  // a reach that wraps
+    ArenaFree(channels);
+
     ArenaFree(sparse);
     ArenaFree(code);
     ArenaFree(data);

@@ -16,7 +16,7 @@
 // the sum of the frames the owner processed (AdvancePosition), its rate the engine's, which
 // follows the engine when the owner passes a new rate on (ChangeSampleRateNoLock).
 //
-// Threads: Load, the destructor, ChangeSampleRate and the editor, chunk and parameter calls
+// Threads: Load, the destructor, ChangeSampleRateNoLock and the editor, chunk and parameter calls
 // run on the GUI thread; the owner's block processing runs Dispatch (effProcessEvents) and the
 // process entry on the audio thread. The host takes no lock: the owner publishes a loaded
 // host, and takes it away, under the engine lock, and holds that lock around a rate change.
