@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """scripts/check-layout on small trees: the repository's own passes; an upward include, a
-toolkit header outside platform/, a folder the Layout does not list, a project header included
-relative to its file or in angle brackets, a Layout cycle of folders that are not one library,
-a link line against the Layout, a sub-folder that is no room, a room line without its
-sub-folder, an include across rooms that the room's line does not allow and a test folder that
-mirrors nothing each fail."""
+system library's header or link name outside platform/, a folder the Layout does not list, a
+folder line without its folder, a project header included relative to its file or in angle
+brackets, an include path through "." or "..", a Layout cycle of folders that are not one
+library, rooms that use each other, a link line against the Layout, a sub-folder that is no
+room, a room line without its sub-folder, an include across rooms that the room's line does not
+allow and a test folder that mirrors nothing each fail."""
 import contextlib
 import io
 import os
@@ -39,9 +40,10 @@ README = """# A player
 
 # model/ and engine/ use each other and are one library (engine/ adds its sources to zv_core).
 GOOD = {
-    "platform/String.h": "#include <wx/string.h>\n",
+    "platform/String.h": "#include <wx/string.h>\n#include <gif_lib.h>\n#include <wx/webview.h>\n",
     "platform/CMakeLists.txt": "add_library(zv_platform STATIC String.cpp)\n"
-                               "target_link_libraries(zv_platform PRIVATE ${wxWidgets_LIBRARIES} PkgConfig::ZV_CAIRO)\n",
+                               "target_link_libraries(zv_platform PRIVATE ${wxWidgets_LIBRARIES} PkgConfig::ZV_CAIRO\n"
+                               "  GIF::GIF asound)\n",
     "code/Unit.h": '#include "platform/String.h"\n#include <vector>\n',
     "code/CMakeLists.txt": "add_library(zv_code STATIC Unit.cpp)\ntarget_link_libraries(zv_code PUBLIC zv_platform)\n",
     "model/Inst.h": '#include "code/Unit.h"\n#include "engine/Synth.h"\n',
@@ -115,10 +117,21 @@ def main():
            "code/Unit.cpp:1: `code/` may not use `model/`")
     expect("an include two floors up", dict(GOOD, **{"platform/File.cpp": '  # include "app/x.h"\n'}), 1,
            "`platform/` may not use `app/`")
-    expect("a toolkit header outside platform/", dict(GOOD, **{"model/Draw.cpp": "#include <cairo.h>\n"}), 1,
-           "<cairo.h> is the platform's to include")
+    # The system's libraries, headers of every one that platform/ includes: the toolkit, drawing,
+    # the GIF codec, the web engine, audio, MIDI, databases.
+    for header in ("cairo.h", "gif_lib.h", "wx/webview.h", "webkit2/webkit2.h", "JavaScriptCore/JavaScript.h",
+                   "jsc/jsc.h", "gobject/gobject.h", "sys/asoundlib.h", "sqlext.h"):
+        expect(f"<{header}> outside platform/", dict(GOOD, **{"model/Draw.cpp": f"#include <{header}>\n"}), 1,
+               f"model/Draw.cpp:1: <{header}> is the platform's to include")
+
+    # Folder lines against the tree.
     expect("a folder the Layout does not list", dict(GOOD, **{"extra/X.cpp": "int x;\n"}), 1,
            "extra/: holds sources but README's Layout does not list it")
+    with_gone = README.replace("- `app/` uses", "- `gone/` uses `model/`: nothing.\n- `app/` uses")
+    expect("a folder line without its folder", GOOD, 1, "README.md: folder `gone/` does not exist",
+           readme=with_gone)
+    expect("a folder line whose folder holds no sources", dict(GOOD, **{"gone/README.txt": "notes\n"}), 1,
+           "README.md: folder `gone/` holds no sources", readme=with_gone)
 
     # Project headers written relative to the including file or in angle brackets, in the tree
     # and in tests/.
@@ -132,6 +145,15 @@ def main():
     expect("a relative include in tests/",
            dict(GOOD, **{"tests/model/InstTest.cpp": '#include "../../model/Inst.h"\n'}), 1,
            'tests/model/InstTest.cpp:1: "../../model/Inst.h" ' + relative)
+    # A "." or ".." inside a path hides the folder it reaches: "model/../app/x.h" is app/'s.
+    for bracket, header in (('"', "model/../app/main.h"), ('"', "model/./Inst.h"), ('"', "model/links/../Inst.h"),
+                            ("<", "wx/../gif_lib.h"), ("<", "../model/Inst.h")):
+        line = f"#include {bracket}{header}{'>' if bracket == '<' else bracket}"
+        expect(f"an include through {header}", dict(GOOD, **{"model/Inst.cpp": line + "\n"}), 1,
+               f"model/Inst.cpp:1: {line[9:]} has a \".\" or \"..\" in its path")
+    expect("a test's include through ..",
+           dict(GOOD, **{"tests/model/InstTest.cpp": '#include "tests/../app/main.h"\n'}), 1,
+           'tests/model/InstTest.cpp:1: "tests/../app/main.h" has a "." or ".." in its path')
     expect("a project header in angle brackets", dict(GOOD, **{"app/main.cpp": "#include <model/Inst.h>\n"}), 1,
            "app/main.cpp:1: <model/Inst.h> is a project header")
     expect("a test's project header in angle brackets",
@@ -142,6 +164,9 @@ def main():
     expect("a cycle through three folders",
            GOOD, 1, "README.md: `app/`, `code/`, `engine/`, `model/` use each other, but are not one library",
            readme=README.replace("- `code/` uses `platform/`:", "- `code/` uses `platform/`, `app/`:"))
+    expect("rooms that use each other", GOOD, 1,
+           "README.md: rooms `links/`, `module/`, `wire/` of `model/` use each other",
+           readme=README.replace("`links/` uses nothing", "`links/` uses `wire/`"))
     expect("model/ and engine/ built as two libraries",
            dict(GOOD, **{"engine/CMakeLists.txt": "add_library(zv_engine STATIC Synth.cpp)\n"}), 1,
            "README.md: `engine/`, `model/` use each other, but are not one library")
@@ -155,10 +180,14 @@ def main():
            dict(GOOD, **{"engine/CMakeLists.txt": "target_sources(zv_core PRIVATE Synth.cpp)\n"
                                                   "target_link_libraries(zv_core PRIVATE player)\n"}), 1,
            "engine/CMakeLists.txt:2: zv_core links player, but `engine/`, `model/` may not use `app/`")
-    expect("a toolkit library linked outside platform/",
-           dict(GOOD, **{"app/CMakeLists.txt": "add_executable(player main.cpp)\n"
-                                               "target_link_libraries(player PRIVATE zv_core PkgConfig::ZV_JACK)\n"}), 1,
-           "app/CMakeLists.txt:2: player links PkgConfig::ZV_JACK, the platform's to link")
+    # The system's libraries by every name a link line may give them.
+    for library in ("PkgConfig::ZV_JACK", "GIF::GIF", "${GIF_LIBRARIES}", "asound", "-lasound", "-ljack",
+                    "/usr/lib/x86_64-linux-gnu/libgif.so", "PkgConfig::ZV_WEBKIT", "javascriptcoregtk-4.1",
+                    "${wxWidgets_LIBRARIES}", "PkgConfig::ZV_ODBC"):
+        expect(f"{library} linked outside platform/",
+               dict(GOOD, **{"app/CMakeLists.txt": "add_executable(player main.cpp)\n"
+                                                   f"target_link_libraries(player PRIVATE zv_core {library})\n"}), 1,
+               f"app/CMakeLists.txt:2: player links {library}, the platform's to link")
 
     # Rooms against their lines.
     expect("a sub-folder that is no room", dict(GOOD, **{"model/extra/X.cpp": "int x;\n"}), 1,
