@@ -130,6 +130,15 @@ TEST_F(FilesTest, TextLoadEndsLinesAsATextReaderDoesWhateverTheBytes)
         EXPECT_EQ(loaded(c.in), c.out);
     }
 
+    // The text read is appended to what the string held, and a file that does not open leaves
+    // it as it was; a "\n" first in the file gets its "\r" whatever the string ends with.
+    WriteBytes(file, "\nb");
+    CString text("x\r");
+    ASSERT_TRUE(ReadTextLines(file.c_str(), &text));
+    EXPECT_EQ(text.str(), "x\r\r\nb\r\n");
+    EXPECT_FALSE(ReadTextLines((dir + "/missing.txt").c_str(), &text));
+    EXPECT_EQ(text.str(), "x\r\r\nb\r\n");
+
     const std::string script =
         "import random, sys\n"
         "folder = sys.argv[1]\n"
@@ -159,6 +168,38 @@ TEST_F(FilesTest, TextLoadEndsLinesAsATextReaderDoesWhateverTheBytes)
         // Compared as booleans: a failure must not print megabytes.
         EXPECT_TRUE(loaded(in) == ReadBytes(dir + "/out" + std::to_string(k))) << in.size() << " bytes";
     }
+}
+
+// A load holds about the text's size: a file of 32 MiB in lines of 20 to 80 characters (its
+// text some 33 MiB) loads in a child that may map only one and a half texts more than it had.
+// A reader that holds the file's bytes beside the text it makes of them needs two or more.
+TEST_F(FilesTest, TextLoadTakesLittleMoreMemoryThanTheText)
+{
+    const TextLoad t = MakeTextLoad();
+    const std::string file = dir + "/large.txt";
+    const std::string text = zvtest::RunPython("import random, sys\n"
+                                               "rng = random.Random(8)\n"
+                                               "lines = []\n"
+                                               "size = 0\n"
+                                               "while size < 32 << 20:\n"
+                                               "    lines.append(b'x' * rng.randint(20, 80) + b'\\n')\n"
+                                               "    size += len(lines[-1])\n"
+                                               "open(sys.argv[1], 'wb').write(b''.join(lines))\n"
+                                               "print(size + len(lines))\n",
+                                               {file});
+    const size_t textBytes = std::stoull(text);
+    t.path->m_stringAnswer = file.c_str();
+    const int result = zvtest::RunBoundedChild(
+        [&] {
+            t.order->m_log.clear();
+            Fire(t.trigger);
+            // Fired only once the whole text is held; the text is not read back here, since the
+            // copy R2L_GetString answers would take a text's size more.
+            return t.order->m_log == std::vector<std::string>{"trigger 2", "trigger 0"} ? 0 : 1;
+        },
+        textBytes + textBytes / 2);
+    EXPECT_EQ(result, 0) << "1: not loaded, " << zvtest::kChildThrew << ": an exception (out of memory)";
+    EXPECT_EQ(size_t(t.load->R2L_GetString(NewRequestId(), 0, nullptr).GetLength()), 0u) << "the child's load stays there";
 }
 
 // Only a regular file is read; anything else is a file that does not open (nothing changes,

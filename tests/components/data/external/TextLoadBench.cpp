@@ -1,7 +1,7 @@
 // "Text Load" of text files of 10 and 100 MB (lines of 20 to 80 characters ending in "\n", which
 // the load turns into "\r\n"): the time from its "Load" trigger to its text held, in MB of the
 // file a second, and the heap it takes on the way. BM_ReadFileWhole is the file system's own
-// speed on the same file (read() into one buffer), for comparison. The second argument says
+// speed on the same file (read() into a new buffer of its size), for comparison. The second argument says
 // where the file is read from: 0 the page cache (the file was just read or written), 1 the
 // disk (its pages dropped from the cache before each round).
 //
@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -197,28 +198,29 @@ BENCHMARK(BM_TextLoad)->ArgsProduct({{10, 100}, {0, 1}})->Unit(benchmark::kMilli
 void BM_ReadFileWhole(benchmark::State& state)
 {
     const TextFile& file = FileOf(int(state.range(0)));
+    const bool cold = state.range(1) != 0;
     if (!file.ok) {
         state.SkipWithError("the text file could not be written");
         return;
     }
-    const bool cold = state.range(1) != 0;
-    std::vector<char> buffer(file.bytes);
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
             file.Evict();
             state.ResumeTiming();
         }
+        // New memory each round, as a load has: its pages are the system's to find and clear.
+        std::unique_ptr<char[]> buffer(new char[file.bytes]);
         const int fd = open(file.path.c_str(), O_RDONLY);
         size_t got = 0;
-        while (got < buffer.size()) {
-            const ssize_t n = read(fd, buffer.data() + got, buffer.size() - got);
+        while (got < file.bytes) {
+            const ssize_t n = read(fd, buffer.get() + got, file.bytes - got);
             if (n <= 0)
                 break;
             got += size_t(n);
         }
         close(fd);
-        benchmark::DoNotOptimize(buffer.data());
+        benchmark::DoNotOptimize(buffer.get());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.bytes));
 }
