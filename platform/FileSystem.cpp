@@ -1,14 +1,17 @@
 #include "platform/FileSystem.h"
 
 #include <dirent.h>
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 CString NativePath(const CString& path)
@@ -130,12 +133,19 @@ namespace {
 // gains a final line end, and a text's length is an int.
 constexpr size_t kMaxTextFileBytes = (size_t(INT_MAX) - 2) / 2;
 
-// The whole of a regular file, or false. Only a regular file is read: a folder holds no text,
-// and a FIFO or a device (a terminal, /dev/zero) would keep the reader waiting or feed it
-// without end. The path is looked at before the open, so that no FIFO or device is opened
-// (an open of a FIFO waits for a writer), and what opened is looked at again (the path may
-// have changed in between); the open does not wait either way.
-bool ReadRegularFile(const std::string& diskPath, std::string* all)
+// What a file that goes on past the size it had when it opened (it grows while it is read, or
+// it is one of the kernel's files that say 0) is read in, bytes at a time.
+constexpr size_t kGrowthBlock = 65536;
+
+// Appends the whole of a regular file to *out, or answers false (leaving bytes of it there).
+// Only a regular file is read: a folder holds no text, and a FIFO or a device (a terminal,
+// /dev/zero) would keep the reader waiting or feed it without end. The path is looked at before
+// the open, so that no FIFO or device is opened (an open of a FIFO waits for a writer), and what
+// opened is looked at again (the path may have changed in between); the open does not wait
+// either way. The file's bytes are read straight into *out, in one read of the size it has
+// when it opens where the system allows; room is reserved once for them and for the line ends
+// EndLines adds to a text of lines of 16 bytes or more on average.
+bool AppendRegularFile(const std::string& diskPath, std::string* out)
 {
     struct stat st;
     if (::stat(diskPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -144,49 +154,125 @@ bool ReadRegularFile(const std::string& diskPath, std::string* all)
     if (fd < 0)
         return false;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= kMaxTextFileBytes;
-    if (ok)
-        all->reserve(size_t(st.st_size));
-    char buffer[65536];
+    const size_t base = out->size();
+    if (ok) {
+        const size_t size = size_t(st.st_size);
+        out->reserve(base + size + size / 16 + 2);
+        out->resize(base + size);
+    }
+    size_t got = 0;  // bytes of the file in *out
     while (ok) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0)
+        if (base + got == out->size()) {
+            // Full: the file may go on. One byte past the bound is room enough to see that it does.
+            const size_t room = std::min(kGrowthBlock, kMaxTextFileBytes + 1 - got);
+            if (room == 0) {
+                ok = false;  // larger than a text can hold, or grown past it while read
+                break;
+            }
+            out->resize(base + got + room);
+        }
+        const ssize_t n = ::read(fd, &(*out)[base + got], out->size() - base - got);
+        if (n == 0)
             break;
-        if (got < 0) {
+        if (n < 0) {
             ok = errno == EINTR;
             continue;
         }
-        // A file still growing while it is read stops at the bound like one that was larger.
-        ok = all->size() + size_t(got) <= kMaxTextFileBytes;
-        if (ok)
-            all->append(buffer, size_t(got));
+        got += size_t(n);
     }
     ::close(fd);
+    out->resize(base + got);
     return ok;
+}
+
+// The "\n" of text[0...length) that no "\r" precedes, sixteen bytes at a time: lines are short,
+// and a search call for each would cost more than the compare of every byte. Each byte lane
+// counts its matches (a compare gives -1) for at most 255 rounds before the lanes are summed.
+size_t CountBareLineFeeds(const char* text, size_t length)
+{
+    if (length == 0)
+        return 0;
+    size_t count = text[0] == '\n';
+    size_t k = 1;
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;  // two 64-bit sums
+    while (k + 16 <= length) {
+        __m128i lanes = zero;
+        for (int round = 0; round < 255 && k + 16 <= length; ++round, k += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k - 1));
+            lanes = _mm_sub_epi8(lanes, _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(here, lf)));
+        }
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
+    }
+    count += size_t(_mm_cvtsi128_si64(sums)) + size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    for (; k < length; ++k)
+        count += text[k] == '\n' && text[k - 1] != '\r';
+    return count;
+}
+
+// Ends every line of the text from byte `from` of *s as a text-mode reader does, in place: a
+// "\n" becomes "\r\n" unless a "\r" is before it already, and a text whose last byte is not
+// "\n" gains "\r\n". The line ends to add are counted first; the text is then moved towards its
+// end from the back, each line once, so the string holds the file's bytes and their line ends
+// and nothing more. Only a text of lines too short for the room AppendRegularFile reserved is
+// copied once more, into a string of its final size. False (*s unchanged) when the result
+// would be longer than a text can be.
+bool EndLines(std::string* s, size_t from)
+{
+    const size_t n = s->size();
+    const char* data = s->data();
+    const size_t added = CountBareLineFeeds(data + from, n - from);
+    const bool tail = n > from && data[n - 1] != '\n';
+    const size_t size = n + added + (tail ? 2 : 0);
+    if (size > size_t(INT_MAX))
+        return false;
+    if (size > s->capacity()) {
+        // A fresh string gets the capacity asked for exactly; reserve on *s would double it.
+        std::string exact;
+        exact.reserve(size);
+        exact.append(*s);
+        s->swap(exact);
+    }
+    s->resize(size);
+    char* text = &(*s)[0];
+    size_t src = n;     // the bytes before src are still where the file put them
+    size_t dst = size;  // the bytes from dst on are final
+    if (tail) {
+        text[--dst] = '\n';
+        text[--dst] = '\r';
+    }
+    // While dst is past src, a "\n" that needs its "\r" lies before src; from there on the text
+    // is where it belongs.
+    while (dst > src) {
+        const char* found = static_cast<const char*>(::memrchr(text + from, '\n', src - from));
+        if (!found)
+            break;  // cannot be: every "\r" added above is owed to a "\n" before src
+        const size_t lf = size_t(found - text);
+        const bool cr = lf == from || text[lf - 1] != '\r';
+        const size_t line = src - lf - 1;
+        dst -= line;
+        std::memmove(text + dst, text + lf + 1, line);
+        text[--dst] = '\n';
+        if (cr)
+            text[--dst] = '\r';
+        src = lf;
+    }
+    return true;
 }
 
 }  // namespace
 
 bool ReadTextLines(const CString& path, CString* text)
 {
-    std::string all;
-    if (!ReadRegularFile(DiskPath(path), &all))
+    std::string& s = text->str();
+    const size_t before = s.size();
+    if (!AppendRegularFile(DiskPath(path), &s) || !EndLines(&s, before)) {
+        s.resize(before);
         return false;
-    std::string out;
-    out.reserve(all.size() + all.size() / 16 + 2);
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\n', start);
-        const bool lineEnd = end != std::string::npos;
-        if (!lineEnd)
-            end = all.size();
-        size_t stop = end;
-        if (lineEnd && stop > start && all[stop - 1] == '\r')
-            --stop;
-        out.append(all, start, stop - start);
-        out += "\r\n";
-        start = end + 1;
     }
-    *text += CString(out.c_str(), int(out.size()));
     return true;
 }
 

@@ -32,6 +32,8 @@ std::string DiskPath(const CString& path);
 // is dropped, and every line, the last one too, is appended to *text followed by "\r\n".
 // False (and *text unchanged) when the path is not a regular file that opens (missing, a
 // folder, a FIFO, a device, no permission) or holds more than a text can (about 1 GiB).
+// The file's bytes are read straight into *text and their line ends added in place: *text
+// ends up holding the text and at most a sixteenth of it more as unused room.
 bool ReadTextLines(const CString& path, CString* text);
 
 // Whether a name matches a wildcard pattern under the rules of the design's file searches:

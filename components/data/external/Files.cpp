@@ -1,5 +1,7 @@
 #include "components/data/external/Files.h"
 
+#include <utility>
+
 #include "components/shared/PinAccess.h"
 #include "engine/Synth.h"
 #include "gui_base/SchematicWndFace.h"
@@ -31,7 +33,7 @@ void CInstTextLoad::L2R_TriggerId(int callId, short i)
     CString text;
     if (!ReadTextLines(path, &text))
         return;  // missing, not a regular file, unreadable: the text stays and nothing fires
-    m_text = text;
+    m_text = std::move(text);  // a text may be near 1 GiB: never copied here
     SendFromOutput(this, 0, NewCallId());
     SendFromOutput(this, 1, NewCallId());
 }

@@ -69,7 +69,11 @@ int CVstPluginHost::Load(const CString& path)
         return kNoLibrary;
     if (!m_library.Load(path))
         return kNoLibrary;
-    auto entry = reinterpret_cast<MainProc>(m_library.GetProc("main"));
+    // "VSTPluginMain" is a Linux plug-in's entry, and many export no other; older ones have
+    // only "main".
+    auto entry = reinterpret_cast<MainProc>(m_library.GetProc("VSTPluginMain"));
+    if (!entry)
+        entry = reinterpret_cast<MainProc>(m_library.GetProc("main"));
     if (!entry) {
         Unload();
         return kNoEntry;

@@ -1,13 +1,13 @@
 // CVstPluginHost: one loaded VST 2 plug-in (VstRecords.h) and the host side of its interface.
 //
-// Load opens the library, takes its entry "main", checks the effect it answers and opens it
-// with fixed settings: effOpen; effSetSampleRate with the engine's rate; effSetBlockSize
-// 11025; effMainsChanged 1; effSetBlockSize 4096 (the most frames a block ever hands it);
-// effMainsChanged 1. The destructor switches the effect off (effMainsChanged 0), closes it
+// Load opens the library, takes its entry ("VSTPluginMain", else "main"), checks the effect it
+// answers and opens it with fixed settings: effOpen; effSetSampleRate with the engine's rate;
+// effSetBlockSize 11025; effMainsChanged 1; effSetBlockSize 4096 (the most frames a block ever
+// hands it); effMainsChanged 1. The destructor switches the effect off (effMainsChanged 0), closes it
 // (effClose) and frees the library. A host is loaded at most once.
 //
 // The host callback (AudioMaster) finds its host through the effect's user pointer, which
-// Load sets right after "main" answers: calls made from inside "main" find no host. It
+// Load sets right after the entry answers: calls made from inside the entry find no host. It
 // answers the plug-in's questions itself and tells the owner about MIDI the plug-in sends and
 // about changes of the plug-in's display. It shows nothing and waits for nothing, so it may
 // be entered on any thread, the audio thread included.
@@ -54,9 +54,9 @@ public:
     CVstPluginHost(const CVstPluginHost&) = delete;
     CVstPluginHost& operator=(const CVstPluginHost&) = delete;
 
-    // 0 on success; -1 when the library cannot be loaded; -2 when it has no entry "main"
-    // (library freed); -3 when "main" answers no effect or one without the magic "VstP"
-    // (library freed). A second Load of a loaded host answers -1 and changes nothing.
+    // 0 on success; -1 when the library cannot be loaded; -2 when it exports neither
+    // "VSTPluginMain" nor "main" (library freed); -3 when the entry answers no effect or one
+    // without the magic "VstP" (library freed). A second Load of a loaded host answers -1 and changes nothing.
     int Load(const CString& path);
 
     // The effect's dispatcher; 0 without an open effect.

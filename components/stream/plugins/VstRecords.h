@@ -2,8 +2,8 @@
 // describes them, in their layout on 64-bit Linux (LP64: pointers and pointer-sized integers
 // take 8 bytes and align to 8; every other field keeps its natural size).
 //
-// A plug-in library exports "main", which takes the host's callback and answers the effect
-// record. The host talks to the effect through the record's dispatcher and entry points; the
+// A plug-in library exports its entry, "VSTPluginMain" (or, in older libraries, "main"), which
+// takes the host's callback and answers the effect record. The host talks to the effect through the record's dispatcher and entry points; the
 // effect talks to the host through the callback. Both pass (opcode, index, value, pointer,
 // float) and answer a pointer-sized integer.
 #pragma once
@@ -26,7 +26,7 @@ using ProcessProc = void (*)(AEffect* effect, float** inputs, float** outputs, V
 using ProcessDoubleProc = void (*)(AEffect* effect, double** inputs, double** outputs, VstInt32 sampleFrames);
 using SetParameterProc = void (*)(AEffect* effect, VstInt32 index, float parameter);
 using GetParameterProc = float (*)(AEffect* effect, VstInt32 index);
-// The library's entry "main".
+// The library's entry, "VSTPluginMain" or "main".
 using MainProc = AEffect* (*)(HostCallback host);
 
 // The four characters "VstP", the first in the most significant byte.

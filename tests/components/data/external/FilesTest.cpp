@@ -88,6 +88,120 @@ TEST_F(FilesTest, TextLoadEndsEveryLineWithCrLfAndFiresTextThenDone)
     EXPECT_EQ(std::string(load->R2L_GetString(NewRequestId(), 0, nullptr)), "x\r\n");
 }
 
+// Every line, the last one too, ends in "\r\n"; a "\r" right before a "\n" is the line end's, a
+// "\r" anywhere else (alone, doubled, last in a file without a final "\n") and NUL bytes are
+// the text's. The table pins the rule on small cases; the oracle, a line reader in Python,
+// checks it on generated files of every mix of "a", "\r", "\n" and NUL, of sizes that cross
+// the reader's blocks (64 KiB and 1 MiB) with a "\r" last in one block and its "\n" first in
+// the next, and on files of nothing but "\n", whose text is twice the file.
+TEST_F(FilesTest, TextLoadEndsLinesAsATextReaderDoesWhateverTheBytes)
+{
+    auto [load, path, order, trigger] = MakeTextLoad();
+    const std::string file = dir + "/in.txt";
+    auto loaded = [&, load = load, path = path, order = order, trigger = trigger](const std::string& bytes) {
+        WriteBytes(file, bytes);
+        path->m_stringAnswer = file.c_str();
+        order->m_log.clear();
+        Fire(trigger);
+        EXPECT_EQ(order->m_log, (std::vector<std::string>{"trigger 2", "trigger 0"}));
+        return load->R2L_GetString(NewRequestId(), 0, nullptr).str();
+    };
+    using namespace std::string_literals;
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"", ""},
+        {"\n", "\r\n"},
+        {"\r\n", "\r\n"},
+        {"\r", "\r\r\n"},
+        {"a\r", "a\r\r\n"},
+        {"\r\r\n", "\r\r\n"},
+        {"\n\n", "\r\n\r\n"},
+        {"a\n\rb", "a\r\n\rb\r\n"},
+        {"a\r\rb\r\n", "a\r\rb\r\n"},
+        {"\n\r\n\r", "\r\n\r\n\r\r\n"},
+        {"a\0b\n\0"s, "a\0b\r\n\0\r\n"s},
+        {"\0\r\n\0\n"s, "\0\r\n\0\r\n"s},
+        {"tab\there \xE9\n", "tab\there \xE9\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.in));
+        EXPECT_EQ(loaded(c.in), c.out);
+    }
+
+    // The text read is appended to what the string held, and a file that does not open leaves
+    // it as it was; a "\n" first in the file gets its "\r" whatever the string ends with.
+    WriteBytes(file, "\nb");
+    CString text("x\r");
+    ASSERT_TRUE(ReadTextLines(file.c_str(), &text));
+    EXPECT_EQ(text.str(), "x\r\r\nb\r\n");
+    EXPECT_FALSE(ReadTextLines((dir + "/missing.txt").c_str(), &text));
+    EXPECT_EQ(text.str(), "x\r\r\nb\r\n");
+
+    const std::string script =
+        "import random, sys\n"
+        "folder = sys.argv[1]\n"
+        "def lines(data):\n"
+        "    pieces = data.split(b'\\n')\n"
+        "    last = pieces.pop()\n"
+        "    out = b''.join((p[:-1] if p.endswith(b'\\r') else p) + b'\\r\\n' for p in pieces)\n"
+        "    return out + (last + b'\\r\\n' if last else b'')\n"
+        "rng = random.Random(106)\n"
+        "files = []\n"
+        "for size in (65535, 65537, 200000, 1048577):\n"
+        "    for alphabet in (b'a\\r\\n\\0', b'aaaaaaaaaaaaaaaaaaa\\n', b'aaaaaaaaaaaaaaaaaa\\r\\n', b'\\n', b'\\r'):\n"
+        "        table = bytes(alphabet[i % len(alphabet)] for i in range(256))\n"
+        "        files.append(rng.randbytes(size).translate(table))\n"
+        "for edge in (65536, 1048576):\n"
+        "    body = b'x' * (edge - 1) + b'\\r\\n' + b'y' * 10\n"
+        "    files += [body, body[:edge], body[:edge] + b'\\n', b'\\n' * edge + b'\\r']\n"
+        "for k, data in enumerate(files):\n"
+        "    open('%s/in%d' % (folder, k), 'wb').write(data)\n"
+        "    open('%s/out%d' % (folder, k), 'wb').write(lines(data))\n"
+        "print(len(files))\n";
+    const int files = std::stoi(zvtest::RunPython(script, {dir}));
+    ASSERT_EQ(files, 28);
+    for (int k = 0; k < files; ++k) {
+        SCOPED_TRACE("file " + std::to_string(k));
+        const std::string in = ReadBytes(dir + "/in" + std::to_string(k));
+        // Compared as booleans: a failure must not print megabytes.
+        EXPECT_TRUE(loaded(in) == ReadBytes(dir + "/out" + std::to_string(k))) << in.size() << " bytes";
+    }
+}
+
+// A load holds about the text's size: a file of 32 MiB in lines of 20 to 80 characters (its
+// text some 33 MiB) loads in a child that may map only one and a half texts more than it had.
+// A reader that holds the file's bytes beside the text it makes of them needs two or more.
+TEST_F(FilesTest, TextLoadTakesLittleMoreMemoryThanTheText)
+{
+    const TextLoad t = MakeTextLoad();
+    const std::string file = dir + "/large.txt";
+    const std::string text = zvtest::RunPython("import random, sys\n"
+                                               "rng = random.Random(8)\n"
+                                               "lines = []\n"
+                                               "size = 0\n"
+                                               "while size < 32 << 20:\n"
+                                               "    lines.append(b'x' * rng.randint(20, 80) + b'\\n')\n"
+                                               "    size += len(lines[-1])\n"
+                                               "open(sys.argv[1], 'wb').write(b''.join(lines))\n"
+                                               "print(size + len(lines))\n",
+                                               {file});
+    const size_t textBytes = std::stoull(text);
+    t.path->m_stringAnswer = file.c_str();
+    const int result = zvtest::RunBoundedChild(
+        [&] {
+            t.order->m_log.clear();
+            Fire(t.trigger);
+            // Fired only once the whole text is held; the text is not read back here, since the
+            // copy R2L_GetString answers would take a text's size more.
+            return t.order->m_log == std::vector<std::string>{"trigger 2", "trigger 0"} ? 0 : 1;
+        },
+        textBytes + textBytes / 2);
+    EXPECT_EQ(result, 0) << "1: not loaded, " << zvtest::kChildThrew << ": an exception (out of memory)";
+    EXPECT_EQ(size_t(t.load->R2L_GetString(NewRequestId(), 0, nullptr).GetLength()), 0u) << "the child's load stays there";
+}
+
 // Only a regular file is read; anything else is a file that does not open (nothing changes,
 // nothing fires): a folder, a FIFO (whose open waits for a writer that never comes) and a
 // device without end (/dev/zero). Each trigger runs in a child bounded in time and memory, so

@@ -391,6 +391,41 @@ TEST_F(VstComponentTest, TheRecordCarriesThePluginsStateAroundAndAMissingPluginK
     EXPECT_EQ(boxes.Count(), 1);
 }
 
+// A record naming a library loads it whichever entry it exports; one that exports neither is
+// a plug-in that failed to load, and a click says so.
+TEST_F(VstComponentTest, ARecordLoadsAPluginThroughEitherEntry)
+{
+    for (const std::string& name : {kStubName, kStubVstMainName, kStubBothName, kStubNoMainName}) {
+        SCOPED_TRACE(name);
+        CStub stub(StubDir() + "/" + name);
+        ASSERT_NE(stub.Get(), nullptr);
+        std::vector<BYTE> record = {0, 0, 0, 0, BYTE(name.size())};
+        record.insert(record.end(), name.begin(), name.end());
+        record.push_back(2);
+        record.push_back(2);
+        CInstVstPlugin* plugin = MakePlugin();
+        LoadBytes(plugin, record);
+
+        CMessageRecorder boxes;
+        int pixel[2] = {100, 100};
+        CMouseMsg click(nullptr, pixel, 8.0f, kMouseLeftDown);
+        if (name != kStubNoMainName) {
+            ASSERT_NE(plugin->GetHost(), nullptr);
+            EXPECT_FALSE(plugin->LoadFailed());
+            EXPECT_EQ(plugin->GetInputCount(), 2);
+            EXPECT_EQ(plugin->GetOutputCount(), 2);
+            EXPECT_EQ(plugin->GetInput(0)->GetTypeId(), CT_MONO);
+            continue;
+        }
+        EXPECT_EQ(plugin->GetHost(), nullptr);
+        EXPECT_TRUE(plugin->LoadFailed());
+        plugin->OnMouse(&click);
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(std::string(boxes.Texts()[0].c_str()), "Failed to load the VST plugin:\n " + StubDir() + "/" + name +
+                                                             "\n\nCopy " + name + " to the VST folder and restart ZV.");
+    }
+}
+
 TEST_F(VstComponentTest, AChunkSizeBeyondTheRecordIsRefused)
 {
     CStub stub;

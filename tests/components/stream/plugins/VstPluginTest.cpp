@@ -88,6 +88,39 @@ TEST_F(VstHostTest, LoadFailuresReportTheirCodeAndLeaveNothingLoaded)
     }
 }
 
+// A Linux VST 2 library is entered through "VSTPluginMain", which many export alone; older
+// ones export only "main". The host takes the first, else the second; a library with neither
+// is refused before anything of it runs.
+TEST_F(VstHostTest, EntersThroughVSTPluginMainElseMain)
+{
+    const struct {
+        const char* what;
+        std::string name;
+        int expected;
+        const char* entry;  // the entry called; null: none
+    } cases[] = {
+        {"main only", kStubName, 0, "main"},
+        {"VSTPluginMain only", kStubVstMainName, 0, "VSTPluginMain"},
+        {"both", kStubBothName, 0, "VSTPluginMain"},
+        {"neither", kStubNoMainName, -2, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = StubDir() + "/" + c.name;
+        CStub stub(path);
+        ASSERT_NE(stub.Get(), nullptr) << dlerror();
+        {
+            CNoOwner owner;
+            CVstPluginHost host(&owner);
+            EXPECT_EQ(host.Load(path.c_str()), c.expected);
+            EXPECT_EQ(host.IsLoaded(), c.expected == 0);
+            EXPECT_STREQ(stub->entryCalled, c.entry);
+            EXPECT_EQ(stub.CountOf(effOpen), c.expected == 0 ? 1 : 0);
+        }
+        EXPECT_EQ(stub->closed, c.expected == 0);
+    }
+}
+
 TEST_F(VstHostTest, OpensWithTheEngineRateAndTheLargestBlockThenClosesBeforeFreeing)
 {
     CStub stub;

@@ -25,7 +25,9 @@ inline const std::string& StubDir()
     return dir;
 }
 inline const std::string kStubName = "libzv_vst_stub.so";
-inline const std::string kStubNoMainName = "libzv_vst_stub_nomain.so";
+inline const std::string kStubNoMainName = "libzv_vst_stub_nomain.so";  // exports neither entry
+inline const std::string kStubVstMainName = "libzv_vst_stub_vstmain.so";  // "VSTPluginMain" only
+inline const std::string kStubBothName = "libzv_vst_stub_both.so";        // both entries
 inline const std::string kEditorStubName = "libzv_vst_stub_editor.so";
 inline std::string StubPath()
 {

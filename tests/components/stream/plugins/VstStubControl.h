@@ -21,7 +21,7 @@ struct SStubCall {
 struct SStubControl {
     // ----- set by the test before the host loads the stub -----
     int magic = vst2::kEffectMagic;  // what the effect record carries
-    bool answerNull = false;         // "main" answers no effect
+    bool answerNull = false;         // the entry answers no effect
     int inputs = 2;
     int outputs = 2;
     int flags = vst2::effFlagsCanReplacing;
@@ -37,6 +37,7 @@ struct SStubControl {
     // ----- written by the stub (under lock where two threads may write) -----
     std::mutex lock;
     vst2::HostCallback host = nullptr;
+    const char* entryCalled = nullptr;  // "main" or "VSTPluginMain": the entry the host called
     vst2::AEffect* effect = nullptr;
     SStubCall calls[512];
     std::atomic<int> callCount{0};

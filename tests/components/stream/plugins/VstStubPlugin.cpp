@@ -1,8 +1,9 @@
 // A stub VST 2 plug-in for the plug-in tests: an effect whose behaviour the test sets through
 // the exported control record (VstStubControl.h) and which logs what the host asks of it.
-// Built three times: with "main" (zv_vst_stub), with STUB_NO_MAIN without it, and with
-// STUB_EDITOR with an editor: an X11 window of one colour made inside the window the host
-// hands with effEditOpen.
+// Built five times: exporting the entry "main" (zv_vst_stub), with STUB_ENTRIES naming the
+// entries it exports (1 "main", 2 "VSTPluginMain", 3 both, 0 neither: zv_vst_stub_vstmain,
+// zv_vst_stub_both, zv_vst_stub_nomain), and with STUB_EDITOR with an editor: an X11 window of
+// one colour made inside the window the host hands with effEditOpen.
 #include <cstdio>
 #include <cstring>
 
@@ -12,13 +13,17 @@
 #include <X11/Xlib.h>
 #endif
 
+#ifndef STUB_ENTRIES
+#define STUB_ENTRIES 1
+#endif
+
 using namespace vst2;
 
 namespace {
 
 SStubControl g_control;
 
-#ifndef STUB_NO_MAIN
+#if STUB_ENTRIES != 0
 AEffect g_effect;
 int g_heldNote = -1;
 
@@ -220,22 +225,13 @@ float GetParameter(AEffect*, VstInt32 index)
 {
     return g_control.params[index & 7];
 }
-#endif
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) SStubControl* stub_control()
-{
-    return &g_control;
-}
-
-#ifndef STUB_NO_MAIN
-extern "C" __attribute__((visibility("default"))) AEffect* StubMain(HostCallback host) __asm__("main");
-
-AEffect* StubMain(HostCallback host)
+// The effect every entry answers; the entry's name is noted.
+AEffect* MakeEffect(HostCallback host, const char* entry)
 {
     g_control.host = host;
-    // A call from inside "main" finds no host yet.
+    g_control.entryCalled = entry;
+    // A call from inside the entry finds no host yet.
     host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f);
     if (g_control.answerNull)
         return nullptr;
@@ -254,5 +250,28 @@ AEffect* StubMain(HostCallback host)
     g_control.effect = &g_effect;
     g_control.closed = false;
     return &g_effect;
+}
+#endif
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) SStubControl* stub_control()
+{
+    return &g_control;
+}
+
+#if STUB_ENTRIES & 1
+extern "C" __attribute__((visibility("default"))) AEffect* StubMain(HostCallback host) __asm__("main");
+
+AEffect* StubMain(HostCallback host)
+{
+    return MakeEffect(host, "main");
+}
+#endif
+
+#if STUB_ENTRIES & 2
+extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(HostCallback host)
+{
+    return MakeEffect(host, "VSTPluginMain");
 }
 #endif
