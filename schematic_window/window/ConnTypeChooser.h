@@ -34,7 +34,7 @@ public:
         int y = 0;
     };
 
-    // The entries ("Advanced Mode" on: 24 in four groups; off: 10 in three), the present
+    // The entries ("Advanced Mode" on: 21 in four groups; off: 10 in three), the present
     // type of the connector made current ("Template" for a template connector, "Stream" for
     // a stream connector).
     CConnTypeChooser(CSchematicWnd* window, const CSchItemRef& item, int connIndex);
