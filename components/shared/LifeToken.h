@@ -1,5 +1,7 @@
-// CLifeToken: how the code that runs a modal loop for a component learns, when the loop
-// returns, whether the component still exists.
+// CLifeToken: how code that runs after an object may have been deleted learns whether the
+// object still exists: the code that runs a modal loop for a component, when the loop returns;
+// work posted to the GUI thread for a component, when it runs; a pop-up, when it hands its
+// answer to the window that opened it.
 //
 // A modal run (a dialog, a chooser, a message box, a popup menu, a pass over the pending
 // events) dispatches whatever the GUI thread is given meanwhile: posted work, timers, the
@@ -7,14 +9,16 @@
 // then returns into the deleted object. A component that runs such a loop holds a CLifeToken
 // as a member; its code takes a watch before the run and asks it afterwards, and touches
 // nothing of the component (members, connectors, its engine) when the watch answers false.
-// A window that outlives its owner while its run ends (a dialog that is closing) reaches the
-// owner through a CLifeRef, which answers null once the owner has gone.
+// Work posted for the object carries a watch and does nothing when it answers false. A window
+// that may outlive its owner (a dialog that is closing, a pop-up left open when the window that
+// opened it went) reaches the owner through a CLifeRef, which answers null once it has gone.
 //
-// The token is cleared as the component's members are destroyed, after its destructor's body
+// The token is cleared as the object's members are destroyed, after its destructor's body
 // and before its memory goes.
 //
-// Threads: the token is cleared on the thread that deletes the component (the GUI thread); a
-// watch may be asked on any thread, such as a worker that waited for the GUI thread's run.
+// Threads: the token is cleared on the thread that deletes the object (the GUI thread); a
+// watch may be taken and asked on any thread, such as a worker that waited for the GUI
+// thread's run or posts work to it.
 #pragma once
 
 #include <atomic>

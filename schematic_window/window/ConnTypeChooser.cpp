@@ -48,7 +48,7 @@ void DrawBackground(gdip::Graphics& graphics, gdip::Bitmap* image, int x, int y)
 }  // namespace
 
 CConnTypeChooser::CConnTypeChooser(CSchematicWnd* window, const CSchItemRef& item, int connIndex)
-    : m_item(item), m_connIndex(connIndex), m_pSchematicWnd(window)
+    : m_item(item), m_connIndex(connIndex), m_owner(window, window->GetLifeToken())
 {
     for (const char* name : {"Template", "Float", "Int", "String", "Trigger", "Boolean"})
         Add(name);
@@ -84,7 +84,6 @@ CConnTypeChooser::CConnTypeChooser(CSchematicWnd* window, const CSchItemRef& ite
 
 CConnTypeChooser::~CConnTypeChooser()
 {
-    *m_alive = false;
     m_bDeleting = true;
     DestroyWindow();
 }
@@ -214,8 +213,8 @@ void CConnTypeChooser::HandChoice()
 {
     // Handed on even when it is the connector's present type.
     const int type = ConnTypeIndexToId(FindConnectorTypeName(m_currentType.c_str()));
-    if (m_pSchematicWnd)
-        m_pSchematicWnd->OnConnTypeChosen(m_item, m_connIndex, type);
+    if (CSchematicWnd* window = m_owner.Get())
+        window->OnConnTypeChosen(m_item, m_connIndex, type);
 }
 
 bool CConnTypeChooser::KeyDown(int vk)
@@ -312,10 +311,10 @@ void CConnTypeChooser::OnLButtonDown(UINT, CPoint point)
         MakeCurrent(m_entries[size_t(hit)].name);
         RedrawRect();
         m_bClosed = true;
-        std::shared_ptr<bool> alive = m_alive;
+        const CLifeToken::CWatch alive = m_life.Watch();
         DestroyWindow();
         HandChoice();
-        if (!*alive)
+        if (!alive)
             return;
     }
     CloseOpen();

@@ -4,7 +4,8 @@
 // the schematic window's OnConnTypeChosen. ShowConnTypeChooser opens it as a top-most pop-up
 // that takes the keyboard and the mouse: a click on a cell chooses, a click anywhere else
 // (outside it, over any window) or Tab, Enter or Escape closes it choosing nothing. An open
-// chooser owns itself: it deletes itself when it closes.
+// chooser owns itself: it deletes itself when it closes. It belongs to the window's frame and
+// may outlive the window that opened it: a choice made after that window went goes nowhere.
 //
 // Cells: an entry at (x, y) covers x + 1 to x + 21 horizontally and y + 1 to y + 20
 // vertically, right and bottom edges excluded.
@@ -15,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "components/shared/LifeToken.h"
 #include "platform/String.h"
 #include "platform/Types.h"
 #include "platform/graphics/GdipTypes.h"
@@ -34,9 +36,9 @@ public:
         int y = 0;
     };
 
-    // The entries ("Advanced Mode" on: 24 in four groups; off: 10 in three), the present
+    // The entries ("Advanced Mode" on: 21 in four groups; off: 10 in three), the present
     // type of the connector made current ("Template" for a template connector, "Stream" for
-    // a stream connector).
+    // a stream connector). The window (not null) gets the choice.
     CConnTypeChooser(CSchematicWnd* window, const CSchItemRef& item, int connIndex);
     ~CConnTypeChooser() override;
 
@@ -99,7 +101,7 @@ private:
     CSchItemRef m_item;
     int m_connIndex = 0;
     std::vector<Entry> m_entries;
-    CSchematicWnd* m_pSchematicWnd = nullptr;
+    CLifeRef<CSchematicWnd> m_owner;  // the window that opened it
     CString m_currentType;
     gdip::Rect m_hotRect{0, 0, 0, 0};
     std::unique_ptr<gdip::Bitmap> m_pCellImage;
@@ -109,5 +111,5 @@ private:
     bool m_bClosed = false;
     bool m_bOpen = false;      // shown by ShowConnTypeChooser: owns itself
     bool m_bDeleting = false;  // its own delete is under way
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    CLifeToken m_life;         // asked after the choice was handed to the window
 };

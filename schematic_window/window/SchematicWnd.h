@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "components/shared/LifeToken.h"
 #include "gui_base/SchematicWndFace.h"
 #include "platform/graphics/GdipTypes.h"
 #include "platform/window/Window.h"
@@ -167,6 +168,9 @@ public:
     // The connector-type chooser's choice: the connector (component index space) of the item
     // takes the type id, as an edit action (also when it is the present type).
     void OnConnTypeChosen(const CSchItemRef& item, int connector, int type);
+    // Asked by the pop-ups that may outlive the window (the connector-type chooser) before
+    // they hand it anything.
+    const CLifeToken& GetLifeToken() const { return m_life; }
 
     CSchematicModifier& GetModifier() { return m_modifier; }
     CSchActionHistory& GetHistory() { return m_history; }
@@ -552,4 +556,6 @@ private:
     void NudgeSelection(int dx, int dy);
     void NudgeTracker(int dx, int dy);
     void HoverRefresh();
+
+    CLifeToken m_life;
 };

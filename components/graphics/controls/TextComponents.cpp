@@ -44,15 +44,11 @@ const UINT kEditMLControlId = 1;
 // ===== "Text" =====
 
 CInstText::CInstText(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstCustom(engine, parent, symbol, x, y), m_editor(this), m_preview(this),
-      m_life(std::make_shared<CInstText*>(this))
+    : CInstCustom(engine, parent, symbol, x, y), m_editor(this), m_preview(this)
 {
 }
 
-CInstText::~CInstText()
-{
-    *m_life = nullptr;
-}
+CInstText::~CInstText() = default;
 
 // ----- record -----
 
@@ -175,10 +171,9 @@ void CInstText::StoreText(const CString& text, bool loadEditor)
         LoadEditorNow();
         return;
     }
-    std::shared_ptr<CInstText*> life = m_life;
-    PostToGui([life] {
-        if (CInstText* self = *life)
-            self->LoadEditorNow();
+    PostToGui([this, alive = m_life.Watch()] {
+        if (alive)
+            LoadEditorNow();
     });
 }
 

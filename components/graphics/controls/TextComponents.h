@@ -37,6 +37,7 @@
 #include <memory>
 #include <mutex>
 
+#include "components/shared/LifeToken.h"
 #include "model/InstCustom.h"
 #include "platform/graphics/GdipTypes.h"
 #include "platform/window/EditControl.h"
@@ -123,8 +124,7 @@ private:
 
     mutable std::mutex m_textLock;
     std::atomic<bool> m_editorOpen{false};  // written on the GUI thread
-    // Cleared by the destructor (GUI thread): editor loads posted before it do nothing.
-    std::shared_ptr<CInstText*> m_life;
+    CLifeToken m_life;  // asked by the editor loads posted from other threads
 };
 
 class CInstEditML;

@@ -21,8 +21,6 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/GraphicsPath.h"
 #include "platform/graphics/Pen.h"
-#include "platform/window/App.h"
-#include "platform/window/Window.h"
 #include "symbols/Symbol.h"
 
 namespace {
@@ -441,24 +439,17 @@ void CInstEnvelope::Draw(gdip::Graphics* graphics, float s, CInstCustom* positio
 
 // ===== "Poly Display" =====
 
-struct CInstPolyDisplay::SNotice {
-    std::atomic<CInstPolyDisplay*> target{nullptr};
-    std::atomic<bool> pending{false};  // an ended recording waits for its redraw and trigger
-    std::atomic<bool> posted{false};   // a wake-up is on its way to the GUI thread
-};
-
 namespace {
 // How often the GUI thread looks for recordings ended on a real-time thread, in ms.
 const UINT kRecordingPollMs = 50;
 }  // namespace
 
 CInstPolyDisplay::CInstPolyDisplay(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstMonoTest(engine, parent, symbol, x, y), m_notice(std::make_shared<SNotice>())
+    : CInstMonoTest(engine, parent, symbol, x, y), m_notice([this] { DeliverRecording(); })
 {
     m_toldBy.reserve(16);
     m_graphs[0].AllocZeroed(kCells);
     m_graphs[1].AllocZeroed(kCells);
-    m_notice->target = this;
     SPolyDisplayState* s = m_state.Get();
     if (!s)
         return;  // the arena is exhausted: no code
@@ -488,13 +479,7 @@ CInstPolyDisplay::CInstPolyDisplay(CSynth* engine, CInstCustom* parent, const CS
     t += "pop ebp;";
     t += "movaps out0,xmm0;";
 
-    if (gui::App::IsStarted()) {
-        std::shared_ptr<SNotice> notice = m_notice;
-        m_timer = gui::SetThreadTimer(kRecordingPollMs, [notice](UINT_PTR) {
-            if (CInstPolyDisplay* target = notice->target.load())
-                target->DeliverRecording();
-        });
-    }
+    m_notice.StartPolling(kRecordingPollMs);
 }
 
 CInstPolyDisplay::~CInstPolyDisplay()
@@ -508,9 +493,7 @@ CInstPolyDisplay::~CInstPolyDisplay()
         }
         m_toldBy.clear();
     }
-    m_notice->target = nullptr;
-    if (m_timer)
-        gui::KillThreadTimer(m_timer);
+    m_notice.Stop();
 }
 
 void CInstPolyDisplay::StartRecording(int callId, CSoundProcess* process)
@@ -565,25 +548,16 @@ void CInstPolyDisplay::OnProcessRemoved(CSoundProcess* process)
         m_front.store(back);
     }
     s->counter = 0;
-    m_notice->pending.store(true);
-    if (IsGuiThread()) {
+    m_notice.Mark();
+    if (IsGuiThread())
         DeliverRecording();
-        return;
-    }
-    // A real-time thread allocates nothing: the GUI thread's timer collects the mark.
-    if (IsRealtimeAudioThread() || m_notice->posted.exchange(true))
-        return;
-    std::shared_ptr<SNotice> notice = m_notice;
-    PostToGui([notice] {
-        notice->posted.store(false);
-        if (CInstPolyDisplay* target = notice->target.load())
-            target->DeliverRecording();
-    });
+    else
+        m_notice.Wake();
 }
 
 bool CInstPolyDisplay::DeliverRecording()
 {
-    if (!m_notice->pending.exchange(false))
+    if (!m_notice.TakeMark())
         return false;
     CSynth* engine = GetTopLevel();
     if (engine && m_pParent && m_pParent == engine->m_pCurrentModule)

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "components/shared/CodeState.h"
+#include "components/shared/GuiThreadNotice.h"
 #include "components/shared/InstMonoTest.h"
 #include "model/InstCustom.h"
 #include "model/SharedRecords.h"
@@ -235,8 +236,6 @@ public:
     int GetSkipLength() const { return m_skipLength; }
 
 private:
-    struct SNotice;
-
     void StartRecording(int callId, CSoundProcess* process);
 
     CCodeState<SPolyDisplayState> m_state;
@@ -247,6 +246,5 @@ private:
     // The processes that will tell this component when they go (engine lock): the destructor
     // takes it off their lists, so none tells a component that is gone.
     std::vector<CSoundProcess*> m_toldBy;
-    std::shared_ptr<SNotice> m_notice;
-    uintptr_t m_timer = 0;  // the toolkit's timer that collects marks of real-time threads
+    CGuiThreadNotice m_notice;  // an ended recording waits for its redraw and trigger
 };

@@ -56,8 +56,7 @@ void Advance(int* cursor, int bytes)
 }  // namespace
 
 CInstCode::CInstCode(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstDynBase2(engine, parent, symbol, x, y), m_editWnd(this), m_preview(this),
-      m_life(std::make_shared<CInstCode*>(this))
+    : CInstDynBase2(engine, parent, symbol, x, y), m_editWnd(this), m_preview(this)
 {
     m_processPass = -1;
     // Output 0 is fixed: where the symbol draws no pin for it (or there is no symbol), it is
@@ -74,7 +73,6 @@ CInstCode::CInstCode(CSynth* engine, CInstCustom* parent, const CSymbol* symbol,
 
 CInstCode::~CInstCode()
 {
-    *m_life = nullptr;
     for (CConnIn* in : m_spareInputs)
         delete in;
     for (CConnOut* out : m_spareOutputs)
@@ -621,10 +619,9 @@ void CInstCode::L2R_TriggerId(int, short i)
         DeliverTrigger(i);
         return;
     }
-    std::shared_ptr<CInstCode*> life = m_life;
-    PostToGui([life, i] {
-        if (CInstCode* self = *life)
-            self->DeliverTrigger(i);
+    PostToGui([this, alive = m_life.Watch(), i] {
+        if (alive)
+            DeliverTrigger(i);
     });
 }
 
@@ -636,10 +633,9 @@ void CInstCode::L2R_MidiEvent(int, int status, int channel, int data1, int data2
         DeliverMidi(status, channel, data1, data2, i);
         return;
     }
-    std::shared_ptr<CInstCode*> life = m_life;
-    PostToGui([life, status, channel, data1, data2, i] {
-        if (CInstCode* self = *life)
-            self->DeliverMidi(status, channel, data1, data2, i);
+    PostToGui([this, alive = m_life.Watch(), status, channel, data1, data2, i] {
+        if (alive)
+            DeliverMidi(status, channel, data1, data2, i);
     });
 }
 

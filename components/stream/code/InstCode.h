@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "components/shared/InstDynBase2.h"
+#include "components/shared/LifeToken.h"
 #include "platform/Collections.h"
 #include "platform/String.h"
 #include "platform/Types.h"
@@ -178,6 +179,5 @@ private:
     // one runs waits in m_retiredUnits until the last run ends.
     int m_eventRuns = 0;
     std::vector<std::unique_ptr<CCodeUnit>> m_retiredUnits;
-    // Cleared by the destructor: deliveries posted before it do nothing.
-    std::shared_ptr<CInstCode*> m_life;
+    CLifeToken m_life;  // asked by the deliveries posted from other threads
 };

@@ -1,7 +1,6 @@
 #include "components/stream/graphs/StreamGraphs.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "engine/CompileInstList.h"
@@ -9,9 +8,6 @@
 #include "engine/Synth.h"
 #include "model/links/ConnIn.h"
 #include "model/links/ConnOut.h"
-#include "platform/Threads.h"
-#include "platform/window/App.h"
-#include "platform/window/Window.h"
 #include "symbols/ConnType.h"
 
 namespace {
@@ -167,19 +163,10 @@ CValueArray* CInstMonoToGraph2K::R2L_GetGraph(int, short)
 
 // ----- Poly to Graph -----
 
-// The hand-over of completions to the GUI thread. A posted wake-up and the timer hold this,
-// not the component: the destructor empties target first, so a late wake-up finds nothing.
-struct CInstPolyToGraph::SNotice {
-    std::atomic<CInstPolyToGraph*> target{nullptr};
-    std::atomic<bool> pending{false};  // a completed capture waits for its trigger
-    std::atomic<bool> posted{false};   // a wake-up is on its way to the GUI thread
-};
-
 CInstPolyToGraph::CInstPolyToGraph(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstDynBase2(engine, parent, symbol, x, y), m_notice(std::make_shared<SNotice>())
+    : CInstDynBase2(engine, parent, symbol, x, y), m_notice([this] { DeliverCompletion(); })
 {
     m_graph.AllocZeroed(kCaptureLength);
-    m_notice->target = this;
     SPolyCapture* s = m_state.Get();
     if (!s || !m_complete.Bind<CInstPolyToGraph, &CInstPolyToGraph::CaptureComplete>(this))
         return;  // the arena is exhausted: no code
@@ -213,40 +200,26 @@ CInstPolyToGraph::CInstPolyToGraph(CSynth* engine, CInstCustom* parent, const CS
     t += "end:";
     CompileCode();
     // Completions marked on a real-time audio thread, which may not post, are collected here.
-    if (gui::App::IsStarted()) {
-        std::shared_ptr<SNotice> notice = m_notice;
-        m_timer = gui::SetThreadTimer(kCompletionPollMs, [notice](UINT_PTR) {
-            if (CInstPolyToGraph* target = notice->target.load())
-                target->DeliverCompletion();
-        });
-    }
+    m_notice.StartPolling(kCompletionPollMs);
 }
 
 CInstPolyToGraph::~CInstPolyToGraph()
 {
-    m_notice->target = nullptr;
-    if (m_timer)
-        gui::KillThreadTimer(m_timer);
+    m_notice.Stop();
 }
 
 DWORD CInstPolyToGraph::CaptureComplete()
 {
-    m_notice->pending.store(true);
-    // A real-time thread allocates nothing: the GUI thread's timer collects the mark.
-    if (IsRealtimeAudioThread() || m_notice->posted.exchange(true))
-        return 0;
-    std::shared_ptr<SNotice> notice = m_notice;
-    PostToGui([notice] {
-        notice->posted.store(false);
-        if (CInstPolyToGraph* target = notice->target.load())
-            target->DeliverCompletion();
-    });
+    // Posted even on the GUI thread: the trigger never leaves from inside the routine, under
+    // the engine lock.
+    m_notice.Mark();
+    m_notice.Wake();
     return 0;
 }
 
 bool CInstPolyToGraph::DeliverCompletion()
 {
-    if (!m_notice->pending.exchange(false))
+    if (!m_notice.TakeMark())
         return false;
     if (GetOutputCount() > 1)
         GetOutput(1)->SendTrigger(NewCallId());

@@ -28,9 +28,8 @@
 // output (displays, redraws) runs on the GUI thread, not under the audio thread's engine lock.
 #pragma once
 
-#include <memory>
-
 #include "components/shared/CodeState.h"
+#include "components/shared/GuiThreadNotice.h"
 #include "components/shared/InstDynBase2.h"
 #include "model/SharedRecords.h"
 
@@ -114,12 +113,9 @@ public:
     int GetLastLane() const { return m_lastLane; }
 
 private:
-    struct SNotice;
-
     CValueArray m_graph;
     int m_lastLane = 0;
     CCodeState<SPolyCapture> m_state;
     CCodeCall m_complete;
-    std::shared_ptr<SNotice> m_notice;
-    uintptr_t m_timer = 0;  // the toolkit's timer that collects completions of real-time threads
+    CGuiThreadNotice m_notice;  // a completed capture waits for its trigger
 };

@@ -40,12 +40,11 @@ CInstVstPlugin::CInstVstPlugin(CSynth* engine, CInstCustom* parent, const CSymbo
     : CInstDynBase2(engine, parent, symbol, x, y),
       m_pParamInfo(new CVstParamInfo),
       m_label("Load plugin..."),
-      m_notice(std::make_shared<SNotice>()),
+      m_notice([this] { DeliverPluginNotices(); }),
       m_pEngine(engine)
 {
     std::memset(&m_eventList, 0, sizeof m_eventList);
     std::memset(m_midiEvents, 0, sizeof m_midiEvents);
-    m_notice->target = this;
     if (m_pEngine) {
         m_pEngine->AddVstPlugin(this);
         m_pEngine->AddSampleRateListener(this);
@@ -54,9 +53,7 @@ CInstVstPlugin::CInstVstPlugin(CSynth* engine, CInstCustom* parent, const CSymbo
 
 CInstVstPlugin::~CInstVstPlugin()
 {
-    m_notice->target = nullptr;
-    if (m_timer)
-        gui::KillThreadTimer(m_timer);
+    m_notice.Stop();
     if (m_pEngine) {
         m_pEngine->RemoveVstPlugin(this);
         m_pEngine->RemoveSampleRateListener(this);
@@ -267,7 +264,7 @@ void CInstVstPlugin::EditIdle()
         return;
     // An editor call: the GUI thread makes it.
     if (!m_idleWanted.exchange(true))
-        WakeGui();
+        m_notice.Wake();
 }
 
 void CInstVstPlugin::SampleRateChanged()
@@ -288,7 +285,7 @@ void CInstVstPlugin::L2R_MidiEvent(int, int status, int, int data1, int data2, s
 void CInstVstPlugin::OnPluginMidi(int command, int channel, int data1, int data2)
 {
     m_sentMidi.Push({BYTE(command), BYTE(data1), BYTE(data2), BYTE(channel)});
-    WakeGui();
+    m_notice.Wake();
 }
 
 void CInstVstPlugin::OnPluginDisplayChanged()
@@ -297,23 +294,7 @@ void CInstVstPlugin::OnPluginDisplayChanged()
     if (IsGuiThread())
         DeliverPluginNotices();
     else
-        WakeGui();
-}
-
-void CInstVstPlugin::WakeGui()
-{
-    // Posting allocates: on a real-time thread the GUI thread's timer (made when the plug-in
-    // loads) collects the marks.
-    if (IsRealtimeAudioThread())
-        return;
-    if (m_notice->posted.exchange(true))
-        return;
-    std::shared_ptr<SNotice> notice = m_notice;
-    PostToGui([notice] {
-        notice->posted.store(false);
-        if (CInstVstPlugin* target = notice->target.load())
-            target->DeliverPluginNotices();
-    });
+        m_notice.Wake();
 }
 
 bool CInstVstPlugin::DeliverPluginNotices()
@@ -484,13 +465,7 @@ bool CInstVstPlugin::OpenEditor()
 {
     if (!m_pHost || !gui::App::IsStarted())
         return true;
-    if (!m_timer) {
-        std::shared_ptr<SNotice> notice = m_notice;
-        m_timer = gui::SetThreadTimer(kNoticePollMs, [notice](UINT_PTR) {
-            if (CInstVstPlugin* target = notice->target.load())
-                target->DeliverPluginNotices();
-        });
-    }
+    m_notice.StartPolling(kNoticePollMs);
     if (!(m_pHost->GetEffect()->flags & effFlagsHasEditor))
         return true;
     if (!m_editorDlg) {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "components/shared/CodeState.h"
+#include "components/shared/GuiThreadNotice.h"
 #include "components/shared/InstDynBase2.h"
 #include "components/shared/LifeToken.h"
 #include "components/stream/plugins/VstMidiRing.h"
@@ -112,18 +113,11 @@ private:
         vst2::VstIntPtr reserved;
         vst2::VstEvent* events[kMaxPendingEvents];
     };
-    // Shared with the GUI thread's wake-ups and timer, which may outlive the component.
-    struct SNotice {
-        std::atomic<CInstVstPlugin*> target{nullptr};
-        std::atomic<bool> posted{false};
-    };
 
     void AddInputConnector(int type);
     void AddOutputConnector(int type);
     void BuildCode();
     void FreeBuffers();
-    // Any thread: GUI work is waiting; wakes the GUI thread once per batch.
-    void WakeGui();
     // The failure message of a record whose plug-in could not be loaded.
     CString FailureText() const;
 
@@ -152,8 +146,7 @@ private:
     CVstMidiRing<256> m_sentMidi;
     std::atomic<int> m_displayNotices{0};
     std::atomic<bool> m_idleWanted{false};
-    std::shared_ptr<SNotice> m_notice;
-    uintptr_t m_timer = 0;  // the GUI thread's collecting timer, 0 without one
+    CGuiThreadNotice m_notice;  // delivers what waits above; polls once the editor opened
     CSynth* m_pEngine;
     CLifeToken m_life;  // asked after the chooser's run and the editor's first picture
 };

@@ -245,4 +245,36 @@ TEST_F(ConnTypeChooserTest, AClickOutsideOrTabEnterEscapeCloseItChoosingNothing)
     ASSERT_TRUE(zvtest::RunGuiUntil([&] { return gui::Window::GetCapture() == nullptr; }));
 }
 
+// The window that opened the chooser goes while it is open, its frame staying (the pop-up
+// belongs to the frame and stays open): a click on a cell then closes it and retypes nothing,
+// and nothing reaches the window that has gone (AddressSanitizer watches).
+TEST_F(ConnTypeChooserTest, AClickAfterTheOpeningWindowWentClosesItRetypingNothing)
+{
+    NEED_GUI();
+    if (!zvtest::HaveXdotool())
+        GTEST_SKIP() << "xdotool is not installed";
+    Show();
+    auto* opener = new CSchematicWnd;
+    opener->GetModifier().SetEngine(&engine);
+    ASSERT_TRUE(opener->Create(frame.get(), CRect(0, 0, 400, 300), WS_CHILD | WS_VISIBLE, 2));
+    opener->m_bAllowEdit = false;
+    opener->UpdateModuleView();
+    CPoint at(60, 40);
+    opener->ClientToScreen(&at);
+    CConnTypeChooser* chooser = CConnTypeChooser::ShowConnTypeChooser(opener, at.x, at.y, CSchItemRef(probe), 0);
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return chooser->IsWindowVisible(); }));
+    ASSERT_TRUE(Hover(chooser, "Mono"));
+
+    opener->DestroyWindow();
+    delete opener;
+    gui::App::RunUntil([] { return false; }, 100);
+    ASSERT_EQ(gui::Window::GetCapture(), chooser) << "still open";
+    Xdo("click 1");
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return gui::Window::GetCapture() == nullptr; }));
+    gui::App::RunUntil([] { return false; }, 100);
+    EXPECT_EQ(CSchItemRef(probe).GetConnectorType(0), CT_FLOAT);
+    EXPECT_EQ(window.GetHistory().GetAppliedCount(), 0u);
+}
+
 }  // namespace

@@ -192,6 +192,26 @@ TEST_F(TextComponentTest, EditNoticeAndChanges)
     engine.m_pSchematicWnd = nullptr;
 }
 
+// Editor loads posted from another thread: a "Text" that still exists when they run loads the
+// text; one deleted meanwhile is touched no more (AddressSanitizer watches its memory).
+TEST_F(TextComponentTest, EditorLoadsPostedFromAnotherThreadSkipATextDeletedMeanwhile)
+{
+    auto* kept = MakeId<CInstText>(TypeId::Text);
+    auto* gone = dynamic_cast<CInstText*>(sub->CreateInst(&engine, sub, TypeId::Text, 0, 0));
+    ASSERT_NE(gone, nullptr);
+    std::thread worker([&] {
+        CGraphLockGuard hold;
+        CStringArray texts;
+        texts.Add(CString("late"));
+        gone->SetTextFromArray(&texts);
+        kept->SetTextFromArray(&texts);
+    });
+    worker.join();
+    delete gone;
+    EXPECT_EQ(RunPostedWork(), 2);
+    EXPECT_EQ(std::string(kept->GetEditor().GetText()), "late");
+}
+
 // "Multi-line Edit" without a window: a trigger reads input 0 with a new call id and sends
 // nothing; the output answers the text; the record is an archive string (a 300-character
 // text takes the long length form).

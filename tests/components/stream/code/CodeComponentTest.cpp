@@ -456,6 +456,28 @@ TEST_F(CodeComponentTest, DeliveriesFromAWorkerRunOnTheGuiThread)
     EXPECT_EQ(events->GetCodeUnit()->GetMidiData1(), (kDeliveries - 1) % 128);
 }
 
+// Deliveries posted from a worker for an "Events" component deleted before they run touch it
+// no more (AddressSanitizer watches its memory); those of one that still exists run.
+TEST_F(CodeComponentTest, DeliveriesPostedForADeletedComponentDoNothing)
+{
+    CInstCode* kept = Make(TypeId::CodeEditEvents);
+    kept->SetSource(kEventSource);
+    auto* gone = dynamic_cast<CInstCode*>(Root()->CreateInst(&engine, Root(), TypeId::CodeEditEvents, 2, 3));
+    ASSERT_NE(gone, nullptr);
+    gone->SetSource(kEventSource);
+    std::thread worker([&] {
+        for (CInstCode* events : {gone, kept}) {
+            events->L2R_TriggerId(1, 0);
+            events->L2R_MidiEvent(2, 0x90, 1, 60, 64, 1);
+        }
+    });
+    worker.join();
+    delete gone;
+    EXPECT_EQ(RunPostedWork(), 4);
+    EXPECT_EQ(kept->R2L_GetFloat(1, 1), 2.0f) << "the last delivery was MIDI";
+    EXPECT_EQ(kept->GetCodeUnit()->GetMidiData1(), 60);
+}
+
 // Geometry at two zooms, the edit area, the edit window's rectangle and the drawing.
 TEST_F(CodeComponentTest, GeometryAndDrawing)
 {
