@@ -913,7 +913,10 @@ class MessageBoxTest(DesktopTest):
                     struct.pack("<i", 1) + b"QRVZ")
 
         cases = [
-            ("no archive", lambda d: plain, "Invalid signature"),
+            ("no archive", lambda d: plain,
+             "Invalid signature\nThis program holds no module: a program that plays one is a copy of the player with "
+             "a module appended to it, which is how ./scripts/run-demo makes the demo program (zv-make-demo PLAYER "
+             "TARGET)."),
             ("a plug-in entry alone", plug_in_only,
              'The program holds no module the player can use: the archive appended to it holds one entry, '
              '"mod.vst", and a module is an entry whose name ends in ".zve".'),
