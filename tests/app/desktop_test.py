@@ -724,6 +724,58 @@ class SignalTest(DesktopTest):
         self.assertEqual(code, 0, player.text())
 
 
+class SplashTest(DesktopTest):
+    """The window of a program without a module, or of a module without a front panel: the
+    splash picture, which takes the keys as a panel does."""
+
+    def test_keys_and_alt_f4_on_the_splash_make_the_toolkit_complain_of_nothing(self):
+        player = self.run_player(PLAYER)
+        self.dismiss(self.one_box(APP, player), APP)
+        frame = self.main_window("zvplayer")
+        x, y, w, h = geometry(frame)
+        xdo("mousemove", "--sync", x + w // 2, y + h - 10)
+        if WINDOW_MANAGER:
+            xdo("windowactivate", "--sync", frame)
+        xdo("key", "z", "Escape", "shift+q")
+        # Closed as a user closes it: Alt+F4 with a window manager (its close box is quiet),
+        # a SIGTERM without one.
+        if WINDOW_MANAGER:
+            xdo("key", "alt+F4")
+            self.assertEqual(player.process.wait(LIMIT), 0, player.text())
+        else:
+            self.ended_cleanly(player)
+        self.assertNotIn("Gtk-CRITICAL", player.text())
+        self.assertNotIn("Gtk-WARNING", player.text())
+
+    def test_a_module_without_a_front_panel_plays_from_the_pc_keyboard(self):
+        folder = tempfile.mkdtemp(prefix="zv-desktop-programs-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        program = bench_program(folder, "voices", "Voices.player")
+        name = "zv-desktop-splash-%d" % os.getpid()
+        server = self.jack_server(name)
+        player = self.run_player(program, output_device=1, jack_server=name)
+        frame = self.main_window("Voices")
+        x, y, w, h = geometry(frame)
+
+        def splash():
+            shot = screen().crop((x, y, x + w, y + h))
+            return np.count_nonzero(np.all(np.abs(pixels(shot) - SPLASH_AMBER) <= 12, axis=2)) > 100
+
+        wait_until(splash, "the splash picture")
+        wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
+        if WINDOW_MANAGER:
+            xdo("windowactivate", "--sync", frame)
+        previous = os.environ.get("JACK_DEFAULT_SERVER")
+        os.environ["JACK_DEFAULT_SERVER"] = name
+        self.addCleanup(lambda: os.environ.pop("JACK_DEFAULT_SERVER") if previous is None
+                        else os.environ.__setitem__("JACK_DEFAULT_SERVER", previous))
+        record = os.path.join(player.folder, "note.wav")
+        play_note(frame, 1.0, record, "Zarvotune:out_1")
+        self.assertGreater(peak(record), 0.01, "the note at Zarvotune:out_1")
+        self.assertNotIn("Gtk-CRITICAL", player.text())
+        self.ended_cleanly(player)
+
+
 class MenuTest(DesktopTest):
     def test_the_audio_and_midi_in_menus_tick_the_device_in_use(self):
         name = "zv-desktop-menu-%d" % os.getpid()
