@@ -45,8 +45,22 @@ void CEXEView::OnSize(UINT, int cx, int cy)
 
 void CEXEView::OnSetFocus(gui::Window*)
 {
-    if (m_panel && m_panel->IsWindow())
+    // A hidden window takes no keys (the toolkit drops them, with a complaint on the standard
+    // error): behind the splash the view keeps the focus and hands the panel window its keys.
+    if (!m_bSplash && m_panel && m_panel->IsWindow())
         m_panel->SetFocus();
+}
+
+void CEXEView::OnKeyDown(UINT vk, UINT repeatCount, UINT flags)
+{
+    if (m_bSplash && m_panel && m_panel->IsWindow())
+        m_panel->OnKeyDown(vk, repeatCount, flags);
+}
+
+void CEXEView::OnKeyUp(UINT vk, UINT repeatCount, UINT flags)
+{
+    if (m_bSplash && m_panel && m_panel->IsWindow())
+        m_panel->OnKeyUp(vk, repeatCount, flags);
 }
 
 void CEXEView::OnDestroy()

@@ -4,7 +4,8 @@
 // requests paint there), and it takes the focus the view is given. It covers the view, which
 // then paints nothing of its own (no background is erased under it). A module without a front
 // panel (or no module) hides it: the view shows the splash picture (bitmap 130) stretched over
-// its client area instead.
+// its client area instead, keeps the focus and hands the keys to the hidden window, which
+// plays them on the engine's PC keyboard as it does under a panel.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -29,6 +30,8 @@ public:
 
     void OnSize(UINT type, int cx, int cy) override;
     void OnSetFocus(gui::Window* oldFocus) override;
+    void OnKeyDown(UINT vk, UINT repeatCount, UINT flags) override;
+    void OnKeyUp(UINT vk, UINT repeatCount, UINT flags) override;
     void OnDestroy() override;
 
 private:

@@ -12,6 +12,12 @@ const char* const kModuleEntryName = "mod.zve";
 
 namespace {
 
+// Said after "Invalid signature" of a file that ends in no archive's trailer: one sentence, in
+// a line of its own.
+const char kNoArchiveText[] =
+    "This program holds no module: a program that plays one is a copy of the player with a module appended to it, "
+    "which is how ./scripts/run-demo makes the demo program (zv-make-demo PLAYER TARGET).";
+
 const char kTrailer[4] = {'Q', 'R', 'V', 'Z'};
 // Entry bytes are copied from their source in chunks of this many bytes.
 const UINT kCopyChunkBytes = 1000;
@@ -104,8 +110,12 @@ std::vector<CMemFile*> CEXEArchive::Open(const CString& path)
         return m_moduleFiles;
     Reset();
     const int code = ReadDirectory(path);
-    // A damaged directory is as unusable as a missing trailer: the user hears the same.
-    if (code == ARCHIVE_BAD_SIGNATURE || code == ARCHIVE_BAD_DIRECTORY)
+    // A damaged directory is as unusable as a missing trailer: the user hears the same. A file
+    // without the trailer (the bare player, nothing appended) is told what it lacks and how a
+    // program with a module is made.
+    if (code == ARCHIVE_BAD_SIGNATURE)
+        ShowMessageBox(CString("Invalid signature\n") + kNoArchiveText, MB_OK | MB_ICONERROR);
+    else if (code == ARCHIVE_BAD_DIRECTORY)
         ShowMessageBox("Invalid signature", MB_OK | MB_ICONERROR);
     else if (code == ARCHIVE_NOTHING_TO_DO)
         ShowMessageBox("Nothing to do", MB_OK | MB_ICONERROR);

@@ -56,10 +56,11 @@ public:
 
     // The module memory files of the archive appended to the file at path, the last ".zve"
     // entry of the directory first; empty when there is none. Shows "Invalid signature" when
-    // the file carries no valid archive, "Nothing to do" when it holds no entries, and the
-    // names of its entries when none is a module (each box with the error icon). The
-    // caller owns the memory files; opening the same path again on this reader answers the
-    // same files without reading the file again.
+    // the file carries no valid archive (and, in a line of its own, how a program with a
+    // module is made when it ends in no archive's trailer at all: the bare player), "Nothing to
+    // do" when it holds no entries, and the names of its entries when none is a module (each
+    // box with the error icon). The caller owns the memory files; opening the same path again
+    // on this reader answers the same files without reading the file again.
     std::vector<CMemFile*> Open(const CString& path);
 
     // Reads the directory of the file at path into the table and the count.

@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+#include <vector>
+
 CSharedLibrary::~CSharedLibrary()
 {
     Free();
@@ -39,4 +42,20 @@ void* CSharedLibrary::GetProc(const char* name)
         m_error = why ? CString(why) : CString("the symbol ") + name + " is null";
     }
     return address;
+}
+
+CSharedLibrary* KeepLoadedForLife(std::unique_ptr<CSharedLibrary> library)
+{
+    if (!library || !library->IsLoaded())
+        return nullptr;
+    // Made once and never destroyed: a list destroyed at exit would close its libraries while
+    // their threads may still run, and after their users' statics may still call into them.
+    struct SKept {
+        std::mutex lock;  // guards libraries
+        std::vector<std::unique_ptr<CSharedLibrary>> libraries;
+    };
+    static SKept* const kept = new SKept;
+    std::lock_guard<std::mutex> guard(kept->lock);
+    kept->libraries.push_back(std::move(library));
+    return kept->libraries.back().get();
 }

@@ -3,10 +3,13 @@
 // Load opens the library at once with every symbol resolved (a library that needs a missing
 // symbol is refused at load, never at its first call) and keeps its symbols to itself, so two
 // plug-ins may export the same names. Free, or the destructor, closes it; the caller must have
-// stopped every use of its code and data before.
+// stopped every use of its code and data before. A library whose code may run on beyond any
+// use of ours is handed to KeepLoadedForLife instead, and never closed.
 //
 // Threads: any thread; one object is used by one thread at a time.
 #pragma once
+
+#include <memory>
 
 #include "platform/String.h"
 
@@ -31,3 +34,10 @@ private:
     void* m_handle = nullptr;
     CString m_error;
 };
+
+// Hands a loaded library to the process: it stays loaded until the process has ended, never
+// closed, not even while the program's statics are destroyed at its exit. For a library whose
+// threads, objects or registrations with the toolkit may outlive their owners here (plug-ins,
+// the HTML dialog's web view module). Answers the library, valid for the process's life; null,
+// keeping nothing, for one that is not loaded. Threads: any.
+CSharedLibrary* KeepLoadedForLife(std::unique_ptr<CSharedLibrary> library);

@@ -39,8 +39,6 @@ WebPageEntry LoadWebPageModule()
     const std::vector<CString> paths = module.paths.empty() ? WebPageModulePaths() : module.paths;
     CString failedPath, why;
     bool anyFile = false;
-    // What loaded stays loaded for the process's life (never destroyed, so never closed).
-    static auto* kept = new std::vector<std::unique_ptr<CSharedLibrary>>;
     for (const CString& path : paths) {
         auto library = std::make_unique<CSharedLibrary>();
         const bool exists = FileExists(path);
@@ -51,8 +49,8 @@ WebPageEntry LoadWebPageModule()
             why = library->GetError();
         }
         anyFile = anyFile || exists;
-        if (library->IsLoaded())
-            kept->push_back(std::move(library));
+        // What loaded stays loaded for the process's life.
+        KeepLoadedForLife(std::move(library));
         if (entry) {
             module.entry = reinterpret_cast<WebPageEntry>(entry);
             return module.entry;

@@ -52,7 +52,7 @@ using HtmlViewMaker = std::function<std::unique_ptr<HtmlView>()>;
 // A maker of the caller's own (tests); null: the web view module's views again.
 void SetHtmlViewMaker(HtmlViewMaker maker);
 // A new view of the installed maker, or of the web view module; null when the module cannot
-// be loaded.
+// be loaded, which the first call has said (a maker of a test's own answers null for the same).
 std::unique_ptr<HtmlView> MakeHtmlView();
 
 // Where the web view module is looked for, in order: beside the program file (an exported

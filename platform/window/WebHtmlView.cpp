@@ -5,7 +5,10 @@
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <csignal>
 #include <string>
 
 #include "platform/window/WebPageModule.h"
@@ -27,6 +30,29 @@ const char kClickScript[] =
     "      return;"
     "    }"
     "}, true);";
+
+// The browser engine's JavaScript engine stops its threads for garbage collection with a
+// signal, SIGUSR1 unless told another before it starts, and takes that signal's handler from
+// whoever held it: the player's SIGUSR1 (its callback times) would be gone, and the next one
+// would end the player in the engine's handler. Before the first page it is told SIGUSR2,
+// which nothing in the program means anything by: the player handles SIGTERM, SIGINT and
+// SIGUSR1 and ignores SIGXFSZ; JACK's and PortAudio's client libraries handle no signal and
+// ALSA's only SIGIO; the sanitizers take SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and SIGTRAP;
+// glibc keeps the first real-time signals for its threads; no test sends it. (The engine's
+// environment variable JSC_SIGNAL_FOR_GC would do the same, but each of the engine's processes
+// then calls it an invalid option on the standard error, and setenv is not safe once threads
+// run.) Its configuration call is looked up past this module, in the libraries it brought
+// (RTLD_NEXT: the module's own dependencies when it is opened, the program's when it is linked
+// in); an engine that has started already keeps its signal.
+void GiveTheScriptEngineSigusr2()
+{
+    static const bool given = [] {
+        using ConfigureSignal = bool (*)(int);
+        auto configure = reinterpret_cast<ConfigureSignal>(dlsym(RTLD_NEXT, "JSConfigureSignalForGC"));
+        return configure && configure(SIGUSR2);
+    }();
+    (void)given;
+}
 
 class WebHtmlView : public WebPage {
 public:
@@ -154,5 +180,6 @@ private:
 
 extern "C" __attribute__((visibility("default"))) gui::WebPage* ZV_WEB_PAGE_ENTRY(gui::WebPageEvents* events)
 {
+    gui::GiveTheScriptEngineSigusr2();
     return new gui::WebHtmlView(events);
 }

@@ -175,7 +175,10 @@ TEST_F(DocumentTest, AProgramWithoutAnArchiveRunsEmpty)
     CMessageRecorder messages;
     CEXEApp::LoadAppendedModule(ZV_PLAYER);
     ASSERT_EQ(messages.Count(), 1);
-    EXPECT_EQ(messages.Texts()[0], "Invalid signature");
+    // The reader's words, and a line on how a program with a module is made.
+    const std::string text(messages.Texts()[0]);
+    EXPECT_EQ(text.rfind("Invalid signature\nThis program holds no module: ", 0), 0u) << text;
+    EXPECT_NE(text.find("./scripts/run-demo"), std::string::npos) << text;
     EXPECT_EQ(g_moduleFile, nullptr);
     // The window's client area shows the splash picture at the default panel size.
     int w = -1, h = -1;

@@ -8,6 +8,8 @@
 //            Multiply" by a Float gain after each but the last
 //   load11   the same path with one filter and no multiply (11 components): what a module
 //            costs to load before its filters
+//   html     the voices path and a "DHtml Dialog" that an "After Load" shows once the module
+//            has loaded, with a page from a "String" (the desktop test's HTML dialog)
 // Or: zv-make-bench-module reciprocal-estimates: prints a digest of the processor's reciprocal
 // estimates (rcpps) over every single-precision significand, which decide what some of the
 // stock components compute.
@@ -83,6 +85,19 @@ CInstModule* BuildModule(CSynth& engine, int filters)
     return top;
 }
 
+// The "html" kind's dialog: "After Load" -> the "DHtml Dialog"'s trigger, a "String" its page.
+bool AddHtmlDialog(CSynth& engine, CInstModule* top)
+{
+    CInstCustom* load = PlaceComponent(engine, top, TypeId::AfterLoad, 2, 30);
+    CInstCustom* page = PlaceValue(engine, top, TypeId::String, 2, 34, "<p id=\"zv-bench\">An HTML dialog</p>");
+    CInstCustom* dialog = PlaceComponent(engine, top, TypeId::DHtmlDialog, 10, 30);
+    if (!load || !page || !dialog)
+        return false;
+    top->AddLink(page, dialog, 0, 0);
+    top->AddLink(load, dialog, 0, 1);
+    return true;
+}
+
 // FNV-1a over the estimates of 1.m for every significand m: rcpps depends on the significand
 // alone (and the exponent only by moving it), so this names the estimates whole.
 unsigned long long ReciprocalEstimatesDigest()
@@ -115,12 +130,12 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11 PLAYER TARGET\n"
+        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html PLAYER TARGET\n"
                              "       zv-make-bench-module reciprocal-estimates\n");
         return 2;
     }
     const std::string kind = argv[1];
-    const int filters = kind == "voices" || kind == "load11" ? 1 : kind == "load255" ? 122 : 0;
+    const int filters = kind == "voices" || kind == "load11" || kind == "html" ? 1 : kind == "load255" ? 122 : 0;
     if (filters == 0) {
         std::fprintf(stderr, "zv-make-bench-module: unknown kind %s\n", argv[1]);
         return 2;
@@ -139,6 +154,8 @@ int main(int argc, char** argv)
     {
         CSynth engine;
         CInstModule* top = BuildModule(engine, filters);
+        if (top && kind == "html" && !AddHtmlDialog(engine, top))
+            top = nullptr;
         if (top && kind == "load255" && top->GetSchematic()->GetComponentCount() != 255) {
             std::fprintf(stderr, "zv-make-bench-module: %d components, not 255\n",
                          top->GetSchematic()->GetComponentCount());

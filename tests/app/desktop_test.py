@@ -6,7 +6,9 @@ servers of the test's own.
 Usage: desktop_test.py PLAYER DEMO SHOTS [--window-manager] [unittest arguments]
 
 PLAYER is the player without a module, DEMO the demo program, SHOTS a folder that receives the
-screenshots the checks looked at (kept for a person to look at too). Without DISPLAY a virtual
+screenshots the checks looked at (kept for a person to look at too). The environment's
+ZV_MAKE_BENCH_MODULE names zv-make-bench-module, which exports the modules of the groups that
+need programs of their own (a module without a front panel, an HTML dialog). Without DISPLAY a virtual
 display is started. With --window-manager the windows are managed by a window manager (openbox,
 started on the display unless one runs there already) as on a desktop: framed, placed by it, and
 minimised and restored through it. Nothing here waits for a time and then judges: every wait polls for what a
@@ -646,6 +648,16 @@ class JackTest(DesktopTest):
         self.ended_cleanly(player)
 
 
+def bench_program(folder, kind, name):
+    """A copy of the player with zv-make-bench-module's module of that kind exported into it."""
+    maker = os.environ.get("ZV_MAKE_BENCH_MODULE")
+    if not maker:
+        raise unittest.SkipTest("ZV_MAKE_BENCH_MODULE does not name zv-make-bench-module")
+    path = os.path.join(folder, name)
+    subprocess.run([maker, kind, PLAYER, path], check=True, timeout=LIMIT)
+    return path
+
+
 class SignalTest(DesktopTest):
     def test_sigterm_while_the_about_box_is_open_ends_the_player(self):
         name = "zv-desktop-sig-%d" % os.getpid()
@@ -669,6 +681,38 @@ class SignalTest(DesktopTest):
         self.ended_cleanly(player)
         self.assertEqual(windows("."), [], "a window after the player ended")
 
+    def test_sigusr1_after_an_html_dialog_prints_the_times_and_the_player_plays_on(self):
+        # The HTML dialog's browser engine brings a JavaScript engine that would take SIGUSR1
+        # for its garbage collector, and the next SIGUSR1 would end the player.
+        folder = tempfile.mkdtemp(prefix="zv-desktop-programs-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        program = bench_program(folder, "html", "Html.player")
+        name = "zv-desktop-usr1-%d" % os.getpid()
+        server = self.jack_server(name)
+        player = self.run_player(program, output_device=1, jack_server=name)
+        wait_until(lambda: windows("^DHtml Dialog$") or player.process.poll() is not None, "the HTML dialog")
+        self.main_window("Html")
+        wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
+
+        def callbacks():
+            return [int(line.split()[2]) for line in player.text().splitlines()
+                    if line.startswith("audio-times callbacks ")]
+
+        for count in (1, 2):
+            player.process.send_signal(signal.SIGUSR1)
+            wait_until(lambda: len(callbacks()) >= count or player.process.poll() is not None,
+                       "the callback times of SIGUSR1 number %d" % count)
+            self.assertIsNone(player.process.poll(), "the player ended at SIGUSR1 number %d:\n%s" %
+                              (count, player.text()))
+        times = callbacks()
+        self.assertEqual(len(times), 2, player.text())
+        self.assertGreater(times[1], times[0], "callbacks between the two SIGUSR1s: it plays on")
+        self.assertIn("audio-lock-waits callbacks", player.text())
+        # The browser engine took no handler of the player's, and said nothing about a signal.
+        self.assertNotIn("Overriding existing handler", player.text())
+        self.assertNotIn("JSC_SIGNAL_FOR_GC", player.text())
+        self.ended_cleanly(player)
+
     def test_sigint_while_the_about_box_is_open_ends_the_player(self):
         player = self.run_player(DEMO)
         frame = self.main_window("zvplayer-demo")
@@ -678,6 +722,58 @@ class SignalTest(DesktopTest):
         code = player.process.wait(LIMIT)
         print("  ended %.2f s after SIGINT" % (time.monotonic() - start))
         self.assertEqual(code, 0, player.text())
+
+
+class SplashTest(DesktopTest):
+    """The window of a program without a module, or of a module without a front panel: the
+    splash picture, which takes the keys as a panel does."""
+
+    def test_keys_and_alt_f4_on_the_splash_make_the_toolkit_complain_of_nothing(self):
+        player = self.run_player(PLAYER)
+        self.dismiss(self.one_box(APP, player), APP)
+        frame = self.main_window("zvplayer")
+        x, y, w, h = geometry(frame)
+        xdo("mousemove", "--sync", x + w // 2, y + h - 10)
+        if WINDOW_MANAGER:
+            xdo("windowactivate", "--sync", frame)
+        xdo("key", "z", "Escape", "shift+q")
+        # Closed as a user closes it: Alt+F4 with a window manager (its close box is quiet),
+        # a SIGTERM without one.
+        if WINDOW_MANAGER:
+            xdo("key", "alt+F4")
+            self.assertEqual(player.process.wait(LIMIT), 0, player.text())
+        else:
+            self.ended_cleanly(player)
+        self.assertNotIn("Gtk-CRITICAL", player.text())
+        self.assertNotIn("Gtk-WARNING", player.text())
+
+    def test_a_module_without_a_front_panel_plays_from_the_pc_keyboard(self):
+        folder = tempfile.mkdtemp(prefix="zv-desktop-programs-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        program = bench_program(folder, "voices", "Voices.player")
+        name = "zv-desktop-splash-%d" % os.getpid()
+        server = self.jack_server(name)
+        player = self.run_player(program, output_device=1, jack_server=name)
+        frame = self.main_window("Voices")
+        x, y, w, h = geometry(frame)
+
+        def splash():
+            shot = screen().crop((x, y, x + w, y + h))
+            return np.count_nonzero(np.all(np.abs(pixels(shot) - SPLASH_AMBER) <= 12, axis=2)) > 100
+
+        wait_until(splash, "the splash picture")
+        wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
+        if WINDOW_MANAGER:
+            xdo("windowactivate", "--sync", frame)
+        previous = os.environ.get("JACK_DEFAULT_SERVER")
+        os.environ["JACK_DEFAULT_SERVER"] = name
+        self.addCleanup(lambda: os.environ.pop("JACK_DEFAULT_SERVER") if previous is None
+                        else os.environ.__setitem__("JACK_DEFAULT_SERVER", previous))
+        record = os.path.join(player.folder, "note.wav")
+        play_note(frame, 1.0, record, "Zarvotune:out_1")
+        self.assertGreater(peak(record), 0.01, "the note at Zarvotune:out_1")
+        self.assertNotIn("Gtk-CRITICAL", player.text())
+        self.ended_cleanly(player)
 
 
 class MenuTest(DesktopTest):
@@ -869,7 +965,10 @@ class MessageBoxTest(DesktopTest):
                     struct.pack("<i", 1) + b"QRVZ")
 
         cases = [
-            ("no archive", lambda d: plain, "Invalid signature"),
+            ("no archive", lambda d: plain,
+             "Invalid signature\nThis program holds no module: a program that plays one is a copy of the player with "
+             "a module appended to it, which is how ./scripts/run-demo makes the demo program (zv-make-demo PLAYER "
+             "TARGET)."),
             ("a plug-in entry alone", plug_in_only,
              'The program holds no module the player can use: the archive appended to it holds one entry, '
              '"mod.vst", and a module is an entry whose name ends in ".zve".'),

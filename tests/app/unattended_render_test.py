@@ -144,7 +144,9 @@ def failure_cases(demo, player, scratch):
         ("an output file that is a folder", [demo], {}, folder, f'The file "{folder}" cannot be written', 2),
         ("an output file in a missing folder", [demo], {}, os.path.join(scratch, "missing", "out.wav"),
          "missing/out.wav\" cannot be written", 2),
-        ("a program without a module", [player], {}, existing, "Invalid signature", 2),
+        ("a program without a module", [player], {}, existing,
+         "Invalid signature\nThis program holds no module: a program that plays one is a copy of the player with a "
+         "module appended to it, which is how ./scripts/run-demo makes the demo program", 2),
         ("a program whose archive holds no entry", [nothing], {}, existing, "Nothing to do", 2),
         ("a program whose module does not load", [damaged], {}, existing, "The module could not be loaded", 2),
         ("the JACK driver chosen instead", [demo], {}, existing, "not the WAV File driver", 1),

@@ -138,6 +138,9 @@ TEST_F(ModuleArchive, ReadsAProgramFileMadeByAnIndependentTool)
 
 TEST_F(ModuleArchive, ResultCodesAndMessages)
 {
+    const char* const kNoArchive =
+        "Invalid signature\nThis program holds no module: a program that plays one is a copy of the player with a "
+        "module appended to it, which is how ./scripts/run-demo makes the demo program (zv-make-demo PLAYER TARGET).";
     struct Case {
         const char* what;
         std::string bytes;  // empty: no file at all
@@ -146,8 +149,9 @@ TEST_F(ModuleArchive, ResultCodesAndMessages)
     };
     const Case cases[] = {
         {"missing file", "", ARCHIVE_OPEN_FAILED, nullptr},
-        {"no trailer", "an application without archive", ARCHIVE_BAD_SIGNATURE, "Invalid signature"},
-        {"shorter than the trailer", "QR", ARCHIVE_BAD_SIGNATURE, "Invalid signature"},
+        // Nothing appended (the bare player): also how a program with a module is made.
+        {"no trailer", "an application without archive", ARCHIVE_BAD_SIGNATURE, kNoArchive},
+        {"shorter than the trailer", "QR", ARCHIVE_BAD_SIGNATURE, kNoArchive},
         {"count 0", CProgramBytes().Raw("template").End(0).bytes, ARCHIVE_NOTHING_TO_DO, "Nothing to do"},
         // Entries the player cannot use are named, with what a module's name is.
         {"plug-in entry only", CProgramBytes().Raw("T12345").Entry(1, 5, "mod.vst", 7).End(1).bytes, ARCHIVE_OK,

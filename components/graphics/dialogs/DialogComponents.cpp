@@ -307,6 +307,7 @@ bool CZVDHtmlDialog::Create()
     if (IsWindow())
         return true;
     m_view = gui::MakeHtmlView();
+    m_noViewSaid = !m_view;
     if (!m_view)
         return false;
     m_view->onElementClick = [this](const CString& id) {
@@ -334,7 +335,8 @@ void CZVDHtmlDialog::ShowWindow()
 void CZVDHtmlDialog::SetText(const CString& text)
 {
     if (!m_view || !m_view->HasDocument()) {
-        ShowMessageBox("CZVDHtmlDialog::SetText> pDoc==NULL");
+        if (!m_noViewSaid)
+            ShowMessageBox("CZVDHtmlDialog::SetText> pDoc==NULL");
         return;
     }
     m_view->WritePage(text);

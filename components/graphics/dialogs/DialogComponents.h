@@ -146,8 +146,9 @@ public:
     bool Create();
     bool IsWindow() const { return m_view && m_view->IsWindow(); }
     void ShowWindow();
-    // Replaces the whole page by text. Without a document (no HTML view, or the window could
-    // not be made) it says so in a message box.
+    // Replaces the whole page by text. Without a document it says so in a message box when the
+    // window could not be made; when no HTML view could be had at all (the web view module did
+    // not load) it says nothing, since the module's own message has told why.
     void SetText(const CString& text);
     void Minimize();
     void OnOK();
@@ -160,6 +161,7 @@ private:
     void End(int result);
 
     std::unique_ptr<gui::HtmlView> m_view;
+    bool m_noViewSaid = false;  // the last Create had no view: the web view layer said why
     int m_result = 0;
 };
 

@@ -1,7 +1,6 @@
 #include "components/stream/plugins/InstZVPlugin.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "engine/AppSettings.h"
@@ -19,17 +18,6 @@
 #include "symbols/ConnType.h"
 
 namespace {
-
-// Libraries stay loaded once loaded: objects they made may outlive their components (a
-// library may keep threads or statics of its own).
-CSharedLibrary* KeepLoaded(std::unique_ptr<CSharedLibrary> library)
-{
-    static std::mutex lock;
-    static std::vector<std::unique_ptr<CSharedLibrary>> kept;
-    std::lock_guard<std::mutex> guard(lock);
-    kept.push_back(std::move(library));
-    return kept.back().get();
-}
 
 // Connectors taken from a library at most, of each kind.
 const int kMaxConnectors = 120;
@@ -105,7 +93,9 @@ bool CInstZVPlugin::LoadPlugin(const CString& fileName)
         ShowMessageBox(FormatString("error loading %s", path.c_str()));
         return false;
     }
-    m_hModule = KeepLoaded(std::move(library));
+    // Libraries stay loaded once loaded: objects they made may outlive their components (a
+    // library may keep threads or statics of its own).
+    m_hModule = KeepLoadedForLife(std::move(library));
 
     // What the library reports, asked before anything changes here.
     struct SConnector {

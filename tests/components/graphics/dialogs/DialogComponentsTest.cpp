@@ -354,22 +354,24 @@ TEST_F(DHtmlDialogTest, TheComponentsEndMinimizesAndDeletesItsDialog)
     EXPECT_TRUE(record.destroyed);
 }
 
-TEST_F(DHtmlDialogTest, WithoutADocumentSetTextSaysSo)
+// A view whose window could not be made leaves the dialog without a document, which it says;
+// no view at all (the web view module did not load) was said where the view was asked for.
+TEST_F(DHtmlDialogTest, WithoutADocumentSetTextSaysSoUnlessNoViewWasHad)
 {
     CMessageRecorder boxes;
     gui::SetHtmlViewMaker([]() -> std::unique_ptr<gui::HtmlView> { return nullptr; });  // no browser at all
     Show("<p>lost</p>", 1);
+    EXPECT_EQ(boxes.Count(), 0);
     record.refuseCreate = true;
     gui::SetHtmlViewMaker([this] { return std::make_unique<CPageKeepingView>(&record); });
     Show("<p>lost again</p>", 2);  // a view whose window could not be made
-    EXPECT_EQ(boxes.Texts(), (std::vector<CString>{"CZVDHtmlDialog::SetText> pDoc==NULL",
-                                                    "CZVDHtmlDialog::SetText> pDoc==NULL"}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<CString>{"CZVDHtmlDialog::SetText> pDoc==NULL"}));
     EXPECT_TRUE(record.pages.empty());
     EXPECT_TRUE(record.destroyed);
     // Once a view can be had, the next trigger makes its window and shows the page.
     record.refuseCreate = false;
     Show("<p>found</p>", 3);
-    EXPECT_EQ(boxes.Count(), 2);
+    EXPECT_EQ(boxes.Count(), 1);
     EXPECT_TRUE(record.visible);
     EXPECT_EQ(record.view->GetPageText(), CString("found"));
 }
@@ -388,8 +390,8 @@ TEST(WebViewModule, IsLookedForBesideTheProgramThenWhereTheBuildMadeIt)
 }
 
 // Without a maker of the test's own, the views are the web view module's: a module that does not
-// load is said once, naming the file and the loader's reason, and the dialog shows nothing while
-// the program goes on.
+// load is said once, in the one box of every trigger, naming the file and the loader's reason,
+// and the dialog shows nothing while the program goes on.
 TEST_F(DHtmlDialogTest, AWebViewModuleThatDoesNotLoadIsSaidOnce)
 {
     zvtest::TempDir folder;
@@ -425,7 +427,7 @@ TEST_F(DHtmlDialogTest, AWebViewModuleThatDoesNotLoadIsSaidOnce)
         Show("<p>lost</p>", 1);
         Show("<p>lost again</p>", 2);
         std::vector<CString> texts = boxes.Texts();
-        ASSERT_EQ(texts.size(), 3u);
+        ASSERT_EQ(texts.size(), 1u) << texts.back();
         const std::string text(texts[0]);
         EXPECT_EQ(text.rfind("The HTML dialog shows nothing: ", 0), 0u) << text;
         size_t at = 0;
@@ -434,8 +436,6 @@ TEST_F(DHtmlDialogTest, AWebViewModuleThatDoesNotLoadIsSaidOnce)
             EXPECT_NE(at, std::string::npos) << "no \"" << part << "\" in: " << text;
         }
         EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONERROR, UINT(MB_ICONERROR));
-        EXPECT_EQ(texts[1], CString("CZVDHtmlDialog::SetText> pDoc==NULL"));
-        EXPECT_EQ(texts[2], CString("CZVDHtmlDialog::SetText> pDoc==NULL"));
         EXPECT_FALSE(html->GetDialog()->IsWindow());
     }
     gui::SetWebPageModulePaths({});
