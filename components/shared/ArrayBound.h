@@ -21,16 +21,16 @@
 
 constexpr int kMaxArrayElements = 1 << 20;
 
-// Whether an array of size elements may be given count elements: not below 0, and no more
-// than it has or than kMaxArrayElements.
-inline bool ArrayCountTaken(long long count, size_t size)
+// Whether an array of size elements may be made count elements long: not below 0, and no
+// more than it has or than kMaxArrayElements.
+inline bool ArrayMayGrowToCount(long long count, size_t size)
 {
     return count >= 0 && (static_cast<unsigned long long>(count) <= size || count <= kMaxArrayElements);
 }
 
-// Whether a store at index into an array of size elements is taken: inside the array, or
-// growing it to at most kMaxArrayElements elements (to index + 1).
-inline bool ArrayIndexTaken(long long index, size_t size)
+// Whether an array of size elements may take a store at index: inside the array, or growing
+// it to at most kMaxArrayElements elements (to index + 1).
+inline bool ArrayMayGrowToIndex(long long index, size_t size)
 {
-    return index >= 0 && ArrayCountTaken(index + 1, size);
+    return index >= 0 && ArrayMayGrowToCount(index + 1, size);
 }

@@ -297,7 +297,7 @@ void CInstFloatContainer::L2R_TriggerId(int callId, short i)
     const int count = GetCount();
     if (i == 0) {
         const int n = std::max(InputInt(this, 0, NewCallId()), 0);
-        if (n == count || !ArrayCountTaken(n, m_cells.size()))
+        if (n == count || !ArrayMayGrowToCount(n, m_cells.size()))
             return;
         // Cells gained by growing start at 0.
         m_cells.resize(size_t(n), 0.0f);
