@@ -2,12 +2,15 @@
 //
 // Components that keep an array grow it at the design's request: to an index given at an input
 // ("Float Array", "Int Array", "String Array", the two "Bitmap Array"s), to a count (the
-// stream's "Float Array" and "Wave File Array"), by one more push ("Float Stack"). The request
-// is a number any link carries: 2000000000 asks for gigabytes, which either fail (the
-// std::bad_alloc leaves the trigger) or are granted lazily and fill until the system kills the
-// player. A request that would grow an array beyond kMaxArrayElements is refused the way an
-// index below 0 is: nothing changes and nothing is sent. Arrays a document brings are checked
-// against its bytes instead, and an index inside an array is always taken.
+// stream's "Float Array" and "Wave File Array", "Graph Section", and "VST Parameter Array",
+// whose programs each take the count: there programs times count is held to the bound), by
+// one more push ("Float Stack"). The request is a number any link carries: 2000000000 asks for
+// gigabytes, which either fail (the std::bad_alloc leaves the trigger) or are granted lazily
+// and fill until the system kills the player. A request that would grow an array beyond
+// kMaxArrayElements is refused the way an index below 0 is: nothing changes and nothing is
+// sent ("Graph Section" and "VST Parameter Array" take a count below their least as their
+// least, 1 and 0). Arrays a document brings are checked against its bytes instead, and an
+// index inside an array is always taken.
 //
 // The bound, 2^20 (1048576) elements: designs index notes, steps, presets, files, lines of a
 // text, the frames of an animation or the columns of a display, thousands of entries at most,
