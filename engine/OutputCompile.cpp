@@ -134,7 +134,7 @@ COutputDeviceCode::COutputDeviceCode(CInstCustom* component, const char* classNa
             ArenaAllocSparseData(m_pOutValue.size() * size_t(m_blockFrames) * sizeof(float)));
 }
 
-void COutputDeviceCode::PrepareChannelBlocks(int frames)
+void COutputDeviceCode::PrepareBlocks(int frames)
 {
     frames = std::min(frames, m_blockFrames);
     if (!m_pBlocks || frames <= 0)

@@ -139,7 +139,7 @@ public:
     // `frames` floats of every channel block are brought into memory. The blocks are made
     // with none of their pages in memory: they hold the most frames a block may have, and a
     // driver's blocks reach the first few hundred.
-    void PrepareChannelBlocks(int frames);
+    void PrepareBlocks(int frames);
     int GetBlockFrames() const { return m_blockFrames; }
     // Audio thread, the DirectSound entry: sampleCount interleaved 16-bit samples (frames x 2,
     // left first) for the Direct Sound Out component; the base writes silence.

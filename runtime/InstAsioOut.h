@@ -57,7 +57,7 @@ public:
     int GetDriverRow() override { return GetSelected(); }
     void SetDriver(int row) override;
     void ClearDriverRow() override { CInstDeviceList::DeselectDevice(GetSelected()); }
-    void PrepareBlocks(int frames) override { PrepareChannelBlocks(frames); }
+    void PrepareBlocks(int frames) override { COutputDeviceCode::PrepareBlocks(frames); }
     // Audio thread: silence while the engine closes or is silenced, or before the first full
     // compile; else the code for every frame, the channel blocks into the first outputCount
     // buffers, then the engine's sound processes advance. frames and outputCount are clamped to the blocks.

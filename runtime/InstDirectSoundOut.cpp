@@ -28,7 +28,7 @@ CInstDirectSoundOut::CInstDirectSoundOut(CSynth* engine, CInstCustom* parent, co
     if (m_pSynth)
         CreateCode(m_pSynth);
     // The stream's blocks may fill the whole of the small channel blocks.
-    PrepareChannelBlocks(kBlockFrames);
+    PrepareBlocks(kBlockFrames);
     m_alignLeft = 0;
     m_linkSelected = 0;
     m_selectedColour = 0xFF000080;

@@ -116,8 +116,14 @@ public:
     explicit ScrollTimer(DropTarget::Impl* impl) : m_impl(impl) {}
     void Notify() override
     {
-        if (m_impl->window)
-            m_impl->owner->OnDragScroll(m_impl->window, CurrentKeyState(), m_impl->lastPoint);
+        // A timer runs outside the toolkit's guard of event handlers: what escapes here would
+        // unwind the toolkit's drag half done.
+        try {
+            if (m_impl->window)
+                m_impl->owner->OnDragScroll(m_impl->window, CurrentKeyState(), m_impl->lastPoint);
+        } catch (...) {
+            ReportEscapedException();
+        }
     }
 
 private:

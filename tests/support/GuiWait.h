@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/Threads.h"
 #include "platform/window/App.h"
 #include "tests/support/TestSupport.h"
 
@@ -32,6 +33,20 @@ inline bool RetryUntil(const std::function<void()>& attempt, const std::function
             return true;
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
+}
+
+// Does act on the GUI thread as soon as shown() holds there: posted, and posted again while it
+// does not hold yet (at most `posts` times). For work that must run inside a modal run the test
+// starts next (a box, a dialog, a chooser), as what the run dispatches would: deleting the
+// component that runs it, then ending it.
+inline void WhenShown(const std::function<bool()>& shown, const std::function<void()>& act, int posts = 100000)
+{
+    PostToGui([shown, act, posts] {
+        if (shown())
+            act();
+        else if (posts > 1)
+            WhenShown(shown, act, posts - 1);
+    });
 }
 
 }  // namespace zvtest

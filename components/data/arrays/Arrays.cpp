@@ -42,7 +42,7 @@ bool CInstArrayOf<T>::Set()
     T value{};
     ReadInput(this, 0, this->NewCallId(), value);
     const int index = InputInt(this, 1, this->NewCallId());
-    if (!ArrayIndexTaken(index, m_array.size()))
+    if (!ArrayMayGrowToIndex(index, m_array.size()))
         return false;
     if (size_t(index) >= m_array.size()) {
         try {

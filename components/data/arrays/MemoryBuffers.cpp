@@ -166,7 +166,7 @@ int CInstFloatStack::R2L_GetInt(int callId, short i)
 void CInstFloatStack::L2R_TriggerId(int callId, short i)
 {
     if (i == 1) {
-        if (!ArrayCountTaken(static_cast<long long>(m_stack.size()) + 1, m_stack.size()))
+        if (!ArrayMayGrowToCount(static_cast<long long>(m_stack.size()) + 1, m_stack.size()))
             return;
         m_stack.push_back(InputFloat(this, 0, NewCallId()));
     } else if (i == 2 && !m_stack.empty())

@@ -30,9 +30,10 @@ void CInstDataBase::L2R_TriggerId(int callId, short i)
         m_database.Open(CString(), false, false, connect, true);
         m_open = true;
     } catch (const CDBException& e) {
+        const CLifeToken::CWatch alive = m_life.Watch();
         ShowDatabaseError(e);
-        if (!wasOpen)
-            return;  // closed before and after: nothing to tell
+        if (!alive || !wasOpen)
+            return;  // deleted during the box, or closed before and after: nothing to tell
     }
     SendFromOutput(this, 1, NewCallId());
 }
@@ -67,6 +68,7 @@ void CInstQuery::L2R_TriggerId(int callId, short i)
     const CString sql = InputText(this, 1, NewCallId());
     if (!database || !database->IsOpen())
         return;
+    const CLifeToken::CWatch alive = m_life.Watch();
     {
         CRecordset records(database);
         try {
@@ -81,6 +83,8 @@ void CInstQuery::L2R_TriggerId(int callId, short i)
         }
         records.Close();
     }
+    if (!alive)
+        return;
     SendFromOutput(this, 1, NewCallId());
 }
 

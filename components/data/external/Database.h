@@ -13,9 +13,11 @@
 // Failures: the driver's error text is shown as "Database error: " and the text. A failing
 // Open leaves the component closed; a failing query, field read or step (bad SQL, an unknown
 // field, a lost connection) ends that query's chain: the record set is closed, Done fires and
-// the program goes on.
+// the program goes on. A DataBase or Query deleted while its box runs (by what the run
+// dispatched) sends nothing afterwards.
 #pragma once
 
+#include "components/shared/LifeToken.h"
 #include "model/InstCustom.h"
 #include "platform/Database.h"
 
@@ -34,6 +36,7 @@ public:
 private:
     CDatabase m_database;
     bool m_open = false;
+    CLifeToken m_life;  // asked after the error box
 };
 
 class CInstQuery : public CInstCustom {
@@ -42,6 +45,9 @@ public:
     // Input 2: runs the SQL on the linked connection, read-only and forward only, sends the
     // record set down output 0, closes it and fires Done.
     void L2R_TriggerId(int callId, short i) override;
+
+private:
+    CLifeToken m_life;  // asked after the error box and the chain below, which may run boxes
 };
 
 class CInstGetFields : public CInstCustom {

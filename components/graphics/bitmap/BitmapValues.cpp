@@ -121,7 +121,7 @@ void CInstBitmapArrayBase::Clear()
 
 bool CInstBitmapArrayBase::Takes(int index) const
 {
-    return ArrayIndexTaken(index, m_bitmaps.size());
+    return ArrayMayGrowToIndex(index, m_bitmaps.size());
 }
 
 bool CInstBitmapArrayBase::Put(int index, gdip::Bitmap* bitmap)

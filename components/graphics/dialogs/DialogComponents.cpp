@@ -306,7 +306,12 @@ bool CZVDHtmlDialog::Create()
 {
     if (IsWindow())
         return true;
-    m_view = gui::MakeHtmlView();
+    // The first view opens the web view module, which says in a box when it does not load.
+    const CLifeToken::CWatch alive = m_life.Watch();
+    std::unique_ptr<gui::HtmlView> view = gui::MakeHtmlView();
+    if (!alive)
+        return false;
+    m_view = std::move(view);
     m_noViewSaid = !m_view;
     if (!m_view)
         return false;
@@ -405,7 +410,11 @@ void CInstDHtmlDialog::Show(const CString& text)
 {
     if (!m_pDialog)
         m_pDialog.reset(new CZVDHtmlDialog);
-    if (m_pDialog->Create())
+    const CLifeToken::CWatch alive = m_life.Watch();
+    const bool created = m_pDialog->Create();
+    if (!alive)
+        return;
+    if (created)
         m_pDialog->ShowWindow();
     m_pDialog->SetText(text);
 }

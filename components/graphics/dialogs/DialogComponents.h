@@ -163,10 +163,13 @@ private:
     std::unique_ptr<gui::HtmlView> m_view;
     bool m_noViewSaid = false;  // the last Create had no view: the web view layer said why
     int m_result = 0;
+    CLifeToken m_life;  // asked after the first view is made (its box may delete the dialog)
 };
 
 // "DHtml Dialog": input 1 shows the dialog with the String of input 0 as its page; the dialog
 // lives as long as the component (its window is made at the first trigger, on the GUI thread).
+// A component deleted while the box of a web view module that did not load runs (by what the
+// run dispatched) is touched no more.
 class CInstDHtmlDialog : public CInstCustom {
 public:
     CInstDHtmlDialog(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
@@ -179,4 +182,5 @@ private:
     void Show(const CString& text);
 
     std::unique_ptr<CZVDHtmlDialog> m_pDialog;
+    CLifeToken m_life;  // asked after the dialog's Create, which may show a box
 };

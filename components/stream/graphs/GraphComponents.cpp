@@ -191,7 +191,7 @@ void CInstGraphSection::L2R_TriggerId(int, short i)
 {
     if (i == 1) {
         const int n = InputInt(this, 1, NewCallId());
-        if (n == m_n)
+        if (n == m_n || !SectionMayHold(n))
             return;
         m_n = std::max(n, 1);
     } else if (i == 2) {
@@ -205,8 +205,15 @@ void CInstGraphSection::L2R_TriggerId(int, short i)
 
 void CInstGraphSection::Evaluate()
 {
-    m_n = InputInt(this, 1, NewCallId());
+    const int n = InputInt(this, 1, NewCallId());
+    if (SectionMayHold(n))
+        m_n = n;
     m_first = InputInt(this, 2, NewCallId());
+}
+
+bool CInstGraphSection::SectionMayHold(int n) const
+{
+    return ArrayMayGrowToCount(std::max(n, 1), size_t(std::max(m_graph.m_nCount, 0)));
 }
 
 void CInstGraphSection::Update()
@@ -297,7 +304,7 @@ void CInstFloatContainer::L2R_TriggerId(int callId, short i)
     const int count = GetCount();
     if (i == 0) {
         const int n = std::max(InputInt(this, 0, NewCallId()), 0);
-        if (n == count || !ArrayCountTaken(n, m_cells.size()))
+        if (n == count || !ArrayMayGrowToCount(n, m_cells.size()))
             return;
         // Cells gained by growing start at 0.
         m_cells.resize(size_t(n), 0.0f);

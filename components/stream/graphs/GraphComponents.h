@@ -103,6 +103,9 @@ public:
 
 private:
     void Update();
+    // Whether a section of n values (at least 1) is within the array bound: a longer one is
+    // refused, N stays as it was and nothing is sent.
+    bool SectionMayHold(int n) const;
     int m_n = 1;
     int m_first = 0;
     CValueArray m_graph;

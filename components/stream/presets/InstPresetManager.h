@@ -61,7 +61,8 @@ public:
     // index). Not owned; rebuilt by BuildParameterTable.
     const std::vector<CInstVstParamBase*>& GetParamTable() const { return m_paramTable; }
 
-    // Program numbers above this are never announced to the members.
+    // Program counts above this are never announced to the members, and no member holds more
+    // programs.
     static constexpr int kMaxPrograms = 9999;
     // The Name input keeps this many characters.
     static constexpr int kNameInputChars = 24;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "components/shared/ArrayBound.h"
 #include "components/shared/PinAccess.h"
+#include "components/stream/presets/InstPresetManager.h"
 #include "components/stream/presets/PresetWriter.h"
 #include "model/SharedRecords.h"
 #include "model/factory/TypeIds.h"
@@ -10,9 +12,6 @@
 #include "platform/Exceptions.h"
 
 namespace {
-
-// Programs a Preset Manager announces at most; a member never holds more.
-constexpr int kMaxPrograms = 9999;
 
 // An optional Boolean input: true while it has no link.
 bool OptionalFlag(CInstCustom* owner, int k)
@@ -203,7 +202,7 @@ void CInstVstParameter::L2R_SetNProgs(int count, short)
     if (!IsInPresets())
         return;
     // The programs above the largest count announced keep their values for a later regrow.
-    if (count > m_nAllocated && count <= kMaxPrograms) {
+    if (count > m_nAllocated && count <= CInstPresetManager::kMaxPrograms) {
         const float def = InputFloat(this, 7, NewCallId());
         m_programValues.resize(size_t(count), def);
         m_nAllocated = count;
@@ -272,7 +271,7 @@ void CInstVstParameterArray::LoadBinData(CArchive& ar, int version)
     // their number is held to what a Preset Manager can announce.
     const long long rows = std::max(programs, 1);
     ar.CheckCount(rows * count + (version >= 72 ? count : 0), 4);
-    if (count == 0 && programs > kMaxPrograms)
+    if (count == 0 && programs > CInstPresetManager::kMaxPrograms)
         throw CArchiveException(CArchiveException::badCount,
                                 "program count " + std::to_string(programs) + " of an empty parameter array");
 
@@ -347,14 +346,19 @@ void CInstVstParameterArray::L2R_TriggerId(int callId, short i)
         return;
     m_lastCallId = callId;
     switch (i) {
-    case 1:
+    case 1: {
+        // A negative count is none.
+        const int count = std::max(InputInt(this, 1, callId), 0);
+        if (!ProgramsMayHold(int(m_programs.size()), count))
+            break;
         SendFromOutput(this, 3, callId);
-        Resize(InputInt(this, 1, callId));
+        Resize(count);
         RebuildGraph();
         SendFromOutput(this, 0, callId);
         SendFromOutput(this, 1, callId);
         SendFromOutput(this, 4, callId);
         break;
+    }
     case 2:
         ClampIndex(InputInt(this, 2, callId));
         SendFromOutput(this, 2, callId);
@@ -380,9 +384,14 @@ void CInstVstParameterArray::L2R_TriggerId(int callId, short i)
     }
 }
 
+bool CInstVstParameterArray::ProgramsMayHold(int programs, int count) const
+{
+    const long long held = static_cast<long long>(m_programs.size()) * GetParameterCount();
+    return ArrayMayGrowToCount(static_cast<long long>(programs) * count, size_t(held));
+}
+
 void CInstVstParameterArray::Resize(int count)
 {
-    count = std::max(count, 0);
     const float def = InputFloat(this, 9, NewCallId());
     for (std::vector<float>& row : m_programs)
         row.resize(size_t(count), def);
@@ -493,7 +502,8 @@ void CInstVstParameterArray::L2R_GetPresetInsts(CPtrArray* list, short)
 
 void CInstVstParameterArray::L2R_SetNProgs(int count, short)
 {
-    if (!IsInPresets() || count <= int(m_programs.size()) || count > kMaxPrograms)
+    if (!IsInPresets() || count <= int(m_programs.size()) || count > CInstPresetManager::kMaxPrograms ||
+        !ProgramsMayHold(count, GetParameterCount()))
         return;
     const float def = InputFloat(this, 9, NewCallId());
     m_programs.resize(size_t(count), std::vector<float>(size_t(GetParameterCount()), def));

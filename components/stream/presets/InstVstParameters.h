@@ -163,9 +163,13 @@ public:
     const std::vector<std::vector<float>>& GetPrograms() const { return m_programs; }
 
 private:
-    // Every program and the current values take count values (new ones the Def input); the
-    // current index is clamped into the new count, so that it never names a value past the
-    // end.
+    // Whether programs rows of count values each are within the array bound (rows times
+    // count, components/shared/ArrayBound.h): a count or a program count that would take them
+    // past it is refused, nothing changes and nothing is sent.
+    bool ProgramsMayHold(int programs, int count) const;
+    // Every program and the current values take count (0 or more) values (new ones the Def
+    // input); the current index is clamped into the new count, so that it never names a value
+    // past the end.
     void Resize(int count);
     // The current index from input 2, clamped into 0 .. count - 1 (-1 without parameters).
     void ClampIndex(int index);

@@ -157,14 +157,19 @@ void CInstPresetSave::L2R_TriggerId(int callId, short i)
     }
     m_pFile = &file;
     m_depth = 0;
+    const CLifeToken::CWatch alive = m_life.Watch();
     try {
         if (CConnOut* out = GetOutput(0))
             out->L2R_SavePresets(this);
+        // What the stream still buffers meets a full disk here, not silently at the close.
+        file.Flush();
     } catch (const CFileException&) {
         // The disk took only part of the text: said, not passed over as a saved file.
         ShowMessageBox("CZVDoc::OnSaveDocument> failed to write file");
     }
-    m_pFile = nullptr;
-    m_depth = 0;
+    if (alive) {
+        m_pFile = nullptr;
+        m_depth = 0;
+    }
     file.Close();
 }

@@ -21,11 +21,14 @@
 // "Preset Save", on input 4, writes program i of every member its output reaches into the
 // file (created or emptied), e.g. "Osc\r\n    Cutoff=440.000000 Hz\r\n" for a section "Osc"
 // holding a parameter "Cutoff" labelled "Hz". A file that cannot be opened shows "CZVDoc::
-// OnSaveDocument> failed to open file" and gets nothing.
+// OnSaveDocument> failed to open file" and gets nothing; a write that fails shows "CZVDoc::
+// OnSaveDocument> failed to write file". A "Preset Save" deleted while either box runs (by
+// what the run dispatched) is touched no more.
 //
 // Threads: GUI thread only.
 #pragma once
 
+#include "components/shared/LifeToken.h"
 #include "components/stream/presets/PresetWriter.h"
 #include "model/InstCustom.h"
 
@@ -70,4 +73,7 @@ class CInstPresetSave : public CInstCustom, public CPresetWriter {
 public:
     using CInstCustom::CInstCustom;
     void L2R_TriggerId(int callId, short i) override;
+
+private:
+    CLifeToken m_life;  // asked after the write-error box
 };

@@ -308,7 +308,7 @@ void CInstWaveFileArray::Load(int callId)
 void CInstWaveFileArray::Resize(int callId)
 {
     const int count = std::max(InputInt(this, kCountIn, callId), 0);  // below 0: no slots
-    if (!ArrayCountTaken(count, m_slots.size()))
+    if (!ArrayMayGrowToCount(count, m_slots.size()))
         return;
     const size_t n = size_t(count);
     if (n == m_slots.size())

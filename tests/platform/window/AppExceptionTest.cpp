@@ -1,11 +1,14 @@
 // An exception that leaves an event handler of a real window (a click given through the display
-// server), a window's timer, a thread timer or work posted to the GUI thread (also work that a
-// worker waits for): the action is abandoned, a box names the exception, and the loop goes on,
-// so that nothing of the design is lost with it. Unattended, the box's text goes to the
-// standard error.
+// server), a window's timer, a thread timer, a drop target's scroll request (a drag resting
+// over it, made with xdotool) or work posted to the GUI thread (also work that a worker waits
+// for): the action is abandoned, a box names the exception, and the loop goes on, so that
+// nothing of the design is lost with it. Unattended, the box's text goes to the standard error.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -15,9 +18,11 @@
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
 #include "platform/window/App.h"
+#include "platform/window/DragDrop.h"
 #include "platform/window/Window.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
+#include "tests/support/TestSupport.h"
 
 using namespace gui;
 
@@ -99,6 +104,77 @@ TEST(AppExceptions, AnExceptionLeavingAHandlerIsShownInABoxAndTheLoopGoesOn)
     bool after = false;
     PostToGui([&] { after = true; });
     EXPECT_TRUE(zvtest::RunGuiUntil([&] { return after; }));
+    frame.DestroyWindow();
+}
+
+// Drags a text from itself when pressed (the drag's loop runs inside the press).
+class DragSourceWindow : public Window {
+public:
+    std::atomic<int> moves{0};
+    std::atomic<bool> dragged{false};
+    void OnMouseMove(UINT, CPoint) override { ++moves; }
+    void OnLButtonDown(UINT, CPoint) override
+    {
+        DoDragDropText(this, "dragged", DROPEFFECT_COPY);
+        dragged = true;
+    }
+};
+
+// Takes any drag; its first scroll request throws, the later ones are counted.
+class ThrowingDropTarget : public DropTarget {
+public:
+    std::atomic<int> scrolls{0};
+    DWORD OnDragEnter(Window*, const DragData&, DWORD, CPoint) override { return DROPEFFECT_COPY; }
+    DWORD OnDragOver(Window*, const DragData&, DWORD, CPoint) override { return DROPEFFECT_COPY; }
+    void OnDragScroll(Window*, DWORD, CPoint) override
+    {
+        if (++scrolls == 1)
+            throw std::runtime_error("the drag scroll failed");
+    }
+};
+
+TEST(AppExceptions, AnExceptionLeavingADropTargetsScrollRequestIsShownAndTheDragGoesOn)
+{
+    NEED_GUI();
+    if (!zvtest::HaveXdotool())
+        GTEST_SKIP() << "xdotool is not installed";
+    CMessageRecorder boxes;
+    FrameWindow frame;
+    ASSERT_TRUE(frame.Create("Drag over", CRect(100, 100, 500, 300)));
+    DragSourceWindow source;
+    ASSERT_TRUE(source.Create(&frame, CRect(10, 10, 150, 150)));
+    Window over;
+    ASSERT_TRUE(over.Create(&frame, CRect(200, 10, 340, 150)));
+    ThrowingDropTarget target;
+    ASSERT_TRUE(target.Register(&over));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return source.IsWindowVisible() && over.IsWindowVisible(); }));
+    CPoint from(40, 40);
+    source.ClientToScreen(&from);
+    CPoint to(70, 70);
+    over.ClientToScreen(&to);
+    int tries = 0;
+    ASSERT_TRUE(zvtest::RetryUntil([&] { zvtest::Xdo("mousemove " + std::to_string(from.x + tries++ % 2) + " " +
+                                                    std::to_string(from.y)); },
+                                   [&] { return source.moves > 0; }));
+    // One xdotool run in the background: the drag's loop runs inside the press, so the test
+    // cannot send the later steps from here. The pointer rests over the target for a second
+    // (about ten scroll requests); a last Escape ends a drag that missed the release.
+    int code = -1;
+    const std::string y = std::to_string(from.y);
+    const std::string pid = zvtest::RunCommand(
+        "xdotool mousemove " + std::to_string(from.x) + " " + y + " mousedown 1 sleep 0.4 mousemove " +
+            std::to_string(from.x + 6) + " " + y + " sleep 0.4 mousemove " + std::to_string(from.x + 30) + " " + y +
+            " sleep 0.4 mousemove " + std::to_string(to.x - 20) + " " + std::to_string(to.y) + " sleep 0.4 mousemove " +
+            std::to_string(to.x) + " " + std::to_string(to.y) + " sleep 1.0 mouseup 1 sleep 1.5 key Escape "
+            ">/dev/null 2>&1 & echo $!",
+        &code);
+    ASSERT_EQ(code, 0);
+    const int xdotool = std::atoi(pid.c_str());
+    EXPECT_TRUE(zvtest::RunGuiUntil([&] { return xdotool <= 0 || kill(xdotool, 0) != 0; }));
+    EXPECT_TRUE(zvtest::RunGuiUntil([&] { return source.dragged.load(); }));
+    EXPECT_TRUE(Mentions(boxes.Texts(), "std::runtime_error: the drag scroll failed")) << boxes.Count() << " boxes";
+    // The requests went on after the one that threw.
+    EXPECT_GT(target.scrolls, 1);
     frame.DestroyWindow();
 }
 

@@ -3,8 +3,6 @@
 // box of "Message Box", for components deleted while their run goes on.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "model/factory/TypeIds.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
@@ -12,6 +10,7 @@
 #include "platform/window/FileDialog.h"
 #include "tests/components/data/external/ExternalTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 
 using namespace externaltest;
 
@@ -25,17 +24,6 @@ void EndWhenShown(const CString* chosen, int* attempts)
             gui::EndFileDialog(chosen);
         else if (++*attempts < 100000)
             EndWhenShown(chosen, attempts);
-    });
-}
-
-// Does what act says from the GUI loop once shown() holds (posted again until it does).
-void WhenShown(bool (*shown)(), const std::function<void()>& act, int* attempts)
-{
-    PostToGui([shown, act, attempts] {
-        if (shown())
-            act();
-        else if (++*attempts < 100000)
-            WhenShown(shown, act, attempts);
     });
 }
 
@@ -89,15 +77,12 @@ TEST_F(FileDialogGuiTest, DeletedDuringItsRunItIsTouchedNoMore)
             outputs.push_back(Watch(component, k));
         CRecorder* open = Feed(component, 0);
         bool deleted = false;
-        int attempts = 0;
-        WhenShown(c.shown,
-                  [&] {
-                      Schematic().RemoveComponent(component);
-                      delete component;
-                      deleted = true;
-                      c.end();
-                  },
-                  &attempts);
+        zvtest::WhenShown(c.shown, [&] {
+            Schematic().RemoveComponent(component);
+            delete component;
+            deleted = true;
+            c.end();
+        });
         Fire(open);
         EXPECT_TRUE(deleted);
         // Their logs hold the links' removal, and no trigger.

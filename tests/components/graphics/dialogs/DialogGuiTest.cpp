@@ -26,8 +26,9 @@
 #include "platform/Threads.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/window/Window.h"
+#include "platform/window/App.h"
 #include "platform/window/HtmlView.h"
+#include "platform/window/Window.h"
 #include "tests/components/graphics/ViewChainTestSupport.h"
 #include "tests/support/ColourDialogDriver.h"
 #include "tests/support/GuiEnvironment.h"
@@ -553,6 +554,40 @@ print('green' if g > 200 and r < 60 and b < 60 else 'other', red)
     zvtest::Xdo("click 1");
     EXPECT_TRUE(zvtest::RunGuiUntil([&] { return dialog->GetResult() == IDOK; }));
     EXPECT_TRUE(zvtest::RunGuiUntil([&] { return !dialog->GetView()->IsVisible(); }));
+}
+
+// Its first view shows a box (as a web view module that does not load does) while work posted
+// to the GUI thread deletes the component: the box's return touches nothing of the component
+// or its dialog (AddressSanitizer reports any touch) and shows nothing more.
+TEST_F(DHtmlDialogGuiTest, DeletedWhileItsViewsBoxRunsItIsTouchedNoMore)
+{
+    gui::SetHtmlViewMaker([]() -> std::unique_ptr<gui::HtmlView> {
+        ShowMessageBox("no web view here", MB_OK | MB_ICONERROR);
+        return nullptr;
+    });
+    CInstDHtmlDialog* component = html;
+    int boxes = 0;
+    bool deleted = false;
+    zvtest::WhenShown(gui::App::IsMessageBoxShown, [&] {
+        sub->GetSchematic()->RemoveComponent(component);
+        delete component;
+        html = nullptr;
+        deleted = true;
+        gui::App::EndMessageBox(IDOK);
+    });
+    // A later box would be ended and counted here.
+    const UINT_PTR watch = gui::SetThreadTimer(20, [&](UINT_PTR) {
+        if (deleted && gui::App::IsMessageBoxShown()) {
+            ++boxes;
+            gui::App::EndMessageBox(IDOK);
+        }
+    });
+    text->m_string = "<p>gone</p>";
+    component->L2R_TriggerId(engine.NewCallId(), 1);
+    gui::KillThreadTimer(watch);
+    gui::SetHtmlViewMaker(nullptr);
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(boxes, 0);
 }
 
 }  // namespace

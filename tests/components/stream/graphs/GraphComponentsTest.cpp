@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "components/shared/ArrayBound.h"
 #include "components/shared/Spectrum.h"
 #include "components/stream/graphs/GraphComponents.h"
 #include "components/stream/graphs/InstFFT.h"
@@ -294,6 +295,48 @@ TEST_F(GraphComponentsTest, SectionCreateToFloatAndPointArray)
     EXPECT_EQ(std::vector<float>(a->GetCells(), a->GetCells() + 6), (std::vector<float>{1, 10, 2, 20, 3, 30}));
     y->m_hasGraph = false;
     EXPECT_EQ(points->R2L_GetPointArray(engine.NewCallId(), 0), a);
+}
+
+// A section longer than the array bound is refused, on a trigger on N as in Evaluate: N stays
+// as it was and nothing is sent; the next update makes the section of the old N. A negative N
+// is 1. Without the bound 2000000000 makes an 8 GB graph for everything downstream to read.
+TEST_F(GraphComponentsTest, ASectionPastTheArrayBoundIsRefused)
+{
+    auto* section = Make<CInstGraphSection>(TypeId::GraphSection);
+    ASSERT_NE(section, nullptr);
+    CValueSource* in = Source(section, 0);
+    CValueSource* n = Source(section, 1, kInt);
+    Source(section, 2, kInt);
+    in->SetGraph({0.5f, 1.5f, 2.5f});
+    modeltest::CRecorder* sink = Sink(section, 0);
+    auto count = [&] {
+        const CValueArray* graph = section->R2L_GetGraph(0, 0);
+        return graph ? graph->m_nCount : 0;
+    };
+    struct Case {
+        int n;
+        int count;  // the section's length after it, 0: refused, the length before stays
+    };
+    const Case cases[] = {{4, 4}, {kMaxArrayElements + 1, 0}, {2000000000, 0}, {kMaxArrayElements, kMaxArrayElements},
+                          {2000000000, 0}, {-5, 1}, {-2000000000, 1}, {2, 2}};
+    int before = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        n->m_int = c.n;
+        sink->m_ids.clear();
+        Trigger(section, 1);
+        const int expected = c.count > 0 ? c.count : before;
+        EXPECT_EQ(count(), expected);
+        EXPECT_EQ(sink->m_ids.size(), c.count > 0 ? 1u : 0u);
+        Trigger(section, 0);
+        EXPECT_EQ(count(), expected);
+        before = expected;
+    }
+    EXPECT_EQ(Values(section->R2L_GetGraph(0, 0)), (std::vector<float>{0.5f, 1.5f}));
+    n->m_int = 2000000000;
+    section->Evaluate();
+    Trigger(section, 0);
+    EXPECT_EQ(count(), 2);
 }
 
 TEST_F(GraphComponentsTest, FloatArrayContainer)

@@ -187,3 +187,22 @@ TEST_F(PresetLinksTest, AFileThatCannotBeOpenedIsSaidAndGetsNothing)
     }
     EXPECT_FALSE(FileExists(dir.File("missing/p.txt")));
 }
+
+// A disk that takes nothing (/dev/full): the failure is said whether the text meets it at once
+// (a line longer than the stream's buffer) or only when the buffer goes out (a short text).
+TEST_F(PresetLinksTest, AWriteThatFailsIsSaid)
+{
+    auto* saver = Make<CInstPresetSave>(TypeId::PresetSave);
+    Feed(saver, 0, kStringPin)->m_stringAnswer = "/dev/full";
+    auto* section = Make<CInstPresetSection>(TypeId::PresetSection);
+    CRecorder* name = Feed(section, 1, kStringPin);
+    Wire(saver, 0, section, 0);
+    CMessageRecorder messages;
+    for (const std::string& text : {std::string("Osc"), std::string(20000, 'n')}) {
+        SCOPED_TRACE(text.size());
+        messages.Clear();
+        name->m_stringAnswer = text.c_str();
+        Send(Feed(saver, 4), 0);
+        EXPECT_EQ(messages.Texts(), (std::vector<CString>{"CZVDoc::OnSaveDocument> failed to write file"}));
+    }
+}

@@ -3,6 +3,7 @@
 // inputs, the array's index, size and graph, and the host's sets.
 #include <gtest/gtest.h>
 
+#include "components/shared/ArrayBound.h"
 #include "model/SharedRecords.h"
 #include "tests/components/stream/presets/PresetTestSupport.h"
 
@@ -178,6 +179,59 @@ TEST_F(PresetMembersTest, TheArraysNInputResizesEveryProgram)
     for (const std::vector<float>& row : a->GetPrograms())
         EXPECT_EQ(row, (std::vector<float>{0.5f, 0.5f, 0.5f}));
     EXPECT_EQ(a->GetValues().size(), 3u);
+}
+
+// Every program of the array holds its count of values: a count, or a program count, that
+// would take programs x count past the array bound is refused (nothing changes, nothing is
+// sent); a negative count is none. Without the bound 2000000000 asks each of the four rows for
+// 8 GB.
+TEST_F(PresetMembersTest, TheArraysProgramsTimesItsCountStayWithinTheArrayBound)
+{
+    CInstVstParameterArray* a = ParamArray();
+    Wire(manager, 0, a, 0);
+    Send(count, 4);
+    ASSERT_EQ(a->GetProgramCount(), 4);
+    CRecorder* n = Feed(a, 1);
+    auto* order = AddOwn<CTriggerOrder>(orderSymbol.get());
+    Wire(a, 3, order, 0);
+    Wire(a, 1, order, 1);
+    Wire(a, 4, order, 2);
+    // The programs' and the current values' lengths, all equal to count.
+    auto heldAt = [&](int parameters) {
+        EXPECT_EQ(a->GetParameterCount(), parameters);
+        EXPECT_EQ(a->GetValues().size(), size_t(parameters));
+        for (const std::vector<float>& row : a->GetPrograms())
+            EXPECT_EQ(row.size(), size_t(parameters));
+    };
+    const int most = kMaxArrayElements / 4;
+    struct Case {
+        float count;
+        int held;  // the parameter count after it, -1: refused, the count before stays
+    };
+    const Case cases[] = {{2.0f, 2}, {float(most + 1), -1}, {2000000000.0f, -1}, {float(most), most},
+                          {2000000000.0f, -1}, {-3.0f, 0}, {-2000000000.0f, 0}, {100.0f, 100}};
+    int before = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        order->inputs.clear();
+        Send(n, c.count);
+        const int expected = c.held < 0 ? before : c.held;
+        heldAt(expected);
+        EXPECT_EQ(order->inputs, c.held < 0 ? std::vector<int>{} : (std::vector<int>{0, 1, 2}));
+        before = expected;
+    }
+
+    // 9999 programs of 100 values are within the bound; 105 values more than it holds.
+    Send(count, 9999);
+    EXPECT_EQ(a->GetProgramCount(), 9999);
+    Send(n, 105);
+    heldAt(100);
+    // From one program: a count at the bound is taken, and then no second program is.
+    CInstVstParameterArray* b = ParamArray();
+    Send(Feed(b, 1), float(kMaxArrayElements));
+    EXPECT_EQ(b->GetParameterCount(), kMaxArrayElements);
+    b->L2R_SetNProgs(2, 0);
+    EXPECT_EQ(b->GetProgramCount(), 1);
 }
 
 TEST_F(PresetMembersTest, HostSetsFireBeforeAndAfterAndAreNotReportedBack)
