@@ -16,7 +16,8 @@ namespace {
 // a line of its own.
 const char kNoArchiveText[] =
     "This program holds no module: a program that plays one is a copy of the player with a module appended to it, "
-    "which is how ./scripts/run-demo makes the demo program (zv-make-demo PLAYER TARGET).";
+    "as ./scripts/run-demo makes the demo program and as the README's \"A program with a module of one's own\" "
+    "shows.";
 
 const char kTrailer[4] = {'Q', 'R', 'V', 'Z'};
 // Entry bytes are copied from their source in chunks of this many bytes.

@@ -967,8 +967,8 @@ class MessageBoxTest(DesktopTest):
         cases = [
             ("no archive", lambda d: plain,
              "Invalid signature\nThis program holds no module: a program that plays one is a copy of the player with "
-             "a module appended to it, which is how ./scripts/run-demo makes the demo program (zv-make-demo PLAYER "
-             "TARGET)."),
+             "a module appended to it, as ./scripts/run-demo makes the demo program and as the README's \"A program "
+             "with a module of one's own\" shows."),
             ("a plug-in entry alone", plug_in_only,
              'The program holds no module the player can use: the archive appended to it holds one entry, '
              '"mod.vst", and a module is an entry whose name ends in ".zve".'),

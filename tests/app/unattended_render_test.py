@@ -16,6 +16,9 @@ Usage: unattended_render_test.py DEMO_PROGRAM PLAYER
    render sample for sample. A render ended by SIGTERM exits with status 1, and its closing line
    counts the frames its complete file holds.
 3. A render without an output file says how many frames it rendered and that they went nowhere.
+4. The README's lines of Python that append a module stream to a copy of the player, run on the
+   demo's own module stream (read out of the demo program by the archive's layout), make a
+   program whose render equals the demo's sample for sample.
 
 The player runs on the display in DISPLAY, or on a virtual display of this script's own.
 """
@@ -146,7 +149,8 @@ def failure_cases(demo, player, scratch):
          "missing/out.wav\" cannot be written", 2),
         ("a program without a module", [player], {}, existing,
          "Invalid signature\nThis program holds no module: a program that plays one is a copy of the player with a "
-         "module appended to it, which is how ./scripts/run-demo makes the demo program", 2),
+         "module appended to it, as ./scripts/run-demo makes the demo program and as the README's \"A program with a "
+         "module of one's own\" shows.", 2),
         ("a program whose archive holds no entry", [nothing], {}, existing, "Nothing to do", 2),
         ("a program whose module does not load", [damaged], {}, existing, "The module could not be loaded", 2),
         ("the JACK driver chosen instead", [demo], {}, existing, "not the WAV File driver", 1),
@@ -274,6 +278,64 @@ def check_nowhere(demo, scratch):
     return []
 
 
+def archive_entries(path):
+    """The (name, bytes) entries of the archive appended to a program file, read from its end."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[-4:] == b"QRVZ", path
+    count, = struct.unpack("<i", data[-8:-4])
+    end, entries = len(data) - 8, []
+    for _ in range(count):
+        length, = struct.unpack("<i", data[end - 4:end])
+        name = data[end - 4 - length:end - 4]
+        offset, size = struct.unpack("<ii", data[end - 12 - length:end - 4 - length])
+        entries.append((name, data[offset:offset + size]))
+        end -= 12 + length
+    return entries[::-1]
+
+
+def readme_append_lines():
+    """The lines of Python the README gives for appending a module stream to the player."""
+    readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+    with open(readme) as f:
+        text = f.read()
+    section = text[text.index("## A program with a module of one's own"):]
+    lines = section.splitlines()
+    start = lines.index("      import struct, sys")
+    block = []
+    for line in lines[start:]:
+        if not line.startswith("      "):
+            break
+        block.append(line[6:])
+    return "\n".join(block) + "\n"
+
+
+def check_readme_program(demo, player, scratch):
+    folder = os.path.join(scratch, "own")
+    os.makedirs(folder)
+    modules = [data for name, data in archive_entries(demo) if name == b"mod.zve"]
+    if len(modules) != 1:
+        return [f"the demo program holds {len(modules)} module streams"]
+    module = os.path.join(folder, "mod.zve")
+    with open(module, "wb") as f:
+        f.write(modules[0])
+    script = os.path.join(folder, "append.py")
+    with open(script, "w") as f:
+        f.write(readme_append_lines())
+    program = os.path.join(folder, "myprogram")
+    done = subprocess.run([sys.executable, script, player, module, program], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True, timeout=HANG_GUARD)
+    if done.returncode != 0:
+        return [f"the README's lines of Python failed:\n{done.stdout}"]
+    os.chmod(program, 0o755)
+    frames = RATE
+    mine = reference(program, scratch, frames, "own")
+    demos = reference(demo, scratch, frames, "own-demo")
+    if mine.shape != demos.shape or not np.array_equal(mine, demos):
+        return ["the program the README's lines of Python made renders otherwise than the demo"]
+    return []
+
+
 def main():
     demo, player = sys.argv[1:3]
     display = None
@@ -294,6 +356,7 @@ def main():
             failures += check_killed(demo, scratch)
             failures += check_terminated(demo, scratch)
             failures += check_nowhere(demo, scratch)
+            failures += check_readme_program(demo, player, scratch)
     finally:
         if display:
             display.terminate()

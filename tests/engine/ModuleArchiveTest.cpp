@@ -140,7 +140,8 @@ TEST_F(ModuleArchive, ResultCodesAndMessages)
 {
     const char* const kNoArchive =
         "Invalid signature\nThis program holds no module: a program that plays one is a copy of the player with a "
-        "module appended to it, which is how ./scripts/run-demo makes the demo program (zv-make-demo PLAYER TARGET).";
+        "module appended to it, as ./scripts/run-demo makes the demo program and as the README's \"A program with a "
+        "module of one's own\" shows.";
     struct Case {
         const char* what;
         std::string bytes;  // empty: no file at all
