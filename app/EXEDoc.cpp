@@ -426,8 +426,10 @@ void CEXEDoc::UpdateMidiOutItem(int index, gui::CommandUI* ui)
 
 CString CEXEDoc::NoAudioDeviceText() const
 {
-    if ((!m_pAsioOut && !m_pDirectSoundOut) || m_audioDeviceRefused ||
-        GetAppSettings().m_outputDevice != audio::kOutputAutomatic)
+    // (An "Output Device" of no known value chooses as the automatic one does.)
+    const int outputDevice = GetAppSettings().m_outputDevice;
+    if ((!m_pAsioOut && !m_pDirectSoundOut) || m_audioDeviceRefused || outputDevice == audio::kOutputJack ||
+        outputDevice == audio::kOutputWavFile)
         return CString();
     // The automatic choice lists the WAV-file driver first only when no JACK server answers.
     CStringArray drivers;

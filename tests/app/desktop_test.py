@@ -269,9 +269,10 @@ class JackServer:
 
 class Player:
     """One run of a program with settings of its own (registry-form values under the
-    program's key, and per driver)."""
+    program's key, and per driver; extra: lines as they are, after the values of the program's
+    key)."""
 
-    def __init__(self, program, output_device, jack_server, drivers=None, values=None):
+    def __init__(self, program, output_device, jack_server, drivers=None, values=None, extra=""):
         self.folder = tempfile.mkdtemp(prefix="zv-desktop-")
         config = os.path.join(self.folder, "config", "zarvotune")
         os.makedirs(config)
@@ -283,6 +284,7 @@ class Player:
 
         text = "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n\"Output Device\"=dword:%08x\n" % output_device
         text += lines(values or {})
+        text += extra
         for driver, driver_values in (drivers or {}).items():
             text += "\n[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\%s]\n" % driver
             text += lines(driver_values)
@@ -335,14 +337,14 @@ class DesktopTest(unittest.TestCase):
         for server in self.servers:
             JackClientsLock.give()
 
-    def run_player(self, program, output_device=2, jack_server=None, drivers=None, values=None):
+    def run_player(self, program, output_device=2, jack_server=None, drivers=None, values=None, extra=""):
         """Starts the program; a player of an earlier case (a subtest that failed midway) is
         ended first, so that nothing of it stays on the screen."""
         for earlier in self.players:
             earlier.close()
         wait_until(lambda: not windows("."), "an empty screen")
         player = Player(program, output_device, jack_server or "zv-desktop-no-server-%d" % os.getpid(), drivers,
-                        values)
+                        values, extra)
         self.players.append(player)
         return player
 
@@ -926,6 +928,54 @@ class SettingsTest(DesktopTest):
         self.assertIn('Settings: The setting "Note Script"', said)
         self.assertIn('"Plugins Folder"', said)
         self.assertIn("Rendered 4410 frames", said)
+
+    # Lines that are no settings and driver values the drivers do not take, as a user may write
+    # them: each named with its file and what counts instead.
+    BAD_LINES = '"Output Device"=dword:zz\nplay it loud\n'
+    BAD_DRIVER_VALUES = {"WAV File": {"Sample Rate": 0, "Sample Format": "bogus", "Outputs": 33,
+                                      "Buffer Size": 0x7fffffff},
+                         "JACK": {"Outputs": 33}}
+    BAD_SAID = ['is no setting: "Output Device"=dword:zz', "is no setting: play it loud",
+                '"Sample Rate" under [HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV File]',
+                "is 0, but the WAV File driver takes 8000 to 384000 Hz, so it uses 44100, its default",
+                'is "bogus", but the WAV File driver takes "int16", "int24", "int32" or "float32", so it uses "int16"',
+                "is 33, but the WAV File driver takes 1 to 32 outputs, so it uses 2",
+                "is 2147483647, but the WAV File driver takes blocks of 16 to 32768 frames, so it uses 512",
+                "is 33, but the JACK driver takes 1 to 32 outputs, so it uses 2",
+                # The line of letters follows the player's own "Output Device" line, which counts.
+                'another line of the file sets "Output Device"']
+
+    def test_lines_that_are_no_settings_and_values_no_driver_takes_come_in_the_start_up_box(self):
+        player = self.run_player(DEMO, extra=self.BAD_LINES, drivers=self.BAD_DRIVER_VALUES)
+        box = self.one_box("Settings", player)
+        text = self.box_text(box, "Settings")
+        self.box_shot(box, "settings-not-taken")
+        for part in self.BAD_SAID + ["Line 3 of %s" % player.settings, "Line 4 of %s" % player.settings]:
+            self.assertIn(part, text)
+        # On the screen, not on the standard error.
+        self.assertNotIn("Sample Rate", player.text())
+        self.dismiss(box, "Settings")
+        self.main_window("zvplayer-demo")
+        self.ended_cleanly(player)
+
+    def test_an_unattended_render_names_them_and_renders_with_the_defaults(self):
+        folder = tempfile.mkdtemp(prefix="zv-desktop-render-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        output = os.path.join(folder, "out.wav")
+        drivers = {"WAV File": dict(self.BAD_DRIVER_VALUES["WAV File"], **{"Output File": output,
+                                                                         "Render Frames": 4410}),
+                   "JACK": self.BAD_DRIVER_VALUES["JACK"]}
+        player = self.run_player(DEMO, extra=self.BAD_LINES, drivers=drivers)
+        self.assertEqual(player.process.wait(LIMIT), 0, player.text())
+        self.assertEqual(windows("^Settings$"), [])
+        said = player.text()
+        for part in self.BAD_SAID:
+            self.assertIn(part, said)
+        self.assertIn("Rendered 4410 frames", said)
+        # The render took the defaults it names: 44100 Hz, 16 bits, the module's two outputs.
+        with wave.open(output) as w:
+            self.assertEqual((w.getframerate(), w.getsampwidth(), w.getnchannels(), w.getnframes()),
+                             (44100, 2, 2, 4410))
 
 
 class DeviceChoiceTest(DesktopTest):
