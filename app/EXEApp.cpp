@@ -368,8 +368,9 @@ CString CEXEApp::RenderProblem()
 
 int CEXEApp::EndRender(const CString& failure)
 {
-    const CString& path = m_renderConfig.outputPath;
     auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+    // The file the driver writes (it read its settings when it opened), else the settings'.
+    const CString path = driver ? driver->OutputPath() : m_renderConfig.outputPath;
     // Frames in the file, or rendered and let go when there is none. The render stops first
     // (the file closed, its header final), so the line counts what the file holds; the host
     // lets the stopped driver go at the shutdown.

@@ -169,6 +169,24 @@ TEST_F(DriverSettingsTest, ValuesADriverDoesNotTakeAreNamedWithTheDefaultUsed)
     }
 }
 
+// A driver of the list reads its settings when it is made, not when the list was: a file
+// changed, or made, after the list counts at the next open.
+TEST_F(DriverSettingsTest, EachDriverReadsTheSettingsAsTheyAreWhenItIsMade)
+{
+    const std::vector<audio::DriverEntry> list = audio::ListDrivers(audio::kOutputWavFile);
+    ASSERT_EQ(list[0].name, "WAV File");
+    auto outputPath = [&] {
+        std::unique_ptr<audio::Driver> driver = list[0].create();
+        return std::string(dynamic_cast<audio::WavFileDriver&>(*driver).OutputPath().c_str());
+    };
+    EXPECT_EQ(outputPath(), "");
+    for (const char* path : {"/tmp/first.wav", "/tmp/second.wav"}) {
+        Write(std::string("[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV File]\n"
+                          "\"Output File\"=\"") + path + "\"\n");
+        EXPECT_EQ(outputPath(), path);
+    }
+}
+
 TEST_F(DriverSettingsTest, OutputDeviceChoosesTheFirstDriver)
 {
     auto names = [](const std::vector<audio::DriverEntry>& list) {
