@@ -1,11 +1,13 @@
 #include "engine/AppSettings.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <variant>
 
+#include "model/module/InstModule.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 
@@ -285,6 +287,39 @@ CString ShownValue(const CAppSettings& record, const SettingMember& member)
     return "\"" + ShortenedText(record.*std::get<CString CAppSettings::*>(member), 80) + "\"";
 }
 
+// A stored real as a refusal quotes it: NaN and the infinities in words.
+CString RealWords(double value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "+infinity" : "-infinity";
+    return FormatString("%g", value);
+}
+
+bool IsDefaultZoom(const SettingMember& member)
+{
+    auto p = std::get_if<float CAppSettings::*>(&member);
+    return p && *p == &CAppSettings::m_defaultZoom;
+}
+
+// "Default Zoom" as the record holds it (*zoom), from the stored value: a zoom a view takes
+// (CInstModule::ViewZoom, 1 to 1024 pixels per grid square) as it is; one below or above those
+// at the view's bound; one that is no positive number (0, negative, NaN, infinite) keeps the
+// default. Every reader of the setting divides by it or scales pixels with it, so it is held
+// here once. Answers the words that follow the setting's place in a refusal, or nothing when
+// the value is taken as stored.
+CString HoldDefaultZoom(double value, float* zoom)
+{
+    const char* const kRange = ", but a zoom is from 1 to 1024 pixels per grid square, so the player uses ";
+    if (!(value > 0.0) || !std::isfinite(value))
+        return FormatString(" is %s%s%g, its default.", RealWords(value).c_str(), kRange, double(*zoom));
+    *zoom = CInstModule::ViewZoom(float(std::min(value, double(FLT_MAX))));
+    if (*zoom == float(value))
+        return CString();
+    return FormatString(" is %g%s%g, the %s.", value, kRange, double(*zoom), *zoom < value ? "largest" : "smallest");
+}
+
 // How the record's reader of the member wants its value written.
 const char* WantedWords(const SettingMember& member)
 {
@@ -326,17 +361,21 @@ void CAppSettings::Load()
             this->**p = short(uint16_t(registry.ReadInt(name, this->**p)));
         } else if (auto p = std::get_if<bool CAppSettings::*>(&setting.member)) {
             this->**p = registry.ReadBool(name, this->**p) != 0;
+        } else if (IsDefaultZoom(setting.member)) {
+            const double value = registry.ReadDouble(name, m_defaultZoom);
+            const CString refusal = HoldDefaultZoom(value, &m_defaultZoom);
+            if (!refusal.IsEmpty())
+                refused.push_back(place(setting.name) + refusal);
         } else if (auto p = std::get_if<float CAppSettings::*>(&setting.member)) {
             // Held as float; a value that is no finite float (NaN, infinity, beyond the float
-            // range) keeps the default: zooms and curve tensions must stay numbers.
+            // range) keeps the default: curve tensions must stay numbers.
             const double value = registry.ReadDouble(name, this->**p);
             if (std::isfinite(value) && std::fabs(value) <= FLT_MAX)
                 this->**p = float(value);
             else
                 refused.push_back(FormatString("%s is %s, but the player reads a finite number there, so it keeps %s, "
                                                "its default.",
-                                               place(setting.name).c_str(),
-                                               std::isnan(value) ? "NaN" : FormatString("%g", value).c_str(),
+                                               place(setting.name).c_str(), RealWords(value).c_str(),
                                                ShownValue(*this, setting.member).c_str()));
         } else if (auto p = std::get_if<CString CAppSettings::*>(&setting.member)) {
             this->**p = registry.ReadString(name, this->**p);

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "platform/FileSystem.h"
@@ -216,8 +218,8 @@ TEST_F(SettingsRecordTest, ValueOfWrongTypeOrSizeKeepsItsDefault)
         {"\"Default Zoom\"=hex:00,00,00,40", "a real of 4 bytes", {"is 4 bytes of binary data", "keeps 8"}},
         {"\"Default Zoom\"=hex:00,00,00,00,00,00,00,00,00", "a real of 9 bytes", {"is 9 bytes", "keeps 8"}},
         {"\"Default Zoom\"=\"2.0\"", "a real stored as a string", {"is a text", "keeps 8"}},
-        {"\"Default Zoom\"=hex:00,00,00,00,00,00,f8,7f", "NaN", {"is NaN", "a finite number", "keeps 8"}},
-        {"\"Default Zoom\"=" + HexDouble(1e300), "beyond the float range", {"is 1e+300", "keeps 8"}},
+        {"\"Link Curvature\"=hex:00,00,00,00,00,00,f8,7f", "NaN", {"is NaN", "a finite number", "keeps 0.5"}},
+        {"\"Link Curvature\"=" + HexDouble(1e300), "beyond the float range", {"is 1e+300", "keeps 0.5"}},
         {"\"Toolbox Width\"=hex:01,00,00,00", "a DWORD stored as binary", {"a DWORD (dword:)", "keeps 285"}},
         {"\"Toolbox Width\"=\"300\"", "a DWORD stored as a string", {"is a text", "keeps 285"}},
         {"\"File Compression\"=hex:00,00,00,00", "a bool stored as binary", {"keeps 1 (on)"}},
@@ -239,6 +241,7 @@ TEST_F(SettingsRecordTest, ValueOfWrongTypeOrSizeKeepsItsDefault)
         CAppSettings s;
         EXPECT_EQ(s.m_navigatorUpdates, 4);  // the file was read
         EXPECT_EQ(s.m_defaultZoom, 8.0f);
+        EXPECT_EQ(s.m_linkCurvature, 0.5f);
         EXPECT_EQ(s.m_toolboxWidth, 285);
         EXPECT_TRUE(s.m_fileCompression);
         EXPECT_EQ(s.m_pluginsFolder, defaults.m_pluginsFolder);
@@ -255,6 +258,51 @@ TEST_F(SettingsRecordTest, ValueOfWrongTypeOrSizeKeepsItsDefault)
                             file),
                   std::string::npos)
             << text;
+    }
+}
+
+// "Default Zoom" is held once, where it is read, to the zooms a view takes (1 to 1024 pixels
+// per grid square): one outside them at their bound, one that is no positive number at the
+// default 8, each named with its file and the zoom used; its readers divide by it as it is.
+TEST_F(SettingsRecordTest, DefaultZoomIsHeldToTheZoomsAViewTakes)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double stored;
+        float held;
+        const char* said;   // after the setting's place; null: no message
+    } cases[] = {
+        {4.0, 4.0f, nullptr},
+        {1.0, 1.0f, nullptr},
+        {1024.0, 1024.0f, nullptr},
+        {2.5, 2.5f, nullptr},
+        {0.0, 8.0f, " is 0, but a zoom is from 1 to 1024 pixels per grid square, so the player uses 8, its default."},
+        {-0.0, 8.0f, " is -0, but"},
+        {-3.0, 8.0f, " is -3, but"},
+        {std::nan(""), 8.0f, " is NaN, but"},
+        {inf, 8.0f, " is +infinity, but"},
+        {-inf, 8.0f, " is -infinity, but"},
+        {0.5, 1.0f, " is 0.5, but a zoom is from 1 to 1024 pixels per grid square, so the player uses 1, the smallest."},
+        {1e-30, 1.0f, " is 1e-030, but"},   // (as the program writes numbers everywhere)
+        {5000.0, 1024.0f, " is 5000, but a zoom is from 1 to 1024 pixels per grid square, so the player uses 1024, the "
+                          "largest."},
+        {1e300, 1024.0f, " is 1e+300, but"},
+    };
+    const std::string place = "The setting \"Default Zoom\" under [HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune] in " +
+                              m_dir.File("config/zarvotune/settings.reg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteSettings("\"Default Zoom\"=" + HexDouble(c.stored) + "\n");
+        CMessageRecorder messages;
+        CAppSettings s;
+        EXPECT_EQ(s.m_defaultZoom, c.held);
+        if (!c.said) {
+            EXPECT_EQ(messages.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(messages.Count(), 1);
+        const std::string text = messages.Texts()[0].c_str();
+        EXPECT_EQ(text.find(place + c.said), 0u) << "want: " << place + c.said << "\ngot:  " << text;
     }
 }
 
