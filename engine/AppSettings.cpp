@@ -334,6 +334,8 @@ const char* WantedWords(const SettingMember& member)
 
 void CAppSettings::Load()
 {
+    // The store's refusals of the file it reads now join the record's, in one box.
+    const CSettingsReading reading;
     CRegistry registry;
     registry.SetRoot(HKEY_CURRENT_USER);
     if (!registry.OpenKey(kSettingsKey, FALSE, FALSE))

@@ -92,6 +92,9 @@ std::vector<CString> g_heldRefusals;
 // What readers refused (ReportRefusedSettingOnce) since a settings file was last read with
 // other bytes. Under g_refusalsMutex, which is taken after g_mutex where both are held.
 std::set<std::string> g_readerRefusalsSaid;
+// This thread's open CSettingsReading scopes and what they gathered.
+thread_local int t_readingDepth = 0;
+thread_local std::vector<CString> t_reading;
 
 CString HomeFolder()
 {
@@ -737,7 +740,8 @@ std::vector<Key>::const_iterator LowerBoundKey(const Snapshot& snap, SettingsRoo
     });
 }
 
-// The value (root, folded key path with its trailing "\\", folded name) of the snapshot, or null.
+// The value of the snapshot under root, the folded key path (with its trailing "\") and the
+// folded name, or null.
 const Entry* FindEntry(const Snapshot& snap, SettingsRoot root, const std::string& foldedKey,
                        const std::string& foldedName)
 {
@@ -870,6 +874,10 @@ void ReportRefusedSettings(const std::vector<CString>& messages)
 {
     if (messages.empty())
         return;
+    if (t_readingDepth > 0) {
+        t_reading.insert(t_reading.end(), messages.begin(), messages.end());
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(g_refusalsMutex);
         if (g_refusalsHeld) {
@@ -881,6 +889,20 @@ void ReportRefusedSettings(const std::vector<CString>& messages)
     for (const CString& m : messages)
         text += (text.IsEmpty() ? CString() : CString("\n\n")) + m;
     ShowMessageBox(text, MB_ICONEXCLAMATION, "Settings");
+}
+
+CSettingsReading::CSettingsReading()
+{
+    ++t_readingDepth;
+}
+
+CSettingsReading::~CSettingsReading()
+{
+    if (--t_readingDepth > 0)
+        return;
+    std::vector<CString> gathered;
+    gathered.swap(t_reading);
+    ReportRefusedSettings(gathered);
 }
 
 CString SettingPlace(SettingsRoot root, const CString& keyPath, const CString& name, const CString& file)

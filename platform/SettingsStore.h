@@ -59,6 +59,16 @@ bool SettingsCreateKey(SettingsRoot root, const CString& keyPath);
 // them to the standard error) and, on a desktop, until the window system runs and the
 // settings record has been read, so that one box shows every refusal of the start.
 void ReportRefusedSettings(const std::vector<CString>& messages);
+// Gathers what is refused on its thread while it lives (the store's refusals of a file it reads
+// meanwhile, and its readers') and says it together, in one box, when the outermost one ends:
+// one reading of a reader's settings (a driver's, the record's) shows one box.
+class CSettingsReading {
+public:
+    CSettingsReading();
+    ~CSettingsReading();
+    CSettingsReading(const CSettingsReading&) = delete;
+    CSettingsReading& operator=(const CSettingsReading&) = delete;
+};
 // A reader's refusal of a value the store handed it (out of the reader's range, of another
 // type), said as ReportRefusedSettings says it, and not again until a settings file is read
 // with other bytes: a reader that reads the same file often (a driver at every open) says it once.

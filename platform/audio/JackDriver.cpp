@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/SettingsStore.h"
 #include "platform/Threads.h"
 #include "platform/audio/CallbackTimes.h"
 #include "platform/audio/DriverSettings.h"
@@ -94,6 +95,7 @@ void QuietJack()
 JackConfig ReadJackSettings()
 {
     const char* driver = "JACK";
+    const CSettingsReading reading;
     JackConfig c;
     CString file;
     const CString clientName = ReadDriverString(driver, "Client Name", c.clientName, &file);

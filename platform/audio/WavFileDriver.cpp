@@ -7,6 +7,7 @@
 #include <locale>
 #include <sstream>
 
+#include "platform/SettingsStore.h"
 #include "platform/audio/DriverSettings.h"
 
 namespace audio {
@@ -200,6 +201,7 @@ struct WavFileDriver::Handoff {
 WavFileConfig ReadWavFileSettings()
 {
     const char* const driver = kSettingsName;
+    const CSettingsReading reading;
     WavFileConfig c;
     c.inputPath = ReadDriverString(driver, "Input File", c.inputPath);
     c.outputPath = ReadDriverString(driver, "Output File", c.outputPath);

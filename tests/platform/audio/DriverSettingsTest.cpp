@@ -169,6 +169,24 @@ TEST_F(DriverSettingsTest, ValuesADriverDoesNotTakeAreNamedWithTheDefaultUsed)
     }
 }
 
+// What one reading of a driver's settings refuses comes in one box: the lines of the file that
+// are no settings with the values the driver does not take.
+TEST_F(DriverSettingsTest, OneReadingOfADriversSettingsSaysWhatItRefusesInOneBox)
+{
+    Write("[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV File]\n"
+          "\"Sample Rate\"=dword:00000000\n"
+          "\"Direct Process\"=dword:zz\n"
+          "\"Outputs\"=dword:00000021\n");
+    CMessageRecorder messages;
+    const audio::WavFileConfig wav = audio::ReadWavFileSettings();
+    EXPECT_EQ(wav.sampleRate, 44100);
+    EXPECT_EQ(wav.outputs, 2);
+    ASSERT_EQ(messages.Count(), 1);
+    const std::string text = messages.Texts()[0].c_str();
+    for (const char* part : {"\"Direct Process\"=dword:zz", "\"Sample Rate\"", "\"Outputs\""})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " not in: " << text;
+}
+
 // A driver of the list reads its settings when it is made, not when the list was: a file
 // changed, or made, after the list counts at the next open.
 TEST_F(DriverSettingsTest, EachDriverReadsTheSettingsAsTheyAreWhenItIsMade)
