@@ -30,6 +30,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Threads.h"
 #include "platform/audio/CallbackTimes.h"
+#include "platform/audio/JackDriver.h"
 #include "platform/audio/WavFileDriver.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
@@ -224,6 +225,9 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     // and the settings record is read too, so that every refusal of the start shows in one box.
     HoldRefusedSettings();
     m_renderConfig = audio::ReadWavFileSettings();
+    // Read here only for what it refuses, which joins the start-up's: the driver list reads it
+    // again when it is made, after the release.
+    audio::ReadJackSettings();
     SetUnattended(m_renderConfig.renderFrames > 0);
     if (IsUnattended())
         ReleaseRefusedSettings();
@@ -364,8 +368,9 @@ CString CEXEApp::RenderProblem()
 
 int CEXEApp::EndRender(const CString& failure)
 {
-    const CString& path = m_renderConfig.outputPath;
     auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+    // The file the driver writes (it read its settings when it opened), else the settings'.
+    const CString path = driver ? driver->OutputPath() : m_renderConfig.outputPath;
     // Frames in the file, or rendered and let go when there is none. The render stops first
     // (the file closed, its header final), so the line counts what the file holds; the host
     // lets the stopped driver go at the shutdown.

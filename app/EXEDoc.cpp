@@ -15,6 +15,7 @@
 #include "platform/Exceptions.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
 #include "platform/audio/WavFileDriver.h"
 #include "platform/window/Window.h"
 #include "runtime/InstDirectSoundOut.h"
@@ -362,11 +363,37 @@ bool CEXEDoc::OnCmdMsg(UINT id, gui::CommandUI* ui)
 bool CEXEDoc::SelectAudioItem(bool asio, int index)
 {
     CInstDeviceList* list = asio ? (m_pAsioIn ? m_pAsioIn : m_pAsioOut) : m_pDirectSoundOut;
+    if (asio && list && !list->IsSelected(index)) {
+        const CString refusal = WavFileChoiceRefusal(index);
+        if (!refusal.IsEmpty()) {
+            // As a device that cannot be opened: said, and what plays plays on, ticked.
+            ShowMessageBox(refusal, MB_OK | MB_ICONERROR, "WAV File");
+            return true;
+        }
+    }
     if (list)
         list->ToggleRow(index);
     if (asio && g_audioDevice == AUDIO_ASIO)
         LinkAsioPins();
     return list != nullptr;
+}
+
+CString CEXEDoc::WavFileChoiceRefusal(int index) const
+{
+    CStringArray drivers;
+    AsioListDrivers(drivers);
+    if (index < 0 || index >= drivers.GetSize() || drivers[index] != "WAV File" || IsUnattended())
+        return CString();
+    // The driver as choosing it would make it, with the settings it reads now.
+    const std::unique_ptr<audio::Driver> driver = AsioMakeDriver(index);
+    const auto* wav = dynamic_cast<const audio::WavFileDriver*>(driver.get());
+    if (!wav || !wav->OutputPath().IsEmpty())
+        return CString();
+    return FormatString("The WAV File driver keeps nothing without an output file, so it was not chosen, and the "
+                        "device that plays goes on.\n\nSet \"Output File\" under [HKEY_CURRENT_USER\\Software\\"
+                        "Pelliqor\\Zarvotune\\Drivers\\WAV File] in %s to the WAV file it is to write, then choose "
+                        "it again.",
+                        SettingsUserFile().c_str());
 }
 
 void CEXEDoc::LinkAsioPins()
@@ -426,8 +453,10 @@ void CEXEDoc::UpdateMidiOutItem(int index, gui::CommandUI* ui)
 
 CString CEXEDoc::NoAudioDeviceText() const
 {
-    if ((!m_pAsioOut && !m_pDirectSoundOut) || m_audioDeviceRefused ||
-        GetAppSettings().m_outputDevice != audio::kOutputAutomatic)
+    // (An "Output Device" of no known value chooses as the automatic one does.)
+    const int outputDevice = GetAppSettings().m_outputDevice;
+    if ((!m_pAsioOut && !m_pDirectSoundOut) || m_audioDeviceRefused || outputDevice == audio::kOutputJack ||
+        outputDevice == audio::kOutputWavFile)
         return CString();
     // The automatic choice lists the WAV-file driver first only when no JACK server answers.
     CStringArray drivers;

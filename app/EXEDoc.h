@@ -106,7 +106,13 @@ private:
     CInstDeviceList* MakeDevice(int typeId, int x, int y, bool select = true);
     // The root module's scroll origin on the top module's panel at the given zoom.
     void PlaceOnPanel(float zoom);
+    // Toggles row `index` of the ASIO components (asio) or of the Direct Sound Out. The WAV
+    // File driver chosen in the Audio menu while it has no output file is refused as a device
+    // that cannot be opened (a box says why and names the setting; what plays goes on).
     bool SelectAudioItem(bool asio, int index);
+    // Why driver row `index` may not be chosen in the Audio menu: the WAV File driver without
+    // an output file on a desktop, where it would play nothing. Empty for any other choice.
+    CString WavFileChoiceRefusal(int index) const;
     // Links the top module's Mono pins that have no link yet to the ASIO components' channels
     // (inputs from the ASIO In's first, the m-th Mono output to the ASIO Out's m-th) and
     // compiles when it linked any: a driver that could not be opened at the start-up gave

@@ -1,11 +1,13 @@
 #include "engine/AppSettings.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <variant>
 
+#include "model/module/InstModule.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 
@@ -255,15 +257,104 @@ bool CAppSettings::LoadWindowPosition(CWindowPlacement* destination)
     return registry.ReadBinary("Window Position", destination, sizeof(CWindowPlacement));
 }
 
+namespace {
+
+// What a stored value of the settings key is, as a refusal names it; *file the file that holds it.
+CString StoredValueWords(const CString& name, CString* file)
+{
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    SettingsQueryValue(HKEY_CURRENT_USER, kSettingsKey, name, &type, &data, file);
+    switch (type) {
+    case REG_SZ: return "a text";
+    case REG_EXPAND_SZ: return "a text with references (expand:)";
+    case REG_DWORD: return "a DWORD";
+    default: return FormatString("%zu bytes of binary data (hex:)", data.size());
+    }
+}
+
+// A record member's value as a refusal quotes it.
+CString ShownValue(const CAppSettings& record, const SettingMember& member)
+{
+    if (auto p = std::get_if<int CAppSettings::*>(&member))
+        return FormatString("%d", record.**p);
+    if (auto p = std::get_if<short CAppSettings::*>(&member))
+        return FormatString("%d", record.**p);
+    if (auto p = std::get_if<bool CAppSettings::*>(&member))
+        return record.**p ? "1 (on)" : "0 (off)";
+    if (auto p = std::get_if<float CAppSettings::*>(&member))
+        return FormatString("%g", double(record.**p));
+    return "\"" + ShortenedText(record.*std::get<CString CAppSettings::*>(member), 80) + "\"";
+}
+
+// A stored real as a refusal quotes it: NaN and the infinities in words.
+CString RealWords(double value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "+infinity" : "-infinity";
+    return FormatString("%g", value);
+}
+
+bool IsDefaultZoom(const SettingMember& member)
+{
+    auto p = std::get_if<float CAppSettings::*>(&member);
+    return p && *p == &CAppSettings::m_defaultZoom;
+}
+
+// "Default Zoom" as the record holds it (*zoom), from the stored value: a zoom a view takes
+// (CInstModule::ViewZoom, 1 to 1024 pixels per grid square) as it is; one below or above those
+// at the view's bound; one that is no positive number (0, negative, NaN, infinite) keeps the
+// default. Every reader of the setting divides by it or scales pixels with it, so it is held
+// here once. Answers the words that follow the setting's place in a refusal, or nothing when
+// the value is taken as stored.
+CString HoldDefaultZoom(double value, float* zoom)
+{
+    const char* const kRange = ", but a zoom is from 1 to 1024 pixels per grid square, so the player uses ";
+    if (!(value > 0.0) || !std::isfinite(value))
+        return FormatString(" is %s%s%g, its default.", RealWords(value).c_str(), kRange, double(*zoom));
+    *zoom = CInstModule::ViewZoom(float(std::min(value, double(FLT_MAX))));
+    if (*zoom == float(value))
+        return CString();
+    return FormatString(" is %g%s%g, the %s.", value, kRange, double(*zoom), *zoom < value ? "largest" : "smallest");
+}
+
+// How the record's reader of the member wants its value written.
+const char* WantedWords(const SettingMember& member)
+{
+    if (std::holds_alternative<float CAppSettings::*>(member))
+        return "a real (hex: and the 8 bytes of a double)";
+    if (std::holds_alternative<CString CAppSettings::*>(member))
+        return "a text (\"...\")";
+    return "a DWORD (dword:)";
+}
+
+}  // namespace
+
 void CAppSettings::Load()
 {
+    // The store's refusals of the file it reads now join the record's, in one box.
+    const CSettingsReading reading;
     CRegistry registry;
     registry.SetRoot(HKEY_CURRENT_USER);
     if (!registry.OpenKey(kSettingsKey, FALSE, FALSE))
         return;
-    m_windowPlacementValid = LoadWindowPosition(&m_windowPlacement);
-    // Texts the record cannot hold, said together once the record is read.
+    // What the record does not take, said together once the record is read: each message names
+    // the value, its file and what the record keeps instead.
     std::vector<CString> refused;
+    auto place = [&registry](const char* name) {
+        return SettingPlace(HKEY_CURRENT_USER, kSettingsKey, name, registry.GetValueFile(name));
+    };
+    m_windowPlacementValid = LoadWindowPosition(&m_windowPlacement);
+    if (!m_windowPlacementValid && registry.GetValueType("Window Position") != 0) {
+        CString file;
+        const CString stored = StoredValueWords("Window Position", &file);
+        refused.push_back(FormatString("%s is %s, but the player reads 44 bytes of binary data (hex:) there, so it "
+                                       "keeps none.",
+                                       SettingPlace(HKEY_CURRENT_USER, kSettingsKey, "Window Position", file).c_str(),
+                                       stored.c_str()));
+    }
     for (const StoredSetting& setting : kStoredSettings) {
         const CString name(setting.name);
         if (auto p = std::get_if<int CAppSettings::*>(&setting.member)) {
@@ -272,25 +363,51 @@ void CAppSettings::Load()
             this->**p = short(uint16_t(registry.ReadInt(name, this->**p)));
         } else if (auto p = std::get_if<bool CAppSettings::*>(&setting.member)) {
             this->**p = registry.ReadBool(name, this->**p) != 0;
+        } else if (IsDefaultZoom(setting.member)) {
+            const double value = registry.ReadDouble(name, m_defaultZoom);
+            const CString refusal = HoldDefaultZoom(value, &m_defaultZoom);
+            if (!refusal.IsEmpty())
+                refused.push_back(place(setting.name) + refusal);
         } else if (auto p = std::get_if<float CAppSettings::*>(&setting.member)) {
             // Held as float; a value that is no finite float (NaN, infinity, beyond the float
-            // range) keeps the default: zooms and curve tensions must stay numbers.
-            double value = registry.ReadDouble(name, this->**p);
+            // range) keeps the default: curve tensions must stay numbers.
+            const double value = registry.ReadDouble(name, this->**p);
             if (std::isfinite(value) && std::fabs(value) <= FLT_MAX)
                 this->**p = float(value);
+            else
+                refused.push_back(FormatString("%s is %s, but the player reads a finite number there, so it keeps %s, "
+                                               "its default.",
+                                               place(setting.name).c_str(), RealWords(value).c_str(),
+                                               ShownValue(*this, setting.member).c_str()));
         } else if (auto p = std::get_if<CString CAppSettings::*>(&setting.member)) {
             this->**p = registry.ReadString(name, this->**p);
             // A text the record cannot hold is not cut short (a cut path names another
             // folder): it keeps the default, and the user learns why.
             if (registry.m_lastError == kErrorMoreData &&
-                (registry.GetValueType(name) == REG_SZ || registry.GetValueType(name) == REG_EXPAND_SZ))
-                refused.push_back(FormatString("The setting \"%s\" under [HKEY_CURRENT_USER\\%s] in %s is longer "
-                                               "than %d characters, the most the settings record holds: it keeps its "
-                                               "default \"%s\".",
-                                               setting.name, kSettingsKey, registry.GetValueFile(name).c_str(),
-                                               int(kStringBufferBytes) - 1, (this->**p).c_str()));
+                (registry.GetValueType(name) == REG_SZ || registry.GetValueType(name) == REG_EXPAND_SZ)) {
+                refused.push_back(FormatString("%s is longer than %d characters, the most the settings record holds: "
+                                               "it keeps its default %s.",
+                                               place(setting.name).c_str(), int(kStringBufferBytes) - 1,
+                                               ShownValue(*this, setting.member).c_str()));
+                continue;
+            }
+        }
+        // A value of another type or size than the reader's is not taken, and said.
+        if (registry.m_lastError == kErrorInvalidData || registry.m_lastError == kErrorMoreData) {
+            CString file;
+            const CString stored = StoredValueWords(name, &file);
+            refused.push_back(FormatString("%s is %s, but the player reads %s there, so it keeps %s, its default.",
+                                           SettingPlace(HKEY_CURRENT_USER, kSettingsKey, name, file).c_str(),
+                                           stored.c_str(), WantedWords(setting.member),
+                                           ShownValue(*this, setting.member).c_str()));
         }
     }
+    // Which of our audio drivers comes first: three choices, and any other value chooses as 0
+    // does (audio::ListDrivers). The record keeps the value as stored.
+    if (m_outputDevice < 0 || m_outputDevice > 2)
+        refused.push_back(FormatString("%s is %d, but it is 0 (JACK when a JACK server runs, else WAV File), 1 (JACK) "
+                                       "or 2 (WAV File), so the player chooses as for 0, its default.",
+                                       place("Output Device").c_str(), m_outputDevice));
     ReportRefusedSettings(refused);
 }
 

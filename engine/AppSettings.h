@@ -90,8 +90,11 @@ public:
     CAppSettings();
 
     // Reads every stored value over the current ones; a missing settings key leaves them all,
-    // a missing or unreadable value leaves that one. A text longer than 254 characters leaves
-    // it too, with a message naming the value and the limit.
+    // a missing value leaves that one. A value the record does not take (of another type or
+    // size, a text longer than 254 characters, a real that is no finite number, an "Output
+    // Device" of no known choice) leaves it too, and a "Default Zoom" outside the zooms a view
+    // takes is held at their bound; each is named in one message with its file and what the
+    // record keeps.
     void Load();
     // "Window Position" into destination; whether it was read.
     bool LoadWindowPosition(CWindowPlacement* destination);
@@ -114,7 +117,9 @@ public:
     bool m_enableAutoLink = true;               // "Enable Auto Link"
     bool m_autoComplete = true;                 // "Auto Complete"
     int m_completeDelay = 350;                  // "Complete Delay"
-    // "Default Zoom": pixels per grid square of new modules and windows.
+    // "Default Zoom": pixels per grid square of new modules and windows, and of the components
+    // that convert between grid squares and pixels. Held by Load to the zooms a view takes (1
+    // to 1024): its readers divide by it and scale pictures with it as it is.
     float m_defaultZoom = 8.0f;
     int m_autoLinkProximity = 8;                // "Auto Link Proximity"
     // "Plugins Folder": where plug-in components load their libraries from and where plug-in

@@ -55,6 +55,13 @@ int CAsioDriverList::OpenDriver(int index, audio::Driver** driver)
     return 0;
 }
 
+std::unique_ptr<audio::Driver> CAsioDriverList::MakeDriver(int index) const
+{
+    if (index < 0 || index >= Count() || !m_records[size_t(index)].entry.create)
+        return nullptr;
+    return m_records[size_t(index)].entry.create();
+}
+
 void CAsioDriverList::ReleaseDriver(int index)
 {
     if (index >= 0 && index < Count())

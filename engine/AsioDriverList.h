@@ -4,7 +4,8 @@
 //
 // The list is made on first use from the "Output Device" setting (which of our drivers comes
 // first, see audio::ListDrivers) and lives until the end of the process, unless the host is
-// told to replace it (tests, headless runs) or to tear down (AsioDriverCommand 5).
+// told to replace it (tests, headless runs) or to tear down (AsioDriverCommand 5). Each
+// driver reads its own settings whenever it is opened.
 //
 // GUI thread only.
 #pragma once
@@ -37,6 +38,10 @@ public:
     // record: kAsioDriverNoPlace without `driver`, kAsioDriverNotFound, kAsioDriverAlreadyOpen,
     // audio::kNotPresent when the object cannot be made, else 0.
     int OpenDriver(int index, audio::Driver** driver);
+    // A driver object of record `index` as OpenDriver would make it (not initialised), kept by
+    // the caller alone: what the driver would do can be looked at before it is chosen. Null
+    // for an unknown index.
+    std::unique_ptr<audio::Driver> MakeDriver(int index) const;
     // Deletes the open driver object of record `index` (the driver must be stopped and its
     // buffers disposed); nothing for a closed or unknown record.
     void ReleaseDriver(int index);

@@ -440,6 +440,11 @@ void AsioInstallDrivers(std::vector<audio::DriverEntry> drivers)
     g_driverList = new CAsioDriverList(std::move(drivers));
 }
 
+std::unique_ptr<audio::Driver> AsioMakeDriver(int index)
+{
+    return DriverList().MakeDriver(index);
+}
+
 // ----- engine start and stop -----
 
 bool AsioStartEngine(int driverIndex, int inputCount, int outputCount, void* window)

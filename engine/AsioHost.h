@@ -29,6 +29,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include <cstdint>
 #include <vector>
@@ -56,6 +57,10 @@ void AsioListDrivers(CStringArray& names);
 // Replaces the driver list (the host is shut down first): tests and headless runs choose
 // their drivers with this. The previous list's drivers are closed.
 void AsioInstallDrivers(std::vector<audio::DriverEntry> drivers);
+// A driver object of driver `index` as opening it would make it (with the settings it reads
+// now), not initialised and the caller's own, or null for an unknown index: the Audio menu
+// looks at what a driver would do before it chooses it.
+std::unique_ptr<audio::Driver> AsioMakeDriver(int index);
 
 // ----- engine start and stop -----
 

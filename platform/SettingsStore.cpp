@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -49,6 +50,19 @@ struct Key {
     std::string folded;   // the normalised path, ASCII lower case, with a trailing "\"
 };
 
+// Something of a file that was not taken, as a message says it. A value line that is no
+// setting names its key and value: what counts instead (another line, the other file, the
+// default) is added once both files are read.
+struct Refusal {
+    CString text;
+    bool namesValue = false;
+    SettingsRoot root = 0;
+    std::string foldedKey;     // as Key::folded
+    std::string foldedName;    // as the entries keep names
+    CString name;              // as written
+    CString keyName;           // ROOT\path as written
+};
+
 // One settings file as read, with what tells whether the file has changed since. Values live
 // in one text block and a sorted index: memory stays close to the file's size, and a look-up
 // costs a binary search however large the file is. Immutable once published, except for the
@@ -65,7 +79,7 @@ struct Snapshot {
     std::vector<Key> keys;          // sorted by root and folded path
     std::vector<Entry> entries;     // sorted by key and name; one per name
     std::string text;
-    std::vector<CString> refused;   // messages about values not taken
+    std::vector<Refusal> refused;   // what of the file was not taken, in the file's order
 };
 
 std::mutex g_mutex;
@@ -75,6 +89,12 @@ std::map<std::string, std::shared_ptr<Snapshot>> g_snapshots;
 std::mutex g_refusalsMutex;
 bool g_refusalsHeld = false;
 std::vector<CString> g_heldRefusals;
+// What readers refused (ReportRefusedSettingOnce) since a settings file was last read with
+// other bytes. Under g_refusalsMutex, which is taken after g_mutex where both are held.
+std::set<std::string> g_readerRefusalsSaid;
+// This thread's open CSettingsReading scopes and what they gathered.
+thread_local int t_readingDepth = 0;
+thread_local std::vector<CString> t_reading;
 
 CString HomeFolder()
 {
@@ -238,37 +258,48 @@ void AppendAnsi(const std::string& utf8, std::string* out)
     out->append(ansi.c_str(), size_t(ansi.GetLength()));
 }
 
+// Why a value line is no setting, in words a message quotes after the line.
+const char* const kNameNotClosed = "its name has no closing quote, or is longer than 16383 characters";
+const char* const kNoEquals = "no \"=\" follows its name";
+const char* const kUnknownForm = "its value is none of \"TEXT\", dword:, hex: and expand:\"TEXT\"";
+const char* const kTextNotClosed = "its text has no closing quote";
+const char* const kBadDword = "a DWORD is written dword: and 1 to 8 hexadecimal digits";
+const char* const kBadHex = "binary data is written hex: and two-digit hexadecimal bytes separated by commas";
+
 // Parses one "name"=data line (of length characters, of which line may hold only the first
-// kMaxLineKept); false for lines that are not values.
-bool ParseValue(std::string_view line, size_t length, ParsedValue* value)
+// kMaxLineKept). Answers null for a value (value->name set), else why the line is none; a line
+// whose name was read keeps it in value->name, an empty name otherwise.
+const char* ParseValue(std::string_view line, size_t length, ParsedValue* value)
 {
     value->name.clear();
     value->data.clear();
     value->tooLong = false;
     size_t i = 0;
-    if (!ReadQuoted(line, i, &value->name, kMaxNameChars))
-        return false;
+    if (!ReadQuoted(line, i, &value->name, kMaxNameChars)) {
+        value->name.clear();
+        return kNameNotClosed;
+    }
     while (i < line.size() && line[i] == ' ') ++i;
     if (i >= line.size() || line[i] != '=')
-        return false;
+        return kNoEquals;
     ++i;
     while (i < line.size() && line[i] == ' ') ++i;
     const std::string_view rest = line.substr(i);
     value->valueChars = length - i;
     if (value->valueChars > kMaxValueChars) {
         value->tooLong = true;
-        return true;
+        return nullptr;
     }
     thread_local std::string quoted;
-    auto readString = [&](size_t start, DWORD type) {
+    auto readString = [&](size_t start, DWORD type) -> const char* {
         quoted.clear();
         size_t k = start;
         if (!ReadQuoted(rest, k, &quoted))
-            return false;
+            return kTextNotClosed;
         value->type = type;
         AppendAnsi(quoted, &value->data);
         value->data += '\0';
-        return true;
+        return nullptr;
     };
     if (!rest.empty() && rest[0] == '"')
         return readString(0, REG_SZ);
@@ -279,22 +310,22 @@ bool ParseValue(std::string_view line, size_t length, ParsedValue* value)
         while (!hex.empty() && (hex.back() == '\r' || hex.back() == ' '))
             hex.remove_suffix(1);
         if (hex.empty() || hex.size() > 8)
-            return false;
+            return kBadDword;
         DWORD d = 0;
         for (char c : hex) {
             if (!std::isxdigit((unsigned char)c))
-                return false;
+                return kBadDword;
             d = d * 16 + DWORD(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
         }
         value->type = REG_DWORD;
         value->data.assign(reinterpret_cast<const char*>(&d), 4);
-        return true;
+        return nullptr;
     }
     if (rest.substr(0, 4) == "hex:") {
         value->type = REG_BINARY;
-        return ParseHexBytes(rest.substr(4), &value->data);
+        return ParseHexBytes(rest.substr(4), &value->data) ? nullptr : kBadHex;
     }
-    return false;
+    return kUnknownForm;
 }
 
 std::string_view TrimRight(std::string_view s)
@@ -390,8 +421,40 @@ private:
     size_t m_bytesRead = 0;
 };
 
+// The most lines of one file a reading names as no settings; the rest are counted in one
+// sentence, so that a file of another kind makes a box a person can read.
+const int kMostLinesNamed = 20;
+
+// A line of the file as a message quotes it: its first 80 bytes or so, whole characters.
+CString QuotedLine(std::string_view line)
+{
+    const size_t kShown = 80;
+    size_t cut = std::min(line.size(), kShown);
+    while (cut < line.size() && cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+        --cut;
+    CString shown = Utf8ToAnsi(std::string(line.substr(0, cut)));
+    return cut < line.size() ? shown + "..." : shown;
+}
+
+// Whether the line is the first line of a registry export ("Windows Registry Editor Version
+// 5.00", "REGEDIT4"), which says what the file is and sets nothing.
+bool IsExportHeader(std::string_view line)
+{
+    auto startsNoCase = [line](std::string_view head) {
+        if (line.size() < head.size())
+            return false;
+        for (size_t i = 0; i < head.size(); ++i)
+            if (FoldCase(line[i]) != FoldCase(head[i]))
+                return false;
+        return true;
+    };
+    return startsNoCase("Windows Registry Editor Version") || startsNoCase("REGEDIT4");
+}
+
 // Builds a snapshot from the file's lines. Linear in the file's size: each line is looked at
-// once, and a long hex value wrapped over lines is joined once (as far as it is kept).
+// once, and a long hex value wrapped over lines is joined once (as far as it is kept). A line
+// that is neither a key, a value, a comment nor the export's first line is no setting: it is
+// named in a refusal (at most kMostLinesNamed of them, the rest counted) and skipped.
 void Parse(LineReader& lines, const CString& path, Snapshot* snap)
 {
     std::map<std::pair<SettingsRoot, std::string>, size_t> keyIndex;
@@ -402,8 +465,39 @@ void Parse(LineReader& lines, const CString& path, Snapshot* snap)
     std::string joined;
     ParsedValue v;
     long current = -1;
+    // Whether the lines up to the next key follow a key line that was refused (and said so).
+    bool underRefusedKey = false;
+    long lineNumber = 0;   // of the line read last
+    int linesNamed = 0, linesNotNamed = 0;
+    auto refuseLine = [&](long number, const char* what, std::string_view text, const char* why,
+                          const char* consequence) -> Refusal* {
+        if (linesNamed == kMostLinesNamed) {
+            ++linesNotNamed;
+            return nullptr;
+        }
+        ++linesNamed;
+        Refusal r;
+        r.text = FormatString("Line %ld of %s %s: %s (%s). %s", number, path.c_str(), what, QuotedLine(text).c_str(),
+                              why, consequence);
+        snap->refused.push_back(r);
+        return &snap->refused.back();
+    };
     // (A file that grows while it is read stops at the size limit.)
     while (lines.BytesRead() <= size_t(kMaxFileBytes) && lines.Next(&line, &length)) {
+        const long number = ++lineNumber;
+        if (number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") {
+            // A UTF-8 byte order mark, as some editors write one.
+            line.remove_prefix(3);
+            length -= 3;
+        } else if (number == 1 && (line.substr(0, 2) == "\xFF\xFE" || line.substr(0, 2) == "\xFE\xFF")) {
+            Refusal r;
+            r.text = FormatString("The settings file %s is UTF-16 text, as Windows exports the registry: the player "
+                                  "reads settings files in UTF-8 (or ASCII), so every setting it holds keeps its "
+                                  "default.",
+                                  path.c_str());
+            snap->refused.push_back(r);
+            return;
+        }
         // A long hex value goes on over lines that end in "\", as registry exports wrap it.
         const std::string_view lead = TrimLeft(line);
         length -= line.size() - lead.size();
@@ -414,6 +508,7 @@ void Parse(LineReader& lines, const CString& path, Snapshot* snap)
             size_t nextLength = 0;
             bool more = true;
             while (more && lines.Next(&next, &nextLength)) {
+                ++lineNumber;
                 const std::string_view part = TrimLeft(next);
                 nextLength -= next.size() - part.size();
                 more = !part.empty() && part.back() == '\\' && nextLength == part.size();
@@ -425,18 +520,28 @@ void Parse(LineReader& lines, const CString& path, Snapshot* snap)
         } else {
             line = lead;
         }
-        if (line.empty() || line[0] == ';' || line[0] == '#')
+        if (line.empty() || line[0] == ';' || line[0] == '#' || (number == 1 && IsExportHeader(line)))
             continue;
         if (line[0] == '[') {
             current = -1;
-            if (line.back() != ']')
+            underRefusedKey = true;
+            const char* const kLinesLost = "It is skipped, with the settings under it up to the next key line.";
+            if (line.back() != ']') {
+                refuseLine(number, "is no key", line, "a key line ends in \"]\"", kLinesLost);
                 continue;
+            }
             CString full = Utf8ToAnsi(std::string(line.substr(1, line.size() - 2)));
             int slash = full.Find('\\');
             CString rootName = slash < 0 ? full : full.Left(slash);
             SettingsRoot root;
-            if (!ParseRoot(rootName, &root))
+            if (!ParseRoot(rootName, &root)) {
+                refuseLine(number, "is no key", line,
+                           "a key begins with HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT, HKEY_USERS or "
+                           "HKEY_CURRENT_CONFIG",
+                           kLinesLost);
                 continue;
+            }
+            underRefusedKey = false;
             const CString keyPath = slash < 0 ? CString() : full.Mid(slash + 1);
             auto made = keyIndex.emplace(std::make_pair(root, FoldedKey(keyPath)), keyIndex.size());
             if (made.second)
@@ -444,15 +549,41 @@ void Parse(LineReader& lines, const CString& path, Snapshot* snap)
             current = long(made.first->second);
             continue;
         }
-        if (current < 0 || !ParseValue(line, length, &v))
+        if (line[0] != '"') {
+            refuseLine(number, "is no setting", line, "a setting is written \"NAME\"=VALUE under a [KEY] line",
+                       "It is skipped.");
             continue;
+        }
+        if (current < 0) {
+            if (!underRefusedKey)
+                refuseLine(number, "belongs to no key", line, "it comes before the first [KEY] line",
+                           "It is skipped.");
+            continue;
+        }
+        if (const char* why = ParseValue(line, length, &v)) {
+            Refusal* r = refuseLine(number, "is no setting", line, why, "It is skipped");
+            if (r && !v.name.empty()) {
+                const auto& key = keyNames[size_t(current)];
+                r->namesValue = true;
+                r->root = key.first;
+                r->foldedKey = FoldedKey(key.second);
+                r->name = Utf8ToAnsi(v.name);
+                r->foldedName = Folded(r->name.c_str(), size_t(r->name.GetLength()));
+                r->keyName = CString(RootName(key.first)) + "\\" + key.second;
+            } else if (r) {
+                r->text += ".";
+            }
+            continue;
+        }
         if (v.tooLong) {
             const auto& key = keyNames[size_t(current)];
-            snap->refused.push_back(FormatString(
+            Refusal r;
+            r.text = FormatString(
                 "The setting \"%s\" under [%s\\%s] in %s is %zu characters long: the player reads settings of "
                 "up to %zu characters (its longest are file paths and note scripts), so this one keeps its default.",
                 Utf8ToAnsi(v.name).Left(200).c_str(), RootName(key.first), key.second.c_str(), path.c_str(),
-                v.valueChars, kMaxValueChars));
+                v.valueChars, kMaxValueChars);
+            snap->refused.push_back(r);
             continue;
         }
         Entry e;
@@ -466,6 +597,12 @@ void Parse(LineReader& lines, const CString& path, Snapshot* snap)
         snap->text += v.data;
         e.type = uint8_t(v.type);
         entries.push_back(e);
+    }
+    if (linesNotNamed > 0) {
+        Refusal r;
+        r.text = FormatString("And %d more line%s of %s %s no setting either, and skipped.", linesNotNamed,
+                              linesNotNamed == 1 ? "" : "s", path.c_str(), linesNotNamed == 1 ? "is" : "are");
+        snap->refused.push_back(r);
     }
 
     // The keys in index order; entries renumbered to match.
@@ -529,9 +666,11 @@ std::shared_ptr<Snapshot> ReadSnapshot(const CString& path)
     snap->changed = st.st_ctim;
     if (st.st_size > kMaxFileBytes) {
         close(fd);
-        snap->refused.push_back(FormatString("The settings file %s is %lld bytes long: files over %lld bytes are "
-                                             "not read, so every setting it holds keeps its default.",
-                                             path.c_str(), (long long)st.st_size, kMaxFileBytes));
+        Refusal r;
+        r.text = FormatString("The settings file %s is %lld bytes long: files over %lld bytes are not read, so every "
+                              "setting it holds keeps its default.",
+                              path.c_str(), (long long)st.st_size, kMaxFileBytes);
+        snap->refused.push_back(r);
         return snap;
     }
     LineReader lines(fd);
@@ -559,9 +698,11 @@ bool Racy(const Snapshot& snap)
 }
 
 // The snapshot of the file as it is now (read again only when the file has changed, or may
-// have); messages about values the new snapshot refuses are added to *messages.
-std::shared_ptr<const Snapshot> CurrentSnapshot(const CString& path, std::vector<CString>* messages)
+// have); *fresh tells whether it was read now, with other bytes than before (its refusals are
+// then to be said).
+std::shared_ptr<const Snapshot> CurrentSnapshot(const CString& path, bool* fresh)
 {
+    *fresh = false;
     std::lock_guard<std::mutex> lock(g_mutex);
     std::shared_ptr<Snapshot>& slot = g_snapshots[path.c_str()];
     struct stat st {};
@@ -571,39 +712,24 @@ std::shared_ptr<const Snapshot> CurrentSnapshot(const CString& path, std::vector
                      Nanoseconds(slot->modified) == Nanoseconds(st.st_mtim) &&
                      Nanoseconds(slot->changed) == Nanoseconds(st.st_ctim) && !Racy(*slot))))
         return slot;
-    std::shared_ptr<Snapshot> fresh = ReadSnapshot(path);
-    if (slot && slot->exists == fresh->exists && slot->size == fresh->size && slot->hash == fresh->hash) {
+    std::shared_ptr<Snapshot> read = ReadSnapshot(path);
+    if (slot && slot->exists == read->exists && slot->size == read->size && slot->hash == read->hash) {
         // The same bytes: the snapshot stands (and its messages were shown), with the new state.
-        slot->device = fresh->device;
-        slot->inode = fresh->inode;
-        slot->modified = fresh->modified;
-        slot->changed = fresh->changed;
-        slot->readAt = fresh->readAt;
+        slot->device = read->device;
+        slot->inode = read->inode;
+        slot->modified = read->modified;
+        slot->changed = read->changed;
+        slot->readAt = read->readAt;
         return slot;
     }
-    messages->insert(messages->end(), fresh->refused.begin(), fresh->refused.end());
-    slot = fresh;
-    return slot;
-}
-
-const char* const kMachineFile = "/etc/zarvotune/settings.reg";
-
-// The user's file, then the machine's: the first that has a value wins. Snapshots of files no
-// longer named (another XDG_CONFIG_HOME) are let go.
-std::vector<std::shared_ptr<const Snapshot>> LoadAll()
-{
-    const CString user = SettingsUserFile();
+    slot = read;
+    *fresh = true;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        for (auto it = g_snapshots.begin(); it != g_snapshots.end();)
-            it = it->first == user.c_str() || it->first == kMachineFile ? std::next(it) : g_snapshots.erase(it);
+        // A reading of other bytes: what the readers refused of the settings may be said again.
+        std::lock_guard<std::mutex> refusals(g_refusalsMutex);
+        g_readerRefusalsSaid.clear();
     }
-    std::vector<CString> messages;
-    std::vector<std::shared_ptr<const Snapshot>> all{CurrentSnapshot(user, &messages),
-                                                     CurrentSnapshot(kMachineFile, &messages)};
-    // Shown outside the lock: a modal box runs the GUI's loop, which may read settings.
-    ReportRefusedSettings(messages);
-    return all;
+    return slot;
 }
 
 // The first key of the snapshot at or after (root, folded path) in the keys' order.
@@ -612,6 +738,66 @@ std::vector<Key>::const_iterator LowerBoundKey(const Snapshot& snap, SettingsRoo
     return std::lower_bound(snap.keys.begin(), snap.keys.end(), folded, [root](const Key& k, const std::string& f) {
         return k.root != root ? k.root < root : k.folded < f;
     });
+}
+
+// The value of the snapshot under root, the folded key path (with its trailing "\") and the
+// folded name, or null.
+const Entry* FindEntry(const Snapshot& snap, SettingsRoot root, const std::string& foldedKey,
+                       const std::string& foldedName)
+{
+    auto found = LowerBoundKey(snap, root, foldedKey);
+    if (found == snap.keys.end() || found->root != root || found->folded != foldedKey)
+        return nullptr;
+    const uint32_t key = uint32_t(found - snap.keys.begin());
+    const std::string& text = snap.text;
+    auto nameOf = [&text](const Entry& e) { return std::string_view(text.data() + e.name, e.nameLength); };
+    auto it = std::lower_bound(snap.entries.begin(), snap.entries.end(), key, [&](const Entry& e, uint32_t k) {
+        return e.key != k ? e.key < k : nameOf(e) < foldedName;
+    });
+    return it != snap.entries.end() && it->key == key && nameOf(*it) == foldedName ? &*it : nullptr;
+}
+
+const char* const kMachineFile = "/etc/zarvotune/settings.reg";
+
+// The message of a refusal of file k of all (0 the user's, 1 the machine's): a value line that
+// is no setting ends with what counts in its place.
+CString RefusalText(const Refusal& r, const std::vector<std::shared_ptr<const Snapshot>>& all, size_t k)
+{
+    if (!r.namesValue)
+        return r.text;
+    const CString setting = FormatString("\"%s\" under [%s]", r.name.c_str(), r.keyName.c_str());
+    if (FindEntry(*all[k], r.root, r.foldedKey, r.foldedName))
+        return r.text + ", and another line of the file sets " + setting + ", which counts.";
+    if (k == 0 && FindEntry(*all[1], r.root, r.foldedKey, r.foldedName))
+        return r.text + ", and " + setting + " comes from " + kMachineFile + ".";
+    if (k == 1 && FindEntry(*all[0], r.root, r.foldedKey, r.foldedName))
+        return r.text + ", and " + setting + " comes from " + SettingsUserFile() + ", which wins anyway.";
+    return r.text + ", and " + setting + " keeps its default.";
+}
+
+// The user's file, then the machine's: the first that has a value wins. Snapshots of files no
+// longer named (another XDG_CONFIG_HOME) are let go. The refusals of a file read now are said.
+std::vector<std::shared_ptr<const Snapshot>> LoadAll()
+{
+    const CString user = SettingsUserFile();
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (auto it = g_snapshots.begin(); it != g_snapshots.end();)
+            it = it->first == user.c_str() || it->first == kMachineFile ? std::next(it) : g_snapshots.erase(it);
+    }
+    bool fresh[2];
+    std::vector<std::shared_ptr<const Snapshot>> all{CurrentSnapshot(user, &fresh[0]),
+                                                     CurrentSnapshot(kMachineFile, &fresh[1])};
+    std::vector<CString> messages;
+    for (size_t k = 0; k < all.size(); ++k) {
+        if (!fresh[k])
+            continue;
+        for (const Refusal& r : all[k]->refused)
+            messages.push_back(RefusalText(r, all, k));
+    }
+    // Shown outside the lock: a modal box runs the GUI's loop, which may read settings.
+    ReportRefusedSettings(messages);
+    return all;
 }
 
 const char* kInstallKey = "Software\\Pelliqor\\zarvotune_0_9_5";
@@ -647,20 +833,10 @@ bool SettingsQueryValue(SettingsRoot root, const CString& keyPath, const CString
     const std::string wanted = Folded(name.c_str(), size_t(name.GetLength()));
     const std::vector<std::shared_ptr<const Snapshot>> all = LoadAll();
     for (size_t k = 0; k < all.size(); ++k) {
-        const Snapshot* snap = all[k].get();
-        auto found = LowerBoundKey(*snap, root, folded);
-        if (found == snap->keys.end() || found->root != root || found->folded != folded)
-            continue;
-        const uint32_t key = uint32_t(found - snap->keys.begin());
-        const std::string& text = snap->text;
-        auto nameOf = [&text](const Entry& e) { return std::string_view(text.data() + e.name, e.nameLength); };
-        auto it = std::lower_bound(snap->entries.begin(), snap->entries.end(), key, [&](const Entry& e, uint32_t k) {
-            return e.key != k ? e.key < k : nameOf(e) < wanted;
-        });
-        if (it != snap->entries.end() && it->key == key && nameOf(*it) == wanted) {
-            *type = it->type;
-            const char* bytes = text.data() + it->name + it->nameLength;
-            data->assign(bytes, bytes + it->dataLength);
+        if (const Entry* e = FindEntry(*all[k], root, folded, wanted)) {
+            *type = e->type;
+            const char* bytes = all[k]->text.data() + e->name + e->nameLength;
+            data->assign(bytes, bytes + e->dataLength);
             if (file)
                 *file = k == 0 ? SettingsUserFile() : CString(kMachineFile);
             return true;
@@ -698,6 +874,10 @@ void ReportRefusedSettings(const std::vector<CString>& messages)
 {
     if (messages.empty())
         return;
+    if (t_readingDepth > 0) {
+        t_reading.insert(t_reading.end(), messages.begin(), messages.end());
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(g_refusalsMutex);
         if (g_refusalsHeld) {
@@ -709,6 +889,36 @@ void ReportRefusedSettings(const std::vector<CString>& messages)
     for (const CString& m : messages)
         text += (text.IsEmpty() ? CString() : CString("\n\n")) + m;
     ShowMessageBox(text, MB_ICONEXCLAMATION, "Settings");
+}
+
+CSettingsReading::CSettingsReading()
+{
+    ++t_readingDepth;
+}
+
+CSettingsReading::~CSettingsReading()
+{
+    if (--t_readingDepth > 0)
+        return;
+    std::vector<CString> gathered;
+    gathered.swap(t_reading);
+    ReportRefusedSettings(gathered);
+}
+
+CString SettingPlace(SettingsRoot root, const CString& keyPath, const CString& name, const CString& file)
+{
+    return FormatString("The setting \"%s\" under [%s\\%s] in %s", name.c_str(), RootName(root),
+                        NormaliseKey(keyPath).c_str(), file.c_str());
+}
+
+void ReportRefusedSettingOnce(const CString& message)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_refusalsMutex);
+        if (!g_readerRefusalsSaid.insert(message.c_str()).second)
+            return;
+    }
+    ReportRefusedSettings({message});
 }
 
 void HoldRefusedSettings()

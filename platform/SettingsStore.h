@@ -18,8 +18,12 @@
 // table of 16-byte entries) and read again only when it changes (its identity, size or times
 // differ, or were stamped too close to the read to tell). A value whose text after "=" is
 // longer than 65536 characters is refused with a message naming it and the limit, and counts
-// as missing; so is a file over 256 MiB. Each refusal is shown once per reading of the file,
-// the refusals of one reading together in one box (ReportRefusedSettings).
+// as missing; so is a file over 256 MiB, and a UTF-16 one. A line that is no setting (a value
+// line whose value cannot be read, a key of no known root, words, a value before any key) is
+// named with its file, its line number and why, and skipped (the first 20 of a file, the rest
+// counted); a value line also says what counts in its place. A registry export's first line
+// and comments (";", "#") are no refusals. Each refusal is shown once per reading of the
+// file, the refusals of one reading together in one box (ReportRefusedSettings).
 // Any thread; a query that reads the file holds the store's lock meanwhile.
 #pragma once
 
@@ -55,6 +59,22 @@ bool SettingsCreateKey(SettingsRoot root, const CString& keyPath);
 // them to the standard error) and, on a desktop, until the window system runs and the
 // settings record has been read, so that one box shows every refusal of the start.
 void ReportRefusedSettings(const std::vector<CString>& messages);
+// Gathers what is refused on its thread while it lives (the store's refusals of a file it reads
+// meanwhile, and its readers') and says it together, in one box, when the outermost one ends:
+// one reading of a reader's settings (a driver's, the record's) shows one box.
+class CSettingsReading {
+public:
+    CSettingsReading();
+    ~CSettingsReading();
+    CSettingsReading(const CSettingsReading&) = delete;
+    CSettingsReading& operator=(const CSettingsReading&) = delete;
+};
+// A reader's refusal of a value the store handed it (out of the reader's range, of another
+// type), said as ReportRefusedSettings says it, and not again until a settings file is read
+// with other bytes: a reader that reads the same file often (a driver at every open) says it once.
+void ReportRefusedSettingOnce(const CString& message);
+// How a refusal names a value: `The setting "NAME" under [ROOT\KEY] in FILE`.
+CString SettingPlace(SettingsRoot root, const CString& keyPath, const CString& name, const CString& file);
 void HoldRefusedSettings();
 // Shows what was held (one box) and holds no more; nothing when not held.
 void ReleaseRefusedSettings();

@@ -51,10 +51,10 @@ void SwitchToHalf(const HostCallbacks& callbacks, bool useTimeInfo, TimeInfo* ti
 
 std::vector<DriverEntry> ListDrivers(int outputDevice)
 {
-    const JackConfig jack = ReadJackSettings();
-    const WavFileConfig wav = ReadWavFileSettings();
-    DriverEntry jackEntry{"JACK", [jack] { return std::unique_ptr<Driver>(new JackDriver(jack)); }};
-    DriverEntry wavEntry{"WAV File", [wav] { return std::unique_ptr<Driver>(new WavFileDriver(wav)); }};
+    // Each driver reads its settings when it is made, so that a settings file changed (or
+    // made) while the player runs counts at the next open.
+    DriverEntry jackEntry{"JACK", [] { return std::unique_ptr<Driver>(new JackDriver(ReadJackSettings())); }};
+    DriverEntry wavEntry{"WAV File", [] { return std::unique_ptr<Driver>(new WavFileDriver(ReadWavFileSettings())); }};
 
     bool jackFirst;
     if (outputDevice == kOutputJack)
@@ -62,7 +62,7 @@ std::vector<DriverEntry> ListDrivers(int outputDevice)
     else if (outputDevice == kOutputWavFile)
         jackFirst = false;
     else
-        jackFirst = JackServerRunning(jack.serverName);
+        jackFirst = JackServerRunning(ReadJackSettings().serverName);
     if (jackFirst)
         return {jackEntry, wavEntry};
     return {wavEntry, jackEntry};

@@ -145,7 +145,7 @@ public:
 };
 
 // One kind of driver the program can open: its name in the driver list and how to make an
-// unopened driver object (the driver's settings are taken when the entry is made).
+// unopened driver object.
 struct DriverEntry {
     CString name;
     std::function<std::unique_ptr<Driver>()> create;
@@ -173,7 +173,8 @@ enum OutputDevice : int {
 };
 
 // Our drivers in list order for an "Output Device" value (an unknown value counts as
-// automatic), each made with the driver settings read from the settings store now.
+// automatic), each made with the driver settings the settings store holds when it is made
+// (the file read again when it has changed).
 std::vector<DriverEntry> ListDrivers(int outputDevice);
 
 }  // namespace audio

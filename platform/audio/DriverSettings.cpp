@@ -14,32 +14,95 @@ CString DriverKey(const char* driver)
     return CString("Software\\Pelliqor\\Zarvotune\\Drivers\\") + driver;
 }
 
-}  // namespace
+// What a value of that type is, as a message names it.
+const char* TypeWords(DWORD type)
+{
+    switch (type) {
+    case REG_SZ: return "a text";
+    case REG_EXPAND_SZ: return "a text with references (expand:)";
+    case REG_DWORD: return "a DWORD";
+    default: return "binary data (hex:)";
+    }
+}
 
-int ReadDriverInt(const char* driver, const char* name, int defaultValue)
+// The value's bytes when it is there; a value of another type than wanted (wanted2 another
+// that will do) is refused, and answers false like a missing one.
+bool Query(const char* driver, const char* name, DWORD wanted, DWORD wanted2, const char* wantedWords,
+           const CString& defaultShown, std::vector<BYTE>* data, CString* file)
 {
     DWORD type = REG_NONE;
+    if (!SettingsQueryValue(HKEY_CURRENT_USER, DriverKey(driver), name, &type, data, file))
+        return false;
+    if (type == wanted || type == wanted2)
+        return true;
+    ReportRefusedSettingOnce(FormatString("%s is %s, but the %s driver reads %s there, so it uses %s, its default.",
+                                          SettingPlace(HKEY_CURRENT_USER, DriverKey(driver), name, *file).c_str(),
+                                          TypeWords(type), driver, wantedWords, defaultShown.c_str()));
+    return false;
+}
+
+CString QuotedText(const CString& text)
+{
+    return "\"" + ShortenedText(text, 80) + "\"";
+}
+
+}  // namespace
+
+void RefuseDriverSetting(const char* driver, const char* name, const CString& file, const CString& shown,
+                         const CString& takes, const CString& used)
+{
+    ReportRefusedSettingOnce(FormatString("%s is %s, but the %s driver takes %s, so it uses %s, its default.",
+                                          SettingPlace(HKEY_CURRENT_USER, DriverKey(driver), name, file).c_str(),
+                                          shown.c_str(), driver, takes.c_str(), used.c_str()));
+}
+
+int ReadDriverInt(const char* driver, const char* name, int defaultValue, int minimum, int maximum, const char* takes)
+{
     std::vector<BYTE> data;
-    if (!SettingsQueryValue(HKEY_CURRENT_USER, DriverKey(driver), name, &type, &data) || type != REG_DWORD ||
-        data.size() != 4)
+    CString file;
+    const CString shownDefault = FormatString("%d", defaultValue);
+    // (The store hands a DWORD out as its 4 bytes.)
+    if (!Query(driver, name, REG_DWORD, REG_DWORD, "a DWORD (dword:)", shownDefault, &data, &file) || data.size() != 4)
         return defaultValue;
     int32_t value;
     std::memcpy(&value, data.data(), 4);
-    return value;
+    if (value >= minimum && value <= maximum)
+        return value;
+    RefuseDriverSetting(driver, name, file, FormatString("%d", value), takes, shownDefault);
+    return defaultValue;
 }
 
-CString ReadDriverString(const char* driver, const char* name, const CString& defaultValue)
+CString ReadDriverString(const char* driver, const char* name, const CString& defaultValue, CString* file)
 {
-    DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    if (!SettingsQueryValue(HKEY_CURRENT_USER, DriverKey(driver), name, &type, &data) ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
+    CString found;
+    if (!Query(driver, name, REG_SZ, REG_EXPAND_SZ, "a text (\"...\")", QuotedText(defaultValue), &data, &found))
         return defaultValue;
+    if (file)
+        *file = found;
     // The store hands strings out with their terminating NUL.
     size_t length = 0;
     while (length < data.size() && data[length] != 0)
         ++length;
     return CString(reinterpret_cast<const char*>(data.data()), int(length));
+}
+
+int ReadDriverChoice(const char* driver, const char* name, std::initializer_list<const char*> choices,
+                     int defaultIndex)
+{
+    const char* const fallback = choices.begin()[defaultIndex];
+    CString file;
+    const CString value = ReadDriverString(driver, name, fallback, &file);
+    CString takes;
+    int index = 0;
+    for (const char* choice : choices) {
+        if (value.CompareNoCase(choice) == 0)
+            return index;
+        takes += CString(index == 0 ? "" : index + 1 == int(choices.size()) ? " or " : ", ") + "\"" + choice + "\"";
+        ++index;
+    }
+    RefuseDriverSetting(driver, name, file, QuotedText(value), takes, QuotedText(fallback));
+    return defaultIndex;
 }
 
 }  // namespace audio

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/SettingsStore.h"
 #include "platform/Threads.h"
 #include "platform/audio/CallbackTimes.h"
 #include "platform/audio/DriverSettings.h"
@@ -94,17 +95,18 @@ void QuietJack()
 JackConfig ReadJackSettings()
 {
     const char* driver = "JACK";
+    const CSettingsReading reading;
     JackConfig c;
-    c.clientName = ReadDriverString(driver, "Client Name", c.clientName);
-    if (c.clientName.IsEmpty())
-        c.clientName = "Zarvotune";
+    CString file;
+    const CString clientName = ReadDriverString(driver, "Client Name", c.clientName, &file);
+    if (!clientName.IsEmpty())
+        c.clientName = clientName;
+    else if (!file.IsEmpty())
+        RefuseDriverSetting(driver, "Client Name", file, "empty", "a name of one character or more",
+                            "\"" + c.clientName + "\"");
     c.serverName = ReadDriverString(driver, "Server Name", c.serverName);
-    const int inputs = ReadDriverInt(driver, "Inputs", c.inputs);
-    if (inputs >= 0 && inputs <= 32)
-        c.inputs = inputs;
-    const int outputs = ReadDriverInt(driver, "Outputs", c.outputs);
-    if (outputs >= 1 && outputs <= 32)
-        c.outputs = outputs;
+    c.inputs = ReadDriverInt(driver, "Inputs", c.inputs, 0, 32, "0 to 32 inputs");
+    c.outputs = ReadDriverInt(driver, "Outputs", c.outputs, 1, 32, "1 to 32 outputs");
     c.autoConnect = ReadDriverInt(driver, "Auto Connect", 0) != 0;
     return c;
 }

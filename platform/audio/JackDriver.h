@@ -47,7 +47,8 @@ struct JackConfig {
 
 // The JACK driver's settings from the settings store (HKEY_CURRENT_USER
 // "Software\Pelliqor\Zarvotune\Drivers\JACK": "Client Name", "Server Name", "Inputs",
-// "Outputs", "Auto Connect"), each missing or out-of-range value at its default.
+// "Outputs", "Auto Connect"), each missing value at its default, and each one out of range (an
+// empty client name too) or of another type at its default with a word in the settings box.
 JackConfig ReadJackSettings();
 
 // Whether a JACK server answers (a client opens and closes again; no server is started).

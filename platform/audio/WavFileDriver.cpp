@@ -1,11 +1,13 @@
 #include "platform/audio/WavFileDriver.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <locale>
 #include <sstream>
 
+#include "platform/SettingsStore.h"
 #include "platform/audio/DriverSettings.h"
 
 namespace audio {
@@ -17,6 +19,7 @@ const int kMinBufferSize = 16;
 const int kMaxBufferSize = 32768;
 const int kMinSampleRate = 8000;
 const int kMaxSampleRate = 384000;
+const int kMaxChannels = 32;
 // How long a block processed by the host's audio thread may take before the driver moves on.
 const int kOutputReadyTimeoutMs = 2000;
 
@@ -197,31 +200,23 @@ struct WavFileDriver::Handoff {
 
 WavFileConfig ReadWavFileSettings()
 {
+    const char* const driver = kSettingsName;
+    const CSettingsReading reading;
     WavFileConfig c;
-    c.inputPath = ReadDriverString(kSettingsName, "Input File", c.inputPath);
-    c.outputPath = ReadDriverString(kSettingsName, "Output File", c.outputPath);
-    const int rate = ReadDriverInt(kSettingsName, "Sample Rate", c.sampleRate);
-    if (rate >= kMinSampleRate && rate <= kMaxSampleRate)
-        c.sampleRate = rate;
-    const int size = ReadDriverInt(kSettingsName, "Buffer Size", c.bufferSize);
-    if (size >= kMinBufferSize && size <= kMaxBufferSize)
-        c.bufferSize = size;
-    const int inputs = ReadDriverInt(kSettingsName, "Inputs", c.inputs);
-    if (inputs >= 0 && inputs <= 32)
-        c.inputs = inputs;
-    const int outputs = ReadDriverInt(kSettingsName, "Outputs", c.outputs);
-    if (outputs >= 1 && outputs <= 32)
-        c.outputs = outputs;
-    const CString format = ReadDriverString(kSettingsName, "Sample Format", "int16");
-    if (format.CompareNoCase("int24") == 0)
-        c.sampleType = kInt24LSB;
-    else if (format.CompareNoCase("int32") == 0)
-        c.sampleType = kInt32LSB;
-    else if (format.CompareNoCase("float32") == 0)
-        c.sampleType = kFloat32LSB;
-    c.directProcess = ReadDriverInt(kSettingsName, "Direct Process", 1) != 0;
-    c.renderFrames = std::max(0, ReadDriverInt(kSettingsName, "Render Frames", 0));
-    c.noteScript = ReadDriverString(kSettingsName, "Note Script", "");
+    c.inputPath = ReadDriverString(driver, "Input File", c.inputPath);
+    c.outputPath = ReadDriverString(driver, "Output File", c.outputPath);
+    c.sampleRate = ReadDriverInt(driver, "Sample Rate", c.sampleRate, kMinSampleRate, kMaxSampleRate,
+                                 "8000 to 384000 Hz");
+    c.bufferSize = ReadDriverInt(driver, "Buffer Size", c.bufferSize, kMinBufferSize, kMaxBufferSize,
+                                 "blocks of 16 to 32768 frames");
+    c.inputs = ReadDriverInt(driver, "Inputs", c.inputs, 0, kMaxChannels, "0 to 32 inputs");
+    c.outputs = ReadDriverInt(driver, "Outputs", c.outputs, 1, kMaxChannels, "1 to 32 outputs");
+    const int kTypes[] = {kInt16LSB, kInt24LSB, kInt32LSB, kFloat32LSB};
+    c.sampleType = kTypes[ReadDriverChoice(driver, "Sample Format", {"int16", "int24", "int32", "float32"}, 0)];
+    c.directProcess = ReadDriverInt(driver, "Direct Process", 1) != 0;
+    // An endless run (below 0) is the tests' own, never a setting.
+    c.renderFrames = ReadDriverInt(driver, "Render Frames", 0, 0, INT_MAX, "0 (render when asked) or more frames");
+    c.noteScript = ReadDriverString(driver, "Note Script", "");
     return c;
 }
 
@@ -229,8 +224,8 @@ WavFileDriver::WavFileDriver(const WavFileConfig& config) : m_config(config)
 {
     m_config.bufferSize = std::clamp(m_config.bufferSize, kMinBufferSize, kMaxBufferSize);
     m_config.sampleRate = std::clamp(m_config.sampleRate, kMinSampleRate, kMaxSampleRate);
-    m_config.inputs = std::clamp(m_config.inputs, 0, 32);
-    m_config.outputs = std::clamp(m_config.outputs, 1, 32);
+    m_config.inputs = std::clamp(m_config.inputs, 0, kMaxChannels);
+    m_config.outputs = std::clamp(m_config.outputs, 1, kMaxChannels);
     if (!IsSupportedType(m_config.sampleType))
         m_config.sampleType = kInt16LSB;
     m_sampleBytes = SampleTypeBytes(m_config.sampleType);

@@ -95,7 +95,8 @@ struct WavFileConfig {
 // "Software\Pelliqor\Zarvotune\Drivers\WAV File": "Input File", "Output File", "Sample Rate",
 // "Buffer Size", "Inputs", "Outputs", "Sample Format" ("int16", "int24", "int32" or
 // "float32"), "Direct Process", "Render Frames" (0 or more) and "Note Script"), each missing
-// or out-of-range value at its default.
+// value at its default, and each one out of range or of another type at its default with a
+// word in the settings box (see DriverSettings.h).
 WavFileConfig ReadWavFileSettings();
 
 class WavFileDriver : public Driver {

@@ -30,6 +30,7 @@
 #include "model/links/Link.h"
 #include "model/factory/TypeIds.h"
 #include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
 #include "platform/audio/JackDriver.h"
 #include "platform/audio/WavFileDriver.h"
 #include "platform/window/App.h"
@@ -290,12 +291,13 @@ TEST_F(DocumentTest, AWavFileDriverThatCannotOpenIsShownOnceAndTriedAgainFromThe
         std::string inputPath, outputPath, noteScript;
         std::string message;  // the text shown
     };
+    // (Each with an output file: without one the Audio menu would not try the driver again.)
     const Case cases[] = {
-        {"input file missing", dir.File("missing.wav"), "", "",
+        {"input file missing", dir.File("missing.wav"), dir.File("out.wav"), "",
          "The file \"" + dir.File("missing.wav") + "\" cannot be opened"},
         {"output file not writable", "", dir.File("no/folder/out.wav"), "",
          "The file \"" + dir.File("no/folder/out.wav") + "\" cannot be written"},
-        {"note script unreadable", "", "", "0.1 on 60 100; 0.2 of 60", ""},
+        {"note script unreadable", "", dir.File("out.wav"), "0.1 on 60 100; 0.2 of 60", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -314,11 +316,58 @@ TEST_F(DocumentTest, AWavFileDriverThatCannotOpenIsShownOnceAndTriedAgainFromThe
         EXPECT_FALSE(DriverRowChecked(0));
         // Chosen again in the Audio menu: tried again, and said again.
         EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kAsioCommand, nullptr));
-        EXPECT_EQ(messages.Count(), 2);
+        ASSERT_EQ(messages.Count(), 2);
+        EXPECT_EQ(messages.Texts()[1], messages.Texts()[0]);
         EXPECT_EQ(g_audioDevice, AUDIO_NONE);
         EXPECT_FALSE(DriverRowChecked(0));
         document.reset();
     }
+}
+
+// The WAV File driver chosen in the Audio menu without an output file would play nothing: it is
+// refused as a driver that cannot be opened (one box, captioned with its name, naming the
+// setting), and the driver that plays goes on, ticked. With an output file it is chosen.
+TEST_F(DocumentTest, TheWavFileDriverWithoutAnOutputFileIsRefusedInTheMenu)
+{
+    NEED_GUI();
+    zvtest::TempDir dir;
+    audio::WavFileConfig playing, keepsNothing, writes;
+    playing.outputPath = dir.File("playing.wav").c_str();
+    writes.outputPath = dir.File("chosen.wav").c_str();
+    auto entry = [](const audio::WavFileConfig& config) {
+        return audio::DriverEntry{"WAV File", [config] {
+            return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config));
+        }};
+    };
+    AsioInstallDrivers({entry(playing), entry(keepsNothing), entry(writes)});
+    CMessageRecorder messages;
+    CEXEDoc& doc = LoadStereo();
+    ASSERT_EQ(messages.Count(), 0);
+    ASSERT_EQ(g_audioDevice, AUDIO_ASIO);
+    ASSERT_EQ(AsioGetDriverIndex(), 0);
+    audio::Driver* before = AsioGetOpenDriver();
+
+    EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kAsioCommand + 1, nullptr));
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.Boxes()[0].title, CString("WAV File"));
+    const std::string text = messages.Texts()[0].c_str();
+    for (const char* part : {"keeps nothing without an output file", "the device that plays goes on",
+                             "\"Output File\" under [HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV "
+                             "File]"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " not in: " << text;
+    EXPECT_NE(text.find(SettingsUserFile().c_str()), std::string::npos) << text;
+    EXPECT_EQ(g_audioDevice, AUDIO_ASIO);
+    EXPECT_EQ(AsioGetDriverIndex(), 0);
+    EXPECT_EQ(AsioGetOpenDriver(), before);
+    EXPECT_TRUE(DriverRowChecked(0));
+    EXPECT_FALSE(DriverRowChecked(1));
+
+    EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kAsioCommand + 2, nullptr));
+    EXPECT_EQ(messages.Count(), 1);
+    EXPECT_EQ(AsioGetDriverIndex(), 2);
+    EXPECT_FALSE(DriverRowChecked(0));
+    EXPECT_TRUE(DriverRowChecked(2));
+    document.reset();
 }
 
 // The demo's design on a driver that could not be opened at the start-up (its pins then had

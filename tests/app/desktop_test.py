@@ -271,9 +271,10 @@ class JackServer:
 
 class Player:
     """One run of a program with settings of its own (registry-form values under the
-    program's key, and per driver)."""
+    program's key, and per driver; extra: lines as they are, after the values of the program's
+    key), or without a settings file."""
 
-    def __init__(self, program, output_device, jack_server, drivers=None, values=None):
+    def __init__(self, program, output_device, jack_server, drivers=None, values=None, extra="", settings=True):
         self.folder = tempfile.mkdtemp(prefix="zv-desktop-")
         config = os.path.join(self.folder, "config", "zarvotune")
         os.makedirs(config)
@@ -285,15 +286,22 @@ class Player:
 
         text = "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n\"Output Device\"=dword:%08x\n" % output_device
         text += lines(values or {})
+        text += extra
         for driver, driver_values in (drivers or {}).items():
             text += "\n[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\%s]\n" % driver
             text += lines(driver_values)
-        with open(self.settings, "w") as f:
-            f.write(text)
+        if settings:
+            self.write_settings(text)
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.folder, "config"), JACK_DEFAULT_SERVER=jack_server,
                    JACK_NO_START_SERVER="1", NO_AT_BRIDGE="1")
         self.output = open(os.path.join(self.folder, "output.txt"), "w+")
         self.process = subprocess.Popen([program], stdout=self.output, stderr=subprocess.STDOUT, env=env)
+
+    def write_settings(self, text):
+        """The settings file, written anew (at once: a reader never sees half of it)."""
+        with open(self.settings + ".new", "w") as f:
+            f.write(text)
+        os.replace(self.settings + ".new", self.settings)
 
     def text(self):
         self.output.flush()
@@ -337,14 +345,15 @@ class DesktopTest(unittest.TestCase):
         for server in self.servers:
             JackClientsLock.give()
 
-    def run_player(self, program, output_device=2, jack_server=None, drivers=None, values=None):
+    def run_player(self, program, output_device=2, jack_server=None, drivers=None, values=None, extra="",
+                   settings=True):
         """Starts the program; a player of an earlier case (a subtest that failed midway) is
         ended first, so that nothing of it stays on the screen."""
         for earlier in self.players:
             earlier.close()
         wait_until(lambda: not windows("."), "an empty screen")
         player = Player(program, output_device, jack_server or "zv-desktop-no-server-%d" % os.getpid(), drivers,
-                        values)
+                        values, extra, settings)
         self.players.append(player)
         return player
 
@@ -780,8 +789,11 @@ class MenuTest(DesktopTest):
     def test_the_audio_and_midi_in_menus_tick_the_device_in_use(self):
         name = "zv-desktop-menu-%d" % os.getpid()
         server = self.jack_server(name)
-        # The WAV-file driver plays; PortAudio lists JACK's "system" device.
-        player = self.run_player(DEMO, output_device=2, jack_server=name)
+        # The WAV-file driver plays; PortAudio lists JACK's "system" device. It has an output file,
+        # so that the Audio menu may choose it again.
+        output = os.path.join(tempfile.mkdtemp(prefix="zv-desktop-menu-"), "out.wav")
+        self.addCleanup(shutil.rmtree, os.path.dirname(output), True)
+        player = self.run_player(DEMO, output_device=2, jack_server=name, drivers={"WAV File": {"Output File": output}})
         frame = self.main_window("zvplayer-demo")
         shot, area = self.open_menu(frame, AUDIO_MENU)
         save(shot.crop((0, 0, 400, 200)), "menu-audio-wav")
@@ -1026,6 +1038,54 @@ class SettingsTest(DesktopTest):
         self.assertIn('"Plugins Folder"', said)
         self.assertIn("Rendered 4410 frames", said)
 
+    # Lines that are no settings and driver values the drivers do not take, as a user may write
+    # them: each named with its file and what counts instead.
+    BAD_LINES = '"Output Device"=dword:zz\nplay it loud\n'
+    BAD_DRIVER_VALUES = {"WAV File": {"Sample Rate": 0, "Sample Format": "bogus", "Outputs": 33,
+                                      "Buffer Size": 0x7fffffff},
+                         "JACK": {"Outputs": 33}}
+    BAD_SAID = ['is no setting: "Output Device"=dword:zz', "is no setting: play it loud",
+                '"Sample Rate" under [HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV File]',
+                "is 0, but the WAV File driver takes 8000 to 384000 Hz, so it uses 44100, its default",
+                'is "bogus", but the WAV File driver takes "int16", "int24", "int32" or "float32", so it uses "int16"',
+                "is 33, but the WAV File driver takes 1 to 32 outputs, so it uses 2",
+                "is 2147483647, but the WAV File driver takes blocks of 16 to 32768 frames, so it uses 512",
+                "is 33, but the JACK driver takes 1 to 32 outputs, so it uses 2",
+                # The line of letters follows the player's own "Output Device" line, which counts.
+                'another line of the file sets "Output Device"']
+
+    def test_lines_that_are_no_settings_and_values_no_driver_takes_come_in_the_start_up_box(self):
+        player = self.run_player(DEMO, extra=self.BAD_LINES, drivers=self.BAD_DRIVER_VALUES)
+        box = self.one_box("Settings", player)
+        text = self.box_text(box, "Settings")
+        self.box_shot(box, "settings-not-taken")
+        for part in self.BAD_SAID + ["Line 3 of %s" % player.settings, "Line 4 of %s" % player.settings]:
+            self.assertIn(part, text)
+        # On the screen, not on the standard error.
+        self.assertNotIn("Sample Rate", player.text())
+        self.dismiss(box, "Settings")
+        self.main_window("zvplayer-demo")
+        self.ended_cleanly(player)
+
+    def test_an_unattended_render_names_them_and_renders_with_the_defaults(self):
+        folder = tempfile.mkdtemp(prefix="zv-desktop-render-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        output = os.path.join(folder, "out.wav")
+        drivers = {"WAV File": dict(self.BAD_DRIVER_VALUES["WAV File"], **{"Output File": output,
+                                                                         "Render Frames": 4410}),
+                   "JACK": self.BAD_DRIVER_VALUES["JACK"]}
+        player = self.run_player(DEMO, extra=self.BAD_LINES, drivers=drivers)
+        self.assertEqual(player.process.wait(LIMIT), 0, player.text())
+        self.assertEqual(windows("^Settings$"), [])
+        said = player.text()
+        for part in self.BAD_SAID:
+            self.assertIn(part, said)
+        self.assertIn("Rendered 4410 frames", said)
+        # The render took the defaults it names: 44100 Hz, 16 bits, the module's two outputs.
+        with wave.open(output) as w:
+            self.assertEqual((w.getframerate(), w.getsampwidth(), w.getnchannels(), w.getnframes()),
+                             (44100, 2, 2, 4410))
+
 
 class DeviceChoiceTest(DesktopTest):
     def test_a_device_that_cannot_open_is_said_once_with_why_and_jack_plays_on(self):
@@ -1059,6 +1119,100 @@ class DeviceChoiceTest(DesktopTest):
         record = os.path.join(player.folder, "note.wav")
         play_note(frame, 1.0, record, "Zarvotune:out_1")
         self.assertGreater(peak(record), 0.01, "the note at Zarvotune:out_1")
+        self.ended_cleanly(player)
+
+    def choose_audio_row(self, frame, row):
+        """Clicks row `row` of the Audio menu (0 the first DirectSound device)."""
+        shot, area = self.open_menu(frame, AUDIO_MENU)
+        target = menu_ticks(shot, area)[row]
+        xdo("mousemove", "--sync", target[0] + 40, target[1] + 7)
+        xdo("click", "1")
+
+    def jack_plays(self, name, player, frame, what):
+        """A note of the PC keyboard sounds at the player's JACK output (jack_rec, a client of
+        the same server)."""
+        previous = os.environ.get("JACK_DEFAULT_SERVER")
+        os.environ["JACK_DEFAULT_SERVER"] = name
+        try:
+            record = os.path.join(player.folder, "note-%s.wav" % what.replace(" ", "-"))
+            play_note(frame, 1.0, record, "Zarvotune:out_1")
+            self.assertGreater(peak(record), 0.01, "the note at Zarvotune:out_1 " + what)
+        finally:
+            if previous is None:
+                os.environ.pop("JACK_DEFAULT_SERVER")
+            else:
+                os.environ["JACK_DEFAULT_SERVER"] = previous
+
+    def test_the_wav_file_driver_without_an_output_file_is_refused_and_jack_plays_on(self):
+        name = "zv-desktop-wav-choice-%d" % os.getpid()
+        server = self.jack_server(name, 48000)
+        player = self.run_player(DEMO, output_device=1, jack_server=name)
+        frame = self.main_window("zvplayer-demo")
+        wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
+        # Rows: "system" (PortAudio's JACK host), then the drivers: JACK, WAV File.
+        self.choose_audio_row(frame, 2)
+        box = self.one_box("WAV File", player)
+        text = self.box_text(box, "WAV File")
+        self.box_shot(box, "wav-file-without-output-file")
+        for part in ("keeps nothing without an output file", "the device that plays goes on",
+                     '"Output File" under [HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV File] in ' +
+                     player.settings):
+            self.assertIn(part, text)
+        self.dismiss(box, "WAV File")
+        shot, area = self.open_menu(frame, AUDIO_MENU)
+        save(shot.crop((0, 0, 400, 200)), "wav-file-refused-menu")
+        self.assertEqual(self.menu_rows(shot, area, 3), [False, True, False], "ticks after the refused driver")
+        self.close_menu()
+        self.assertIn("Zarvotune:out_1", server.ports() or [])
+        self.jack_plays(name, player, frame, "after the refused driver")
+        self.ended_cleanly(player)
+
+    def test_the_wav_file_driver_takes_the_settings_as_they_are_when_it_is_chosen(self):
+        name = "zv-desktop-wav-settings-%d" % os.getpid()
+        server = self.jack_server(name, 48000)
+        folder = tempfile.mkdtemp(prefix="zv-desktop-wav-settings-")
+        self.addCleanup(shutil.rmtree, folder, True)
+
+        def driver_settings(output):
+            return ("[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n\"Output Device\"=dword:00000001\n\n"
+                    "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV File]\n\"Output File\"=\"%s\"\n" %
+                    output)
+
+        def chosen_and_writes(player, frame, output):
+            self.choose_audio_row(frame, 2)
+            wait_until(lambda: not [p for p in server.ports() or [] if p.startswith("Zarvotune:")],
+                       "the player's JACK ports to go")
+            with wave.open(wait_until(lambda: os.path.exists(output) and output, "the file " + output)) as w:
+                self.assertEqual(w.getnchannels(), 2)
+            self.assertEqual(windows("^WAV File$"), [], "a box after choosing the WAV File driver")
+            shot, area = self.open_menu(frame, AUDIO_MENU)
+            self.assertEqual(self.menu_rows(shot, area, 3), [False, False, True], "ticks after the choice")
+            self.close_menu()
+
+        # The output path changed while the player runs, from one that cannot be written to one
+        # that can: the box names the first, the driver writes the second.
+        unwritable = os.path.join(folder, "no", "folder", "out.wav")
+        writable = os.path.join(folder, "changed.wav")
+        player = self.run_player(DEMO, output_device=1, jack_server=name, drivers={"WAV File": {"Output File": unwritable}})
+        frame = self.main_window("zvplayer-demo")
+        wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
+        self.choose_audio_row(frame, 2)
+        box = self.one_box("WAV File", player)
+        self.assertIn(unwritable, self.box_text(box, "WAV File"))
+        self.dismiss(box, "WAV File")
+        self.jack_plays(name, player, frame, "after the unwritable file")
+        player.write_settings(driver_settings(writable))
+        chosen_and_writes(player, frame, writable)
+        self.ended_cleanly(player)
+
+        # A settings file made after the start: the player started without one (JACK first,
+        # as a server runs), and the driver writes the file it names.
+        made = os.path.join(folder, "made.wav")
+        player = self.run_player(DEMO, jack_server=name, settings=False)
+        frame = self.main_window("zvplayer-demo")
+        wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
+        player.write_settings(driver_settings(made))
+        chosen_and_writes(player, frame, made)
         self.ended_cleanly(player)
 
     def test_a_start_without_jack_or_a_sound_card_says_how_to_get_a_device(self):

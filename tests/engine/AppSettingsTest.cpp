@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "platform/FileSystem.h"
@@ -198,51 +200,140 @@ TEST_F(SettingsRecordTest, HandWrittenFileIsReadBackExactly)
     EXPECT_EQ(s.m_lastExeVersion, int(0x80000000u));
 }
 
+// A value the record does not take (of another type or size, a real that is no finite
+// number, an "Output Device" of no known choice) keeps its default, and is named in the
+// settings box with its file and what the record keeps.
 TEST_F(SettingsRecordTest, ValueOfWrongTypeOrSizeKeepsItsDefault)
 {
     const std::string long255(255, 'y'), long300(300, 'z');
+    std::string hex300 = "hex:41";
+    for (int i = 1; i < 300; ++i)
+        hex300 += ",41";
     struct Case {
         std::string line;
         const char* what;
+        std::vector<std::string> said;   // in the one message, besides the value's name and file
     } cases[] = {
-        {"\"Default Zoom\"=dword:00000002", "a real stored as a DWORD"},
-        {"\"Default Zoom\"=hex:00,00,00,40", "a real of 4 bytes"},
-        {"\"Default Zoom\"=hex:00,00,00,00,00,00,00,00,00", "a real of 9 bytes"},
-        {"\"Default Zoom\"=\"2.0\"", "a real stored as a string"},
-        {"\"Default Zoom\"=hex:00,00,00,00,00,00,f8,7f", "NaN"},
-        {"\"Default Zoom\"=" + HexDouble(1e300), "beyond the float range"},
-        {"\"Toolbox Width\"=hex:01,00,00,00", "a DWORD stored as binary"},
-        {"\"Toolbox Width\"=\"300\"", "a DWORD stored as a string"},
-        {"\"File Compression\"=hex:00,00,00,00", "a bool stored as binary"},
-        {"\"Plugins Folder\"=dword:00000001", "a string stored as a DWORD"},
-        {"\"Last Vendor Name\"=\"" + long255 + "\"", "a string of 255 characters"},
-        {"\"Last Vendor Name\"=\"" + long300 + "\"", "a string of 300 characters"},
-        {"\"Window Position\"=hex:2c,00,00,00", "a placement of 4 bytes"},
-        {"\"PC Kekbd MIDI Channel\"=hex:05,00", "a DWORD of 2 bytes"},
+        {"\"Default Zoom\"=dword:00000002", "a real stored as a DWORD", {"is a DWORD", "a real", "keeps 8, its default"}},
+        {"\"Default Zoom\"=hex:00,00,00,40", "a real of 4 bytes", {"is 4 bytes of binary data", "keeps 8"}},
+        {"\"Default Zoom\"=hex:00,00,00,00,00,00,00,00,00", "a real of 9 bytes", {"is 9 bytes", "keeps 8"}},
+        {"\"Default Zoom\"=\"2.0\"", "a real stored as a string", {"is a text", "keeps 8"}},
+        {"\"Link Curvature\"=hex:00,00,00,00,00,00,f8,7f", "NaN", {"is NaN", "a finite number", "keeps 0.5"}},
+        {"\"Link Curvature\"=" + HexDouble(1e300), "beyond the float range", {"is 1e+300", "keeps 0.5"}},
+        {"\"Toolbox Width\"=hex:01,00,00,00", "a DWORD stored as binary", {"a DWORD (dword:)", "keeps 285"}},
+        {"\"Toolbox Width\"=\"300\"", "a DWORD stored as a string", {"is a text", "keeps 285"}},
+        {"\"File Compression\"=hex:00,00,00,00", "a bool stored as binary", {"keeps 1 (on)"}},
+        {"\"Plugins Folder\"=dword:00000001", "a string stored as a DWORD", {"is a DWORD", "a text"}},
+        {"\"Last Vendor Name\"=" + hex300, "a string stored as long binary data",
+         {"is 300 bytes of binary data", "a text (\"...\")", "\"Zarvotune\""}},
+        {"\"Last Vendor Name\"=\"" + long255 + "\"", "a string of 255 characters",
+         {"longer than 254 characters", "\"Zarvotune\""}},
+        {"\"Last Vendor Name\"=\"" + long300 + "\"", "a string of 300 characters", {"longer than 254 characters"}},
+        {"\"Window Position\"=hex:2c,00,00,00", "a placement of 4 bytes", {"is 4 bytes", "44 bytes", "keeps none"}},
+        {"\"PC Kekbd MIDI Channel\"=hex:05,00", "a DWORD of 2 bytes", {"is 2 bytes", "keeps 1, its default"}},
     };
     const CAppSettings defaults;
+    const std::string file = m_dir.File("config/zarvotune/settings.reg");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteSettings(c.line + "\n\"Output Device\"=dword:00000004\n");
+        WriteSettings(c.line + "\n\"Navigator Updates\"=dword:00000004\n");
+        CMessageRecorder messages;
         CAppSettings s;
-        EXPECT_EQ(s.m_outputDevice, 4);  // the file was read
+        EXPECT_EQ(s.m_navigatorUpdates, 4);  // the file was read
         EXPECT_EQ(s.m_defaultZoom, 8.0f);
+        EXPECT_EQ(s.m_linkCurvature, 0.5f);
         EXPECT_EQ(s.m_toolboxWidth, 285);
         EXPECT_TRUE(s.m_fileCompression);
         EXPECT_EQ(s.m_pluginsFolder, defaults.m_pluginsFolder);
         EXPECT_EQ(s.m_lastVendorName, "Zarvotune");
         EXPECT_FALSE(s.m_windowPlacementValid);
         EXPECT_EQ(s.m_pcKeyboardMidiChannel, 1);
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.Boxes()[0].title, CString("Settings"));
+        const std::string text = messages.Texts()[0].c_str();
+        const std::string name = c.line.substr(0, c.line.find('='));
+        for (const std::string& part : c.said)
+            EXPECT_NE(text.find(part), std::string::npos) << part << " not in: " << text;
+        EXPECT_NE(text.find("The setting " + name + " under [HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune] in " +
+                            file),
+                  std::string::npos)
+            << text;
+    }
+}
+
+// "Default Zoom" is held once, where it is read, to the zooms a view takes (1 to 1024 pixels
+// per grid square): one outside them at their bound, one that is no positive number at the
+// default 8, each named with its file and the zoom used; its readers divide by it as it is.
+TEST_F(SettingsRecordTest, DefaultZoomIsHeldToTheZoomsAViewTakes)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double stored;
+        float held;
+        const char* said;   // after the setting's place; null: no message
+    } cases[] = {
+        {4.0, 4.0f, nullptr},
+        {1.0, 1.0f, nullptr},
+        {1024.0, 1024.0f, nullptr},
+        {2.5, 2.5f, nullptr},
+        {0.0, 8.0f, " is 0, but a zoom is from 1 to 1024 pixels per grid square, so the player uses 8, its default."},
+        {-0.0, 8.0f, " is -0, but"},
+        {-3.0, 8.0f, " is -3, but"},
+        {std::nan(""), 8.0f, " is NaN, but"},
+        {inf, 8.0f, " is +infinity, but"},
+        {-inf, 8.0f, " is -infinity, but"},
+        {0.5, 1.0f, " is 0.5, but a zoom is from 1 to 1024 pixels per grid square, so the player uses 1, the smallest."},
+        {1e-30, 1.0f, " is 1e-030, but"},   // (as the program writes numbers everywhere)
+        {5000.0, 1024.0f, " is 5000, but a zoom is from 1 to 1024 pixels per grid square, so the player uses 1024, the "
+                          "largest."},
+        {1e300, 1024.0f, " is 1e+300, but"},
+    };
+    const std::string place = "The setting \"Default Zoom\" under [HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune] in " +
+                              m_dir.File("config/zarvotune/settings.reg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteSettings("\"Default Zoom\"=" + HexDouble(c.stored) + "\n");
+        CMessageRecorder messages;
+        CAppSettings s;
+        EXPECT_EQ(s.m_defaultZoom, c.held);
+        if (!c.said) {
+            EXPECT_EQ(messages.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(messages.Count(), 1);
+        const std::string text = messages.Texts()[0].c_str();
+        EXPECT_EQ(text.find(place + c.said), 0u) << "want: " << place + c.said << "\ngot:  " << text;
+    }
+}
+
+// "Output Device" is 0, 1 or 2: another value is named, and chooses as 0 does; the record
+// keeps it as stored.
+TEST_F(SettingsRecordTest, AnOutputDeviceOfNoKnownChoiceIsNamed)
+{
+    for (const char* value : {"00000003", "ffffffff"}) {
+        SCOPED_TRACE(value);
+        WriteSettings(std::string("\"Output Device\"=dword:") + value + "\n");
+        CMessageRecorder messages;
+        CAppSettings s;
+        EXPECT_EQ(s.m_outputDevice, int(std::strtoul(value, nullptr, 16)));
+        ASSERT_EQ(messages.Count(), 1);
+        const std::string text = messages.Texts()[0].c_str();
+        EXPECT_NE(text.find("\"Output Device\""), std::string::npos) << text;
+        EXPECT_NE(text.find(m_dir.File("config/zarvotune/settings.reg")), std::string::npos) << text;
+        EXPECT_NE(text.find("chooses as for 0"), std::string::npos) << text;
+    }
+    for (const char* value : {"00000000", "00000001", "00000002"}) {
+        WriteSettings(std::string("\"Output Device\"=dword:") + value + "\n");
+        CMessageRecorder messages;
+        CAppSettings s;
+        EXPECT_EQ(messages.Count(), 0) << value;
     }
 }
 
 // A text the record cannot hold keeps its default and is named in one message with the limit;
-// a text that fits, or a long value of another type (refused for its type), says nothing.
+// a text that fits says nothing.
 TEST_F(SettingsRecordTest, ATextLongerThanTheRecordHoldsIsNamedInAMessage)
 {
-    std::string hex300 = "hex:41";
-    for (int i = 1; i < 300; ++i)
-        hex300 += ",41";
     struct Case {
         std::string line;
         const char* named;   // the value the message names, or null: no message
@@ -251,7 +342,6 @@ TEST_F(SettingsRecordTest, ATextLongerThanTheRecordHoldsIsNamedInAMessage)
         {"\"Plugins Folder\"=\"" + std::string(255, 'p') + "\"", "Plugins Folder"},
         {"\"Exe Folder\"=expand:\"" + std::string(300, 'e') + "\"", "Exe Folder"},
         {"\"Last Vendor Name\"=\"" + std::string(4000, 'v') + "\"", "Last Vendor Name"},
-        {"\"Last Exe Name\"=" + hex300, nullptr},
     };
     const CAppSettings defaults;
     for (const Case& c : cases) {

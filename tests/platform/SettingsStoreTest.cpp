@@ -310,9 +310,9 @@ TEST_F(SettingsStoreTest, TheRefusalsOfOneReadingComeInOneBoxAndHeldOnesAtTheRel
     EXPECT_EQ(messages.Count(), 1);
 }
 
-// Lines that are no values are skipped, and the key goes on after them; a damaged key line
-// ends the key before it (what follows belongs to no key until the next good one); a value
-// wrapped to the end of the file ends there.
+// Lines that are no values are skipped (each said once), and the key goes on after them; a
+// damaged key line ends the key before it (what follows belongs to no key until the next good
+// one, and goes without a word of its own); a value wrapped to the end of the file ends there.
 TEST_F(SettingsStoreTest, DamagedLinesAreSkipped)
 {
     const std::string damagedValues[] = {
@@ -336,8 +336,14 @@ TEST_F(SettingsStoreTest, DamagedLinesAreSkipped)
     for (const std::string& line : damagedValues) {
         SCOPED_TRACE(line.substr(0, 30));
         Write(std::string(kHeader) + line + "\n\"Next\"=dword:00000005\n");
+        CMessageRecorder messages;
         EXPECT_EQ(Query(kKey, "Next"), std::string("\5\0\0\0", 4));
         EXPECT_EQ(Query(kKey, "x"), "<missing>");
+        // A name with a NUL in it is a value of that name; a line of blanks is an empty one.
+        const bool setting = line.find('\0') != std::string::npos || line == "\r\r\r";
+        ASSERT_EQ(messages.Count(), setting ? 0 : 1);
+        if (!setting)
+            EXPECT_EQ(messages.Texts()[0].Find("Line 2 of "), 0) << messages.Texts()[0].c_str();
     }
     const std::string damagedKeys[] = {
         "[",
@@ -350,11 +356,122 @@ TEST_F(SettingsStoreTest, DamagedLinesAreSkipped)
         SCOPED_TRACE(line.substr(0, 30));
         Write(std::string(kHeader) + "\"Before\"=dword:00000001\n" + line + "\n\"Lost\"=dword:00000002\n" + kHeader +
               "\"Next\"=dword:00000005\n");
+        CMessageRecorder messages;
         EXPECT_EQ(Query(kKey, "Before"), std::string("\1\0\0\0", 4));
+        // Said once: the key line, with the lines it takes along.
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.Texts()[0].Find("Line 3 of "), 0) << messages.Texts()[0].c_str();
+        EXPECT_NE(messages.Texts()[0].Find("up to the next key line"), -1) << messages.Texts()[0].c_str();
         EXPECT_EQ(Query(kKey, "Lost"), "<missing>");
         EXPECT_EQ(Query(kKey, "Next"), std::string("\5\0\0\0", 4));
     }
     Write(std::string(kHeader) + "\"Next\"=dword:00000005\n\"Blob\"=hex:01,\\\n  02,\\");
     EXPECT_EQ(Query(kKey, "Next"), std::string("\5\0\0\0", 4));
     EXPECT_EQ(Query(kKey, "Blob"), "\1\2");
+}
+
+// Each line that is no setting is named in the settings box with its file, its line number,
+// the line and why, and what counts in its place; the export's first line, a UTF-8 byte order
+// mark, comments and blank lines are no refusals. The table's files are read one after the
+// other, each once.
+TEST_F(SettingsStoreTest, EachLineThatIsNoSettingIsNamedWithWhatCountsInstead)
+{
+    const std::string file = m_dir.Path() + "/zarvotune/settings.reg";
+    const std::string key = "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]";
+    const std::string outputDevice = "\"Output Device\" under " + key;
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* outputDevice;        // "Output Device" afterwards as a DWORD's low byte, or null
+        std::vector<std::string> said;   // in the one message; none: no message
+    } cases[] = {
+        {"a DWORD of letters", kHeader + std::string("\"Output Device\"=dword:zz\n"), nullptr,
+         {"Line 2 of " + file + " is no setting: \"Output Device\"=dword:zz (a DWORD is written dword: and 1 to 8 "
+          "hexadecimal digits). It is skipped, and " + outputDevice + " keeps its default."}},
+        {"another line sets it",
+         kHeader + std::string("\"Output Device\"=dword:00000001\n; two lines\n\"Output Device\"=dword:zz\n"), "\1",
+         {"Line 4 of " + file + " is no setting", "another line of the file sets " + outputDevice + ", which counts."}},
+        {"plain words", kHeader + std::string("\"Output Device\"=dword:00000002\nplay it loud\n"), "\2",
+         {"Line 3 of " + file + " is no setting: play it loud (a setting is written \"NAME\"=VALUE under a [KEY] "
+          "line). It is skipped."}},
+        {"a value before any key", "\"Output Device\"=dword:00000001\n" + std::string(kHeader), nullptr,
+         {"Line 1 of " + file + " belongs to no key: \"Output Device\"=dword:00000001 (it comes before the first "
+          "[KEY] line)."}},
+        {"a key of no root",
+         "[HKEY_NOWHERE\\Software]\n\"Output Device\"=dword:00000001\nwords too\n" + std::string(kHeader) +
+             "\"Output Device\"=dword:00000003\n",
+         "\3",
+         {"Line 1 of " + file + " is no key: [HKEY_NOWHERE\\Software] (a key begins with HKEY_CURRENT_USER",
+          "with the settings under it up to the next key line."}},
+        {"a key line not closed", "[HKEY_CURRENT_USER\\Software\n", nullptr, {"a key line ends in \"]\""}},
+        {"an unclosed text", kHeader + std::string("\"Plugins Folder\"=\"/opt/vst\n"), nullptr,
+         {"\"Plugins Folder\"=\"/opt/vst (its text has no closing quote)", "\"Plugins Folder\" under " + key +
+          " keeps its default."}},
+        {"hex of three digits", kHeader + std::string("\"Default Zoom\"=hex:000,40\n"), nullptr,
+         {"(binary data is written hex: and two-digit hexadecimal bytes separated by commas)"}},
+        {"a value of no known form", kHeader + std::string("\"Output Device\"=1\n"), nullptr,
+         {"(its value is none of \"TEXT\", dword:, hex: and expand:\"TEXT\")"}},
+        {"an export's header, a byte order mark, comments",
+         "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n\n; a comment\n# another\n" + std::string(kHeader) +
+             "\"Output Device\"=dword:00000002\n",
+         "\2", {}},
+        {"REGEDIT4", "REGEDIT4\n" + std::string(kHeader) + "\"Output Device\"=dword:00000002\n", "\2", {}},
+        {"UTF-16", std::string("\xFF\xFE[\0H\0", 6), nullptr,
+         {"The settings file " + file + " is UTF-16 text", "every setting it holds keeps its default"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(c.text);
+        CMessageRecorder messages;
+        const std::string got = Query(kKey, "Output Device");
+        EXPECT_EQ(got, c.outputDevice ? std::string(c.outputDevice) + std::string(3, '\0') : "<missing>");
+        Query(kKey, "Output Device");
+        if (c.said.empty()) {
+            EXPECT_EQ(messages.Count(), 0) << messages.Texts()[0].c_str();
+            continue;
+        }
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.Boxes()[0].title, CString("Settings"));
+        const std::string text = messages.Texts()[0].c_str();
+        for (const std::string& part : c.said)
+            EXPECT_NE(text.find(part), std::string::npos) << part << "\nnot in: " << text;
+    }
+}
+
+// A file of another kind names its first 20 lines and counts the rest, in one box.
+TEST_F(SettingsStoreTest, ManyLinesThatAreNoSettingsMakeOneReadableBox)
+{
+    std::string text = kHeader;
+    for (int i = 0; i < 1000; ++i)
+        text += "line " + std::to_string(i) + " of a text that is no settings file\n";
+    Write(text);
+    CMessageRecorder messages;
+    EXPECT_EQ(Query(kKey, "Anything"), "<missing>");
+    ASSERT_EQ(messages.Count(), 1);
+    const std::string said = messages.Texts()[0].c_str();
+    EXPECT_NE(said.find("Line 21 of "), std::string::npos);
+    EXPECT_EQ(said.find("Line 22 of "), std::string::npos);
+    EXPECT_NE(said.find("And 980 more lines of " + m_dir.Path() + "/zarvotune/settings.reg are no setting either"),
+              std::string::npos)
+        << said.substr(said.size() - 300);
+}
+
+// A reader's refusal is said once while the files stay as they are, and again once a file is
+// read with other bytes.
+TEST_F(SettingsStoreTest, AReadersRefusalIsSaidOncePerReading)
+{
+    Write(std::string(kHeader) + "\"Output Device\"=dword:00000001\n");
+    CMessageRecorder messages;
+    for (int k = 0; k < 3; ++k) {
+        Query(kKey, "Output Device");
+        ReportRefusedSettingOnce("A reader refuses \"Output Device\".");
+    }
+    EXPECT_EQ(messages.Count(), 1);
+    ReportRefusedSettingOnce("A reader refuses another value.");
+    EXPECT_EQ(messages.Count(), 2);
+    Write(std::string(kHeader) + "\"Output Device\"=dword:00000002\n");
+    Query(kKey, "Output Device");
+    ReportRefusedSettingOnce("A reader refuses \"Output Device\".");
+    EXPECT_EQ(messages.Count(), 3);
+    EXPECT_EQ(messages.Boxes()[2].title, CString("Settings"));
 }

@@ -38,11 +38,6 @@ SourceBitmap InputSourceBitmap(CInstCustom* owner, int k, CInstCustom* caller)
     return source;
 }
 
-float DefaultZoom()
-{
-    return GetAppSettings().m_defaultZoom;
-}
-
 // The destination of types 106 and 372: the Area in pixels, or the bitmap at (0, 0) with one
 // bitmap pixel per screen pixel at the default zoom.
 gdip::RectF Destination(const gdip::RectF* area, const SourceBitmap& source, float scale, float offsetX,
@@ -50,7 +45,7 @@ gdip::RectF Destination(const gdip::RectF* area, const SourceBitmap& source, flo
 {
     if (area)
         return CInstDrawBase::GridToPixels(*area, scale, offsetX, offsetY);
-    const float zoom = DefaultZoom();
+    const float zoom = GetAppSettings().m_defaultZoom;
     return gdip::RectF(0.0f, 0.0f, scale * (float(source.width) / zoom), scale * (float(source.height) / zoom));
 }
 
@@ -108,7 +103,8 @@ void CInstBitmapDraw::L2R_Draw(int callId, gdip::Graphics* graphics, float offse
         const gdip::RectF dest = Destination(area, source, scale, offsetX, offsetY);
         const int alpha = HasLinks(this, 3) ? InputInt(this, 3, NewCallId()) : 255;
         const gdip::RectF whole(0.0f, 0.0f, float(source.width), float(source.height));
-        if (alpha == 255 && scale == DefaultZoom() && std::fabs(dest.Width - float(source.width)) < 0.000001f &&
+        if (alpha == 255 && scale == GetAppSettings().m_defaultZoom &&
+            std::fabs(dest.Width - float(source.width)) < 0.000001f &&
             std::fabs(dest.Height - float(source.height)) < 0.000001f) {
             graphics->DrawImage(source.bitmap, dest.X, dest.Y);
         } else if (alpha == 255) {
@@ -186,7 +182,7 @@ void CInstDrawOnBitmap::L2R_TriggerId(int callId, short i)
     const SourceBitmap source = InputSourceBitmap(this, 0, this);
     if (!source.bitmap)
         return;
-    const float step = HasLinks(this, 1) ? InputFloat(this, 1, NewCallId()) : DefaultZoom();
+    const float step = HasLinks(this, 1) ? InputFloat(this, 1, NewCallId()) : GetAppSettings().m_defaultZoom;
     delete m_bitmap;
     m_bitmap = CopyBitmap(source.bitmap, gdip::PixelFormat32bppPARGB);
     {

@@ -19,14 +19,6 @@ void SendOnOnce(CInstCustom* owner, int& passedCallId, int callId)
 
 }  // namespace
 
-float GridConversionZoom()
-{
-    // A stored zoom of 0 or below would turn every converted value into an infinity or flip
-    // its sign; such a setting falls back to the record's default of 8.
-    const float zoom = GetAppSettings().m_defaultZoom;
-    return zoom > 0.0f ? zoom : 8.0f;
-}
-
 // ----- Float to Area -----
 
 CInstFloatToArea::CInstFloatToArea(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
@@ -118,7 +110,7 @@ gdip::RectF* CInstZoomAreaConverter::R2L_GetArea(int callId, short i)
 {
     m_area = gdip::RectF(0, 0, 0, 0);
     if (const gdip::RectF* area = InputArea(this, 0, callId)) {
-        const float zoom = GridConversionZoom();
+        const float zoom = GetAppSettings().m_defaultZoom;
         const float factor = m_toPixels ? zoom : 1.0f / zoom;
         m_area = gdip::RectF(area->X * factor, area->Y * factor, area->Width * factor, area->Height * factor);
     }
@@ -139,7 +131,7 @@ CInstZoomFloatConverter::CInstZoomFloatConverter(CSynth* engine, CInstCustom* pa
 float CInstZoomFloatConverter::R2L_GetFloat(int callId, short i)
 {
     const float value = InputFloat(this, 0, callId);
-    const float zoom = GridConversionZoom();
+    const float zoom = GetAppSettings().m_defaultZoom;
     return m_toPixels ? value * zoom : value / zoom;
 }
 

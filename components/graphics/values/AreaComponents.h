@@ -150,5 +150,3 @@ public:
     void L2R_ViewAreaChanged(int callId, short i) override;
 };
 
-// The "Default Zoom" setting in pixels per grid square, as the converters use it.
-float GridConversionZoom();

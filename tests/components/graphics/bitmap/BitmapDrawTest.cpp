@@ -15,6 +15,7 @@
 #include "engine/AppSettings.h"
 #include "platform/graphics/Graphics.h"
 #include "tests/components/graphics/bitmap/BitmapTestSupport.h"
+#include "tests/model/SettingsScope.h"
 
 namespace graphicstest {
 namespace {
@@ -275,6 +276,48 @@ TEST_F(BitmapDrawTest, BitmapDrawAtAnAlpha)
         gdip::Color p;
         canvas->GetPixel(1, 1, &p);
         EXPECT_NEAR(int(p.GetR()), c.second, 1) << "alpha " << c.first;
+    }
+}
+
+// A "Default Zoom" of the settings file that is no zoom (0, negative, NaN, tiny, huge) is held
+// where the settings are read: a Bitmap Draw without an Area draws its 10 by 10 picture at
+// scale 8 as wide as 80 / the held zoom (the default 8, or the view's bound 1 or 1024), never
+// at an infinite, negative or NaN width.
+TEST_F(BitmapDrawTest, ADefaultZoomThatIsNoZoomDrawsAtTheOneHeld)
+{
+    modeltest::CSettingsFileScope settings;
+    auto* draw = MakeId(TypeId::BitmapDraw);
+    BitmapInto(draw, 2, zvtest::MakeBitmap(10, 10, std::vector<DWORD>(100, 0xFF000000u)));
+    struct Case {
+        const char* stored;   // the 8 bytes of the double, hex: form
+        const char* what;
+        int side;             // of the square painted on a 32 x 32 canvas
+    } cases[] = {
+        {"00,00,00,00,00,00,10,40", "4", 20},
+        {"00,00,00,00,00,00,00,00", "0", 10},
+        {"00,00,00,00,00,00,20,c0", "-8", 10},
+        {"00,00,00,00,00,00,f8,7f", "NaN", 10},
+        {"00,00,00,00,00,00,f0,7f", "infinity", 10},
+        {"a0,c2,eb,fe,4b,48,b4,39", "1e-30", 32},
+        {"00,00,00,00,00,00,e0,3f", "0.5", 32},
+        {"00,00,00,00,00,00,f0,40", "65536", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.Read(std::string("\"Default Zoom\"=hex:") + c.stored + "\n");
+        auto canvas = Canvas(32, 32, 0xFFFFFFFF);
+        Draw(draw, canvas.get(), 8.0f);
+        const std::vector<DWORD> got = zvtest::PixelsOf(canvas.get());
+        int painted = 0, inside = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const bool dark = got[size_t(y * 32 + x)] != 0xFFFFFFFFu;
+                painted += dark;
+                inside += dark && x < c.side && y < c.side;
+            }
+        // A picture a fraction of a pixel wide may tint the first pixel.
+        EXPECT_LE(std::abs(painted - c.side * c.side), c.side == 0 ? 1 : 0) << painted << " pixels painted";
+        EXPECT_EQ(inside, c.side * c.side);
     }
 }
 

@@ -158,21 +158,11 @@ TEST_F(AreaComponentsTest, PixelGridConvertersUseTheDefaultZoomNotTheWindows)
 }
 
 // "Default Zoom" of 4 read from a settings file; a zoom of 0 would make infinities, and the
-// converters keep to the default 8 instead.
+// settings hold it at the default 8, which the converters use.
 TEST_F(AreaComponentsTest, PixelGridConvertersFollowTheSettingsFile)
 {
-    modeltest::CSettingsScope settings;
-    zvtest::TempDir dir;
-    const char* previous = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = previous ? previous : "";
-    setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
-    std::system(("mkdir -p " + zvtest::ShellQuote(dir.File("config/zarvotune"))).c_str());
-    auto writeZoom = [&](const char* hex) {
-        std::ofstream(dir.File("config/zarvotune/settings.reg"), std::ios::binary)
-            << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n"
-            << "\"Default Zoom\"=hex:" << hex << "\n";
-        GetAppSettings() = CAppSettings();
-    };
+    modeltest::CSettingsFileScope settings;
+    auto writeZoom = [&](const char* hex) { settings.Read(std::string("\"Default Zoom\"=hex:") + hex + "\n"); };
     auto* floatToPixels = MakeId(TypeId::GridToPixelFloat);
     FloatInto(floatToPixels, 0, 2.5f);
     auto* toGrid = MakeId(TypeId::PixelToGridArea);
@@ -184,14 +174,9 @@ TEST_F(AreaComponentsTest, PixelGridConvertersFollowTheSettingsFile)
     EXPECT_TRUE(AreaIs(toGrid->GetOutput(0)->R2L_GetArea(2), {2, 4, 6, 8}));
 
     writeZoom("00,00,00,00,00,00,00,00");  // 0.0
-    EXPECT_EQ(GetAppSettings().m_defaultZoom, 0.0f);
+    EXPECT_EQ(GetAppSettings().m_defaultZoom, 8.0f);
     EXPECT_EQ(floatToPixels->GetOutput(0)->R2L_GetFloat(3), 20.0f);
     EXPECT_TRUE(AreaIs(toGrid->GetOutput(0)->R2L_GetArea(4), {1, 2, 3, 4}));
-
-    if (previous)
-        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
 }
 
 // Which components pass a repeated call id on: each gets the same id twice, then a new one.
