@@ -307,8 +307,8 @@ void CEXEApp::WatchCloseRequests()
             gui::App::Quit(0);
     });
     // A DirectSound stream whose device went away stops by itself, without a word from the
-    // library: it is looked at by a timer of its own, since the box that says so runs its
-    // loop inside the timer's tick (which does not tick again meanwhile).
+    // library: it is looked at by a timer of its own, whose tick shows the box that says so
+    // (the ticks that come while the box is open find the stream closed and say nothing).
     gui::SetThreadTimer(kCloseCheckMs, [](UINT_PTR) {
         if (!g_closeRequested)
             CDXLMain::CheckStream();

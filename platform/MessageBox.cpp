@@ -120,6 +120,11 @@ void SetMustNotBlockCheck(bool (*check)())
     g_mustNotBlock = check;
 }
 
+bool MustNotBlock()
+{
+    return g_mustNotBlock && g_mustNotBlock();
+}
+
 int ShowMessageBox(const CString& text, UINT type, const CString& title)
 {
     MessageSink sink;
@@ -133,7 +138,7 @@ int ShowMessageBox(const CString& text, UINT type, const CString& title)
     }
     if (!sink || g_unattended)
         return WriteToStandardError(text, type, title);
-    if (g_mustNotBlock && g_mustNotBlock()) {
+    if (MustNotBlock()) {
         PostToGui([text, title, type] { ShowQueued(text, type, title); });
         return IDOK;
     }
@@ -149,7 +154,7 @@ namespace {
 // when the GUI stopped.
 bool PostToGuiAndWait(const std::function<void()>& work, bool withGui)
 {
-    if (g_mustNotBlock && g_mustNotBlock())
+    if (MustNotBlock())
         return false;
     auto state = std::make_shared<SWaitedBox>();
     PostToGui([state, work] {

@@ -45,6 +45,8 @@ bool IsUnattended();
 
 // Whether the calling thread must not block (installed by the engine: it holds the lock).
 void SetMustNotBlockCheck(bool (*check)());
+// The installed check's answer for the calling thread; false while none is installed.
+bool MustNotBlock();
 
 // Runs work that shows a modal window (a dialog) where windows may be shown: in place on the GUI
 // thread, and in place when no GUI runs (headless runs and tests, where only hooks answer).

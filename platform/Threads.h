@@ -99,10 +99,13 @@ bool IsGuiThread();
 // One process-wide recursive lock that keeps the component graph (components, connectors,
 // links and what components keep) to one thread at a time, where threads other than the GUI
 // thread send triggers through it. Its rules, which every caller keeps:
-//   - Who holds it: the GUI thread while the window base dispatches window events, thread
-//     timers and posted work (the window base takes it around each of them; RunPostedWork
-//     too), and a "Trigger Thread" worker for the whole chain it runs. Code that works on the
-//     graph outside those (start-up, tests playing the GUI thread) takes it itself.
+//   - Who holds it: the GUI thread while the window base dispatches window events, window and
+//     thread timers and posted work (the window base takes it around each of them;
+//     RunPostedWork too), and a "Trigger Thread" worker for the whole chain it runs. Code that
+//     works on the graph outside those (start-up, tests playing the GUI thread) takes it
+//     itself. While the GUI thread runs a loop that waits for the user (a popup menu, a
+//     message box, a dialog, a chooser) it lets the guard go, unless it holds the engine lock:
+//     workers' chains run meanwhile, and what that loop dispatches takes the guard again.
 //   - Never on the audio thread: generated code and the audio entries take only the engine
 //     lock; MIDI input reaches components on the GUI thread only.
 //   - Order: it is taken before the engine lock, never while the calling thread holds the

@@ -183,9 +183,16 @@ int UnansweredBox(UINT type)
 
 }  // namespace
 
+ModalRunRelease::ModalRunRelease()
+{
+    if (!MustNotBlock())
+        m_release.emplace();
+}
+
 int RunModalDialog(wxDialog* dialog)
 {
     g_modalRuns.push_back(dialog);
+    ModalRunRelease release;
     const int result = dialog->ShowModal();
     g_modalRuns.erase(std::find(g_modalRuns.begin(), g_modalRuns.end(), dialog));
     return result;

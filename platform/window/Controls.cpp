@@ -436,7 +436,11 @@ bool BrowseForFolder(Window* owner, const CString& title, CString* path)
     wxDirDialog* outer = g_folderBrowser;
     g_folderBrowser = &chooser;
     g_browserScripted = false;
-    const int answer = chooser.ShowModal();
+    int answer = wxID_CANCEL;
+    {
+        ModalRunRelease release;
+        answer = chooser.ShowModal();
+    }
     g_folderBrowser = outer;
     CString chosen;
     if (g_browserScripted) {

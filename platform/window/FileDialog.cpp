@@ -56,7 +56,11 @@ bool ShowFileDialog(const SFileDialogRequest& request, CString* path)
     wxFileDialog* outer = g_fileDialog;
     g_fileDialog = &dialog;
     g_dialogScripted = false;
-    const int answer = dialog.ShowModal();
+    int answer = wxID_CANCEL;
+    {
+        ModalRunRelease release;
+        answer = dialog.ShowModal();
+    }
     g_fileDialog = outer;
     CString chosen;
     if (g_dialogScripted) {

@@ -2,11 +2,11 @@
 #include <wx/app.h>
 #include <wx/defs.h>
 #include <wx/settings.h>
-#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <atomic>
 #include <map>
+#include <memory>
 
 #include "platform/Threads.h"
 #include "platform/window/PointerKeys.h"
@@ -63,28 +63,22 @@ int g_cursorCount = 0;
 
 std::atomic<UINT_PTR> g_nextTimer{1};
 
-class ThreadTimer : public wxTimer {
-public:
-    ThreadTimer(UINT_PTR id, std::function<void(UINT_PTR)> proc) : m_id(id), m_proc(std::move(proc)) {}
-    void Notify() override
-    {
-        std::function<void(UINT_PTR)> proc = m_proc;  // the proc may kill this timer
-        CGraphLockGuard guard;  // timers hold the graph guard as events do
+// A thread timer's tick: proc(id), holding the graph guard as events do.
+std::function<void()> ThreadTimerTick(UINT_PTR id, std::function<void(UINT_PTR)> proc)
+{
+    return [id, proc] {
+        CGraphLockGuard guard;
         // A timer runs outside the toolkit's guard of event handlers.
         try {
-            proc(m_id);
+            proc(id);
         } catch (...) {
             ReportEscapedException();
         }
-    }
-
-private:
-    UINT_PTR m_id;
-    std::function<void(UINT_PTR)> m_proc;
-};
+    };
+}
 
 // GUI thread only (made and killed through posted work from elsewhere).
-std::map<UINT_PTR, ThreadTimer*> g_threadTimers;
+std::map<UINT_PTR, std::unique_ptr<LoopTimer>> g_threadTimers;
 
 void RunOnGui(std::function<void()> work)
 {
@@ -319,11 +313,11 @@ UINT_PTR SetThreadTimer(UINT elapseMs, std::function<void(UINT_PTR)> proc)
     if (!proc)
         return 0;
     const UINT_PTR id = g_nextTimer++;
-    const int ms = int(std::max<UINT>(1, elapseMs));
+    const UINT ms = std::max<UINT>(1, elapseMs);
     RunOnGui([id, ms, proc] {
-        auto* t = new ThreadTimer(id, proc);
-        g_threadTimers[id] = t;
-        t->Start(ms, wxTIMER_CONTINUOUS);
+        std::unique_ptr<LoopTimer>& t = g_threadTimers[id];
+        t.reset(new LoopTimer(ThreadTimerTick(id, proc)));
+        t->Start(ms);
     });
     return id;
 }
@@ -333,17 +327,8 @@ bool KillThreadTimer(UINT_PTR id)
     if (id == 0 || id >= g_nextTimer.load())
         return false;
     RunOnGui([id] {
-        auto it = g_threadTimers.find(id);
-        if (it == g_threadTimers.end())
-            return;
-        ThreadTimer* t = it->second;
-        g_threadTimers.erase(it);
-        // It may be the timer whose proc is running: it goes at the next turn.
-        t->Stop();
-        if (wxTheApp)
-            wxTheApp->CallAfter([t] { delete t; });
-        else
-            delete t;
+        // Also the timer whose proc is running: that tick runs to its end.
+        g_threadTimers.erase(id);
     });
     return true;
 }
@@ -351,10 +336,6 @@ bool KillThreadTimer(UINT_PTR id)
 // The thread timers still running when the toolkit closes (App.cpp).
 void StopThreadTimers()
 {
-    for (auto& t : g_threadTimers) {
-        t.second->Stop();
-        delete t.second;
-    }
     g_threadTimers.clear();
 }
 

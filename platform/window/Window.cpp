@@ -7,7 +7,6 @@
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/textentry.h>
-#include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
@@ -97,35 +96,20 @@ Window* KeyTarget(Window* owner)
     return g_keyTaker && g_keyTaker != owner && g_keyTaker->Impl()->canvas ? g_keyTaker : owner;
 }
 
-// A window timer: OnTimer(id) of its window, if the window still lives.
-class WindowTimer : public wxTimer {
-public:
-    WindowTimer(std::shared_ptr<Window*> self, UINT_PTR id) : m_self(std::move(self)), m_id(id) {}
-    void Notify() override
-    {
+// A window timer's tick: OnTimer(id) of its window, if the window still lives, holding the
+// graph guard as the window's events do.
+std::function<void()> WindowTimerTick(std::shared_ptr<Window*> self, UINT_PTR id)
+{
+    return [self, id] {
+        CGraphLockGuard guard;
         // A timer runs outside the toolkit's guard of event handlers.
         try {
-            if (Window* w = *m_self)
-                w->OnTimer(m_id);
+            if (Window* w = *self)
+                w->OnTimer(id);
         } catch (...) {
             ReportEscapedException();
         }
-    }
-
-private:
-    std::shared_ptr<Window*> m_self;
-    UINT_PTR m_id;
-};
-
-// A timer may be killed inside its own Notify: it stops at once and goes at the next
-// turn of the loop.
-void DisposeTimer(wxTimer* t)
-{
-    t->Stop();
-    if (wxTheApp)
-        wxTheApp->CallAfter([t] { delete t; });
-    else
-        delete t;
+    };
 }
 
 long FrameStyle(DWORD style)
@@ -349,8 +333,7 @@ void WindowImpl::Blit(wxDC& dc, const wxRect& rect)
 
 void WindowImpl::StopTimers()
 {
-    for (auto& t : timers)
-        DisposeTimer(t.second);
+    // A timer may be stopped inside its own tick: the tick in progress runs to its end.
     timers.clear();
 }
 
@@ -1121,10 +1104,10 @@ UINT_PTR Window::SetTimer(UINT_PTR id, UINT elapseMs)
     WindowImpl& d = *m_impl;
     if (!d.canvas)
         return 0;
-    wxTimer*& t = d.timers[id];
+    std::unique_ptr<LoopTimer>& t = d.timers[id];
     if (!t)
-        t = new WindowTimer(d.self, id);
-    t->Start(int(std::max<UINT>(1, elapseMs)), wxTIMER_CONTINUOUS);
+        t.reset(new LoopTimer(WindowTimerTick(d.self, id)));
+    t->Start(std::max<UINT>(1, elapseMs));
     return id;
 }
 
@@ -1133,7 +1116,7 @@ bool Window::KillTimer(UINT_PTR id)
     auto it = m_impl->timers.find(id);
     if (it == m_impl->timers.end())
         return false;
-    DisposeTimer(it->second);
+    // Also inside its own tick: the tick in progress runs to its end.
     m_impl->timers.erase(it);
     return true;
 }
@@ -1180,13 +1163,24 @@ bool Window::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 UINT Window::TrackPopupMenu(Menu& menu, CPoint screenPoint)
 {
-    if (!m_impl->canvas)
+    // One popup menu at a time: a second one asked for while the first runs (by a timer's
+    // tick in the first one's loop) is refused, as the original platform refuses it.
+    static bool s_tracking = false;
+    if (!m_impl->canvas || s_tracking)
         return 0;
     UpdateMenuState(menu, *this);
     std::map<int, UINT> commandOf;
     std::unique_ptr<wxMenu> native(BuildNativeMenu(menu, false, &commandOf));
     wxPoint at = m_impl->canvas->ScreenToClient(wxPoint(screenPoint.x, screenPoint.y));
-    int id = m_impl->canvas->GetPopupMenuSelectionFromUser(*native, at);
+    int id = 0;
+    {
+        struct STracking {
+            STracking() { s_tracking = true; }
+            ~STracking() { s_tracking = false; }
+        } tracking;
+        ModalRunRelease release;
+        id = m_impl->canvas->GetPopupMenuSelectionFromUser(*native, at);
+    }
     auto found = commandOf.find(id);
     return found == commandOf.end() ? 0 : found->second;
 }

@@ -110,8 +110,10 @@ public:
     // Releases whoever holds the capture (nothing when nobody does); true always.
     static bool ReleaseCapture();
 
-    // Window timers: OnTimer(id) every elapse ms on the GUI thread; setting an id again
-    // restarts it. SetTimer answers the id (0 when the window does not exist).
+    // Window timers: OnTimer(id) every elapse ms on the GUI thread, holding the graph guard, in
+    // whatever loop the thread runs (a menu's, a dialog's, also one that OnTimer itself
+    // opened: it may then be entered again); setting an id again restarts it, killing it
+    // inside OnTimer is allowed. SetTimer answers the id (0 when the window does not exist).
     UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs);
     bool KillTimer(UINT_PTR id);
 
@@ -160,7 +162,9 @@ public:
     bool PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
     // A context menu at a screen point; answers the chosen command id (0: none). The
-    // command is not sent.
+    // command is not sent. While the menu runs, the graph guard is let go (timers, posted
+    // work and "Trigger Thread" chains go on meanwhile); a second menu asked for meanwhile
+    // answers 0 at once.
     UINT TrackPopupMenu(Menu& menu, CPoint screenPoint);
 
     // What the screen shows of the client area (for tests and pictures); null when the
@@ -337,8 +341,9 @@ COLORREF GetSysColor(int index);
 void SetCaretBlinkTime(UINT ms);
 UINT GetCaretBlinkTime();
 
-// Thread timers without a window: proc(id) on the GUI thread every elapse ms until killed.
-// Any thread; the id is valid at once.
+// Thread timers without a window: proc(id) on the GUI thread every elapse ms until killed,
+// holding the graph guard, in whatever loop the thread runs (as window timers do). Any thread;
+// the id is valid at once.
 UINT_PTR SetThreadTimer(UINT elapseMs, std::function<void(UINT_PTR)> proc);
 bool KillThreadTimer(UINT_PTR id);
 

@@ -8,14 +8,16 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/Threads.h"
 #include "platform/graphics/Image.h"
+#include "platform/window/LoopTimer.h"
 #include "platform/window/Window.h"
 
 class wxDialog;
-class wxTimer;
 class wxDC;
 
 namespace gui {
@@ -33,7 +35,7 @@ struct WindowImpl {
     UINT id = 0;
     std::unique_ptr<gdip::Bitmap> buffer;  // the window's picture
     CRect dirty;                           // part of the picture to paint again
-    std::map<UINT_PTR, wxTimer*> timers;
+    std::map<UINT_PTR, std::unique_ptr<LoopTimer>> timers;
     int classCursor = 32512;  // IDC_ARROW
     // Points at the owner while it lives: posted work and handlers that may delete
     // their own window check it before touching the window again.
@@ -136,6 +138,23 @@ bool GrabScreenArea(int x, int y, int w, int h, std::vector<uint32_t>* argb);
 int PresentMessageBox(const CString& text, const CString& title, UINT type);
 // Shows the dialog modally and answers its ShowModal code; App::Quit ends it while it runs.
 int RunModalDialog(wxDialog* dialog);
+// Held by the GUI thread for as long as it runs a loop of its own that waits for the user (a
+// popup menu, a message box, a dialog, a chooser): the component-graph guard is let
+// go, every level, so that "Trigger Thread" chains run meanwhile rather than after the loop,
+// and taken again when the holder goes. What the loop dispatches (events, timers, posted work)
+// takes the guard itself, as in the main loop. The graph may have changed when the loop ends,
+// as it may through the loop's own dispatching: the code after it checks what it touches
+// (the life token). While the engine lock is held the guard is kept, since it is never taken
+// under that lock (platform/Threads.h).
+class ModalRunRelease {
+public:
+    ModalRunRelease();
+    ModalRunRelease(const ModalRunRelease&) = delete;
+    ModalRunRelease& operator=(const ModalRunRelease&) = delete;
+
+private:
+    std::optional<CGraphLockRelease> m_release;
+};
 // After App::Quit: no modal run opens any more (a dialog counts as cancelled at once).
 bool ModalRunsRefused();
 void NoteWindowGone(Window* w);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -59,13 +61,19 @@ std::vector<BYTE> RecordOf(CInstCustom* component)
     return modeltest::Store([&](CArchive& ar) { component->SaveBinData(ar); });
 }
 
-// The Drop List's menu, tracked for real; the test hears when it opens.
+// The Drop List's menu, tracked for real; the test hears when it opens. While the menus still
+// allowed are 0, a menu asked for opens not and answers 0 (-1: no bound).
 std::atomic<bool> g_menuOpen{false};
 std::atomic<int> g_menuOpens{0};
+std::atomic<int> g_menusAllowed{-1};
 CInstDropListControl::MenuTracker g_realTracker = nullptr;
 
 UINT TrackAndTell(gui::Window* window, gui::Menu& menu, CPoint screenPoint)
 {
+    if (g_menusAllowed == 0)
+        return 0;
+    if (g_menusAllowed > 0)
+        --g_menusAllowed;
     g_menuOpen = true;
     ++g_menuOpens;
     const UINT chosen = g_realTracker(window, menu, screenPoint);
@@ -82,6 +90,7 @@ protected:
         if (!zvtest::HaveXdotool())
             GTEST_SKIP() << "no xdotool";
         setenv("JACK_DEFAULT_SERVER", "zv-panel-lists-test-no-server", 1);
+        g_menusAllowed = -1;
         g_realTracker = CInstDropListControl::s_trackMenu;
         CInstDropListControl::s_trackMenu = &TrackAndTell;
     }
@@ -89,6 +98,11 @@ protected:
     {
         if (g_realTracker)
             CInstDropListControl::s_trackMenu = g_realTracker;
+        Close();
+    }
+    // The frame, then the document it shows.
+    void Close()
+    {
         gui::Window::ReleaseCapture();
         if (frame)
             frame->DestroyWindow();
@@ -97,11 +111,12 @@ protected:
     }
     // The design: a Module GUI whose View chain runs Edit Control -> Popup List Control -> Mouse
     // Area, whose presses a "Mouse LDown" turns into the trigger that opens the Drop List
-    // Control; every output the test reads ends in a String or Int component.
-    void Open()
+    // Control; every output the test reads ends in a String or Int component. more: what a
+    // test adds to it; it gets the Drop List.
+    void Open(const std::function<void(CSynth&, CInstModule*, CInstCustom*)>& more = nullptr)
     {
         CMemFile file;
-        WriteDocument(file, "lists", [](CSynth& engine, CInstModule* top) {
+        WriteDocument(file, "lists", [&more](CSynth& engine, CInstModule* top) {
             auto value = [&](int typeId, int x, int y, const char* text) {
                 return PlaceValue(engine, top, typeId, x, y, text);
             };
@@ -133,6 +148,8 @@ protected:
             top->AddLink(popup, value(TypeId::Int, 40, 32, "0"), 2, 0);
             top->AddLink(drop, value(TypeId::String, 60, 30, ""), 0, 0);
             top->AddLink(drop, value(TypeId::Int, 60, 32, "0"), 1, 0);
+            if (more)
+                more(engine, top, drop);
         });
         document.reset(new CEXEDoc);
         {
@@ -242,6 +259,102 @@ TEST_F(PanelListsPlayerTest, ControlsOnTheFrontPanelAnswerAPersonsClicksAndKeys)
         EXPECT_EQ(RecordOf(drop), (std::vector<BYTE>{1, 0, 0, 0}));  // the index, 32 bits
     }
     gui::App::RunUntil([] { return false; }, 100);
+}
+
+
+// While the Drop List's menu is open and nobody touches anything, the rest of the design goes
+// on: Ticker 25 and a Timer tick, a "Trigger Thread" chain (started by the Timer) runs, and
+// work posted from another thread runs. The menu is opened by a click, and by a tick of Ticker
+// 25 (the ticker's shared timer must then tick again while its own tick waits for the menu).
+// Counts within a generous bound, never how long anything took; the menu is closed with Escape
+// after the counting.
+TEST_F(PanelListsPlayerTest, TheDesignGoesOnWhileTheDropListsMenuIsOpen)
+{
+    for (const bool byTick : {false, true}) {
+        SCOPED_TRACE(byTick ? "the menu opened by a tick of Ticker 25" : "the menu opened by a click");
+        // The tick that opens the menu comes once the panel is on the screen.
+        g_menusAllowed = byTick ? 0 : -1;
+        Open([byTick](CSynth& engine, CInstModule* top, CInstCustom* drop) {
+            CInstCustom* ticker = Place(engine, top, TypeId::Ticker, 70, 2);
+            CInstCustom* afterLoad = Place(engine, top, TypeId::AfterLoad, 74, 2);
+            CInstCustom* timer = Place(engine, top, TypeId::Timer, 78, 2);
+            CInstCustom* thread = Place(engine, top, TypeId::TriggerThread, 82, 2);
+            top->AddLink(ticker, Place(engine, top, TypeId::Counter, 70, 40), 0, 0);
+            top->AddLink(PlaceValue(engine, top, TypeId::Int, 74, 8, "100"), timer, 0, 0);
+            top->AddLink(afterLoad, timer, 0, 1);
+            top->AddLink(timer, Place(engine, top, TypeId::Counter, 78, 40), 0, 0);
+            top->AddLink(timer, thread, 0, 0);
+            top->AddLink(thread, Place(engine, top, TypeId::Counter, 82, 40), 0, 0);
+            if (byTick)
+                top->AddLink(ticker, drop, 0, 4);
+        });
+        CInstCustom* tickerCount = ValueAt(70, 40);
+        CInstCustom* timerCount = ValueAt(78, 40);
+        CInstCustom* threadCount = ValueAt(82, 40);
+        ASSERT_TRUE(tickerCount && timerCount && threadCount);
+
+        // The counts, read on the GUI thread holding the graph guard (a timer of the test's).
+        std::atomic<int> ticker{0}, timer{0}, thread{0};
+        const UINT_PTR reader = gui::SetThreadTimer(50, [&](UINT_PTR) {
+            ticker = IntOf(tickerCount);
+            timer = IntOf(timerCount);
+            thread = IntOf(threadCount);
+        });
+        const int opensBefore = g_menuOpens;
+        if (byTick)
+            g_menusAllowed = 1;
+        else
+            zvtest::Xdo("mousemove " + At(7, 11) + " click 1");
+
+        // A person's stand-in: no input while it counts, then Escape.
+        std::atomic<bool> handDone{false};
+        std::atomic<bool> posted{false};
+        bool sawOpen = false, counted = false, stillOpen = false;
+        int tickerSeen = 0, timerSeen = 0, threadSeen = 0;
+        std::thread hand([&] {
+            const auto waitFor = [](const std::function<bool()>& condition, int boundMs) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+                while (!condition() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return condition();
+            };
+            sawOpen = waitFor([&] { return g_menuOpen.load(); }, zvtest::kWaitBoundMs);
+            if (sawOpen) {
+                // The reader's next tick, so that the counts are of the menu's time.
+                const int readerTicker = ticker;
+                waitFor([&] { return ticker != readerTicker; }, 2000);
+                const int ticker0 = ticker, timer0 = timer, thread0 = thread;
+                PostToGui([&] { posted = true; });
+                counted = waitFor(
+                    [&] { return ticker - ticker0 >= 3 && timer - timer0 >= 3 && thread - thread0 >= 3 && posted; },
+                    zvtest::kWaitBoundMs);
+                tickerSeen = ticker - ticker0;
+                timerSeen = timer - timer0;
+                threadSeen = thread - thread0;
+                stillOpen = g_menuOpen;
+                waitFor([] {
+                    int code = -1;
+                    zvtest::RunCommand("xdotool key Escape", &code);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    return !g_menuOpen;
+                }, zvtest::kWaitBoundMs);
+            }
+            handDone = true;
+        });
+        const bool ended = zvtest::RunGuiUntil([&] { return handDone && !g_menuOpen; }, 4 * zvtest::kWaitBoundMs);
+        hand.join();
+        gui::KillThreadTimer(reader);
+        ASSERT_TRUE(ended) << "the menu never closed";
+        ASSERT_TRUE(sawOpen) << "menus opened: " << g_menuOpens - opensBefore;
+        EXPECT_TRUE(stillOpen) << "the menu closed before the counting ended";
+        EXPECT_TRUE(counted);
+        EXPECT_GE(tickerSeen, 3) << "Ticker 25's triggers";
+        EXPECT_GE(timerSeen, 3) << "the Timer's triggers";
+        EXPECT_GE(threadSeen, 3) << "the Trigger Thread's chains";
+        EXPECT_TRUE(posted) << "work posted from another thread";
+        g_menusAllowed = 0;
+        Close();
+    }
 }
 
 }  // namespace

@@ -92,8 +92,9 @@ void CInstTimer::TimerProc(UINT_PTR timerId)
             return;
         }
     }
-    ShowTimerError("Error: Timer Not Found");
+    // Killed before the box: the box's loop would tick the timer again.
     KillComponentTimer(timerId);
+    ShowTimerError("Error: Timer Not Found");
 }
 
 int CInstTimer::RunningTimerCount()
