@@ -66,7 +66,12 @@ DWORD DoDragDropText(Window* source, const CString& text, DWORD allowedEffects)
     const wxLogLevel logLevel = wxLog::GetLogLevel();
     if (logLevel > wxLOG_Debug)
         wxLog::SetLogLevel(wxLOG_Debug);
-    const wxDragResult result = drag.DoDragDrop(flags);
+    wxDragResult result;
+    {
+        // The drag's loop waits for the user: the graph guard is let go meanwhile.
+        ModalRunRelease release;
+        result = drag.DoDragDrop(flags);
+    }
     wxLog::SetLogLevel(logLevel);
     g_dragging = false;
     // The button went up inside the drag, where our windows did not hear it.
@@ -111,19 +116,35 @@ struct DropTarget::Impl {
 
 namespace {
 
+// The target's handlers and its scroll timer are called by the toolkit's drag code, not
+// through the event dispatch: each holds the component-graph guard itself, as an event handler
+// does (the drag's loop lets it go, as every loop that waits for the user does), and what
+// escapes it is reported here, since unwinding through the toolkit's drag would leave it half
+// done. refused is the answer of a handler that failed.
+template <class Handler, class Answer>
+Answer RunTargetHandler(Handler&& handler, Answer refused)
+{
+    CGraphLockGuard guard;
+    try {
+        return handler();
+    } catch (...) {
+        ReportEscapedException();
+        return refused;
+    }
+}
+
 class ScrollTimer : public wxTimer {
 public:
     explicit ScrollTimer(DropTarget::Impl* impl) : m_impl(impl) {}
     void Notify() override
     {
-        // A timer runs outside the toolkit's guard of event handlers: what escapes here would
-        // unwind the toolkit's drag half done.
-        try {
-            if (m_impl->window)
-                m_impl->owner->OnDragScroll(m_impl->window, CurrentKeyState(), m_impl->lastPoint);
-        } catch (...) {
-            ReportEscapedException();
-        }
+        if (m_impl->window)
+            RunTargetHandler(
+                [this] {
+                    m_impl->owner->OnDragScroll(m_impl->window, CurrentKeyState(), m_impl->lastPoint);
+                    return true;
+                },
+                false);
     }
 
 private:
@@ -150,7 +171,9 @@ public:
             return wxDragNone;
         m_impl->lastPoint = CPoint(x, y);
         WxDragData data(this);
-        m_impl->lastEffect = m_impl->owner->OnDragEnter(m_impl->window, data, CurrentKeyState(), CPoint(x, y));
+        m_impl->lastEffect = RunTargetHandler(
+            [&] { return m_impl->owner->OnDragEnter(m_impl->window, data, CurrentKeyState(), CPoint(x, y)); },
+            DWORD(DROPEFFECT_NONE));
         if (m_impl && !m_impl->scrollTimer) {
             m_impl->scrollTimer = new ScrollTimer(m_impl);
             m_impl->scrollTimer->Start(int(kDragScrollIntervalMs));
@@ -163,7 +186,9 @@ public:
             return wxDragNone;
         m_impl->lastPoint = CPoint(x, y);
         WxDragData data(this);
-        m_impl->lastEffect = m_impl->owner->OnDragOver(m_impl->window, data, CurrentKeyState(), CPoint(x, y));
+        m_impl->lastEffect = RunTargetHandler(
+            [&] { return m_impl->owner->OnDragOver(m_impl->window, data, CurrentKeyState(), CPoint(x, y)); },
+            DWORD(DROPEFFECT_NONE));
         return m_impl ? ResultOf(m_impl->lastEffect) : wxDragNone;
     }
     void OnLeave() override
@@ -171,7 +196,12 @@ public:
         if (!m_impl || !m_impl->window)
             return;
         m_impl->StopScroll();
-        m_impl->owner->OnDragLeave(m_impl->window);
+        RunTargetHandler(
+            [this] {
+                m_impl->owner->OnDragLeave(m_impl->window);
+                return true;
+            },
+            false);
     }
     // The toolkit tells of the leave before the drop: the data is asked for when text is
     // offered, and the drop itself goes to the owner with it in OnData.
@@ -188,7 +218,8 @@ public:
             std::string(static_cast<wxTextDataObject*>(GetDataObject())->GetText().utf8_str()));
         TextDragData data(text);
         const DWORD effect = m_impl->lastEffect;
-        const bool taken = m_impl->owner->OnDrop(m_impl->window, data, effect, CPoint(x, y));
+        const bool taken = RunTargetHandler(
+            [&] { return m_impl->owner->OnDrop(m_impl->window, data, effect, CPoint(x, y)); }, false);
         return taken ? ResultOf(effect) : wxDragNone;
     }
 

@@ -3,11 +3,14 @@
 // over it, made with xdotool) or work posted to the GUI thread (also work that a worker waits
 // for): the action is abandoned, a box names the exception, and the loop goes on, so that
 // nothing of the design is lost with it. Unattended, the box's text goes to the standard error.
+// A drag's loop lets the graph guard go while it waits for the user, and the drop target's
+// handlers hold it, as event handlers do.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -111,25 +114,37 @@ TEST(AppExceptions, AnExceptionLeavingAHandlerIsShownInABoxAndTheLoopGoesOn)
 class DragSourceWindow : public Window {
 public:
     std::atomic<int> moves{0};
+    std::atomic<bool> dragging{false};
     std::atomic<bool> dragged{false};
     void OnMouseMove(UINT, CPoint) override { ++moves; }
     void OnLButtonDown(UINT, CPoint) override
     {
+        dragging = true;
         DoDragDropText(this, "dragged", DROPEFFECT_COPY);
         dragged = true;
     }
 };
 
-// Takes any drag; its first scroll request throws, the later ones are counted.
+// Takes any drag; its first scroll request throws, the later ones are counted, and so are the
+// handlers that ran without the graph guard.
 class ThrowingDropTarget : public DropTarget {
 public:
     std::atomic<int> scrolls{0};
-    DWORD OnDragEnter(Window*, const DragData&, DWORD, CPoint) override { return DROPEFFECT_COPY; }
-    DWORD OnDragOver(Window*, const DragData&, DWORD, CPoint) override { return DROPEFFECT_COPY; }
+    std::atomic<int> unguarded{0};
+    DWORD OnDragEnter(Window*, const DragData&, DWORD, CPoint) override { return Guarded(), DROPEFFECT_COPY; }
+    DWORD OnDragOver(Window*, const DragData&, DWORD, CPoint) override { return Guarded(), DROPEFFECT_COPY; }
     void OnDragScroll(Window*, DWORD, CPoint) override
     {
+        Guarded();
         if (++scrolls == 1)
             throw std::runtime_error("the drag scroll failed");
+    }
+
+private:
+    void Guarded()
+    {
+        if (!GraphLockHeld())
+            ++unguarded;
     }
 };
 
@@ -170,11 +185,25 @@ TEST(AppExceptions, AnExceptionLeavingADropTargetsScrollRequestIsShownAndTheDrag
         &code);
     ASSERT_EQ(code, 0);
     const int xdotool = std::atoi(pid.c_str());
+    // A worker (a "Trigger Thread" chain) takes the graph guard while the drag's loop waits for
+    // the user, not only once the drag has ended.
+    std::atomic<bool> workerRanDuringTheDrag{false};
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!source.dragging && !stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        CGraphLockGuard graph;
+        workerRanDuringTheDrag = !source.dragged;
+    });
     EXPECT_TRUE(zvtest::RunGuiUntil([&] { return xdotool <= 0 || kill(xdotool, 0) != 0; }));
     EXPECT_TRUE(zvtest::RunGuiUntil([&] { return source.dragged.load(); }));
+    stop = true;
+    worker.join();
+    EXPECT_TRUE(workerRanDuringTheDrag);
     EXPECT_TRUE(Mentions(boxes.Texts(), "std::runtime_error: the drag scroll failed")) << boxes.Count() << " boxes";
-    // The requests went on after the one that threw.
+    // The requests went on after the one that threw, each holding the guard.
     EXPECT_GT(target.scrolls, 1);
+    EXPECT_EQ(target.unguarded, 0);
     frame.DestroyWindow();
 }
 
