@@ -9,6 +9,7 @@
 #include "gui_base/SchematicWndFace.h"
 #include "model/SharedRecords.h"
 #include "platform/Archive.h"
+#include "platform/MessageBox.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Graphics.h"
@@ -130,7 +131,9 @@ void CInstDropListControl::L2R_TriggerId(int callId, short i)
         Parse();
         break;
     case 4:
-        OpenMenu();
+        // A "Trigger Thread" chain may open the list: the menu is a window, shown by the GUI
+        // thread while the chain waits for the choice, as a dialog is.
+        RunModalOnGui([this] { OpenMenu(); });
         break;
     case 5:
         if (CConnIn* in = GetInput(5); in && in->GetLinkCount() > 0) {

@@ -8,7 +8,9 @@
 // popup-menu owner, as the schematic window does.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "components/graphics/controls/InstEditControl.h"
@@ -378,6 +380,42 @@ TEST_F(ListControlsGuiTest, DropListMenuCommandReachesTheComponent)
     };
     drop->L2R_TriggerId(engine.NewCallId(), 4);
     CInstDropListControl::s_trackMenu = keep;
+}
+
+// Opened by a "Trigger Thread" chain (a worker holding the graph guard): the menu is shown by the
+// GUI thread while the chain waits, and the choice reaches the component.
+TEST_F(ListControlsGuiTest, DropListOpenedFromAWorkerShowsItsMenuOnTheGuiThread)
+{
+    static std::atomic<int> s_menus{0};
+    static std::atomic<int> s_menusElsewhere{0};
+    s_menus = 0;
+    s_menusElsewhere = 0;
+    auto* keep = CInstDropListControl::s_trackMenu;
+    CInstDropListControl::s_trackMenu = [](gui::Window*, gui::Menu&, CPoint) -> UINT {
+        ++s_menus;
+        if (!IsGuiThread())
+            ++s_menusElsewhere;
+        return 64000 + 2;
+    };
+    auto* drop = MakeId<CInstDropListControl>(TypeId::DropListControl);
+    CChainRoot* root = RootBefore(drop, "root");
+    root->m_answer = true;
+    TextInto(drop, 3, "a, b, c");
+    SinkAfter(drop, 0, "string");
+    std::atomic<bool> done{false};
+    std::thread chain([&] {
+        CGraphLockGuard graph;
+        drop->L2R_TriggerId(engine.NewCallId(), 4);
+        done = true;
+    });
+    const bool ended = RunGuiUntil([&] { return done.load(); });
+    chain.join();
+    CInstDropListControl::s_trackMenu = keep;
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(s_menus, 1);
+    EXPECT_EQ(s_menusElsewhere, 0) << "the menu was run on the worker";
+    EXPECT_EQ(drop->GetSelected(), 2);
+    EXPECT_EQ(Count("string"), 1);
 }
 
 // The Drop List deleted by work posted to the GUI thread while its menu runs (the run stands in
