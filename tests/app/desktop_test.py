@@ -274,7 +274,8 @@ class Player:
     program's key, and per driver; extra: lines as they are, after the values of the program's
     key), or without a settings file."""
 
-    def __init__(self, program, output_device, jack_server, drivers=None, values=None, extra="", settings=True):
+    def __init__(self, program, output_device, jack_server, drivers=None, values=None, extra="", settings=True,
+                 environment=None):
         self.folder = tempfile.mkdtemp(prefix="zv-desktop-")
         config = os.path.join(self.folder, "config", "zarvotune")
         os.makedirs(config)
@@ -294,6 +295,7 @@ class Player:
             self.write_settings(text)
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.folder, "config"), JACK_DEFAULT_SERVER=jack_server,
                    JACK_NO_START_SERVER="1", NO_AT_BRIDGE="1")
+        env.update(environment or {})
         self.output = open(os.path.join(self.folder, "output.txt"), "w+")
         self.process = subprocess.Popen([program], stdout=self.output, stderr=subprocess.STDOUT, env=env)
 
@@ -346,16 +348,26 @@ class DesktopTest(unittest.TestCase):
             JackClientsLock.give()
 
     def run_player(self, program, output_device=2, jack_server=None, drivers=None, values=None, extra="",
-                   settings=True):
+                   settings=True, environment=None):
         """Starts the program; a player of an earlier case (a subtest that failed midway) is
         ended first, so that nothing of it stays on the screen."""
         for earlier in self.players:
             earlier.close()
         wait_until(lambda: not windows("."), "an empty screen")
         player = Player(program, output_device, jack_server or "zv-desktop-no-server-%d" % os.getpid(), drivers,
-                        values, extra, settings)
+                        values, extra, settings, environment)
         self.players.append(player)
         return player
+
+    def bench_player_on_jack(self, kind, file_name, server_tag, environment=None):
+        """A program made by zv-make-bench-module (a module of that kind) in a folder of the
+        test's own, playing through JACK on a server of the test's own; answers (server, player)."""
+        folder = tempfile.mkdtemp(prefix="zv-desktop-programs-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        program = bench_program(folder, kind, file_name)
+        name = "zv-desktop-%s-%d" % (server_tag, os.getpid())
+        server = self.jack_server(name)
+        return server, self.run_player(program, output_device=1, jack_server=name, environment=environment)
 
     def jack_server(self, name, rate=48000):
         """A server of the test's own; the test holds the JACK clients' turn from here to its
@@ -631,7 +643,7 @@ class JackTest(DesktopTest):
         self.dismiss(box, "JACK")
         frame = self.main_window("zvplayer-demo")
         server = self.jack_server(name)
-        os.environ["JACK_DEFAULT_SERVER"] = name
+        os.environ["JACK_DEFAULT_SERVER"] = server.name
         # Audio menu: the JACK row (the driver list: JACK first, then the WAV-file driver).
         shot, area = self.open_menu(frame, AUDIO_MENU)
         save(shot.crop((0, 0, 400, 200)), "jack-menu-before")
@@ -693,12 +705,11 @@ class SignalTest(DesktopTest):
     def test_sigusr1_after_an_html_dialog_prints_the_times_and_the_player_plays_on(self):
         # The HTML dialog's browser engine brings a JavaScript engine that would take SIGUSR1
         # for its garbage collector, and the next SIGUSR1 would end the player.
-        folder = tempfile.mkdtemp(prefix="zv-desktop-programs-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        program = bench_program(folder, "html", "Html.player")
-        name = "zv-desktop-usr1-%d" % os.getpid()
-        server = self.jack_server(name)
-        player = self.run_player(program, output_device=1, jack_server=name)
+        # LeakSanitizer cannot walk the thread-local storage of a module opened with dlopen (the
+        # web view's) and crashes at the exit: in a sanitizer's build this player's exit is not
+        # checked for leaks (the HTML dialog's GUI test links the module's code instead).
+        leaks_unchecked = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+        server, player = self.bench_player_on_jack("html", "Html.player", "usr1", environment=leaks_unchecked)
         wait_until(lambda: windows("^DHtml Dialog$") or player.process.poll() is not None, "the HTML dialog")
         self.main_window("Html")
         wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
@@ -757,12 +768,7 @@ class SplashTest(DesktopTest):
         self.assertNotIn("Gtk-WARNING", player.text())
 
     def test_a_module_without_a_front_panel_plays_from_the_pc_keyboard(self):
-        folder = tempfile.mkdtemp(prefix="zv-desktop-programs-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        program = bench_program(folder, "voices", "Voices.player")
-        name = "zv-desktop-splash-%d" % os.getpid()
-        server = self.jack_server(name)
-        player = self.run_player(program, output_device=1, jack_server=name)
+        server, player = self.bench_player_on_jack("voices", "Voices.player", "splash")
         frame = self.main_window("Voices")
         x, y, w, h = geometry(frame)
 
@@ -775,7 +781,7 @@ class SplashTest(DesktopTest):
         if WINDOW_MANAGER:
             xdo("windowactivate", "--sync", frame)
         previous = os.environ.get("JACK_DEFAULT_SERVER")
-        os.environ["JACK_DEFAULT_SERVER"] = name
+        os.environ["JACK_DEFAULT_SERVER"] = server.name
         self.addCleanup(lambda: os.environ.pop("JACK_DEFAULT_SERVER") if previous is None
                         else os.environ.__setitem__("JACK_DEFAULT_SERVER", previous))
         record = os.path.join(player.folder, "note.wav")
@@ -1113,7 +1119,7 @@ class DeviceChoiceTest(DesktopTest):
         # JACK plays on: a note of the PC keyboard sounds at the client's output (jack_rec a
         # client of the same server).
         previous = os.environ.get("JACK_DEFAULT_SERVER")
-        os.environ["JACK_DEFAULT_SERVER"] = name
+        os.environ["JACK_DEFAULT_SERVER"] = server.name
         self.addCleanup(lambda: os.environ.pop("JACK_DEFAULT_SERVER") if previous is None
                         else os.environ.__setitem__("JACK_DEFAULT_SERVER", previous))
         record = os.path.join(player.folder, "note.wav")
@@ -1132,7 +1138,7 @@ class DeviceChoiceTest(DesktopTest):
         """A note of the PC keyboard sounds at the player's JACK output (jack_rec, a client of
         the same server)."""
         previous = os.environ.get("JACK_DEFAULT_SERVER")
-        os.environ["JACK_DEFAULT_SERVER"] = name
+        os.environ["JACK_DEFAULT_SERVER"] = server.name
         try:
             record = os.path.join(player.folder, "note-%s.wav" % what.replace(" ", "-"))
             play_note(frame, 1.0, record, "Zarvotune:out_1")
