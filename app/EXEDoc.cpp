@@ -7,7 +7,7 @@
 #include "engine/AsioHost.h"
 #include "engine/DirectSoundStream.h"
 #include "engine/ModuleStream.h"
-#include "model/faces/DeviceList.h"
+#include "model/lists/DeviceList.h"
 #include "model/module/InstModule.h"
 #include "model/Schematic.h"
 #include "model/factory/TypeIds.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "code/Assembler.h"
-#include "model/faces/DeviceList.h"
+#include "model/lists/DeviceList.h"
 #include "model/module/InstModule.h"
 #include "model/wireless/InstWireless.h"
 #include "platform/Arena.h"

@@ -12,9 +12,10 @@
 //   - The folder: a header and source pair per class, in the room of model/ it belongs to:
 //     module/ (the Module and its pins), panels/ (the Module GUI, the GUI objects and the
 //     panels' helpers) or wireless/ (transmitters and receivers); the model's other rooms hold
-//     no components: links/ (connectors, links, conversions, value taps, mix cells), factory/
-//     (the factory, its table and the type ids), export/, faces/ (the model's part of classes
-//     above it), resources/. A part of the model that fits none gets a room of its own, with
+//     no components: links/ (connectors, links, conversions, value taps, mix cells), lists/
+//     (the device list, the base of components of other families that show rows to pick),
+//     factory/ (the factory, its table and the type ids), export/, faces/ (the model's part of
+//     classes above it), resources/. A part of the model that fits none gets a room of its own, with
 //     its line among the rooms of README's Layout (scripts/check-layout reads them). Only the
 //     component base, the schematic, the records the families share, the redraw freeze and
 //     these makers stand at the top.

@@ -7,7 +7,7 @@
 
 #include "model/links/ConnIn.h"
 #include "model/links/ConnOut.h"
-#include "model/faces/DeviceList.h"
+#include "model/lists/DeviceList.h"
 #include "model/InstCustom.h"
 #include "model/module/InstModule.h"
 #include "model/links/Link.h"

@@ -18,7 +18,7 @@
 // held).
 #pragma once
 
-#include "model/faces/DeviceList.h"
+#include "model/lists/DeviceList.h"
 #include "model/links/SpareConnectors.h"
 #include "platform/Collections.h"
 #include "symbols/ConnType.h"

@@ -21,7 +21,7 @@
 #pragma once
 
 #include "engine/OutputCompile.h"
-#include "model/faces/DeviceList.h"
+#include "model/lists/DeviceList.h"
 
 class CInstDirectSoundOut : public CInstDeviceList, public COutputDeviceCode {
 public:

@@ -24,7 +24,7 @@
 
 #include <vector>
 
-#include "model/faces/DeviceList.h"
+#include "model/lists/DeviceList.h"
 
 class CInstMidiIn : public CInstDeviceList {
 public:

@@ -15,9 +15,12 @@
 //     buffers, the Float Stack), flow/ (timers, trigger flow, switches, selects,
 //     sample-and-hold), values/ (the editable data components, pointers and refs, list
 //     selectors), debug/, routing/ (multiplexers, selectors, buses), parser/ (the parser
-//     rules) or external/ (files, processes, databases). A kind that fits none starts a room
-//     of its own, with its line among the rooms of README's Layout (scripts/check-layout reads
-//     them); rooms include nothing of each other. Only the base of the value components that
+//     rules) or external/ (files, processes, databases; also the File Dialog and the Message
+//     Box, which stay with the other components that reach outside the design, one family in
+//     external/Files.h, rather than in the graphics family's dialogs/: they are data
+//     components, and a family includes nothing of another). A kind that fits none starts a
+//     room of its own, with its line among the rooms of README's Layout (scripts/check-layout
+//     reads them); rooms include nothing of each other. Only the base of the value components that
 //     compute on request (InstTriggerPassOn) and the makers stand at the top. What another
 //     family needs too (pin access, CInstOfKind, the switch and sample-and-hold bases, the
 //     edit box, the text forms) lives in components/shared/: a family includes nothing of

@@ -13,7 +13,8 @@
 //     sub-folder (room) of this folder named by what they do: drawing/ (shapes, fills, transforms,
 //     pens and fonts, redraws, the route to a parent's panel), controls/ (the controls operated on
 //     their bodies or on a panel, the text components), displays/, input/ (mouse and keys), values/
-//     (areas, colours), dialogs/, bitmap/; a kind that fits none starts a room of its own, with its
+//     (areas, colours), dialogs/ (the File Dialog and the Message Box are the data family's,
+//     in components/data/external/), bitmap/; a kind that fits none starts a room of its own, with its
 //     line among the rooms of README's Layout (scripts/check-layout reads them), and a room that
 //     passes about 40 files splits, as components/stream/'s rooms do. Rooms include nothing of each
 //     other: only the View chain's base (InstDrawBase) and the makers stand at the top. What

@@ -17,9 +17,10 @@
 //     elements) or plugins/ (the VST host, its editor window and the plug-in components); a
 //     kind the family lacks so far gets a sub-folder of its own with its first class (wave/,
 //     graphs/, presets/, frames/, code/) and its line among the rooms of README's Layout,
-//     which scripts/check-layout reads. Only the makers stand at the top. A base that another
-//     family's classes derive from too (as CInstDynBase2 is) belongs in components/shared/: a
-//     family includes nothing of another.
+//     which scripts/check-layout reads. Only the makers and what several rooms share stand at
+//     the top (LaneCode: the fixed-text code base and the lane-wise helpers). A base that
+//     another family's classes derive from too (as CInstDynBase2 is) belongs in
+//     components/shared/: a family includes nothing of another.
 //   - The test: in the same sub-folder of tests/components/stream/, listed in that folder's
 //     CMakeLists.txt (zv_tests_stream); it makes the class through the factory by its
 //     TypeId and checks what it computes against an outside oracle.

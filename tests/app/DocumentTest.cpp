@@ -26,7 +26,7 @@
 #include "engine/ModuleStream.h"
 #include "model/links/ConnIn.h"
 #include "model/links/ConnOut.h"
-#include "model/faces/DeviceList.h"
+#include "model/lists/DeviceList.h"
 #include "model/links/Link.h"
 #include "model/factory/TypeIds.h"
 #include "platform/MessageBox.h"

@@ -1,4 +1,4 @@
-// Two list components (model/faces/DeviceList.h draws the rows and takes the clicks) that answer
+// Two list components (model/lists/DeviceList.h draws the rows and takes the clicks) that answer
 // the row the user picked.
 //
 // | Name             | Type id | Class              | Inputs                     | Outputs                      |
@@ -32,7 +32,7 @@
 // the thread that delivers them, without a lock.
 #pragma once
 
-#include "model/faces/DeviceList.h"
+#include "model/lists/DeviceList.h"
 
 class CPropertiesHelper;
 

@@ -2,7 +2,7 @@
 #include "components/stream/filters/InstBiquadFilters.h"
 
 #include "code/CpuFeatures.h"
-#include "components/stream/maths/StreamMaths.h"
+#include "components/stream/LaneCode.h"
 
 namespace {
 

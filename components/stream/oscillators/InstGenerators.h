@@ -31,7 +31,7 @@
 
 #include "components/shared/CodeState.h"
 #include "components/shared/InstDynBase2.h"
-#include "components/stream/maths/StreamMaths.h"
+#include "components/stream/LaneCode.h"
 #include "platform/Collections.h"
 
 class CCodeUnit;

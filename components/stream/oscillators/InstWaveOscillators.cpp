@@ -2,7 +2,7 @@
 #include "components/stream/oscillators/InstWaveOscillators.h"
 
 #include "code/CpuFeatures.h"
-#include "components/stream/maths/StreamMaths.h"
+#include "components/stream/LaneCode.h"
 #include "engine/Synth.h"
 
 CCodeUnit* CInstSawtooth::s_classUnit = nullptr;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "components/stream/maths/StreamMaths.h"
+#include "components/stream/LaneCode.h"
 #include "engine/EngineLock.h"
 #include "model/links/ConnIn.h"
 #include "symbols/ConnType.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <set>
 
-#include "model/faces/DeviceList.h"
+#include "model/lists/DeviceList.h"
 #include "platform/Exceptions.h"
 #include "platform/graphics/Graphics.h"
 #include "gui_base/MouseMsg.h"

@@ -1,4 +1,4 @@
-#include "model/faces/DeviceList.h"
+#include "model/lists/DeviceList.h"
 
 #include <cmath>
 
