@@ -643,7 +643,7 @@ class JackTest(DesktopTest):
         self.dismiss(box, "JACK")
         frame = self.main_window("zvplayer-demo")
         server = self.jack_server(name)
-        os.environ["JACK_DEFAULT_SERVER"] = server.name
+        os.environ["JACK_DEFAULT_SERVER"] = name
         # Audio menu: the JACK row (the driver list: JACK first, then the WAV-file driver).
         shot, area = self.open_menu(frame, AUDIO_MENU)
         save(shot.crop((0, 0, 400, 200)), "jack-menu-before")
@@ -1119,7 +1119,7 @@ class DeviceChoiceTest(DesktopTest):
         # JACK plays on: a note of the PC keyboard sounds at the client's output (jack_rec a
         # client of the same server).
         previous = os.environ.get("JACK_DEFAULT_SERVER")
-        os.environ["JACK_DEFAULT_SERVER"] = server.name
+        os.environ["JACK_DEFAULT_SERVER"] = name
         self.addCleanup(lambda: os.environ.pop("JACK_DEFAULT_SERVER") if previous is None
                         else os.environ.__setitem__("JACK_DEFAULT_SERVER", previous))
         record = os.path.join(player.folder, "note.wav")
@@ -1138,7 +1138,7 @@ class DeviceChoiceTest(DesktopTest):
         """A note of the PC keyboard sounds at the player's JACK output (jack_rec, a client of
         the same server)."""
         previous = os.environ.get("JACK_DEFAULT_SERVER")
-        os.environ["JACK_DEFAULT_SERVER"] = server.name
+        os.environ["JACK_DEFAULT_SERVER"] = name
         try:
             record = os.path.join(player.folder, "note-%s.wav" % what.replace(" ", "-"))
             play_note(frame, 1.0, record, "Zarvotune:out_1")
