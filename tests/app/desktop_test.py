@@ -110,6 +110,15 @@ def xdo(*args, check=True):
     return run.stdout
 
 
+def move_pointer(x, y):
+    """Moves the pointer to (x, y) and waits until it is there. xdotool's --sync waits for the
+    pointer to move, which it never does when it is there already (a title clicked twice): it
+    then gives up only after 15 s, so a pointer in place is left where it is."""
+    here = dict(line.split("=", 1) for line in xdo("getmouselocation", "--shell").split())
+    if (int(here["X"]), int(here["Y"])) != (int(x), int(y)):
+        xdo("mousemove", "--sync", x, y)
+
+
 def windows(name):
     """The ids of the visible windows whose name matches the regular expression."""
     out = xdo("search", "--onlyvisible", "--name", name, check=False)
@@ -452,7 +461,7 @@ class DesktopTest(unittest.TestCase):
     def click_menu(self, frame, title):
         """Clicks the menu bar's title (its index from the left, -1 the last)."""
         titles, row = self.settled_titles(frame, title + 1 if title >= 0 else -title)
-        xdo("mousemove", "--sync", titles[title], row)
+        move_pointer(titles[title], row)
         xdo("click", "1")
 
     def open_menu(self, frame, title):
@@ -505,10 +514,10 @@ class KnobTest(DesktopTest):
         # Press on the knob over the track and move right in steps of 4 pixels: after each
         # step the screen shows the knob moved by as much (nothing asks for a redraw).
         x, y = (start[0] + start[2]) // 2, (track[1] + track[3]) // 2
-        xdo("mousemove", "--sync", x, y)
+        move_pointer(x, y)
         xdo("mousedown", "1")
         for dx in range(4, 61, 4):
-            xdo("mousemove", "--sync", x + dx, y)
+            move_pointer(x + dx, y)
             moved = wait_until(lambda: (lambda k: k if k and k[0] == start[0] + dx else None)(self.knob()),
                                "the knob %d pixels further" % dx)
             self.assertEqual(moved[0] - start[0], dx)
@@ -532,7 +541,7 @@ class KnobTest(DesktopTest):
         self.assertEqual(shown[0], start[0] + 60, "the knob after the window came back")
         # Keys pressed over the panel (notes of the PC keyboard) leave it there too.
         x0, y0, w0, h0 = geometry(frame)
-        xdo("mousemove", "--sync", x0 + 5, y0 + h0 - 5)
+        move_pointer(x0 + 5, y0 + h0 - 5)
         xdo("key", "z", "x", "c")
         time.sleep(0.5)
         self.assertEqual(self.knob()[0], start[0] + 60, "the knob after key presses")
@@ -592,7 +601,7 @@ class RefusedArchiveTest(DesktopTest):
 def play_note(frame, seconds, record, port):
     """Holds the PC keyboard's Z (a note) over the frame while jack_rec records port."""
     x, y, w, h = geometry(frame)
-    xdo("mousemove", "--sync", x + 5, y + h - 5)
+    move_pointer(x + 5, y + h - 5)
     # Bounded as jack_lsp is (JackServer.ports).
     rec = subprocess.Popen(["timeout", str(LIMIT), "jack_rec", "-f", record, "-d", str(seconds + 1), port],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -649,7 +658,7 @@ class JackTest(DesktopTest):
         save(shot.crop((0, 0, 400, 200)), "jack-menu-before")
         self.assertEqual(self.menu_rows(shot, area, 2), [False, False])
         jack_row = menu_ticks(shot, area)[0]
-        xdo("mousemove", "--sync", jack_row[0] + 40, jack_row[1] + 7)
+        move_pointer(jack_row[0] + 40, jack_row[1] + 7)
         xdo("click", "1")
         wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
         self.assertEqual(windows("^JACK$"), [], "a box after choosing JACK with the server running")
@@ -753,7 +762,7 @@ class SplashTest(DesktopTest):
         self.dismiss(self.one_box(APP, player), APP)
         frame = self.main_window("zvplayer")
         x, y, w, h = geometry(frame)
-        xdo("mousemove", "--sync", x + w // 2, y + h - 10)
+        move_pointer(x + w // 2, y + h - 10)
         if WINDOW_MANAGER:
             xdo("windowactivate", "--sync", frame)
         xdo("key", "z", "Escape", "shift+q")
@@ -806,7 +815,7 @@ class MenuTest(DesktopTest):
         # Rows: the DirectSound devices ("system"), then the drivers: WAV File, JACK.
         self.assertEqual(self.menu_rows(shot, area, 3), [False, True, False])
         rows = menu_ticks(shot, area)
-        xdo("mousemove", "--sync", rows[2][0] + 40, rows[2][1] + 7)
+        move_pointer(rows[2][0] + 40, rows[2][1] + 7)
         xdo("click", "1")
         wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
         shot, area = self.open_menu(frame, AUDIO_MENU)
@@ -814,7 +823,7 @@ class MenuTest(DesktopTest):
         self.assertEqual(self.menu_rows(shot, area, 3), [False, False, True])
         # And back to the WAV-file driver: the JACK client goes, the tick follows.
         rows = menu_ticks(shot, area)
-        xdo("mousemove", "--sync", rows[1][0] + 40, rows[1][1] + 7)
+        move_pointer(rows[1][0] + 40, rows[1][1] + 7)
         xdo("click", "1")
         wait_until(lambda: not [p for p in server.ports() or [] if p.startswith("Zarvotune:")],
                    "the player's JACK ports to go")
@@ -831,7 +840,7 @@ class MenuTest(DesktopTest):
         # Chosen again it is given up (nothing ticked), and chosen once more taken again.
         keyboard = menu_ticks(shot, area)[0]
         for expected in (False, True):
-            xdo("mousemove", "--sync", keyboard[0] + 40, keyboard[1] + 7)
+            move_pointer(keyboard[0] + 40, keyboard[1] + 7)
             xdo("click", "1")
             shot, area = self.open_menu(frame, MIDI_IN_MENU)
             save(shot.crop((0, 0, 400, 200)), "menu-midi-in-%s" % ("on" if expected else "off"))
@@ -1104,7 +1113,7 @@ class DeviceChoiceTest(DesktopTest):
         shot, area = self.open_menu(frame, AUDIO_MENU)
         self.assertEqual(self.menu_rows(shot, area, 3), [False, True, False])
         system = menu_ticks(shot, area)[0]
-        xdo("mousemove", "--sync", system[0] + 40, system[1] + 7)
+        move_pointer(system[0] + 40, system[1] + 7)
         xdo("click", "1")
         box = self.one_box("DirectSound", player)
         self.assertEqual(self.box_text(box, "DirectSound"),
@@ -1131,7 +1140,7 @@ class DeviceChoiceTest(DesktopTest):
         """Clicks row `row` of the Audio menu (0 the first DirectSound device)."""
         shot, area = self.open_menu(frame, AUDIO_MENU)
         target = menu_ticks(shot, area)[row]
-        xdo("mousemove", "--sync", target[0] + 40, target[1] + 7)
+        move_pointer(target[0] + 40, target[1] + 7)
         xdo("click", "1")
 
     def jack_plays(self, name, player, frame, what):
