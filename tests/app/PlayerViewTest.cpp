@@ -303,10 +303,10 @@ TEST_F(PlayerViewTest, ARealDragOnTheDemoKnobMovesItOnTheScreenAndRaisesTheFilte
     // Each move waits until the drag has followed it, as a hand waits for the knob: the next
     // move then never comes before the program has read this one.
     auto moveTo = [&](int x) {
-        zvtest::RunCommand("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(p.y), &rc);
+        zvtest::Xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(p.y));
         return zvtest::RunGuiUntil([&] { return std::fabs(value() - valueAt(x)) <= 1e-4f; });
     };
-    zvtest::RunCommand("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y), &rc);
+    zvtest::Xdo("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y));
     zvtest::RunCommand("xdotool mousedown 1", &rc);
     ASSERT_TRUE(zvtest::RunGuiUntil([&] { return slider->GetOutput(4)->R2L_GetBoolean(slider->NewCallId()); }))
         << "the press did not start the drag";

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -87,10 +88,33 @@ bool zvtest::HaveXdotool()
     return code == 0;
 }
 
+namespace {
+
+// xdotool's "mousemove --sync X Y" waits for the pointer to move, which it never does when the
+// pointer is at that point already (a second click at one place): it gives up only after 15 s.
+// Such a move is made without the wait.
+std::string WithoutIdleSync(const std::string& args)
+{
+    const std::string prefix = "mousemove --sync ";
+    if (args.compare(0, prefix.size(), prefix) != 0)
+        return args;
+    int x = 0, y = 0;
+    if (std::sscanf(args.c_str() + prefix.size(), "%d %d", &x, &y) != 2)
+        return args;
+    int code = -1;
+    const std::string here = zvtest::RunCommand("xdotool getmouselocation --shell", &code);
+    int hereX = 0, hereY = 0;
+    if (code != 0 || std::sscanf(here.c_str(), "X=%d Y=%d", &hereX, &hereY) != 2 || hereX != x || hereY != y)
+        return args;
+    return "mousemove " + args.substr(prefix.size());
+}
+
+}  // namespace
+
 void zvtest::Xdo(const std::string& args)
 {
     int code = -1;
-    RunCommand("xdotool " + args, &code);
+    RunCommand("xdotool " + WithoutIdleSync(args), &code);
     ASSERT_EQ(code, 0) << "xdotool " << args;
 }
 

@@ -306,11 +306,10 @@ TEST_F(SchWndMouseTest, ARealClickAndDoubleClickReachTheControl)
     int tries = 0;
     ASSERT_TRUE(zvtest::RetryUntil(
         [&] {
-            zvtest::RunCommand(
-                "xdotool mousemove --sync " + std::to_string(p.x + tries++ % 2) + " " + std::to_string(p.y), &rc);
+            zvtest::Xdo("mousemove --sync " + std::to_string(p.x + tries++ % 2) + " " + std::to_string(p.y));
         },
         [&] { return !KindsOf("a").empty(); }));
-    zvtest::RunCommand("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y), &rc);
+    zvtest::Xdo("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y));
     // The clicks are over once their last release has arrived.
     auto releases = [&] {
         const std::vector<int> kinds = KindsOf("a", true);
