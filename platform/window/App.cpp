@@ -189,11 +189,16 @@ ModalRunRelease::ModalRunRelease()
         m_release.emplace();
 }
 
+int ShowModalLettingGo(wxDialog& dialog)
+{
+    ModalRunRelease release;
+    return dialog.ShowModal();
+}
+
 int RunModalDialog(wxDialog* dialog)
 {
     g_modalRuns.push_back(dialog);
-    ModalRunRelease release;
-    const int result = dialog->ShowModal();
+    const int result = ShowModalLettingGo(*dialog);
     g_modalRuns.erase(std::find(g_modalRuns.begin(), g_modalRuns.end(), dialog));
     return result;
 }
@@ -291,15 +296,7 @@ bool App::Start(int argc, char** argv, const CString& appName)
     SetGuiDispatcher([gate](std::function<void()> work) {
         std::lock_guard<std::mutex> lock(gate->mutex);
         if (gate->open && wxTheApp)
-            wxTheApp->CallAfter([w = std::move(work)] {
-                CGraphLockGuard guard;  // posted work holds the graph guard as events do
-                // Posted work runs outside the toolkit's guard of event handlers.
-                try {
-                    w();
-                } catch (...) {
-                    ReportEscapedException();
-                }
-            });
+            wxTheApp->CallAfter([w = std::move(work)] { RunDispatched(w); });
     });
     SetMessageSink(PresentMessageBox);
     g_exitCode = 0;

@@ -15,12 +15,7 @@ bool ChooseColour(Window* parent, DWORD initial, DWORD* chosen)
     data.SetColour(wxColour(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF));
     wxWindow* parentNative = parent && parent->IsWindow() ? parent->Impl()->Native() : nullptr;
     wxColourDialog dialog(parentNative, &data);
-    int answer = wxID_CANCEL;
-    {
-        ModalRunRelease release;
-        answer = dialog.ShowModal();
-    }
-    if (answer != wxID_OK)
+    if (ShowModalLettingGo(dialog) != wxID_OK)
         return false;
     wxColour c = dialog.GetColourData().GetColour();
     if (chosen)

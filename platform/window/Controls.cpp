@@ -436,11 +436,7 @@ bool BrowseForFolder(Window* owner, const CString& title, CString* path)
     wxDirDialog* outer = g_folderBrowser;
     g_folderBrowser = &chooser;
     g_browserScripted = false;
-    int answer = wxID_CANCEL;
-    {
-        ModalRunRelease release;
-        answer = chooser.ShowModal();
-    }
+    const int answer = ShowModalLettingGo(chooser);
     g_folderBrowser = outer;
     CString chosen;
     if (g_browserScripted) {

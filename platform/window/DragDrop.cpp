@@ -117,21 +117,8 @@ struct DropTarget::Impl {
 namespace {
 
 // The target's handlers and its scroll timer are called by the toolkit's drag code, not
-// through the event dispatch: each holds the component-graph guard itself, as an event handler
-// does (the drag's loop lets it go, as every loop that waits for the user does), and what
-// escapes it is reported here, since unwinding through the toolkit's drag would leave it half
-// done. refused is the answer of a handler that failed.
-template <class Handler, class Answer>
-Answer RunTargetHandler(Handler&& handler, Answer refused)
-{
-    CGraphLockGuard guard;
-    try {
-        return handler();
-    } catch (...) {
-        ReportEscapedException();
-        return refused;
-    }
-}
+// through the event dispatch: each runs as an event handler does (RunDispatched; the drag's
+// loop lets the graph guard go, as every loop that waits for the user does).
 
 class ScrollTimer : public wxTimer {
 public:
@@ -139,12 +126,8 @@ public:
     void Notify() override
     {
         if (m_impl->window)
-            RunTargetHandler(
-                [this] {
-                    m_impl->owner->OnDragScroll(m_impl->window, CurrentKeyState(), m_impl->lastPoint);
-                    return true;
-                },
-                false);
+            RunDispatched(
+                [this] { m_impl->owner->OnDragScroll(m_impl->window, CurrentKeyState(), m_impl->lastPoint); });
     }
 
 private:
@@ -171,7 +154,7 @@ public:
             return wxDragNone;
         m_impl->lastPoint = CPoint(x, y);
         WxDragData data(this);
-        m_impl->lastEffect = RunTargetHandler(
+        m_impl->lastEffect = RunDispatched(
             [&] { return m_impl->owner->OnDragEnter(m_impl->window, data, CurrentKeyState(), CPoint(x, y)); },
             DWORD(DROPEFFECT_NONE));
         if (m_impl && !m_impl->scrollTimer) {
@@ -186,7 +169,7 @@ public:
             return wxDragNone;
         m_impl->lastPoint = CPoint(x, y);
         WxDragData data(this);
-        m_impl->lastEffect = RunTargetHandler(
+        m_impl->lastEffect = RunDispatched(
             [&] { return m_impl->owner->OnDragOver(m_impl->window, data, CurrentKeyState(), CPoint(x, y)); },
             DWORD(DROPEFFECT_NONE));
         return m_impl ? ResultOf(m_impl->lastEffect) : wxDragNone;
@@ -196,12 +179,7 @@ public:
         if (!m_impl || !m_impl->window)
             return;
         m_impl->StopScroll();
-        RunTargetHandler(
-            [this] {
-                m_impl->owner->OnDragLeave(m_impl->window);
-                return true;
-            },
-            false);
+        RunDispatched([this] { m_impl->owner->OnDragLeave(m_impl->window); });
     }
     // The toolkit tells of the leave before the drop: the data is asked for when text is
     // offered, and the drop itself goes to the owner with it in OnData.
@@ -218,7 +196,7 @@ public:
             std::string(static_cast<wxTextDataObject*>(GetDataObject())->GetText().utf8_str()));
         TextDragData data(text);
         const DWORD effect = m_impl->lastEffect;
-        const bool taken = RunTargetHandler(
+        const bool taken = RunDispatched(
             [&] { return m_impl->owner->OnDrop(m_impl->window, data, effect, CPoint(x, y)); }, false);
         return taken ? ResultOf(effect) : wxDragNone;
     }

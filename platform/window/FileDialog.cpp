@@ -56,11 +56,7 @@ bool ShowFileDialog(const SFileDialogRequest& request, CString* path)
     wxFileDialog* outer = g_fileDialog;
     g_fileDialog = &dialog;
     g_dialogScripted = false;
-    int answer = wxID_CANCEL;
-    {
-        ModalRunRelease release;
-        answer = dialog.ShowModal();
-    }
+    const int answer = ShowModalLettingGo(dialog);
     g_fileDialog = outer;
     CString chosen;
     if (g_dialogScripted) {

@@ -63,18 +63,10 @@ int g_cursorCount = 0;
 
 std::atomic<UINT_PTR> g_nextTimer{1};
 
-// A thread timer's tick: proc(id), holding the graph guard as events do.
+// A thread timer's tick: proc(id), run as events are.
 std::function<void()> ThreadTimerTick(UINT_PTR id, std::function<void(UINT_PTR)> proc)
 {
-    return [id, proc] {
-        CGraphLockGuard guard;
-        // A timer runs outside the toolkit's guard of event handlers.
-        try {
-            proc(id);
-        } catch (...) {
-            ReportEscapedException();
-        }
-    };
+    return [id, proc] { RunDispatched([&] { proc(id); }); };
 }
 
 // GUI thread only (made and killed through posted work from elsewhere).

@@ -96,19 +96,15 @@ Window* KeyTarget(Window* owner)
     return g_keyTaker && g_keyTaker != owner && g_keyTaker->Impl()->canvas ? g_keyTaker : owner;
 }
 
-// A window timer's tick: OnTimer(id) of its window, if the window still lives, holding the
-// graph guard as the window's events do.
+// A window timer's tick: OnTimer(id) of its window, if the window still lives, run as the
+// window's events are.
 std::function<void()> WindowTimerTick(std::shared_ptr<Window*> self, UINT_PTR id)
 {
     return [self, id] {
-        CGraphLockGuard guard;
-        // A timer runs outside the toolkit's guard of event handlers.
-        try {
+        RunDispatched([&] {
             if (Window* w = *self)
                 w->OnTimer(id);
-        } catch (...) {
-            ReportEscapedException();
-        }
+        });
     };
 }
 

@@ -138,6 +138,9 @@ bool GrabScreenArea(int x, int y, int w, int h, std::vector<uint32_t>* argb);
 int PresentMessageBox(const CString& text, const CString& title, UINT type);
 // Shows the dialog modally and answers its ShowModal code; App::Quit ends it while it runs.
 int RunModalDialog(wxDialog* dialog);
+// Shows one of the toolkit's choosers (file, folder, colour) modally, the graph guard let go
+// meanwhile (ModalRunRelease); answers its ShowModal code.
+int ShowModalLettingGo(wxDialog& dialog);
 // Held by the GUI thread for as long as it runs a loop of its own that waits for the user (a
 // popup menu, a message box, a dialog, a chooser): the component-graph guard is let
 // go, every level, so that "Trigger Thread" chains run meanwhile rather than after the loop,
@@ -163,5 +166,33 @@ void StopThreadTimers();
 // the action it was doing is abandoned, a box names the exception (on the standard error when
 // unattended), and the program goes on, so that nothing of the design is lost with it.
 void ReportEscapedException();
+
+// Runs what the window layer dispatches outside the toolkit's guard of event handlers (posted
+// work, thread and window timers' ticks, the drop target's handlers) as an event handler runs:
+// holding the component-graph guard, with what escapes it reported (an exception unwinding
+// through the toolkit's C callbacks would leave its loop half done). Answers work's answer,
+// or `failed` when it threw.
+template <class Work, class Answer>
+Answer RunDispatched(Work&& work, Answer failed)
+{
+    CGraphLockGuard guard;
+    try {
+        return work();
+    } catch (...) {
+        ReportEscapedException();
+        return failed;
+    }
+}
+// The same for work that answers nothing.
+template <class Work>
+void RunDispatched(Work&& work)
+{
+    RunDispatched(
+        [&work] {
+            work();
+            return true;
+        },
+        false);
+}
 
 }  // namespace gui
