@@ -265,12 +265,9 @@ CString StoredValueWords(const CString& name, CString* file)
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
     SettingsQueryValue(HKEY_CURRENT_USER, kSettingsKey, name, &type, &data, file);
-    switch (type) {
-    case REG_SZ: return "a text";
-    case REG_EXPAND_SZ: return "a text with references (expand:)";
-    case REG_DWORD: return "a DWORD";
-    default: return FormatString("%zu bytes of binary data (hex:)", data.size());
-    }
+    if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_DWORD)
+        return SettingTypeWords(type);
+    return FormatString("%zu bytes of %s", data.size(), SettingTypeWords(type));
 }
 
 // A record member's value as a refusal quotes it.

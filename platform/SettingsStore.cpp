@@ -911,6 +911,16 @@ CString SettingPlace(SettingsRoot root, const CString& keyPath, const CString& n
                         NormaliseKey(keyPath).c_str(), file.c_str());
 }
 
+const char* SettingTypeWords(DWORD type)
+{
+    switch (type) {
+    case REG_SZ: return "a text";
+    case REG_EXPAND_SZ: return "a text with references (expand:)";
+    case REG_DWORD: return "a DWORD";
+    default: return "binary data (hex:)";
+    }
+}
+
 void ReportRefusedSettingOnce(const CString& message)
 {
     {

@@ -75,6 +75,9 @@ public:
 void ReportRefusedSettingOnce(const CString& message);
 // How a refusal names a value: `The setting "NAME" under [ROOT\KEY] in FILE`.
 CString SettingPlace(SettingsRoot root, const CString& keyPath, const CString& name, const CString& file);
+// What a stored value of that type is, as a refusal says it ("a DWORD", "a text", "binary
+// data (hex:)").
+const char* SettingTypeWords(DWORD type);
 void HoldRefusedSettings();
 // Shows what was held (one box) and holds no more; nothing when not held.
 void ReleaseRefusedSettings();

@@ -14,17 +14,6 @@ CString DriverKey(const char* driver)
     return CString("Software\\Pelliqor\\Zarvotune\\Drivers\\") + driver;
 }
 
-// What a value of that type is, as a message names it.
-const char* TypeWords(DWORD type)
-{
-    switch (type) {
-    case REG_SZ: return "a text";
-    case REG_EXPAND_SZ: return "a text with references (expand:)";
-    case REG_DWORD: return "a DWORD";
-    default: return "binary data (hex:)";
-    }
-}
-
 // The value's bytes when it is there; a value of another type than wanted (wanted2 another
 // that will do) is refused, and answers false like a missing one.
 bool Query(const char* driver, const char* name, DWORD wanted, DWORD wanted2, const char* wantedWords,
@@ -37,7 +26,7 @@ bool Query(const char* driver, const char* name, DWORD wanted, DWORD wanted2, co
         return true;
     ReportRefusedSettingOnce(FormatString("%s is %s, but the %s driver reads %s there, so it uses %s, its default.",
                                           SettingPlace(HKEY_CURRENT_USER, DriverKey(driver), name, *file).c_str(),
-                                          TypeWords(type), driver, wantedWords, defaultShown.c_str()));
+                                          SettingTypeWords(type), driver, wantedWords, defaultShown.c_str()));
     return false;
 }
 
