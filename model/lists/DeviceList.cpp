@@ -4,7 +4,6 @@
 
 #include "model/links/ConnOut.h"
 #include "model/links/Conversions.h"
-#include "model/module/InstModule.h"
 #include "platform/Archive.h"
 #include "platform/graphics/Graphics.h"
 #include "engine/AppSettings.h"
@@ -242,7 +241,7 @@ void CInstDeviceList::Redraw()
     if (!engine)
         return;
     // The zoom of the parent module's view; new modules open at the default zoom.
-    const float zoom = CInstModule::ViewZoom(GetAppSettings().m_defaultZoom);
+    const float zoom = GetAppSettings().m_defaultZoom;
     int x = 0, y = 0, w = 0, h = 0;
     GetRect(x, y, w, h, zoom);
     int height = GetHeight();

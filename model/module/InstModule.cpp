@@ -75,7 +75,7 @@ CInstModule::CInstModule(CSynth* engine, CInstCustom* parent, const CSymbol* sym
     : CInstCustom(engine, parent, symbol, x, y),
       m_pSynth(engine),
       m_pSchematic(new CSchematic(this)),
-      m_zoom(ViewZoom(GetAppSettings().m_defaultZoom)),
+      m_zoom(GetAppSettings().m_defaultZoom),  // held by the settings to the zooms a view takes
       m_recordVersion(GetFileVersion())
 {
 }

@@ -172,7 +172,7 @@ void CInstIndexSelector::Evaluate()
     if (!engine)
         return;
     auto* module = dynamic_cast<CInstModule*>(m_pParent);
-    const float zoom = module ? module->GetZoom() : CInstModule::ViewZoom(GetAppSettings().m_defaultZoom);
+    const float zoom = module ? module->GetZoom() : GetAppSettings().m_defaultZoom;
     GetRect(m_rect[0], m_rect[1], m_rect[2], m_rect[3], zoom);
 }
 
