@@ -15,8 +15,8 @@
 //     no components: links/ (connectors, links, conversions, value taps, mix cells), lists/
 //     (the device list, the base of components of other families that show rows to pick),
 //     factory/ (the factory, its table and the type ids), export/, faces/ (the model's part of
-//     classes above it), resources/. A part of the model that fits none gets a room of its own, with
-//     its line among the rooms of README's Layout (scripts/check-layout reads them). Only the
+//     classes above it), resources/. A part of the model that fits none gets a room of its own,
+//     with its line among the rooms of README's Layout (scripts/check-layout reads them). Only the
 //     component base, the schematic, the records the families share, the redraw freeze and
 //     these makers stand at the top.
 //   - The test: in the same room under tests/model/, listed in its CMakeLists.txt

@@ -20,8 +20,8 @@
 //     external/Files.h, rather than in the graphics family's dialogs/: they are data
 //     components, and a family includes nothing of another). A kind that fits none starts a
 //     room of its own, with its line among the rooms of README's Layout (scripts/check-layout
-//     reads them); rooms include nothing of each other. Only the base of the value components that
-//     compute on request (InstTriggerPassOn) and the makers stand at the top. What another
+//     reads them); rooms include nothing of each other. Only the base of the value components
+//     that compute on request (InstTriggerPassOn) and the makers stand at the top. What another
 //     family needs too (pin access, CInstOfKind, the switch and sample-and-hold bases, the
 //     edit box, the text forms) lives in components/shared/: a family includes nothing of
 //     another.

@@ -13,11 +13,11 @@
 //     sub-folder (room) of this folder named by what they do: drawing/ (shapes, fills, transforms,
 //     pens and fonts, redraws, the route to a parent's panel), controls/ (the controls operated on
 //     their bodies or on a panel, the text components), displays/, input/ (mouse and keys), values/
-//     (areas, colours), dialogs/ (the File Dialog and the Message Box are the data family's,
-//     in components/data/external/), bitmap/; a kind that fits none starts a room of its own, with its
-//     line among the rooms of README's Layout (scripts/check-layout reads them), and a room that
-//     passes about 40 files splits, as components/stream/'s rooms do. Rooms include nothing of each
-//     other: only the View chain's base (InstDrawBase) and the makers stand at the top. What
+//     (areas, colours), dialogs/ (the File Dialog and the Message Box are the data family's, in
+//     components/data/external/), bitmap/; a kind that fits none starts a room of its own, with
+//     its line among the rooms of README's Layout (scripts/check-layout reads them), and a room
+//     that passes about 40 files splits, as components/stream/'s rooms do. Rooms include nothing
+//     of each other: only the View chain's base (InstDrawBase) and the makers stand at the top. What
 //     another family needs too (pin access, the switch and sample-and-hold bases, the edit box, the
 //     text forms, the code-generating bases) lives in components/shared/: a family includes nothing
 //     of another.

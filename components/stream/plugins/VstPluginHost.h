@@ -3,8 +3,8 @@
 // Load opens the library, takes its entry ("VSTPluginMain", else "main"), checks the effect it
 // answers and opens it with fixed settings: effOpen; effSetSampleRate with the engine's rate;
 // effSetBlockSize 11025; effMainsChanged 1; effSetBlockSize 4096 (the most frames a block ever
-// hands it); effMainsChanged 1. The destructor switches the effect off (effMainsChanged 0), closes it
-// (effClose) and frees the library. A host is loaded at most once.
+// hands it); effMainsChanged 1. The destructor switches the effect off (effMainsChanged 0),
+// closes it (effClose) and frees the library. A host is loaded at most once.
 //
 // The host callback (AudioMaster) finds its host through the effect's user pointer, which
 // Load sets right after the entry answers: calls made from inside the entry find no host. It
@@ -56,7 +56,8 @@ public:
 
     // 0 on success; -1 when the library cannot be loaded; -2 when it exports neither
     // "VSTPluginMain" nor "main" (library freed); -3 when the entry answers no effect or one
-    // without the magic "VstP" (library freed). A second Load of a loaded host answers -1 and changes nothing.
+    // without the magic "VstP" (library freed). A second Load of a loaded host answers -1 and
+    // changes nothing.
     int Load(const CString& path);
 
     // The effect's dispatcher; 0 without an open effect.

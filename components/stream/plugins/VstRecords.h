@@ -3,9 +3,10 @@
 // take 8 bytes and align to 8; every other field keeps its natural size).
 //
 // A plug-in library exports its entry, "VSTPluginMain" (or, in older libraries, "main"), which
-// takes the host's callback and answers the effect record. The host talks to the effect through the record's dispatcher and entry points; the
-// effect talks to the host through the callback. Both pass (opcode, index, value, pointer,
-// float) and answer a pointer-sized integer.
+// takes the host's callback and answers the effect record. The host talks to the effect
+// through the record's dispatcher and entry points; the effect talks to the host through the
+// callback. Both pass (opcode, index, value, pointer, float) and answer a pointer-sized
+// integer.
 #pragma once
 
 #include <cstddef>
