@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "components/stream/plugins/VstLoadReport.h"
 #include "engine/AppSettings.h"
 #include "engine/AsioDeviceFace.h"
 #include "engine/AsioHost.h"
@@ -103,6 +104,8 @@ void CEXEDoc::LoadDocument(CArchive& ar)
     const int freeze = m_synth.m_redrawFreeze;
     const BYTE suppressed = m_synth.m_compileSuppressed;
     const BYTE loaded = m_synth.m_loaded;
+    // The VST plug-ins the records could not load, said together once the load is done.
+    CVstLoadReport plugins;
     try {
         int width = 0, height = 0;
         float zoom = 0.0f;
@@ -148,6 +151,7 @@ void CEXEDoc::LoadDocument(CArchive& ar)
     if (m_synth.m_redrawFreeze > 0)
         --m_synth.m_redrawFreeze;
     PlaceOnPanel(root->GetZoom());
+    plugins.Say();
 }
 
 // zoom: the root module's zoom as it took the document's, so that a damaged header's zoom (0,

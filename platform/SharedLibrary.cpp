@@ -17,7 +17,8 @@ bool CSharedLibrary::Load(const CString& path)
     m_handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
         const char* why = dlerror();
-        m_error = why ? why : "the library could not be loaded";
+        // The loader's text quotes the path as the disk spells it (UTF-8).
+        m_error = why ? Utf8ToAnsi(why) : CString("the library could not be loaded");
     }
     return m_handle != nullptr;
 }
@@ -39,7 +40,7 @@ void* CSharedLibrary::GetProc(const char* name)
     void* address = dlsym(m_handle, name);
     if (!address) {
         const char* why = dlerror();
-        m_error = why ? CString(why) : CString("the symbol ") + name + " is null";
+        m_error = why ? Utf8ToAnsi(why) : CString("the symbol ") + name + " is null";
     }
     return address;
 }

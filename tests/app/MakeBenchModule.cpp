@@ -10,6 +10,9 @@
 //            costs to load before its filters
 //   html     the voices path and a "DHtml Dialog" that an "After Load" shows once the module
 //            has loaded, with a page from a "String" (the desktop test's HTML dialog)
+//   vst      the voices path and four "VST plugin" components whose records name "Gone.so"
+//            (twice), "Broken.so" and no plug-in (the desktop test's plug-ins that cannot load;
+//            the test makes the "Plugins Folder" with a Broken.so that is no library)
 // Or: zv-make-bench-module reciprocal-estimates: prints a digest of the processor's reciprocal
 // estimates (rcpps) over every single-precision significand, which decide what some of the
 // stock components compute.
@@ -28,6 +31,8 @@
 #include "model/Schematic.h"
 #include "model/factory/TypeIds.h"
 #include "model/module/InstModule.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
 #include "platform/Locale.h"
 #include "platform/Threads.h"
 
@@ -98,6 +103,30 @@ bool AddHtmlDialog(CSynth& engine, CInstModule* top)
     return true;
 }
 
+// The "vst" kind's plug-ins: each component reads a record naming its library (no state, one
+// input and two outputs kept for links), as a design saved where the plug-ins were.
+bool AddUnloadablePlugins(CSynth& engine, CInstModule* top)
+{
+    const char* const names[] = {"Gone.so", "Gone.so", "Broken.so", ""};
+    int y = 30;
+    for (const char* name : names) {
+        CInstCustom* plugin = PlaceComponent(engine, top, TypeId::VstPlugin, 2, y);
+        if (!plugin)
+            return false;
+        y += 12;
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            ar << int(0) << CString(name) << BYTE(1) << BYTE(2);
+            ar.Close();
+        }
+        file.SeekToBegin();
+        CArchive ar(&file, CArchive::load);
+        plugin->LoadBinData(ar, GetFileVersion());
+    }
+    return true;
+}
+
 // FNV-1a over the estimates of 1.m for every significand m: rcpps depends on the significand
 // alone (and the exponent only by moving it), so this names the estimates whole.
 unsigned long long ReciprocalEstimatesDigest()
@@ -130,12 +159,13 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html PLAYER TARGET\n"
+        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html|vst PLAYER TARGET\n"
                              "       zv-make-bench-module reciprocal-estimates\n");
         return 2;
     }
     const std::string kind = argv[1];
-    const int filters = kind == "voices" || kind == "load11" || kind == "html" ? 1 : kind == "load255" ? 122 : 0;
+    const int filters =
+        kind == "voices" || kind == "load11" || kind == "html" || kind == "vst" ? 1 : kind == "load255" ? 122 : 0;
     if (filters == 0) {
         std::fprintf(stderr, "zv-make-bench-module: unknown kind %s\n", argv[1]);
         return 2;
@@ -155,6 +185,8 @@ int main(int argc, char** argv)
         CSynth engine;
         CInstModule* top = BuildModule(engine, filters);
         if (top && kind == "html" && !AddHtmlDialog(engine, top))
+            top = nullptr;
+        if (top && kind == "vst" && !AddUnloadablePlugins(engine, top))
             top = nullptr;
         if (top && kind == "load255" && top->GetSchematic()->GetComponentCount() != 255) {
             std::fprintf(stderr, "zv-make-bench-module: %d components, not 255\n",

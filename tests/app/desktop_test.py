@@ -8,7 +8,7 @@ Usage: desktop_test.py PLAYER DEMO SHOTS [--window-manager] [unittest arguments]
 PLAYER is the player without a module, DEMO the demo program, SHOTS a folder that receives the
 screenshots the checks looked at (kept for a person to look at too). The environment's
 ZV_MAKE_BENCH_MODULE names zv-make-bench-module, which exports the modules of the groups that
-need programs of their own (a module without a front panel, an HTML dialog). Without DISPLAY a virtual
+need programs of their own (a module without a front panel, an HTML dialog, plug-ins that cannot load). Without DISPLAY a virtual
 display is started. With --window-manager the windows are managed by a window manager (openbox,
 started on the display unless one runs there already) as on a desktop: framed, placed by it, and
 minimised and restored through it. Nothing here waits for a time and then judges: every wait polls for what a
@@ -1100,6 +1100,54 @@ class SettingsTest(DesktopTest):
         with wave.open(output) as w:
             self.assertEqual((w.getframerate(), w.getsampwidth(), w.getnchannels(), w.getnframes()),
                              (44100, 2, 2, 4410))
+
+
+class PluginTest(DesktopTest):
+    """A design whose "VST plugin" components name plug-ins that cannot be loaded (zv-make-bench-
+    module's "vst": "Gone.so" twice, not in the folder; "Broken.so", a file that is no library;
+    one component whose plug-in was never chosen) plays on without them, and its load says so
+    once, naming each plug-in once with where it was looked for and why."""
+
+    def plugin_player(self, drivers=None):
+        folder = tempfile.mkdtemp(prefix="zv-desktop-plugins-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        with open(os.path.join(folder, "Broken.so"), "w") as f:
+            f.write("not a library")
+        program = bench_program(folder, "vst", "Plugins.player")
+        return folder, self.run_player(program, values={"Plugins Folder": folder}, drivers=drivers)
+
+    def check_names_each_plugin_once_with_where_and_why(self, text, folder):
+        gone = os.path.join(folder, "Gone.so")
+        broken = os.path.join(folder, "Broken.so")
+        self.assertEqual(text.count("Failed to load the VST plugin:"), 2, text)
+        self.assertEqual(text.count("Failed to load the VST plugin:\n %s\n\nThere is no such file. VST plugins are "
+                                    "looked for in the \"Plugins Folder\" of the settings, %s.\n\nCopy Gone.so to the "
+                                    "VST folder and restart ZV." % (gone, folder)), 1, text)
+        self.assertEqual(text.count("Failed to load the VST plugin:\n %s\n\nThe library could not be loaded: %s: "
+                                    % (broken, broken)), 1, text)
+
+    def test_plugins_that_cannot_load_are_said_in_one_box_naming_each_with_where_and_why(self):
+        folder, player = self.plugin_player()
+        box = self.one_box("VST plugin", player)
+        text = self.box_text(box, "VST plugin")
+        self.box_shot(box, "vst-plugins-not-loaded")
+        self.check_names_each_plugin_once_with_where_and_why(text, folder)
+        # On the screen, not on the standard error.
+        self.assertNotIn("VST plugin", player.text())
+        self.dismiss(box, "VST plugin")
+        self.main_window("Plugins")
+        self.ended_cleanly(player)
+
+    def test_an_unattended_render_writes_them_to_the_standard_error_once_and_renders(self):
+        output = os.path.join(tempfile.mkdtemp(prefix="zv-desktop-render-"), "out.wav")
+        self.addCleanup(shutil.rmtree, os.path.dirname(output), True)
+        folder, player = self.plugin_player({"WAV File": {"Output File": output, "Render Frames": 4410}})
+        self.assertEqual(player.process.wait(LIMIT), 0, player.text())
+        self.assertEqual(windows("^VST plugin$"), [])
+        said = player.text()
+        self.assertEqual(said.count("VST plugin: Failed to load the VST plugin:"), 1, said)
+        self.check_names_each_plugin_once_with_where_and_why(said, folder)
+        self.assertIn("Rendered 4410 frames", said)
 
 
 class DeviceChoiceTest(DesktopTest):

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "components/stream/plugins/DlgVstGui.h"
+#include "components/stream/plugins/VstLoadReport.h"
 #include "engine/AppSettings.h"
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
@@ -120,6 +121,8 @@ int CInstVstPlugin::LoadPlugin(const CString& fileName)
         return CVstPluginHost::kNoLibrary;
     auto host = std::make_unique<CVstPluginHost>(this);
     const int result = host->Load(PluginPath(fileName));
+    m_loadFailure = host->GetLoadFailure();
+    m_loadError = host->GetLoadError();
     if (result != CVstPluginHost::kLoaded)
         return result;
     if (!m_pendingChunk.empty()) {
@@ -390,14 +393,17 @@ void CInstVstPlugin::LoadBinData(CArchive& ar, int)
     ar >> inputs >> outputs;
     m_pendingChunk.swap(chunk);
     m_fileName = fileName;
-    const CLifeToken::CWatch alive = m_life.Watch();
-    if (LoadPlugin(fileName) == CVstPluginHost::kLoaded) {
-        if (alive && m_editorDlg)
-            m_editorDlg->Hide();
-        return;
+    if (!fileName.IsEmpty()) {
+        const CLifeToken::CWatch alive = m_life.Watch();
+        if (LoadPlugin(fileName) == CVstPluginHost::kLoaded) {
+            if (alive && m_editorDlg)
+                m_editorDlg->Hide();
+            return;
+        }
+        m_label = fileName;
+        m_bLoadFailed = true;
+        CVstLoadReport::Add(FailureText());
     }
-    m_label = fileName;
-    m_bLoadFailed = true;
     for (int k = m_inputs.GetSize(); k < inputs; ++k)
         AddInputConnector(CT_TEMPLATE);
     for (int k = m_outputs.GetSize(); k < outputs; ++k)
@@ -429,8 +435,17 @@ void CInstVstPlugin::SaveBinData(CArchive& ar)
 
 CString CInstVstPlugin::FailureText() const
 {
-    return FormatString("Failed to load the VST plugin:\n %s\n\nCopy %s to the VST folder and restart ZV.",
-                        PluginPath(m_fileName).c_str(), m_fileName.c_str());
+    if (m_loadFailure == CVstPluginHost::kFailNone)
+        return CString();
+    CString text = FormatString("Failed to load the VST plugin:\n %s\n\n%s", PluginPath(m_fileName).c_str(),
+                                m_loadError.c_str());
+    // Only a library that is not there is helped by a copy; a name with a path is looked for
+    // there alone.
+    if (m_loadFailure == CVstPluginHost::kFailNoFile && m_fileName.Find('/') < 0)
+        text += FormatString(" VST plugins are looked for in the \"Plugins Folder\" of the settings, %s."
+                             "\n\nCopy %s to the VST folder and restart ZV.",
+                             GetAppSettings().m_pluginsFolder.c_str(), m_fileName.c_str());
+    return text;
 }
 
 void CInstVstPlugin::OnMouse(CMouseMsg* msg)

@@ -14,7 +14,10 @@
 // Record (after the common one): the plug-in's state (int32 size, bytes: effGetChunk), the
 // library's file name, the input and output connector counts (uint8 each). A record whose
 // library cannot be loaded keeps its counts as Template connectors, so that its links still
-// attach, and keeps its state for the next save; a click then explains what is missing.
+// attach, and keeps its state for the next save; a click then explains the failure
+// (FailureText), and so does the load of the design, once for all its components
+// (CVstLoadReport). A record without a file name is a component whose plug-in was never
+// chosen: it comes back empty, and nothing failed.
 //
 // The plug-in runs at the engine's sample rate: the component is one of the engine's
 // sample-rate listeners, and a device that starts at another rate has the plug-in switched
@@ -118,7 +121,10 @@ private:
     void AddOutputConnector(int type);
     void BuildCode();
     void FreeBuffers();
-    // The failure message of a record whose plug-in could not be loaded.
+    // What the failed load of the record's plug-in says: "Failed to load the VST plugin:", the
+    // full path, why (CVstPluginHost::GetLoadError); for a library that is not there also
+    // where plug-ins are looked for and "Copy ... to the VST folder and restart ZV.". Empty
+    // while no load failed.
     CString FailureText() const;
 
     std::unique_ptr<CVstPluginHost> m_pHost;  // published and taken away under the engine lock
@@ -138,6 +144,9 @@ private:
     int m_lastProcessPass = -1;
     CString m_label;
     bool m_bLoadFailed = false;
+    // Why the last LoadPlugin failed, as the host said it.
+    CVstPluginHost::ELoadFailure m_loadFailure = CVstPluginHost::kFailNone;
+    CString m_loadError;
     int m_midiOutIndex = -1;
     std::vector<BYTE> m_pendingChunk;
     std::atomic<int> m_displayChanges{0};

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Synth.h"
+#include "platform/FileSystem.h"
 #include "platform/Types.h"
 
 using namespace vst2;
@@ -57,32 +58,47 @@ CVstPluginHost::~CVstPluginHost()
     m_library.Free();
 }
 
-void CVstPluginHost::Unload()
+int CVstPluginHost::Fail(int code, ELoadFailure failure, const CString& why)
 {
     m_pEffect = nullptr;
     m_library.Free();
+    m_loadFailure = failure;
+    m_loadError = why;
+    return code;
 }
 
 int CVstPluginHost::Load(const CString& path)
 {
     if (m_bLoaded || m_library.IsLoaded())
         return kNoLibrary;
-    if (!m_library.Load(path))
-        return kNoLibrary;
+    m_loadFailure = kFailNone;
+    m_loadError.Empty();
+    if (!m_library.Load(path)) {
+        if (!FileExists(path))
+            return Fail(kNoLibrary, kFailNoFile, "There is no such file.");
+        // The loader's reason names the file and what is wrong with it (not a library, built
+        // for another system, a library it needs that is missing).
+        return Fail(kNoLibrary, kFailNotLoadable, "The library could not be loaded: " + m_library.GetError() + ".");
+    }
     // "VSTPluginMain" is a Linux plug-in's entry, and many export no other; older ones have
     // only "main".
-    auto entry = reinterpret_cast<MainProc>(m_library.GetProc("VSTPluginMain"));
-    if (!entry)
-        entry = reinterpret_cast<MainProc>(m_library.GetProc("main"));
+    const char* entryName = "VSTPluginMain";
+    auto entry = reinterpret_cast<MainProc>(m_library.GetProc(entryName));
     if (!entry) {
-        Unload();
-        return kNoEntry;
+        entryName = "main";
+        entry = reinterpret_cast<MainProc>(m_library.GetProc(entryName));
     }
+    if (!entry)
+        return Fail(kNoEntry, kFailNoEntry,
+                    "It exports neither \"VSTPluginMain\" nor \"main\", the entries of a VST 2 plug-in.");
     AEffect* effect = entry(&CVstPluginHost::AudioMaster);
-    if (!effect || effect->magic != kEffectMagic) {
-        Unload();
-        return kNoEffect;
-    }
+    if (!effect)
+        return Fail(kNoEffect, kFailNoEffect, FormatString("Its entry \"%s\" answered no plug-in.", entryName));
+    if (effect->magic != kEffectMagic)
+        return Fail(kNoEffect, kFailWrongMagic,
+                    FormatString("Its entry \"%s\" answered an effect whose magic is 0x%08X, not \"VstP\": it is "
+                                 "not a VST 2 plug-in.",
+                                 entryName, unsigned(effect->magic)));
     m_pEffect = effect;
     effect->user = this;
 

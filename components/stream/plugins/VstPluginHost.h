@@ -54,11 +54,26 @@ public:
     CVstPluginHost(const CVstPluginHost&) = delete;
     CVstPluginHost& operator=(const CVstPluginHost&) = delete;
 
+    // Why a Load failed: the result codes above told apart.
+    enum ELoadFailure {
+        kFailNone,         // loaded, or not tried
+        kFailNoFile,       // -1: there is no file at the path
+        kFailNotLoadable,  // -1: the system's loader refused the file (its reason is kept)
+        kFailNoEntry,      // -2: neither "VSTPluginMain" nor "main"
+        kFailNoEffect,     // -3: the entry answered no effect
+        kFailWrongMagic,   // -3: the effect lacks the magic "VstP"
+    };
+
     // 0 on success; -1 when the library cannot be loaded; -2 when it exports neither
     // "VSTPluginMain" nor "main" (library freed); -3 when the entry answers no effect or one
     // without the magic "VstP" (library freed). A second Load of a loaded host answers -1 and
-    // changes nothing.
+    // changes nothing. A failure keeps its cause (GetLoadFailure, GetLoadError).
     int Load(const CString& path);
+    ELoadFailure GetLoadFailure() const { return m_loadFailure; }
+    // The cause of the failed Load in words, for a message that names the plug-in and its
+    // path before it: "There is no such file.", the loader's reason, the entry that is
+    // missing or what it answered. Empty after a success.
+    const CString& GetLoadError() const { return m_loadError; }
 
     // The effect's dispatcher; 0 without an open effect.
     vst2::VstIntPtr Dispatch(int opcode, int index, vst2::VstIntPtr value, void* ptr, float opt);
@@ -93,8 +108,8 @@ public:
                                        vst2::VstIntPtr value, void* ptr, float opt);
 
 private:
-    // Frees the library and forgets the effect (Load's failures).
-    void Unload();
+    // Frees the library and forgets the effect, keeping why (Load's failures); answers code.
+    int Fail(int code, ELoadFailure failure, const CString& why);
 
     CSharedLibrary m_library;
     vst2::VstTimeInfo m_timeInfo;
@@ -103,6 +118,8 @@ private:
     int m_nInputs = 0;
     int m_nOutputs = 0;
     CString m_name;
+    ELoadFailure m_loadFailure = kFailNone;
+    CString m_loadError;
     vst2::AEffect* m_pEffect = nullptr;
     std::atomic<bool> m_bNeedIdle{false};
     CVstHostOwner* m_pOwner;

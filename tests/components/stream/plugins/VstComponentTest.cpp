@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -383,8 +384,10 @@ TEST_F(VstComponentTest, TheRecordCarriesThePluginsStateAroundAndAMissingPluginK
     lost->OnMouse(&click);
     ASSERT_EQ(boxes.Count(), 1);
     const std::string text = boxes.Texts()[0].c_str();
-    EXPECT_EQ(text, "Failed to load the VST plugin:\n " + StubDir() + "/Gone.so\n\nCopy Gone.so to the VST folder "
-                    "and restart ZV.");
+    EXPECT_EQ(text, "Failed to load the VST plugin:\n " + StubDir() +
+                        "/Gone.so\n\nThere is no such file. VST plugins are looked for in the \"Plugins Folder\" of "
+                        "the settings, " +
+                        StubDir() + ".\n\nCopy Gone.so to the VST folder and restart ZV.");
     // Other mouse kinds do nothing.
     CMouseMsg move(nullptr, pixel, 8.0f, kMouseMove);
     lost->OnMouse(&move);
@@ -392,7 +395,8 @@ TEST_F(VstComponentTest, TheRecordCarriesThePluginsStateAroundAndAMissingPluginK
 }
 
 // A record naming a library loads it whichever entry it exports; one that exports neither is
-// a plug-in that failed to load, and a click says so.
+// a plug-in that failed to load, and a click says so (and asks for no copy of a file that is
+// there).
 TEST_F(VstComponentTest, ARecordLoadsAPluginThroughEitherEntry)
 {
     for (const std::string& name : {kStubName, kStubVstMainName, kStubBothName, kStubNoMainName}) {
@@ -421,9 +425,103 @@ TEST_F(VstComponentTest, ARecordLoadsAPluginThroughEitherEntry)
         EXPECT_TRUE(plugin->LoadFailed());
         plugin->OnMouse(&click);
         ASSERT_EQ(boxes.Count(), 1);
-        EXPECT_EQ(std::string(boxes.Texts()[0].c_str()), "Failed to load the VST plugin:\n " + StubDir() + "/" + name +
-                                                             "\n\nCopy " + name + " to the VST folder and restart ZV.");
+        EXPECT_EQ(std::string(boxes.Texts()[0].c_str()),
+                  "Failed to load the VST plugin:\n " + StubDir() + "/" + name +
+                      "\n\nIt exports neither \"VSTPluginMain\" nor \"main\", the entries of a VST 2 plug-in.");
     }
+}
+
+// A record whose plug-in cannot be loaded keeps its connectors, and a click on it names the
+// plug-in, where it was looked for and why: the environment's text with the cause added, the copy
+// asked for only where no file is there to be loaded.
+TEST_F(VstComponentTest, ARecordWhosePluginCannotLoadSaysWhichWhereAndWhy)
+{
+    CStub stub;
+    ASSERT_NE(stub.Get(), nullptr);
+    zvtest::TempDir dir;
+    const std::string folder = dir.Path();
+    std::ofstream(dir.File("Broken.so")) << "not a library";
+    const std::string stubs = StubDir();
+    struct Case {
+        const char* what;
+        std::string folder;  // the "Plugins Folder"
+        std::string name;    // the file name in the record
+        int magic;
+        bool answerNull;
+        std::string why;  // the text after the path's line; for the loader's reason its start
+    };
+    const Case cases[] = {
+        {"missing", folder, "Gone.so", kEffectMagic, false,
+         "There is no such file. VST plugins are looked for in the \"Plugins Folder\" of the settings, " + folder +
+             ".\n\nCopy Gone.so to the VST folder and restart ZV."},
+        {"missing at a path of its own", folder, folder + "/elsewhere/Gone.so", kEffectMagic, false,
+         "There is no such file."},
+        {"not a library", folder, "Broken.so", kEffectMagic, false,
+         "The library could not be loaded: " + folder + "/Broken.so: "},
+        {"neither entry", stubs, kStubNoMainName, kEffectMagic, false,
+         "It exports neither \"VSTPluginMain\" nor \"main\", the entries of a VST 2 plug-in."},
+        {"no effect", stubs, kStubName, kEffectMagic, true, "Its entry \"main\" answered no plug-in."},
+        {"wrong magic", stubs, kStubName, 0x50747356, false,
+         "Its entry \"main\" answered an effect whose magic is 0x50747356, not \"VstP\": it is not a VST 2 "
+         "plug-in."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GetAppSettings().m_pluginsFolder = c.folder.c_str();
+        stub->magic = c.magic;
+        stub->answerNull = c.answerNull;
+        std::vector<BYTE> record = {0, 0, 0, 0, BYTE(c.name.size())};
+        record.insert(record.end(), c.name.begin(), c.name.end());
+        record.push_back(1);
+        record.push_back(2);
+        CMessageRecorder boxes;
+        CInstVstPlugin* plugin = MakePlugin();
+        LoadBytes(plugin, record);
+        EXPECT_EQ(plugin->GetHost(), nullptr);
+        EXPECT_TRUE(plugin->LoadFailed());
+        EXPECT_EQ(plugin->GetInputCount(), 1);
+        EXPECT_EQ(plugin->GetOutputCount(), 2);
+        // Read without a load of a design around it, the record says nothing yet.
+        EXPECT_EQ(boxes.Count(), 0);
+
+        int pixel[2] = {100, 100};
+        CMouseMsg click(nullptr, pixel, 8.0f, kMouseLeftDown);
+        plugin->OnMouse(&click);
+        ASSERT_EQ(boxes.Count(), 1);
+        const std::string path = c.name[0] == '/' ? c.name : c.folder + "/" + c.name;
+        const std::string head = "Failed to load the VST plugin:\n " + path + "\n\n";
+        const std::string text = boxes.Texts()[0].c_str();
+        if (std::string(c.what) == "not a library") {
+            // The loader's own words follow, and nothing asks for a copy.
+            EXPECT_EQ(text.substr(0, head.size() + c.why.size()), head + c.why);
+            EXPECT_GT(text.size(), head.size() + c.why.size() + 1);
+            EXPECT_EQ(text.find("Copy"), std::string::npos);
+        } else {
+            EXPECT_EQ(text, head + c.why);
+        }
+    }
+}
+
+// A component saved before any plug-in was chosen for it comes back empty, as it was: nothing
+// failed, and a click offers the plug-ins again.
+TEST_F(VstComponentTest, ARecordWithoutAFileNameComesBackEmptyAndSaysNothing)
+{
+    CMessageRecorder boxes;
+    CInstVstPlugin* empty = MakePlugin();
+    const std::vector<BYTE> saved = StoreBytes(empty);
+    EXPECT_EQ(saved, std::vector<BYTE>({0, 0, 0, 0, 0, 0, 0}));
+    CInstVstPlugin* plugin = MakePlugin();
+    LoadBytes(plugin, saved);
+    EXPECT_EQ(plugin->GetHost(), nullptr);
+    EXPECT_FALSE(plugin->LoadFailed());
+    EXPECT_EQ(plugin->GetLabel(), CString("Load plugin..."));
+    EXPECT_EQ(plugin->GetInputCount(), 0);
+    EXPECT_EQ(plugin->GetOutputCount(), 0);
+    int pixel[2] = {100, 100};
+    CMouseMsg click(nullptr, pixel, 8.0f, kMouseLeftDown);
+    plugin->OnMouse(&click);
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_EQ(StoreBytes(plugin), saved);
 }
 
 TEST_F(VstComponentTest, AChunkSizeBeyondTheRecordIsRefused)

@@ -46,7 +46,9 @@ protected:
     CString m_folder = GetAppSettings().m_pluginsFolder;
 };
 
-TEST_F(VstHostTest, LoadFailuresReportTheirCodeAndLeaveNothingLoaded)
+// Each failure keeps its cause in words for the message of the component that owns the host:
+// the loader's own reason for a file it refuses.
+TEST_F(VstHostTest, LoadFailuresReportTheirCodeAndCauseAndLeaveNothingLoaded)
 {
     CStub stub;
     ASSERT_NE(stub.Get(), nullptr) << dlerror();
@@ -61,14 +63,22 @@ TEST_F(VstHostTest, LoadFailuresReportTheirCodeAndLeaveNothingLoaded)
         int magic;
         bool answerNull;
         int expected;
+        CVstPluginHost::ELoadFailure failure;
+        std::string cause;  // the whole text; for the loader's reason its start
     };
     const Case cases[] = {
-        {"missing file", dir.File("missing.so"), kEffectMagic, false, -1},
-        {"not a library", notALibrary, kEffectMagic, false, -1},
-        {"no main", StubDir() + "/" + kStubNoMainName, kEffectMagic, false, -2},
-        {"wrong magic", StubPath(), 0x12345678, false, -3},
-        {"no effect", StubPath(), kEffectMagic, true, -3},
-        {"loads", StubPath(), kEffectMagic, false, 0},
+        {"missing file", dir.File("missing.so"), kEffectMagic, false, -1, CVstPluginHost::kFailNoFile,
+         "There is no such file."},
+        {"not a library", notALibrary, kEffectMagic, false, -1, CVstPluginHost::kFailNotLoadable,
+         "The library could not be loaded: " + notALibrary + ": "},
+        {"no main", StubDir() + "/" + kStubNoMainName, kEffectMagic, false, -2, CVstPluginHost::kFailNoEntry,
+         "It exports neither \"VSTPluginMain\" nor \"main\", the entries of a VST 2 plug-in."},
+        {"wrong magic", StubPath(), 0x12345678, false, -3, CVstPluginHost::kFailWrongMagic,
+         "Its entry \"main\" answered an effect whose magic is 0x12345678, not \"VstP\": it is not a VST 2 "
+         "plug-in."},
+        {"no effect", StubPath(), kEffectMagic, true, -3, CVstPluginHost::kFailNoEffect,
+         "Its entry \"main\" answered no plug-in."},
+        {"loads", StubPath(), kEffectMagic, false, 0, CVstPluginHost::kFailNone, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -80,6 +90,15 @@ TEST_F(VstHostTest, LoadFailuresReportTheirCodeAndLeaveNothingLoaded)
         EXPECT_EQ(host.Load(c.path.c_str()), c.expected);
         EXPECT_EQ(host.IsLoaded(), c.expected == 0);
         EXPECT_EQ(host.GetEffect() != nullptr, c.expected == 0);
+        EXPECT_EQ(host.GetLoadFailure(), c.failure);
+        const std::string cause = host.GetLoadError().c_str();
+        if (c.failure == CVstPluginHost::kFailNotLoadable) {
+            EXPECT_EQ(cause.substr(0, c.cause.size()), c.cause);
+            EXPECT_GT(cause.size(), c.cause.size() + 1);
+            EXPECT_EQ(cause.back(), '.');
+        } else {
+            EXPECT_EQ(cause, c.cause);
+        }
         if (c.expected != 0) {
             // Nothing was opened, and nothing answers.
             EXPECT_TRUE(stub.Calls().empty());
