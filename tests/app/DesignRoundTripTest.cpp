@@ -3,8 +3,8 @@
 // picture, built through the factory, written as the export writes a program's document,
 // loaded as the player loads it and written again. The stored document
 // tests/data/documents/narrow-display-lines-bitmaps is such a design from before: loaded and
-// written again it gives its own bytes (regenerate it with ZV_WRITE_ROUND_TRIP_DOCUMENT=<path>
-// when the document format changes).
+// written again it gives its own bytes but the export's date (regenerate it with
+// ZV_WRITE_ROUND_TRIP_DOCUMENT=<path> when the document format changes).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,6 +33,21 @@ std::vector<BYTE> BytesOf(CMemFile& file)
     std::vector<BYTE> bytes(size_t(file.GetLength()));
     file.SeekToBegin();
     file.Read(bytes.data(), UINT(bytes.size()));
+    return bytes;
+}
+
+// The document with the date of its export (three s16 after the s32 width and height, the f32
+// zoom, the name and vendor strings, an s32 and a byte) blanked: the export writes the day's
+// date, so a design stored on another day differs there alone. The strings are short here (one
+// length byte each).
+std::vector<BYTE> WithoutExportDate(std::vector<BYTE> bytes)
+{
+    size_t at = 12;
+    for (int k = 0; k < 2 && at < bytes.size(); ++k)
+        at += 1 + bytes[at];
+    at += 5;
+    for (size_t k = at; k < at + 6 && k < bytes.size(); ++k)
+        bytes[k] = 0;
     return bytes;
 }
 
@@ -98,7 +113,7 @@ TEST_F(DesignRoundTripTest, ADesignBuiltNowSavesBackAsItCame)
     const std::vector<BYTE> written = WriteDesign();
     if (const char* path = std::getenv("ZV_WRITE_ROUND_TRIP_DOCUMENT"))
         zvtest::WriteAll(path, written);
-    EXPECT_EQ(zvtest::Hex(LoadAndWriteAgain(written)), zvtest::Hex(written));
+    EXPECT_EQ(zvtest::Hex(WithoutExportDate(LoadAndWriteAgain(written))), zvtest::Hex(WithoutExportDate(written)));
 }
 
 TEST_F(DesignRoundTripTest, AStoredDesignSavesBackAsItCame)
@@ -106,7 +121,7 @@ TEST_F(DesignRoundTripTest, AStoredDesignSavesBackAsItCame)
     const std::vector<BYTE> stored =
         zvtest::ReadAll(std::string(ZV_TEST_DATA) + "/documents/narrow-display-lines-bitmaps");
     ASSERT_FALSE(stored.empty());
-    EXPECT_EQ(zvtest::Hex(LoadAndWriteAgain(stored)), zvtest::Hex(stored));
+    EXPECT_EQ(zvtest::Hex(WithoutExportDate(LoadAndWriteAgain(stored))), zvtest::Hex(WithoutExportDate(stored)));
 }
 
 }  // namespace
