@@ -1,6 +1,7 @@
 // The MIDI components made by the factory: what each passes, makes or triggers for a message,
 // in one table of cases; the note-name parser; the mono note stack; the buffer; and "Note
-// Event"'s worker, its order and its end when the component goes mid-note.
+// Event"'s workers: their order, their end when the component goes or the engine closes
+// mid-note, and chords of Note Events into one "Midi Mono" that must leave no note held.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -342,6 +343,26 @@ TEST_F(MidiComponentsTest, NoteEventDeletedMidNoteSendsItsNoteOffsAtOnce)
                                                    "midi 128 0 70 0"};
         EXPECT_EQ(log->Log(), onsThenOffs);
     }
+}
+
+// Workers that get the graph guard only once their Note Event is being deleted send nothing: the
+// note-ons they had not sent would never end. This thread holds the guard from the triggers to
+// the deletion, as an edit that triggers and then deletes would.
+TEST_F(MidiComponentsTest, NoteEventDeletedBeforeItsWorkersSentSendsNothing)
+{
+    auto* ev = Make<CInstNoteEvent>(TypeId::NoteEvent);
+    Feed(ev, 1, kIntPin)->m_int = 70;
+    Feed(ev, 2, kIntPin)->m_int = 90;
+    ev->Evaluate();
+    CMidiLog* log = Watch(ev, 0);
+    {
+        CGraphLockGuard guard;
+        ev->L2R_TriggerId(NewRequestId(), 4);
+        ev->L2R_TriggerId(NewRequestId(), 4);
+        Schematic().RemoveComponent(ev);
+        delete ev;  // lets the guard go while it waits for both workers
+    }
+    EXPECT_EQ(log->Log(), std::vector<std::string>());
 }
 
 // Counts the note-ons and note-offs reaching it into counters that outlive it.
