@@ -422,9 +422,9 @@ TEST_F(MidiComponentsTest, ClosingAnEngineEndsTheNotesSoundingAtOnce)
 
 // Chords of three Note Events; the other cases play a quarter as many. A chord costs a few
 // thread starts and wake-ups (a quarter to half a millisecond on a virtual machine), an
-// instrumented one ten times as much.
+// instrumented one ten times as much: there a data race shows in the first chords anyway.
 #if defined(ZV_SANITIZE_ADDRESS) || defined(ZV_SANITIZE_THREAD)
-const int kChords = 2000;
+const int kChords = 1000;
 #else
 const int kChords = 20000;
 #endif
