@@ -1,22 +1,29 @@
 #include "engine/Workers.h"
 
 #include <chrono>
+#include <system_error>
+#include <thread>
 
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
+#include "model/InstCustom.h"
 
-bool CWorkerGate::Enter()
+// ----- the gate -----
+
+bool CWorkerGate::Enter(SComponentRecord& record)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_closed)
+    if (m_closed || record.deleted)
         return false;
     ++m_running;
+    ++record.workers;
     return true;
 }
 
-void CWorkerGate::Leave()
+void CWorkerGate::Leave(SComponentRecord& record)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
+    --record.workers;
     --m_running;
     m_changed.notify_all();
 }
@@ -27,10 +34,30 @@ int CWorkerGate::Running() const
     return m_running;
 }
 
-bool CWorkerGate::IsClosed() const
+int CWorkerGate::WorkersOf(const SComponentRecord& record) const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    return m_closed;
+    return record.workers;
+}
+
+bool CWorkerGate::IsOpenFor(const SComponentRecord& record) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return !m_closed && !record.deleted;
+}
+
+void CWorkerGate::WaitLettingGo(const std::function<bool()>& done)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (done())
+            return;
+    }
+    // The awaited threads may be waiting for the guard or the engine lock the caller holds.
+    // The gate's mutex is never held while they are taken again.
+    CWaitRelease release;
+    std::unique_lock<std::mutex> guard(m_mutex);
+    m_changed.wait(guard, done);
 }
 
 void CWorkerGate::CloseAndWait()
@@ -39,16 +66,11 @@ void CWorkerGate::CloseAndWait()
         std::lock_guard<std::mutex> guard(m_mutex);
         m_closed = true;
         m_changed.notify_all();
-        if (m_running == 0)
-            return;
     }
-    // A worker may be waiting for the guard or the engine lock the caller holds.
-    CWaitRelease release;
-    std::unique_lock<std::mutex> guard(m_mutex);
-    m_changed.wait(guard, [this] { return m_running == 0; });
+    WaitLettingGo([this] { return m_running == 0; });
 }
 
-bool CWorkerGate::Sleep(int ms, SSleepers& record)
+bool CWorkerGate::Sleep(int ms, SComponentRecord& record)
 {
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -63,8 +85,8 @@ bool CWorkerGate::Sleep(int ms, SSleepers& record)
         m_changed.wait_until(guard, until, [&] { return m_closed || record.deleted; });
     }
     // Counted out only now that the guard is held again: a deletion waiting for this sleeper
-    // cannot take the guard back, and so cannot free the component, before this chain has
-    // unwound through its connectors and ended.
+    // cannot take the guard back, and so cannot free the component, before this thread has
+    // unwound through its connectors and let the guard go.
     std::lock_guard<std::mutex> guard(m_mutex);
     --record.sleeping;
     const bool goOn = !m_closed && !record.deleted;
@@ -72,21 +94,22 @@ bool CWorkerGate::Sleep(int ms, SSleepers& record)
     return goOn;
 }
 
-void CWorkerGate::WakeAndWaitForSleepers(SSleepers& record)
+void CWorkerGate::WakeAndWait(SComponentRecord& record)
 {
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         record.deleted = true;
         m_changed.notify_all();
-        if (record.sleeping == 0)
-            return;
     }
-    CWaitRelease release;
-    std::unique_lock<std::mutex> guard(m_mutex);
-    m_changed.wait(guard, [&] { return record.sleeping == 0; });
+    WaitLettingGo([&] { return record.sleeping == 0 && record.workers == 0; });
 }
 
-int CWorkerGate::SleepingIn(const SSleepers& record) const
+void CWorkerGate::WaitForWorkers(SComponentRecord& record)
+{
+    WaitLettingGo([&] { return record.workers == 0; });
+}
+
+int CWorkerGate::SleepingIn(const SComponentRecord& record) const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     return record.sleeping;
@@ -98,4 +121,58 @@ std::shared_ptr<CWorkerGate> WorkerGateOf(CSynth* engine)
         return engine->m_workerGate;
     static const std::shared_ptr<CWorkerGate> processGate = std::make_shared<CWorkerGate>();
     return processGate;
+}
+
+// ----- one component's workers -----
+
+std::shared_ptr<CWorkerGate> CComponentWorkers::Gate() const
+{
+    return WorkerGateOf(m_owner->GetTopLevel());
+}
+
+void CComponentWorkers::Start(std::function<void()> body)
+{
+    std::shared_ptr<CWorkerGate> gate = Gate();
+    if (!gate->Enter(m_record))
+        return;
+    CWorkerGate::SComponentRecord* record = &m_record;
+    try {
+        std::thread([gate, record, body = std::move(body)]() mutable {
+            {
+                CGraphLockGuard graph;
+                if (gate->IsOpenFor(*record))
+                    body();
+                body = nullptr;  // what it holds goes while the component surely exists
+            }
+            // From here on the component may be gone: only the gate is touched.
+            gate->Leave(*record);
+        }).detach();
+    } catch (const std::system_error&) {
+        gate->Leave(m_record);  // the system refused the thread: this trigger is lost
+    } catch (...) {
+        gate->Leave(m_record);
+        throw;
+    }
+}
+
+bool CComponentWorkers::Wait(int ms)
+{
+    if (ms <= 0)
+        return Gate()->IsOpenFor(m_record);
+    return Gate()->Sleep(ms, m_record);
+}
+
+void CComponentWorkers::WakeAndWaitForWorkers()
+{
+    Gate()->WakeAndWait(m_record);
+}
+
+void CComponentWorkers::WaitForWorkers()
+{
+    Gate()->WaitForWorkers(m_record);
+}
+
+int CComponentWorkers::Running() const
+{
+    return Gate()->WorkersOf(m_record);
 }

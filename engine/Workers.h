@@ -1,60 +1,80 @@
-// CWorkerGate: the worker threads an engine's components start to run trigger chains ("Trigger
-// Thread"), and the waits inside such chains ("Sleep").
+// CWorkerGate: the worker threads an engine's components start ("Trigger Thread" chains, "Note
+// Event" notes), and the waits inside them ("Sleep", a note's length).
 //
 // A worker enters the gate before its thread starts and leaves it as the last thing it does;
-// once the gate is closed no worker enters any more. Closing also wakes every chain that sleeps
-// in a "Sleep" of the engine, and then waits until the last worker has left: the engine closes
-// its gate before it deletes the first component of its design, so no worker outlives the
-// components its chain runs through, and none waits out a sleep while a document closes. A
-// worker that wakes or starts once the gate is closed ends without firing anything further.
+// once the gate is closed no worker enters any more. Closing also wakes every thread that waits
+// in a component of the engine, and then waits until the last worker has left: the engine
+// closes its gate before it deletes the first component of its design, so no worker outlives
+// the components it sends through, and none waits out a sleep or a note while a document
+// closes. A worker that wakes or starts once the gate is closed starts nothing further.
 //
 // The gate is shared: a worker keeps it alive until it has left, so the engine may go as soon
 // as the count reaches 0. Components without an engine use one process-wide gate that never
 // closes.
+//
+// CComponentWorkers: the workers of one component, below; the rules they keep are written there
+// once, for every component that runs workers.
 //
 // Threads: any. Waits let the engine lock and the component-graph guard go (CWaitRelease) and
 // take them again afterwards.
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
+class CInstCustom;
 class CSynth;
 
 class CWorkerGate {
 public:
-    // One sleeper's record, kept by the component it sleeps in (guarded by the gate's mutex):
-    // how many threads sleep in it, and whether it is being deleted.
-    struct SSleepers {
+    // A component's record at the gate, kept by the component (guarded by the gate's mutex):
+    // the threads waiting in it, its workers that have entered and not left, and whether it is
+    // being deleted. A thread touches it only under the gate's mutex, and the component's
+    // deletion waits under that mutex until no thread is counted in it, so the record may go
+    // with the component.
+    struct SComponentRecord {
         int sleeping = 0;
+        int workers = 0;
         bool deleted = false;
     };
 
-    // A worker is about to start: answers false (and counts nothing) once the gate is closed.
-    bool Enter();
-    // The worker's last act.
-    void Leave();
+    // A worker of the component is about to start: answers false (and counts nothing) once the
+    // gate is closed or the component is being deleted.
+    bool Enter(SComponentRecord& record);
+    // The worker's last act: the component may be gone as soon as it returns.
+    void Leave(SComponentRecord& record);
     // Workers that entered and have not left.
     int Running() const;
+    // Workers of the component now.
+    int WorkersOf(const SComponentRecord& record) const;
+    // Whether a worker of the component may begin its work: the gate is open and the component
+    // is not being deleted.
+    bool IsOpenFor(const SComponentRecord& record) const;
 
     // No worker enters any more; sleepers wake; then waits until every worker has left.
     void CloseAndWait();
-    bool IsClosed() const;
 
     // Sleeps up to ms milliseconds in the component whose record is given; wakes early when
     // the gate closes or the component is being deleted. The engine lock and the graph guard
     // are let go while it sleeps and held again when it answers. Answers whether the caller
-    // may go on: false when the gate closed or the component is being deleted, in which case
-    // the caller must neither fire nor touch the component again.
-    bool Sleep(int ms, SSleepers& record);
-    // The component of the record is being deleted: its sleepers wake, and this waits (engine
-    // lock and graph guard let go) until every one of them has left the component.
-    void WakeAndWaitForSleepers(SSleepers& record);
+    // may go on: false when the gate closed or the component is being deleted.
+    bool Sleep(int ms, SComponentRecord& record);
+    // The component of the record is being deleted: no worker enters for it any more, the
+    // threads asleep in it wake, and this waits (engine lock and graph guard let go) until
+    // every one of them has left it and every worker of it has ended.
+    void WakeAndWait(SComponentRecord& record);
+    // Waits (engine lock and graph guard let go) until no worker of the component runs; wakes
+    // nobody.
+    void WaitForWorkers(SComponentRecord& record);
     // Threads asleep in the component of the record now.
-    int SleepingIn(const SSleepers& record) const;
+    int SleepingIn(const SComponentRecord& record) const;
 
 private:
+    // Waits on m_changed until done holds, engine lock and graph guard let go.
+    void WaitLettingGo(const std::function<bool()>& done);
+
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_running = 0;
@@ -63,3 +83,46 @@ private:
 
 // The gate of the engine, or the process-wide one for a null engine.
 std::shared_ptr<CWorkerGate> WorkerGateOf(CSynth* engine);
+
+// The worker threads of one component, a thread per trigger ("Trigger Thread", "Note Event"),
+// kept as a member of the component. Every such worker keeps these rules:
+//   - Start counts it at the engine's gate before its thread starts: a closing engine, or a
+//     component being deleted, starts none; a thread the system refuses loses that one trigger.
+//   - Its body runs holding the component-graph guard (platform/Threads.h), so that the body,
+//     the GUI thread and other workers never work on the graph at once. A worker that gets the
+//     guard only once the engine closes or the component is being deleted runs nothing.
+//   - Wait, inside a body, lets the guard and the engine lock go for its time, and ends early
+//     when the component is being deleted or the engine closes. The component still exists
+//     then (its deletion waits for its workers), so the body may finish what it began, a note
+//     its note-off, but should begin nothing new.
+//   - The component's destructor calls WakeAndWaitForWorkers first: waits in bodies end, and
+//     it waits for every worker to end with the guard and the engine lock let go, since the
+//     workers take them. The component's connectors, which the bodies send through, exist
+//     until then.
+// A worker counts itself out as its last act, under the gate's mutex; the gate, which the
+// worker keeps alive, outlives the component.
+class CComponentWorkers {
+public:
+    explicit CComponentWorkers(CInstCustom* owner) : m_owner(owner) {}
+    CComponentWorkers(const CComponentWorkers&) = delete;
+    CComponentWorkers& operator=(const CComponentWorkers&) = delete;
+
+    // Starts one worker that runs body (see the rules) and returns at once. Any thread.
+    void Start(std::function<void()> body);
+    // Inside a body only: waits up to ms milliseconds (not at all for 0 or less). Answers false
+    // when the component is being deleted or the engine closes.
+    bool Wait(int ms);
+    // The owner's destructor, first (see the rules).
+    void WakeAndWaitForWorkers();
+    // Blocks until no worker of the component runs, waking none. Any thread but a worker's own;
+    // the guard and the engine lock are let go while waiting.
+    void WaitForWorkers();
+    // Workers of the component now.
+    int Running() const;
+
+private:
+    std::shared_ptr<CWorkerGate> Gate() const;
+
+    CInstCustom* m_owner;
+    CWorkerGate::SComponentRecord m_record;  // guarded by the gate's mutex
+};

@@ -101,7 +101,8 @@ bool IsGuiThread();
 // thread send triggers through it. Its rules, which every caller keeps:
 //   - Who holds it: the GUI thread while the window base dispatches window events, window and
 //     thread timers and posted work (the window base takes it around each of them;
-//     RunPostedWork too), and a "Trigger Thread" worker for the whole chain it runs. Code that
+//     RunPostedWork too), a "Trigger Thread" worker for the whole chain it runs, and a "Note
+//     Event" worker while it sends its note-on and again while it sends its note-off. Code that
 //     works on the graph outside those (start-up, tests playing the GUI thread) takes it
 //     itself. While the GUI thread runs a loop that waits for the user (a popup menu, a
 //     message box, a dialog, a chooser) it lets the guard go, unless it holds the engine lock:
@@ -112,9 +113,10 @@ bool IsGuiThread();
 //     engine lock and not this one (the engine's CWaitRelease lets both go and takes them
 //     again in this order).
 //   - Waits: a thread that holds it lets it go, every level, around every wait that another
-//     holder may have to end: "Sleep" while it sleeps, a worker waiting for the GUI thread, and
-//     every wait for workers (a Trigger Thread's or a Sleep's deletion, the engine's close).
-//     After the wait it takes it again; the graph may have changed meanwhile.
+//     holder may have to end: "Sleep" while it sleeps, a "Note Event" worker while its note
+//     sounds, a worker waiting for the GUI thread, and every wait for workers (the deletion of
+//     a component that runs workers or of a Sleep, the engine's close). After the wait it
+//     takes it again; the graph may have changed meanwhile.
 //   - A worker never touches windows: what its chain wants of them (redraws, message boxes,
 //     editor text) goes through PostToGui, and no worker waits for the GUI thread while it
 //     holds the guard.

@@ -2,76 +2,23 @@
 
 #include <algorithm>
 #include <climits>
-#include <system_error>
-#include <thread>
 
 #include "components/shared/PinAccess.h"
-#include "engine/EngineLock.h"
 #include "engine/Workers.h"
 #include "model/links/Link.h"
 #include "platform/Archive.h"
-#include "platform/Threads.h"
 
 // ----- Trigger Thread -----
-
-CInstTriggerThread::CInstTriggerThread(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstCustom(engine, parent, symbol, x, y), m_workers(std::make_shared<SWorkers>())
-{
-}
 
 CInstTriggerThread::~CInstTriggerThread()
 {
     // A worker still sending would reach connectors that the base destructor deletes.
-    WaitForWorkers();
-}
-
-void CInstTriggerThread::WaitForWorkers()
-{
-    {
-        std::lock_guard<std::mutex> guard(m_workers->mutex);
-        if (m_workers->running == 0)
-            return;
-    }
-    // Deletions and edits run under the engine lock and the graph guard, which a worker's
-    // chain takes. The workers' mutex is never held while they are taken again.
-    CWaitRelease release;
-    std::unique_lock<std::mutex> guard(m_workers->mutex);
-    m_workers->done.wait(guard, [this] { return m_workers->running == 0; });
-    guard.unlock();
+    m_workers.WakeAndWaitForWorkers();
 }
 
 void CInstTriggerThread::L2R_TriggerId(int, short)
 {
-    // A closing engine starts no worker.
-    std::shared_ptr<CWorkerGate> gate = WorkerGateOf(GetTopLevel());
-    if (!gate->Enter())
-        return;
-    std::shared_ptr<SWorkers> workers = m_workers;
-    {
-        std::lock_guard<std::mutex> guard(workers->mutex);
-        ++workers->running;
-    }
-    auto leave = [workers, gate] {
-        gate->Leave();
-        std::lock_guard<std::mutex> guard(workers->mutex);
-        --workers->running;
-        workers->done.notify_all();
-    };
-    try {
-        std::thread([this, gate, leave] {
-            {
-                // The whole chain runs holding the graph guard; a worker that gets it only
-                // once the engine is closing fires nothing.
-                CGraphLockGuard graph;
-                if (!gate->IsClosed())
-                    TriggerThreadProc(this);
-            }
-            // From here on the component may be gone: only the shared records are touched.
-            leave();
-        }).detach();
-    } catch (const std::system_error&) {
-        leave();
-    }
+    m_workers.Start([this] { TriggerThreadProc(this); });
 }
 
 void CInstTriggerThread::TriggerThreadProc(CInstTriggerThread* component)
@@ -84,7 +31,7 @@ void CInstTriggerThread::TriggerThreadProc(CInstTriggerThread* component)
 CInstSleep::~CInstSleep()
 {
     // A chain asleep in here wakes and leaves without touching this component.
-    WorkerGateOf(GetTopLevel())->WakeAndWaitForSleepers(m_sleepers);
+    WorkerGateOf(GetTopLevel())->WakeAndWait(m_sleepers);
 }
 
 void CInstSleep::L2R_TriggerId(int callId, short i)

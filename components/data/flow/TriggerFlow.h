@@ -26,14 +26,11 @@
 // said below.
 //
 // Threads: every component runs on whichever thread delivers the trigger (as a rule the GUI
-// thread) and keeps no lock of its own. "Trigger Thread" fires on a worker thread of its own,
-// which holds the component-graph guard (platform/Threads.h) for its whole chain; "Sleep"
-// blocks the delivering thread for the whole wait, with the guard and the engine lock let go.
+// thread) and keeps no lock of its own. "Trigger Thread" fires on a worker thread of its own
+// (CComponentWorkers, engine/Workers.h), which holds the component-graph guard
+// (platform/Threads.h) for its whole chain; "Sleep" blocks the delivering thread for the whole
+// wait, with the guard and the engine lock let go.
 #pragma once
-
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 
 #include "components/shared/InstOfKind.h"
 #include "engine/Workers.h"
@@ -44,35 +41,29 @@
 // component lives; its destruction waits for those still running, since they send through its
 // output connector. Linking its input fires nothing.
 //
-// A worker runs its whole chain holding the component-graph guard (platform/Threads.h), so the
-// chain and the GUI thread never work on the graph at once. Workers are counted by the engine's
-// worker gate (engine/Workers.h): a closing engine starts none, and a worker that gets the
-// guard only once the engine closes fires nothing.
+// The workers keep the rules of CComponentWorkers (engine/Workers.h): a worker runs its whole
+// chain holding the component-graph guard (platform/Threads.h), so the chain and the GUI thread
+// never work on the graph at once; a closing engine starts none, and a worker that gets the
+// guard only once the engine closes or the component is being deleted fires nothing.
 class CInstTriggerThread : public CInstCustom {
 public:
-    CInstTriggerThread(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    // Waits for the workers still running (see WaitForWorkers).
+    using CInstCustom::CInstCustom;
+    // Waits for the workers still running.
     ~CInstTriggerThread() override;
 
     bool TriggerOnLink(short i) override { return false; }
     // Any input: starts a worker. A thread the system refuses to start loses that one trigger.
     void L2R_TriggerId(int callId, short i) override;
 
-    // Blocks until no worker of this component runs. Any thread but a worker's own; the engine
-    // lock is let go while waiting, since a worker's chain may need it.
-    void WaitForWorkers();
+    // Blocks until no worker of this component runs. Any thread but a worker's own; the guard
+    // and the engine lock are let go while waiting, since a worker's chain takes them.
+    void WaitForWorkers() { m_workers.WaitForWorkers(); }
 
 private:
-    // The worker's body: output 0 fired with a new id. Runs on the worker thread.
+    // The worker's body: output 0 fired with a new id. Runs on the worker thread, guard held.
     static void TriggerThreadProc(CInstTriggerThread* component);
 
-    // Shared with the workers, so that a worker may still signal after the wait has ended.
-    struct SWorkers {
-        std::mutex mutex;
-        std::condition_variable done;
-        int running = 0;  // guarded by mutex
-    };
-    std::shared_ptr<SWorkers> m_workers;
+    CComponentWorkers m_workers{this};
 };
 
 // "Sleep": a trigger on input 0 reads "time" (new id), suspends the delivering thread for that
@@ -94,7 +85,7 @@ public:
     int GetSleepingCount() { return WorkerGateOf(GetTopLevel())->SleepingIn(m_sleepers); }
 
 private:
-    CWorkerGate::SSleepers m_sleepers;  // guarded by the gate's mutex
+    CWorkerGate::SComponentRecord m_sleepers;  // guarded by the gate's mutex
 };
 
 // "BSwitchTrig": a trigger on input 0 passes (with its id) while the Boolean of input 1 (read

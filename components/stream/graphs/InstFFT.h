@@ -7,6 +7,11 @@
 // on the GUI thread (PostToGui), so a reader there never sees a graph being replaced or freed,
 // and nothing is delivered after the component is gone. Deleting the component waits for the
 // computation under way, so no worker outlives it.
+//
+// The worker is not one of the engine's component workers (CComponentWorkers, engine/Workers.h),
+// which run a thread per trigger holding the component-graph guard: this one thread serves
+// requests one after another, never touches the graph, and must not hold the guard while it
+// computes, or the panel would wait for every transform.
 #pragma once
 
 #include <memory>

@@ -1,12 +1,8 @@
 #include "components/stream/midi/InstMidiComponents.h"
 
 #include <algorithm>
-#include <chrono>
-#include <system_error>
-#include <thread>
 
 #include "components/shared/PinAccess.h"
-#include "engine/EngineLock.h"
 #include "engine/Synth.h"
 #include "engine/Tables.h"
 #include "model/links/ConnIn.h"
@@ -104,40 +100,10 @@ int CInstNoteToInt::R2L_GetInt(int callId, short i)
 
 // ----- Note Event -----
 
-CInstNoteEvent::CInstNoteEvent(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
-    : CInstCustom(engine, parent, symbol, x, y), m_workers(std::make_shared<SWorkers>())
-{
-}
-
 CInstNoteEvent::~CInstNoteEvent()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_workers->mutex);
-        m_workers->closing = true;
-        m_workers->changed.notify_all();
-    }
     // A worker still sending would reach connectors that the base destructor deletes.
-    WaitForWorkers();
-}
-
-void CInstNoteEvent::WaitForWorkers()
-{
-    {
-        std::lock_guard<std::mutex> guard(m_workers->mutex);
-        if (m_workers->running == 0)
-            return;
-    }
-    // A worker's chain may take the engine lock, which a deletion holds; the workers' mutex
-    // is never held while the engine lock is taken again.
-    CEngineLockRelease release;
-    std::unique_lock<std::mutex> guard(m_workers->mutex);
-    m_workers->changed.wait(guard, [this] { return m_workers->running == 0; });
-}
-
-int CInstNoteEvent::RunningWorkers()
-{
-    std::lock_guard<std::mutex> guard(m_workers->mutex);
-    return m_workers->running;
+    m_workers.WakeAndWaitForWorkers();
 }
 
 void CInstNoteEvent::Evaluate()
@@ -159,45 +125,15 @@ void CInstNoteEvent::L2R_TriggerId(int callId, short i)
     default: return;
     }
     const SNote note{m_channel, m_note, m_velocity, m_duration, NewCallId(), NewCallId()};
-    std::shared_ptr<SWorkers> workers = m_workers;
-    {
-        std::lock_guard<std::mutex> guard(workers->mutex);
-        if (workers->closing)
-            return;
-        ++workers->running;
-    }
-    try {
-        std::thread([this, workers, note] {
-            RunNote(note);
-            // From here on the component may be gone: only the shared record is touched.
-            std::lock_guard<std::mutex> guard(workers->mutex);
-            --workers->running;
-            workers->changed.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        // A thread the system refuses to start loses that one note.
-        std::lock_guard<std::mutex> guard(workers->mutex);
-        --workers->running;
-        workers->changed.notify_all();
-    }
+    m_workers.Start([this, note] { RunNote(note); });
 }
 
 void CInstNoteEvent::RunNote(const SNote& note)
 {
-    // The component lives while this worker is counted: its destructor waits for the count.
-    {
-        std::lock_guard<std::mutex> guard(m_workers->mutex);
-        if (m_workers->closing)
-            return;
-    }
     SendMidi(this, 0, note.onId, kNoteOn, note.channel, note.note, note.velocity);
-    {
-        std::unique_lock<std::mutex> guard(m_workers->mutex);
-        const auto wait = std::chrono::milliseconds(note.duration > 0 ? note.duration : 0);
-        m_workers->changed.wait_for(guard, wait, [this] { return m_workers->closing; });
-    }
-    // After the sleep, or at once when the component is going (its destructor waits for this
-    // send): a note that was started always ends, or a linked voice would hang.
+    // The note sounds with the guard let go; a deletion or a closing engine ends it at once.
+    m_workers.Wait(note.duration);
+    // The component exists until this worker ends: its deletion waits for it.
     SendMidi(this, 0, note.offId, kNoteOff, note.channel, note.note, 0);
 }
 

@@ -22,16 +22,17 @@
 // apart (1 to 16) and two data bytes. A message passed on keeps its call id; a trigger that a
 // component originates takes a new one.
 //
-// Threads: messages arrive on whichever thread delivers them (the MIDI input callback, the GUI
-// thread, a "Note Event" worker); the components take no lock. "Note Event" keeps count of its
-// workers and its destruction waits for them, as "Trigger Thread" does.
+// Threads: messages arrive on the GUI thread (MIDI input and the PC keyboard are handed to it)
+// or on a "Note Event" worker, and every such thread holds the component-graph guard
+// (platform/Threads.h) while it delivers one, so the components here take no lock of their own
+// and a note stack sees one message at a time. A "Note Event" worker keeps the rules of
+// CComponentWorkers (engine/Workers.h): it holds the guard while it sends its note-on and its
+// note-off and lets it go while the note sounds; the component's destruction waits for it.
 #pragma once
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <vector>
 
+#include "engine/Workers.h"
 #include "model/InstCustom.h"
 
 class CInstMidiChannelFilter : public CInstCustom {
@@ -66,42 +67,36 @@ private:
     int m_lastCallId = -2;  // -2: never parsed
 };
 
-// A trigger on input 4 starts a worker that sends note-on, sleeps for the duration and sends
-// note-off; each trigger its own worker, so notes may overlap.
+// A trigger on input 4 starts a worker that sends note-on, waits for the duration and sends
+// note-off; each trigger its own worker, so notes may overlap. A note whose note-on went out
+// always gets its note-off, so that no linked voice is left holding it: at once when the
+// component is being deleted or the engine closes, while the output still exists. A worker
+// that had not sent its note-on by then sends nothing.
 class CInstNoteEvent : public CInstCustom {
 public:
-    CInstNoteEvent(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y);
-    // Wakes the workers from their sleep and waits for them (the engine lock let go meanwhile):
-    // each worker whose note sounds sends its note-off at once, while the output still exists,
-    // so that no linked voice is left holding it; one that had not sent its note-on sends
-    // nothing.
+    using CInstCustom::CInstCustom;
+    // Ends the notes sounding and waits for the workers (the guard and the engine lock let go).
     ~CInstNoteEvent() override;
 
     void L2R_TriggerId(int callId, short i) override;
     void Evaluate() override;
 
     // Blocks until no worker of this component runs (any thread but a worker's own).
-    void WaitForWorkers();
-    int RunningWorkers();
+    void WaitForWorkers() { m_workers.WaitForWorkers(); }
 
 private:
-    struct SWorkers {
-        std::mutex mutex;
-        std::condition_variable changed;
-        int running = 0;       // guarded by mutex
-        bool closing = false;  // guarded by mutex: the component is going
-    };
     struct SNote {
         int channel, note, velocity, duration;
         int onId, offId;
     };
+    // A worker's body: runs on the worker thread, guard held but while the note sounds.
     void RunNote(const SNote& note);
 
     int m_channel = 0;
     int m_note = 0;
     int m_velocity = 0;
     int m_duration = 0;
-    std::shared_ptr<SWorkers> m_workers;
+    CComponentWorkers m_workers{this};
 };
 
 class CInstMidiMono : public CInstCustom {

@@ -1,19 +1,27 @@
 // The MIDI components made by the factory: what each passes, makes or triggers for a message,
 // in one table of cases; the note-name parser; the mono note stack; the buffer; and "Note
-// Event"'s worker, its order and its end when the component goes mid-note.
+// Event"'s workers: their order, their end when the component goes or the engine closes
+// mid-note, and chords of Note Events into one "Midi Mono" that must leave no note held.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "components/stream/midi/InstMidiComponents.h"
 #include "engine/EngineLock.h"
+#include "engine/Synth.h"
 #include "engine/Tables.h"
+#include "model/Schematic.h"
+#include "model/links/Link.h"
+#include "model/module/InstModule.h"
 #include "platform/Threads.h"
 #include "symbols/SymbolLibrary.h"
 #include "tests/components/stream/midi/MidiTestSupport.h"
+#include "tests/support/Sanitizers.h"
 
 using namespace miditest;
 
@@ -304,11 +312,17 @@ TEST_F(MidiComponentsTest, NoteEventSendsOnThenOffFromItsOwnThread)
 }
 
 // A Note Event deleted while its notes sound ends them at once: its destructor wakes the
-// workers, each sends its note-off through the output, and the deletion waits for them.
+// workers, each sends its note-off through the output, and the deletion waits for them; also
+// when it is deleted as an edit deletes, holding the graph guard and the engine lock that the
+// workers take to send.
 TEST_F(MidiComponentsTest, NoteEventDeletedMidNoteSendsItsNoteOffsAtOnce)
 {
-    for (bool underEngineLock : {false, true}) {
-        SCOPED_TRACE(underEngineLock);
+    struct Case {
+        const char* name;
+        bool guard, engineLock;
+    } cases[] = {{"no lock", false, false}, {"engine lock", false, true}, {"guard and engine lock", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         auto* ev = Make<CInstNoteEvent>(TypeId::NoteEvent);
         Feed(ev, 3, kIntPin)->m_int = 60000;  // a minute: only the deletion ends it
         Feed(ev, 1, kIntPin)->m_int = 70;
@@ -319,15 +333,164 @@ TEST_F(MidiComponentsTest, NoteEventDeletedMidNoteSendsItsNoteOffsAtOnce)
         ev->L2R_TriggerId(NewRequestId(), 4);  // two overlapping notes
         while (log->Log().size() < 2)
             SleepMs(1);
-        Schematic().RemoveComponent(ev);
-        if (underEngineLock)
-            EngineLock();
-        delete ev;  // wakes both workers and waits for their note-offs
-        if (underEngineLock)
-            EngineUnlock();
+        {
+            std::unique_ptr<CGraphLockGuard> guard(c.guard ? new CGraphLockGuard : nullptr);
+            std::unique_ptr<CEngineLockGuard> lock(c.engineLock ? new CEngineLockGuard : nullptr);
+            Schematic().RemoveComponent(ev);
+            delete ev;  // wakes both workers and waits for their note-offs
+        }
         const std::vector<std::string> onsThenOffs{"midi 144 0 70 90", "midi 144 0 70 90", "midi 128 0 70 0",
                                                    "midi 128 0 70 0"};
         EXPECT_EQ(log->Log(), onsThenOffs);
+    }
+}
+
+// Workers that get the graph guard only once their Note Event is being deleted send nothing: the
+// note-ons they had not sent would never end. This thread holds the guard from the triggers to
+// the deletion, as an edit that triggers and then deletes would.
+TEST_F(MidiComponentsTest, NoteEventDeletedBeforeItsWorkersSentSendsNothing)
+{
+    auto* ev = Make<CInstNoteEvent>(TypeId::NoteEvent);
+    Feed(ev, 1, kIntPin)->m_int = 70;
+    Feed(ev, 2, kIntPin)->m_int = 90;
+    ev->Evaluate();
+    CMidiLog* log = Watch(ev, 0);
+    {
+        CGraphLockGuard guard;
+        ev->L2R_TriggerId(NewRequestId(), 4);
+        ev->L2R_TriggerId(NewRequestId(), 4);
+        Schematic().RemoveComponent(ev);
+        delete ev;  // lets the guard go while it waits for both workers
+    }
+    EXPECT_EQ(log->Log(), std::vector<std::string>());
+}
+
+// Counts the note-ons and note-offs reaching it into counters that outlive it.
+class CNoteCounter : public CInstCustom {
+public:
+    using CInstCustom::CInstCustom;
+    void L2R_MidiEvent(int, int status, int, int, int, short) override { ++(status == 0x90 ? *ons : *offs); }
+    std::atomic<int>* ons = nullptr;
+    std::atomic<int>* offs = nullptr;
+};
+
+// An engine that closes while a Note Event's notes sound ends them at once, before the first
+// component goes, so each note-off still reaches what the output links to (here a component
+// that goes before the Note Event); the close does not wait out the notes.
+TEST_F(MidiComponentsTest, ClosingAnEngineEndsTheNotesSoundingAtOnce)
+{
+    auto own = std::make_unique<CSynth>();
+    CInstModule* root = own->m_pRootModule;
+    auto link = [&](CInstCustom* a, int k, CInstCustom* b, int m) {
+        CLink* l = new CLink(root);
+        l->SetStartConnector(a->GetOutput(k));
+        l->SetEndConnector(b->GetInput(m));
+        root->GetSchematic()->AddLink(l);
+    };
+    // The counter lies first in the schematic, so it goes first when the design goes down.
+    std::atomic<int> ons{0}, offs{0};
+    auto* counter = new CNoteCounter(own.get(), root, logSymbol.get(), 0, 0);
+    counter->ons = &ons;
+    counter->offs = &offs;
+    root->GetSchematic()->AddComponent(counter);
+    auto* ev = dynamic_cast<CInstNoteEvent*>(root->CreateInst(own.get(), root, TypeId::NoteEvent, 2, 3));
+    ASSERT_NE(ev, nullptr);
+    root->GetSchematic()->AddComponent(ev);
+    for (int input : {1, 3}) {
+        auto* value = new modeltest::CValueSource(own.get(), root, sourceSymbol.get(), 0, 0);
+        value->m_int = input == 1 ? 64 : 600000;  // note 64 for ten minutes
+        root->GetSchematic()->AddComponent(value);
+        link(value, kIntPin, ev, input);
+    }
+    ev->Evaluate();
+    link(ev, 0, counter, 0);
+    for (int k = 0; k < 3; ++k)
+        ev->L2R_TriggerId(own->NewCallId(), 4);
+    while (ons < 3)
+        SleepMs(1);
+    const long long start = HighResCounter();
+    {
+        CGraphLockGuard guard;  // closed from an event, as the window closes a document
+        own.reset();
+    }
+    const double seconds = double(HighResCounter() - start) / double(HighResFrequency());
+    EXPECT_EQ(offs, 3);
+    // The failure this guards against is waiting out the notes: half of them is far more than
+    // any machine takes to wake a thread.
+    EXPECT_LT(seconds, 300.0);
+}
+
+// Chords of three Note Events; the other cases play a quarter as many. A chord costs a few
+// thread starts and wake-ups (a quarter to half a millisecond on a virtual machine), an
+// instrumented one ten times as much: there a data race shows in the first chords anyway.
+#if defined(ZV_SANITIZE_ADDRESS) || defined(ZV_SANITIZE_THREAD)
+const int kChords = 1000;
+#else
+const int kChords = 20000;
+#endif
+
+// N Note Events (duration 0, notes 40, 41, ...) fired together by one trigger, every one linked
+// into one Midi Mono: a chord whose workers send their note-ons and note-offs into the same note
+// stack at once. After every worker of a chord has ended no note may be held, or a monophonic
+// voice behind the Midi Mono drones. With the keyboard, this thread plays the GUI thread meanwhile,
+// sending a note of its own into the Midi Mono under the graph guard as the PC keyboard's notes
+// arrive. Chords are counted, not stopped at: a lost note shows in a few chords of thousands.
+TEST_F(MidiComponentsTest, ChordsOfNoteEventsIntoOneMidiMonoLeaveNoNoteHeld)
+{
+    struct Case {
+        int events;
+        bool keyboard;
+        int chords;
+    } cases[] = {{3, false, kChords}, {4, false, kChords / 4}, {3, true, kChords / 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.events) + (c.keyboard ? " events, keyboard" : " events"));
+        auto* mono = Make<CInstMidiMono>(TypeId::MidiMono);
+        CMidiLog* changes = Watch(mono, 1, 1);  // one trigger of "N" per change of the stack
+        modeltest::CValueSource* keyboard = Feed(mono, 0, kMidiPin);
+        modeltest::CValueSource* trigger = nullptr;
+        std::vector<CInstNoteEvent*> events;
+        for (int k = 0; k < c.events; ++k) {
+            auto* ev = Make<CInstNoteEvent>(TypeId::NoteEvent);
+            Feed(ev, 0, kIntPin)->m_int = 1;
+            Feed(ev, 1, kIntPin)->m_int = 40 + k;
+            Feed(ev, 2, kIntPin)->m_int = 100;
+            Feed(ev, 3, kIntPin)->m_int = 0;
+            ev->Evaluate();
+            if (!trigger)
+                trigger = Feed(ev, 4, kTriggerPin);
+            else
+                Connect(trigger, kTriggerPin, ev, 4);
+            ev->WaitForWorkers();  // the note the new link fired went nowhere
+            Connect(ev, 0, mono, 0);
+            events.push_back(ev);
+        }
+        const size_t changesPerChord = size_t(2 * c.events + (c.keyboard ? 2 : 0));
+        int held = 0;
+        int lost = 0;
+        for (int chord = 0; chord < c.chords; ++chord) {
+            {
+                CGraphLockGuard guard;
+                Fire(trigger, NewRequestId());
+            }
+            if (c.keyboard) {
+                CGraphLockGuard guard;
+                Send(keyboard, NewRequestId(), 0x90, 1, 60, 100);
+                Send(keyboard, NewRequestId(), 0x80, 1, 60, 0);
+            }
+            for (CInstNoteEvent* ev : events)
+                ev->WaitForWorkers();
+            CGraphLockGuard guard;
+            if (mono->GetHeldCount() != 0) {
+                ++held;
+                for (int k = 0; k < c.events; ++k)  // the next chord starts from silence
+                    Send(keyboard, NewRequestId(), 0x80, 1, 40 + k, 0);
+            }
+            if (changes->Log().size() != changesPerChord)
+                ++lost;
+            changes->Clear();
+        }
+        EXPECT_EQ(held, 0) << "chords of " << c.chords << " that left a note held";
+        EXPECT_EQ(lost, 0) << "chords of " << c.chords << " whose notes did not each change the stack";
     }
 }
 
