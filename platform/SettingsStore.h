@@ -18,12 +18,15 @@
 // table of 16-byte entries) and read again only when it changes (its identity, size or times
 // differ, or were stamped too close to the read to tell). A value whose text after "=" is
 // longer than 65536 characters is refused with a message naming it and the limit, and counts
-// as missing; so is a file over 256 MiB, and a UTF-16 one. A line that is no setting (a value
-// line whose value cannot be read, a key of no known root, words, a value before any key) is
-// named with its file, its line number and why, and skipped (the first 20 of a file, the rest
-// counted); a value line also says what counts in its place. A registry export's first line
-// and comments (";", "#") are no refusals. Each refusal is shown once per reading of the
-// file, the refusals of one reading together in one box (ReportRefusedSettings).
+// as missing; so is a file over 256 MiB, and a UTF-16 one, and a path that holds no regular
+// file (a folder, a FIFO, a device, a loop of symbolic links) or one that does not open: such a
+// file is refused at once, never opened to wait (a FIFO's open waits for a writer). A line
+// that is no setting (a value line whose value cannot be read, a key of no known root, words, a
+// value before any key) is named with its file, its line number and why, and skipped (the
+// first 20 of a file, the rest counted); a value line also says what counts in its place. A
+// registry export's first line and comments (";", "#") are no refusals. Each refusal is shown
+// once per reading of the file, the refusals of one reading together in one box
+// (ReportRefusedSettings).
 // Any thread; a query that reads the file holds the store's lock meanwhile.
 #pragma once
 
