@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -104,6 +105,23 @@ CString GetProgramPath()
     if (n <= 0)
         return CString();
     return CString(buf.data(), int(n));
+}
+
+CString HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    return home && *home ? Utf8ToAnsi(home) : CString();
+}
+
+CString MakeScratchFolder(const char* prefix)
+{
+    std::string pattern = std::string("/tmp/") + prefix + "XXXXXX";
+    return ::mkdtemp(&pattern[0]) ? CString(pattern.c_str()) : CString();
+}
+
+bool MakeExecutable(const CString& path)
+{
+    return ::chmod(NativePath(path), 0755) == 0;
 }
 
 bool ListFolder(const CString& folder, const CString& pattern, CStringArray* names)

@@ -18,6 +18,13 @@ bool CopyFileOver(const CString& from, const CString& to);
 bool DeleteFileAt(const CString& path);
 // The program file itself (/proc/self/exe).
 CString GetProgramPath();
+// The user's home folder ($HOME, in the program's characters); empty when none is set.
+CString HomeFolder();
+// A new folder of its own under /tmp ("/tmp/" + prefix + six random characters), which only
+// its owner may enter; empty when none could be made. The caller removes it.
+CString MakeScratchFolder(const char* prefix);
+// Lets everybody run the file (and read it; its owner writes it): mode 0755.
+bool MakeExecutable(const CString& path);
 // Entries of a folder matching a wildcard pattern ("*.wav"); names only.
 bool ListFolder(const CString& folder, const CString& pattern, CStringArray* names);
 

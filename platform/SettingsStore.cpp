@@ -98,18 +98,15 @@ std::set<std::string> g_readerRefusalsSaid;
 thread_local int t_readingDepth = 0;
 thread_local std::vector<CString> t_reading;
 
-CString HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    return home ? CString(home) : CString("/tmp");
-}
-
+// The folder an XDG variable names, else fallback in the home folder (/tmp without one). The
+// home folder is taken as its bytes are, as the settings files have always been found there.
 CString XdgFolder(const char* variable, const char* fallback)
 {
     const char* v = std::getenv(variable);
     if (v && *v)
         return Utf8ToAnsi(v);
-    return JoinPath(HomeFolder(), fallback);
+    const char* home = std::getenv("HOME");
+    return JoinPath(home ? CString(home) : CString("/tmp"), fallback);
 }
 
 const char* RootName(SettingsRoot root)
@@ -819,6 +816,13 @@ const char* kInstallKey = "Software\\Pelliqor\\zarvotune_0_9_5";
 CString SettingsUserFile()
 {
     return JoinPath(XdgFolder("XDG_CONFIG_HOME", ".config"), "zarvotune/settings.reg");
+}
+
+void UseSettingsFolder(const CString& folder)
+{
+    const std::string disk = AnsiToUtf8(folder);
+    setenv("XDG_CONFIG_HOME", disk.c_str(), 1);
+    setenv("XDG_DATA_HOME", disk.c_str(), 1);
 }
 
 bool SettingsKeyExists(SettingsRoot root, const CString& keyPath)

@@ -45,6 +45,11 @@ const SettingsRoot HKEY_CURRENT_CONFIG = 0x80000005u;
 enum : DWORD { REG_NONE = 0, REG_SZ = 1, REG_EXPAND_SZ = 2, REG_BINARY = 3, REG_DWORD = 4 };
 
 CString SettingsUserFile();
+// Takes the user's settings file and the install folder from folder for the rest of the run,
+// child processes included (XDG_CONFIG_HOME and XDG_DATA_HOME name it): the tools that build
+// the demo and the prefab panels work in a scratch folder so, never in the user's. Called
+// before anything reads the settings, while the process has one thread.
+void UseSettingsFolder(const CString& folder);
 bool SettingsKeyExists(SettingsRoot root, const CString& keyPath);
 // Answers false when the key or the value is missing. Strings come back as their 8-bit
 // bytes plus a terminating NUL, as the registry hands them out. *file (when given) becomes
