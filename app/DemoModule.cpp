@@ -5,8 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/ComponentPins.h"
 #include "engine/AppSettings.h"
@@ -254,9 +252,8 @@ bool ExportDemoProgram(CInstModule* module, const CString& player, const CString
     // The export reads its template from the install folder and writes into the export
     // folder the dialog names: the caller's scratch settings hold both.
     const CString install = ReadInstallFolder();
-    char pattern[] = "/tmp/zv-demo-XXXXXX";
-    const char* scratch = mkdtemp(pattern);
-    if (install.IsEmpty() || !scratch)
+    const CString scratch = MakeScratchFolder("zv-demo-");
+    if (install.IsEmpty() || scratch.IsEmpty())
         return false;
     g_demoFolder = scratch;
     bool written = false;
@@ -266,10 +263,10 @@ bool ExportDemoProgram(CInstModule* module, const CString& player, const CString
         SetExportDialogMaker(previous);
         written = CopyFileOver(JoinPath(g_demoFolder, CString(kDemoName) + ".exe"), target);
         if (written)
-            chmod(target.c_str(), 0755);
+            MakeExecutable(target);
     }
     // The exported copy of the player is large: nothing of the export stays behind.
     std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
+    std::filesystem::remove_all(scratch.c_str(), ignored);
     return written;
 }

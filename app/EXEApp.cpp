@@ -1,8 +1,6 @@
 #include "app/EXEApp.h"
 
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -28,6 +26,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
+#include "platform/Signals.h"
 #include "platform/Threads.h"
 #include "platform/audio/CallbackTimes.h"
 #include "platform/audio/JackDriver.h"
@@ -46,29 +45,16 @@ namespace {
 const int kDefaultWidth = 200;
 const int kDefaultHeight = 100;
 
-// Set by SIGTERM and SIGINT: the program closes its main window as a user would, so the
-// devices stop in order. Looked at on the GUI thread.
-std::atomic<bool> g_closeRequested{false};
+// A close asked for by SIGTERM or SIGINT (platform/Signals.h): the program closes its main
+// window as a user would, so the devices stop in order. Looked at on the GUI thread this often.
 const UINT kCloseCheckMs = 100;
 
-void RequestClose(int)
-{
-    g_closeRequested = true;
-}
-
-// Set by SIGUSR1: the GUI thread prints the audio driver's callback times (how long each
-// process callback ran and the gaps between them, audio/CallbackTimes.h) and the engine lock's
-// waits and holds on standard output, and restarts the recent longest values. A benchmark or a person watching a live run asks
+// The times SIGUSR1 asks for (platform/Signals.h), printed by the GUI thread on standard output:
+// the audio driver's callback times (how long each process callback ran and the gaps between
+// them, audio/CallbackTimes.h), then how long the audio thread waited for the engine lock and
+// how long other threads held it (engine/EngineLock.h): a long callback is often a wait for a
+// holder. The recent longest values restart. A benchmark or a person watching a live run asks
 // for them without disturbing the audio thread.
-std::atomic<bool> g_timesRequested{false};
-
-void RequestTimes(int)
-{
-    g_timesRequested = true;
-}
-
-// The callback times, then how long the audio thread waited for the engine lock and how long
-// other threads held it (engine/EngineLock.h): a long callback is often a wait for a holder.
 void PrintCallbackTimes()
 {
     CString text = audio::FormatCallbackTimes(audio::ProcessCallbackTimes().Take(true), "audio-times");
@@ -213,12 +199,7 @@ bool CEXEApp::InitInstance(int argc, char** argv)
 {
     // From the start: a close asked for while the module loads and the devices start (which
     // can take a while) is carried out as soon as the main window runs.
-    std::signal(SIGTERM, &RequestClose);
-    std::signal(SIGINT, &RequestClose);
-    std::signal(SIGUSR1, &RequestTimes);
-    // A file-size limit (ulimit -f) then fails a write as a full disk does, and is reported,
-    // instead of ending the program without a word.
-    std::signal(SIGXFSZ, SIG_IGN);
+    InstallRequestSignals();
     // A run that renders by itself has nobody at the screen: from here on no box waits. The
     // settings read to know it may refuse some (a value or a file too long): what they say is
     // held until it is known whether anybody watches, and on a desktop until the toolkit runs
@@ -303,14 +284,14 @@ void CEXEApp::WatchCloseRequests()
     gui::SetThreadTimer(kCloseCheckMs, [](UINT_PTR) {
         // An unattended render shows no boxes and ends through its own watch (WatchRun), which
         // says how far it got.
-        if (g_closeRequested && !IsUnattended())
+        if (CloseRequested() && !IsUnattended())
             gui::App::Quit(0);
     });
     // A DirectSound stream whose device went away stops by itself, without a word from the
     // library: it is looked at by a timer of its own, whose tick shows the box that says so
     // (the ticks that come while the box is open find the stream closed and say nothing).
     gui::SetThreadTimer(kCloseCheckMs, [](UINT_PTR) {
-        if (!g_closeRequested)
+        if (!CloseRequested())
             CDXLMain::CheckStream();
     });
 }
@@ -320,11 +301,11 @@ void CEXEApp::WatchRun()
     // Polled on the GUI thread: the render runs on the driver's thread. The driver is looked
     // up at every tick (the Audio menu may switch devices).
     m_frame->Poll(kCloseCheckMs, [this]() {
-        if (g_closeRequested) {
+        if (CloseRequested()) {
             gui::App::Quit(IsUnattended() ? EndRender("the player was asked to close before the end") : 0);
             return false;
         }
-        if (g_timesRequested.exchange(false))
+        if (TakeTimesRequest())
             PrintCallbackTimes();
         if (!IsUnattended())
             return true;
@@ -402,7 +383,7 @@ int CEXEApp::EndRender(const CString& failure)
 int CEXEApp::Run()
 {
     // A close asked for while the program started ends it before the loop runs.
-    if (g_closeRequested)
+    if (CloseRequested())
         return IsUnattended() ? EndRender("the player was asked to close before the end") : 0;
     return gui::App::Run();
 }

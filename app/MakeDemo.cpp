@@ -9,7 +9,9 @@
 #include "app/ComponentMakers.h"
 #include "app/DemoModule.h"
 #include "engine/Synth.h"
+#include "platform/FileSystem.h"
 #include "platform/Locale.h"
+#include "platform/SettingsStore.h"
 #include "platform/Threads.h"
 
 int main(int argc, char** argv)
@@ -30,12 +32,10 @@ int main(int argc, char** argv)
     }
     // The export's settings and install folder are a scratch folder's, never the user's: set
     // before anything reads the settings.
-    char pattern[] = "/tmp/zv-demo-settings-XXXXXX";
-    const char* scratch = mkdtemp(pattern);
-    if (!scratch)
+    const CString scratch = MakeScratchFolder("zv-demo-settings-");
+    if (scratch.IsEmpty())
         return 1;
-    setenv("XDG_CONFIG_HOME", scratch, 1);
-    setenv("XDG_DATA_HOME", scratch, 1);
+    UseSettingsFolder(scratch);
     PinCLocale();
     MarkGuiThread();
     InstallComponentMakers();
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     }
     // The scratch settings hold a copy of the player as the export's template.
     std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
+    std::filesystem::remove_all(scratch.c_str(), ignored);
     if (!written) {
         std::fprintf(stderr, "zv-make-demo: the demo program could not be written\n");
         return 1;

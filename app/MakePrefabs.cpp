@@ -9,7 +9,9 @@
 #include "app/PrefabPanels.h"
 #include "engine/Synth.h"
 #include "model/module/InstModule.h"
+#include "platform/FileSystem.h"
 #include "platform/Locale.h"
+#include "platform/SettingsStore.h"
 #include "platform/Threads.h"
 
 int main(int argc, char** argv)
@@ -19,12 +21,10 @@ int main(int argc, char** argv)
         return 2;
     }
     // The settings of a scratch folder, never the user's: set before anything reads them.
-    char pattern[] = "/tmp/zv-prefab-settings-XXXXXX";
-    const char* scratch = mkdtemp(pattern);
-    if (!scratch)
+    const CString scratch = MakeScratchFolder("zv-prefab-settings-");
+    if (scratch.IsEmpty())
         return 1;
-    setenv("XDG_CONFIG_HOME", scratch, 1);
-    setenv("XDG_DATA_HOME", scratch, 1);
+    UseSettingsFolder(scratch);
     PinCLocale();
     MarkGuiThread();
     InstallComponentMakers();
@@ -41,7 +41,7 @@ int main(int argc, char** argv)
         }
     }
     std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
+    std::filesystem::remove_all(scratch.c_str(), ignored);
     const CString text = PrefabSource(resources);
     FILE* f = std::fopen(argv[1], "wb");
     if (!f || std::fwrite(text.c_str(), 1, size_t(text.GetLength()), f) != size_t(text.GetLength()) ||

@@ -212,12 +212,6 @@ const StoredSetting kStoredSettings[] = {
     {"Last Exe Version", &CAppSettings::m_lastExeVersion},
 };
 
-CString HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    return home && *home ? Utf8ToAnsi(home) : CString();
-}
-
 // Plug-in libraries of Linux hosts live in ~/.vst (or /usr/lib/vst without a home).
 CString DefaultPluginsFolder()
 {

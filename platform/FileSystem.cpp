@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -106,6 +107,23 @@ CString GetProgramPath()
     return CString(buf.data(), int(n));
 }
 
+CString HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    return home && *home ? Utf8ToAnsi(home) : CString();
+}
+
+CString MakeScratchFolder(const char* prefix)
+{
+    std::string pattern = std::string("/tmp/") + prefix + "XXXXXX";
+    return ::mkdtemp(&pattern[0]) ? CString(pattern.c_str()) : CString();
+}
+
+bool MakeExecutable(const CString& path)
+{
+    return ::chmod(NativePath(path), 0755) == 0;
+}
+
 bool ListFolder(const CString& folder, const CString& pattern, CStringArray* names)
 {
     DIR* dir = ::opendir(NativePath(folder).IsEmpty() ? "." : NativePath(folder).c_str());
@@ -129,6 +147,69 @@ std::string DiskPath(const CString& path)
 
 namespace {
 
+// What a path that is no regular file is, as a message says it after the path.
+CString NotRegularWords(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "is a folder, not a regular file";
+    if (S_ISFIFO(mode))
+        return "is a FIFO (a named pipe), not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device, not a regular file";
+    if (S_ISSOCK(mode))
+        return "is a socket, not a regular file";
+    return "is not a regular file";
+}
+
+// Why a path could not be looked at or opened, for errno; empty when nothing is there.
+CString FailureWords(int error)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return CString();
+    if (error == ELOOP)
+        return "is a loop of symbolic links";
+    char buffer[256];
+    return FormatString("cannot be read (%s)", strerror_r(error, buffer, sizeof buffer));
+}
+
+}  // namespace
+
+bool LookAtRegularFile(const std::string& diskPath, struct stat* st, CString* why)
+{
+    why->Empty();
+    if (::stat(diskPath.c_str(), st) != 0) {
+        *why = FailureWords(errno);
+        std::memset(st, 0, sizeof *st);
+        return false;
+    }
+    if (!S_ISREG(st->st_mode)) {
+        *why = NotRegularWords(st->st_mode);
+        return false;
+    }
+    return true;
+}
+
+int OpenRegularFile(const std::string& diskPath, struct stat* st, CString* why)
+{
+    if (!LookAtRegularFile(diskPath, st, why))
+        return -1;
+    // O_NONBLOCK: should a FIFO have taken the file's place since, the open does not wait for
+    // a writer; a regular file's reads ignore it.
+    const int fd = ::open(diskPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = FailureWords(errno);
+        return -1;
+    }
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        *why = S_ISREG(st->st_mode) ? FailureWords(errno) : NotRegularWords(st->st_mode);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
+
 // The most bytes a text file may hold: every byte may become two ("\n" -> "\r\n") and the text
 // gains a final line end, and a text's length is an int.
 constexpr size_t kMaxTextFileBytes = (size_t(INT_MAX) - 2) / 2;
@@ -138,22 +219,17 @@ constexpr size_t kMaxTextFileBytes = (size_t(INT_MAX) - 2) / 2;
 constexpr size_t kGrowthBlock = 65536;
 
 // Appends the whole of a regular file to *out, or answers false (leaving bytes of it there).
-// Only a regular file is read: a folder holds no text, and a FIFO or a device (a terminal,
-// /dev/zero) would keep the reader waiting or feed it without end. The path is looked at before
-// the open, so that no FIFO or device is opened (an open of a FIFO waits for a writer), and what
-// opened is looked at again (the path may have changed in between); the open does not wait
-// either way. The file's bytes are read straight into *out, in one read of the size it has
-// when it opens where the system allows; room is reserved once for them and for the line ends
-// EndLines adds to a text of lines of 16 bytes or more on average.
+// The file's bytes are read straight into *out, in one read of the size it has when it opens
+// where the system allows; room is reserved once for them and for the line ends EndLines adds
+// to a text of lines of 16 bytes or more on average.
 bool AppendRegularFile(const std::string& diskPath, std::string* out)
 {
     struct stat st;
-    if (::stat(diskPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const int fd = ::open(diskPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    CString why;
+    const int fd = OpenRegularFile(diskPath, &st, &why);
     if (fd < 0)
         return false;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= kMaxTextFileBytes;
+    bool ok = size_t(st.st_size) <= kMaxTextFileBytes;
     const size_t base = out->size();
     if (ok) {
         const size_t size = size_t(st.st_size);

@@ -18,6 +18,13 @@ bool CopyFileOver(const CString& from, const CString& to);
 bool DeleteFileAt(const CString& path);
 // The program file itself (/proc/self/exe).
 CString GetProgramPath();
+// The user's home folder ($HOME, in the program's characters); empty when none is set.
+CString HomeFolder();
+// A new folder of its own under /tmp ("/tmp/" + prefix + six random characters), which only
+// its owner may enter; empty when none could be made. The caller removes it.
+CString MakeScratchFolder(const char* prefix);
+// Lets everybody run the file (and read it; its owner writes it): mode 0755.
+bool MakeExecutable(const CString& path);
 // Entries of a folder matching a wildcard pattern ("*.wav"); names only.
 bool ListFolder(const CString& folder, const CString& pattern, CStringArray* names);
 
@@ -27,6 +34,26 @@ bool ListFolder(const CString& folder, const CString& pattern, CStringArray* nam
 // on disk they are UTF-8 with "/". DiskPath turns the one into the other; names read from the
 // disk come back through Utf8ToAnsi ('?' for a character Windows-1252 lacks).
 std::string DiskPath(const CString& path);
+
+// ----- regular files, opened without waiting -----
+//
+// A file's contents are read from a regular file only: a folder holds none, and a FIFO or a
+// device (a terminal, /dev/zero) would keep its reader waiting, or feed it without end. What is
+// at the path is looked at before anything is opened (an open of a FIFO waits for a writer),
+// and what opened is looked at again (the path may have changed in between); no open waits.
+// Paths are handed to the system as they are (a design's file names go through DiskPath).
+struct stat;
+// Whether the path (through symbolic links) is a regular file; *st gets its status. Otherwise
+// *why says what is there instead, in words that follow the path in a message ("is a FIFO (a
+// named pipe), not a regular file", "is a folder, not a regular file", "is a loop of symbolic
+// links", "cannot be read (Permission denied)"), and is empty when nothing is there: a missing
+// file is no fault.
+bool LookAtRegularFile(const std::string& diskPath, struct stat* st, CString* why);
+// Opens the path for reading when it is a regular file: answers the descriptor (the caller
+// closes it), *st the open file's status. Otherwise -1, with *why as LookAtRegularFile says it
+// (a regular file that does not open: "cannot be read (REASON)"), and *st the path's status
+// when it has one (S_ISREG for a regular file that does not open), zero when not.
+int OpenRegularFile(const std::string& diskPath, struct stat* st, CString* why);
 
 // Reads a text file line by line as a text-mode reader does: a "\r" just before a line end
 // is dropped, and every line, the last one too, is appended to *text followed by "\r\n".

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,7 +67,10 @@ struct Refusal {
 // costs a binary search however large the file is. Immutable once published, except for the
 // file-state fields, which are read and written under g_mutex only.
 struct Snapshot {
-    bool exists = false;
+    bool exists = false;  // a regular file is at the path (its state below), read or not
+    // Why the file at the path was not read (the refusal that says it names the file): it is
+    // no regular file, or it does not open. Empty when it was read, or when nothing is there.
+    CString unread;
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
@@ -96,18 +98,15 @@ std::set<std::string> g_readerRefusalsSaid;
 thread_local int t_readingDepth = 0;
 thread_local std::vector<CString> t_reading;
 
-CString HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    return home ? CString(home) : CString("/tmp");
-}
-
+// The folder an XDG variable names, else fallback in the home folder (/tmp without one). The
+// home folder is taken as its bytes are, as the settings files have always been found there.
 CString XdgFolder(const char* variable, const char* fallback)
 {
     const char* v = std::getenv(variable);
     if (v && *v)
         return Utf8ToAnsi(v);
-    return JoinPath(HomeFolder(), fallback);
+    const char* home = std::getenv("HOME");
+    return JoinPath(home ? CString(home) : CString("/tmp"), fallback);
 }
 
 const char* RootName(SettingsRoot root)
@@ -646,24 +645,31 @@ long long Nanoseconds(const timespec& t)
     return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
-// Reads and parses the file; a missing file gives an empty snapshot.
+// Reads and parses the file; a missing file gives an empty snapshot. Only a regular file is
+// opened (never a FIFO, whose open would wait for a writer that may never come: the player
+// would hang before any window); anything else at the path is refused with a message that
+// names it, and gives an empty snapshot too.
 std::shared_ptr<Snapshot> ReadSnapshot(const CString& path)
 {
     auto snap = std::make_shared<Snapshot>();
     snap->readAt = Now();
-    const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0)
-            close(fd);
-        return snap;
-    }
-    snap->exists = true;
+    const int fd = OpenRegularFile(NativePath(path).c_str(), &st, &snap->unread);
+    snap->exists = S_ISREG(st.st_mode);
     snap->device = st.st_dev;
     snap->inode = st.st_ino;
     snap->size = st.st_size;
     snap->modified = st.st_mtim;
     snap->changed = st.st_ctim;
+    if (fd < 0) {
+        if (!snap->unread.IsEmpty()) {
+            Refusal r;
+            r.text = FormatString("The settings file %s %s, so the player reads no settings from it.", path.c_str(),
+                                  snap->unread.c_str());
+            snap->refused.push_back(r);
+        }
+        return snap;
+    }
     if (st.st_size > kMaxFileBytes) {
         close(fd);
         Refusal r;
@@ -706,14 +712,17 @@ std::shared_ptr<const Snapshot> CurrentSnapshot(const CString& path, bool* fresh
     std::lock_guard<std::mutex> lock(g_mutex);
     std::shared_ptr<Snapshot>& slot = g_snapshots[path.c_str()];
     struct stat st {};
-    const bool exists = stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    CString notRegular;
+    const bool exists = LookAtRegularFile(NativePath(path).c_str(), &st, &notRegular);
     if (slot && slot->exists == exists &&
-        (!exists || (slot->device == st.st_dev && slot->inode == st.st_ino && slot->size == st.st_size &&
-                     Nanoseconds(slot->modified) == Nanoseconds(st.st_mtim) &&
-                     Nanoseconds(slot->changed) == Nanoseconds(st.st_ctim) && !Racy(*slot))))
+        (exists ? slot->device == st.st_dev && slot->inode == st.st_ino && slot->size == st.st_size &&
+                      Nanoseconds(slot->modified) == Nanoseconds(st.st_mtim) &&
+                      Nanoseconds(slot->changed) == Nanoseconds(st.st_ctim) && !Racy(*slot)
+                : slot->unread == notRegular))
         return slot;
     std::shared_ptr<Snapshot> read = ReadSnapshot(path);
-    if (slot && slot->exists == read->exists && slot->size == read->size && slot->hash == read->hash) {
+    if (slot && slot->exists == read->exists && slot->unread == read->unread && slot->size == read->size &&
+        slot->hash == read->hash) {
         // The same bytes: the snapshot stands (and its messages were shown), with the new state.
         slot->device = read->device;
         slot->inode = read->inode;
@@ -809,6 +818,13 @@ CString SettingsUserFile()
     return JoinPath(XdgFolder("XDG_CONFIG_HOME", ".config"), "zarvotune/settings.reg");
 }
 
+void UseSettingsFolder(const CString& folder)
+{
+    const std::string disk = AnsiToUtf8(folder);
+    setenv("XDG_CONFIG_HOME", disk.c_str(), 1);
+    setenv("XDG_DATA_HOME", disk.c_str(), 1);
+}
+
 bool SettingsKeyExists(SettingsRoot root, const CString& keyPath)
 {
     if (root == HKEY_LOCAL_MACHINE && NormaliseKey(keyPath).CompareNoCase(kInstallKey) == 0)
@@ -860,6 +876,11 @@ bool SettingsCreateKey(SettingsRoot root, const CString& keyPath)
     if (SettingsKeyExists(root, keyPath))
         return true;
     CString file = SettingsUserFile();
+    // Appended to only when it is a regular file or missing: the open of a FIFO would wait.
+    struct stat st {};
+    CString notRegular;
+    if (!LookAtRegularFile(NativePath(file).c_str(), &st, &notRegular) && !notRegular.IsEmpty())
+        return false;
     CString folder = file.Left(file.ReverseFind('/'));
     MakeFolderPath(folder);
     FILE* f = std::fopen(file, "ab");

@@ -18,12 +18,15 @@
 // table of 16-byte entries) and read again only when it changes (its identity, size or times
 // differ, or were stamped too close to the read to tell). A value whose text after "=" is
 // longer than 65536 characters is refused with a message naming it and the limit, and counts
-// as missing; so is a file over 256 MiB, and a UTF-16 one. A line that is no setting (a value
-// line whose value cannot be read, a key of no known root, words, a value before any key) is
-// named with its file, its line number and why, and skipped (the first 20 of a file, the rest
-// counted); a value line also says what counts in its place. A registry export's first line
-// and comments (";", "#") are no refusals. Each refusal is shown once per reading of the
-// file, the refusals of one reading together in one box (ReportRefusedSettings).
+// as missing; so is a file over 256 MiB, and a UTF-16 one, and a path that holds no regular
+// file (a folder, a FIFO, a device, a loop of symbolic links) or one that does not open: such a
+// file is refused at once, never opened to wait (a FIFO's open waits for a writer). A line
+// that is no setting (a value line whose value cannot be read, a key of no known root, words, a
+// value before any key) is named with its file, its line number and why, and skipped (the
+// first 20 of a file, the rest counted); a value line also says what counts in its place. A
+// registry export's first line and comments (";", "#") are no refusals. Each refusal is shown
+// once per reading of the file, the refusals of one reading together in one box
+// (ReportRefusedSettings).
 // Any thread; a query that reads the file holds the store's lock meanwhile.
 #pragma once
 
@@ -42,6 +45,11 @@ const SettingsRoot HKEY_CURRENT_CONFIG = 0x80000005u;
 enum : DWORD { REG_NONE = 0, REG_SZ = 1, REG_EXPAND_SZ = 2, REG_BINARY = 3, REG_DWORD = 4 };
 
 CString SettingsUserFile();
+// Takes the user's settings file and the install folder from folder for the rest of the run,
+// child processes included (XDG_CONFIG_HOME and XDG_DATA_HOME name it): the tools that build
+// the demo and the prefab panels work in a scratch folder so, never in the user's. Called
+// before anything reads the settings, while the process has one thread.
+void UseSettingsFolder(const CString& folder);
 bool SettingsKeyExists(SettingsRoot root, const CString& keyPath);
 // Answers false when the key or the value is missing. Strings come back as their 8-bit
 // bytes plus a terminating NUL, as the registry hands them out. *file (when given) becomes

@@ -1,7 +1,6 @@
 #include "model/resources/ProgramResources.h"
 
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 #include "model/resources/PrefabPanels.h"
@@ -103,7 +102,7 @@ std::vector<SNamedResource>& NamedResources()
 bool NamedMatches(const SNamedResource& r, const char* type, const char* name)
 {
     return type && name && r.resource.type && std::strcmp(r.resource.type, type) == 0 &&
-           strcasecmp(r.name, name) == 0;
+           CString(r.name).CompareNoCase(name) == 0;
 }
 
 bool Matches(const SProgramResource& r, const char* type, int id)

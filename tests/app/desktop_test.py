@@ -281,7 +281,8 @@ class JackServer:
 class Player:
     """One run of a program with settings of its own (registry-form values under the
     program's key, and per driver; extra: lines as they are, after the values of the program's
-    key), or without a settings file."""
+    key), or without a settings file, or with what settings (a function of the file's path)
+    makes in its place."""
 
     def __init__(self, program, output_device, jack_server, drivers=None, values=None, extra="", settings=True,
                  environment=None):
@@ -300,7 +301,9 @@ class Player:
         for driver, driver_values in (drivers or {}).items():
             text += "\n[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\%s]\n" % driver
             text += lines(driver_values)
-        if settings:
+        if callable(settings):
+            settings(self.settings)
+        elif settings:
             self.write_settings(text)
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.folder, "config"), JACK_DEFAULT_SERVER=jack_server,
                    JACK_NO_START_SERVER="1", NO_AT_BRIDGE="1")
@@ -1100,6 +1103,22 @@ class SettingsTest(DesktopTest):
         with wave.open(output) as w:
             self.assertEqual((w.getframerate(), w.getsampwidth(), w.getnchannels(), w.getnframes()),
                              (44100, 2, 2, 4410))
+
+
+    def test_a_settings_file_that_is_a_fifo_is_named_in_the_start_up_box_and_the_player_starts(self):
+        # The open of a FIFO waits for a writer: the player hung before any window, and neither
+        # SIGTERM nor SIGINT ended it.
+        player = self.run_player(DEMO, output_device=0, settings=os.mkfifo)
+        box = self.one_box("Settings", player)
+        text = self.box_text(box, "Settings")
+        self.box_shot(box, "settings-fifo")
+        self.assertIn("The settings file %s is a FIFO (a named pipe), not a regular file, so the player reads no "
+                      "settings from it." % player.settings, text)
+        self.dismiss(box, "Settings")
+        # The defaults count: the automatic device, which finds no JACK server here.
+        self.dismiss(self.one_box("Audio", player), "Audio")
+        self.main_window("zvplayer-demo")
+        self.ended_cleanly(player)
 
 
 class PluginTest(DesktopTest):

@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <malloc.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/MessageBox.h"
@@ -474,4 +478,181 @@ TEST_F(SettingsStoreTest, AReadersRefusalIsSaidOncePerReading)
     ReportRefusedSettingOnce("A reader refuses \"Output Device\".");
     EXPECT_EQ(messages.Count(), 3);
     EXPECT_EQ(messages.Boxes()[2].title, CString("Settings"));
+}
+
+namespace {
+
+// What a settings file may be instead of a regular file, and the words its refusal says after
+// the file's path.
+struct NoRegularFile {
+    const char* what;
+    const char* said;
+    bool (*make)(const std::string& path);
+    bool unreadable;   // read by a user who may not read it (root reads every file)
+};
+
+const NoRegularFile kNoRegularFiles[] = {
+    {"a FIFO", "is a FIFO (a named pipe), not a regular file",
+     [](const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; }, false},
+    {"a folder", "is a folder, not a regular file",
+     [](const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }, false},
+    {"a loop of symbolic links", "is a loop of symbolic links",
+     [](const std::string& path) { return symlink(path.c_str(), path.c_str()) == 0; }, false},
+    {"a device", "is a device, not a regular file",
+     [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; }, false},
+    {"a file nobody may read", "cannot be read (Permission denied)",
+     [](const std::string& path) {
+         std::ofstream(path) << kHeader << "\"Output Device\"=dword:00000002\n";
+         return chmod(path.c_str(), 0) == 0;
+     },
+     true},
+};
+
+// How a child that reads the settings ends (any other status: 128 + the signal that ended it,
+// SIGALRM when it waited past the bound).
+enum { kRead = 0, kNotMade = 1, kNoNamespace = 2, kNoOtherUser = 3 };
+
+// For each case of kNoRegularFiles, in a child of the test bounded in time (a reader that
+// opens a FIFO waits there for a writer that never comes): prepare (which may make the place),
+// make the case's file at path, and read "Output Device" twice; it must come out as value
+// ("<missing>" or the DWORD's low byte), and one box must name the file and say what it is.
+// False when prepare found no mount namespace of the test's own.
+bool ExpectEachRefused(const std::string& path, const std::string& scratch, const char* value,
+                       const std::function<int()>& prepare)
+{
+    const std::string report = scratch + "/report.txt";
+    for (const NoRegularFile& c : kNoRegularFiles) {
+        SCOPED_TRACE(c.what);
+        // The child writes the value read and each box's text, each ending in a line "--".
+        const int result = zvtest::RunBoundedChild(
+            [&] {
+                FILE* out = std::fopen(report.c_str(), "w");
+                if (!out)
+                    return int(kNotMade);
+                if (const int failed = prepare())
+                    return failed;
+                if (!c.make(path))
+                    return int(kNotMade);
+                if (c.unreadable && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                    return int(kNoOtherUser);
+                CMessageRecorder messages;
+                const std::string got = Query(kKey, "Output Device");
+                Query(kKey, "Output Device");
+                std::fprintf(out, "%s\n", got == "<missing>" ? got.c_str() : std::to_string(got[0]).c_str());
+                for (const CString& text : messages.Texts())
+                    std::fprintf(out, "%s\n--\n", text.c_str());
+                return std::fclose(out) == 0 ? int(kRead) : int(kNotMade);
+            },
+            size_t(256) << 20);
+        if (result == kNoNamespace)
+            return false;
+        EXPECT_EQ(result, kRead) << "1: the file could not be made, 3: no other user, 142: waited past the bound";
+        if (result != kRead)
+            continue;
+        std::ifstream in(report);
+        std::string got, line, text;
+        std::getline(in, got);
+        std::vector<std::string> said;
+        while (std::getline(in, line)) {
+            if (line != "--") {
+                text += (text.empty() ? "" : "\n") + line;
+                continue;
+            }
+            said.push_back(text);
+            text.clear();
+        }
+        EXPECT_EQ(got, value);
+        EXPECT_EQ(said, std::vector<std::string>{"The settings file " + path + " " + c.said +
+                                                 ", so the player reads no settings from it."});
+    }
+    return true;
+}
+
+}  // namespace
+
+// A user's settings file that is no regular file, or one the player may not read, is refused
+// at once: one box names the file and what it is, the reading goes on without it (the defaults
+// count), and nothing waits (a FIFO's open would wait for a writer that never comes: the player
+// hung before any window).
+TEST_F(SettingsStoreTest, AUsersFileThatIsNoRegularFileIsRefusedAtOnceAndNamed)
+{
+    const std::string folder = m_dir.Path() + "/zarvotune";
+    // Room for the user without permission to reach the file.
+    ASSERT_EQ(chmod(m_dir.Path().c_str(), 0755), 0);
+    ExpectEachRefused(folder + "/settings.reg", m_dir.Path(), "<missing>", [&folder] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        return std::filesystem::create_directory(folder, ignored) ? int(kRead) : int(kNotMade);
+    });
+}
+
+// What is at the path is looked at with every reading: a file that becomes a FIFO, a folder in
+// a FIFO's place, and a FIFO after a regular file are each said once, and a regular file in
+// their place is read.
+TEST_F(SettingsStoreTest, WhatTakesTheFilesPlaceIsSaidOnceAndARegularFileReadAgain)
+{
+    const std::string folder = m_dir.Path() + "/zarvotune";
+    const std::string file = folder + "/settings.reg";
+    std::system(("mkdir -p " + zvtest::ShellQuote(folder)).c_str());
+    const std::string fifo = "The settings file " + file + " is a FIFO (a named pipe), not a regular file, so the "
+                             "player reads no settings from it.";
+    const struct {
+        const char* what;
+        std::function<bool()> change;
+        const char* value;   // "Output Device" afterwards, or "<missing>"
+        std::string said;    // the one box's text; empty: none
+    } steps[] = {
+        {"missing", [] { return true; }, "<missing>", ""},
+        {"a FIFO", [&] { return mkfifo(file.c_str(), 0644) == 0; }, "<missing>", fifo},
+        {"the FIFO still", [] { return true; }, "<missing>", ""},
+        {"a folder in its place", [&] { return unlink(file.c_str()) == 0 && mkdir(file.c_str(), 0755) == 0; },
+         "<missing>",
+         "The settings file " + file + " is a folder, not a regular file, so the player reads no settings from it."},
+        {"a regular file in its place",
+         [&] {
+             if (rmdir(file.c_str()) != 0)
+                 return false;
+             std::ofstream(file) << kHeader << "\"Output Device\"=dword:00000003\n";
+             return true;
+         },
+         "\3", ""},
+        {"a FIFO again", [&] { return unlink(file.c_str()) == 0 && mkfifo(file.c_str(), 0644) == 0; }, "<missing>",
+         fifo},
+    };
+    // Step k's failure ends the child with 10 + k; 142: it waited past the bound.
+    const int result = zvtest::RunBoundedChild(
+        [&] {
+            for (size_t k = 0; k < std::size(steps); ++k) {
+                if (!steps[k].change())
+                    return int(10 + k);
+                CMessageRecorder messages;
+                const std::string value = Query(kKey, "Output Device");
+                Query(kKey, "Output Device");
+                const std::vector<CString> said = messages.Texts();
+                if (value.substr(0, value == "<missing>" ? std::string::npos : 1) != steps[k].value ||
+                    said.size() != (steps[k].said.empty() ? 0u : 1u) ||
+                    (!said.empty() && std::string(said[0].c_str()) != steps[k].said))
+                    return int(10 + k);
+            }
+            return 0;
+        },
+        size_t(256) << 20);
+    EXPECT_EQ(result, 0) << (result >= 10 && result < 10 + int(std::size(steps)) ? steps[result - 10].what
+                                                                                   : "142: waited past the bound");
+}
+
+// So is the machine-wide file (/etc/zarvotune/settings.reg, made in a mount namespace of the
+// child's own, where /etc is a scratch folder), and the user's file still counts.
+TEST_F(SettingsStoreTest, AMachineWideFileThatIsNoRegularFileIsRefusedAtOnceAndNamed)
+{
+    Write(std::string(kHeader) + "\"Output Device\"=dword:00000001\n");
+    ASSERT_EQ(chmod(m_dir.Path().c_str(), 0755), 0);
+    const bool ran = ExpectEachRefused("/etc/zarvotune/settings.reg", m_dir.Path(), "1", [] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("zv-test-etc", "/etc", "tmpfs", 0, "mode=0755") != 0)
+            return int(kNoNamespace);
+        return mkdir("/etc/zarvotune", 0755) == 0 ? int(kRead) : int(kNotMade);
+    });
+    if (!ran)
+        GTEST_SKIP() << "no mount namespace of the test's own (it needs root): /etc is the machine's";
 }

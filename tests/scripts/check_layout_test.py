@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """scripts/check-layout on small trees: the repository's own passes; an upward include, a
-system library's header or link name outside platform/, a folder the Layout does not list, a
+system library's header or link name outside platform/, a header of the operating system (POSIX,
+Linux, signals, the dynamic loader, zlib and minizip) or a call that reaches the environment
+outside platform/ (tests/ may), a folder the Layout does not list, a
 folder line without its folder, a project header included relative to its file or in angle
 brackets, an include path through "." or "..", a Layout cycle of folders that are not one
 library, rooms that use each other, a link line against the Layout, a sub-folder that is no
@@ -43,7 +45,16 @@ GOOD = {
     "platform/String.h": "#include <wx/string.h>\n#include <gif_lib.h>\n#include <wx/webview.h>\n",
     "platform/CMakeLists.txt": "add_library(zv_platform STATIC String.cpp)\n"
                                "target_link_libraries(zv_platform PRIVATE ${wxWidgets_LIBRARIES} PkgConfig::ZV_CAIRO\n"
-                               "  GIF::GIF asound)\n",
+                               "  GIF::GIF asound PkgConfig::MINIZIP ${CMAKE_DL_LIBS})\n",
+    # The platform talks to the operating system.
+    "platform/Files.cpp": "#include <unistd.h>\n#include <sys/stat.h>\n#include <csignal>\n#include <unzip.h>\n"
+                          'const char* home = std::getenv("HOME");\nint made = mkdtemp(pattern) != nullptr;\n',
+    # Everyone has the C and C++ libraries, the compiler's headers and Boost; a comment may name
+    # what only the platform calls.
+    "model/Maths.cpp": "#include <cstdlib>\n#include <thread>\n#include <filesystem>\n#include <x86intrin.h>\n"
+                       "#include <boost/spirit/include/classic_core.hpp>\n"
+                       "// not getenv(\"HOME\"): the platform's HomeFolder()\n/* nor setenv(\n   system() */\n"
+                       "int Subsystem(int x) { return my.system(x) + other->getenv(x); }\n",
     "code/Unit.h": '#include "platform/String.h"\n#include <vector>\n',
     "code/CMakeLists.txt": "add_library(zv_code STATIC Unit.cpp)\ntarget_link_libraries(zv_code PUBLIC zv_platform)\n",
     "model/Inst.h": '#include "code/Unit.h"\n#include "engine/Synth.h"\n',
@@ -53,7 +64,8 @@ GOOD = {
     "engine/CMakeLists.txt": "target_sources(zv_core PRIVATE Synth.cpp)\n",
     "app/main.cpp": '#include "model/Inst.h"\n#include "platform/String.h"\n',
     "app/CMakeLists.txt": "add_executable(player main.cpp)\ntarget_link_libraries(player PRIVATE zv_core zv_platform)\n",
-    "tests/model/InstTest.cpp": '#include <gtest/gtest.h>\n#include "app/main.h"\n',
+    "tests/model/InstTest.cpp": '#include <gtest/gtest.h>\n#include <unistd.h>\n#include "app/main.h"\n'
+                                'int x = setenv("XDG_CONFIG_HOME", "/tmp", 1);\n',
     # Rooms: the top is every room's; wire/ reaches links/ through module/; faces/ is unbounded.
     "model/links/Link.h": '#include "model/Inst.h"\n',
     "model/module/Module.h": '#include "model/links/Link.h"\n',
@@ -124,6 +136,20 @@ def main():
         expect(f"<{header}> outside platform/", dict(GOOD, **{"model/Draw.cpp": f"#include <{header}>\n"}), 1,
                f"model/Draw.cpp:1: <{header}> is the platform's to include")
 
+    # The operating system's own headers, of every kind: POSIX and Linux, signals (<csignal> of
+    # the C++ library too), the dynamic loader, threads below the C++ library, zlib and minizip.
+    for header in ("unistd.h", "fcntl.h", "dirent.h", "sys/stat.h", "sys/mman.h", "linux/limits.h", "strings.h",
+                   "signal.h", "csignal", "dlfcn.h", "pthread.h", "zlib.h", "zip.h", "unzip.h", "minizip/unzip.h"):
+        expect(f"<{header}> outside platform/", dict(GOOD, **{"engine/Stream.cpp": f"#include <{header}>\n"}), 1,
+               f"engine/Stream.cpp:1: <{header}> is the platform's to include")
+    # What <cstdlib> declares but reaches the system: the environment, scratch files, the shell.
+    for call in ('std::getenv("HOME")', 'getenv("HOME")', 'setenv("XDG_DATA_HOME", folder, 1)',
+                 'unsetenv("X")', "::mkdtemp(pattern)", 'std::system("ls")', "putenv (text)"):
+        name = call.replace("std::", "").replace("::", "").split("(")[0].strip()
+        expect(f"{call} outside platform/",
+               dict(GOOD, **{"app/main.cpp": f'#include <cstdlib>\nint main() {{\n  return {call} != 0;\n}}\n'}),
+               1, f"app/main.cpp:3: {name}() is the platform's to call")
+
     # Folder lines against the tree.
     expect("a folder the Layout does not list", dict(GOOD, **{"extra/X.cpp": "int x;\n"}), 1,
            "extra/: holds sources but README's Layout does not list it")
@@ -183,7 +209,8 @@ def main():
     # The system's libraries by every name a link line may give them.
     for library in ("PkgConfig::ZV_JACK", "GIF::GIF", "${GIF_LIBRARIES}", "asound", "-lasound", "-ljack",
                     "/usr/lib/x86_64-linux-gnu/libgif.so", "PkgConfig::ZV_WEBKIT", "javascriptcoregtk-4.1",
-                    "${wxWidgets_LIBRARIES}", "PkgConfig::ZV_ODBC"):
+                    "${wxWidgets_LIBRARIES}", "PkgConfig::ZV_ODBC", "PkgConfig::MINIZIP", "ZLIB::ZLIB", "z", "-lz",
+                    "${CMAKE_DL_LIBS}", "dl"):
         expect(f"{library} linked outside platform/",
                dict(GOOD, **{"app/CMakeLists.txt": "add_executable(player main.cpp)\n"
                                                    f"target_link_libraries(player PRIVATE zv_core {library})\n"}), 1,
