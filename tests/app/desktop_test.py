@@ -1104,7 +1104,6 @@ class SettingsTest(DesktopTest):
             self.assertEqual((w.getframerate(), w.getsampwidth(), w.getnchannels(), w.getnframes()),
                              (44100, 2, 2, 4410))
 
-
     def test_a_settings_file_that_is_a_fifo_is_named_in_the_start_up_box_and_the_player_starts(self):
         # The open of a FIFO waits for a writer: the player hung before any window, and neither
         # SIGTERM nor SIGINT ended it.
