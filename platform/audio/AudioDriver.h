@@ -137,11 +137,18 @@ public:
     virtual int ControlPanel() = 0;
     // The host has finished the half of the latest switch (any thread).
     virtual int OutputReady() = 0;
-    // Why the device failed, in words for the user that name it ("The JACK server "default"
-    // is not running"): after a failed Init or Start, and once the device has gone while it
-    // ran (the driver then asks the host for a reset, which must not reopen it). Empty while
-    // nothing failed. The host shows it; drivers show no message boxes of their own.
+    // Why the device failed, in words for the user that name it and give the reason ("The JACK
+    // server "default" is not running", "The file "/x/out.wav" could not be written completely:
+    // No space left on device"): after a failed Init or Start, and once the device has gone or
+    // failed while it ran (the driver then asks the host for a reset, which must not reopen
+    // it). Empty while nothing failed. The host shows it; drivers show no message boxes of their
+    // own.
     virtual CString GetErrorMessage() const { return CString(); }
+    // Asked of a driver as made, before Init (it opens and touches nothing): why it would play
+    // nothing a user at the screen hears or keeps, in words for the user that end with the
+    // setting to set; empty when it plays. A driver that says why is not chosen in the Audio
+    // menu (the device that plays goes on), nor played at the start-up where a sound card can.
+    virtual CString WhyItPlaysNothing() const { return CString(); }
 };
 
 // One kind of driver the program can open: its name in the driver list and how to make an
