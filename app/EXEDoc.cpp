@@ -367,12 +367,13 @@ bool CEXEDoc::SelectAudioItem(bool asio, int index)
 {
     CInstDeviceList* list = asio ? (m_pAsioIn ? m_pAsioIn : m_pAsioOut) : m_pDirectSoundOut;
     if (asio && list && !list->IsSelected(index) && !IsUnattended()) {
-        const CString why = WhyDriverPlaysNothing(index);
-        if (!why.IsEmpty()) {
+        const audio::PlaysNothing nothing = WhyDriverPlaysNothing(index);
+        if (!nothing.IsEmpty()) {
             // As a device that cannot be opened: said, captioned with the driver's name, and
             // what plays plays on, ticked.
-            ShowMessageBox(why + "\n\nSo it was not chosen, and the device that plays goes on: choose it again once "
-                                 "that is set.",
+            ShowMessageBox(nothing.why + "\n\n" + nothing.remedy +
+                               "\n\nSo it was not chosen, and the device that plays goes on: choose it again once "
+                               "that is set.",
                            MB_OK | MB_ICONERROR, list->GetRowText(index));
             return true;
         }
@@ -384,11 +385,11 @@ bool CEXEDoc::SelectAudioItem(bool asio, int index)
     return list != nullptr;
 }
 
-CString CEXEDoc::WhyDriverPlaysNothing(int index) const
+audio::PlaysNothing CEXEDoc::WhyDriverPlaysNothing(int index) const
 {
     // The driver as choosing it would make it, with the settings it reads now.
     const std::unique_ptr<audio::Driver> driver = AsioMakeDriver(index);
-    return driver ? driver->WhyItPlaysNothing() : CString();
+    return driver ? driver->WhyItPlaysNothing() : audio::PlaysNothing();
 }
 
 void CEXEDoc::LinkAsioPins()
@@ -457,17 +458,13 @@ CString CEXEDoc::NoAudioDeviceText() const
     // driver ticked in their place may play nothing, and says why.
     const bool noCard = !m_pDirectSoundOut || m_pDirectSoundOut->GetRowCount() == 0;
     const audio::Driver* driver = g_audioDevice == AUDIO_ASIO ? AsioGetOpenDriver() : nullptr;
-    const CString why = driver ? driver->WhyItPlaysNothing() : CString();
-    if (!noCard || !(g_audioDevice == AUDIO_NONE || !why.IsEmpty()))
+    const audio::PlaysNothing nothing = driver ? driver->WhyItPlaysNothing() : audio::PlaysNothing();
+    if (!noCard || !(g_audioDevice == AUDIO_NONE || !nothing.IsEmpty()))
         return CString();
-    CStringArray drivers;
-    AsioListDrivers(drivers);
-    const int ticked = AsioGetDriverIndex();
-    const CString name = ticked >= 0 && ticked < drivers.GetSize() ? drivers[ticked] : CString("the driver");
+    // (What would make that driver play is no way to hear the module: it is not said here.)
     return CString("No audio device could be opened: no JACK server is running and no sound card was found, so "
-                   "the player plays nothing") +
-           (why.IsEmpty() ? CString() : " (" + name + ", ticked in their place, plays nothing either)") + ".\n\n" +
-           (why.IsEmpty() ? CString() : why + "\n\n") +
+                   "the player plays nothing.\n\n") +
+           (nothing.IsEmpty() ? CString() : nothing.why + " It is ticked in the Audio menu in their place.\n\n") +
            "To hear it, start a JACK server (for example \"jackd -d alsa\", or with QjackCtl), then choose JACK in the "
            "Audio menu. A sound card the system has is listed in the Audio menu too.";
 }

@@ -30,6 +30,7 @@
 #include "engine/Synth.h"
 #include "platform/Document.h"
 #include "platform/String.h"
+#include "platform/audio/AudioDriver.h"
 
 class CArchive;
 class CInstDeviceList;
@@ -114,7 +115,7 @@ private:
     bool SelectAudioItem(bool asio, int index);
     // Why driver `index` of the list, made now with the settings it reads, would play nothing
     // on a desktop (audio::Driver::WhyItPlaysNothing); empty when it plays.
-    CString WhyDriverPlaysNothing(int index) const;
+    audio::PlaysNothing WhyDriverPlaysNothing(int index) const;
     // Links the top module's Mono pins that have no link yet to the ASIO components' channels
     // (inputs from the ASIO In's first, the m-th Mono output to the ASIO Out's m-th) and
     // compiles when it linked any: a driver that could not be opened at the start-up gave

@@ -109,6 +109,14 @@ struct HostCallbacks {
     TimeInfo* (*bufferSwitchTimeInfo)(TimeInfo* info, int halfIndex, bool directProcess);
 };
 
+// Why a driver would play nothing a user at the screen hears or keeps, and what would make it
+// play (Driver::WhyItPlaysNothing); empty when it plays.
+struct PlaysNothing {
+    CString why;      // a sentence that names the driver ("The WAV File driver keeps nothing ...")
+    CString remedy;   // the setting to set and where ("Set "Output File" under [...] in FILE ...")
+    bool IsEmpty() const { return why.IsEmpty(); }
+};
+
 // One open driver. Deleting it releases it (closes the device or server connection); the host
 // deletes only a stopped driver whose buffers are disposed.
 class Driver {
@@ -144,11 +152,11 @@ public:
     // it). Empty while nothing failed. The host shows it; drivers show no message boxes of their
     // own.
     virtual CString GetErrorMessage() const { return CString(); }
-    // Asked of a driver as made, before Init (it opens and touches nothing): why it would play
-    // nothing a user at the screen hears or keeps, in words for the user that end with the
-    // setting to set; empty when it plays. A driver that says why is not chosen in the Audio
-    // menu (the device that plays goes on), nor played at the start-up where a sound card can.
-    virtual CString WhyItPlaysNothing() const { return CString(); }
+    // Asked of a driver as made, before Init (it opens and touches nothing), and of the open
+    // driver: why it would play nothing a user at the screen hears or keeps, and the setting to
+    // set; empty when it plays. A driver that says why is not chosen in the Audio menu (the
+    // device that plays goes on), nor played at the start-up where a sound card can.
+    virtual PlaysNothing WhyItPlaysNothing() const { return PlaysNothing(); }
 };
 
 // One kind of driver the program can open: its name in the driver list and how to make an

@@ -251,21 +251,23 @@ CString WavFileDriver::ErrorText() const
     return m_error;
 }
 
-CString WavFileDriver::WhyItPlaysNothing() const
+PlaysNothing WavFileDriver::WhyItPlaysNothing() const
 {
     const bool rendersNothing = m_config.renderFrames == 0 && !m_config.rendersOnRequest;
     const CString frames = FormatString("to the number of frames to render (a second is %d frames at its rate)",
                                         m_config.sampleRate);
-    if (m_config.outputPath.empty())
-        return "The WAV File driver keeps nothing without an output file.\n\nSet " +
-               DriverSettingToSet(kSettingsName, "Output File") + " to the WAV file it is to write" +
-               (rendersNothing ? ", and \"Render Frames\" there " + frames : CString()) + ".";
-    if (rendersNothing)
-        return FormatString("The WAV File driver renders nothing while its \"Render Frames\" is 0: it would leave "
-                            "\"%s\" empty.\n\nSet ",
-                            Utf8ToAnsi(m_config.outputPath).c_str()) +
-               DriverSettingToSet(kSettingsName, "Render Frames") + " " + frames + ".";
-    return CString();
+    PlaysNothing nothing;
+    if (m_config.outputPath.empty()) {
+        nothing.why = "The WAV File driver keeps nothing without an output file.";
+        nothing.remedy = "Set " + DriverSettingToSet(kSettingsName, "Output File") + " to the WAV file it is to write" +
+                         (rendersNothing ? ", and \"Render Frames\" there " + frames : CString()) + ".";
+    } else if (rendersNothing) {
+        nothing.why = FormatString("The WAV File driver renders nothing while its \"Render Frames\" is 0: it would "
+                                   "leave \"%s\" empty.",
+                                   Utf8ToAnsi(m_config.outputPath).c_str());
+        nothing.remedy = "Set " + DriverSettingToSet(kSettingsName, "Render Frames") + " " + frames + ".";
+    }
+    return nothing;
 }
 
 bool WavFileDriver::Init(void*)
@@ -274,7 +276,8 @@ bool WavFileDriver::Init(void*)
         return true;
     if (!m_config.outputPath.empty() && m_config.renderFrames == 0 && !m_config.rendersOnRequest) {
         // It would only empty the file: refused before the file is touched.
-        SetError(WhyItPlaysNothing() + "\n\nSo it was not opened, and the file is as it was.");
+        const PlaysNothing nothing = WhyItPlaysNothing();
+        SetError(nothing.why + "\n\n" + nothing.remedy + "\n\nSo it was not opened, and the file is as it was.");
         return false;
     }
     {

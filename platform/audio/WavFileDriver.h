@@ -129,7 +129,7 @@ public:
     int OutputReady() override;
     // On a desktop: without an output file it keeps nothing; with one and renderFrames 0 (of a
     // driver nothing asks for blocks) it renders nothing. Each names the setting to set.
-    CString WhyItPlaysNothing() const override;
+    PlaysNothing WhyItPlaysNothing() const override;
 
     // Controlling thread, while started: renders `blocks` blocks and waits for them. Never on
     // the GUI thread while a script receiver is installed (the blocks wait for that thread). Answers
