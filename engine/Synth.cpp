@@ -455,6 +455,11 @@ void CSynth::PlayDeviceBefore()
     CInstDeviceList* list = nullptr;
     int row = -1;
     if (driver >= 0) {
+        // (Not a driver that would play nothing, such as the WAV File driver without an output
+        // file: nothing is ticked rather than a device that plays nothing.)
+        const std::unique_ptr<audio::Driver> made = AsioMakeDriver(driver);
+        if (made && !made->WhyItPlaysNothing().IsEmpty())
+            return;
         list = m_pAsioIn ? dynamic_cast<CInstDeviceList*>(m_pAsioIn) : DeviceListOf(m_pAsioOutCode);
         row = driver;
     } else if (stream >= 0) {

@@ -262,7 +262,8 @@ public:
     // by the host): the ASIO components have given up their rows, and the device that played
     // before that driver was chosen is chosen again as the Audio menu chooses it, so that it
     // plays and is ticked (an ASIO driver started anew, a DirectSound device's stream opened
-    // again). Nothing when none played before it.
+    // again). Nothing when none played before it, or when it was a driver that would play
+    // nothing now (it says why: audio::Driver::WhyItPlaysNothing).
     void PlayDeviceBefore();
     // Whether the ASIO Out or the ASIO In component has a selected row.
     bool HasAsioComponent();

@@ -867,7 +867,8 @@ bool IsText(DWORD type)
     return type == REG_SZ || type == REG_EXPAND_SZ;
 }
 
-// A string's bytes (with their NUL) turned by convert, when it is a string.
+// A string value's bytes (with their NUL) from UTF-8 into 8 bits (fromUtf8) or back; other
+// values as they are.
 void ConvertText(DWORD type, std::vector<BYTE>* data, bool fromUtf8)
 {
     if (!IsText(type) || data->empty())
@@ -875,7 +876,8 @@ void ConvertText(DWORD type, std::vector<BYTE>* data, bool fromUtf8)
     const std::string text(data->begin(), data->end() - 1);
     if (IsAscii(text))
         return;
-    const std::string converted = fromUtf8 ? std::string(Utf8ToAnsi(text).c_str()) : AnsiToUtf8(CString(text.c_str()));
+    const std::string converted =
+        fromUtf8 ? std::string(Utf8ToAnsi(text).c_str()) : AnsiToUtf8(CString(text.c_str()));
     data->assign(converted.c_str(), converted.c_str() + converted.size() + 1);
 }
 

@@ -746,11 +746,12 @@ TEST_F(DocumentTest, ADriverThatFailsWhileItPlaysIsSaidOnceAndTheDeviceBeforePla
     full.renderFrames = -1;
     const std::vector<CString> said{
         CString(("The file \"" + output + "\" could not be written completely: No space left on device").c_str())};
-    // The first driver keeps nothing (no output file): listed first, it plays only where no
-    // sound card does.
-    AsioInstallDrivers({WavEntry(audio::WavFileConfig()), WavEntry(full)});
     {
         SCOPED_TRACE("another driver played before");
+        zvtest::TempDir dir;
+        audio::WavFileConfig first;
+        first.outputPath = dir.File("first.wav").c_str();
+        AsioInstallDrivers({WavEntry(first), WavEntry(full)});
         CMessageRecorder messages;
         CEXEDoc& doc = LoadStereo();
         ASSERT_EQ(messages.Count(), 0) << messages.Texts()[0].c_str();
@@ -776,6 +777,9 @@ TEST_F(DocumentTest, ADriverThatFailsWhileItPlaysIsSaidOnceAndTheDeviceBeforePla
         if (!server.Running())
             GTEST_SKIP() << server.Why();
         ASSERT_GE(dstest::JackSystemRow(), 0) << "PortAudio lists no JACK device";
+        // The first driver keeps nothing (no output file): listed first, it plays only where no
+        // sound card does.
+        AsioInstallDrivers({WavEntry(audio::WavFileConfig()), WavEntry(full)});
         CMessageRecorder messages;
         CEXEDoc& doc = LoadStereo();
         ASSERT_EQ(messages.Count(), 0) << messages.Texts()[0].c_str();
