@@ -501,10 +501,9 @@ TEST(AsioOfflineTest, PathsWithLettersOutsideAsciiAreTheFilesOnDisk)
     config.outputPath = output.c_str();
     config.bufferSize = 64;
     config.outputs = 3;
-    config.renderFrames = 1200;
     audio::WavFileDriver* driver = StartWav(config);
     ASSERT_NE(driver, nullptr);
-    ASSERT_TRUE(driver->WaitRendered(zvtest::kWaitBoundMs));
+    EXPECT_EQ(driver->Render(19), 19);
     EXPECT_EQ(std::string(driver->OutputPath().c_str()), output);
     AsioShutdown();
     // Python's own names of the folder's files, and the output holds the input's frames.
@@ -513,7 +512,7 @@ TEST(AsioOfflineTest, PathsWithLettersOutsideAsciiAreTheFilesOnDisk)
                                 {folder, "in-\xC3\xA9-\xE2\x82\xAC-\xE9\x9F\xB3.wav",
                                  "t\xC3\xA9st-\xE2\x82\xAC-\xE9\x9F\xB3.wav"}),
               "True\n");
-    EXPECT_EQ(zvtest::RunPython(kCheckOutput, {output, input, "16", "0", "1200"}), "ok\n");
+    EXPECT_EQ(zvtest::RunPython(kCheckOutput, {output, input, "16", "0", "1216"}), "ok\n");
 
     CMessageRecorder messages;
     const std::string absent = folder + "/absent-\xE9\x9F\xB3.wav";
