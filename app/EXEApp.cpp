@@ -350,31 +350,32 @@ CString CEXEApp::RenderProblem()
 int CEXEApp::EndRender(const CString& failure)
 {
     auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
-    // The file the driver writes (it read its settings when it opened), else the settings'.
-    const CString path = driver ? driver->OutputPath() : m_renderConfig.outputPath;
+    // The file the driver writes (it read its settings when it opened), else the settings':
+    // as the file system names it, said as it is (the standard streams take UTF-8).
+    const std::string path = driver ? driver->OutputPath() : m_renderConfig.outputPath;
     // Frames in the file, or rendered and let go when there is none. The render stops first
-    // (the file closed, its header final), so the line counts what the file holds; the host
-    // lets the stopped driver go at the shutdown.
+    // (the file closed, its header final), so the line counts what the file's header declares;
+    // the host lets the stopped driver go at the shutdown.
     long long frames = 0;
     if (driver && driver->IsStarted()) {
         driver->Stop();
-        frames = path.IsEmpty() ? driver->FramesRendered() : driver->FramesWritten();
+        frames = path.empty() ? driver->FramesRendered() : driver->FramesWritten();
     }
-    const CString where = path.IsEmpty() ? CString("nowhere (no output file is set)") : path;
+    const std::string where = path.empty() ? std::string("nowhere (no output file is set)") : path;
     if (!failure.IsEmpty()) {
         const std::string text = AnsiToUtf8(failure);
         // A render that failed before the driver made its file names no count "to" a file that
         // was never written (and may not exist).
-        if (!path.IsEmpty() && !(driver && driver->MadeOutputFile()))
+        if (!path.empty() && !(driver && driver->MadeOutputFile()))
             std::fprintf(stderr, "Render failed: %s. No file was written (the output file is %s)\n", text.c_str(),
-                         AnsiToUtf8(path).c_str());
+                         path.c_str());
         else
             std::fprintf(stderr, "Render failed: %s. Rendered %lld frames to %s\n", text.c_str(), frames,
-                         AnsiToUtf8(where).c_str());
+                         where.c_str());
         std::fflush(stderr);
         return 1;
     }
-    std::printf("Rendered %lld frames to %s\n", frames, AnsiToUtf8(where).c_str());
+    std::printf("Rendered %lld frames to %s\n", frames, where.c_str());
     std::printf("Sound processes at the end: %d\n", CountSoundProcesses(m_document->GetEngine()));
     std::fflush(stdout);
     return 0;

@@ -17,7 +17,6 @@
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
-#include "platform/audio/WavFileDriver.h"
 #include "platform/window/Window.h"
 #include "runtime/InstDirectSoundOut.h"
 #include "runtime/MidiInOut.h"
@@ -207,17 +206,21 @@ void CEXEDoc::WireAndStart()
     const bool directSound = devices.GetSize() > 0;
     const bool asio = drivers.GetSize() > 0;
     // With both outputs wired, the device selected last is the one that plays. Our driver
-    // list plays when its first driver is JACK or when the settings chose the WAV-file driver;
-    // the WAV-file driver listed first only because no JACK server answers leaves the playing
-    // to the DirectSound device, as a desktop without JACK expects. When the driver list plays,
+    // list plays when the settings chose its first driver, and when the automatic choice put
+    // first a driver that plays something (JACK, listed first when a server answers); a first
+    // driver that would play nothing (the WAV-file driver listed first because no JACK server
+    // answers, which renders nothing on a desktop) leaves the playing to the DirectSound
+    // device, as a desktop without JACK expects, and is not even opened then (it would only be
+    // closed again, and an output file it opened would be emptied). When the driver list plays,
     // the DirectSound device is wired with no row selected: opening its stream first would
     // only be closed again, and a JACK server at another rate than the stream's refuses it
-    // with an error box at every start. The Audio menu still selects it. A run that renders by
-    // itself ("Render Frames" above 0) wants the WAV-file driver whenever it is listed first:
-    // its render would otherwise never start.
-    const bool driverPlays =
-        asio && (drivers[0] == "JACK" || GetAppSettings().m_outputDevice == audio::kOutputWavFile ||
-                 (drivers[0] == "WAV File" && audio::ReadWavFileSettings().renderFrames > 0));
+    // with an error box at every start. The Audio menu still selects either. A run that
+    // renders by itself (unattended) wants its driver whenever it is listed first: its render
+    // would otherwise never start.
+    const int outputDevice = GetAppSettings().m_outputDevice;
+    const bool driverPlays = asio && (outputDevice == audio::kOutputJack || outputDevice == audio::kOutputWavFile ||
+                                      IsUnattended() || WhyDriverPlaysNothing(0).IsEmpty());
+    const bool openDriver = driverPlays || !directSound;
 
     CInstModule* root = m_synth.m_pRootModule;
     CInstModule* top = m_pTopModule;
@@ -227,7 +230,7 @@ void CEXEDoc::WireAndStart()
         const int type = top->GetInput(i)->GetTypeId();
         if (type == CT_MONO && asio) {
             if (!m_pAsioIn) {
-                m_pAsioIn = MakeDevice(TypeId::ASIOSoundIn, 2, 2);
+                m_pAsioIn = MakeDevice(TypeId::ASIOSoundIn, 2, 2, openDriver);
                 AsioSelectEngine(&m_synth);
             }
             if (m_pAsioIn)
@@ -250,7 +253,7 @@ void CEXEDoc::WireAndStart()
                     // A driver the ASIO In could not open (the user has been told) is not
                     // tried, and reported, a second time.
                     const bool inFailed = m_pAsioIn && m_pAsioIn->GetSelected() < 0;
-                    m_pAsioOut = MakeDevice(TypeId::ASIOSoundOut, 100, 2, !inFailed);
+                    m_pAsioOut = MakeDevice(TypeId::ASIOSoundOut, 100, 2, openDriver && !inFailed);
                     AsioSelectEngine(&m_synth);
                 }
                 if (m_pAsioOut)
@@ -367,11 +370,15 @@ bool CEXEDoc::OnCmdMsg(UINT id, gui::CommandUI* ui)
 bool CEXEDoc::SelectAudioItem(bool asio, int index)
 {
     CInstDeviceList* list = asio ? (m_pAsioIn ? m_pAsioIn : m_pAsioOut) : m_pDirectSoundOut;
-    if (asio && list && !list->IsSelected(index)) {
-        const CString refusal = WavFileChoiceRefusal(index);
-        if (!refusal.IsEmpty()) {
-            // As a device that cannot be opened: said, and what plays plays on, ticked.
-            ShowMessageBox(refusal, MB_OK | MB_ICONERROR, "WAV File");
+    if (asio && list && !list->IsSelected(index) && !IsUnattended()) {
+        const audio::PlaysNothing nothing = WhyDriverPlaysNothing(index);
+        if (!nothing.IsEmpty()) {
+            // As a device that cannot be opened: said, captioned with the driver's name, and
+            // what plays plays on, ticked.
+            ShowMessageBox(nothing.why + "\n\n" + nothing.remedy +
+                               "\n\nSo it was not chosen, and the device that plays goes on: choose it again once "
+                               "that is set.",
+                           MB_OK | MB_ICONERROR, list->GetRowText(index));
             return true;
         }
     }
@@ -382,22 +389,11 @@ bool CEXEDoc::SelectAudioItem(bool asio, int index)
     return list != nullptr;
 }
 
-CString CEXEDoc::WavFileChoiceRefusal(int index) const
+audio::PlaysNothing CEXEDoc::WhyDriverPlaysNothing(int index) const
 {
-    CStringArray drivers;
-    AsioListDrivers(drivers);
-    if (index < 0 || index >= drivers.GetSize() || drivers[index] != "WAV File" || IsUnattended())
-        return CString();
     // The driver as choosing it would make it, with the settings it reads now.
     const std::unique_ptr<audio::Driver> driver = AsioMakeDriver(index);
-    const auto* wav = dynamic_cast<const audio::WavFileDriver*>(driver.get());
-    if (!wav || !wav->OutputPath().IsEmpty())
-        return CString();
-    return FormatString("The WAV File driver keeps nothing without an output file, so it was not chosen, and the "
-                        "device that plays goes on.\n\nSet \"Output File\" under [HKEY_CURRENT_USER\\Software\\"
-                        "Pelliqor\\Zarvotune\\Drivers\\WAV File] in %s to the WAV file it is to write, then choose "
-                        "it again.",
-                        SettingsUserFile().c_str());
+    return driver ? driver->WhyItPlaysNothing() : audio::PlaysNothing();
 }
 
 void CEXEDoc::LinkAsioPins()
@@ -462,21 +458,19 @@ CString CEXEDoc::NoAudioDeviceText() const
     if ((!m_pAsioOut && !m_pDirectSoundOut) || m_audioDeviceRefused || outputDevice == audio::kOutputJack ||
         outputDevice == audio::kOutputWavFile)
         return CString();
-    // The automatic choice lists the WAV-file driver first only when no JACK server answers.
-    CStringArray drivers;
-    AsioListDrivers(drivers);
-    const bool noJack = drivers.GetSize() == 0 || drivers[0] != "JACK";
+    // The automatic choice lists first a driver that plays (JACK) when a server answers; the
+    // driver ticked in their place may play nothing, and says why.
     const bool noCard = !m_pDirectSoundOut || m_pDirectSoundOut->GetRowCount() == 0;
-    auto* wav = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
-    const bool wavKeepsNothing = g_audioDevice == AUDIO_ASIO && wav && wav->OutputPath().IsEmpty();
-    if (!noJack || !noCard || !(g_audioDevice == AUDIO_NONE || wavKeepsNothing))
+    const audio::Driver* driver = g_audioDevice == AUDIO_ASIO ? AsioGetOpenDriver() : nullptr;
+    const audio::PlaysNothing nothing = driver ? driver->WhyItPlaysNothing() : audio::PlaysNothing();
+    if (!noCard || !(g_audioDevice == AUDIO_NONE || !nothing.IsEmpty()))
         return CString();
+    // (What would make that driver play is no way to hear the module: it is not said here.)
     return CString("No audio device could be opened: no JACK server is running and no sound card was found, so "
-                   "the player plays nothing") +
-           (wavKeepsNothing ? " (the WAV File driver, ticked in their place, keeps nothing without an output file)"
-                            : "") +
-           ".\n\nTo hear it, start a JACK server (for example \"jackd -d alsa\", or with QjackCtl), then choose "
-           "JACK in the Audio menu. A sound card the system has is listed in the Audio menu too.";
+                   "the player plays nothing.\n\n") +
+           (nothing.IsEmpty() ? CString() : nothing.why + " It is ticked in the Audio menu in their place.\n\n") +
+           "To hear it, start a JACK server (for example \"jackd -d alsa\", or with QjackCtl), then choose JACK in the "
+           "Audio menu. A sound card the system has is listed in the Audio menu too.";
 }
 
 // ----- title and panel -----

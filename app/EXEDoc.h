@@ -13,12 +13,13 @@
 // from one MIDI In (2, 12); the m-th Mono output goes to input m of one ASIO Out (100, 2) and of
 // one Direct Sound Out (100, 12); every Midi output to input 0 of one MIDI Out (100, 22). Each
 // device component is made with row 0 selected, which opens its device; of the two outputs the
-// one made last plays: the ASIO Out when its first driver is JACK, the settings chose the
-// WAV-file driver, or the WAV-file driver is listed first and renders by itself ("Render
-// Frames" above 0); else the Direct Sound Out. A device that cannot be opened is shown in a
-// message box once (an ASIO Out does not try the driver its ASIO In could not open) and left
-// without a selected row; the ASIO components then have no channels to link, and the Mono
-// pins are linked when a driver chosen in the Audio menu opens.
+// one made last plays: the ASIO Out when the settings chose its first driver, when that driver
+// plays something (JACK, listed first when a server answers: it does not say why it would play
+// nothing), or in a run that renders by itself; else the Direct Sound Out, and the driver is
+// not opened. A device that cannot be opened is shown in a message box once (an ASIO Out does
+// not try the driver its ASIO In could not open) and left without a selected row; the ASIO
+// components then have no channels to link, and the Mono pins are linked when a driver chosen
+// in the Audio menu opens.
 //
 // Device menu commands: 33000 + i DirectSound device i, 33100 + i ASIO driver i, 33200 + i row
 // i of the MIDI In (0 the PC keyboard), 33300 + i row i of the MIDI Out.
@@ -29,6 +30,7 @@
 #include "engine/Synth.h"
 #include "platform/Document.h"
 #include "platform/String.h"
+#include "platform/audio/AudioDriver.h"
 
 class CArchive;
 class CInstDeviceList;
@@ -78,8 +80,8 @@ public:
 
     // Why the start-up left nothing to hear, with how to get an audio device, when it chose
     // the devices itself ("Output Device" automatic), found neither a JACK server nor a sound
-    // card, and reported no device that failed: nothing plays, or only the WAV-file driver,
-    // which on a desktop renders nothing and, without an output file, keeps nothing. Empty
+    // card, and reported no device that failed: nothing plays, or only a driver that plays
+    // nothing (the WAV-file driver without an output file), with its own words why. Empty
     // otherwise (also for a module without audio outputs). For a desktop start only: an
     // unattended render plays through the WAV-file driver by design.
     CString NoAudioDeviceText() const;
@@ -106,13 +108,14 @@ private:
     CInstDeviceList* MakeDevice(int typeId, int x, int y, bool select = true);
     // The root module's scroll origin on the top module's panel at the given zoom.
     void PlaceOnPanel(float zoom);
-    // Toggles row `index` of the ASIO components (asio) or of the Direct Sound Out. The WAV
-    // File driver chosen in the Audio menu while it has no output file is refused as a device
-    // that cannot be opened (a box says why and names the setting; what plays goes on).
+    // Toggles row `index` of the ASIO components (asio) or of the Direct Sound Out. A driver
+    // chosen on a desktop that says it would play nothing (the WAV File driver without an
+    // output file or a "Render Frames" count) is refused as a device that cannot be opened: a
+    // box captioned with its name says why and names the setting; what plays goes on.
     bool SelectAudioItem(bool asio, int index);
-    // Why driver row `index` may not be chosen in the Audio menu: the WAV File driver without
-    // an output file on a desktop, where it would play nothing. Empty for any other choice.
-    CString WavFileChoiceRefusal(int index) const;
+    // Why driver `index` of the list, made now with the settings it reads, would play nothing
+    // on a desktop (audio::Driver::WhyItPlaysNothing); empty when it plays.
+    audio::PlaysNothing WhyDriverPlaysNothing(int index) const;
     // Links the top module's Mono pins that have no link yet to the ASIO components' channels
     // (inputs from the ASIO In's first, the m-th Mono output to the ASIO Out's m-th) and
     // compiles when it linked any: a driver that could not be opened at the start-up gave

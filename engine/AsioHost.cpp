@@ -365,10 +365,13 @@ void ReportDriverFailure(int index, const CString& reason, bool shown)
 }
 
 // GUI thread, posted by a reset request: the same driver is stopped, released, opened and
-// started again, keeping the channel masks and the engine callback. A driver whose device has
-// gone (it says why) is not opened again, and neither is one that fails to reopen: the owner's
-// audio stops and gives up its driver rows, so that nothing counts as open and choosing the
-// driver again tries again; the user hears why, once.
+// started again, keeping the channel masks and the engine callback. A driver that stopped for
+// good (its device has gone, its file refused the render: it says why) is not opened again,
+// and neither is one that fails to reopen: the owner's audio stops and gives up its driver
+// rows, so that nothing counts as open and choosing the driver again tries again; the device
+// that played before the driver was chosen plays again (ticked), and the user hears why, once.
+// An unattended run's own watch reads why the driver stopped and ends the run: the driver is
+// left as it is for it.
 void AsioResetDriver(int generation)
 {
     CString reason;
@@ -381,6 +384,8 @@ void AsioResetDriver(int generation)
         const bool wasRunning = g.running;
         index = g.driverIndex;
         reason = g.driver->GetErrorMessage();
+        if (!reason.IsEmpty() && IsUnattended())
+            return;
         if (reason.IsEmpty()) {
             if (AsioOpenAndStart(index) == audio::kOk) {
                 StartSamplePosition();
@@ -394,6 +399,9 @@ void AsioResetDriver(int generation)
             owner->StopAsioOutput(true);
         AsioShutdown();
     }
+    // What played before plays while the box is open (a second failure there has its own box).
+    if (CSynth* owner = g_asioEngine.load())
+        owner->PlayDeviceBefore();
     ReportDriverFailure(index, reason, shown);
 }
 

@@ -133,5 +133,7 @@ audio::TimeInfo* AsioBufferSwitchTimeInfo(audio::TimeInfo* info, int halfIndex, 
 // reads it from the driver.
 void AsioSampleRateChanged(double sampleRate);
 // Answers the driver's questions; a reset request makes the GUI thread reopen the driver (or,
-// when its device has gone, stop the owner's audio and say why).
+// when it stopped for good and says why, as a driver whose device has gone or whose file
+// refused the render does: stop the owner's audio, play the device that played before it
+// again, and say why).
 int AsioMessage(int selector, int value, void* message, double* opt);

@@ -419,11 +419,17 @@ void CSynth::UseAsio(bool fromInput)
     // holds one driver at a time, so a driver that played is stopped for the one chosen and
     // started again when that one fails; a DirectSound stream plays on beside the start.
     const int previous = AsioGetDriverIndex();
+    const int streamBefore = g_audioDevice == AUDIO_DIRECTSOUND ? CDXLMain::GetDevice() : -1;
     int started = StartAsioDriver(row) ? row : -1;
     if (started < 0 && previous >= 0 && previous != row && StartAsioDriver(previous))
         started = previous;
     if (started < 0)
         return;
+    if (started == row && previous != row) {
+        // Another device played until now: it plays again should this driver stop for good.
+        m_asioDriverBefore = previous;
+        m_directSoundBefore = previous < 0 ? streamBefore : -1;
+    }
     if (started != row) {
         // The driver that played again: both components take it back, with its channels.
         if (m_pAsioOut)
@@ -437,6 +443,31 @@ void CSynth::UseAsio(bool fromInput)
     } else if (m_pAsioIn) {
         m_pAsioIn->SetDriver(row);
     }
+}
+
+void CSynth::PlayDeviceBefore()
+{
+    const int driver = m_asioDriverBefore;
+    const int stream = m_directSoundBefore;
+    m_asioDriverBefore = m_directSoundBefore = -1;
+    // Chosen as the Audio menu chooses a row: the component starts the device, takes its
+    // channels and compiles.
+    CInstDeviceList* list = nullptr;
+    int row = -1;
+    if (driver >= 0) {
+        // (Not a driver that would play nothing, such as the WAV File driver without an output
+        // file: nothing is ticked rather than a device that plays nothing.)
+        const std::unique_ptr<audio::Driver> made = AsioMakeDriver(driver);
+        if (made && !made->WhyItPlaysNothing().IsEmpty())
+            return;
+        list = m_pAsioIn ? dynamic_cast<CInstDeviceList*>(m_pAsioIn) : DeviceListOf(m_pAsioOutCode);
+        row = driver;
+    } else if (stream >= 0) {
+        list = m_pDirectSoundOut ? DeviceListOf(m_pDirectSoundOutCode) : nullptr;
+        row = stream;
+    }
+    if (list && row < list->GetRowCount() && !list->IsSelected(row))
+        list->ToggleRow(row);
 }
 
 bool CSynth::StartAsioDriver(int driverIndex)

@@ -258,6 +258,13 @@ public:
     // shut down (the block in progress finishes first), AUDIO_NONE. With deselect the ASIO
     // components also give up their selected rows.
     void StopAsioOutput(bool deselect);
+    // The ASIO driver that played has stopped for good (its device went away or failed, said
+    // by the host): the ASIO components have given up their rows, and the device that played
+    // before that driver was chosen is chosen again as the Audio menu chooses it, so that it
+    // plays and is ticked (an ASIO driver started anew, a DirectSound device's stream opened
+    // again). Nothing when none played before it, or when it was a driver that would play
+    // nothing now (it says why: audio::Driver::WhyItPlaysNothing).
+    void PlayDeviceBefore();
     // Whether the ASIO Out or the ASIO In component has a selected row.
     bool HasAsioComponent();
     // Whether the ASIO host plays this engine's ASIO components (g_audioDevice is AUDIO_ASIO,
@@ -507,6 +514,10 @@ public:
     CAsioInFace* m_pAsioIn = nullptr;
     CAsioOutFace* m_pAsioOut = nullptr;
     CInstDirectSoundOut* m_pDirectSoundOut = nullptr;
+    // What played before the ASIO driver that plays now was chosen (UseAsio): an ASIO driver
+    // row, or a DirectSound device row; -1 each when nothing did (PlayDeviceBefore).
+    int m_asioDriverBefore = -1;
+    int m_directSoundBefore = -1;
     // The MIDI In component that opened input device i, the MIDI Out component that uses
     // output device i.
     static constexpr int kMidiDeviceSlots = 100;

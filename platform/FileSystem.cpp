@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,7 +143,22 @@ bool ListFolder(const CString& folder, const CString& pattern, CStringArray* nam
 
 std::string DiskPath(const CString& path)
 {
-    return AnsiToUtf8(NativePath(path));
+    return DiskPathOfUtf8(AnsiToUtf8(path));
+}
+
+std::string DiskPathOfUtf8(std::string path)
+{
+    // ("\" is one byte in UTF-8, never part of another character's bytes.)
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+CString SystemErrorText(int error)
+{
+    // The "C" locale's words: the toolkit sets the user's locale, whose words (in its own
+    // encoding) would not fit the program's 8-bit texts.
+    static const locale_t english = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return english ? CString(strerror_l(error, english)) : FormatString("error %d", error);
 }
 
 namespace {

@@ -34,6 +34,13 @@ bool ListFolder(const CString& folder, const CString& pattern, CStringArray* nam
 // on disk they are UTF-8 with "/". DiskPath turns the one into the other; names read from the
 // disk come back through Utf8ToAnsi ('?' for a character Windows-1252 lacks).
 std::string DiskPath(const CString& path);
+// The same for a path that is UTF-8 already (a setting read whole, SettingsQueryValueUtf8):
+// every character kept, "\" separators turned into "/" as DiskPath turns them.
+std::string DiskPathOfUtf8(std::string path);
+// The system's words for an error number (errno), as a message gives the reason a file could
+// not be opened or written ("No such file or directory", "No space left on device"): in
+// English, as the program's own messages are, whatever the user's language.
+CString SystemErrorText(int error);
 
 // ----- regular files, opened without waiting -----
 //

@@ -296,7 +296,8 @@ const char* ParseValue(std::string_view line, size_t length, ParsedValue* value)
         if (!ReadQuoted(rest, k, &quoted))
             return kTextNotClosed;
         value->type = type;
-        AppendAnsi(quoted, &value->data);
+        // Kept as the file writes it: a query hands it out in 8 bits, or whole (file names).
+        value->data += quoted;
         value->data += '\0';
         return nullptr;
     };
@@ -842,8 +843,12 @@ bool SettingsKeyExists(SettingsRoot root, const CString& keyPath)
     return false;
 }
 
-bool SettingsQueryValue(SettingsRoot root, const CString& keyPath, const CString& name,
-                        DWORD* type, std::vector<BYTE>* data, CString* file)
+namespace {
+
+// A value as the snapshots hold it (a string in UTF-8, as its file writes it), or the install
+// folder's default (in 8 bits: *utf8 false).
+bool QueryStored(SettingsRoot root, const CString& keyPath, const CString& name, DWORD* type,
+                 std::vector<BYTE>* data, CString* file, bool* utf8)
 {
     const std::string folded = FoldedKey(keyPath);
     const std::string wanted = Folded(name.c_str(), size_t(name.GetLength()));
@@ -855,6 +860,7 @@ bool SettingsQueryValue(SettingsRoot root, const CString& keyPath, const CString
             data->assign(bytes, bytes + e->dataLength);
             if (file)
                 *file = k == 0 ? SettingsUserFile() : CString(kMachineFile);
+            *utf8 = true;
             return true;
         }
     }
@@ -866,9 +872,53 @@ bool SettingsQueryValue(SettingsRoot root, const CString& keyPath, const CString
         data->assign(folder.c_str(), folder.c_str() + folder.GetLength() + 1);
         if (file)
             file->Empty();
+        *utf8 = false;
         return true;
     }
     return false;
+}
+
+bool IsText(DWORD type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ;
+}
+
+// A string value's bytes (with their NUL) from UTF-8 into 8 bits (fromUtf8) or back; other
+// values as they are.
+void ConvertText(DWORD type, std::vector<BYTE>* data, bool fromUtf8)
+{
+    if (!IsText(type) || data->empty())
+        return;
+    const std::string text(data->begin(), data->end() - 1);
+    if (IsAscii(text))
+        return;
+    const std::string converted =
+        fromUtf8 ? std::string(Utf8ToAnsi(text).c_str()) : AnsiToUtf8(CString(text.c_str()));
+    data->assign(converted.c_str(), converted.c_str() + converted.size() + 1);
+}
+
+}  // namespace
+
+bool SettingsQueryValue(SettingsRoot root, const CString& keyPath, const CString& name,
+                        DWORD* type, std::vector<BYTE>* data, CString* file)
+{
+    bool utf8 = false;
+    if (!QueryStored(root, keyPath, name, type, data, file, &utf8))
+        return false;
+    if (utf8)
+        ConvertText(*type, data, true);
+    return true;
+}
+
+bool SettingsQueryValueUtf8(SettingsRoot root, const CString& keyPath, const CString& name,
+                            DWORD* type, std::vector<BYTE>* data, CString* file)
+{
+    bool utf8 = false;
+    if (!QueryStored(root, keyPath, name, type, data, file, &utf8))
+        return false;
+    if (!utf8)
+        ConvertText(*type, data, false);
+    return true;
 }
 
 bool SettingsCreateKey(SettingsRoot root, const CString& keyPath)

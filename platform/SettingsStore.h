@@ -9,10 +9,10 @@
 //
 // The user's file is $XDG_CONFIG_HOME/zarvotune/settings.reg (default ~/.config); machine-wide
 // keys may also come from /etc/zarvotune/settings.reg (the user's file wins). Key paths and
-// value names compare without regard to ASCII case. Strings are UTF-8 in the file and 8-bit
-// inside. The install folder "Install Folder" under
-// HKEY_LOCAL_MACHINE\Software\Pelliqor\zarvotune_0_9_5 defaults to $XDG_DATA_HOME/zarvotune
-// (~/.local/share/zarvotune) when no file sets it.
+// value names compare without regard to ASCII case. Strings are UTF-8 in the file and kept so;
+// a query hands them out in 8 bits (Windows-1252), or whole (SettingsQueryValueUtf8). The
+// install folder "Install Folder" under HKEY_LOCAL_MACHINE\Software\Pelliqor\zarvotune_0_9_5
+// defaults to $XDG_DATA_HOME/zarvotune (~/.local/share/zarvotune) when no file sets it.
 //
 // Each file is read in one pass into a compact index (names and values in one text, a sorted
 // table of 16-byte entries) and read again only when it changes (its identity, size or times
@@ -56,6 +56,10 @@ bool SettingsKeyExists(SettingsRoot root, const CString& keyPath);
 // the path of the file that holds the value (empty for the install folder's default).
 bool SettingsQueryValue(SettingsRoot root, const CString& keyPath, const CString& name,
                         DWORD* type, std::vector<BYTE>* data, CString* file = nullptr);
+// The same, but a string comes back in UTF-8 as its file writes it, every character kept:
+// the file names a setting gives (a WAV file's path), which Windows-1252 may not spell.
+bool SettingsQueryValueUtf8(SettingsRoot root, const CString& keyPath, const CString& name,
+                            DWORD* type, std::vector<BYTE>* data, CString* file = nullptr);
 // Adds the key to the user's file when no file has it; false when the file cannot be written.
 bool SettingsCreateKey(SettingsRoot root, const CString& keyPath);
 

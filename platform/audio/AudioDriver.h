@@ -109,6 +109,14 @@ struct HostCallbacks {
     TimeInfo* (*bufferSwitchTimeInfo)(TimeInfo* info, int halfIndex, bool directProcess);
 };
 
+// Why a driver would play nothing a user at the screen hears or keeps, and what would make it
+// play (Driver::WhyItPlaysNothing); empty when it plays.
+struct PlaysNothing {
+    CString why;      // a sentence that names the driver ("The WAV File driver keeps nothing ...")
+    CString remedy;   // the setting to set and where ("Set "Output File" under [...] in FILE ...")
+    bool IsEmpty() const { return why.IsEmpty(); }
+};
+
 // One open driver. Deleting it releases it (closes the device or server connection); the host
 // deletes only a stopped driver whose buffers are disposed.
 class Driver {
@@ -137,11 +145,18 @@ public:
     virtual int ControlPanel() = 0;
     // The host has finished the half of the latest switch (any thread).
     virtual int OutputReady() = 0;
-    // Why the device failed, in words for the user that name it ("The JACK server "default"
-    // is not running"): after a failed Init or Start, and once the device has gone while it
-    // ran (the driver then asks the host for a reset, which must not reopen it). Empty while
-    // nothing failed. The host shows it; drivers show no message boxes of their own.
+    // Why the device failed, in words for the user that name it and give the reason ("The JACK
+    // server "default" is not running", "The file "/x/out.wav" could not be written completely:
+    // No space left on device"): after a failed Init or Start, and once the device has gone or
+    // failed while it ran (the driver then asks the host for a reset, which must not reopen
+    // it). Empty while nothing failed. The host shows it; drivers show no message boxes of their
+    // own.
     virtual CString GetErrorMessage() const { return CString(); }
+    // Asked of a driver as made, before Init (it opens and touches nothing), and of the open
+    // driver: why it would play nothing a user at the screen hears or keeps, and the setting to
+    // set; empty when it plays. A driver that says why is not chosen in the Audio menu (the
+    // device that plays goes on), nor played at the start-up where a sound card can.
+    virtual PlaysNothing WhyItPlaysNothing() const { return PlaysNothing(); }
 };
 
 // One kind of driver the program can open: its name in the driver list and how to make an

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/SettingsStore.h"
 
 namespace audio {
@@ -17,10 +18,11 @@ CString DriverKey(const char* driver)
 // The value's bytes when it is there; a value of another type than wanted (wanted2 another
 // that will do) is refused, and answers false like a missing one.
 bool Query(const char* driver, const char* name, DWORD wanted, DWORD wanted2, const char* wantedWords,
-           const CString& defaultShown, std::vector<BYTE>* data, CString* file)
+           const CString& defaultShown, std::vector<BYTE>* data, CString* file, bool utf8 = false)
 {
     DWORD type = REG_NONE;
-    if (!SettingsQueryValue(HKEY_CURRENT_USER, DriverKey(driver), name, &type, data, file))
+    if (!(utf8 ? SettingsQueryValueUtf8 : SettingsQueryValue)(HKEY_CURRENT_USER, DriverKey(driver), name, &type, data,
+                                                              file))
         return false;
     if (type == wanted || type == wanted2)
         return true;
@@ -36,6 +38,12 @@ CString QuotedText(const CString& text)
 }
 
 }  // namespace
+
+CString DriverSettingToSet(const char* driver, const char* name)
+{
+    return FormatString("\"%s\" under [HKEY_CURRENT_USER\\%s] in %s", name, DriverKey(driver).c_str(),
+                        SettingsUserFile().c_str());
+}
 
 void RefuseDriverSetting(const char* driver, const char* name, const CString& file, const CString& shown,
                          const CString& takes, const CString& used)
@@ -61,19 +69,42 @@ int ReadDriverInt(const char* driver, const char* name, int defaultValue, int mi
     return defaultValue;
 }
 
-CString ReadDriverString(const char* driver, const char* name, const CString& defaultValue, CString* file)
+namespace {
+
+// A string value's bytes up to their terminating NUL (the store hands strings out with it);
+// false (defaultShown in the refusal of another type) when it is missing or refused.
+bool ReadText(const char* driver, const char* name, const CString& defaultShown, bool utf8, std::string* text,
+              CString* file)
 {
     std::vector<BYTE> data;
     CString found;
-    if (!Query(driver, name, REG_SZ, REG_EXPAND_SZ, "a text (\"...\")", QuotedText(defaultValue), &data, &found))
-        return defaultValue;
+    if (!Query(driver, name, REG_SZ, REG_EXPAND_SZ, "a text (\"...\")", defaultShown, &data, &found, utf8))
+        return false;
     if (file)
         *file = found;
-    // The store hands strings out with their terminating NUL.
     size_t length = 0;
     while (length < data.size() && data[length] != 0)
         ++length;
-    return CString(reinterpret_cast<const char*>(data.data()), int(length));
+    text->assign(reinterpret_cast<const char*>(data.data()), length);
+    return true;
+}
+
+}  // namespace
+
+CString ReadDriverString(const char* driver, const char* name, const CString& defaultValue, CString* file)
+{
+    std::string text;
+    if (!ReadText(driver, name, QuotedText(defaultValue), false, &text, file))
+        return defaultValue;
+    return CString(text.c_str(), int(text.size()));
+}
+
+std::string ReadDriverPath(const char* driver, const char* name, CString* file)
+{
+    std::string text;
+    if (!ReadText(driver, name, QuotedText(CString()), true, &text, file))
+        return std::string();
+    return DiskPathOfUtf8(std::move(text));
 }
 
 int ReadDriverChoice(const char* driver, const char* name, std::initializer_list<const char*> choices,

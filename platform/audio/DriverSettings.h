@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <initializer_list>
+#include <string>
 
 #include "platform/String.h"
 #include "platform/Types.h"
@@ -20,9 +21,16 @@ int ReadDriverInt(const char* driver, const char* name, int defaultValue, int mi
 // A string value (plain or with environment references, not expanded); *file (when given)
 // becomes the file that holds it (empty when it is missing or refused).
 CString ReadDriverString(const char* driver, const char* name, const CString& defaultValue, CString* file = nullptr);
+// A file name (a string value) whole, as the file system names the file: UTF-8 with "/"
+// separators (DiskPathOfUtf8), every character kept, also those Windows-1252 lacks; empty when
+// it is missing. *file as for ReadDriverString.
+std::string ReadDriverPath(const char* driver, const char* name, CString* file = nullptr);
 // A string value that is one of choices (ASCII case ignored): its index, else defaultIndex.
 int ReadDriverChoice(const char* driver, const char* name, std::initializer_list<const char*> choices,
                      int defaultIndex);
+// How a message that asks the user to set a driver's setting names it and where it goes:
+// "NAME" under [HKEY_CURRENT_USER\...\Drivers\DRIVER] in the user's settings file.
+CString DriverSettingToSet(const char* driver, const char* name);
 // Says that the driver does not take its setting `name` of `file` as `shown` (the value as the
 // message quotes it): it takes `takes`, and uses `used`, its default. Once per reading.
 void RefuseDriverSetting(const char* driver, const char* name, const CString& file, const CString& shown,

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/FileSystem.h"
+
 namespace audio {
 
 namespace {
@@ -32,6 +34,12 @@ void Put16(BYTE* p, WORD v)
     p[1] = BYTE(v >> 8);
 }
 
+// How a message names a file: in the program's 8-bit text.
+CString ShownPath(const std::string& path)
+{
+    return Utf8ToAnsi(path);
+}
+
 }  // namespace
 
 // ----- reader -----
@@ -49,16 +57,17 @@ void WavReader::Close()
     m_frames = m_framesLeft = 0;
 }
 
-bool WavReader::Open(const CString& path, CString* error)
+bool WavReader::Open(const std::string& path, CString* error)
 {
     Close();
-    m_file = std::fopen(path, "rb");
+    m_file = std::fopen(path.c_str(), "rb");
     if (!m_file) {
-        *error = FormatString("The file \"%s\" cannot be opened", path.c_str());
+        *error = FormatString("The file \"%s\" cannot be opened: %s", ShownPath(path).c_str(),
+                              SystemErrorText(errno).c_str());
         return false;
     }
     auto fail = [&](const char* why) {
-        *error = FormatString("The file \"%s\" %s", path.c_str(), why);
+        *error = FormatString("The file \"%s\" %s", ShownPath(path).c_str(), why);
         Close();
         return false;
     };
@@ -173,26 +182,28 @@ int WavReader::Read(double* out, int frames)
 namespace {
 
 // Writes all of bytes at offset; answers how many were written (fewer on an error: a full
-// disk, a file-size limit).
-size_t WriteAllAt(int fd, long long offset, const void* bytes, size_t count)
+// disk, a file-size limit), *error then the system's error number.
+size_t WriteAllAt(int fd, long long offset, const void* bytes, size_t count, int* error)
 {
     size_t done = 0;
     while (done < count) {
         const ssize_t n = pwrite(fd, static_cast<const BYTE*>(bytes) + done, count - done, off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            *error = n < 0 ? errno : EIO;
             break;
+        }
         done += size_t(n);
     }
     return done;
 }
 
-bool WriteAt(int fd, long long offset, DWORD value)
+bool WriteAt(int fd, long long offset, DWORD value, int* error)
 {
     BYTE b[4];
     Put32(b, value);
-    return WriteAllAt(fd, offset, b, 4) == 4;
+    return WriteAllAt(fd, offset, b, 4, error) == 4;
 }
 
 }  // namespace
@@ -202,12 +213,14 @@ WavWriter::~WavWriter()
     Close();
 }
 
-bool WavWriter::Create(const CString& path, int channels, int sampleRate, int bitsPerSample, bool isFloat,
+bool WavWriter::Create(const std::string& path, int channels, int sampleRate, int bitsPerSample, bool isFloat,
                        CString* error)
 {
     Close();
     m_failed = false;
+    m_error = 0;
     m_frames = 0;
+    m_headerFrames = 0;
     if (channels < 1 || channels > 64 || sampleRate < 1 ||
         (isFloat ? bitsPerSample != 32 : (bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32))) {
         *error = "Unsupported WAV format";
@@ -215,7 +228,8 @@ bool WavWriter::Create(const CString& path, int channels, int sampleRate, int bi
     }
     m_file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_file < 0) {
-        *error = FormatString("The file \"%s\" cannot be written", path.c_str());
+        *error = FormatString("The file \"%s\" cannot be written: %s", ShownPath(path).c_str(),
+                              SystemErrorText(errno).c_str());
         return false;
     }
     m_float = isFloat;
@@ -245,13 +259,19 @@ bool WavWriter::Create(const CString& path, int channels, int sampleRate, int bi
     m_dataSizeOffset = long(n + 4);
     n += 8;
     m_dataStart = long(n);
-    if (WriteAllAt(m_file, 0, h, n) != n || !Flush()) {
-        *error = FormatString("The file \"%s\" cannot be written", path.c_str());
+    if (WriteAllAt(m_file, 0, h, n, &m_error) != n || !Flush()) {
+        *error = FormatString("The file \"%s\" cannot be written: %s", ShownPath(path).c_str(),
+                              FailureReason().c_str());
         close(m_file);
         m_file = -1;
         return false;
     }
     return true;
+}
+
+CString WavWriter::FailureReason() const
+{
+    return m_error ? SystemErrorText(m_error) : CString();
 }
 
 void WavWriter::SetMaxRiffBytes(long long bytes)
@@ -273,11 +293,12 @@ bool WavWriter::Write(const void* interleaved, int frames)
     if (m_file < 0 || frames < 0 || frames > FramesLeft())
         return false;
     const size_t bytes = size_t(frames) * size_t(m_blockAlign);
-    const size_t written = WriteAllAt(m_file, m_dataStart + m_frames * m_blockAlign, interleaved, bytes);
+    int error = 0;
+    const size_t written = WriteAllAt(m_file, m_dataStart + m_frames * m_blockAlign, interleaved, bytes, &error);
     // The whole frames that reached the file count: the header never claims more than is there.
     m_frames += (long long)(written / size_t(m_blockAlign));
     if (written != bytes) {
-        m_failed = true;
+        Failed(error);
         return false;
     }
     return true;
@@ -290,19 +311,22 @@ bool WavWriter::Flush()
     const long long dataBytes = m_frames * m_blockAlign;
     const long long pad = dataBytes & 1;
     bool ok = true;
+    int error = 0;
     if (pad) {
         const BYTE zero = 0;
-        ok = WriteAllAt(m_file, m_dataStart + dataBytes, &zero, 1) == 1;
+        ok = WriteAllAt(m_file, m_dataStart + dataBytes, &zero, 1, &error) == 1;
     }
     // The data is in the file before the sizes that count it, and the RIFF size grows before
     // the data chunk's: a file cut off between the two writes claims the frames of the update
     // before, within a RIFF chunk that holds them.
-    ok = ok && WriteAt(m_file, 4, DWORD(m_dataStart - 8 + dataBytes + pad));
-    ok = ok && WriteAt(m_file, m_dataSizeOffset, DWORD(dataBytes));
+    ok = ok && WriteAt(m_file, 4, DWORD(m_dataStart - 8 + dataBytes + pad), &error);
+    ok = ok && WriteAt(m_file, m_dataSizeOffset, DWORD(dataBytes), &error);
+    if (ok)
+        m_headerFrames = m_frames;
     if (m_float)
-        ok = ok && WriteAt(m_file, m_factOffset, DWORD(std::min<long long>(m_frames, UINT_MAX)));
+        ok = ok && WriteAt(m_file, m_factOffset, DWORD(std::min<long long>(m_frames, UINT_MAX)), &error);
     if (!ok)
-        m_failed = true;
+        Failed(error);
     return ok;
 }
 
@@ -312,9 +336,16 @@ bool WavWriter::Close()
         return !m_failed;
     Flush();
     if (close(m_file) != 0)
-        m_failed = true;
+        Failed(errno);
     m_file = -1;
     return !m_failed;
+}
+
+void WavWriter::Failed(int error)
+{
+    if (!m_failed)
+        m_error = error;
+    m_failed = true;
 }
 
 }  // namespace audio

@@ -12,9 +12,14 @@
 // holding the frames of the last Flush. Every write goes to the system at once (no buffer in
 // the process), so what a call wrote survives the process. It refuses blocks that would grow the
 // file past the format's 4 GiB (FramesLeft says how many more fit).
+//
+// Paths are the file system's own (UTF-8, DiskPath); a message names the file in the program's
+// 8-bit text and gives the system's reason ("The file "/x/out.wav" cannot be written: No such
+// file or directory").
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/String.h"
@@ -33,7 +38,7 @@ public:
     WavReader& operator=(const WavReader&) = delete;
 
     // False with a reason in *error when the file cannot be read as a WAV file.
-    bool Open(const CString& path, CString* error);
+    bool Open(const std::string& path, CString* error);
     void Close();
 
     int Channels() const { return m_channels; }
@@ -68,7 +73,7 @@ public:
 
     // Creates (or truncates) the file and writes a header for `channels` channels of
     // bitsPerSample-bit PCM (16, 24, 32) or, with isFloat, 32-bit float samples.
-    bool Create(const CString& path, int channels, int sampleRate, int bitsPerSample, bool isFloat,
+    bool Create(const std::string& path, int channels, int sampleRate, int bitsPerSample, bool isFloat,
                 CString* error);
     // Appends frames given as interleaved samples in the file's format (little-endian).
     // False when they do not all fit (FramesLeft: nothing is written then) or the disk
@@ -85,9 +90,19 @@ public:
     bool Close();
 
     bool IsOpen() const { return m_file >= 0; }
+    // Frames that reached the file (whole frames; kept after Close).
     long long FramesWritten() const { return m_frames; }
+    // Frames the header's data size says the file holds, as the last update that reached the
+    // file wrote it (kept after Close): what a reader of the file finds.
+    long long FramesInHeader() const { return m_headerFrames; }
+    // The system's reason why a write or an update failed first ("No space left on device"),
+    // empty while none did.
+    CString FailureReason() const;
 
 private:
+    // Counts a failure: the first one's error number is the reason.
+    void Failed(int error);
+
     int m_file = -1;   // the file descriptor: each write reaches the system at once
     int m_blockAlign = 0;
     bool m_float = false;
@@ -95,8 +110,10 @@ private:
     long m_factOffset = 0;       // where the fact chunk's frame count is stored (float files)
     long m_dataStart = 0;
     long long m_frames = 0;
+    long long m_headerFrames = 0;
     long long m_maxRiffBytes = kMaxWavRiffBytes;
     bool m_failed = false;
+    int m_error = 0;   // errno of the first failure
 };
 
 }  // namespace audio

@@ -203,8 +203,8 @@ WavFileConfig ReadWavFileSettings()
     const char* const driver = kSettingsName;
     const CSettingsReading reading;
     WavFileConfig c;
-    c.inputPath = ReadDriverString(driver, "Input File", c.inputPath);
-    c.outputPath = ReadDriverString(driver, "Output File", c.outputPath);
+    c.inputPath = ReadDriverPath(driver, "Input File");
+    c.outputPath = ReadDriverPath(driver, "Output File");
     c.sampleRate = ReadDriverInt(driver, "Sample Rate", c.sampleRate, kMinSampleRate, kMaxSampleRate,
                                  "8000 to 384000 Hz");
     c.bufferSize = ReadDriverInt(driver, "Buffer Size", c.bufferSize, kMinBufferSize, kMaxBufferSize,
@@ -215,8 +215,10 @@ WavFileConfig ReadWavFileSettings()
     c.sampleType = kTypes[ReadDriverChoice(driver, "Sample Format", {"int16", "int24", "int32", "float32"}, 0)];
     c.directProcess = ReadDriverInt(driver, "Direct Process", 1) != 0;
     // An endless run (below 0) is the tests' own, never a setting.
-    c.renderFrames = ReadDriverInt(driver, "Render Frames", 0, 0, INT_MAX, "0 (render when asked) or more frames");
+    c.renderFrames = ReadDriverInt(driver, "Render Frames", 0, 0, INT_MAX, "0 (none) or more frames");
     c.noteScript = ReadDriverString(driver, "Note Script", "");
+    // Nothing asks a driver of the settings for blocks: "Render Frames" 0 renders nothing.
+    c.rendersOnRequest = false;
     return c;
 }
 
@@ -249,10 +251,35 @@ CString WavFileDriver::ErrorText() const
     return m_error;
 }
 
+PlaysNothing WavFileDriver::WhyItPlaysNothing() const
+{
+    const bool rendersNothing = m_config.renderFrames == 0 && !m_config.rendersOnRequest;
+    const CString frames = FormatString("to the number of frames to render (a second is %d frames at its rate)",
+                                        m_config.sampleRate);
+    PlaysNothing nothing;
+    if (m_config.outputPath.empty()) {
+        nothing.why = "The WAV File driver keeps nothing without an output file.";
+        nothing.remedy = "Set " + DriverSettingToSet(kSettingsName, "Output File") + " to the WAV file it is to write" +
+                         (rendersNothing ? ", and \"Render Frames\" there " + frames : CString()) + ".";
+    } else if (rendersNothing) {
+        nothing.why = FormatString("The WAV File driver renders nothing while its \"Render Frames\" is 0: it would "
+                                   "leave \"%s\" empty.",
+                                   Utf8ToAnsi(m_config.outputPath).c_str());
+        nothing.remedy = "Set " + DriverSettingToSet(kSettingsName, "Render Frames") + " " + frames + ".";
+    }
+    return nothing;
+}
+
 bool WavFileDriver::Init(void*)
 {
     if (m_initialised)
         return true;
+    if (!m_config.outputPath.empty() && m_config.renderFrames == 0 && !m_config.rendersOnRequest) {
+        // It would only empty the file: refused before the file is touched.
+        const PlaysNothing nothing = WhyItPlaysNothing();
+        SetError(nothing.why + "\n\n" + nothing.remedy + "\n\nSo it was not opened, and the file is as it was.");
+        return false;
+    }
     {
         // Checked here (at the configured rate) so a bad script stops the driver before any
         // device work; the frames are computed again at Start for the rate agreed by then.
@@ -262,7 +289,7 @@ bool WavFileDriver::Init(void*)
             return false;
         }
     }
-    if (!m_config.inputPath.IsEmpty()) {
+    if (!m_config.inputPath.empty()) {
         CString error;
         if (!m_reader.Open(m_config.inputPath, &error)) {
             SetError(error);
@@ -385,7 +412,7 @@ int WavFileDriver::Start()
         return kInvalidMode;
     if (m_started)
         return kOk;
-    if (!m_config.outputPath.IsEmpty() && m_outputChannels > 0) {
+    if (!m_config.outputPath.empty() && m_outputChannels > 0) {
         CString error;
         const int bits = m_sampleBytes * 8;
         m_writer.SetMaxRiffBytes(m_config.maxRiffBytes);
@@ -438,8 +465,12 @@ int WavFileDriver::Stop()
     // The render thread ends after its block: the switch in progress has returned then.
     m_thread.join();
     m_started = false;
-    if (m_writer.IsOpen() && !m_writer.Close())
-        SetError(FormatString("The file \"%s\" could not be written completely", m_config.outputPath.c_str()));
+    if (m_writer.IsOpen()) {
+        if (!m_writer.Close() && !m_failed)
+            SetError(NotWrittenText());
+        // What a reader of the file finds: the header's count, final now.
+        m_framesWritten = m_writer.FramesInHeader();
+    }
     return kOk;
 }
 
@@ -650,36 +681,50 @@ bool WavFileDriver::WriteBlock(int half, int framesToKeep)
         }
         ++k;
     }
-    if (frames > 0 && !m_writer.Write(m_outputScratch.data(), frames)) {
-        Fail(FormatString("The file \"%s\" could not be written completely", m_config.outputPath.c_str()));
+    const bool written = frames == 0 || m_writer.Write(m_outputScratch.data(), frames);
+    m_framesWritten = m_writer.FramesWritten();
+    if (!written) {
+        Fail(NotWrittenText());
         return false;
     }
-    m_framesWritten += frames;
     m_framesSinceFlush += frames;
     if (frames < framesToKeep) {
         m_writer.Flush();
         Fail(FormatString("The file \"%s\" reached the size limit of a WAV file (4 GiB) after %lld frames",
-                          m_config.outputPath.c_str(), m_framesWritten.load()));
+                          Utf8ToAnsi(m_config.outputPath).c_str(), m_framesWritten.load()));
         return false;
     }
     // Once a second of audio: a render cut off later leaves a file that says what it holds.
     if (m_framesSinceFlush >= m_config.sampleRate) {
         m_framesSinceFlush = 0;
         if (!m_writer.Flush()) {
-            Fail(FormatString("The file \"%s\" could not be written completely", m_config.outputPath.c_str()));
+            Fail(NotWrittenText());
             return false;
         }
     }
     return true;
 }
 
+CString WavFileDriver::NotWrittenText() const
+{
+    const CString reason = m_writer.FailureReason();
+    return FormatString("The file \"%s\" could not be written completely%s%s", Utf8ToAnsi(m_config.outputPath).c_str(),
+                        reason.IsEmpty() ? "" : ": ", reason.c_str());
+}
+
 void WavFileDriver::Fail(const CString& text)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_error = text;
-    m_failed = true;
-    m_autoFramesLeft = 0;
-    m_done.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_error = text;
+        m_failed = true;
+        m_autoFramesLeft = 0;
+        m_done.notify_all();
+    }
+    // The render cannot go on: the host hears of it now, and asks why (GetErrorMessage), as it
+    // does of a device that went away.
+    if (m_callbacks->message)
+        m_callbacks->message(kResetRequest, 0, nullptr, nullptr);
 }
 
 }  // namespace audio

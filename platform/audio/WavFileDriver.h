@@ -16,7 +16,12 @@
 //
 // A file that refuses a block (the disk, or the WAV format's 4 GiB limit: the frames that
 // still fit are kept) fails the render: the automatic run ends, Failed() says so and
-// ErrorText() why; the file stays valid with what it kept.
+// ErrorText() (GetErrorMessage) why, with the system's reason ("No space left on device"), and
+// the driver asks the host for a reset, as a driver whose device went away does; the file stays
+// valid with what it kept.
+//
+// The paths are the file system's own (UTF-8, every character kept); messages name the files in
+// the program's 8-bit text.
 //
 // The buffers and the output file hold samples of `sampleType`: kInt16LSB, kInt24LSB and
 // kInt32LSB give 16-, 24- and 32-bit PCM files, kFloat32LSB a 32-bit float file. One buffer
@@ -42,6 +47,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -76,8 +82,8 @@ using ScriptReceiver = std::function<void(const ScriptMessage* messages, int cou
 void SetScriptReceiver(ScriptReceiver receiver);
 
 struct WavFileConfig {
-    CString inputPath;            // empty: the inputs are silent
-    CString outputPath;           // empty: rendered blocks are not kept
+    std::string inputPath;        // as the file system names it (UTF-8); empty: the inputs are silent
+    std::string outputPath;       // the same; empty: rendered blocks are not kept
     int sampleRate = 44100;       // Hz
     int bufferSize = 512;         // frames per block, 16 to 32768
     int inputs = 2;               // channels offered, 0 to 32
@@ -85,6 +91,10 @@ struct WavFileConfig {
     int sampleType = kInt16LSB;   // kInt16LSB, kInt24LSB, kInt32LSB or kFloat32LSB
     bool directProcess = true;
     long long renderFrames = 0;   // 0: only on request; > 0: that many after Start; < 0: until Stop
+    // Whether its owner asks for blocks (Render) when renderFrames is 0. A driver made from the
+    // settings is asked by nobody: with an output file and no frames to render it would only
+    // empty the file, so it refuses to open (Init) and says why (WhyItPlaysNothing).
+    bool rendersOnRequest = true;
     CString noteScript;           // see ParseNoteScript; empty: none
     // The RIFF size the output file may reach: the WAV format's own limit (4 GiB), which the
     // settings do not change; tests lower it to reach it quickly.
@@ -96,7 +106,8 @@ struct WavFileConfig {
 // "Buffer Size", "Inputs", "Outputs", "Sample Format" ("int16", "int24", "int32" or
 // "float32"), "Direct Process", "Render Frames" (0 or more) and "Note Script"), each missing
 // value at its default, and each one out of range or of another type at its default with a
-// word in the settings box (see DriverSettings.h).
+// word in the settings box (see DriverSettings.h); the paths whole (ReadDriverPath), and
+// rendersOnRequest false.
 WavFileConfig ReadWavFileSettings();
 
 class WavFileDriver : public Driver {
@@ -116,6 +127,9 @@ public:
     int DisposeBuffers() override;
     int ControlPanel() override;
     int OutputReady() override;
+    // On a desktop: without an output file it keeps nothing; with one and renderFrames 0 (of a
+    // driver nothing asks for blocks) it renders nothing. Each names the setting to set.
+    PlaysNothing WhyItPlaysNothing() const override;
 
     // Controlling thread, while started: renders `blocks` blocks and waits for them. Never on
     // the GUI thread while a script receiver is installed (the blocks wait for that thread). Answers
@@ -127,13 +141,14 @@ public:
     // Whether Start succeeded and Stop has not been called since (the controlling thread).
     bool IsStarted() const { return m_started; }
     // The file the rendered blocks go to; empty when they are not kept.
-    const CString& OutputPath() const { return m_config.outputPath; }
+    const std::string& OutputPath() const { return m_config.outputPath; }
     // Whether the output file refused a block since Start (see above); any thread.
     bool Failed() const { return m_failed.load(); }
     // Whether a Start made the output file (the controlling thread): false while no Start got
     // that far, and then a file of that name is as it was.
     bool MadeOutputFile() const { return m_madeOutputFile; }
-    // Frames kept in the output file so far.
+    // Frames kept in the output file so far; once stopped, the frames its header declares (what
+    // a reader of the file finds, also after a write that failed part-way).
     long long FramesWritten() const { return m_framesWritten.load(); }
     // Frames the host processed since Start that the render kept or would have kept without
     // an output file (a bounded run's last block counts its frames within the bound).
@@ -160,8 +175,11 @@ private:
     // Render thread: keeps a processed block's output half in the file; false (and the
     // render failed) when the file refuses all or part of it.
     bool WriteBlock(int half, int framesToKeep);
-    // Render thread: the file refused a block: the automatic run ends.
+    // Render thread: the file refused a block: the automatic run ends, and the host is asked
+    // for a reset (it reads why).
     void Fail(const CString& text);
+    // That the output file could not be written completely, with the system's reason.
+    CString NotWrittenText() const;
     void FillInputs(int half);
     void SetError(const CString& text);
 

@@ -294,9 +294,9 @@ TEST_F(DocumentTest, AWavFileDriverThatCannotOpenIsShownOnceAndTriedAgainFromThe
     // (Each with an output file: without one the Audio menu would not try the driver again.)
     const Case cases[] = {
         {"input file missing", dir.File("missing.wav"), dir.File("out.wav"), "",
-         "The file \"" + dir.File("missing.wav") + "\" cannot be opened"},
+         "The file \"" + dir.File("missing.wav") + "\" cannot be opened: No such file or directory"},
         {"output file not writable", "", dir.File("no/folder/out.wav"), "",
-         "The file \"" + dir.File("no/folder/out.wav") + "\" cannot be written"},
+         "The file \"" + dir.File("no/folder/out.wav") + "\" cannot be written: No such file or directory"},
         {"note script unreadable", "", dir.File("out.wav"), "0.1 on 60 100; 0.2 of 60", ""},
     };
     for (const Case& c : cases) {
@@ -673,9 +673,10 @@ TEST_F(DocumentTest, WithDirectSoundAloneTheOutputsGoToTheDirectSoundOut)
 }
 
 // With a sound card and the WAV-file driver listed first (no JACK driver answers), the sound
-// card plays a desktop run; a run that renders by itself ("Render Frames" above 0) plays
-// through the WAV-file driver instead, whose render would otherwise never start, and leaves
-// the DirectSound Out unselected.
+// card plays a desktop run (the driver, which would play nothing, is not opened); a run that
+// renders by itself ("Render Frames" above 0, unattended) plays through the WAV-file driver
+// instead, whose render would otherwise never start, and leaves the DirectSound Out unselected.
+// The driver is the program's own, reading the settings.
 TEST_F(DocumentTest, ARunThatRendersPlaysThroughTheWavFileDriverListedFirst)
 {
     NEED_GUI();
@@ -702,7 +703,11 @@ TEST_F(DocumentTest, ARunThatRendersPlaysThroughTheWavFileDriverListedFirst)
                         "\"Render Frames\"=dword:%08x\n", unsigned(c.renderFrames));
         std::fclose(f);
         setenv("XDG_CONFIG_HOME", settings.Path().c_str(), 1);
-        InstallWav(2, 2);
+        AsioInstallDrivers({audio::DriverEntry{"WAV File", [] {
+            return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(audio::ReadWavFileSettings()));
+        }}});
+        // As the start-up decides it.
+        SetUnattended(c.renderFrames > 0);
         CMemFile file;
         WriteStereoDocument(file);
         CEXEDoc& doc = Load(file);
@@ -710,6 +715,169 @@ TEST_F(DocumentTest, ARunThatRendersPlaysThroughTheWavFileDriverListedFirst)
         ASSERT_NE(doc.GetAsioOut(), nullptr);
         EXPECT_EQ(g_audioDevice, c.playing);
         EXPECT_EQ(doc.GetDirectSoundOut()->IsSelected(0), c.directSoundSelected);
+        CloseDocument();
+        SetUnattended(false);
+    }
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+}
+
+// A driver entry of the WAV-file driver with this configuration.
+audio::DriverEntry WavEntry(const audio::WavFileConfig& config)
+{
+    return audio::DriverEntry{"WAV File", [config] {
+        return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config));
+    }};
+}
+
+// A WAV File driver chosen in the Audio menu whose disk fills up while it renders is said
+// once, in a box captioned with its name that names the file and the system's reason; its row
+// is no longer ticked, and the device that played before it was chosen plays again, ticked:
+// another driver (started again, and it renders), or the DirectSound device (its stream
+// opened again on that device).
+TEST_F(DocumentTest, ADriverThatFailsWhileItPlaysIsSaidOnceAndTheDeviceBeforePlaysAgain)
+{
+    NEED_GUI();
+    zvtest::SmallDisk disk(64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    const std::string output = disk.File("out.wav");
+    audio::WavFileConfig full;
+    full.outputPath = output.c_str();
+    full.renderFrames = -1;
+    const std::vector<CString> said{
+        CString(("The file \"" + output + "\" could not be written completely: No space left on device").c_str())};
+    {
+        SCOPED_TRACE("another driver played before");
+        zvtest::TempDir dir;
+        audio::WavFileConfig first;
+        first.outputPath = dir.File("first.wav").c_str();
+        AsioInstallDrivers({WavEntry(first), WavEntry(full)});
+        CMessageRecorder messages;
+        CEXEDoc& doc = LoadStereo();
+        ASSERT_EQ(messages.Count(), 0) << messages.Texts()[0].c_str();
+        ASSERT_EQ(AsioGetDriverIndex(), 0);
+        EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kAsioCommand + 1, nullptr));
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return messages.Count() > 0; }));
+        // (A second box of the failure would come now.)
+        gui::App::RunUntil([] { return false; }, 200);
+        EXPECT_EQ(messages.Texts(), said);
+        EXPECT_EQ(messages.Boxes()[0].title, CString("WAV File"));
+        EXPECT_EQ(g_audioDevice, AUDIO_ASIO);
+        EXPECT_EQ(AsioGetDriverIndex(), 0);
+        EXPECT_TRUE(DriverRowChecked(0));
+        EXPECT_FALSE(DriverRowChecked(1));
+        auto* playing = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+        ASSERT_NE(playing, nullptr);
+        EXPECT_EQ(playing->Render(2), 2);
+        CloseDocument();
+    }
+    {
+        SCOPED_TRACE("the DirectSound device played before");
+        zvtest::JackDummyServer server(44100, 256);
+        if (!server.Running())
+            GTEST_SKIP() << server.Why();
+        ASSERT_GE(dstest::JackSystemRow(), 0) << "PortAudio lists no JACK device";
+        // The first driver keeps nothing (no output file): listed first, it plays only where no
+        // sound card does.
+        AsioInstallDrivers({WavEntry(audio::WavFileConfig()), WavEntry(full)});
+        CMessageRecorder messages;
+        CEXEDoc& doc = LoadStereo();
+        ASSERT_EQ(messages.Count(), 0) << messages.Texts()[0].c_str();
+        ASSERT_EQ(g_audioDevice, AUDIO_DIRECTSOUND);
+        const int device = CDXLMain::GetDevice();
+        ASSERT_GE(device, 0);
+        EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kAsioCommand + 1, nullptr));
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return messages.Count() > 0; }));
+        gui::App::RunUntil([] { return false; }, 200);
+        EXPECT_EQ(messages.Texts(), said);
+        EXPECT_EQ(g_audioDevice, AUDIO_DIRECTSOUND);
+        EXPECT_TRUE(CDXLMain::IsRunning());
+        EXPECT_EQ(CDXLMain::GetDevice(), device);
+        EXPECT_TRUE(doc.GetDirectSoundOut()->IsSelected(device));
+        EXPECT_EQ(AsioGetOpenDriver(), nullptr);
+        EXPECT_FALSE(DriverRowChecked(1));
+        // The stream stops before its server does.
+        document.reset();
+        EXPECT_FALSE(CDXLMain::IsRunning());
+    }
+}
+
+// The WAV File driver of the settings with an output file and no "Render Frames" would render
+// nothing on a desktop and leave its file empty: at the start-up it does not open, in a box
+// captioned with its name that says so and names the setting and the settings file; chosen in
+// the Audio menu it is refused the same way while the driver that plays goes on. Either way the
+// file stays as it was. With "Render Frames" set it is chosen, and renders that many frames.
+TEST_F(DocumentTest, TheWavFileDriverWithAnOutputFileAndNoRenderFramesSaysWhichSettingToSet)
+{
+    NEED_GUI();
+    zvtest::TempDir dir, settings;
+    const char* const previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = previous ? previous : "";
+    setenv("XDG_CONFIG_HOME", settings.Path().c_str(), 1);
+    int made = 0;
+    zvtest::RunCommand("mkdir -p " + zvtest::ShellQuote(settings.File("zarvotune")), &made);
+    const std::string output = dir.File("kept.wav");
+    const std::vector<BYTE> kept{'k', 'e', 'p', 't'};
+    zvtest::WriteAll(output, kept);
+    auto writeSettings = [&](const std::string& more) {
+        FILE* f = std::fopen(settings.File("zarvotune/settings.reg").c_str(), "w");
+        std::fprintf(f, "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV File]\n"
+                        "\"Output File\"=\"%s\"\n%s", output.c_str(), more.c_str());
+        std::fclose(f);
+    };
+    writeSettings("");
+    const audio::DriverEntry ofTheSettings{"WAV File", [] {
+        return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(audio::ReadWavFileSettings()));
+    }};
+    auto expectSaid = [&](const CString& text, const std::vector<const char*>& more) {
+        const std::string said = text.c_str();
+        std::vector<std::string> parts{"renders nothing while its \"Render Frames\" is 0",
+                                       "\"" + output + "\" empty",
+                                       "\"Render Frames\" under [HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\"
+                                       "Drivers\\WAV File] in " +
+                                           std::string(SettingsUserFile().c_str())};
+        parts.insert(parts.end(), more.begin(), more.end());
+        for (const std::string& part : parts)
+            EXPECT_NE(said.find(part), std::string::npos) << part << " not in: " << said;
+    };
+    {
+        SCOPED_TRACE("at the start-up");
+        AsioInstallDrivers({ofTheSettings});
+        CMessageRecorder messages;
+        LoadStereo();
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.Boxes()[0].title, CString("WAV File"));
+        expectSaid(messages.Texts()[0], {"it was not opened, and the file is as it was"});
+        EXPECT_EQ(g_audioDevice, AUDIO_NONE);
+        EXPECT_FALSE(DriverRowChecked(0));
+        EXPECT_EQ(zvtest::ReadAll(output), kept);
+        CloseDocument();
+    }
+    {
+        SCOPED_TRACE("chosen in the Audio menu");
+        AsioInstallDrivers({WavEntry(audio::WavFileConfig()), ofTheSettings});
+        CMessageRecorder messages;
+        CEXEDoc& doc = LoadStereo();
+        ASSERT_EQ(messages.Count(), 0) << messages.Texts()[0].c_str();
+        audio::Driver* playing = AsioGetOpenDriver();
+        ASSERT_NE(playing, nullptr);
+        EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kAsioCommand + 1, nullptr));
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.Boxes()[0].title, CString("WAV File"));
+        expectSaid(messages.Texts()[0], {"the device that plays goes on"});
+        EXPECT_EQ(AsioGetOpenDriver(), playing);
+        EXPECT_TRUE(DriverRowChecked(0));
+        EXPECT_FALSE(DriverRowChecked(1));
+        EXPECT_EQ(zvtest::ReadAll(output), kept);
+
+        writeSettings("\"Render Frames\"=dword:00000064\n");
+        EXPECT_TRUE(doc.OnCmdMsg(CEXEDoc::kAsioCommand + 1, nullptr));
+        EXPECT_EQ(messages.Count(), 1);
+        EXPECT_TRUE(DriverRowChecked(1));
+        auto* chosen = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_TRUE(chosen->WaitRendered(zvtest::kWaitBoundMs));
+        EXPECT_EQ(chosen->FramesWritten(), 100);
         CloseDocument();
     }
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);

@@ -628,6 +628,27 @@ def peak(path):
     raise AssertionError("sample width %d" % width)
 
 
+def wav_file_settings(output_device, values):
+    """A settings file's text: "Output Device" and the WAV File driver's values."""
+    text = ("[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n\"Output Device\"=dword:%08x\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV File]\n" % output_device)
+    return text + "".join('"%s"=%s\n' % (key, ('dword:%08x' % value) if isinstance(value, int) else '"%s"' % value)
+                          for key, value in values.items())
+
+
+def small_disk(test, size=65536):
+    """A tmpfs of size bytes of the test's own, unmounted at its end: a disk a render fills up.
+    The test is skipped where it cannot be mounted (mount needs root)."""
+    folder = tempfile.mkdtemp(prefix="zv-desktop-disk-")
+    test.addCleanup(shutil.rmtree, folder, True)
+    run = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "zvtest-small-disk", folder],
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if run.returncode != 0:
+        test.skipTest("a small tmpfs could not be mounted (mount needs root): " + run.stdout)
+    test.addCleanup(subprocess.run, ["umount", "-l", folder])
+    return folder
+
+
 class JackTest(DesktopTest):
     def test_each_jack_failure_is_shown_once_and_the_player_goes_on_silent(self):
         long_name = "Z" * 120
@@ -807,11 +828,11 @@ class MenuTest(DesktopTest):
     def test_the_audio_and_midi_in_menus_tick_the_device_in_use(self):
         name = "zv-desktop-menu-%d" % os.getpid()
         server = self.jack_server(name)
-        # The WAV-file driver plays; PortAudio lists JACK's "system" device. It has an output file,
-        # so that the Audio menu may choose it again.
+        # The WAV-file driver is ticked (without an output file it plays nothing); PortAudio lists
+        # JACK's "system" device.
         output = os.path.join(tempfile.mkdtemp(prefix="zv-desktop-menu-"), "out.wav")
         self.addCleanup(shutil.rmtree, os.path.dirname(output), True)
-        player = self.run_player(DEMO, output_device=2, jack_server=name, drivers={"WAV File": {"Output File": output}})
+        player = self.run_player(DEMO, output_device=2, jack_server=name)
         frame = self.main_window("zvplayer-demo")
         shot, area = self.open_menu(frame, AUDIO_MENU)
         save(shot.crop((0, 0, 400, 200)), "menu-audio-wav")
@@ -824,7 +845,9 @@ class MenuTest(DesktopTest):
         shot, area = self.open_menu(frame, AUDIO_MENU)
         save(shot.crop((0, 0, 400, 200)), "menu-audio-jack")
         self.assertEqual(self.menu_rows(shot, area, 3), [False, False, True])
-        # And back to the WAV-file driver: the JACK client goes, the tick follows.
+        # And back to the WAV-file driver, given an output file and frames to render so that the
+        # Audio menu chooses it: the JACK client goes, the tick follows.
+        player.write_settings(wav_file_settings(2, {"Output File": output, "Render Frames": 4410}))
         rows = menu_ticks(shot, area)
         move_pointer(rows[1][0] + 40, rows[1][1] + 7)
         xdo("click", "1")
@@ -899,18 +922,29 @@ class WavFileErrorTest(DesktopTest):
         not_wav = os.path.join(folder, "not.wav")
         with open(not_wav, "wb") as f:
             f.write(b"RIFF\0\0\0\0AVI ")
+        # An output file and no "Render Frames" (a desktop start never has them: they make the
+        # run unattended) would render nothing and empty the file: it is said, and the file
+        # stays as it was. An output file the driver cannot write is said where the driver
+        # renders: chosen in the Audio menu (DeviceChoiceTest) or unattended.
+        kept = os.path.join(folder, "kept.wav")
+        with open(kept, "wb") as f:
+            f.write(b"an earlier render")
         cases = [
-            ("bad input file", {"Input File": not_wav}),
-            ("output file not writable", {"Output File": os.path.join(folder, "no", "folder", "out.wav")}),
-            ("bad note script", {"Note Script": "0.1 on 60 100; 0.2 of 60"}),
+            ("bad input file", {"Input File": not_wav}, 'The file "%s" is not a WAV file' % not_wav),
+            ("output file and no render frames", {"Output File": kept},
+             'renders nothing while its "Render Frames" is 0: it would leave "%s" empty' % kept),
+            ("bad note script", {"Note Script": "0.1 on 60 100; 0.2 of 60"}, '"0.2 of 60"'),
         ]
-        for what, values in cases:
+        for what, values, words in cases:
             with self.subTest(what):
                 player = self.run_player(DEMO, drivers={"WAV File": values})
                 box = self.one_box("WAV File", player)
+                self.assertIn(words, self.box_text(box, "WAV File"))
                 save(screen().crop((0, 0, 700, 200)), "wav-" + what.replace(" ", "-"))
                 self.dismiss(box, "WAV File")
                 self.ended_cleanly(player)
+                with open(kept, "rb") as f:
+                    self.assertEqual(f.read(), b"an earlier render")
 
 
 def settled(measure, what):
@@ -1230,22 +1264,66 @@ class DeviceChoiceTest(DesktopTest):
         player = self.run_player(DEMO, output_device=1, jack_server=name)
         frame = self.main_window("zvplayer-demo")
         wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
-        # Rows: "system" (PortAudio's JACK host), then the drivers: JACK, WAV File.
+        key = "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV File] in " + player.settings
+        # Then with an output file and no "Render Frames": it would render nothing and empty
+        # the file, which stays as it was.
+        kept = os.path.join(player.folder, "kept.wav")
+        with open(kept, "wb") as f:
+            f.write(b"an earlier render")
+        cases = [
+            ("without an output file", None,
+             ["keeps nothing without an output file", '"Output File" under ' + key]),
+            ("with an output file and no render frames", {"Output File": kept},
+             ['renders nothing while its "Render Frames" is 0: it would leave "%s" empty' % kept,
+              '"Render Frames" under ' + key + " to the number of frames to render"]),
+        ]
+        for what, values, parts in cases:
+            with self.subTest(what):
+                if values:
+                    player.write_settings(wav_file_settings(1, values))
+                # Rows: "system" (PortAudio's JACK host), then the drivers: JACK, WAV File.
+                self.choose_audio_row(frame, 2)
+                box = self.one_box("WAV File", player)
+                text = self.box_text(box, "WAV File")
+                self.box_shot(box, "wav-file-" + what.replace(" ", "-"))
+                for part in parts + ["the device that plays goes on"]:
+                    self.assertIn(part, text)
+                self.dismiss(box, "WAV File")
+                shot, area = self.open_menu(frame, AUDIO_MENU)
+                save(shot.crop((0, 0, 400, 200)), "wav-file-refused-menu-" + what.replace(" ", "-"))
+                self.assertEqual(self.menu_rows(shot, area, 3), [False, True, False], "ticks after the refused driver")
+                self.close_menu()
+                self.assertIn("Zarvotune:out_1", server.ports() or [])
+                self.jack_plays(name, player, frame, "after the refused driver " + what)
+        with open(kept, "rb") as f:
+            self.assertEqual(f.read(), b"an earlier render")
+        self.ended_cleanly(player)
+
+    def test_a_full_disk_during_a_render_is_said_once_and_jack_plays_again(self):
+        disk = small_disk(self)
+        name = "zv-desktop-wav-full-%d" % os.getpid()
+        server = self.jack_server(name, 48000)
+        player = self.run_player(DEMO, output_device=1, jack_server=name)
+        frame = self.main_window("zvplayer-demo")
+        wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
+        # Ten seconds of audio on a disk of 64 KiB (a third of a second of it).
+        output = os.path.join(disk, "out.wav")
+        player.write_settings(wav_file_settings(1, {"Output File": output, "Render Frames": 441000}))
         self.choose_audio_row(frame, 2)
         box = self.one_box("WAV File", player)
         text = self.box_text(box, "WAV File")
-        self.box_shot(box, "wav-file-without-output-file")
-        for part in ("keeps nothing without an output file", "the device that plays goes on",
-                     '"Output File" under [HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV File] in ' +
-                     player.settings):
-            self.assertIn(part, text)
+        self.box_shot(box, "wav-file-full-disk")
+        self.assertIn('The file "%s" could not be written completely: No space left on device' % output, text)
+        # JACK plays again while the box is open: its client is back.
+        self.assertIn("Zarvotune:out_1", server.ports() or [])
         self.dismiss(box, "WAV File")
         shot, area = self.open_menu(frame, AUDIO_MENU)
-        save(shot.crop((0, 0, 400, 200)), "wav-file-refused-menu")
-        self.assertEqual(self.menu_rows(shot, area, 3), [False, True, False], "ticks after the refused driver")
+        save(shot.crop((0, 0, 400, 200)), "wav-file-full-disk-menu")
+        self.assertEqual(self.menu_rows(shot, area, 3), [False, True, False], "ticks after the full disk")
         self.close_menu()
-        self.assertIn("Zarvotune:out_1", server.ports() or [])
-        self.jack_plays(name, player, frame, "after the refused driver")
+        self.jack_plays(name, player, frame, "after the full disk")
+        with wave.open(output) as w:
+            self.assertGreater(w.getnframes(), 0)
         self.ended_cleanly(player)
 
     def test_the_wav_file_driver_takes_the_settings_as_they_are_when_it_is_chosen(self):
@@ -1255,9 +1333,7 @@ class DeviceChoiceTest(DesktopTest):
         self.addCleanup(shutil.rmtree, folder, True)
 
         def driver_settings(output):
-            return ("[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n\"Output Device\"=dword:00000001\n\n"
-                    "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV File]\n\"Output File\"=\"%s\"\n" %
-                    output)
+            return wav_file_settings(1, {"Output File": output, "Render Frames": 4410})
 
         def chosen_and_writes(player, frame, output):
             self.choose_audio_row(frame, 2)
@@ -1274,12 +1350,14 @@ class DeviceChoiceTest(DesktopTest):
         # that can: the box names the first, the driver writes the second.
         unwritable = os.path.join(folder, "no", "folder", "out.wav")
         writable = os.path.join(folder, "changed.wav")
-        player = self.run_player(DEMO, output_device=1, jack_server=name, drivers={"WAV File": {"Output File": unwritable}})
+        player = self.run_player(DEMO, output_device=1, jack_server=name)
         frame = self.main_window("zvplayer-demo")
         wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
+        player.write_settings(driver_settings(unwritable))
         self.choose_audio_row(frame, 2)
         box = self.one_box("WAV File", player)
-        self.assertIn(unwritable, self.box_text(box, "WAV File"))
+        self.assertIn('The file "%s" cannot be written: No such file or directory' % unwritable,
+                      self.box_text(box, "WAV File"))
         self.dismiss(box, "WAV File")
         self.jack_plays(name, player, frame, "after the unwritable file")
         player.write_settings(driver_settings(writable))

@@ -19,6 +19,13 @@ Usage: unattended_render_test.py DEMO_PROGRAM PLAYER
 4. The README's lines of Python that append a module stream to a copy of the player, run on the
    demo's own module stream (read out of the demo program by the archive's layout), make a
    program whose render equals the demo's sample for sample.
+5. Files named with letters outside ASCII (é, € and a CJK letter) are the files on disk: an
+   input file of such a name is read, the output file gets its own name, and the closing line
+   names it as it is.
+6. A disk that fills up during a render (a small tmpfs of the test's own; skipped, and said,
+   where it cannot be mounted): status 1, the file and the system's reason, a closing line
+   whose count is the frames the file's header declares, and a valid file equal to the same
+   span of a complete render.
 
 The player runs on the display in DISPLAY, or on a virtual display of this script's own.
 """
@@ -56,7 +63,7 @@ def settings_text(output, frames, extra=None, device=2):
 
 def write_settings(folder, text):
     os.makedirs(os.path.join(folder, "zarvotune"), exist_ok=True)
-    with open(os.path.join(folder, "zarvotune", "settings.reg"), "w") as f:
+    with open(os.path.join(folder, "zarvotune", "settings.reg"), "w", encoding="utf-8") as f:
         f.write(text)
     return folder
 
@@ -74,7 +81,7 @@ def run(command, settings):
     """Runs the player; answers (exit status, stdout, stderr). A hang fails the test."""
     try:
         done = subprocess.run(command, env=player_env(settings), stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, text=True, timeout=HANG_GUARD)
+                              stderr=subprocess.PIPE, encoding="utf-8", errors="replace", timeout=HANG_GUARD)
     except subprocess.TimeoutExpired:
         raise AssertionError(f"{command} did not end within {HANG_GUARD} s")
     return done.returncode, done.stdout, done.stderr
@@ -143,10 +150,13 @@ def failure_cases(demo, player, scratch):
         ("an input file that is not a WAV file", [demo], {"Input File": not_wav}, existing,
          f'The file "{not_wav}" is not a WAV file', 2),
         ("an output file under /proc", [demo], {}, "/proc/zv-render.wav",
-         'The file "/proc/zv-render.wav" cannot be written', 2),
-        ("an output file that is a folder", [demo], {}, folder, f'The file "{folder}" cannot be written', 2),
+         'The file "/proc/zv-render.wav" cannot be written: No such file or directory', 2),
+        ("an output file that is a folder", [demo], {}, folder,
+         f'The file "{folder}" cannot be written: Is a directory', 2),
         ("an output file in a missing folder", [demo], {}, os.path.join(scratch, "missing", "out.wav"),
-         "missing/out.wav\" cannot be written", 2),
+         "missing/out.wav\" cannot be written: No such file or directory", 2),
+        ("an input file that is missing", [demo], {"Input File": os.path.join(scratch, "missing.wav")}, existing,
+         f'The file "{os.path.join(scratch, "missing.wav")}" cannot be opened: No such file or directory', 2),
         ("a program without a module", [player], {}, existing,
          "Invalid signature\nThis program holds no module: a program that plays one is a copy of the player with a "
          "module appended to it, as ./scripts/run-demo makes the demo program and as the README's \"A program with a "
@@ -270,6 +280,64 @@ def check_terminated(demo, scratch):
     return []
 
 
+def check_letters_outside_ascii(demo, scratch):
+    """An input and an output file, in a folder, each named with é, € and a CJK letter."""
+    folder = os.path.join(scratch, "jos\u00e9-\u20ac-\u97f3")
+    os.makedirs(folder)
+    source = os.path.join(folder, "entr\u00e9e-\u20ac-\u97f3.wav")
+    with wave.open(source, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(b"\0\0\0\0" * RATE)
+    wav = os.path.join(folder, "t\u00e9st-\u20ac-\u97f3.wav")
+    settings = write_settings(os.path.join(scratch, "letters"), settings_text(wav, RATE, {"Input File": source}))
+    rc, out, err = run([demo], settings)
+    problems = []
+    if rc != 0 or f"Rendered {RATE} frames to {wav}\n" not in out:
+        problems.append(f"status {rc}, want 0 and the line \"Rendered {RATE} frames to {wav}\"")
+    names = sorted(os.listdir(folder))
+    if names != sorted([os.path.basename(source), os.path.basename(wav)]):
+        problems.append(f"the folder holds {names}")
+    elif not np.array_equal(read_wav(wav)[0], reference(demo, scratch, RATE, "letters")):
+        problems.append("the file differs from a complete render")
+    return [f"files named with letters outside ASCII: " + "; ".join(problems) +
+            f"\n--- stdout\n{out}--- stderr\n{err}"] if problems else []
+
+
+def check_full_disk(demo, scratch):
+    """The output file's disk fills up part-way (a 64 KiB tmpfs)."""
+    disk = os.path.join(scratch, "small-disk")
+    os.makedirs(disk)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=65536", "zvtest-small-disk", disk],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if mounted.returncode != 0:
+        print(f"skipped the full disk: a small tmpfs could not be mounted (mount needs root): {mounted.stdout}")
+        return []
+    try:
+        wav = os.path.join(disk, "out.wav")
+        settings = write_settings(os.path.join(scratch, "full-settings"), settings_text(wav, 10 * RATE))
+        rc, out, err = run([demo], settings)
+        problems = []
+        if rc != 1:
+            problems.append(f"exit status {rc}, want 1")
+        if f'The file "{wav}" could not be written completely: No space left on device' not in err:
+            problems.append("stderr does not name the file and the reason")
+        got, rate = read_wav(wav)
+        closing = f"Render failed: The file \"{wav}\" could not be written completely: No space left on device. " \
+                  f"Rendered {len(got)} frames to {wav}"
+        if closing not in err:
+            problems.append(f"stderr has no closing line {closing!r} (the frames the file's header declares)")
+        if len(got) < RATE // 10 or rate != RATE:
+            problems.append(f"the file holds {len(got)} frames at {rate} Hz")
+        elif not np.array_equal(got, reference(demo, scratch, len(got), "full")):
+            problems.append("the file differs from the same span of a complete render")
+        return [f"a full disk: " + "; ".join(problems) + f"\n--- stdout\n{out}--- stderr\n{err}"] \
+            if problems else []
+    finally:
+        subprocess.run(["umount", "-l", disk])
+
+
 def check_nowhere(demo, scratch):
     settings = write_settings(os.path.join(scratch, "nowhere"), settings_text("", RATE))
     rc, out, err = run([demo], settings)
@@ -356,6 +424,8 @@ def main():
             failures += check_killed(demo, scratch)
             failures += check_terminated(demo, scratch)
             failures += check_nowhere(demo, scratch)
+            failures += check_letters_outside_ascii(demo, scratch)
+            failures += check_full_disk(demo, scratch)
             failures += check_readme_program(demo, player, scratch)
     finally:
         if display:

@@ -220,13 +220,13 @@ TEST(AsioOfflineTest, UnreadableInputOrOutputIsReported)
     EXPECT_NE(messages.Texts()[0].Find("\"0.2 of 60\""), -1) << messages.Texts()[0].c_str();
 
     // An output file that cannot be written keeps the driver from starting: it is given up,
-    // said once.
+    // said once, with the system's reason.
     messages.Clear();
     config.noteScript = "";
     config.outputPath = dir.File("no/folder/out.wav").c_str();
     EXPECT_EQ(StartWav(config), nullptr);
-    EXPECT_EQ(messages.Texts(),
-              std::vector<CString>{CString("The file \"") + dir.File("no/folder/out.wav").c_str() + "\" cannot be written"});
+    EXPECT_EQ(messages.Texts(), std::vector<CString>{CString("The file \"") + dir.File("no/folder/out.wav").c_str() +
+                                                     "\" cannot be written: No such file or directory"});
     AsioInstallDrivers({});
 }
 
@@ -478,6 +478,93 @@ print(n, os.path.getsize(sys.argv[1]), struct.unpack('<%dh' % (3 * n), w.readfra
     EXPECT_FALSE(driver->Failed());
     EXPECT_EQ(driver->FramesRendered(), 1000);
     EXPECT_EQ(driver->FramesWritten(), 0);
+    AsioInstallDrivers({});
+    // (The failure's reset request, of a driver gone now.)
+    RunPostedWork();
+}
+
+// Files named with letters outside ASCII (a folder and files with é, € and a CJK letter, as
+// the settings give them: UTF-8) are the files on disk: the input read from its name, the output
+// written to its own, as Python names them; a missing one is said by its name, with the reason.
+TEST(AsioOfflineTest, PathsWithLettersOutsideAsciiAreTheFilesOnDisk)
+{
+    zvtest::TempDir dir;
+    const std::string folder = dir.File("entr\xC3\xA9" "e-\xE2\x82\xAC-\xE9\x9F\xB3");
+    const std::string input = folder + "/in-\xC3\xA9-\xE2\x82\xAC-\xE9\x9F\xB3.wav";
+    const std::string output = folder + "/t\xC3\xA9st-\xE2\x82\xAC-\xE9\x9F\xB3.wav";
+    int rc = -1;
+    zvtest::RunCommand("mkdir " + zvtest::ShellQuote(folder), &rc);
+    ASSERT_EQ(rc, 0);
+    WriteInput(input);
+    audio::WavFileConfig config;
+    config.inputPath = input.c_str();
+    config.outputPath = output.c_str();
+    config.bufferSize = 64;
+    config.outputs = 3;
+    audio::WavFileDriver* driver = StartWav(config);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->Render(19), 19);
+    EXPECT_EQ(std::string(driver->OutputPath().c_str()), output);
+    AsioShutdown();
+    // Python's own names of the folder's files, and the output holds the input's frames.
+    EXPECT_EQ(zvtest::RunPython("import os, sys\nprint(sorted(os.listdir(sys.argv[1].encode())) == "
+                                "sorted([sys.argv[2].encode(), sys.argv[3].encode()]))\n",
+                                {folder, "in-\xC3\xA9-\xE2\x82\xAC-\xE9\x9F\xB3.wav",
+                                 "t\xC3\xA9st-\xE2\x82\xAC-\xE9\x9F\xB3.wav"}),
+              "True\n");
+    EXPECT_EQ(zvtest::RunPython(kCheckOutput, {output, input, "16", "0", "1216"}), "ok\n");
+
+    CMessageRecorder messages;
+    const std::string absent = folder + "/absent-\xE9\x9F\xB3.wav";
+    config.inputPath = absent.c_str();
+    EXPECT_EQ(StartWav(config), nullptr);
+    ASSERT_EQ(messages.Count(), 1);
+    // (The box names it in the program's 8-bit text: the CJK letter as "?".)
+    EXPECT_EQ(messages.Texts()[0], CString("The file \"") + Utf8ToAnsi(absent) +
+                                       "\" cannot be opened: No such file or directory");
+    AsioInstallDrivers({});
+}
+
+// A disk that fills up during a render ends it: the driver says which file and the system's
+// reason, and asks the host for a reset, which hears why on the GUI thread, shows it in one box
+// captioned with the driver's name and lets the driver go. The frames the driver counts once
+// stopped are those the file's header declares (Python's wave module reads them).
+TEST(AsioOfflineTest, AFullDiskEndsTheRenderWithTheReasonAndTheFramesTheFileDeclares)
+{
+    zvtest::SmallDisk disk(64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    CMessageRecorder messages;
+    audio::WavFileConfig config;
+    const std::string output = disk.File("out.wav");
+    config.outputPath = output.c_str();
+    config.bufferSize = 500;   // blocks that end part-way into the disk's last page
+    config.inputs = 0;
+    config.outputs = 3;
+    config.renderFrames = -1;
+    audio::WavFileDriver* driver = StartWav(config);
+    ASSERT_NE(driver, nullptr);
+    ASSERT_TRUE(zvtest::WaitFor([&] { return driver->Failed(); }));
+    const CString why = driver->GetErrorMessage();
+    EXPECT_EQ(why,
+              CString(("The file \"" + output + "\" could not be written completely: No space left on device").c_str()));
+    driver->Stop();
+    const long long frames = driver->FramesWritten();
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(zvtest::RunPython(R"(
+import sys, wave
+w = wave.open(sys.argv[1])
+print(w.getnframes(), w.getnchannels(), len(w.readframes(w.getnframes())) == 6 * w.getnframes())
+)",
+                                {output}),
+              std::to_string(frames) + " 3 True\n");
+    EXPECT_EQ(messages.Count(), 0);
+    // The host's reset, as the GUI thread runs it.
+    EXPECT_EQ(RunPostedWork(), 1);
+    EXPECT_EQ(messages.Texts(), std::vector<CString>{why});
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.Boxes()[0].title, CString("WAV File"));
+    EXPECT_EQ(AsioGetOpenDriver(), nullptr);
     AsioInstallDrivers({});
 }
 

@@ -118,6 +118,25 @@ TempDir::~TempDir()
     }
 }
 
+SmallDisk::SmallDisk(long long bytes)
+{
+    int rc = -1;
+    const std::string said = RunCommand("mount -t tmpfs -o size=" + std::to_string(bytes) + " zvtest-small-disk " +
+                                            ShellQuote(m_folder.Path()) + " 2>&1",
+                                        &rc);
+    m_mounted = rc == 0;
+    if (!m_mounted)
+        m_why = "a small tmpfs could not be mounted (mount needs root): " + said;
+}
+
+SmallDisk::~SmallDisk()
+{
+    // Lazily: a file a stopped program still has open does not keep the folder from going.
+    int rc = -1;
+    if (m_mounted)
+        RunCommand("umount -l " + ShellQuote(m_folder.Path()) + " 2>&1", &rc);
+}
+
 std::string RunPython(const std::string& script, const std::vector<std::string>& args)
 {
     TempDir dir;

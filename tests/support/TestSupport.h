@@ -43,6 +43,25 @@ private:
     std::string m_path;
 };
 
+// A small file system of the test's own (tmpfs) of about `bytes` bytes, mounted on a fresh
+// folder while the object lives: a disk a render fills up. Mounting needs root (CI runs as
+// root); Mounted() false and Why() say when it could not be, for a skip.
+class SmallDisk {
+public:
+    explicit SmallDisk(long long bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return m_mounted; }
+    const std::string& Why() const { return m_why; }
+    std::string File(const std::string& name) const { return m_folder.File(name); }
+
+private:
+    TempDir m_folder;
+    bool m_mounted = false;
+    std::string m_why;
+};
+
 // A word for the shell: s in single quotes.
 std::string ShellQuote(const std::string& s);
 // Runs a shell command; answers its standard output and sets *exitCode (-1 when the command

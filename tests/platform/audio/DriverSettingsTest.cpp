@@ -133,8 +133,8 @@ TEST_F(DriverSettingsTest, ValuesADriverDoesNotTakeAreNamedWithTheDefaultUsed)
         {"WAV File", "\"Sample Format\"=dword:00000018",
          [](auto& w, auto&) { return w.sampleType == audio::kInt16LSB; }, " is a DWORD, but"},
         {"WAV File", "\"Render Frames\"=dword:ffffffff", [](auto& w, auto&) { return w.renderFrames == 0; },
-         " is -1, but the WAV File driver takes 0 (render when asked) or more frames, so it uses 0, its default."},
-        {"WAV File", "\"Output File\"=dword:00000001", [](auto& w, auto&) { return w.outputPath.IsEmpty(); },
+         " is -1, but the WAV File driver takes 0 (none) or more frames, so it uses 0, its default."},
+        {"WAV File", "\"Output File\"=dword:00000001", [](auto& w, auto&) { return w.outputPath.empty(); },
          " is a DWORD, but the WAV File driver reads a text (\"...\") there, so it uses \"\", its default."},
         {"JACK", "\"Outputs\"=dword:00000021", [](auto&, auto& j) { return j.outputs == 2; },
          " is 33, but the JACK driver takes 1 to 32 outputs, so it uses 2, its default."},
@@ -203,6 +203,21 @@ TEST_F(DriverSettingsTest, EachDriverReadsTheSettingsAsTheyAreWhenItIsMade)
                           "\"Output File\"=\"") + path + "\"\n");
         EXPECT_EQ(outputPath(), path);
     }
+}
+
+// The WAV-file driver's files are read whole, as the file system names them: letters outside
+// ASCII (é, € and a CJK letter, which Windows-1252 lacks) kept in UTF-8, "\" separators turned
+// into "/" as every file name of the program is. Other texts are the program's 8-bit ones.
+TEST_F(DriverSettingsTest, FileNamesAreReadWholeAsTheFileSystemNamesThem)
+{
+    Write("[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV File]\n"
+          "\"Input File\"=\"/home/jos\xC3\xA9/entr\xC3\xA9" "e-\xE2\x82\xAC-\xE9\x9F\xB3.wav\"\n"
+          "\"Output File\"=\"\\\\renders\\\\t\xC3\xA9st-\xE2\x82\xAC-\xE9\x9F\xB3.wav\"\n"
+          "\"Note Script\"=\"0.1 on 60 100; 0.2 off 60 \xE2\x82\xAC\"\n");
+    const audio::WavFileConfig wav = audio::ReadWavFileSettings();
+    EXPECT_EQ(std::string(wav.inputPath.c_str()), "/home/jos\xC3\xA9/entr\xC3\xA9" "e-\xE2\x82\xAC-\xE9\x9F\xB3.wav");
+    EXPECT_EQ(std::string(wav.outputPath.c_str()), "/renders/t\xC3\xA9st-\xE2\x82\xAC-\xE9\x9F\xB3.wav");
+    EXPECT_EQ(std::string(wav.noteScript.c_str()), "0.1 on 60 100; 0.2 off 60 \x80");
 }
 
 TEST_F(DriverSettingsTest, OutputDeviceChoosesTheFirstDriver)
