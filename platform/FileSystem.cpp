@@ -305,6 +305,25 @@ size_t CountBareLineFeeds(const char* text, size_t length)
     return count;
 }
 
+// The last "\n" of text[0...length), or null, sixteen bytes at a time from the end. Our own
+// rather than memrchr: a sanitizer's memrchr looks at the whole range it is given on every
+// call, which made a text's line ends cost the square of its lines under AddressSanitizer.
+const char* FindLastLineFeed(const char* text, size_t length)
+{
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (length >= 16) {
+        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length - 16));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(lanes, lf)));
+        if (mask != 0)
+            return text + length - 16 + (31 - __builtin_clz(mask));
+        length -= 16;
+    }
+    while (length > 0)
+        if (text[--length] == '\n')
+            return text + length;
+    return nullptr;
+}
+
 // Ends every line of the text from byte `from` of *s as a text-mode reader does, in place: a
 // "\n" becomes "\r\n" unless a "\r" is before it already, and a text whose last byte is not
 // "\n" gains "\r\n". The line ends to add are counted first; the text is then moved towards its
@@ -339,7 +358,7 @@ bool EndLines(std::string* s, size_t from)
     // While dst is past src, a "\n" that needs its "\r" lies before src; from there on the text
     // is where it belongs.
     while (dst > src) {
-        const char* found = static_cast<const char*>(::memrchr(text + from, '\n', src - from));
+        const char* found = FindLastLineFeed(text + from, src - from);
         if (!found)
             break;  // cannot be: every "\r" added above is owed to a "\n" before src
         const size_t lf = size_t(found - text);
