@@ -30,7 +30,8 @@
 #include "platform/Collections.h"
 #include "platform/String.h"
 
-// The path as a design's file name reaches the disk: UTF-8 (AnsiOrUtf8ToUtf8) with "/".
+// A path of the program's as the system takes it: UTF-8 (AnsiOrUtf8ToUtf8) with "/". What it
+// gives is UTF-8 already, so a path converted twice comes to no harm.
 std::string DiskPath(const CString& path);
 // A path (or a name) the system gave, as the program holds it: 8 bits when DiskPath gives its
 // bytes back, else the system's bytes.
