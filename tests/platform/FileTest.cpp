@@ -125,7 +125,8 @@ TEST(File, PathsCrossBetweenTheProgramAndTheSystem)
         {"\u20ac", "/tmp/\xE2\x82\xAC", "/tmp/\x80", true},
         {"\u00df", "/tmp/Stra\xC3\x9F" "e", "/tmp/Stra\xDF" "e", true},
         {"a CJK letter: kept", "/home/u/\xE3\x83\x80\xE3\x82\xA6", "/home/u/\xE3\x83\x80\xE3\x82\xA6", true},
-        {"\u00e9 and a CJK letter: kept whole", "/home/jos\xC3\xA9/\xE9\x9F\xB3", "/home/jos\xC3\xA9/\xE9\x9F\xB3", true},
+        {"\u00e9 and a CJK letter: kept whole", "/home/jos\xC3\xA9/\xE9\x9F\xB3", "/home/jos\xC3\xA9/\xE9\x9F\xB3",
+         true},
         // "Ã©" in 8 bits would go out as "é": kept as the system names it.
         {"\u00c3\u00a9 on disk: kept", "/tmp/\xC3\x83\xC2\xA9", "/tmp/\xC3\x83\xC2\xA9", true},
         {"a four-byte letter: kept", "/tmp/\xF0\x9F\x8E\xB9", "/tmp/\xF0\x9F\x8E\xB9", true},
