@@ -285,7 +285,7 @@ int CModuleArchiveWriter::ExportWithArchive(const CString& templatePath, const C
     if (!CopyFileOver(templatePath, targetPath))
         return ARCHIVE_COPY_FAILED;
     CFile target;
-    if (!target.Open(NativePath(targetPath), CFile::modeWrite | CFile::modeNoTruncate | CFile::typeBinary))
+    if (!target.Open(targetPath, CFile::modeWrite | CFile::modeNoTruncate | CFile::typeBinary))
         return ARCHIVE_TARGET_FAILED;
     bool written = false;
     try {

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -88,7 +87,7 @@ void AddHarmonic(float* block, const float* source, int k, double a, int first, 
 bool ReadSetFile(const CString& path, float* block)
 {
     CFile file;
-    if (!file.Open(NativePath(path), CFile::modeRead | CFile::typeBinary))
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary))
         return false;
     file.Read(block, UINT(kWaveTableSetBytes));  // a shorter file fills only the front
     return true;
@@ -97,9 +96,8 @@ bool ReadSetFile(const CString& path, float* block)
 // Writes the set beside the file and renames it into place; a failure leaves no file.
 void WriteSetFile(const CString& path, const float* block)
 {
-    CString target = NativePath(path);
     // Unique per process and call, so two players starting at once never share one.
-    CString temporary = FormatString("%s.%lld.part", target.c_str(), HighResCounter());
+    const CString temporary = FormatString("%s.%lld.part", path.c_str(), HighResCounter());
     bool written = false;
     try {
         CFile file;
@@ -112,7 +110,7 @@ void WriteSetFile(const CString& path, const float* block)
     } catch (const CFileException&) {
         written = false;
     }
-    if (!written || std::rename(temporary, target) != 0)
+    if (!written || !MoveFileOver(temporary, path))
         DeleteFileAt(temporary);
 }
 

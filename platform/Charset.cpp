@@ -46,7 +46,48 @@ void AppendUtf8(std::string& out, char32_t u)
     }
 }
 
+// The length of the well-formed UTF-8 sequence of two to four bytes at s[i] (the Unicode
+// standard's table: no overlong form, no surrogate, nothing past U+10FFFF), else 0.
+size_t Utf8SequenceAt(const std::string& s, size_t i)
+{
+    const auto at = [&s](size_t k) { return k < s.size() ? (unsigned char)s[k] : 0u; };
+    const auto follows = [](unsigned b) { return (b & 0xC0) == 0x80; };
+    const unsigned b = at(i), c = at(i + 1);
+    if (b >= 0xC2 && b <= 0xDF)
+        return follows(c) ? 2 : 0;
+    if (b >= 0xE0 && b <= 0xEF) {
+        const unsigned low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+        return c >= low && c <= high && follows(at(i + 2)) ? 3 : 0;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        const unsigned low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+        return c >= low && c <= high && follows(at(i + 2)) && follows(at(i + 3)) ? 4 : 0;
+    }
+    return 0;
+}
+
 }  // namespace
+
+std::string AnsiOrUtf8ToUtf8(const CString& s)
+{
+    const std::string& in = s.str();
+    std::string out;
+    out.reserve(in.size() + 8);
+    for (size_t i = 0; i < in.size();) {
+        const unsigned char b = (unsigned char)in[i];
+        if (b < 0x80) {
+            out += char(b);
+            ++i;
+        } else if (const size_t n = Utf8SequenceAt(in, i)) {
+            out.append(in, i, n);
+            i += n;
+        } else {
+            AppendUtf8(out, ByteToUnicode(b));
+            ++i;
+        }
+    }
+    return out;
+}
 
 std::string AnsiToUtf8(const CString& s)
 {

@@ -65,7 +65,9 @@ bool CDatabase::Open(const CString& dataSourceName, bool exclusive, bool readOnl
     CString full = connect;
     if (!dataSourceName.IsEmpty())
         full = "DSN=" + dataSourceName + ";" + connect;
-    std::string utf8 = AnsiToUtf8(full);
+    // The string names the database's file: UTF-8 a path of the system's keeps goes as it is,
+    // as DiskPath hands paths over.
+    std::string utf8 = AnsiOrUtf8ToUtf8(full);
     SQLCHAR out[1024];
     SQLSMALLINT outLength = 0;
     const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(utf8.data()), SQL_NTS, out,

@@ -1,5 +1,7 @@
 #include "platform/File.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,11 +9,20 @@
 #include <cstring>
 
 #include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
 
 CFile::CFile(const char* path, UINT flags)
 {
-    if (!Open(path, flags))
-        throw CFileException(errno, path ? path : "", FormatString("cannot open \"%s\"", path ? path : "").c_str());
+    CString why;
+    if (!OpenDisk(path, flags, &why)) {
+        const int error = errno;
+        const std::string name = path ? path : "";
+        // "cannot open "x"" for a missing file, else what is wrong with it: ""x" is a folder,
+        // not a regular file", ""x" cannot be read (Permission denied)".
+        throw CFileException(error, name,
+                             why.IsEmpty() ? FormatString("cannot open \"%s\"", name.c_str()).str()
+                                           : FormatString("\"%s\" %s", name.c_str(), why.c_str()).str());
+    }
 }
 
 CFile::~CFile()
@@ -22,29 +33,43 @@ CFile::~CFile()
 
 bool CFile::Open(const char* path, UINT flags)
 {
+    CString why;
+    return OpenDisk(path, flags, &why);
+}
+
+bool CFile::OpenDisk(const char* path, UINT flags, CString* why)
+{
     Close();
     if (!path)
         return false;
-    const char* mode;
+    // The stream's mode is the one fopen would take for these flags; the descriptor under it
+    // is opened as a regular file only, never waiting (OpenRegularFile).
     const bool write = flags & (modeWrite | modeReadWrite);
+    int access;
+    const char* mode;
     if (flags & modeCreate) {
         if (flags & modeNoTruncate) {
-            FILE* probe = std::fopen(path, "rb");
-            if (probe) {
-                std::fclose(probe);
-                mode = "r+b";
-            } else {
-                mode = "w+b";
-            }
+            access = O_RDWR | O_CREAT;
+            mode = "r+b";
         } else {
+            access = ((flags & modeReadWrite) ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
             mode = (flags & modeReadWrite) ? "w+b" : "wb";
         }
     } else {
+        access = write ? O_RDWR : O_RDONLY;
         mode = write ? "r+b" : "rb";
     }
-    m_fp = std::fopen(path, mode);
-    if (!m_fp)
+    struct stat st;
+    const int fd = OpenRegularFile(DiskPath(path), access, &st, why);
+    if (fd < 0)
         return false;
+    m_fp = ::fdopen(fd, mode);
+    if (!m_fp) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
     m_path = path;
     return true;
 }

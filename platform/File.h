@@ -23,13 +23,15 @@ public:
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 
     CFile() = default;
-    // Opens or throws CFileException.
+    // Opens or throws CFileException (its text says why).
     CFile(const char* path, UINT flags);
     ~CFile() override;
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // Opens a disk file; false (and nothing open) on failure.
+    // Opens a disk file; false (and nothing open) on failure. The path is the program's
+    // (DiskPath reaches the file). Only a regular file opens, or a missing one that modeCreate
+    // makes: a FIFO, a folder or a device is refused at once, never waited on.
     virtual bool Open(const char* path, UINT flags);
     virtual void Close();
     virtual bool IsOpen() const { return m_fp != nullptr; }
@@ -54,6 +56,11 @@ public:
 protected:
     FILE* m_fp = nullptr;
     CString m_path;
+
+private:
+    // Open, with *why saying what is at the path when it is no regular file, or why it did not
+    // open (OpenRegularFile's words; empty for a missing file).
+    bool OpenDisk(const char* path, UINT flags, CString* why);
 };
 
 // A growable file in memory, or a read-only view of a caller's buffer (Attach).

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -37,66 +36,93 @@ CString JoinPath(const CString& folder, const CString& name)
 bool FileExists(const CString& path)
 {
     struct stat st;
-    return ::stat(NativePath(path), &st) == 0;
+    return ::stat(DiskPath(path).c_str(), &st) == 0;
 }
 
 bool IsDirectory(const CString& path)
 {
     struct stat st;
-    return ::stat(NativePath(path), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(DiskPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool MakeFolderPath(const CString& path)
 {
-    CString p = NativePath(path);
-    if (IsDirectory(p))
+    const std::string p = DiskPath(path);
+    struct stat st;
+    if (::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return true;
-    for (int i = p.Find('/', 1); i >= 0; i = p.Find('/', i + 1)) {
-        CString part = p.Left(i);
-        if (!FileExists(part))
-            ::mkdir(part, 0777);
+    for (size_t i = p.find('/', 1); i != std::string::npos; i = p.find('/', i + 1)) {
+        const std::string part = p.substr(0, i);
+        if (::stat(part.c_str(), &st) != 0)
+            ::mkdir(part.c_str(), 0777);
     }
-    ::mkdir(p, 0777);
+    ::mkdir(p.c_str(), 0777);
     return false;
 }
 
+namespace {
+
+// Writes all count bytes, going on after an interrupted or partial write.
+bool WriteAll(int fd, const char* bytes, size_t count)
+{
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CopyFileOver(const CString& from, const CString& to)
 {
-    FILE* in = std::fopen(NativePath(from), "rb");
-    if (!in)
+    struct stat st;
+    CString why;
+    const int in = OpenRegularFile(DiskPath(from), &st, &why);
+    if (in < 0)
         return false;
-    FILE* out = std::fopen(NativePath(to), "wb");
-    if (!out) {
-        std::fclose(in);
+    struct stat target;
+    const int out = OpenRegularFile(DiskPath(to), O_WRONLY | O_CREAT | O_TRUNC, &target, &why);
+    if (out < 0) {
+        ::close(in);
         return false;
     }
     std::vector<char> buf(1 << 16);
     bool ok = true;
     for (;;) {
-        size_t n = std::fread(buf.data(), 1, buf.size(), in);
-        if (n == 0)
+        const ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
             break;
-        if (std::fwrite(buf.data(), 1, n, out) != n) {
+        if (!WriteAll(out, buf.data(), size_t(n))) {
             ok = false;
             break;
         }
     }
-    if (std::ferror(in))
+    ::close(in);
+    if (ok)
+        ::fchmod(out, st.st_mode & 07777);
+    if (::close(out) != 0)
         ok = false;
-    std::fclose(in);
-    if (std::fclose(out) != 0)
-        ok = false;
-    if (ok) {
-        struct stat st;
-        if (::stat(NativePath(from), &st) == 0)
-            ::chmod(NativePath(to), st.st_mode & 07777);
-    }
     return ok;
+}
+
+bool MoveFileOver(const CString& from, const CString& to)
+{
+    return ::rename(DiskPath(from).c_str(), DiskPath(to).c_str()) == 0;
 }
 
 bool DeleteFileAt(const CString& path)
 {
-    return ::unlink(NativePath(path)) == 0;
+    return ::unlink(DiskPath(path).c_str()) == 0;
 }
 
 CString GetProgramPath()
@@ -105,33 +131,33 @@ CString GetProgramPath()
     ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
     if (n <= 0)
         return CString();
-    return CString(buf.data(), int(n));
+    return PathFromDisk(std::string(buf.data(), size_t(n)));
 }
 
 CString HomeFolder()
 {
     const char* home = std::getenv("HOME");
-    return home && *home ? Utf8ToAnsi(home) : CString();
+    return home && *home ? PathFromDisk(home) : CString();
 }
 
 CString MakeScratchFolder(const char* prefix)
 {
     std::string pattern = std::string("/tmp/") + prefix + "XXXXXX";
-    return ::mkdtemp(&pattern[0]) ? CString(pattern.c_str()) : CString();
+    return ::mkdtemp(&pattern[0]) ? PathFromDisk(pattern) : CString();
 }
 
 bool MakeExecutable(const CString& path)
 {
-    return ::chmod(NativePath(path), 0755) == 0;
+    return ::chmod(DiskPath(path).c_str(), 0755) == 0;
 }
 
 bool ListFolder(const CString& folder, const CString& pattern, CStringArray* names)
 {
-    DIR* dir = ::opendir(NativePath(folder).IsEmpty() ? "." : NativePath(folder).c_str());
+    DIR* dir = ::opendir(folder.IsEmpty() ? "." : DiskPath(folder).c_str());
     if (!dir)
         return false;
     while (struct dirent* e = ::readdir(dir)) {
-        CString name(e->d_name);
+        const CString name = PathFromDisk(e->d_name);
         if (name == "." || name == "..")
             continue;
         if (::fnmatch(pattern.IsEmpty() ? "*" : pattern.c_str(), name, FNM_CASEFOLD) == 0)
@@ -143,14 +169,18 @@ bool ListFolder(const CString& folder, const CString& pattern, CStringArray* nam
 
 std::string DiskPath(const CString& path)
 {
-    return DiskPathOfUtf8(AnsiToUtf8(path));
+    std::string disk = AnsiOrUtf8ToUtf8(path);
+    // ("\" is one byte in UTF-8, never part of another character's bytes.)
+    std::replace(disk.begin(), disk.end(), '\\', '/');
+    return disk;
 }
 
-std::string DiskPathOfUtf8(std::string path)
+CString PathFromDisk(const std::string& diskPath)
 {
-    // ("\" is one byte in UTF-8, never part of another character's bytes.)
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
+    CString ansi = Utf8ToAnsi(diskPath);
+    if (ansi.str() == diskPath)
+        return ansi;  // ASCII only
+    return AnsiOrUtf8ToUtf8(ansi) == diskPath ? ansi : CString(diskPath.c_str(), int(diskPath.size()));
 }
 
 CString SystemErrorText(int error)
@@ -177,15 +207,17 @@ CString NotRegularWords(mode_t mode)
     return "is not a regular file";
 }
 
-// Why a path could not be looked at or opened, for errno; empty when nothing is there.
-CString FailureWords(int error)
+// Why a path could not be looked at or opened, for errno; empty when nothing is there (a
+// missing file is no fault of a reader's), unless a write was to make it there.
+CString FailureWords(int error, bool writing, bool creating)
 {
-    if (error == ENOENT || error == ENOTDIR)
+    if ((error == ENOENT || error == ENOTDIR) && !creating)
         return CString();
     if (error == ELOOP)
         return "is a loop of symbolic links";
     char buffer[256];
-    return FormatString("cannot be read (%s)", strerror_r(error, buffer, sizeof buffer));
+    return FormatString(writing ? "cannot be written (%s)" : "cannot be read (%s)",
+                        strerror_r(error, buffer, sizeof buffer));
 }
 
 }  // namespace
@@ -194,7 +226,7 @@ bool LookAtRegularFile(const std::string& diskPath, struct stat* st, CString* wh
 {
     why->Empty();
     if (::stat(diskPath.c_str(), st) != 0) {
-        *why = FailureWords(errno);
+        *why = FailureWords(errno, false, false);
         std::memset(st, 0, sizeof *st);
         return false;
     }
@@ -207,18 +239,44 @@ bool LookAtRegularFile(const std::string& diskPath, struct stat* st, CString* wh
 
 int OpenRegularFile(const std::string& diskPath, struct stat* st, CString* why)
 {
-    if (!LookAtRegularFile(diskPath, st, why))
-        return -1;
-    // O_NONBLOCK: should a FIFO have taken the file's place since, the open does not wait for
-    // a writer; a regular file's reads ignore it.
-    const int fd = ::open(diskPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        *why = FailureWords(errno);
+    return OpenRegularFile(diskPath, O_RDONLY, st, why);
+}
+
+int OpenRegularFile(const std::string& diskPath, int flags, struct stat* st, CString* why)
+{
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    const bool creating = (flags & O_CREAT) != 0;
+    // What is there is looked at first: a FIFO is refused before an open could wait for its
+    // other end. Nothing there is refused unless the open is to make the file.
+    why->Empty();
+    if (::stat(diskPath.c_str(), st) != 0) {
+        const int error = errno;
+        std::memset(st, 0, sizeof *st);
+        if (!creating || error != ENOENT) {
+            *why = FailureWords(error, writing, creating);
+            errno = error;
+            return -1;
+        }
+    } else if (!S_ISREG(st->st_mode)) {
+        *why = NotRegularWords(st->st_mode);
+        errno = 0;
         return -1;
     }
-    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-        *why = S_ISREG(st->st_mode) ? FailureWords(errno) : NotRegularWords(st->st_mode);
+    // O_NONBLOCK: should a FIFO have taken the file's place since, the open does not wait for
+    // its other end; a regular file's reads and writes ignore it.
+    const int fd = ::open(diskPath.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        *why = FailureWords(error, writing, creating);
+        errno = error;
+        return -1;
+    }
+    const bool looked = ::fstat(fd, st) == 0;
+    if (!looked || !S_ISREG(st->st_mode)) {
+        const int error = looked ? 0 : errno;
+        *why = error ? FailureWords(error, writing, creating) : NotRegularWords(st->st_mode);
         ::close(fd);
+        errno = error;
         return -1;
     }
     return fd;
@@ -452,11 +510,11 @@ bool FindMatchingFiles(const CString& pattern, CStringArray* names)
     const CString wildcard = slash < 0 ? native : native.Mid(slash + 1);
     if (wildcard.IsEmpty())
         return false;
-    DIR* dir = ::opendir(AnsiToUtf8(folder).c_str());
+    DIR* dir = ::opendir(DiskPath(folder).c_str());
     if (!dir)
         return false;
     while (struct dirent* e = ::readdir(dir)) {
-        const CString name = Utf8ToAnsi(e->d_name);
+        const CString name = PathFromDisk(e->d_name);
         if (MatchesFilePattern(name, wildcard))
             names->Add(name);
     }

@@ -1,9 +1,43 @@
 // Paths and files on disk. The design writes paths with "\" separators ("\saw2KtableZV.dat");
 // NativePath turns them into "/" paths, so "<folder>" + "\name" reaches <folder>/name.
+//
+// ----- paths between the program and the system -----
+//
+// The program's texts are 8-bit (Windows-1252, as designs store them); the system names files
+// in UTF-8. A path crosses between the two inside the platform function that makes the system
+// call, and nowhere else: the functions below, CFile, Bitmap and Image, CSharedLibrary, the
+// settings store, WAV files and the file choosers take the program's paths and hand the system
+// DiskPath of them (a command line for the shell, and a database's connect string, cross by
+// the same rule with their "\" kept: AnsiOrUtf8ToUtf8); what the system names (the program
+// file, the home and XDG folders, the names in a folder, a chooser's answer) reaches the
+// program through PathFromDisk. Callers pass paths as the program holds them and never
+// convert one.
+//
+// Windows-1252 lacks most of the world's letters (a Japanese desktop downloads into
+// ~/ダウンロード), so a path from the system comes in converted to 8 bits only when every
+// character has an 8-bit form that DiskPath turns back into the same bytes; any other path
+// keeps the system's own bytes (UTF-8 in an 8-bit string). DiskPath keeps every well-formed
+// UTF-8 sequence of two to four bytes as it is (a kept path, or a kept folder joined with a
+// design's name) and converts every other byte from Windows-1252. So a path from the system
+// reaches the same file again, whatever its letters, and a design's "C:\Música\kick.wav" is
+// /.../Música/kick.wav on disk. What the rule cannot tell apart:
+// - Windows-1252 letters that happen to form UTF-8 are read as UTF-8: an accented capital
+//   followed by a symbol of 0x80 to 0xBF ("Ã©" is taken for "é"), as good as never a real name.
+// - A name on disk that is no UTF-8 at all (an old Latin-1 name) keeps its bytes, which
+//   DiskPath reads as Windows-1252 letters: such a file is not reached.
+// - "\" is a separator in the program's paths, so a name on disk holding one is not reached.
+// A kept path in a message shows its UTF-8 bytes as Windows-1252 letters.
 #pragma once
 
 #include "platform/Collections.h"
 #include "platform/String.h"
+
+// A path of the program's as the system takes it: UTF-8 (AnsiOrUtf8ToUtf8) with "/". What it
+// gives is UTF-8 already, so a path converted twice comes to no harm.
+std::string DiskPath(const CString& path);
+// A path (or a name) the system gave, as the program holds it: 8 bits when DiskPath gives its
+// bytes back, else the system's bytes.
+CString PathFromDisk(const std::string& diskPath);
 
 CString NativePath(const CString& path);
 // Joins with one "/" between the parts; "\" in either part counts as a separator.
@@ -13,12 +47,15 @@ bool FileExists(const CString& path);       // a file or folder is there
 bool IsDirectory(const CString& path);
 // Creates the folder and every missing parent; answers whether the folder already existed.
 bool MakeFolderPath(const CString& path);
-// Copies over an existing target without asking; false on any failure.
+// Copies a regular file over an existing target (a regular file, or none) without asking;
+// false on any failure, and at once for a FIFO, a folder or a device at either path.
 bool CopyFileOver(const CString& from, const CString& to);
+// Renames the file, replacing what the target names; false on failure.
+bool MoveFileOver(const CString& from, const CString& to);
 bool DeleteFileAt(const CString& path);
 // The program file itself (/proc/self/exe).
 CString GetProgramPath();
-// The user's home folder ($HOME, in the program's characters); empty when none is set.
+// The user's home folder ($HOME); empty when none is set.
 CString HomeFolder();
 // A new folder of its own under /tmp ("/tmp/" + prefix + six random characters), which only
 // its owner may enter; empty when none could be made. The caller removes it.
@@ -28,15 +65,6 @@ bool MakeExecutable(const CString& path);
 // Entries of a folder matching a wildcard pattern ("*.wav"); names only.
 bool ListFolder(const CString& folder, const CString& pattern, CStringArray* names);
 
-// ----- files named by the design -----
-//
-// A design names files in its own character set (Windows-1252) with "\" or "/" separators;
-// on disk they are UTF-8 with "/". DiskPath turns the one into the other; names read from the
-// disk come back through Utf8ToAnsi ('?' for a character Windows-1252 lacks).
-std::string DiskPath(const CString& path);
-// The same for a path that is UTF-8 already (a setting read whole, SettingsQueryValueUtf8):
-// every character kept, "\" separators turned into "/" as DiskPath turns them.
-std::string DiskPathOfUtf8(std::string path);
 // The system's words for an error number (errno), as a message gives the reason a file could
 // not be opened or written ("No such file or directory", "No space left on device"): in
 // English, as the program's own messages are, whatever the user's language.
@@ -44,11 +72,12 @@ CString SystemErrorText(int error);
 
 // ----- regular files, opened without waiting -----
 //
-// A file's contents are read from a regular file only: a folder holds none, and a FIFO or a
-// device (a terminal, /dev/zero) would keep its reader waiting, or feed it without end. What is
-// at the path is looked at before anything is opened (an open of a FIFO waits for a writer),
-// and what opened is looked at again (the path may have changed in between); no open waits.
-// Paths are handed to the system as they are (a design's file names go through DiskPath).
+// A file is read and written as a file only when it is a regular file (or, for a write that
+// creates, nothing is there yet): a folder holds no bytes, and a FIFO or a device (a terminal,
+// /dev/zero) would keep its reader or writer waiting, or feed it without end. What is at the
+// path is looked at before anything is opened (an open of a FIFO waits for the other end), and
+// what opened is looked at again (the path may have changed in between); no open waits.
+// These take paths in the system's form (DiskPath).
 struct stat;
 // Whether the path (through symbolic links) is a regular file; *st gets its status. Otherwise
 // *why says what is there instead, in words that follow the path in a message ("is a FIFO (a
@@ -61,6 +90,12 @@ bool LookAtRegularFile(const std::string& diskPath, struct stat* st, CString* wh
 // (a regular file that does not open: "cannot be read (REASON)"), and *st the path's status
 // when it has one (S_ISREG for a regular file that does not open), zero when not.
 int OpenRegularFile(const std::string& diskPath, struct stat* st, CString* why);
+// The same with open(2)'s flags (O_RDONLY, O_WRONLY | O_CREAT | O_TRUNC, O_RDWR, ...). With
+// O_CREAT a missing file is made, and a path where none can be made says so ("cannot be
+// written (No such file or directory)"); a reason of an open for writing says "cannot be
+// written". On failure errno is the system's error number when the system refused the path,
+// and 0 when something other than a regular file is there. The descriptor is close-on-exec.
+int OpenRegularFile(const std::string& diskPath, int flags, struct stat* st, CString* why);
 
 // Reads a text file line by line as a text-mode reader does: a "\r" just before a line end
 // is dropped, and every line, the last one too, is appended to *text followed by "\r\n".

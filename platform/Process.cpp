@@ -26,7 +26,9 @@ int RunAndDrain(const CString& commandLine)
     // Descriptors the program opened without close-on-exec stay out of the child too.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
-    const std::string line = AnsiToUtf8(commandLine);
+    // The line names a program and its files: UTF-8 a path of the system's keeps goes as it
+    // is, as DiskPath hands paths over.
+    const std::string line = AnsiOrUtf8ToUtf8(commandLine);
     char shell[] = "/bin/sh";
     char flag[] = "-c";
     char* argv[] = {shell, flag, const_cast<char*>(line.c_str()), nullptr};

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,15 +99,15 @@ std::set<std::string> g_readerRefusalsSaid;
 thread_local int t_readingDepth = 0;
 thread_local std::vector<CString> t_reading;
 
-// The folder an XDG variable names, else fallback in the home folder (/tmp without one). The
-// home folder is taken as its bytes are, as the settings files have always been found there.
+// The folder an XDG variable names, else fallback in the home folder (/tmp without one), as the
+// program holds paths the system gives (PathFromDisk).
 CString XdgFolder(const char* variable, const char* fallback)
 {
     const char* v = std::getenv(variable);
     if (v && *v)
-        return Utf8ToAnsi(v);
+        return PathFromDisk(v);
     const char* home = std::getenv("HOME");
-    return JoinPath(home ? CString(home) : CString("/tmp"), fallback);
+    return JoinPath(home ? PathFromDisk(home) : CString("/tmp"), fallback);
 }
 
 const char* RootName(SettingsRoot root)
@@ -655,7 +656,7 @@ std::shared_ptr<Snapshot> ReadSnapshot(const CString& path)
     auto snap = std::make_shared<Snapshot>();
     snap->readAt = Now();
     struct stat st {};
-    const int fd = OpenRegularFile(NativePath(path).c_str(), &st, &snap->unread);
+    const int fd = OpenRegularFile(DiskPath(path), &st, &snap->unread);
     snap->exists = S_ISREG(st.st_mode);
     snap->device = st.st_dev;
     snap->inode = st.st_ino;
@@ -714,7 +715,7 @@ std::shared_ptr<const Snapshot> CurrentSnapshot(const CString& path, bool* fresh
     std::shared_ptr<Snapshot>& slot = g_snapshots[path.c_str()];
     struct stat st {};
     CString notRegular;
-    const bool exists = LookAtRegularFile(NativePath(path).c_str(), &st, &notRegular);
+    const bool exists = LookAtRegularFile(DiskPath(path), &st, &notRegular);
     if (slot && slot->exists == exists &&
         (exists ? slot->device == st.st_dev && slot->inode == st.st_ino && slot->size == st.st_size &&
                       Nanoseconds(slot->modified) == Nanoseconds(st.st_mtim) &&
@@ -821,7 +822,7 @@ CString SettingsUserFile()
 
 void UseSettingsFolder(const CString& folder)
 {
-    const std::string disk = AnsiToUtf8(folder);
+    const std::string disk = DiskPath(folder);
     setenv("XDG_CONFIG_HOME", disk.c_str(), 1);
     setenv("XDG_DATA_HOME", disk.c_str(), 1);
 }
@@ -883,8 +884,9 @@ bool IsText(DWORD type)
     return type == REG_SZ || type == REG_EXPAND_SZ;
 }
 
-// A string value's bytes (with their NUL) from UTF-8 into 8 bits (fromUtf8) or back; other
-// values as they are.
+// A string value's bytes (with their NUL) from UTF-8 into 8 bits (fromUtf8) or back (as
+// DiskPath does: the one 8-bit value that goes back is the install folder's default, a path
+// that may hold the system's own UTF-8); other values as they are.
 void ConvertText(DWORD type, std::vector<BYTE>* data, bool fromUtf8)
 {
     if (!IsText(type) || data->empty())
@@ -893,7 +895,7 @@ void ConvertText(DWORD type, std::vector<BYTE>* data, bool fromUtf8)
     if (IsAscii(text))
         return;
     const std::string converted =
-        fromUtf8 ? std::string(Utf8ToAnsi(text).c_str()) : AnsiToUtf8(CString(text.c_str()));
+        fromUtf8 ? std::string(Utf8ToAnsi(text).c_str()) : AnsiOrUtf8ToUtf8(CString(text.c_str()));
     data->assign(converted.c_str(), converted.c_str() + converted.size() + 1);
 }
 
@@ -926,19 +928,18 @@ bool SettingsCreateKey(SettingsRoot root, const CString& keyPath)
     if (SettingsKeyExists(root, keyPath))
         return true;
     CString file = SettingsUserFile();
-    // Appended to only when it is a regular file or missing: the open of a FIFO would wait.
-    struct stat st {};
-    CString notRegular;
-    if (!LookAtRegularFile(NativePath(file).c_str(), &st, &notRegular) && !notRegular.IsEmpty())
-        return false;
     CString folder = file.Left(file.ReverseFind('/'));
     MakeFolderPath(folder);
-    FILE* f = std::fopen(file, "ab");
-    if (!f)
+    // Appended to only when it is a regular file or missing: the open of a FIFO would wait.
+    struct stat st {};
+    CString why;
+    const int fd = OpenRegularFile(DiskPath(file), O_WRONLY | O_CREAT | O_APPEND, &st, &why);
+    if (fd < 0)
         return false;
-    std::string header = AnsiToUtf8(CString("[") + RootName(root) + "\\" + NormaliseKey(keyPath) + "]");
-    bool ok = std::fprintf(f, "\n%s\n", header.c_str()) > 0;
-    return std::fclose(f) == 0 && ok;
+    const std::string text =
+        "\n" + AnsiToUtf8(CString("[") + RootName(root) + "\\" + NormaliseKey(keyPath) + "]") + "\n";
+    bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    return ::close(fd) == 0 && ok;
 }
 
 void ReportRefusedSettings(const std::vector<CString>& messages)

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/FileSystem.h"
+
 CSharedLibrary::~CSharedLibrary()
 {
     Free();
@@ -14,7 +16,7 @@ bool CSharedLibrary::Load(const CString& path)
 {
     Free();
     m_error.Empty();
-    m_handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    m_handle = dlopen(DiskPath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
         const char* why = dlerror();
         // The loader's text quotes the path as the disk spells it (UTF-8).

@@ -20,8 +20,9 @@ public:
     CSharedLibrary(const CSharedLibrary&) = delete;
     CSharedLibrary& operator=(const CSharedLibrary&) = delete;
 
-    // Opens the library at path (a previous one is closed first); false with GetError set
-    // when it cannot be loaded.
+    // Opens the library at path (the program's, DiskPath reaches the file; a name without a
+    // "/" is looked for where the system keeps libraries), closing a previous one first; false
+    // with GetError set when it cannot be loaded.
     bool Load(const CString& path);
     void Free();
     bool IsLoaded() const { return m_handle != nullptr; }

@@ -113,5 +113,9 @@ CString ShortenedText(const CString& text, int most);
 // characters outside Windows-1252 become '?'.
 std::string AnsiToUtf8(const CString& s);
 CString Utf8ToAnsi(const std::string& s);
+// UTF-8 of a text that may hold UTF-8 characters already (a path the system named, kept in its
+// own bytes: see DiskPath): every well-formed UTF-8 sequence of two to four bytes stays as it
+// is, every other byte is a Windows-1252 character.
+std::string AnsiOrUtf8ToUtf8(const CString& s);
 // UTF-16LE code units (from wide archive strings) to 8-bit text.
 CString Utf16ToAnsi(const char16_t* s, size_t count);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/FileSystem.h"
@@ -60,10 +61,19 @@ void WavReader::Close()
 bool WavReader::Open(const std::string& path, CString* error)
 {
     Close();
-    m_file = std::fopen(path.c_str(), "rb");
+    struct stat st;
+    CString why;
+    const int fd = OpenRegularFile(path, &st, &why);
+    if (fd >= 0)
+        m_file = ::fdopen(fd, "rb");
     if (!m_file) {
-        *error = FormatString("The file \"%s\" cannot be opened: %s", ShownPath(path).c_str(),
-                              SystemErrorText(errno).c_str());
+        const int reason = errno;
+        if (fd >= 0)
+            ::close(fd);
+        // A FIFO, a folder or a device is named for what it is; anything else the system refused.
+        *error = reason == 0 ? FormatString("The file \"%s\" %s", ShownPath(path).c_str(), why.c_str())
+                             : FormatString("The file \"%s\" cannot be opened: %s", ShownPath(path).c_str(),
+                                            SystemErrorText(reason).c_str());
         return false;
     }
     auto fail = [&](const char* why) {
@@ -226,10 +236,14 @@ bool WavWriter::Create(const std::string& path, int channels, int sampleRate, in
         *error = "Unsupported WAV format";
         return false;
     }
-    m_file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    struct stat st;
+    CString why;
+    m_file = OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, &st, &why);
     if (m_file < 0) {
-        *error = FormatString("The file \"%s\" cannot be written: %s", ShownPath(path).c_str(),
-                              SystemErrorText(errno).c_str());
+        const int reason = errno;
+        *error = reason == 0 ? FormatString("The file \"%s\" %s", ShownPath(path).c_str(), why.c_str())
+                             : FormatString("The file \"%s\" cannot be written: %s", ShownPath(path).c_str(),
+                                            SystemErrorText(reason).c_str());
         return false;
     }
     m_float = isFloat;

@@ -15,7 +15,9 @@
 //
 // Paths are the file system's own (UTF-8, DiskPath); a message names the file in the program's
 // 8-bit text and gives the system's reason ("The file "/x/out.wav" cannot be written: No such
-// file or directory").
+// file or directory"). Only a regular file is read or written over (OpenRegularFile), never
+// waited on: anything else at the path is refused at once, saying what it is ("The file
+// "/x/out.wav" is a FIFO (a named pipe), not a regular file").
 #pragma once
 
 #include <cstdio>

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
-#include "platform/FileSystem.h"
+#include "platform/Exceptions.h"
+#include "platform/File.h"
 #include "platform/graphics/CairoInternal.h"
 
 namespace gdip {
@@ -263,12 +263,16 @@ Status Image::Save(const char* path, const CLSID* encoder, const void* parameter
     Status s = Save(&bytes, encoder, parameters);
     if (s != Ok)
         return s;
-    FILE* f = std::fopen(NativePath(path), "wb");
-    if (!f)
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
         return SetStatus(Win32Error);
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok ? Ok : SetStatus(Win32Error);
+    try {
+        file.Write(bytes.data(), UINT(bytes.size()));
+        file.Flush();
+    } catch (const CFileException&) {
+        return SetStatus(Win32Error);
+    }
+    return Ok;
 }
 
 Bitmap::Bitmap(int width, int height, PixelFormat format)
@@ -296,17 +300,16 @@ Bitmap::Bitmap(const char* path)
         m_lastStatus = InvalidParameter;
         return;
     }
-    FILE* f = std::fopen(NativePath(path), "rb");
-    if (!f) {
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) {
         m_lastStatus = FileNotFound;
         return;
     }
     std::vector<BYTE> bytes;
     BYTE buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    while (const UINT n = file.Read(buf, sizeof buf))
         bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
+    file.Close();
     Decode(bytes.data(), bytes.size());
 }
 

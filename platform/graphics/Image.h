@@ -54,7 +54,8 @@ public:
     Status GetLastStatus() { Status s = m_lastStatus; m_lastStatus = Ok; return s; }
 
     // Encodes with the encoder of that class id; encoder parameters are not supported
-    // (the encoders' default quality).
+    // (the encoders' default quality). Files are opened as CFile opens them (the program's
+    // paths, regular files only): Win32Error when the file cannot be written.
     Status Save(const char* path, const CLSID* encoder, const void* parameters = nullptr);
     // The memory-stream form: the encoded bytes replace *bytes.
     Status Save(std::vector<BYTE>* bytes, const CLSID* encoder, const void* parameters = nullptr);
@@ -78,7 +79,7 @@ public:
     // Transparent black (opaque black for the RGB formats); width or height <= 0 gives an
     // image with status InvalidParameter and size 0.
     Bitmap(int width, int height, PixelFormat format = PixelFormat32bppARGB);
-    // Decodes a file of any of the five formats.
+    // Decodes a file of any of the five formats; FileNotFound when no regular file opens there.
     explicit Bitmap(const char* path);
     // Decodes encoded bytes (the memory-stream form).
     Bitmap(const BYTE* data, size_t size);

@@ -431,7 +431,7 @@ bool BrowseForFolder(Window* owner, const CString& title, CString* path)
     if (!wxTheApp || !path)
         return false;
     wxWindow* ownerNative = owner ? owner->Impl()->Native() : nullptr;
-    const wxString start = IsDirectory(*path) ? ToWx(NativePath(*path)) : wxString();
+    const wxString start = IsDirectory(*path) ? PathToWx(*path) : wxString();
     wxDirDialog chooser(ownerNative, ToWx(title), start, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     wxDirDialog* outer = g_folderBrowser;
     g_folderBrowser = &chooser;
@@ -447,7 +447,7 @@ bool BrowseForFolder(Window* owner, const CString& title, CString* path)
     } else {
         if (answer != wxID_OK)
             return false;
-        chosen = FromWx(chooser.GetPath());
+        chosen = PathFromWx(chooser.GetPath());
     }
     // A choice without a path on disk (a virtual place of the chooser) is no folder.
     if (chosen.IsEmpty())

@@ -51,7 +51,7 @@ bool ShowFileDialog(const SFileDialogRequest& request, CString* path)
     if (!wxTheApp || !path)
         return false;
     const long style = request.open ? (wxFD_OPEN | wxFD_FILE_MUST_EXIST) : (wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    wxFileDialog dialog(nullptr, ToWx(request.title), wxString(), ToWx(request.initialName),
+    wxFileDialog dialog(nullptr, ToWx(request.title), wxString(), PathToWx(request.initialName),
                         ToolkitFilter(request.filter), style);
     wxFileDialog* outer = g_fileDialog;
     g_fileDialog = &dialog;
@@ -67,7 +67,7 @@ bool ShowFileDialog(const SFileDialogRequest& request, CString* path)
     } else {
         if (answer != wxID_OK)
             return false;
-        chosen = FromWx(dialog.GetPath());
+        chosen = PathFromWx(dialog.GetPath());
     }
     if (chosen.IsEmpty())
         return false;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
 #include "platform/graphics/CairoInternal.h"
@@ -239,6 +240,16 @@ wxString ToWx(const CString& s)
 CString FromWx(const wxString& s)
 {
     return Utf8ToAnsi(std::string(s.utf8_str()));
+}
+
+wxString PathToWx(const CString& path)
+{
+    return wxString::FromUTF8(DiskPath(path));
+}
+
+CString PathFromWx(const wxString& path)
+{
+    return PathFromDisk(std::string(path.utf8_str()));
 }
 
 Window* OwnerOf(wxWindow* w)

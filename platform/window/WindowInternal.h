@@ -95,6 +95,9 @@ UINT KeyFlags(const wxKeyEvent& e, bool wasDown, bool up);
 
 wxString ToWx(const CString& s);
 CString FromWx(const wxString& s);
+// A path across the same edge, as the system names files (DiskPath, PathFromDisk).
+wxString PathToWx(const CString& path);
+CString PathFromWx(const wxString& path);
 
 // Input state (Input.cpp).
 int VirtualKeyOf(const wxKeyEvent& e);

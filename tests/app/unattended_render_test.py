@@ -21,7 +21,9 @@ Usage: unattended_render_test.py DEMO_PROGRAM PLAYER
    program whose render equals the demo's sample for sample.
 5. Files named with letters outside ASCII (é, € and a CJK letter) are the files on disk: an
    input file of such a name is read, the output file gets its own name, and the closing line
-   names it as it is.
+   names it as it is. So are folders: the settings are read from an XDG_CONFIG_HOME of such a
+   name, the install folder is made in such an XDG_DATA_HOME, and a copy of the program in a
+   folder named with CJK letters finds its module.
 6. A disk that fills up during a render (a small tmpfs of the test's own; skipped, and said,
    where it cannot be mounted): status 1, the file and the system's reason, a closing line
    whose count is the frames the file's header declares, and a valid file equal to the same
@@ -68,19 +70,21 @@ def write_settings(folder, text):
     return folder
 
 
-def player_env(settings):
+def player_env(settings, data=None):
     env = dict(os.environ)
     env["XDG_CONFIG_HOME"] = settings
+    if data:
+        env["XDG_DATA_HOME"] = data
     # The offline driver alone: a JACK server of the machine stays out of these runs.
     env["JACK_DEFAULT_SERVER"] = "zv-unattended-test-no-server"
     env["JACK_NO_START_SERVER"] = "1"
     return env
 
 
-def run(command, settings):
+def run(command, settings, data=None):
     """Runs the player; answers (exit status, stdout, stderr). A hang fails the test."""
     try:
-        done = subprocess.run(command, env=player_env(settings), stdout=subprocess.PIPE,
+        done = subprocess.run(command, env=player_env(settings, data), stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, encoding="utf-8", errors="replace", timeout=HANG_GUARD)
     except subprocess.TimeoutExpired:
         raise AssertionError(f"{command} did not end within {HANG_GUARD} s")
@@ -139,6 +143,8 @@ def failure_cases(demo, player, scratch):
         f.write(b"RIFF\0\0\0\0AVI LIST")
     folder = os.path.join(scratch, "a-folder")
     os.makedirs(folder)
+    fifo = os.path.join(scratch, "a-fifo.wav")
+    os.mkfifo(fifo)
     existing = os.path.join(scratch, "existing.wav")
     nothing = program_with_archive(player, os.path.join(scratch, "nothing"), [])
     # A document stream that ends inside its header: the load fails.
@@ -152,7 +158,11 @@ def failure_cases(demo, player, scratch):
         ("an output file under /proc", [demo], {}, "/proc/zv-render.wav",
          'The file "/proc/zv-render.wav" cannot be written: No such file or directory', 2),
         ("an output file that is a folder", [demo], {}, folder,
-         f'The file "{folder}" cannot be written: Is a directory', 2),
+         f'The file "{folder}" is a folder, not a regular file', 2),
+        ("an output file that is a FIFO", [demo], {}, fifo,
+         f'The file "{fifo}" is a FIFO (a named pipe), not a regular file', 2),
+        ("an input file that is a FIFO", [demo], {"Input File": fifo}, existing,
+         f'The file "{fifo}" is a FIFO (a named pipe), not a regular file', 2),
         ("an output file in a missing folder", [demo], {}, os.path.join(scratch, "missing", "out.wav"),
          "missing/out.wav\" cannot be written: No such file or directory", 2),
         ("an input file that is missing", [demo], {"Input File": os.path.join(scratch, "missing.wav")}, existing,
@@ -305,6 +315,49 @@ def check_letters_outside_ascii(demo, scratch):
             f"\n--- stdout\n{out}--- stderr\n{err}"] if problems else []
 
 
+def check_folders_outside_ascii(demo, scratch):
+    """A render set up only by the settings in an XDG_CONFIG_HOME named with é, € or a CJK
+    letter renders, and the install folder is made in the XDG_DATA_HOME of such a name; a copy
+    of the program in a folder named with CJK letters (a Japanese desktop downloads into
+    ~/ダウンロード) finds the module appended to it and renders."""
+    failures = []
+    downloads = "\u30c0\u30a6\u30f3\u30ed\u30fc\u30c9"
+    cases = [
+        ("settings in a folder named with \u00e9", "jos\u00e9", None),
+        ("settings in a folder named with \u20ac", "\u20ac", None),
+        ("settings in a folder named with a CJK letter", "\u97f3", None),
+        ("the program in a folder named with CJK letters", "settings", downloads),
+        ("both, with \u00e9 too", "\u97f3-jos\u00e9", downloads + "-jos\u00e9"),
+    ]
+    expected = reference(demo, scratch, RATE, "folders")
+    for k, (what, home, program_folder) in enumerate(cases):
+        case = os.path.join(scratch, f"folders-{k}")
+        wav = os.path.join(case, "out.wav")
+        config = write_settings(os.path.join(case, home, ".config"), settings_text(wav, RATE))
+        data = os.path.join(case, home, "data")
+        program = demo
+        if program_folder:
+            os.makedirs(os.path.join(case, program_folder))
+            program = os.path.join(case, program_folder, "demo")
+            shutil.copy2(demo, program)
+        rc, out, err = run([program], config, data)
+        problems = []
+        if rc != 0 or f"Rendered {RATE} frames to {wav}\n" not in out:
+            problems.append(f"status {rc}, want 0 and the line \"Rendered {RATE} frames to {wav}\"")
+        elif not np.array_equal(read_wav(wav)[0], expected):
+            problems.append("the file differs from a complete render")
+        if not os.path.isdir(os.path.join(data, "zarvotune")):
+            problems.append(f"no install folder {os.path.join(data, 'zarvotune')}")
+        # Nothing made elsewhere (a folder named with the letters' Windows-1252 bytes).
+        names = sorted(os.listdir(case.encode()))
+        want = sorted(n.encode() for n in [home, "out.wav"] + ([program_folder] if program_folder else []))
+        if names != want:
+            problems.append(f"the folder holds {names}, want {want}")
+        if problems:
+            failures.append(f"{what}: " + "; ".join(problems) + f"\n--- stdout\n{out}--- stderr\n{err}")
+    return failures
+
+
 def check_full_disk(demo, scratch):
     """The output file's disk fills up part-way (a 64 KiB tmpfs)."""
     disk = os.path.join(scratch, "small-disk")
@@ -425,6 +478,7 @@ def main():
             failures += check_terminated(demo, scratch)
             failures += check_nowhere(demo, scratch)
             failures += check_letters_outside_ascii(demo, scratch)
+            failures += check_folders_outside_ascii(demo, scratch)
             failures += check_full_disk(demo, scratch)
             failures += check_readme_program(demo, player, scratch)
     finally:

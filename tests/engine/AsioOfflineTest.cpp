@@ -3,6 +3,8 @@
 // host's audio thread.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -227,6 +229,36 @@ TEST(AsioOfflineTest, UnreadableInputOrOutputIsReported)
     EXPECT_EQ(StartWav(config), nullptr);
     EXPECT_EQ(messages.Texts(), std::vector<CString>{CString("The file \"") + dir.File("no/folder/out.wav").c_str() +
                                                      "\" cannot be written: No such file or directory"});
+
+    // A FIFO, a folder or a device is no file to read or write: refused at once, saying what it
+    // is. Each start runs in a child bounded in time: an open that waits for a FIFO's other end
+    // fails here instead of hanging.
+    const std::string fifo = dir.File("fifo.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* what;
+        std::string input, output;
+        std::string said;
+    } refused[] = {
+        {"a FIFO as the output", "", fifo, "The file \"" + fifo + "\" is a FIFO (a named pipe), not a regular file"},
+        {"a FIFO as the input", fifo, "", "The file \"" + fifo + "\" is a FIFO (a named pipe), not a regular file"},
+        {"a folder as the output", "", dir.Path(), "The file \"" + dir.Path() + "\" is a folder, not a regular file"},
+        {"a device as the output", "", "/dev/full", "The file \"/dev/full\" is a device, not a regular file"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        config.inputPath = c.input.c_str();
+        config.outputPath = c.output.c_str();
+        const int result = zvtest::RunBoundedChild(
+            [&] {
+                messages.Clear();
+                if (StartWav(config))
+                    return 1;
+                return messages.Texts() == std::vector<CString>{c.said.c_str()} ? 0 : 2;
+            },
+            size_t(256) << 20);
+        EXPECT_EQ(result, 0) << "1: started, 2: other words, 142: waited past the bound";
+    }
     AsioInstallDrivers({});
 }
 

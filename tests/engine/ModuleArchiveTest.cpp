@@ -338,16 +338,20 @@ TEST_F(ModuleArchive, WriterLimitsAndFailures)
     EXPECT_EQ(writer.ExportWithArchive(Path("no-template.dll"), Path("t.exe")), ARCHIVE_COPY_FAILED);
     EXPECT_EQ(writer.ExportWithArchive(templatePath, Path("no/such/folder/t.exe")), ARCHIVE_COPY_FAILED);
 
-    // A target whose bytes never reach the disk is not reported as written. The template is
-    // empty and has the device's own mode, so the copy (which passes the template's mode on)
-    // leaves /dev/full as it was.
-    struct stat device;
-    if (::stat("/dev/full", &device) == 0) {
+    // A target whose bytes never reach the disk (a full one: the file may grow past the copied
+    // template no more) is not reported as written.
+    {
         CString emptyTemplate = WriteFile("empty.dll", "");
-        ASSERT_EQ(::chmod(emptyTemplate, device.st_mode & 07777), 0);
         source.SeekToBegin();
-        EXPECT_EQ(writer.ExportWithArchive(emptyTemplate, "/dev/full"), ARCHIVE_TARGET_FAILED);
+        zvtest::FileSizeLimit noRoom(0);
+        EXPECT_EQ(writer.ExportWithArchive(emptyTemplate, Path("full.exe")), ARCHIVE_TARGET_FAILED);
     }
+    // Nor is one that is no regular file, which is not waited on (a FIFO waits for a reader).
+    const CString fifo = Path("fifo.exe");
+    ASSERT_EQ(mkfifo(fifo, 0600), 0);
+    const int refused = zvtest::RunBoundedChild(
+        [&] { return int(writer.ExportWithArchive(templatePath, fifo) != ARCHIVE_COPY_FAILED); }, size_t(64) << 20);
+    EXPECT_EQ(refused, 0) << "1: not refused as a copy that failed, 142: waited past the bound";
 
     // A target that fails part-way is not reported as written.
     class CFullFile : public CMemFile {

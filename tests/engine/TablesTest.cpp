@@ -250,6 +250,30 @@ TEST_F(InstallFolderTest, UnreadableOrUnwritablePlacesAreSilent)
     EXPECT_EQ(messages.Count(), 0);
 }
 
+// An install folder named with letters outside ASCII (8 bits in the program, or the system's
+// UTF-8 kept where Windows-1252 lacks them) holds the tables: they are written into the folder
+// of that name on disk, and read from there again.
+TEST_F(InstallFolderTest, AnInstallFolderNamedWithLettersOutsideAsciiHoldsTheTables)
+{
+    CSynth::InitTables();
+    for (const auto& c : zvtest::kNamesOutsideAscii) {
+        SCOPED_TRACE(c.what);
+        const CString folder = CString(m_dir.Path().c_str()) + "/" + c.program;
+        EXPECT_FALSE(MakeFolderPath(folder));
+        SetBlock computed;
+        LoadWaveTableSet(kSawTableSet, folder + "\\saw2KtableZV.dat", computed.floats);
+        const std::string disk = m_dir.File(c.disk) + "/saw2KtableZV.dat";
+        EXPECT_EQ(zvtest::ReadAll(disk), computed.Bytes());
+        // Read again from there: bytes changed on disk come back.
+        std::vector<BYTE> marked = computed.Bytes();
+        marked[0] = 0x5A;
+        zvtest::WriteAll(disk, marked);
+        SetBlock read;
+        LoadWaveTableSet(kSawTableSet, folder + "\\saw2KtableZV.dat", read.floats);
+        EXPECT_EQ(read.Bytes(), marked);
+    }
+}
+
 TEST_F(InstallFolderTest, InstallFolderComesFromTheSettingsStore)
 {
     EXPECT_EQ(GetInstallFolder(), DefaultInstallFolder());

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
 #include "platform/Exceptions.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
@@ -73,8 +79,185 @@ TEST(File, SetLengthAndFailedFlush)
 
     // Bytes that never reach the disk are an error, not a silent success.
     CFile full;
-    if (!full.Open("/dev/full", CFile::modeWrite))
-        GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(full.Open(dir.File("full.bin").c_str(), CFile::modeCreate | CFile::modeWrite));
+    zvtest::FileSizeLimit noRoom(0);
     full.Write("abc", 3);
     EXPECT_THROW(full.Flush(), CFileException);
+}
+
+// A path crosses between the program's 8 bits and the system's UTF-8 in both directions: a
+// design's Windows-1252 letters become UTF-8, and what the system names comes in as 8 bits
+// where every letter has an 8-bit form, else as the system's own bytes, which go out again as
+// they are (a kept folder joined with a design's name too).
+TEST(File, PathsCrossBetweenTheProgramAndTheSystem)
+{
+    const struct {
+        const char* what;
+        const char* program;  // the path as the program holds it
+        const char* disk;     // DiskPath of it
+    } out[] = {
+        {"ASCII, separators turned", "C:\\zv\\kick.wav", "C:/zv/kick.wav"},
+        {"\u00e9", "/home/jos\xE9/kick.wav", "/home/jos\xC3\xA9/kick.wav"},
+        {"\u20ac", "C:\\M\xFAsica\\\x80.wav", "C:/M\xC3\xBAsica/\xE2\x82\xAC.wav"},
+        {"\u00df", "/tmp/Stra\xDF" "e", "/tmp/Stra\xC3\x9F" "e"},
+        {"a kept CJK folder", "/home/u/\xE3\x83\x80\xE3\x82\xA6", "/home/u/\xE3\x83\x80\xE3\x82\xA6"},
+        {"a kept CJK folder joined with a design's \u00e9 name", "/home/\xE3\x83\x80\\caf\xE9.wav",
+         "/home/\xE3\x83\x80/caf\xC3\xA9.wav"},
+        // Windows-1252 letters that happen to form UTF-8 are taken for it: as good as never a name.
+        {"\u00c3\u00a9 taken for UTF-8", "/tmp/\xC3\xA9", "/tmp/\xC3\xA9"},
+        {"an accented capital before a letter", "/tmp/\xC9t\xE9", "/tmp/\xC3\x89t\xC3\xA9"},
+    };
+    for (const auto& c : out) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DiskPath(c.program), std::string(c.disk));
+        // Converting twice does no harm.
+        EXPECT_EQ(DiskPath(PathFromDisk(DiskPath(c.program))), std::string(c.disk));
+    }
+
+    const struct {
+        const char* what;
+        const char* disk;     // as the system names it
+        const char* program;  // PathFromDisk of it
+        bool sameBack;        // DiskPath gives the system's bytes back
+    } in[] = {
+        {"ASCII", "/tmp/zv/kick.wav", "/tmp/zv/kick.wav", true},
+        {"\u00e9", "/home/jos\xC3\xA9", "/home/jos\xE9", true},
+        {"\u20ac", "/tmp/\xE2\x82\xAC", "/tmp/\x80", true},
+        {"\u00df", "/tmp/Stra\xC3\x9F" "e", "/tmp/Stra\xDF" "e", true},
+        {"a CJK letter: kept", "/home/u/\xE3\x83\x80\xE3\x82\xA6", "/home/u/\xE3\x83\x80\xE3\x82\xA6", true},
+        {"\u00e9 and a CJK letter: kept whole", "/home/jos\xC3\xA9/\xE9\x9F\xB3", "/home/jos\xC3\xA9/\xE9\x9F\xB3",
+         true},
+        // "Ã©" in 8 bits would go out as "é": kept as the system names it.
+        {"\u00c3\u00a9 on disk: kept", "/tmp/\xC3\x83\xC2\xA9", "/tmp/\xC3\x83\xC2\xA9", true},
+        {"a four-byte letter: kept", "/tmp/\xF0\x9F\x8E\xB9", "/tmp/\xF0\x9F\x8E\xB9", true},
+        // A name that is no UTF-8 (Latin-1) keeps its bytes, which go out as Windows-1252 letters.
+        {"no UTF-8", "/tmp/caf\xE9", "/tmp/caf\xE9", false},
+    };
+    for (const auto& c : in) {
+        SCOPED_TRACE(c.what);
+        const CString program = PathFromDisk(c.disk);
+        EXPECT_EQ(std::string(program.c_str()), std::string(c.program));
+        EXPECT_EQ(DiskPath(program) == c.disk, c.sameBack) << DiskPath(program);
+    }
+}
+
+// Files and folders named with letters outside ASCII are the files on disk, for every function
+// that takes a path or gives one: the folders here are made and looked at by the system's own
+// calls, and the program names them in its own characters (a kept CJK name in UTF-8).
+TEST(File, FilesNamedWithLettersOutsideAsciiAreTheFilesOnDisk)
+{
+    zvtest::TempDir dir;
+    const char* const home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    for (const auto& c : zvtest::kNamesOutsideAscii) {
+        SCOPED_TRACE(c.what);
+        const std::string disk = dir.File(c.disk);
+        ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+        // A file the system names with a CJK letter, in the folder.
+        zvtest::WriteAll(disk + "/\xE9\x9F\xB3.wav", {7, 7});
+        const CString folder = CString(dir.Path().c_str()) + "\\" + c.program;
+        EXPECT_TRUE(FileExists(folder));
+        EXPECT_TRUE(IsDirectory(folder));
+
+        EXPECT_FALSE(MakeFolderPath(folder + "\\sub\\caf\xE9"));
+        struct stat st;
+        EXPECT_EQ(::stat((disk + "/sub/caf\xC3\xA9").c_str(), &st), 0);
+        EXPECT_TRUE(MakeFolderPath(folder + "\\sub\\caf\xE9"));
+
+        const CString file = folder + "\\n\xE9.txt";
+        {
+            CFile f;
+            ASSERT_TRUE(f.Open(file, CFile::modeCreate | CFile::modeWrite));
+            f.Write("abc", 3);
+        }
+        EXPECT_EQ(zvtest::ReadAll(disk + "/n\xC3\xA9.txt"), (std::vector<BYTE>{'a', 'b', 'c'}));
+        EXPECT_TRUE(CopyFileOver(file, folder + "\\copy \x80"));
+        EXPECT_TRUE(MoveFileOver(folder + "\\copy \x80", folder + "\\moved \xDF"));
+        EXPECT_EQ(zvtest::ReadAll(disk + "/moved \xC3\x9F"), (std::vector<BYTE>{'a', 'b', 'c'}));
+        EXPECT_TRUE(MakeExecutable(file));
+        EXPECT_EQ(::stat((disk + "/n\xC3\xA9.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0755u);
+
+        // Names come back as the program names them, and name the files again.
+        CStringArray listed;
+        ASSERT_TRUE(ListFolder(folder, "*", &listed));
+        std::set<std::string> names;
+        for (int k = 0; k < listed.GetSize(); ++k)
+            names.insert(listed[k].c_str());
+        EXPECT_EQ(names, (std::set<std::string>{"n\xE9.txt", "moved \xDF", "sub", "\xE9\x9F\xB3.wav"}));
+        CStringArray found;
+        ASSERT_TRUE(FindMatchingFiles(folder + "\\*.wav", &found));
+        ASSERT_EQ(found.GetSize(), 1);
+        CFile cjk;
+        ASSERT_TRUE(cjk.Open(JoinPath(folder, found[0]), CFile::modeRead));
+        EXPECT_EQ(cjk.GetLength(), 2);
+        cjk.Close();
+        EXPECT_TRUE(DeleteFileAt(folder + "\\moved \xDF"));
+        EXPECT_NE(::stat((disk + "/moved \xC3\x9F").c_str(), &st), 0);
+
+        // The home folder as the system names it.
+        ASSERT_EQ(setenv("HOME", disk.c_str(), 1), 0);
+        EXPECT_EQ(std::string(HomeFolder().c_str()), dir.Path() + "/" + c.program);
+        EXPECT_EQ(DiskPath(HomeFolder()), disk);
+    }
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
+// Only a regular file opens, for reading or writing, or a missing one that a create makes: a
+// FIFO, a folder or a device is refused at once, saying what it is. Each open runs in a child
+// bounded in time: an open that waits for a FIFO's other end fails here instead of hanging.
+TEST(File, OnlyRegularFilesOpenAndNoOpenWaits)
+{
+    zvtest::TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string regular = dir.File("regular");
+    zvtest::WriteAll(regular, {1, 2, 3});
+    const UINT read = CFile::modeRead;
+    const UINT write = CFile::modeCreate | CFile::modeWrite;
+    const UINT update = CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite;
+    const struct {
+        const char* what;
+        std::string path;
+        UINT flags;
+        std::string why;  // the text of the constructor's exception; empty: it opens
+    } cases[] = {
+        {"a FIFO read", fifo, read, "\"" + fifo + "\" is a FIFO (a named pipe), not a regular file"},
+        {"a FIFO written", fifo, write, "\"" + fifo + "\" is a FIFO (a named pipe), not a regular file"},
+        {"a FIFO updated", fifo, update, "\"" + fifo + "\" is a FIFO (a named pipe), not a regular file"},
+        {"a folder read", dir.Path(), read, "\"" + dir.Path() + "\" is a folder, not a regular file"},
+        {"a folder written", dir.Path(), write, "\"" + dir.Path() + "\" is a folder, not a regular file"},
+        {"/dev/zero read", "/dev/zero", read, "\"/dev/zero\" is a device, not a regular file"},
+        {"/dev/full written", "/dev/full", write, "\"/dev/full\" is a device, not a regular file"},
+        {"missing, read", dir.File("missing"), read, "cannot open \"" + dir.File("missing") + "\""},
+        {"missing folder, written", dir.File("no/such"), write,
+         "\"" + dir.File("no/such") + "\" cannot be written (No such file or directory)"},
+        {"a regular file read", regular, read, ""},
+        {"a regular file updated", regular, update, ""},
+        {"missing, created", dir.File("made"), write, ""},
+    };
+    enum { kAsExpected, kOpened, kRefused, kWrongWords };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int result = zvtest::RunBoundedChild(
+            [&] {
+                CFile f;
+                if (f.Open(c.path.c_str(), c.flags) != c.why.empty())
+                    return int(c.why.empty() ? kRefused : kOpened);
+                try {
+                    CFile thrown(c.path.c_str(), c.flags);
+                } catch (const CFileException& e) {
+                    return int(e.what() == c.why ? kAsExpected : kWrongWords);
+                }
+                return int(c.why.empty() ? kAsExpected : kOpened);
+            },
+            size_t(64) << 20);
+        EXPECT_EQ(result, kAsExpected) << "1: opened, 2: refused, 3: other words, 142: waited past the bound";
+    }
+    // A copy neither reads from a FIFO nor writes into one.
+    const int copied = zvtest::RunBoundedChild(
+        [&] { return int(CopyFileOver(fifo.c_str(), dir.File("copy").c_str())) * 2 +
+                     int(CopyFileOver(regular.c_str(), fifo.c_str())); },
+        size_t(64) << 20);
+    EXPECT_EQ(copied, 0) << "2: copied from the FIFO, 1: copied into it, 142: waited past the bound";
 }

@@ -85,6 +85,57 @@ TEST_F(SettingsStoreTest, InstallFolderHasAMachineDefault)
     EXPECT_TRUE(SettingsKeyExists(HKEY_CURRENT_USER, kKey));
 }
 
+// The settings live in folders named with letters outside ASCII as in any other: the folders
+// XDG_CONFIG_HOME, XDG_DATA_HOME and HOME name (in UTF-8) are the folders the files are read
+// from and written to, and a path of theirs reaches the program as it holds paths.
+TEST_F(SettingsStoreTest, FoldersNamedWithLettersOutsideAsciiHoldTheFiles)
+{
+    const char* const home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    for (const auto& c : zvtest::kNamesOutsideAscii) {
+        SCOPED_TRACE(c.what);
+        const std::string disk = m_dir.File(c.disk);
+        const std::string config = disk + "/.config";
+        std::filesystem::create_directories(config + "/zarvotune");
+        std::ofstream(config + "/zarvotune/settings.reg") << "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n"
+                                                             "\"Output Device\"=dword:00000007\n";
+        for (const bool fromHome : {false, true}) {
+            SCOPED_TRACE(fromHome ? "the home folder's .config" : "XDG_CONFIG_HOME");
+            if (fromHome) {
+                unsetenv("XDG_CONFIG_HOME");
+                setenv("HOME", disk.c_str(), 1);
+            } else {
+                setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            }
+            EXPECT_EQ(std::string(SettingsUserFile().c_str()),
+                      m_dir.Path() + "/" + c.program + "/.config/zarvotune/settings.reg");
+            DWORD type = 0;
+            std::vector<BYTE> data;
+            ASSERT_TRUE(SettingsQueryValue(HKEY_CURRENT_USER, kKey, "Output Device", &type, &data));
+            EXPECT_EQ(zvtest::Hex(data), "07 00 00 00");
+        }
+        EXPECT_TRUE(SettingsCreateKey(HKEY_CURRENT_USER, "Software\\Other"));
+        std::ifstream written(config + "/zarvotune/settings.reg");
+        const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Other]"), std::string::npos) << text;
+
+        // The install folder's default is made where XDG_DATA_HOME says, and named as the
+        // program names paths (8 bits) or as the system does (UTF-8).
+        setenv("XDG_DATA_HOME", (disk + "/data").c_str(), 1);
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        ASSERT_TRUE(SettingsQueryValue(HKEY_LOCAL_MACHINE, "Software\\Pelliqor\\zarvotune_0_9_5", "Install Folder",
+                                       &type, &data));
+        EXPECT_STREQ(reinterpret_cast<const char*>(data.data()),
+                     (m_dir.Path() + "/" + c.program + "/data/zarvotune").c_str());
+        ASSERT_TRUE(SettingsQueryValueUtf8(HKEY_LOCAL_MACHINE, "Software\\Pelliqor\\zarvotune_0_9_5",
+                                           "Install Folder", &type, &data));
+        EXPECT_STREQ(reinterpret_cast<const char*>(data.data()), (disk + "/data/zarvotune").c_str());
+        EXPECT_TRUE(std::filesystem::is_directory(disk + "/data/zarvotune"));
+    }
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
 TEST_F(SettingsStoreTest, HexValuesGoOnOverWrappedLines)
 {
     Write("[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n"

@@ -137,6 +137,33 @@ SmallDisk::~SmallDisk()
         RunCommand("umount -l " + ShellQuote(m_folder.Path()) + " 2>&1", &rc);
 }
 
+const SNameOutsideAscii kNamesOutsideAscii[5] = {
+    {"\u00e9", "jos\xC3\xA9", "jos\xE9"},
+    {"\u20ac", "\xE2\x82\xAC-m\xC3\xBAsica", "\x80-m\xFAsica"},
+    {"\u00df", "Stra\xC3\x9F" "e", "Stra\xDF" "e"},
+    {"CJK letters", "\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x89",
+     "\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x89"},
+    {"\u00e9 and a CJK letter", "caf\xC3\xA9-\xE9\x9F\xB3", "caf\xC3\xA9-\xE9\x9F\xB3"},
+};
+
+FileSizeLimit::FileSizeLimit(long long bytes)
+{
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    m_before[0] = (long long)before.rlim_cur;
+    m_before[1] = (long long)before.rlim_max;
+    m_handler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{rlim_t(bytes), before.rlim_max};
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0) << std::strerror(errno);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    const rlimit before{rlim_t(m_before[0]), rlim_t(m_before[1])};
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, m_handler);
+}
+
 std::string RunPython(const std::string& script, const std::vector<std::string>& args)
 {
     TempDir dir;

@@ -62,6 +62,32 @@ private:
     std::string m_why;
 };
 
+// While it lives, no file of the process grows past `bytes` (RLIMIT_FSIZE, with SIGXFSZ
+// ignored): a write that would fails (EFBIG) as one to a full disk fails. A file that takes
+// no byte, where a device such as /dev/full is refused: the program writes regular files only.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    long long m_before[2] = {0, 0};  // the limit's soft and hard values before
+    void (*m_handler)(int) = nullptr;
+};
+
+// Folder names with letters outside ASCII, for the tests of paths: each as the disk spells it
+// (UTF-8) and as the program holds it (Windows-1252 where every letter has a form there, else
+// the system's UTF-8, kept): é, € with ú, ß, CJK letters (ダウンロード, where a Japanese
+// desktop downloads) and é with a CJK letter.
+struct SNameOutsideAscii {
+    const char* what;
+    const char* disk;
+    const char* program;
+};
+extern const SNameOutsideAscii kNamesOutsideAscii[5];
+
 // A word for the shell: s in single quotes.
 std::string ShellQuote(const std::string& s);
 // Runs a shell command; answers its standard output and sets *exitCode (-1 when the command

@@ -56,7 +56,7 @@ void CInstTextSave::L2R_TriggerId(int callId, short i)
     const CString text = InputText(this, 0, NewCallId());
     const CString path = InputText(this, 1, NewCallId());
     CFile file;
-    if (!file.Open(DiskPath(path).c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
         return;
     try {
         file.Write(text.c_str(), UINT(text.GetLength()));

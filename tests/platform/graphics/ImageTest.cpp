@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <sstream>
 
@@ -312,6 +314,45 @@ TEST(Images, DamagedAndMissingFiles)
     Bitmap missing(dir.File("no such file.png").c_str());
     EXPECT_EQ(missing.GetLastStatus(), FileNotFound);
     EXPECT_EQ(missing.GetWidth(), 0u);
+}
+
+// A picture saved at a path the design names in Windows-1252 is the file of that name on
+// disk (UTF-8), also in a folder the system named with letters the design lacks (kept in
+// UTF-8), and loads from there again. A FIFO at the path is refused at once, read or written,
+// in a child bounded in time: its open would wait for the other end.
+TEST(Images, FilesNamedWithLettersOutsideAsciiAndNoFifo)
+{
+    zvtest::TempDir dir;
+    Bitmap picture(16, 8);
+    FillSample(picture);
+    CLSID png;
+    ASSERT_GE(FindImageEncoder("image/png", &png), 0);
+    std::vector<BYTE> bytes;
+    ASSERT_EQ(picture.Save(&bytes, &png), Ok);
+    // A design's name with é in each folder.
+    for (const auto& c : zvtest::kNamesOutsideAscii) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::mkdir(dir.File(c.disk).c_str(), 0755), 0);
+        const std::string path = dir.Path() + "/" + c.program + "\\caf\xE9.png";
+        ASSERT_EQ(picture.Save(path.c_str(), &png), Ok);
+        EXPECT_EQ(zvtest::ReadAll(dir.File(c.disk) + "/caf\xC3\xA9.png"), bytes);
+        Bitmap loaded(path.c_str());
+        ASSERT_EQ(loaded.GetLastStatus(), Ok);
+        ASSERT_EQ(loaded.GetWidth(), 16u);
+        Color pixel;
+        loaded.GetPixel(3, 2, &pixel);
+        EXPECT_EQ(pixel.GetValue(), Sample(3, 2));
+    }
+
+    const std::string fifo = dir.File("fifo.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int result = zvtest::RunBoundedChild(
+        [&] {
+            Bitmap read(fifo.c_str());
+            return int(read.GetLastStatus() != FileNotFound) + 2 * int(picture.Save(fifo.c_str(), &png) != Win32Error);
+        },
+        size_t(256) << 20);
+    EXPECT_EQ(result, 0) << "1: read, 2: written, 142: waited past the bound";
 }
 
 // A hand-made GIF: header, logical screen, a global table of two colours, then one frame

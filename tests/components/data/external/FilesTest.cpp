@@ -280,9 +280,12 @@ TEST_F(FilesTest, TextSaveWritesTheBytesAsTheyAreAndSurvivesAFullDisk)
             "'))).encode())\"");
     EXPECT_NE(listed.find("'café.txt'"), std::string::npos) << listed;
 
-    // The disk is full: no Done, and the program goes on.
-    path->m_stringAnswer = "/dev/full";
-    EXPECT_NO_THROW(Fire(trigger));
+    // The disk is full (the file takes no byte): no Done, and the program goes on.
+    path->m_stringAnswer = CString((dir + "/full.txt").c_str());
+    {
+        zvtest::FileSizeLimit noRoom(0);
+        EXPECT_NO_THROW(Fire(trigger));
+    }
     EXPECT_EQ(Fires(done), 3);
     // A folder that does not exist: no Done.
     path->m_stringAnswer = CString((dir + "/no/such/file").c_str());

@@ -3,6 +3,8 @@
 // plug-in's state and the record of a plug-in missing here, and its three companions.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -428,6 +430,31 @@ TEST_F(VstComponentTest, ARecordLoadsAPluginThroughEitherEntry)
         EXPECT_EQ(std::string(boxes.Texts()[0].c_str()),
                   "Failed to load the VST plugin:\n " + StubDir() + "/" + name +
                       "\n\nIt exports neither \"VSTPluginMain\" nor \"main\", the entries of a VST 2 plug-in.");
+    }
+}
+
+// A "Plugins Folder" named with letters outside ASCII (in the settings' 8 bits, or kept in the
+// system's UTF-8 where Windows-1252 lacks them) is the folder on disk its plug-ins load from.
+TEST_F(VstComponentTest, APluginsFolderNamedWithLettersOutsideAsciiLoadsItsPlugins)
+{
+    zvtest::TempDir dir;
+    for (const auto& c : zvtest::kNamesOutsideAscii) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = dir.File(c.disk);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        zvtest::WriteAll(folder + "/" + kStubName, zvtest::ReadAll(StubPath()));
+        CStub stub(folder + "/" + kStubName);  // the copy's own record
+        ASSERT_NE(stub.Get(), nullptr);
+        GetAppSettings().m_pluginsFolder = (dir.Path() + "/" + c.program).c_str();
+        std::vector<BYTE> record = {0, 0, 0, 0, BYTE(kStubName.size())};
+        record.insert(record.end(), kStubName.begin(), kStubName.end());
+        record.push_back(2);
+        record.push_back(2);
+        CInstVstPlugin* plugin = MakePlugin();
+        LoadBytes(plugin, record);
+        ASSERT_NE(plugin->GetHost(), nullptr);
+        EXPECT_FALSE(plugin->LoadFailed());
+        EXPECT_STREQ(stub->entryCalled, "main") << "the copy in the folder was loaded";
     }
 }
 

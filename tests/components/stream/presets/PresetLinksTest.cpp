@@ -188,12 +188,16 @@ TEST_F(PresetLinksTest, AFileThatCannotBeOpenedIsSaidAndGetsNothing)
     EXPECT_FALSE(FileExists(dir.File("missing/p.txt")));
 }
 
-// A disk that takes nothing (/dev/full): the failure is said whether the text meets it at once
-// (a line longer than the stream's buffer) or only when the buffer goes out (a short text).
+// A disk that takes nothing (a file that may grow no more): the failure is said whether the
+// text meets it at once (a line longer than the stream's buffer) or only when the buffer goes
+// out (a short text).
 TEST_F(PresetLinksTest, AWriteThatFailsIsSaid)
 {
     auto* saver = Make<CInstPresetSave>(TypeId::PresetSave);
-    Feed(saver, 0, kStringPin)->m_stringAnswer = "/dev/full";
+    zvtest::TempDir dir;
+    const std::string full = dir.File("full.txt");
+    Feed(saver, 0, kStringPin)->m_stringAnswer = full.c_str();
+    zvtest::FileSizeLimit noRoom(0);
     auto* section = Make<CInstPresetSection>(TypeId::PresetSection);
     CRecorder* name = Feed(section, 1, kStringPin);
     Wire(saver, 0, section, 0);

@@ -1,6 +1,7 @@
-// "Preset Save" whose write fails (a full disk: /dev/full) shows its box for real on the
-// display; deleted by work posted to the GUI thread while the box runs, the box then ended as
-// OK, its return touches nothing of the component (AddressSanitizer reports any touch).
+// "Preset Save" whose write fails (a full disk: a file that may grow no more) shows its box
+// for real on the display; deleted by work posted to the GUI thread while the box runs, the box
+// then ended as OK, its return touches nothing of the component (AddressSanitizer reports any
+// touch).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "tests/components/stream/presets/PresetTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
+#include "tests/support/TestSupport.h"
 
 using namespace presettest;
 
@@ -25,7 +27,8 @@ TEST_F(PresetSaveGuiTest, DeletedWhileItsWriteErrorBoxRunsItIsTouchedNoMore)
     // it holds, which hears nothing of it (no trigger as its links go).
     CInstModule* holder = SubModule();
     auto* saver = Make<CInstPresetSave>(TypeId::PresetSave, holder);
-    Feed(saver, 0, kStringPin)->m_stringAnswer = "/dev/full";
+    zvtest::TempDir dir;
+    Feed(saver, 0, kStringPin)->m_stringAnswer = dir.File("full.txt").c_str();
     // A name longer than the stream's buffer: its line meets the full disk at once.
     auto* section = Make<CInstPresetSection>(TypeId::PresetSection, holder);
     const std::string name(20000, 'n');
@@ -38,7 +41,10 @@ TEST_F(PresetSaveGuiTest, DeletedWhileItsWriteErrorBoxRunsItIsTouchedNoMore)
         deleted = true;
         gui::App::EndMessageBox(IDOK);
     });
-    saver->L2R_TriggerId(engine.NewCallId(), 4);
+    {
+        zvtest::FileSizeLimit noRoom(0);
+        saver->L2R_TriggerId(engine.NewCallId(), 4);
+    }
     EXPECT_TRUE(deleted);
     EXPECT_FALSE(gui::App::IsMessageBoxShown());
 }

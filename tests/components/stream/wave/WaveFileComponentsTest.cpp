@@ -5,7 +5,10 @@
 // whole when damaged).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,51 @@ TEST_F(WaveFileTest, ADataChunkLongerThanTheFileLoadsTheSamplesPresent)
         EXPECT_EQ(wave->R2L_GetInt(1, 3), 6);
         EXPECT_EQ(std::vector<float>(mem->m_pData, mem->m_pData + 6), expected);
     }
+}
+
+// A design names its files in Windows-1252 ("C:\Música\kick.wav"): such a file loads from
+// the folder of that name on disk (UTF-8), also inside a folder the system named with letters
+// the design's characters lack (a CJK folder the program keeps in UTF-8). A FIFO named as the
+// file is refused at once, in a child bounded in time: its open would wait for a writer.
+TEST_F(WaveFileTest, FilesNamedWithLettersOutsideAsciiLoadAndAFifoIsRefusedAtOnce)
+{
+    auto* wave = Make<CInstWaveFile>(TypeId::WaveFile);
+    CRecorder* path = FeedPath(wave);
+    zvtest::TempDir dir;
+    const std::vector<BYTE> bytes = zvtest::ReadAll(files.Path("mono16.wav"));
+    const struct {
+        const char* what;
+        const char* disk;    // the file on disk, in dir
+        const char* design;  // as the design names it, after dir
+    } cases[] = {
+        {"\u00e9 in a folder", "M\xC3\xBAsica/jos\xC3\xA9/kick.wav", "\\M\xFAsica\\jos\xE9\\kick.wav"},
+        {"\u20ac and \u00df in the name", "\xE2\x82\xAC-Stra\xC3\x9F" "e.wav", "/\x80-Stra\xDF" "e.wav"},
+        {"a design's \u00e9 name in a kept CJK folder", "\xE9\x9F\xB3/caf\xC3\xA9.wav",
+         "/\xE9\x9F\xB3/caf\xE9.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string disk = dir.File(c.disk);
+        std::filesystem::create_directories(std::filesystem::path(disk).parent_path());
+        zvtest::WriteAll(disk, bytes);
+        path->m_stringAnswer = CString(dir.Path().c_str()) + c.design;
+        Trigger(wave, 1);
+        CMem* mem = wave->R2L_GetMem(1, 0);
+        ASSERT_NE(mem, nullptr);
+        EXPECT_EQ(BitsOf(mem->m_pData, mem->FloatCount()), files.Words("mono16.wav"));
+    }
+
+    const std::string fifo = dir.File("fifo.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    path->m_stringAnswer = fifo.c_str();
+    const int result = zvtest::RunBoundedChild(
+        [&] {
+            CMem* before = wave->R2L_GetMem(1, 0);
+            Trigger(wave, 1);
+            return int(wave->R2L_GetMem(1, 0) != before);
+        },
+        size_t(256) << 20);
+    EXPECT_EQ(result, 0) << "1: something loaded, 142: waited past the bound";
 }
 
 TEST_F(WaveFileTest, UsersAreToldAfterThePublishAndBeforeTheFree)
