@@ -67,10 +67,10 @@ BOOL CRegistry::OpenKey(const CString& keyPath, BOOL create, BOOL readOnly)
 }
 
 bool CRegistry::Query(const CString& name, DWORD type1, DWORD type2, size_t minSize, size_t maxSize,
-                      std::vector<BYTE>* data)
+                      std::vector<BYTE>* data, bool utf8)
 {
     DWORD type = REG_NONE;
-    if (!SettingsQueryValue(m_hRoot, m_strKey, name, &type, data)) {
+    if (!(utf8 ? SettingsQueryValueUtf8 : SettingsQueryValue)(m_hRoot, m_strKey, name, &type, data, nullptr)) {
         m_lastError = kErrorFileNotFound;
         return false;
     }
@@ -131,16 +131,39 @@ double CRegistry::ReadDouble(const CString& name, double defaultValue)
     return v;
 }
 
+namespace {
+
+// A text value's bytes up to the first NUL (the store hands strings out with their terminator).
+std::string TextOf(const std::vector<BYTE>& data)
+{
+    size_t length = 0;
+    while (length < data.size() && data[length] != 0)
+        length++;
+    return std::string(reinterpret_cast<const char*>(data.data()), length);
+}
+
+}  // namespace
+
 CString CRegistry::ReadString(const CString& name, const CString& defaultValue)
 {
     std::vector<BYTE> data;
     if (!Query(name, REG_SZ, REG_EXPAND_SZ, 0, kStringBufferBytes, &data))
         return defaultValue;
-    // Up to the first NUL (the store hands strings out with their terminator).
-    size_t length = 0;
-    while (length < data.size() && data[length] != 0)
-        length++;
-    return CString(reinterpret_cast<const char*>(data.data()), int(length));
+    return CString(TextOf(data));
+}
+
+CString CRegistry::ReadPath(const CString& name, const CString& defaultValue)
+{
+    // The bound is the record's, in the characters the path is held in; its UTF-8 may be longer.
+    std::vector<BYTE> data;
+    if (!Query(name, REG_SZ, REG_EXPAND_SZ, 0, SIZE_MAX, &data, true))
+        return defaultValue;
+    const CString path = PathFromDisk(TextOf(data));
+    if (size_t(path.GetLength()) >= kStringBufferBytes) {
+        m_lastError = kErrorMoreData;
+        return defaultValue;
+    }
+    return path;
 }
 
 bool CRegistry::ReadBinary(const CString& name, void* destination, size_t size)
@@ -227,7 +250,7 @@ CString DefaultExeFolder()
     registry.SetRoot(HKEY_LOCAL_MACHINE);
     CString folder;
     if (registry.OpenKey(kInstallKey, FALSE, TRUE))
-        folder = registry.ReadString("Install Folder", CString());
+        folder = registry.ReadPath("Install Folder", CString());
     if (folder.IsEmpty()) {
         CString home = HomeFolder();
         folder = home.IsEmpty() ? CString("/tmp/Zarvotune") : JoinPath(home, "Zarvotune");
@@ -286,6 +309,13 @@ CString RealWords(double value)
     if (std::isinf(value))
         return value > 0 ? "+infinity" : "-infinity";
     return FormatString("%g", value);
+}
+
+// The settings that name folders, read as paths (CRegistry::ReadPath).
+bool IsFolder(const SettingMember& member)
+{
+    auto p = std::get_if<CString CAppSettings::*>(&member);
+    return p && (*p == &CAppSettings::m_pluginsFolder || *p == &CAppSettings::m_exeFolder);
 }
 
 bool IsDefaultZoom(const SettingMember& member)
@@ -371,7 +401,8 @@ void CAppSettings::Load()
                                                place(setting.name).c_str(), RealWords(value).c_str(),
                                                ShownValue(*this, setting.member).c_str()));
         } else if (auto p = std::get_if<CString CAppSettings::*>(&setting.member)) {
-            this->**p = registry.ReadString(name, this->**p);
+            this->**p = IsFolder(setting.member) ? registry.ReadPath(name, this->**p)
+                                                 : registry.ReadString(name, this->**p);
             // A text the record cannot hold is not cut short (a cut path names another
             // folder): it keeps the default, and the user learns why.
             if (registry.m_lastError == kErrorMoreData &&
@@ -415,7 +446,7 @@ CString ReadInstallFolder()
     CRegistry registry;
     registry.SetRoot(HKEY_LOCAL_MACHINE);
     if (registry.OpenKey(kInstallKey, FALSE, TRUE))
-        return registry.ReadString("Install Folder", CString());
+        return registry.ReadPath("Install Folder", CString());
     ShowMessageBox("The install folder could not be found. Try re-installing the software", MB_OK | MB_ICONERROR);
     return CString();
 }

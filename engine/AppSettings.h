@@ -52,6 +52,10 @@ public:
     // A REG_SZ or REG_EXPAND_SZ value of at most 254 characters, as stored (references to
     // the environment are not expanded).
     CString ReadString(const CString& name, const CString& defaultValue);
+    // The same for a folder the settings name: read whole, as the file writes it, and held as
+    // a path the system names is held (PathFromDisk), so that a folder spelt with letters
+    // Windows-1252 lacks is still that folder; at most 254 characters as held.
+    CString ReadPath(const CString& name, const CString& defaultValue);
     // A REG_BINARY value of exactly size bytes copied to destination; false (destination
     // untouched) otherwise.
     bool ReadBinary(const CString& name, void* destination, size_t size);
@@ -65,10 +69,10 @@ public:
     CString m_strKey;
 
 private:
-    // The value's bytes when it has one of the two wanted types and minSize to maxSize bytes;
-    // records the outcome in m_lastError.
+    // The value's bytes when it has one of the two wanted types and minSize to maxSize bytes
+    // (a text in UTF-8 with utf8, else in 8 bits); records the outcome in m_lastError.
     bool Query(const CString& name, DWORD type1, DWORD type2, size_t minSize, size_t maxSize,
-               std::vector<BYTE>* data);
+               std::vector<BYTE>* data, bool utf8 = false);
 };
 
 // The window placement of the design environment's main window, as it stores it: eleven

@@ -431,6 +431,25 @@ TEST_F(SettingsRecordTest, InstallFolder)
     EXPECT_EQ(messages.Count(), 0);
 }
 
+// The settings that name folders ("Plugins Folder", "Exe Folder", "Install Folder") are the
+// folders on disk whatever their letters: one Windows-1252 spells is held in 8 bits, one it
+// cannot spell (CJK) keeps the file's UTF-8, where an 8-bit read turned those letters into "?".
+TEST_F(SettingsRecordTest, FoldersNamedWithLettersOutsideAsciiAreTheFoldersOnDisk)
+{
+    for (const zvtest::SNameOutsideAscii& name : zvtest::kNamesOutsideAscii) {
+        SCOPED_TRACE(name.what);
+        const std::string disk = m_dir.File(std::string("z ") + name.disk);
+        const std::string held = m_dir.File("z ") + name.program;
+        WriteSettings("\"Plugins Folder\"=\"" + disk + "/vst\"\n\"Exe Folder\"=\"" + disk + "/exe\"\n");
+        const CAppSettings settings;
+        EXPECT_EQ(settings.m_pluginsFolder, CString(held + "/vst"));
+        EXPECT_EQ(settings.m_exeFolder, CString(held + "/exe"));
+        EXPECT_EQ(DiskPath(settings.m_pluginsFolder), disk + "/vst");
+        WriteSettings("\"Install Folder\"=\"" + disk + "\"\n", "HKEY_LOCAL_MACHINE\\Software\\Pelliqor\\zarvotune_0_9_5");
+        EXPECT_EQ(ReadInstallFolder(), CString(held));
+    }
+}
+
 TEST_F(SettingsRecordTest, CreateFolderPathMakesEveryMissingLevel)
 {
     // Only the first of three levels exists; the path is written the design's way.
