@@ -254,7 +254,11 @@ CString WavFileDriver::ErrorText() const
 PlaysNothing WavFileDriver::WhyItPlaysNothing() const
 {
     const bool rendersNothing = m_config.renderFrames == 0 && !m_config.rendersOnRequest;
-    const CString frames = FormatString("to the number of frames to render (a second is %d frames at its rate)",
+    // A render set up here is the next start's too: a player started while "Render Frames" is
+    // above 0 renders by itself and ends, so the remedy says so.
+    const CString frames = FormatString("to the number of frames to render (a second is %d frames at its rate); "
+                                        "while it is set, a player that starts renders that many frames by itself "
+                                        "and ends",
                                         m_config.sampleRate);
     PlaysNothing nothing;
     if (m_config.outputPath.empty()) {

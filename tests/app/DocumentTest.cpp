@@ -835,7 +835,11 @@ TEST_F(DocumentTest, TheWavFileDriverWithAnOutputFileAndNoRenderFramesSaysWhichS
                                        "\"" + output + "\" empty",
                                        "\"Render Frames\" under [HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\"
                                        "Drivers\\WAV File] in " +
-                                           std::string(SettingsUserFile().c_str())};
+                                           std::string(SettingsUserFile().c_str()),
+                                       // The setting counts at the next start too, which then
+                                       // renders and ends without a window: the remedy says so.
+                                       "while it is set, a player that starts renders that many frames by "
+                                       "itself and ends"};
         parts.insert(parts.end(), more.begin(), more.end());
         for (const std::string& part : parts)
             EXPECT_NE(said.find(part), std::string::npos) << part << " not in: " << said;
