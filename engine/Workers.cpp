@@ -34,12 +34,6 @@ int CWorkerGate::Running() const
     return m_running;
 }
 
-int CWorkerGate::WorkersOf(const SComponentRecord& record) const
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    return record.workers;
-}
-
 bool CWorkerGate::IsOpenFor(const SComponentRecord& record) const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
@@ -170,9 +164,4 @@ void CComponentWorkers::WakeAndWaitForWorkers()
 void CComponentWorkers::WaitForWorkers()
 {
     Gate()->WaitForWorkers(m_record);
-}
-
-int CComponentWorkers::Running() const
-{
-    return Gate()->WorkersOf(m_record);
 }

@@ -47,8 +47,6 @@ public:
     void Leave(SComponentRecord& record);
     // Workers that entered and have not left.
     int Running() const;
-    // Workers of the component now.
-    int WorkersOf(const SComponentRecord& record) const;
     // Whether a worker of the component may begin its work: the gate is open and the component
     // is not being deleted.
     bool IsOpenFor(const SComponentRecord& record) const;
@@ -95,10 +93,11 @@ std::shared_ptr<CWorkerGate> WorkerGateOf(CSynth* engine);
 //     when the component is being deleted or the engine closes. The component still exists
 //     then (its deletion waits for its workers), so the body may finish what it began, a note
 //     its note-off, but should begin nothing new.
-//   - The component's destructor calls WakeAndWaitForWorkers first: waits in bodies end, and
-//     it waits for every worker to end with the guard and the engine lock let go, since the
-//     workers take them. The component's connectors, which the bodies send through, exist
-//     until then.
+//   - The component's destructor calls WakeAndWaitForWorkers first: the workers' Waits end
+//     (a chain asleep in another component, a "Sleep" further on, sleeps on: that component's
+//     own deletion or the engine's close wakes it), and it waits for every worker to end with
+//     the guard and the engine lock let go, since the workers take them. The component's
+//     connectors, which the bodies send through, exist until then.
 // A worker counts itself out as its last act, under the gate's mutex; the gate, which the
 // worker keeps alive, outlives the component.
 class CComponentWorkers {
@@ -117,8 +116,6 @@ public:
     // Blocks until no worker of the component runs, waking none. Any thread but a worker's own;
     // the guard and the engine lock are let go while waiting.
     void WaitForWorkers();
-    // Workers of the component now.
-    int Running() const;
 
 private:
     std::shared_ptr<CWorkerGate> Gate() const;

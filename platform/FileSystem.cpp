@@ -215,9 +215,7 @@ CString FailureWords(int error, bool writing, bool creating)
         return CString();
     if (error == ELOOP)
         return "is a loop of symbolic links";
-    char buffer[256];
-    return FormatString(writing ? "cannot be written (%s)" : "cannot be read (%s)",
-                        strerror_r(error, buffer, sizeof buffer));
+    return FormatString(writing ? "cannot be written (%s)" : "cannot be read (%s)", SystemErrorText(error).c_str());
 }
 
 }  // namespace

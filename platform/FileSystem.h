@@ -6,12 +6,13 @@
 // The program's texts are 8-bit (Windows-1252, as designs store them); the system names files
 // in UTF-8. A path crosses between the two inside the platform function that makes the system
 // call, and nowhere else: the functions below, CFile, Bitmap and Image, CSharedLibrary, the
-// settings store, WAV files and the file choosers take the program's paths and hand the system
-// DiskPath of them (a command line for the shell, and a database's connect string, cross by
-// the same rule with their "\" kept: AnsiOrUtf8ToUtf8); what the system names (the program
-// file, the home and XDG folders, the names in a folder, a chooser's answer) reaches the
-// program through PathFromDisk. Callers pass paths as the program holds them and never
-// convert one.
+// settings store and the file choosers take the program's paths and hand the system DiskPath
+// of them (a command line for the shell, and a database's connect string, cross by the same
+// rule with their "\" kept: AnsiOrUtf8ToUtf8); what the system names (the program file, the
+// home and XDG folders, the names in a folder, a chooser's answer) reaches the program through
+// PathFromDisk. Callers pass paths as the program holds them and never convert one. (The WAV
+// File driver reads its files' paths from its settings whole and keeps DiskPath of them, which
+// its WAV files open as they are.)
 //
 // Windows-1252 lacks most of the world's letters (a Japanese desktop downloads into
 // ~/ダウンロード), so a path from the system comes in converted to 8 bits only when every

@@ -106,8 +106,8 @@ CString XdgFolder(const char* variable, const char* fallback)
     const char* v = std::getenv(variable);
     if (v && *v)
         return PathFromDisk(v);
-    const char* home = std::getenv("HOME");
-    return JoinPath(home ? PathFromDisk(home) : CString("/tmp"), fallback);
+    const CString home = HomeFolder();
+    return JoinPath(home.IsEmpty() ? CString("/tmp") : home, fallback);
 }
 
 const char* RootName(SettingsRoot root)

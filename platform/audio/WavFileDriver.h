@@ -82,8 +82,9 @@ using ScriptReceiver = std::function<void(const ScriptMessage* messages, int cou
 void SetScriptReceiver(ScriptReceiver receiver);
 
 struct WavFileConfig {
-    std::string inputPath;        // as the file system names it (UTF-8); empty: the inputs are silent
-    std::string outputPath;       // the same; empty: rendered blocks are not kept
+    // The files as the system names them (UTF-8, DiskPath of the settings' text read whole).
+    std::string inputPath;        // empty: the inputs are silent
+    std::string outputPath;       // empty: rendered blocks are not kept
     int sampleRate = 44100;       // Hz
     int bufferSize = 512;         // frames per block, 16 to 32768
     int inputs = 2;               // channels offered, 0 to 32

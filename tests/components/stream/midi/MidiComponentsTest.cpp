@@ -22,6 +22,7 @@
 #include "symbols/SymbolLibrary.h"
 #include "tests/components/stream/midi/MidiTestSupport.h"
 #include "tests/support/Sanitizers.h"
+#include "tests/support/TestSupport.h"
 
 using namespace miditest;
 
@@ -406,8 +407,7 @@ TEST_F(MidiComponentsTest, ClosingAnEngineEndsTheNotesSoundingAtOnce)
     link(ev, 0, counter, 0);
     for (int k = 0; k < 3; ++k)
         ev->L2R_TriggerId(own->NewCallId(), 4);
-    while (ons < 3)
-        SleepMs(1);
+    ASSERT_TRUE(zvtest::WaitFor([&] { return ons == 3; })) << "note-ons sent: " << ons.load();
     const long long start = HighResCounter();
     {
         CGraphLockGuard guard;  // closed from an event, as the window closes a document
