@@ -308,7 +308,10 @@ class Player:
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.folder, "config"), JACK_DEFAULT_SERVER=jack_server,
                    JACK_NO_START_SERVER="1", NO_AT_BRIDGE="1")
         env.update(environment or {})
-        self.output = open(os.path.join(self.folder, "output.txt"), "w+")
+        # Opened for appending: the program writes through the same open file, whose offset
+        # text() moves back to the start to read; without it a line the program writes then
+        # would land over the first ones.
+        self.output = open(os.path.join(self.folder, "output.txt"), "a+")
         self.process = subprocess.Popen([program], stdout=self.output, stderr=subprocess.STDOUT, env=env)
 
     def write_settings(self, text):
