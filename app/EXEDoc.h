@@ -16,10 +16,10 @@
 // one made last plays: the ASIO Out when the settings chose its first driver, when that driver
 // plays something (JACK, listed first when a server answers: it does not say why it would play
 // nothing), or in a run that renders by itself; else the Direct Sound Out, and the driver is
-// not opened while a sound card is there to play. A device that cannot be opened is shown in a message box once (an ASIO Out does
-// not try the driver its ASIO In could not open) and left without a selected row; the ASIO
-// components then have no channels to link, and the Mono pins are linked when a driver chosen
-// in the Audio menu opens.
+// not opened while a sound card is there to play. A device that cannot be opened is shown in
+// a message box once (an ASIO Out does not try the driver its ASIO In could not open) and left
+// without a selected row; the ASIO components then have no channels to link, and the Mono pins
+// are linked when a driver chosen in the Audio menu opens.
 //
 // Device menu commands: 33000 + i DirectSound device i, 33100 + i ASIO driver i, 33200 + i row
 // i of the MIDI In (0 the PC keyboard), 33300 + i row i of the MIDI Out.

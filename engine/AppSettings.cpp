@@ -131,25 +131,12 @@ double CRegistry::ReadDouble(const CString& name, double defaultValue)
     return v;
 }
 
-namespace {
-
-// A text value's bytes up to the first NUL (the store hands strings out with their terminator).
-std::string TextOf(const std::vector<BYTE>& data)
-{
-    size_t length = 0;
-    while (length < data.size() && data[length] != 0)
-        length++;
-    return std::string(reinterpret_cast<const char*>(data.data()), length);
-}
-
-}  // namespace
-
 CString CRegistry::ReadString(const CString& name, const CString& defaultValue)
 {
     std::vector<BYTE> data;
     if (!Query(name, REG_SZ, REG_EXPAND_SZ, 0, kStringBufferBytes, &data))
         return defaultValue;
-    return CString(TextOf(data));
+    return CString(SettingText(data));
 }
 
 CString CRegistry::ReadPath(const CString& name, const CString& defaultValue)
@@ -158,7 +145,7 @@ CString CRegistry::ReadPath(const CString& name, const CString& defaultValue)
     std::vector<BYTE> data;
     if (!Query(name, REG_SZ, REG_EXPAND_SZ, 0, SIZE_MAX, &data, true))
         return defaultValue;
-    const CString path = PathFromDisk(TextOf(data));
+    const CString path = PathFromDisk(SettingText(data));
     if (size_t(path.GetLength()) >= kStringBufferBytes) {
         m_lastError = kErrorMoreData;
         return defaultValue;

@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -921,6 +921,14 @@ bool SettingsQueryValueUtf8(SettingsRoot root, const CString& keyPath, const CSt
     if (!utf8)
         ConvertText(*type, data, false);
     return true;
+}
+
+std::string SettingText(const std::vector<BYTE>& data)
+{
+    size_t length = 0;
+    while (length < data.size() && data[length] != 0)
+        length++;
+    return std::string(reinterpret_cast<const char*>(data.data()), length);
 }
 
 bool SettingsCreateKey(SettingsRoot root, const CString& keyPath)

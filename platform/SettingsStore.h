@@ -30,6 +30,7 @@
 // Any thread; a query that reads the file holds the store's lock meanwhile.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/String.h"
@@ -60,6 +61,8 @@ bool SettingsQueryValue(SettingsRoot root, const CString& keyPath, const CString
 // the file names a setting gives (a WAV file's path), which Windows-1252 may not spell.
 bool SettingsQueryValueUtf8(SettingsRoot root, const CString& keyPath, const CString& name,
                             DWORD* type, std::vector<BYTE>* data, CString* file = nullptr);
+// A string value's text as a query hands it out: its bytes up to the terminating NUL.
+std::string SettingText(const std::vector<BYTE>& data);
 // Adds the key to the user's file when no file has it; false when the file cannot be written.
 bool SettingsCreateKey(SettingsRoot root, const CString& keyPath);
 

@@ -71,8 +71,8 @@ int ReadDriverInt(const char* driver, const char* name, int defaultValue, int mi
 
 namespace {
 
-// A string value's bytes up to their terminating NUL (the store hands strings out with it);
-// false (defaultShown in the refusal of another type) when it is missing or refused.
+// A string value's text (SettingText); false (defaultShown in the refusal of another type)
+// when it is missing or refused.
 bool ReadText(const char* driver, const char* name, const CString& defaultShown, bool utf8, std::string* text,
               CString* file)
 {
@@ -82,10 +82,7 @@ bool ReadText(const char* driver, const char* name, const CString& defaultShown,
         return false;
     if (file)
         *file = found;
-    size_t length = 0;
-    while (length < data.size() && data[length] != 0)
-        ++length;
-    text->assign(reinterpret_cast<const char*>(data.data()), length);
+    *text = SettingText(data);
     return true;
 }
 

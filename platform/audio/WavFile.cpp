@@ -41,6 +41,16 @@ CString ShownPath(const std::string& path)
     return Utf8ToAnsi(path);
 }
 
+// Why OpenRegularFile refused the path (its *why and errno): a FIFO, a folder or a device is
+// named for what it is; anything else the system refused, with its reason ("cannot" what the
+// open was for).
+CString OpenFailureText(const std::string& path, const CString& why, int error, const char* cannot)
+{
+    return error == 0 ? FormatString("The file \"%s\" %s", ShownPath(path).c_str(), why.c_str())
+                      : FormatString("The file \"%s\" %s: %s", ShownPath(path).c_str(), cannot,
+                                     SystemErrorText(error).c_str());
+}
+
 }  // namespace
 
 // ----- reader -----
@@ -70,10 +80,7 @@ bool WavReader::Open(const std::string& path, CString* error)
         const int reason = errno;
         if (fd >= 0)
             ::close(fd);
-        // A FIFO, a folder or a device is named for what it is; anything else the system refused.
-        *error = reason == 0 ? FormatString("The file \"%s\" %s", ShownPath(path).c_str(), why.c_str())
-                             : FormatString("The file \"%s\" cannot be opened: %s", ShownPath(path).c_str(),
-                                            SystemErrorText(reason).c_str());
+        *error = OpenFailureText(path, why, reason, "cannot be opened");
         return false;
     }
     auto fail = [&](const char* why) {
@@ -240,10 +247,7 @@ bool WavWriter::Create(const std::string& path, int channels, int sampleRate, in
     CString why;
     m_file = OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, &st, &why);
     if (m_file < 0) {
-        const int reason = errno;
-        *error = reason == 0 ? FormatString("The file \"%s\" %s", ShownPath(path).c_str(), why.c_str())
-                             : FormatString("The file \"%s\" cannot be written: %s", ShownPath(path).c_str(),
-                                            SystemErrorText(reason).c_str());
+        *error = OpenFailureText(path, why, errno, "cannot be written");
         return false;
     }
     m_float = isFloat;

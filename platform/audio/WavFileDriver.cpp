@@ -253,7 +253,6 @@ CString WavFileDriver::ErrorText() const
 
 PlaysNothing WavFileDriver::WhyItPlaysNothing() const
 {
-    const bool rendersNothing = m_config.renderFrames == 0 && !m_config.rendersOnRequest;
     // A render set up here is the next start's too: a player started while "Render Frames" is
     // above 0 renders by itself and ends, so the remedy says so.
     const CString frames = FormatString("to the number of frames to render (a second is %d frames at its rate); "
@@ -264,8 +263,8 @@ PlaysNothing WavFileDriver::WhyItPlaysNothing() const
     if (m_config.outputPath.empty()) {
         nothing.why = "The WAV File driver keeps nothing without an output file.";
         nothing.remedy = "Set " + DriverSettingToSet(kSettingsName, "Output File") + " to the WAV file it is to write" +
-                         (rendersNothing ? ", and \"Render Frames\" there " + frames : CString()) + ".";
-    } else if (rendersNothing) {
+                         (RendersNothing() ? ", and \"Render Frames\" there " + frames : CString()) + ".";
+    } else if (RendersNothing()) {
         nothing.why = FormatString("The WAV File driver renders nothing while its \"Render Frames\" is 0: it would "
                                    "leave \"%s\" empty.",
                                    Utf8ToAnsi(m_config.outputPath).c_str());
@@ -278,7 +277,7 @@ bool WavFileDriver::Init(void*)
 {
     if (m_initialised)
         return true;
-    if (!m_config.outputPath.empty() && m_config.renderFrames == 0 && !m_config.rendersOnRequest) {
+    if (!m_config.outputPath.empty() && RendersNothing()) {
         // It would only empty the file: refused before the file is touched.
         const PlaysNothing nothing = WhyItPlaysNothing();
         SetError(nothing.why + "\n\n" + nothing.remedy + "\n\nSo it was not opened, and the file is as it was.");

@@ -181,6 +181,8 @@ private:
     void Fail(const CString& text);
     // That the output file could not be written completely, with the system's reason.
     CString NotWrittenText() const;
+    // Whether nothing asks for blocks: "Render Frames" is 0 and the owner renders no blocks.
+    bool RendersNothing() const { return m_config.renderFrames == 0 && !m_config.rendersOnRequest; }
     void FillInputs(int half);
     void SetError(const CString& text);
 
