@@ -1,5 +1,7 @@
 #include "platform/String.h"
 
+#include <vector>
+
 namespace {
 
 // Unicode of the bytes 0x80 to 0x9F in Windows-1252; the five undefined bytes keep their C1 value.
@@ -66,9 +68,20 @@ size_t Utf8SequenceAt(const std::string& s, size_t i)
     return 0;
 }
 
-}  // namespace
+// The byte a kept byte of a name on disk stands for (ED B2..B3 80..BF: U+DC80..U+DCFF), else -1.
+int KeptByte(const std::string& s, size_t i)
+{
+    if (i + 2 >= s.size() || (unsigned char)s[i] != 0xED)
+        return -1;
+    const unsigned b = (unsigned char)s[i + 1], c = (unsigned char)s[i + 2];
+    if ((b != 0xB2 && b != 0xB3) || (c & 0xC0) != 0x80)
+        return -1;
+    return int(((b & 0x01) << 6) | (c & 0x3F)) + 0x80;
+}
 
-std::string AnsiOrUtf8ToUtf8(const CString& s)
+// UTF-8 of a text: kept sequences as they are, a kept byte as the byte itself (for the system)
+// or as U+FFFD (to be shown), every other byte its Windows-1252 letter.
+std::string TextToUtf8(const CString& s, bool keptBytesRaw)
 {
     const std::string& in = s.str();
     std::string out;
@@ -81,6 +94,12 @@ std::string AnsiOrUtf8ToUtf8(const CString& s)
         } else if (const size_t n = Utf8SequenceAt(in, i)) {
             out.append(in, i, n);
             i += n;
+        } else if (const int kept = KeptByte(in, i); kept >= 0) {
+            if (keptBytesRaw)
+                out += char(kept);
+            else
+                AppendUtf8(out, 0xFFFD);
+            i += 3;
         } else {
             AppendUtf8(out, ByteToUnicode(b));
             ++i;
@@ -89,43 +108,106 @@ std::string AnsiOrUtf8ToUtf8(const CString& s)
     return out;
 }
 
-std::string AnsiToUtf8(const CString& s)
+}  // namespace
+
+int LetterSizeAt(const CString& s, int i)
 {
-    std::string out;
-    out.reserve(size_t(s.GetLength()) + 8);
-    for (unsigned char b : s.str())
-        AppendUtf8(out, ByteToUnicode(b));
-    return out;
+    const std::string& in = s.str();
+    if (i < 0 || size_t(i) >= in.size() || (unsigned char)in[size_t(i)] < 0x80)
+        return 1;
+    if (const size_t n = Utf8SequenceAt(in, size_t(i)))
+        return int(n);
+    return KeptByte(in, size_t(i)) >= 0 ? 3 : 1;
 }
 
-CString Utf8ToAnsi(const std::string& s)
+int LetterCount(const CString& s)
 {
-    std::string out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char b = (unsigned char)s[i];
-        char32_t u;
-        size_t extra;
-        if (b < 0x80) { u = b; extra = 0; }
-        else if ((b & 0xE0) == 0xC0) { u = b & 0x1F; extra = 1; }
-        else if ((b & 0xF0) == 0xE0) { u = b & 0x0F; extra = 2; }
-        else if ((b & 0xF8) == 0xF0) { u = b & 0x07; extra = 3; }
-        else { out += '?'; ++i; continue; }  // stray continuation or invalid lead byte
-        bool ok = true;
-        for (size_t k = 1; k <= extra; ++k) {
-            if (i + k >= s.size() || ((unsigned char)s[i + k] & 0xC0) != 0x80) { ok = false; break; }
-            u = (u << 6) | ((unsigned char)s[i + k] & 0x3F);
-        }
-        if (!ok) {
-            out += '?';
+    int count = 0;
+    for (int i = 0; i < s.GetLength(); i += LetterSizeAt(s, i))
+        ++count;
+    return count;
+}
+
+int KeptByteAt(const CString& s, int i)
+{
+    return i < 0 ? -1 : KeptByte(s.str(), size_t(i));
+}
+
+std::string AnsiOrUtf8ToUtf8(const CString& s)
+{
+    return TextToUtf8(s, true);
+}
+
+std::string AnsiToUtf8(const CString& s)
+{
+    return TextToUtf8(s, false);
+}
+
+namespace {
+
+// Letter by letter: a byte of Windows-1252, a kept sequence, and for a byte that is no
+// well-formed UTF-8 (a stray continuation, an invalid lead byte, a cut sequence) a kept byte
+// (keepIllFormed) or '?'.
+CString TextFromUtf8(const std::string& s, bool keepIllFormed)
+{
+    struct Letter {
+        char32_t code;
+        std::string bytes;
+    };
+    std::vector<Letter> letters;
+    letters.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char b = (unsigned char)s[i];
+        const size_t n = b < 0x80 ? 1 : Utf8SequenceAt(s, i);
+        if (n == 0) {
+            if (keepIllFormed) {
+                Letter kept{char32_t(0xDC00 + b), {}};
+                AppendUtf8(kept.bytes, kept.code);  // ED B2..B3 80..BF
+                letters.push_back(kept);
+            } else
+                letters.push_back({U'?', "?"});
             ++i;
             continue;
         }
-        out += UnicodeToByte(u);
-        i += extra + 1;
+        char32_t u = n == 1 ? b : b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+        for (size_t k = 1; k < n; ++k)
+            u = (u << 6) | ((unsigned char)s[i + k] & 0x3F);
+        const char byte = UnicodeToByte(u);
+        letters.push_back({u, byte != '?' || u == U'?' ? std::string(1, byte) : s.substr(i, n)});
+        i += n;
     }
+    // A Windows-1252 byte that would run into the bytes after it as a UTF-8 sequence or a kept
+    // byte ("Ã" before "©", "í" before "²€") is kept as its UTF-8 instead, so that the text
+    // reads back letter for letter. From the end: what follows a letter is settled first.
+    std::string after;
+    for (size_t k = letters.size(); k-- > 0;) {
+        Letter& l = letters[k];
+        if (l.bytes.size() == 1 && (unsigned char)l.bytes[0] >= 0x80) {
+            const std::string probe = l.bytes + after.substr(0, 3);
+            if (Utf8SequenceAt(probe, 0) || KeptByte(probe, 0) >= 0) {
+                l.bytes.clear();
+                AppendUtf8(l.bytes, l.code);
+            }
+        }
+        after = l.bytes + after.substr(0, 3);
+    }
+    std::string out;
+    out.reserve(s.size());
+    for (const Letter& l : letters)
+        out += l.bytes;
     return CString(std::move(out));
+}
+
+}  // namespace
+
+CString Utf8ToAnsi(const std::string& s)
+{
+    return TextFromUtf8(s, false);
+}
+
+CString SystemToAnsi(const std::string& s)
+{
+    return TextFromUtf8(s, true);
 }
 
 CString Utf16ToAnsi(const char16_t* s, size_t count)

@@ -177,10 +177,7 @@ std::string DiskPath(const CString& path)
 
 CString PathFromDisk(const std::string& diskPath)
 {
-    CString ansi = Utf8ToAnsi(diskPath);
-    if (ansi.str() == diskPath)
-        return ansi;  // ASCII only
-    return AnsiOrUtf8ToUtf8(ansi) == diskPath ? ansi : CString(diskPath.c_str(), int(diskPath.size()));
+    return SystemToAnsi(diskPath);
 }
 
 CString SystemErrorText(int error)

@@ -15,29 +15,26 @@
 // its WAV files open as they are.)
 //
 // Windows-1252 lacks most of the world's letters (a Japanese desktop downloads into
-// ~/ダウンロード), so a path from the system comes in converted to 8 bits only when every
-// character has an 8-bit form that DiskPath turns back into the same bytes; any other path
-// keeps the system's own bytes (UTF-8 in an 8-bit string). DiskPath keeps every well-formed
-// UTF-8 sequence of two to four bytes as it is (a kept path, or a kept folder joined with a
-// design's name) and converts every other byte from Windows-1252. So a path from the system
-// reaches the same file again, whatever its letters, and a design's "C:\Música\kick.wav" is
-// /.../Música/kick.wav on disk. What the rule cannot tell apart:
-// - Windows-1252 letters that happen to form UTF-8 are read as UTF-8: an accented capital
-//   followed by a symbol of 0x80 to 0xBF ("Ã©" is taken for "é"), as good as never a real name.
-// - A name on disk that is no UTF-8 at all (an old Latin-1 name) keeps its bytes, which
-//   DiskPath reads as Windows-1252 letters: such a file is not reached.
-// - "\" is a separator in the program's paths, so a name on disk holding one is not reached.
-// A kept path in a message shows its UTF-8 bytes as Windows-1252 letters.
+// ~/ダウンロード), and not every name on disk is UTF-8 (an old archive's Latin-1 "caf\xE9"), so
+// a path from the system comes in by the text rule of platform/String.h: each letter Windows-1252
+// has becomes its byte, any other letter keeps its UTF-8, and a byte that is no UTF-8 becomes a
+// kept byte. DiskPath gives the system's bytes back from it, whatever they were: a path from the
+// system reaches the same file again (a kept folder joined with a design's name too), and a
+// design's "C:\Música\kick.wav" is /.../Música/kick.wav on disk. What the rule cannot tell
+// apart (String.h): Windows-1252 letters of a design's path that happen to form UTF-8 ("Ã©" is
+// taken for "é") or a kept byte ("í²€"), as good as never a real name; and "\" is a separator
+// in the program's paths, so a name on disk holding one is not reached.
 #pragma once
 
 #include "platform/Collections.h"
 #include "platform/String.h"
 
-// A path of the program's as the system takes it: UTF-8 (AnsiOrUtf8ToUtf8) with "/". What it
-// gives is UTF-8 already, so a path converted twice comes to no harm.
+// A path of the program's as the system takes it: UTF-8 (AnsiOrUtf8ToUtf8) with "/". A path
+// that names its file in UTF-8 comes to no harm converted twice; a kept byte goes out as the
+// bare byte it stands for.
 std::string DiskPath(const CString& path);
-// A path (or a name) the system gave, as the program holds it: 8 bits when DiskPath gives its
-// bytes back, else the system's bytes.
+// A path (or a name) the system gave, as the program holds it (SystemToAnsi): DiskPath gives
+// its bytes back.
 CString PathFromDisk(const std::string& diskPath);
 
 CString NativePath(const CString& path);

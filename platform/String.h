@@ -108,14 +108,37 @@ CString FormatString(const char* format, ...) __attribute__((format(printf, 1, 2
 // more), else its first most - 3 characters and "...".
 CString ShortenedText(const CString& text, int most);
 
-// Windows-1252 <-> UTF-8, for the GUI edge and text files from outside.
-// Bytes without a Windows-1252 meaning (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls;
-// characters outside Windows-1252 become '?'.
+// ----- letters the 8 bits lack -----
+//
+// A byte of a text is a Windows-1252 letter, as designs store them, with two exceptions that
+// let a text keep what the desktop and the disk give it (a typed 日, a name on disk):
+// - a well-formed UTF-8 sequence of two to four bytes is one letter, kept as it is: a letter
+//   Windows-1252 lacks comes in as its UTF-8 and goes out again as the same letter;
+// - the three bytes ED B2..B3 80..BF (the UTF-8 form of U+DC80..U+DCFF, which no well-formed
+//   text holds) are one byte 0x80..0xFF of a name on disk that is no UTF-8 (an old Latin-1
+//   name), kept so that the name reaches that very file again (PathFromDisk).
+// What the rule cannot tell apart: Windows-1252 letters that happen to form UTF-8 (an accented
+// capital followed by symbols of 0x80 to 0xBF: "Ã©" is read as "é") or a kept byte ("í²€"), as
+// good as never a real text.
+// The number of bytes (1 to 4) of the letter that starts at s[i]; 1 past the end.
+int LetterSizeAt(const CString& s, int i);
+// The letters of a text, each kept sequence counting one.
+int LetterCount(const CString& s);
+// The byte 0x80..0xFF of a name on disk that the kept byte at s[i] stands for, else -1.
+int KeptByteAt(const CString& s, int i);
+// UTF-8 for the desktop (a control, a box, a caption, a drawn text, the clipboard, the
+// terminal): kept letters as they are, a kept byte as U+FFFD (the replacement character),
+// every other byte its Windows-1252 letter.
 std::string AnsiToUtf8(const CString& s);
+// A desktop's or a file's UTF-8 as a text: a letter of Windows-1252 becomes its byte, any other
+// well-formed letter is kept as its UTF-8; a byte that is no well-formed UTF-8 becomes '?'.
 CString Utf8ToAnsi(const std::string& s);
-// UTF-8 of a text that may hold UTF-8 characters already (a path the system named, kept in its
-// own bytes: see DiskPath): every well-formed UTF-8 sequence of two to four bytes stays as it
-// is, every other byte is a Windows-1252 character.
+// What the system names (a path, a folder's entry), as a text: as Utf8ToAnsi, except that a
+// byte that is no well-formed UTF-8 becomes a kept byte, so that AnsiOrUtf8ToUtf8 gives the
+// system's bytes back whatever they are.
+CString SystemToAnsi(const std::string& s);
+// A text as the system takes it, in UTF-8 (paths, a command line, a connect string): as
+// AnsiToUtf8, except that a kept byte goes out as the byte it stands for.
 std::string AnsiOrUtf8ToUtf8(const CString& s);
 // UTF-16LE code units (from wide archive strings) to 8-bit text.
 CString Utf16ToAnsi(const char16_t* s, size_t count);

@@ -86,9 +86,9 @@ TEST(File, SetLengthAndFailedFlush)
 }
 
 // A path crosses between the program's 8 bits and the system's UTF-8 in both directions: a
-// design's Windows-1252 letters become UTF-8, and what the system names comes in as 8 bits
-// where every letter has an 8-bit form, else as the system's own bytes, which go out again as
-// they are (a kept folder joined with a design's name too).
+// design's Windows-1252 letters become UTF-8, and what the system names comes in letter by
+// letter, Windows-1252 letters as their bytes, others as the system's own bytes, and bytes that
+// are no UTF-8 as kept bytes: every name goes out again as the system gave it.
 TEST(File, PathsCrossBetweenTheProgramAndTheSystem)
 {
     const struct {
@@ -125,13 +125,12 @@ TEST(File, PathsCrossBetweenTheProgramAndTheSystem)
         {"\u20ac", "/tmp/\xE2\x82\xAC", "/tmp/\x80", true},
         {"\u00df", "/tmp/Stra\xC3\x9F" "e", "/tmp/Stra\xDF" "e", true},
         {"a CJK letter: kept", "/home/u/\xE3\x83\x80\xE3\x82\xA6", "/home/u/\xE3\x83\x80\xE3\x82\xA6", true},
-        {"\u00e9 and a CJK letter: kept whole", "/home/jos\xC3\xA9/\xE9\x9F\xB3", "/home/jos\xC3\xA9/\xE9\x9F\xB3",
-         true},
-        // "Ã©" in 8 bits would go out as "é": kept as the system names it.
-        {"\u00c3\u00a9 on disk: kept", "/tmp/\xC3\x83\xC2\xA9", "/tmp/\xC3\x83\xC2\xA9", true},
+        {"\u00e9 and a CJK letter", "/home/jos\xC3\xA9/\xE9\x9F\xB3", "/home/jos\xE9/\xE9\x9F\xB3", true},
+        // "Ã©" in 8 bits would go out as "é": the "Ã" keeps its UTF-8.
+        {"\u00c3\u00a9 on disk", "/tmp/\xC3\x83\xC2\xA9", "/tmp/\xC3\x83\xA9", true},
         {"a four-byte letter: kept", "/tmp/\xF0\x9F\x8E\xB9", "/tmp/\xF0\x9F\x8E\xB9", true},
-        // A name that is no UTF-8 (Latin-1) keeps its bytes, which go out as Windows-1252 letters.
-        {"no UTF-8", "/tmp/caf\xE9", "/tmp/caf\xE9", false},
+        // A name that is no UTF-8 (Latin-1): its byte is kept, and goes out as it came.
+        {"no UTF-8", "/tmp/caf\xE9", "/tmp/caf\xED\xB3\xA9", true},
     };
     for (const auto& c : in) {
         SCOPED_TRACE(c.what);

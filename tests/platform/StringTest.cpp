@@ -71,8 +71,67 @@ TEST(String, Windows1252AndUtf8)
     std::string utf8 = AnsiToUtf8(ansi);
     EXPECT_EQ(utf8, "\xE2\x82\xAC \xC3\xA9 \xC5\xB8");
     EXPECT_EQ(Utf8ToAnsi(utf8), ansi);
-    EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD"), "?");  // not in Windows-1252
-    EXPECT_EQ(Utf8ToAnsi("a\xC3"), "a?");         // truncated sequence
+    EXPECT_EQ(Utf8ToAnsi("a\xC3"), "a?");  // truncated sequence
     const char16_t wide[] = {u'A', 0x20AC, 0x4E2D};
     EXPECT_EQ(Utf16ToAnsi(wide, 3), "A\x80?");
+}
+
+// A letter Windows-1252 lacks is kept as its UTF-8, in and out, and counts as one letter; the
+// text reads back letter for letter, also where Windows-1252 letters would run into the bytes
+// after them ("Ã" before "©"). The expected texts are Python's: each letter's cp1252 byte, or
+// its UTF-8 where cp1252 has none.
+TEST(String, LettersWindows1252LacksAreKept)
+{
+    const struct {
+        const char* what;
+        const char* desktop;  // UTF-8, as typed or shown
+        const char* text;     // the program's text
+        int letters;
+    } cases[] = {
+        {"ASCII", "kick.wav", "kick.wav", 8},
+        {"Polish", "\u0141\u00f3d\u017a \u20ac", "\xC5\x81\xF3" "d\xC5\xBA \x80", 6},
+        {"CJK", "\u65e5\u8a18.txt", "\xE6\x97\xA5\xE8\xA8\x98.txt", 6},
+        {"mixed", "caf\u00e9-\u97f3 \U0001F3B9", "caf\xE9-\xE9\x9F\xB3 \xF0\x9F\x8E\xB9", 8},
+        {"\u00c3 before \u00e9", "\u00c3\u00e9", "\xC3\xE9", 2},
+        // Windows-1252 bytes that would read as one UTF-8 letter or a kept byte.
+        {"\u00c3 before \u00a9", "\u00c3\u00a9", "\xC3\x83\xA9", 2},
+        {"\u00ed before \u00b2\u20ac", "\u00ed\u00b2\u20ac", "\xC3\xAD\xB2\x80", 3},
+        {"\u00e2 before \u20ac\u2122", "\u00e2\u20ac\u2122", "\xC3\xA2\x80\x99", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CString text = Utf8ToAnsi(c.desktop);
+        EXPECT_EQ(std::string(text.c_str()), std::string(c.text));
+        EXPECT_EQ(AnsiToUtf8(text), std::string(c.desktop));
+        EXPECT_EQ(AnsiOrUtf8ToUtf8(text), std::string(c.desktop));
+        EXPECT_EQ(LetterCount(text), c.letters);
+    }
+}
+
+// A name on disk that is no UTF-8 keeps its bytes as kept bytes: they go back to the system as
+// they were, are shown as U+FFFD, and each counts as one letter.
+TEST(String, BytesOfNamesThatAreNoUtf8AreKept)
+{
+    const struct {
+        const char* what;
+        const char* system;
+        const char* shown;
+        int letters;
+    } cases[] = {
+        {"Latin-1", "caf\xE9.txt", "caf\uFFFD.txt", 8},
+        {"Latin-1 beside UTF-8", "lat\xE9-\xC3\xA9-\xE6\x97\xA5", "lat\uFFFD-\u00e9-\u65e5", 8},
+        {"a cut sequence", "a\xE6\x97", "a\uFFFD\uFFFD", 3},
+        {"a surrogate's bytes", "\xED\xB2\x80", "\uFFFD\uFFFD\uFFFD", 3},
+        {"every high byte", "\x80\xBF\xC0\xFF", "\uFFFD\uFFFD\uFFFD\uFFFD", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CString text = SystemToAnsi(c.system);
+        EXPECT_EQ(AnsiOrUtf8ToUtf8(text), std::string(c.system));
+        EXPECT_EQ(AnsiToUtf8(text), std::string(c.shown));
+        EXPECT_EQ(LetterCount(text), c.letters);
+        EXPECT_GE(Utf8ToAnsi(c.system).Find('?'), 0);  // no kept bytes but from the system
+    }
+    EXPECT_EQ(KeptByteAt(SystemToAnsi("\xE9"), 0), 0xE9);
+    EXPECT_EQ(KeptByteAt(CString("\xE9"), 0), -1);
 }

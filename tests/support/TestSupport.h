@@ -78,7 +78,7 @@ private:
 };
 
 // Folder names with letters outside ASCII, for the tests of paths: each as the disk spells it
-// (UTF-8) and as the program holds it (Windows-1252 where every letter has a form there, else
+// (UTF-8) and as the program holds it (each letter Windows-1252 has as its byte, any other as
 // the system's UTF-8, kept): é, € with ú, ß, CJK letters (ダウンロード, where a Japanese
 // desktop downloads) and é with a CJK letter.
 struct SNameOutsideAscii {

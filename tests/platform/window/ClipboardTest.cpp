@@ -23,6 +23,7 @@ TEST(Clipboard, TextCrossesAsUtf8WithNewlines)
         {"end\r\n", "end\n"},
         {"caf\xE9 \x80 \x96", "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x93"},  // e acute, euro, en dash
         {"tab\there", "tab\there"},
+        {"\xE4\xB8\xAD \xF0\x9F\x8E\xB9", "\xE4\xB8\xAD \xF0\x9F\x8E\xB9"},  // kept letters
     };
     for (const Out& c : out) {
         SCOPED_TRACE(c.program);
@@ -38,7 +39,7 @@ TEST(Clipboard, TextCrossesAsUtf8WithNewlines)
         {"\n\n", "\r\n\r\n"},
         {"a\rb", "a\rb"},
         {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xE9 \x80"},
-        {"\xE4\xB8\xAD", "?"},                   // outside Windows-1252
+        {"\xE4\xB8\xAD", "\xE4\xB8\xAD"},        // outside Windows-1252: kept
     };
     for (const In& c : in) {
         SCOPED_TRACE(c.desktop);
