@@ -357,13 +357,18 @@ int CEXEApp::EndRender(const CString& failure)
     // (the file closed, its header final), so the line counts what the file's header declares;
     // the host lets the stopped driver go at the shutdown.
     long long frames = 0;
+    CString why = failure;
     if (driver && driver->IsStarted()) {
         driver->Stop();
         frames = path.empty() ? driver->FramesRendered() : driver->FramesWritten();
+        // The file's last update and its close come with the stop: a file that refuses them
+        // fails the render as one that refuses a block does.
+        if (why.IsEmpty() && driver->Failed())
+            why = driver->ErrorText();
     }
     const std::string where = path.empty() ? std::string("nowhere (no output file is set)") : path;
-    if (!failure.IsEmpty()) {
-        const std::string text = AnsiToUtf8(failure);
+    if (!why.IsEmpty()) {
+        const std::string text = AnsiToUtf8(why);
         // A render that failed before the driver made its file names no count "to" a file that
         // was never written (and may not exist).
         if (!path.empty() && !(driver && driver->MadeOutputFile()))

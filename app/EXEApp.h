@@ -101,8 +101,9 @@ private:
     // Watches the main window's run: ends the message loop at a close request or the end of
     // an offline render, and prints the callback times when asked (SIGUSR1).
     void WatchRun();
-    // An unattended render's end: the closing line (stdout for a completed render, stderr
-    // "Render failed: " + why otherwise). Answers the exit code.
+    // An unattended render's end: stops the driver (its file's last update and close), then the
+    // closing line (stdout for a completed render, stderr "Render failed: " + why otherwise,
+    // `failure` or else why the stop failed). Answers the exit code.
     int EndRender(const CString& failure);
     // What keeps an unattended render from going on now; empty while it renders or is done.
     CString RenderProblem();

@@ -238,6 +238,7 @@ bool WavWriter::Create(const std::string& path, int channels, int sampleRate, in
     m_error = 0;
     m_frames = 0;
     m_headerFrames = 0;
+    m_dataSizeInFile = 0;
     if (channels < 1 || channels > 64 || sampleRate < 1 ||
         (isFloat ? bitsPerSample != 32 : (bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32))) {
         *error = "Unsupported WAV format";
@@ -327,25 +328,40 @@ bool WavWriter::Flush()
     if (m_file < 0)
         return false;
     const long long dataBytes = m_frames * m_blockAlign;
-    const long long pad = dataBytes & 1;
-    bool ok = true;
-    int error = 0;
-    if (pad) {
+    // The pad byte after odd-sized data. A file that refuses it (a file-size limit one byte
+    // short of it) still gets the sizes: they then count every frame it holds, within a RIFF
+    // size of the bytes that are there, and the failure is counted all the same.
+    int padError = 0;
+    bool padded = true;
+    if (dataBytes & 1) {
         const BYTE zero = 0;
-        ok = WriteAllAt(m_file, m_dataStart + dataBytes, &zero, 1, &error) == 1;
+        padded = WriteAllAt(m_file, m_dataStart + dataBytes, &zero, 1, &padError) == 1;
     }
+    const long long pad = padded ? dataBytes & 1 : 0;
     // The data is in the file before the sizes that count it, and the RIFF size grows before
     // the data chunk's: a file cut off between the two writes claims the frames of the update
     // before, within a RIFF chunk that holds them.
-    ok = ok && WriteAt(m_file, 4, DWORD(m_dataStart - 8 + dataBytes + pad), &error);
-    ok = ok && WriteAt(m_file, m_dataSizeOffset, DWORD(dataBytes), &error);
-    if (ok)
-        m_headerFrames = m_frames;
+    int error = 0;
+    bool ok = WriteAt(m_file, 4, DWORD(m_dataStart - 8 + dataBytes + pad), &error);
+    if (ok) {
+        // A size cut off part-way leaves a word of new and old bytes: what a reader finds is
+        // what is there, and so is the count of frames it declares.
+        BYTE word[4], inFile[4];
+        Put32(word, DWORD(dataBytes));
+        Put32(inFile, m_dataSizeInFile);
+        const size_t written = WriteAllAt(m_file, m_dataSizeOffset, word, 4, &error);
+        std::memcpy(inFile, word, written);
+        m_dataSizeInFile = Le32(inFile);
+        m_headerFrames = std::min<long long>(m_dataSizeInFile / DWORD(m_blockAlign), m_frames);
+        ok = written == 4;
+    }
     if (m_float)
         ok = ok && WriteAt(m_file, m_factOffset, DWORD(std::min<long long>(m_frames, UINT_MAX)), &error);
+    if (!padded)
+        Failed(padError);
     if (!ok)
         Failed(error);
-    return ok;
+    return padded && ok;
 }
 
 bool WavWriter::Close()

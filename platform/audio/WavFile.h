@@ -9,7 +9,8 @@
 //
 // The writer keeps the header's sizes up to date on Flush and Close: the file is a valid WAV
 // file after either, and a file cut off later (the program killed) is a valid WAV file
-// holding the frames of the last Flush. Every write goes to the system at once (no buffer in
+// holding the frames of the last Flush. A file that refuses the pad byte after odd-sized data
+// still gets its sizes (then a RIFF size of the bytes it holds); the update fails all the same. Every write goes to the system at once (no buffer in
 // the process), so what a call wrote survives the process. It refuses blocks that would grow the
 // file past the format's 4 GiB (FramesLeft says how many more fit).
 //
@@ -86,7 +87,8 @@ public:
     // The RIFF size the file may reach, at most (and by default) kMaxWavRiffBytes; set before
     // Create. A smaller limit lets a test reach it without writing gigabytes.
     void SetMaxRiffBytes(long long bytes);
-    // Brings the header's sizes up to date (and the pad byte after odd-sized data).
+    // Brings the header's sizes up to date (and the pad byte after odd-sized data). False when
+    // any of them did not reach the file (FailureReason says why; FramesInHeader what it holds).
     bool Flush();
     // Flush, then close. Answers whether every write and the header update succeeded.
     bool Close();
@@ -113,6 +115,7 @@ private:
     long m_dataStart = 0;
     long long m_frames = 0;
     long long m_headerFrames = 0;
+    DWORD m_dataSizeInFile = 0;   // the data chunk's size as the file holds it, byte for byte
     long long m_maxRiffBytes = kMaxWavRiffBytes;
     bool m_failed = false;
     int m_error = 0;   // errno of the first failure

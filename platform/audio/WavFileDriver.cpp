@@ -468,13 +468,18 @@ int WavFileDriver::Stop()
     // The render thread ends after its block: the switch in progress has returned then.
     m_thread.join();
     m_started = false;
-    if (m_writer.IsOpen()) {
-        if (!m_writer.Close() && !m_failed)
-            SetError(NotWrittenText());
-        // What a reader of the file finds: the header's count, final now.
-        m_framesWritten = m_writer.FramesInHeader();
+    if (!m_writer.IsOpen())
+        return kOk;
+    // The file's last update and its close: one the file refuses fails the render as a block
+    // it refuses does (the first failure's reason stands).
+    const bool closed = m_writer.Close();
+    if (!closed && !m_failed) {
+        SetError(NotWrittenText());
+        m_failed = true;
     }
-    return kOk;
+    // What a reader of the file finds: the header's count, final now.
+    m_framesWritten = m_writer.FramesInHeader();
+    return closed ? kOk : kHardwareMalfunction;
 }
 
 int WavFileDriver::ControlPanel()
@@ -553,9 +558,16 @@ void WavFileDriver::RenderThread()
             lock.lock();
         }
         if (finished) {
-            // The file is valid WAV whenever the asker learns that its blocks are done.
-            if (m_writer.IsOpen())
-                m_writer.Flush();
+            // The file is valid WAV whenever the asker learns that its blocks are done, or the
+            // render has failed first: an update the file refuses (its pad byte, a size) ends
+            // the render as a block it refuses does. (The lock stays held over the few bytes
+            // written, so that no asker learns of the end before the failure.)
+            if (m_writer.IsOpen() && !m_writer.Flush()) {
+                FailNoLock(NotWrittenText());
+                lock.unlock();
+                AskForReset();
+                lock.lock();
+            }
             m_done.notify_all();
         }
     }
@@ -719,11 +731,21 @@ void WavFileDriver::Fail(const CString& text)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_error = text;
-        m_failed = true;
-        m_autoFramesLeft = 0;
-        m_done.notify_all();
+        FailNoLock(text);
     }
+    AskForReset();
+}
+
+void WavFileDriver::FailNoLock(const CString& text)
+{
+    m_error = text;
+    m_failed = true;
+    m_autoFramesLeft = 0;
+    m_done.notify_all();
+}
+
+void WavFileDriver::AskForReset()
+{
     // The render cannot go on: the host hears of it now, and asks why (GetErrorMessage), as it
     // does of a device that went away.
     if (m_callbacks->message)

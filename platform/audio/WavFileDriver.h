@@ -15,10 +15,12 @@
 // leaves a valid WAV file holding at least what was written up to the last full second.
 //
 // A file that refuses a block (the disk, or the WAV format's 4 GiB limit: the frames that
-// still fit are kept) fails the render: the automatic run ends, Failed() says so and
-// ErrorText() (GetErrorMessage) why, with the system's reason ("No space left on device"), and
-// the driver asks the host for a reset, as a driver whose device went away does; the file stays
-// valid with what it kept.
+// still fit are kept) or an update of its header (the pad byte after odd-sized data, a size)
+// fails the render: the automatic run ends, Failed() says so and ErrorText() (GetErrorMessage)
+// why, with the system's reason ("No space left on device"), and the driver asks the host for a
+// reset, as a driver whose device went away does; the file stays valid with what it kept. The
+// last update and the close at Stop fail the render the same way (Stop then answers
+// kHardwareMalfunction; no reset is asked for, the driver stops anyway).
 //
 // The paths are the file system's own (UTF-8, every character kept); messages name the files in
 // the program's 8-bit text.
@@ -143,7 +145,8 @@ public:
     bool IsStarted() const { return m_started; }
     // The file the rendered blocks go to; empty when they are not kept.
     const std::string& OutputPath() const { return m_config.outputPath; }
-    // Whether the output file refused a block since Start (see above); any thread.
+    // Whether the output file refused a block or an update of its header since Start, the last
+    // one at Stop included (see above); any thread.
     bool Failed() const { return m_failed.load(); }
     // Whether a Start made the output file (the controlling thread): false while no Start got
     // that far, and then a file of that name is as it was.
@@ -176,9 +179,13 @@ private:
     // Render thread: keeps a processed block's output half in the file; false (and the
     // render failed) when the file refuses all or part of it.
     bool WriteBlock(int half, int framesToKeep);
-    // Render thread: the file refused a block: the automatic run ends, and the host is asked
-    // for a reset (it reads why).
+    // Render thread: the file refused a block or an update of its header: the automatic run
+    // ends, and the host is asked for a reset (it reads why).
     void Fail(const CString& text);
+    // Its first half, with m_mutex held: the failure is recorded and the askers woken.
+    void FailNoLock(const CString& text);
+    // Its second half, without m_mutex: the host's reset request.
+    void AskForReset();
     // That the output file could not be written completely, with the system's reason.
     CString NotWrittenText() const;
     // Whether nothing asks for blocks: "Render Frames" is 0 and the owner renders no blocks.

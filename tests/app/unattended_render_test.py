@@ -24,7 +24,9 @@ Usage: unattended_render_test.py DEMO_PROGRAM PLAYER
    names it as it is. So are folders: the settings are read from an XDG_CONFIG_HOME of such a
    name, the install folder is made in such an XDG_DATA_HOME, and a copy of the program in a
    folder named with CJK letters finds its module.
-6. A disk that fills up during a render (a small tmpfs of the test's own; skipped, and said,
+6. A file that takes every frame and refuses only the pad byte of the header's last update: status
+   1, the reason, and a closing line whose count is what the header declares (every frame).
+7. A disk that fills up during a render (a small tmpfs of the test's own; skipped, and said,
    where it cannot be mounted): status 1, the file and the system's reason, a closing line
    whose count is the frames the file's header declares, and a valid file equal to the same
    span of a complete render.
@@ -32,6 +34,7 @@ Usage: unattended_render_test.py DEMO_PROGRAM PLAYER
 The player runs on the display in DISPLAY, or on a virtual display of this script's own.
 """
 import os
+import resource
 import shutil
 import signal
 import struct
@@ -81,11 +84,15 @@ def player_env(settings, data=None):
     return env
 
 
-def run(command, settings, data=None):
-    """Runs the player; answers (exit status, stdout, stderr). A hang fails the test."""
+def run(command, settings, data=None, limit=None):
+    """Runs the player (with limit: no file of it grows past that many bytes, as prlimit --fsize
+    sets it); answers (exit status, stdout, stderr). A hang fails the test."""
+    def limit_files():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
     try:
         done = subprocess.run(command, env=player_env(settings, data), stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, encoding="utf-8", errors="replace", timeout=HANG_GUARD)
+                              stderr=subprocess.PIPE, encoding="utf-8", errors="replace", timeout=HANG_GUARD,
+                              preexec_fn=limit_files if limit is not None else None)
     except subprocess.TimeoutExpired:
         raise AssertionError(f"{command} did not end within {HANG_GUARD} s")
     return done.returncode, done.stdout, done.stderr
@@ -233,6 +240,43 @@ def check_file_limit(demo, scratch):
         problems.append("the file differs from the same span of a complete render")
     return [f"a file that stops taking data: " + "; ".join(problems) + f"\n--- stdout\n{out}--- stderr\n{err}"] \
         if problems else []
+
+
+def check_last_update(demo, scratch):
+    """A file that takes every frame and refuses only the pad byte of the header's last update
+    (1001 frames of 24-bit mono: 3003 bytes of data, odd; a file-size limit one byte short of the
+    whole): status 1, the reason, and a closing line whose count is the header's, which declares
+    every frame, equal to a complete render's."""
+    frames = 1001
+    extra = {"Sample Format": "int24", "Outputs": 1}
+    complete = os.path.join(scratch, "last-update-complete.wav")
+    rc, out, err = run([demo], write_settings(os.path.join(scratch, "last-update-complete"),
+                                              settings_text(complete, frames, extra)))
+    if rc != 0 or f"Rendered {frames} frames to {complete}\n" not in out:
+        return [f"a complete render of {frames} frames of 24-bit mono: status {rc}\n--- stdout\n{out}--- stderr\n{err}"]
+    whole = os.path.getsize(complete)
+    wav = os.path.join(scratch, "last-update.wav")
+    settings = write_settings(os.path.join(scratch, "last-update"), settings_text(wav, frames, extra))
+    limit = whole - 1
+    rc, out, err = run([demo], settings, limit=limit)
+    problems = []
+    closing = f'Render failed: The file "{wav}" could not be written completely: File too large. ' \
+              f"Rendered {frames} frames to {wav}\n"
+    if rc != 1 or closing not in err or "Rendered" in out:
+        problems.append(f"status {rc}, want 1 and the closing line {closing!r} alone")
+    with open(wav, "rb") as f:
+        data = f.read()
+    with wave.open(wav) as w, wave.open(complete) as c:
+        if (w.getnchannels(), w.getsampwidth(), w.getnframes()) != (1, 3, frames):
+            problems.append(f"the header declares {w.getnframes()} frames of {w.getnchannels()} channels of "
+                            f"{8 * w.getsampwidth()} bits, want {frames} of 1 of 24")
+        elif w.readframes(frames) != c.readframes(frames):
+            problems.append("the file differs from a complete render")
+    if len(data) != limit or struct.unpack("<I", data[4:8])[0] != len(data) - 8:
+        problems.append(f"the file holds {len(data)} bytes under a RIFF size of {struct.unpack('<I', data[4:8])[0]}, "
+                        f"want {limit} and the bytes after it")
+    return [f"a file that refuses the last pad byte: " + "; ".join(problems) +
+            f"\n--- stdout\n{out}--- stderr\n{err}"] if problems else []
 
 
 def check_killed(demo, scratch):
@@ -474,6 +518,7 @@ def main():
         with tempfile.TemporaryDirectory() as scratch:
             failures = check_failures(demo, player, scratch)
             failures += check_file_limit(demo, scratch)
+            failures += check_last_update(demo, scratch)
             failures += check_killed(demo, scratch)
             failures += check_terminated(demo, scratch)
             failures += check_nowhere(demo, scratch)

@@ -515,6 +515,46 @@ print(n, os.path.getsize(sys.argv[1]), struct.unpack('<%dh' % (3 * n), w.readfra
     RunPostedWork();
 }
 
+// A bounded render whose file takes every frame and refuses only the pad byte of the header's
+// last update (1001 frames of 24-bit mono, a file-size limit one byte short of the whole) fails
+// as a render whose file refuses a block does: its wait ends without success, it says why, the
+// host hears of it (one box), and the frames it counts once stopped are the header's, every one.
+TEST(AsioOfflineTest, AFileThatRefusesTheLastPadByteFailsTheRender)
+{
+    zvtest::TempDir dir;
+    CMessageRecorder messages;
+    audio::WavFileConfig config;
+    const std::string output = dir.File("out.wav");
+    config.outputPath = output;
+    config.bufferSize = 64;
+    config.inputs = 0;
+    config.outputs = 1;
+    config.sampleType = audio::kInt24LSB;
+    config.renderFrames = 1001;
+    int stopped = audio::kOk;
+    {
+        zvtest::FileSizeLimit limit(44 + 3 * 1001);
+        audio::WavFileDriver* driver = StartWav(config);
+        ASSERT_NE(driver, nullptr);
+        EXPECT_FALSE(driver->WaitRendered(60000));
+        EXPECT_TRUE(driver->Failed());
+        stopped = driver->Stop();
+        EXPECT_EQ(driver->ErrorText(),
+                  CString(("The file \"" + output + "\" could not be written completely: File too large").c_str()));
+        EXPECT_EQ(driver->FramesWritten(), 1001);
+    }
+    EXPECT_EQ(stopped, audio::kHardwareMalfunction);
+    EXPECT_EQ(RunPostedWork(), 1);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.Boxes()[0].title, CString("WAV File"));
+    EXPECT_EQ(AsioGetOpenDriver(), nullptr);
+    AsioInstallDrivers({});
+    EXPECT_EQ(zvtest::RunPython("import os, sys, wave\nw = wave.open(sys.argv[1])\n"
+                                "print(w.getnframes(), os.path.getsize(sys.argv[1]))\n",
+                                {output}),
+              "1001 3047\n");
+}
+
 // Files named with letters outside ASCII (a folder and files with é, € and a CJK letter, as
 // the settings give them: UTF-8) are the files on disk: the input read from its name, the output
 // written to its own, as Python names them; a missing one is said by its name, with the reason.

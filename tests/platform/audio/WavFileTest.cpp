@@ -283,4 +283,63 @@ print(riff == len(data) - 8, riff <= int(sys.argv[2]), size // int(sys.argv[3]),
     EXPECT_EQ(w.FramesLeft(), (0xFFFFFFFFLL - 36 - 1) / 4);
 }
 
+// An update of the header that the file refuses part-way, at each of its steps: the pad byte
+// after odd-sized data, the RIFF size, the data chunk's size (all of it, or its upper half: a
+// write cut off part-way), by Flush or by Close. The update fails with the system's reason, and
+// FramesInHeader is what a reader of the file finds (Python's wave module), every frame it
+// holds when only the pad byte is refused. A file-size limit refuses each write at or past it
+// (a size rewritten in place too): 20000 frames of 24-bit mono are in the header, then 30001
+// (90003 bytes, odd), and the limit falls at the step that is to fail.
+TEST(WavFileTest, AHeaderUpdateTheFileRefusesSaysWhatTheHeaderHolds)
+{
+    struct Case {
+        const char* what;
+        long long limit;          // bytes the file may reach
+        bool close;               // the update of Close, else of Flush
+        long long headerFrames;   // frames the header declares after it
+        long long riffBeyond;     // the RIFF size less the bytes after it
+    } cases[] = {
+        {"the pad byte", 44 + 90003, false, 30001, 0},
+        {"the pad byte, at the close", 44 + 90003, true, 30001, 0},
+        // 90003 is 0x00015F93 and 60000 0x0000EA60: the low half new, the high half old.
+        {"the data chunk's size, its upper half", 42, false, 0x5F93 / 3, 0},
+        {"the data chunk's size", 40, false, 20000, 0},
+        {"the data chunk's size, at the close", 40, true, 20000, 0},
+        {"the RIFF size", 4, false, 20000, 60000 - 90003},
+    };
+    zvtest::TempDir dir;
+    std::vector<BYTE> frames(3 * 30001);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = BYTE(i * 7 + 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File("update.wav");
+        audio::WavWriter w;
+        CString error;
+        ASSERT_TRUE(w.Create(path, 1, 48000, 24, false, &error)) << error.c_str();
+        ASSERT_TRUE(w.Write(frames.data(), 20000));
+        ASSERT_TRUE(w.Flush());
+        ASSERT_TRUE(w.Write(frames.data() + 3 * 20000, 10001));
+        bool updated;
+        {
+            zvtest::FileSizeLimit limit(c.limit);
+            updated = c.close ? w.Close() : w.Flush();
+        }
+        EXPECT_FALSE(updated);
+        EXPECT_EQ(w.FailureReason(), CString("File too large"));
+        EXPECT_EQ(w.IsOpen(), !c.close);
+        EXPECT_EQ(w.FramesInHeader(), c.headerFrames);
+        EXPECT_EQ(zvtest::RunPython(R"(
+import os, struct, sys, wave
+data = open(sys.argv[1], 'rb').read()
+w = wave.open(sys.argv[1])
+n = w.getnframes()
+pattern = bytes((i * 7 + 3) % 256 for i in range(3 * n))
+print(n, w.readframes(n) == pattern, struct.unpack('<I', data[4:8])[0] - (len(data) - 8))
+)",
+                                    {path}),
+                  std::to_string(c.headerFrames) + " True " + std::to_string(c.riffBeyond) + "\n");
+    }
+}
+
 }  // namespace
