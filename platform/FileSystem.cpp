@@ -86,10 +86,17 @@ bool CopyFileOver(const CString& from, const CString& to)
     const int in = OpenRegularFile(DiskPath(from), &st, &why);
     if (in < 0)
         return false;
+    // Emptied only once it is known to be another file: a copy onto the file itself (the same
+    // path, a symbolic or hard link to it) would empty the source before reading it.
     struct stat target;
-    const int out = OpenRegularFile(DiskPath(to), O_WRONLY | O_CREAT | O_TRUNC, &target, &why);
+    const int out = OpenRegularFile(DiskPath(to), O_WRONLY | O_CREAT, &target, &why);
     if (out < 0) {
         ::close(in);
+        return false;
+    }
+    if ((target.st_dev == st.st_dev && target.st_ino == st.st_ino) || ::ftruncate(out, 0) != 0) {
+        ::close(in);
+        ::close(out);
         return false;
     }
     std::vector<char> buf(1 << 16);

@@ -46,7 +46,9 @@ bool IsDirectory(const CString& path);
 // Creates the folder and every missing parent; answers whether the folder already existed.
 bool MakeFolderPath(const CString& path);
 // Copies a regular file over an existing target (a regular file, or none) without asking;
-// false on any failure, and at once for a FIFO, a folder or a device at either path.
+// false on any failure, and at once for a FIFO, a folder or a device at either path, and for a
+// target that is the source itself (the same path, or a symbolic or hard link to it), which is
+// left whole.
 bool CopyFileOver(const CString& from, const CString& to);
 // Renames the file, replacing what the target names; false on failure.
 bool MoveFileOver(const CString& from, const CString& to);

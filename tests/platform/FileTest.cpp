@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <set>
@@ -63,6 +64,43 @@ TEST(File, PathsFoldersAndCopies)
     EXPECT_FALSE(CopyFileOver(dir.File("nothing").c_str(), to));
     EXPECT_FALSE(CopyFileOver(from, dir.File("no/such/folder/x").c_str()));
     EXPECT_TRUE(FileExists(GetProgramPath()));
+}
+
+// A copy whose target is its source (the same path, spelt otherwise, a symbolic link, a link
+// to a link, a link to its folder, a hard link; or a source named through a link) would empty
+// the file before reading it: it is refused, and the file keeps every byte.
+TEST(File, ACopyOntoTheFileItselfIsRefusedAndLeavesItWhole)
+{
+    zvtest::TempDir dir;
+    const std::string file = dir.File("song.zvm");
+    const std::vector<BYTE> bytes{'k', 'e', 'p', 't', 0, 0xFF};
+    zvtest::WriteAll(file, bytes);
+    ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0777), 0);
+    ASSERT_EQ(::symlink(file.c_str(), dir.File("link").c_str()), 0);
+    ASSERT_EQ(::symlink("link", dir.File("link-to-link").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.Path().c_str(), dir.File("sub/folder").c_str()), 0);
+    ASSERT_EQ(::link(file.c_str(), dir.File("hard").c_str()), 0);
+    struct Case {
+        const char* what;
+        std::string from, to;
+    } cases[] = {
+        {"the same path", file, file},
+        {"the same path spelt otherwise", file, dir.File("sub/../song.zvm")},
+        {"a symbolic link to it", file, dir.File("link")},
+        {"a link to a link to it", file, dir.File("link-to-link")},
+        {"the file through a link to its folder", file, dir.File("sub/folder/song.zvm")},
+        {"a hard link to it", file, dir.File("hard")},
+        {"the source named through a link", dir.File("link"), file},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(CopyFileOver(c.from.c_str(), c.to.c_str()));
+        EXPECT_EQ(zvtest::ReadAll(file), bytes);
+    }
+    // Another file of the same bytes is no copy onto itself.
+    zvtest::WriteAll(dir.File("twin.zvm"), bytes);
+    EXPECT_TRUE(CopyFileOver(dir.File("link").c_str(), dir.File("twin.zvm").c_str()));
+    EXPECT_EQ(zvtest::ReadAll(dir.File("twin.zvm")), bytes);
 }
 
 TEST(File, SetLengthAndFailedFlush)
