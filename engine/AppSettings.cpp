@@ -25,8 +25,19 @@ enum : int {
     kErrorMoreData = 234,
 };
 
-// A string value fills at most this many bytes with its terminating NUL.
-const size_t kStringBufferBytes = 255;
+// The most letters a text of the settings record holds. A letter Windows-1252 lacks, kept as
+// its UTF-8 (platform/String.h), is one letter, as the message that names the limit says:
+// the bound is the record's, not that of the bytes a text takes.
+const int kRecordLetters = 254;
+
+// Whether a text read from the settings fits the record; when not, m_lastError says so.
+bool FitsTheRecord(const CString& text, int* lastError)
+{
+    if (LetterCount(text) <= kRecordLetters)
+        return true;
+    *lastError = kErrorMoreData;
+    return false;
+}
 
 }  // namespace
 
@@ -134,23 +145,19 @@ double CRegistry::ReadDouble(const CString& name, double defaultValue)
 CString CRegistry::ReadString(const CString& name, const CString& defaultValue)
 {
     std::vector<BYTE> data;
-    if (!Query(name, REG_SZ, REG_EXPAND_SZ, 0, kStringBufferBytes, &data))
+    if (!Query(name, REG_SZ, REG_EXPAND_SZ, 0, SIZE_MAX, &data))
         return defaultValue;
-    return CString(SettingText(data));
+    const CString text(SettingText(data));
+    return FitsTheRecord(text, &m_lastError) ? text : defaultValue;
 }
 
 CString CRegistry::ReadPath(const CString& name, const CString& defaultValue)
 {
-    // The bound is the record's, in the characters the path is held in; its UTF-8 may be longer.
     std::vector<BYTE> data;
     if (!Query(name, REG_SZ, REG_EXPAND_SZ, 0, SIZE_MAX, &data, true))
         return defaultValue;
     const CString path = PathFromDisk(SettingText(data));
-    if (size_t(path.GetLength()) >= kStringBufferBytes) {
-        m_lastError = kErrorMoreData;
-        return defaultValue;
-    }
-    return path;
+    return FitsTheRecord(path, &m_lastError) ? path : defaultValue;
 }
 
 bool CRegistry::ReadBinary(const CString& name, void* destination, size_t size)
@@ -396,7 +403,7 @@ void CAppSettings::Load()
                 (registry.GetValueType(name) == REG_SZ || registry.GetValueType(name) == REG_EXPAND_SZ)) {
                 refused.push_back(FormatString("%s is longer than %d characters, the most the settings record holds: "
                                                "it keeps its default %s.",
-                                               place(setting.name).c_str(), int(kStringBufferBytes) - 1,
+                                               place(setting.name).c_str(), kRecordLetters,
                                                ShownValue(*this, setting.member).c_str()));
                 continue;
             }

@@ -22,7 +22,8 @@
 // A key of the settings store and typed reads of its values. Each read looks the value up
 // afresh under the remembered key and answers the caller's default when the key or the
 // value is missing, has another type than the reader's, or has another size (the 4- and
-// 8-byte readers) or more than 254 characters (strings).
+// 8-byte readers) or more than 254 characters (strings; a letter Windows-1252 lacks, kept as its
+// UTF-8, counts one).
 class CRegistry {
 public:
     CRegistry();
@@ -54,7 +55,7 @@ public:
     CString ReadString(const CString& name, const CString& defaultValue);
     // The same for a folder the settings name: read whole, as the file writes it, and held as
     // a path the system names is held (PathFromDisk), so that a folder spelt with letters
-    // Windows-1252 lacks is still that folder; at most 254 characters as held.
+    // Windows-1252 lacks is still that folder; at most 254 characters, each such letter one.
     CString ReadPath(const CString& name, const CString& defaultValue);
     // A REG_BINARY value of exactly size bytes copied to destination; false (destination
     // untouched) otherwise.

@@ -331,39 +331,56 @@ TEST_F(SettingsRecordTest, AnOutputDeviceOfNoKnownChoiceIsNamed)
 }
 
 // A text the record cannot hold keeps its default and is named in one message with the limit;
-// a text that fits says nothing.
+// a text that fits says nothing and is held as written. The limit counts letters, as the
+// message does: a letter Windows-1252 lacks (音, three bytes of UTF-8) is one, in a folder as in
+// any other text.
 TEST_F(SettingsRecordTest, ATextLongerThanTheRecordHoldsIsNamedInAMessage)
 {
+    auto cjk = [](int letters) {
+        std::string text;
+        for (int k = 0; k < letters; ++k)
+            text += "\xE9\x9F\xB3";
+        return text;
+    };
     struct Case {
-        std::string line;
-        const char* named;   // the value the message names, or null: no message
+        const char* what;
+        const char* name;
+        std::string value;
+        bool fits;
     } cases[] = {
-        {"\"Plugins Folder\"=\"" + std::string(254, 'p') + "\"", nullptr},
-        {"\"Plugins Folder\"=\"" + std::string(255, 'p') + "\"", "Plugins Folder"},
-        {"\"Exe Folder\"=expand:\"" + std::string(300, 'e') + "\"", "Exe Folder"},
-        {"\"Last Vendor Name\"=\"" + std::string(4000, 'v') + "\"", "Last Vendor Name"},
+        {"254 ASCII letters", "Plugins Folder", std::string(254, 'p'), true},
+        {"255 ASCII letters", "Plugins Folder", std::string(255, 'p'), false},
+        {"300 ASCII letters, expandable", "Exe Folder", std::string(300, 'e'), false},
+        {"4000 ASCII letters", "Last Vendor Name", std::string(4000, 'v'), false},
+        {"119 letters, 345 bytes", "Plugins Folder", "/home/" + cjk(113), true},
+        {"254 letters, 760 bytes", "Exe Folder", "/" + cjk(253), true},
+        {"255 letters, 763 bytes", "Plugins Folder", "/" + cjk(254), false},
+        {"254 CJK letters", "Last Vendor Name", cjk(254), true},
+        {"255 CJK letters", "Last Vendor Name", cjk(255), false},
     };
     const CAppSettings defaults;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line.substr(0, 40));
-        WriteSettings(c.line + "\n");
+        SCOPED_TRACE(c.what);
+        const bool expandable = std::string(c.name) == "Exe Folder";
+        WriteSettings(std::string("\"") + c.name + "\"=" + (expandable ? "expand:" : "") + "\"" + c.value + "\"\n");
         CMessageRecorder messages;
         CAppSettings s;
-        if (!c.named) {
-            EXPECT_EQ(messages.Count(), 0);
+        CString CAppSettings::*member = std::string(c.name) == "Plugins Folder" ? &CAppSettings::m_pluginsFolder
+                                        : expandable ? &CAppSettings::m_exeFolder
+                                                     : &CAppSettings::m_lastVendorName;
+        EXPECT_EQ(s.*member, c.fits ? CString(c.value.c_str()) : defaults.*member);
+        if (c.fits) {
+            EXPECT_EQ(messages.Count(), 0) << messages.Texts()[0].c_str();
             continue;
         }
-        EXPECT_EQ(s.m_lastVendorName, defaults.m_lastVendorName);
-        EXPECT_EQ(s.m_exeFolder, defaults.m_exeFolder);
-        EXPECT_EQ(s.m_pluginsFolder, defaults.m_pluginsFolder);
         ASSERT_EQ(messages.Count(), 1);
         const CString text = messages.Texts()[0];
-        EXPECT_NE(text.Find(CString("\"") + c.named + "\""), -1) << text.c_str();
-        EXPECT_NE(text.Find("254 characters"), -1) << text.c_str();
+        EXPECT_NE(text.Find(CString("\"") + c.name + "\""), -1) << text.c_str();
+        EXPECT_NE(text.Find("longer than 254 characters"), -1) << text.c_str();
         EXPECT_NE(text.Find(m_dir.File("config/zarvotune/settings.reg").c_str()), -1) << text.c_str();
     }
     // Two of them: one box names both.
-    WriteSettings(cases[1].line + "\n" + cases[3].line + "\n");
+    WriteSettings("\"Plugins Folder\"=\"" + std::string(255, 'p') + "\"\n\"Last Vendor Name\"=\"" + cjk(255) + "\"\n");
     CMessageRecorder messages;
     CAppSettings s;
     ASSERT_EQ(messages.Count(), 1);
