@@ -1,9 +1,11 @@
 #include "engine/AsioHost.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
@@ -80,6 +82,20 @@ struct HostState {
     // has heard of that failure already (a buffer failure has its own message).
     CString failure;
     bool failureShown = false;
+
+    // The opening whose driver asked for a reset last (its thread writes it), and the last one
+    // whose request the GUI thread took up; -1 for none.
+    std::atomic<int> resetAsked{-1};
+    int resetTaken = -1;
+    // A driver that asked for a reset and was closed before the GUI thread took the request up
+    // (the user chose another device meanwhile): its failure, said when the request is taken
+    // up. GUI thread.
+    struct UnsaidFailure {
+        int generation;
+        CString caption;   // the driver's name
+        CString reason;
+    };
+    std::vector<UnsaidFailure> unsaid;
 };
 
 HostState g;
@@ -263,6 +279,30 @@ void AsioDisposeBuffers()
     g.loaded = false;
 }
 
+// The caption of driver index's boxes: its name, or "Audio" for none.
+CString DriverCaption(int index)
+{
+    char name[kNameBufferSize] = {};
+    if (DriverList().GetDriverName(index, name, kNameBufferSize) == kAsioDriverNotFound)
+        std::strcpy(name, "Audio");
+    return CString(name);
+}
+
+// GUI thread, as the open driver is closed (its threads have ended): a reset request it made
+// that the GUI thread has not taken up yet will find another driver open, or none; why the
+// driver failed is kept for it to say then. A request without a reason (reopen me: a new block
+// size) needs nothing once the driver is closed.
+void KeepUnsaidFailure()
+{
+    const int generation = g.generation.load();
+    if (g.resetAsked.load() != generation || g.resetTaken == generation)
+        return;
+    g.resetTaken = generation;
+    const CString reason = g.driver->GetErrorMessage();
+    if (!reason.IsEmpty())
+        g.unsaid.push_back(HostState::UnsaidFailure{generation, DriverCaption(g.driverIndex), reason});
+}
+
 // Stops the driver and frees it with the buffers. The routine in progress finishes first:
 // the engine lock is released meanwhile, because that routine may wait for it.
 void AsioStop()
@@ -277,6 +317,7 @@ void AsioStop()
         while (g.activeRoutines.load() != 0)
             SleepMs(1);
     }
+    KeepUnsaidFailure();
     AsioDisposeBuffers();
 }
 
@@ -356,12 +397,26 @@ void ReportDriverFailure(int index, const CString& reason, bool shown)
 {
     if (shown)
         return;
-    char name[kNameBufferSize] = {};
-    if (DriverList().GetDriverName(index, name, kNameBufferSize) == kAsioDriverNotFound)
-        std::strcpy(name, "Audio");
+    const CString name = DriverCaption(index);
     const CString text =
-        reason.IsEmpty() ? FormatString("The audio driver \"%s\" could not be opened.", name) : reason;
+        reason.IsEmpty() ? FormatString("The audio driver \"%s\" could not be opened.", name.c_str()) : reason;
     ShowMessageBox(text, MB_OK | MB_ICONERROR, name);
+}
+
+// GUI thread: the reset request of opening `generation`, whose driver was closed before the
+// request was taken up. Its failure is said (once, captioned with that driver's name) and
+// nothing else is done: what plays now is what the user chose since.
+void SayUnsaidFailure(int generation)
+{
+    const auto it = std::find_if(g.unsaid.begin(), g.unsaid.end(),
+                                 [generation](const HostState::UnsaidFailure& f) { return f.generation == generation; });
+    if (it == g.unsaid.end())
+        return;
+    const HostState::UnsaidFailure failure = *it;
+    g.unsaid.erase(it);
+    // An unattended run's own watch has said why its driver stopped.
+    if (!IsUnattended())
+        ShowMessageBox(failure.reason, MB_OK | MB_ICONERROR, failure.caption);
 }
 
 // GUI thread, posted by a reset request: the same driver is stopped, released, opened and
@@ -371,16 +426,23 @@ void ReportDriverFailure(int index, const CString& reason, bool shown)
 // rows, so that nothing counts as open and choosing the driver again tries again; the device
 // that played before the driver was chosen plays again (ticked), and the user hears why, once.
 // An unattended run's own watch reads why the driver stopped and ends the run: the driver is
-// left as it is for it.
+// left as it is for it. A request whose driver was closed before it is taken up (another
+// device chosen meanwhile) changes nothing; only its failure is said.
 void AsioResetDriver(int generation)
 {
+    // (The host opens and closes drivers on the GUI thread alone: this thread reads its state
+    // without the lock.)
+    if (!g.started || !g.loaded || generation != g.generation.load()) {
+        SayUnsaidFailure(generation);
+        return;
+    }
     CString reason;
     bool shown = false;
     int index = -1;
     {
         CEngineLockGuard lock;
-        if (!g.started || !g.loaded || generation != g.generation.load())
-            return;
+        // Taken up: the close below keeps nothing of it to say again.
+        g.resetTaken = generation;
         const bool wasRunning = g.running;
         index = g.driverIndex;
         reason = g.driver->GetErrorMessage();
@@ -717,6 +779,7 @@ int AsioMessage(int selector, int value, void*, double*)
         // The driver cannot go on as it is (its server changed the block size or went away):
         // the GUI thread reopens it, which fails cleanly when the device is gone.
         const int generation = g.generation.load();
+        g.resetAsked = generation;
         PostToGui([generation] { AsioResetDriver(generation); });
         return 1;
     }

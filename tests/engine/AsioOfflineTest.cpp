@@ -471,7 +471,8 @@ print(n >= 2 * int(sys.argv[2]) - 64, 44 + 6 * n <= os.path.getsize(sys.argv[1])
 }
 
 // A render that reaches the file's size limit keeps the frames that fit, stops (its wait ends
-// at once), fails with the reason and leaves a valid file; a render without an output file
+// at once), fails with the reason (said once, also when the host is shut down before the GUI
+// thread takes its reset request up) and leaves a valid file; a render without an output file
 // counts the frames it rendered all the same.
 TEST(AsioOfflineTest, TheSizeLimitEndsTheRenderWithAValidFile)
 {
@@ -492,6 +493,7 @@ TEST(AsioOfflineTest, TheSizeLimitEndsTheRenderWithAValidFile)
     EXPECT_NE(driver->ErrorText().Find("size limit of a WAV file (4 GiB) after 1000 frames"), -1)
         << driver->ErrorText().c_str();
     EXPECT_NE(driver->ErrorText().Find(config.outputPath.c_str()), -1);
+    const CString limitReached = driver->ErrorText();
     AsioShutdown();
     EXPECT_EQ(zvtest::RunPython(R"(
 import os, struct, sys, wave
@@ -510,9 +512,12 @@ print(n, os.path.getsize(sys.argv[1]), struct.unpack('<%dh' % (3 * n), w.readfra
     EXPECT_FALSE(driver->Failed());
     EXPECT_EQ(driver->FramesRendered(), 1000);
     EXPECT_EQ(driver->FramesWritten(), 0);
+    CMessageRecorder messages;
     AsioInstallDrivers({});
-    // (The failure's reset request, of a driver gone now.)
+    // The failure's reset request, taken up after its driver was shut down: it is said all the
+    // same, once.
     RunPostedWork();
+    EXPECT_EQ(messages.Texts(), std::vector<CString>{limitReached});
 }
 
 // A bounded render whose file takes every frame and refuses only the pad byte of the header's
@@ -638,6 +643,66 @@ print(w.getnframes(), w.getnchannels(), len(w.readframes(w.getnframes())) == 6 *
     EXPECT_EQ(messages.Boxes()[0].title, CString("WAV File"));
     EXPECT_EQ(AsioGetOpenDriver(), nullptr);
     AsioInstallDrivers({});
+}
+
+// A driver's failure whose reset request the GUI thread takes up only after the user chose
+// another device (a JACK server that stops just before the user picks another device; here a
+// WAV file that reaches its size limit while it plays) is still said, once, in a box captioned
+// with the failed driver's name, and the choice stands: the other driver plays on, or, where
+// the choice was a device outside the host (a DirectSound device, or the ticked driver chosen
+// again to deselect it), none of the host's is opened.
+TEST(AsioOfflineTest, AFailureTakenUpAfterAnotherDeviceWasChosenIsSaidOnceAndTheChoiceStands)
+{
+    zvtest::TempDir dir;
+    audio::WavFileConfig failing;
+    failing.outputPath = dir.File("failing.wav");
+    failing.bufferSize = 64;
+    failing.inputs = 0;
+    failing.outputs = 1;
+    failing.renderFrames = -1;
+    failing.maxRiffBytes = 36 + 1 + 2 * 1000;   // 1000 frames of 16-bit mono
+    audio::WavFileConfig next = failing;
+    next.outputPath = dir.File("next.wav");
+    next.renderFrames = 0;
+    next.maxRiffBytes = audio::kMaxWavRiffBytes;
+    auto entry = [](const char* name, const audio::WavFileConfig& config) {
+        return audio::DriverEntry{name, [config] { return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config)); }};
+    };
+    const CString said(("The file \"" + failing.outputPath +
+                        "\" reached the size limit of a WAV file (4 GiB) after 1000 frames").c_str());
+    for (const bool another : {true, false}) {
+        SCOPED_TRACE(another ? "another driver chosen" : "a device outside the host chosen");
+        CMessageRecorder messages;
+        AsioInstallDrivers({entry("Failing", failing), entry("Next", next)});
+        ASSERT_TRUE(AsioStartEngine(0, 2, 32, nullptr));
+        AsioSetProcessCallback(&HalveFirst);
+        auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+        ASSERT_NE(driver, nullptr);
+        ASSERT_TRUE(zvtest::WaitFor([&] { return driver->Failed(); }));
+        // The choice, as the Audio menu makes it: the driver that plays stops (its render thread
+        // ends, the reset request it made is posted by then), then the chosen one starts.
+        AsioShutdown();
+        if (another)
+            ASSERT_TRUE(AsioStartEngine(1, 2, 32, nullptr));
+        EXPECT_EQ(messages.Count(), 0);
+        RunPostedWork();
+        EXPECT_EQ(messages.Texts(), std::vector<CString>{said});
+        if (messages.Count() > 0)
+            EXPECT_EQ(messages.Boxes()[0].title, CString("Failing"));
+        if (another) {
+            EXPECT_EQ(AsioGetDriverIndex(), 1);
+            auto* playing = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+            ASSERT_NE(playing, nullptr);
+            EXPECT_EQ(playing->Render(2), 2);
+        } else {
+            EXPECT_EQ(AsioGetOpenDriver(), nullptr);
+        }
+        // Once: a later close of the host says nothing more.
+        AsioShutdown();
+        RunPostedWork();
+        EXPECT_EQ(messages.Count(), 1);
+        AsioInstallDrivers({});
+    }
 }
 
 }  // namespace
