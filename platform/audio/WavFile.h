@@ -10,9 +10,10 @@
 // The writer keeps the header's sizes up to date on Flush and Close: the file is a valid WAV
 // file after either, and a file cut off later (the program killed) is a valid WAV file
 // holding the frames of the last Flush. A file that refuses the pad byte after odd-sized data
-// still gets its sizes (then a RIFF size of the bytes it holds); the update fails all the same. Every write goes to the system at once (no buffer in
-// the process), so what a call wrote survives the process. It refuses blocks that would grow the
-// file past the format's 4 GiB (FramesLeft says how many more fit).
+// still gets its sizes (then a RIFF size of the bytes it holds); the update fails all the same.
+// Every write goes to the system at once (no buffer in the process), so what a call wrote
+// survives the process. It refuses blocks that would grow the file past the format's 4 GiB
+// (FramesLeft says how many more fit).
 //
 // Paths are the file system's own (UTF-8, DiskPath); a message names the file in the program's
 // 8-bit text and gives the system's reason ("The file "/x/out.wav" cannot be written: No such
