@@ -93,7 +93,8 @@ private:
         SSleeper* prev = nullptr;
         SSleeper* next = nullptr;
     };
-    // Gate's mutex held.
+    // Wakes the sleepers listed for the record, or every sleeper for a null record. Called
+    // with the gate's mutex held.
     void WakeSleepersNoLock(const SComponentRecord* record);
     // Waits on cv until done holds, engine lock and graph guard let go.
     void WaitLettingGo(std::condition_variable& cv, const std::function<bool()>& done);
