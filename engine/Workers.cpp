@@ -22,10 +22,14 @@ bool CWorkerGate::Enter(SComponentRecord& record)
 
 void CWorkerGate::Leave(SComponentRecord& record)
 {
+    // Told under the mutex: a deletion that waits for this worker frees the record (and its
+    // condition variable) only once it has the mutex back, after this has returned.
     std::lock_guard<std::mutex> guard(m_mutex);
     --record.workers;
     --m_running;
-    m_changed.notify_all();
+    record.countedOut.notify_all();
+    if (m_running == 0)
+        m_allLeft.notify_all();
 }
 
 int CWorkerGate::Running() const
@@ -40,7 +44,7 @@ bool CWorkerGate::IsOpenFor(const SComponentRecord& record) const
     return !m_closed && !record.deleted;
 }
 
-void CWorkerGate::WaitLettingGo(const std::function<bool()>& done)
+void CWorkerGate::WaitLettingGo(std::condition_variable& cv, const std::function<bool()>& done)
 {
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -51,7 +55,14 @@ void CWorkerGate::WaitLettingGo(const std::function<bool()>& done)
     // The gate's mutex is never held while they are taken again.
     CWaitRelease release;
     std::unique_lock<std::mutex> guard(m_mutex);
-    m_changed.wait(guard, done);
+    cv.wait(guard, done);
+}
+
+void CWorkerGate::WakeSleepersNoLock(const SComponentRecord* record)
+{
+    for (SSleeper* s = m_sleepers; s; s = s->next)
+        if (!record || s->record == record)
+            s->wake.notify_one();
 }
 
 void CWorkerGate::CloseAndWait()
@@ -59,9 +70,9 @@ void CWorkerGate::CloseAndWait()
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_closed = true;
-        m_changed.notify_all();
+        WakeSleepersNoLock(nullptr);
     }
-    WaitLettingGo([this] { return m_running == 0; });
+    WaitLettingGo(m_allLeft, [this] { return m_running == 0; });
 }
 
 bool CWorkerGate::Sleep(int ms, SComponentRecord& record)
@@ -71,20 +82,36 @@ bool CWorkerGate::Sleep(int ms, SComponentRecord& record)
         if (m_closed || record.deleted)
             return false;
         ++record.sleeping;
+        ++m_sleeping;
     }
     {
         CWaitRelease release;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
         std::unique_lock<std::mutex> guard(m_mutex);
-        m_changed.wait_until(guard, until, [&] { return m_closed || record.deleted; });
+        // Listed and unlisted under the mutex, as the deletion and the close walk the list.
+        SSleeper sleeper(record);
+        sleeper.next = m_sleepers;
+        if (m_sleepers)
+            m_sleepers->prev = &sleeper;
+        m_sleepers = &sleeper;
+        while (!m_closed && !record.deleted) {
+            if (sleeper.wake.wait_until(guard, until) == std::cv_status::timeout)
+                break;
+            if (!m_closed && !record.deleted && std::chrono::steady_clock::now() < until)
+                ++m_earlyWakeUps;
+        }
+        (sleeper.prev ? sleeper.prev->next : m_sleepers) = sleeper.next;
+        if (sleeper.next)
+            sleeper.next->prev = sleeper.prev;
     }
     // Counted out only now that the guard is held again: a deletion waiting for this sleeper
     // cannot take the guard back, and so cannot free the component, before this thread has
     // unwound through its connectors and let the guard go.
     std::lock_guard<std::mutex> guard(m_mutex);
     --record.sleeping;
+    --m_sleeping;
     const bool goOn = !m_closed && !record.deleted;
-    m_changed.notify_all();
+    record.countedOut.notify_all();
     return goOn;
 }
 
@@ -93,20 +120,32 @@ void CWorkerGate::WakeAndWait(SComponentRecord& record)
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         record.deleted = true;
-        m_changed.notify_all();
+        WakeSleepersNoLock(&record);
     }
-    WaitLettingGo([&] { return record.sleeping == 0 && record.workers == 0; });
+    WaitLettingGo(record.countedOut, [&] { return record.sleeping == 0 && record.workers == 0; });
 }
 
 void CWorkerGate::WaitForWorkers(SComponentRecord& record)
 {
-    WaitLettingGo([&] { return record.workers == 0; });
+    WaitLettingGo(record.countedOut, [&] { return record.workers == 0; });
 }
 
 int CWorkerGate::SleepingIn(const SComponentRecord& record) const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     return record.sleeping;
+}
+
+int CWorkerGate::Sleeping() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_sleeping;
+}
+
+int CWorkerGate::EarlyWakeUps() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_earlyWakeUps;
 }
 
 std::shared_ptr<CWorkerGate> WorkerGateOf(CSynth* engine)

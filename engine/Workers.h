@@ -16,7 +16,12 @@
 // once, for every component that runs workers.
 //
 // Threads: any. Waits let the engine lock and the component-graph guard go (CWaitRelease) and
-// take them again afterwards.
+// take them again afterwards; the gate's mutex is never held while either is taken. Each wait
+// has its own wake-up, so that nothing wakes a thread but what it waits for: a sleep its own
+// condition variable, told by its component's deletion and by the close; a wait for a
+// component's workers the record's, told as they count themselves out; the close the gate's,
+// told by the last worker to leave. With many notes sounding, a note that ends wakes none of
+// the others.
 #pragma once
 
 #include <condition_variable>
@@ -38,6 +43,9 @@ public:
         int sleeping = 0;
         int workers = 0;
         bool deleted = false;
+        // Told (under the gate's mutex) when a sleeper or a worker counts itself out: the
+        // component's deletion and WaitForWorkers wait on it, the sleepers never do.
+        std::condition_variable countedOut;
     };
 
     // A worker of the component is about to start: answers false (and counts nothing) once the
@@ -55,9 +63,10 @@ public:
     void CloseAndWait();
 
     // Sleeps up to ms milliseconds in the component whose record is given; wakes early when
-    // the gate closes or the component is being deleted. The engine lock and the graph guard
-    // are let go while it sleeps and held again when it answers. Answers whether the caller
-    // may go on: false when the gate closed or the component is being deleted.
+    // the gate closes or the component is being deleted, and for nothing else: no other
+    // thread's sleep or end wakes it. The engine lock and the graph guard are let go while it
+    // sleeps and held again when it answers. Answers whether the caller may go on: false when
+    // the gate closed or the component is being deleted.
     bool Sleep(int ms, SComponentRecord& record);
     // The component of the record is being deleted: no worker enters for it any more, the
     // threads asleep in it wake, and this waits (engine lock and graph guard let go) until
@@ -66,16 +75,36 @@ public:
     // Waits (engine lock and graph guard let go) until no worker of the component runs; wakes
     // nobody.
     void WaitForWorkers(SComponentRecord& record);
-    // Threads asleep in the component of the record now.
+    // Threads asleep in the component of the record now; in any component of the gate now.
     int SleepingIn(const SComponentRecord& record) const;
+    int Sleeping() const;
+    // For the tests: how often a sleep's wait returned before its time although neither the
+    // gate closed nor its component was being deleted (a wake-up meant for another thread).
+    int EarlyWakeUps() const;
 
 private:
-    // Waits on m_changed until done holds, engine lock and graph guard let go.
-    void WaitLettingGo(const std::function<bool()>& done);
+    // One thread asleep, on its own stack, listed at the gate while it sleeps: a component's
+    // deletion wakes the sleepers listed for its record, the close wakes all, and nothing else
+    // tells a sleeper's condition variable.
+    struct SSleeper {
+        explicit SSleeper(const SComponentRecord& r) : record(&r) {}
+        std::condition_variable wake;
+        const SComponentRecord* record;
+        SSleeper* prev = nullptr;
+        SSleeper* next = nullptr;
+    };
+    // Wakes the sleepers listed for the record, or every sleeper for a null record. Called
+    // with the gate's mutex held.
+    void WakeSleepersNoLock(const SComponentRecord* record);
+    // Waits on cv until done holds, engine lock and graph guard let go.
+    void WaitLettingGo(std::condition_variable& cv, const std::function<bool()>& done);
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_allLeft;  // told when the last worker leaves; CloseAndWait waits
+    SSleeper* m_sleepers = nullptr;     // the list of threads asleep now, newest first
     int m_running = 0;
+    int m_sleeping = 0;
+    int m_earlyWakeUps = 0;
     bool m_closed = false;
 };
 

@@ -15,6 +15,7 @@
 #include "engine/EngineLock.h"
 #include "engine/Synth.h"
 #include "engine/Tables.h"
+#include "engine/Workers.h"
 #include "model/Schematic.h"
 #include "model/links/Link.h"
 #include "model/module/InstModule.h"
@@ -418,6 +419,63 @@ TEST_F(MidiComponentsTest, ClosingAnEngineEndsTheNotesSoundingAtOnce)
     // The failure this guards against is waiting out the notes: half of them is far more than
     // any machine takes to wake a thread.
     EXPECT_LT(seconds, 300.0);
+}
+
+// A note asleep is woken by nothing but its own end: not by the notes of other Note Events
+// that end meanwhile, nor by another Note Event deleted while its notes sound. Waking every
+// note asleep at every note's end costs each of them a thread switch, the more the more notes
+// sound at once. The gate counts the waits that returned before their time unasked.
+TEST_F(MidiComponentsTest, ANoteAsleepIsWokenByNothingButItsOwnEnd)
+{
+    const std::shared_ptr<CWorkerGate> gate = WorkerGateOf(&engine);
+    auto noteEvent = [&](int note, int duration) {
+        auto* ev = Make<CInstNoteEvent>(TypeId::NoteEvent);
+        Feed(ev, 1, kIntPin)->m_int = note;
+        Feed(ev, 2, kIntPin)->m_int = 100;
+        Feed(ev, 3, kIntPin)->m_int = duration;
+        ev->Evaluate();
+        return ev;
+    };
+    auto* held = noteEvent(70, 600000);  // ten minutes: only its deletion ends it
+    CMidiLog* heldLog = Watch(held, 0);
+    held->L2R_TriggerId(NewRequestId(), 4);
+    ASSERT_TRUE(zvtest::WaitFor([&] { return gate->Sleeping() == 1; }));
+
+    // Eight Note Events of 1 ms notes, each into a Midi Mono of its own, fired together again
+    // and again: their notes sleep and end beside one another and beside the held note.
+    std::vector<CInstNoteEvent*> events;
+    for (int k = 0; k < 8; ++k) {
+        events.push_back(noteEvent(40 + k, 1));
+        Connect(events.back(), 0, Make<CInstMidiMono>(TypeId::MidiMono), 0);
+    }
+    for (int round = 0; round < 25; ++round) {
+        {
+            CGraphLockGuard guard;
+            for (CInstNoteEvent* ev : events)
+                ev->L2R_TriggerId(NewRequestId(), 4);
+        }
+        for (CInstNoteEvent* ev : events)
+            ev->WaitForWorkers();
+    }
+    // Another Note Event deleted while two notes of its own sleep, as an edit deletes.
+    auto* gone = noteEvent(50, 600000);
+    gone->L2R_TriggerId(NewRequestId(), 4);
+    gone->L2R_TriggerId(NewRequestId(), 4);
+    ASSERT_TRUE(zvtest::WaitFor([&] { return gate->Sleeping() == 3; }));
+    {
+        CGraphLockGuard guard;
+        CEngineLockGuard lock;
+        Schematic().RemoveComponent(gone);
+        delete gone;
+    }
+    EXPECT_EQ(gate->EarlyWakeUps(), 0) << "waits that returned before their time unasked";
+    EXPECT_EQ(gate->Sleeping(), 1);
+    EXPECT_EQ(heldLog->Log(), std::vector<std::string>{"midi 144 0 70 100"}) << "the held note sounds on";
+
+    Schematic().RemoveComponent(held);
+    delete held;  // ends its note at once
+    EXPECT_EQ(heldLog->Log(), (std::vector<std::string>{"midi 144 0 70 100", "midi 128 0 70 0"}));
+    EXPECT_EQ(gate->EarlyWakeUps(), 0);
 }
 
 // Chords of three Note Events; the other cases play a quarter as many. A chord costs a few
