@@ -28,6 +28,8 @@ const int kMidiToPolyFrequency = 0;
 const int kFilterIn = 0;
 const int kFilterCutoff = 1;
 const int kFilterRes = 2;
+const int kFollowTarget = 0;
+const int kFollowLimit = 1;
 const int kDragMouse = 0;
 const int kDragMin = 1;
 const int kDragMax = 2;
@@ -46,6 +48,15 @@ const char* const kDecaySamples = "4410";
 const char* const kSustainLevel = "0.7";
 const char* const kReleaseSamples = "4410";
 const char* const kFilterResonance = "0.8";
+// How fast the filter's cutoff may follow the slider up: by at most 0.5 % a sample, so the
+// slider's whole range (25 times its minimum) takes 645 samples, 15 ms at 44100 Hz and 7 ms at
+// 96 kHz; down it follows at once. At the slider's minimum the filter's states hold the note
+// scaled up a few hundred times (about the inverse of its gain coefficient): a cutoff that
+// jumped up would let them out at once, up to full scale, where one that rises no faster than
+// this lets the note grow to its new level peaking at most about 1.2 times its steady level.
+// A growth per sample, as the envelope counts samples: the filter's response counts samples
+// too, its cutoff being relative to the sample rate.
+const float kCutoffGrowth = 1.005f;
 // The mix's level. One voice peaks at 1.031 at most (the band-limited saw's overshoot through
 // the resonant filter at the stored cutoff, over every note at 44.1, 48 and 96 kHz), so eight
 // voices stay below 8 x 1.031 x 0.12 = 0.99 of full scale however their peaks line up.
@@ -157,6 +168,17 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
         value(TypeId::Boolean, 2, 18, "True"),
     };
     CInstCustom* res = value(TypeId::Float, 24, 10, kFilterResonance);
+    // The cutoff follows the slider (see kCutoffGrowth): the lesser of the slider's value and
+    // kCutoffGrowth x last sample's cutoff. The delay holds how far last sample's cutoff lay
+    // below the slider's maximum: 0 when a voice starts, so a voice starts at the slider's
+    // value. Last sample's cutoff grown is then kCutoffGrowth x (maximum - that depth).
+    CInstCustom* follow = PlaceComponent(engine, top, TypeId::StreamMin, 32, 14);
+    CInstCustom* depth = PlaceComponent(engine, top, TypeId::StreamSubtract, 38, 14);
+    CInstCustom* lastDepth = PlaceComponent(engine, top, TypeId::DelayByOneSample, 44, 14);
+    CInstCustom* grownDepth = PlaceComponent(engine, top, TypeId::StreamMultiply, 32, 18);
+    CInstCustom* minusGrowth = value(TypeId::Float, 24, 18, FormatString("%g", double(-kCutoffGrowth)).c_str());
+    CInstCustom* grownTop =
+        value(TypeId::Float, 24, 14, FormatString("%g", double(kCutoffGrowth * kDemoCutoffMax)).c_str());
     CInstCustom* gain = value(TypeId::Float, 36, 10, kMixGain);
 
     // The front panel: the track, the knob, and the slider under the mouse.
@@ -193,7 +215,8 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
     const float perSquare = 1.0f / squaresPerValue;
     CInstCustom* sliderScale = value(TypeId::Float, 24, 34, FormatString("%g", double(perSquare)).c_str());
 
-    CInstCustom* made[] = {midi, voices, saw, envelope, level, filter, mix, volume, left, right, res, gain, gui, track,
+    CInstCustom* made[] = {midi, voices, saw, envelope, level, filter, mix, volume, left, right, res, follow,
+                           grownTop, depth, lastDepth, grownDepth, minusGrowth, gain, gui, track,
                            knob, hotSpot, slider, redraw, knobArea, trackArea, trackColour, knobColour, knobX,
                            knobScale, knobOffset,
                            knobY, knobWidth, knobHeight, sliderMin, sliderMax, sliderScale};
@@ -209,7 +232,16 @@ CInstModule* BuildDemoModule(CSynth& engine, float cutoff)
     top->AddLink(saw, level, 0, 0);
     top->AddLink(envelope, level, 0, 1);
     top->AddLink(level, filter, 0, kFilterIn);
-    top->AddLink(slider, filter, kDragValue, kFilterCutoff);
+    top->AddLink(slider, follow, kDragValue, kFollowTarget);
+    // A stream input is the sum of its links.
+    top->AddLink(grownTop, follow, 0, kFollowLimit);
+    top->AddLink(grownDepth, follow, 0, kFollowLimit);
+    top->AddLink(lastDepth, grownDepth, 0, 0);
+    top->AddLink(minusGrowth, grownDepth, 0, 1);
+    top->AddLink(sliderMax, depth, 0, 0);
+    top->AddLink(follow, depth, 0, 1);
+    top->AddLink(depth, lastDepth, 0, 0);
+    top->AddLink(follow, filter, 0, kFilterCutoff);
     top->AddLink(res, filter, 0, kFilterRes);
     top->AddLink(filter, mix, 0, 0);
     top->AddLink(mix, volume, 0, 0);

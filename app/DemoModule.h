@@ -6,16 +6,21 @@
 // player's MIDI In) -> "MIDI to Poly" -> "Sawtooth" (frequency from output 0) -> "Stream
 // Multiply" by an "ADSR" (A, D, S, R and Hold from Int, Float and Boolean data components;
 // Hold true, so a note-off starts the release and its end frees the voice) -> "Low Pass
-// Filter" (cutoff from the slider's value, Res from a Float) -> "Poly to Mono" -> "Stream
+// Filter" (cutoff following the slider's value, Res from a Float) -> "Poly to Mono" -> "Stream
 // Multiply" by the mix's level (a Float) -> two Mono output pins, left and right, carrying the
 // same signal (the player's start-up links them to the audio device's first two channels).
+// The cutoff follows the slider down at once and up by at most 0.5 % a sample ("Stream Min",
+// "Stream Subtract", "Stream Multiply" and "Delay by One Sample" per voice): a cutoff that
+// jumped up from the slider's low end would let out the filter's states, which hold the note
+// scaled up there, as a click.
 //
 // Its front panel (a Module GUI) draws a horizontal slider: a track and a knob (Filled
 // Rectangles; areas and colours from String and Float data components) over a "Mouse Area"
 // that feeds an "X Drag Accumulate" (min 0.02, max 0.5, the whole range over the track). The
-// slider's value, relative to half the sample rate, is stored with the module and is the
-// filter's cutoff; the knob's left edge is the track's plus that value. A "Redraw" at the end
-// of the chain, triggered by the slider's value, has the panel repainted at every new value.
+// slider's value, relative to half the sample rate, is stored with the module and is what the
+// filter's cutoff follows; the knob's left edge is the track's plus that value. A "Redraw" at
+// the end of the chain, triggered by the slider's value, has the panel repainted at every new
+// value.
 //
 // Threads: GUI thread (the factory and the export).
 #pragma once

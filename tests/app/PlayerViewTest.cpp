@@ -2,7 +2,8 @@
 // over the whole client area, with editing off, serving as the engine's window and showing the
 // top module's front panel pixel for pixel as an off-screen render of the same module; a design
 // without a panel leaves it hidden; the demo's window shows its panel alone, and a real drag on
-// its slider's knob moves the knob and the value the filter reads.
+// its slider's knob moves the knob and the value the filter reads; the demo's sound follows a
+// drag from one end of the slider to the other without a click.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,18 +11,23 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/DemoModule.h"
 #include "app/EXEDoc.h"
 #include "app/EXEView.h"
 #include "app/MainFrame.h"
+#include "engine/AsioHost.h"
+#include "engine/EngineLock.h"
 #include "engine/Synth.h"
 #include "model/factory/TypeIds.h"
 #include "model/links/ConnOut.h"
 #include "model/module/InstModule.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/audio/WavFileDriver.h"
 #include "platform/graphics/Image.h"
 #include "platform/window/App.h"
 #include "schematic_window/modifier/SchematicModifier.h"
@@ -81,6 +87,19 @@ protected:
             frame->DestroyWindow();
         frame.reset();
         document.reset();
+        if (installedDrivers) {
+            EngineLock();
+            AsioShutdown();
+            EngineUnlock();
+            AsioInstallDrivers({});
+            g_audioDevice = AUDIO_NONE;
+        }
+    }
+    // A test's own drivers, given up after it.
+    void InstallDrivers(std::vector<audio::DriverEntry> drivers)
+    {
+        installedDrivers = true;
+        AsioInstallDrivers(std::move(drivers));
     }
     void Open(bool withPanel)
     {
@@ -91,13 +110,14 @@ protected:
         });
         OpenDocument(file, 240, 160);
     }
-    // The demo's document in a frame of the size its header gives, as the player opens it.
-    void OpenDemo()
+    // The demo's document, its slider at `cutoff`, in a frame of the size its header gives, as
+    // the player opens it.
+    void OpenDemo(float cutoff = kDemoCutoff)
     {
         CMemFile file;
         {
             CSynth engine;
-            CInstModule* top = BuildDemoModule(engine);
+            CInstModule* top = BuildDemoModule(engine, cutoff);
             ASSERT_NE(top, nullptr);
             WriteModuleDocument(file, "demo", top);
         }
@@ -142,6 +162,7 @@ protected:
     std::unique_ptr<CMainFrame> frame;
     int panelWidth = 0;
     int panelHeight = 0;
+    bool installedDrivers = false;
 };
 
 TEST_F(PlayerViewTest, TheSchematicWindowShowsTheFrontPanelOverTheWholeClientArea)
@@ -355,6 +376,104 @@ TEST_F(PlayerViewTest, ADesignWithoutAPanelLeavesTheWindowHidden)
     CSchematicWnd* window = frame->GetView()->GetPanelWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(window->IsWindowVisible());
+}
+
+// A note held on the offline driver while real drags take the demo's slider from its minimum to
+// its maximum and back, each in one move between two blocks: the whole range at once, faster
+// than any hand. At the minimum cutoff the filter's states hold the note scaled up; the sound
+// must follow the slider without letting them out as a click: within 0.1 s after each move it
+// peaks no higher than twice the held note's steady peak before or after the move.
+TEST_F(PlayerViewTest, TheDemoFollowsAWholeRangeDragOfItsSliderWithoutAClick)
+{
+    if (!zvtest::HaveXdotool())
+        GTEST_SKIP() << "xdotool is not installed";
+    zvtest::TempDir dir;
+    audio::WavFileConfig config;
+    config.inputs = 0;
+    config.outputs = 2;
+    // 32-bit samples: a click far above the note is measured as it is, up to full scale.
+    config.sampleType = audio::kInt32LSB;
+    config.outputPath = dir.File("drags.wav");
+    InstallDrivers({audio::DriverEntry{"WAV File", [config] {
+        return std::unique_ptr<audio::Driver>(new audio::WavFileDriver(config));
+    }}});
+    OpenDemo(kDemoCutoffMin);
+    auto* driver = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());
+    ASSERT_NE(driver, nullptr) << "the demo did not open the offline driver";
+    CSchematicWnd* window = frame->GetView()->GetPanelWindow();
+    ASSERT_NE(window, nullptr);
+    CInstCustom* slider = document->GetTopModule()->FindComponentByType(TypeId::XDragAccumulate);
+    ASSERT_NE(slider, nullptr);
+    auto value = [&] { return slider->R2L_GetFloat(slider->NewCallId(), 0); };
+    auto dragging = [&] { return slider->GetOutput(4)->R2L_GetBoolean(slider->NewCallId()); };
+    const float zoom = document->GetEngine().m_pRootModule->GetZoom();
+    const int width = window->gui::Window::GetClientRect().Width();
+    const int trackRow = int(3.5f * zoom);
+    // The panel is on the screen once its knob shows.
+    const int knobRow = int(2.75f * zoom);
+    ASSERT_NE(GrabWhen(window, [&](gdip::Bitmap& grab) { return KnobColumns(grab, width, knobRow).first >= 0; }),
+              nullptr);
+
+    // A press on the knob at one end of the track (window x in pixels), one move to the other
+    // edge of the window (past the knob's end of travel; the pointer stays in the window, whose
+    // focus follows it), a release; answers whether the slider ended at `to`.
+    auto drag = [&](int pressX, int toX, float to) {
+        CPoint pressAt(pressX, trackRow), moveTo(toX, trackRow);
+        window->ClientToScreen(&pressAt);
+        window->ClientToScreen(&moveTo);
+        zvtest::Xdo("mousemove --sync " + std::to_string(pressAt.x) + " " + std::to_string(pressAt.y));
+        zvtest::Xdo("mousedown 1");
+        if (!zvtest::RunGuiUntil(dragging))
+            return false;
+        zvtest::Xdo("mousemove --sync " + std::to_string(moveTo.x) + " " + std::to_string(moveTo.y));
+        const bool moved = zvtest::RunGuiUntil([&] { return value() == to; });
+        zvtest::Xdo("mouseup 1");
+        return zvtest::RunGuiUntil([&] { return !dragging(); }) && moved;
+    };
+    // Blocks of 512 frames: 35 are 0.41 s at 44100 Hz, past the envelope's decay.
+    const int held = 35;
+    document->GetEngine().DispatchMidiIn(CSynth::kPcKeyboardDevice, 0x90, 0, 69, 100);
+    ASSERT_EQ(driver->Render(held), held);
+    const long long up = driver->FramesRendered();
+    ASSERT_TRUE(drag(int(2.5f * zoom), width - 3, kDemoCutoffMax)) << "value " << value();
+    ASSERT_EQ(driver->Render(held), held);
+    const long long down = driver->FramesRendered();
+    ASSERT_TRUE(drag(int(25.5f * zoom), 3, kDemoCutoffMin)) << "value " << value();
+    ASSERT_EQ(driver->Render(held), held);
+    const long long end = driver->FramesRendered();
+    document->GetEngine().DispatchMidiIn(CSynth::kPcKeyboardDevice, 0x80, 0, 69, 0);
+    ASSERT_EQ(driver->Render(10), 10);
+    EngineLock();
+    AsioShutdown();
+    EngineUnlock();
+
+    // Per move: its name, the steady peak in the 0.1 s before it and before the next, and the
+    // peak within 0.1 s after it.
+    const std::string figures = zvtest::RunPython(R"(
+import sys, wave
+import numpy as np
+with wave.open(sys.argv[1]) as w:
+    x = np.frombuffer(w.readframes(w.getnframes()), '<i4').reshape(-1, w.getnchannels())[:, 0] / 2.0 ** 31
+    span = w.getframerate() // 10
+up, down, end = (int(a) for a in sys.argv[2:5])
+for name, at, then in (('up', up, down), ('down', down, end)):
+    peak = lambda a, b: float(np.max(np.abs(x[a:b])))
+    print(name, peak(at - span, at), peak(then - span, then), peak(at, at + span))
+)",
+                                                    {config.outputPath, std::to_string(up), std::to_string(down),
+                                                     std::to_string(end)});
+    std::istringstream lines(figures);
+    int moves = 0;
+    std::string name;
+    double before = 0, after = 0, moved = 0;
+    while (lines >> name >> before >> after >> moved) {
+        SCOPED_TRACE(name);
+        ++moves;
+        EXPECT_GT(std::min(before, after), 0.01) << "the note is not held";
+        EXPECT_LE(moved, 2 * std::max(before, after))
+            << "steady peaks " << before << " before and " << after << " after the move";
+    }
+    EXPECT_EQ(moves, 2) << figures;
 }
 
 }  // namespace
