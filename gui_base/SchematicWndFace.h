@@ -92,13 +92,15 @@ public:
     // of the edit windows. Null without one: nothing can be edited in place then.
     virtual gui::Window* GetEditParent() { return nullptr; }
     // Records a component's text change from oldText to newText as an undoable edit and gives
-    // newText to the component (SetTextFromArray); undo gives oldText back the same way. The
-    // default does nothing.
-    virtual void ApplyTextChange(CInstCustom* component, const CString& oldText, const CString& newText)
+    // newText to the component (SetTextFromArray); undo gives oldText back the same way.
+    // Answers whether newText was given. The default records and gives nothing and answers
+    // false: the caller then gives the text itself (CInstCustom::ApplyTextEdit does both).
+    virtual bool ApplyTextChange(CInstCustom* component, const CString& oldText, const CString& newText)
     {
         (void)component;
         (void)oldText;
         (void)newText;
+        return false;
     }
     // A finished edit (gui_base/EditNotify.h), sent synchronously with its control id (100
     // or 101; other ids get the default handling, which does nothing). The window records a

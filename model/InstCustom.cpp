@@ -14,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "engine/Synth.h"
 #include "gui_base/GdipHelpers.h"
+#include "gui_base/SchematicWndFace.h"
 #include "symbols/ConnType.h"
 #include "symbols/Symbol.h"
 
@@ -383,6 +384,16 @@ void CInstCustom::Reconnect()
 }
 
 void CInstCustom::SetTextFromArray(const CStringArray*) {}
+
+void CInstCustom::ApplyTextEdit(const CString& oldText, const CString& newText)
+{
+    CSynth* engine = GetTopLevel();
+    if (engine && engine->m_pSchematicWnd && engine->m_pSchematicWnd->ApplyTextChange(this, oldText, newText))
+        return;
+    CStringArray texts;
+    texts.Add(newText);
+    SetTextFromArray(&texts);
+}
 
 CPtrArray* CInstCustom::GetData()
 {

@@ -366,6 +366,14 @@ public:
     CConnOut* FindOutputAt(int px, int py, float zoom) const;
     CConnIn* FindInputAt(int px, int py, float zoom) const;
 
+    // A text the user gave the component outside the schematic (a path picked in a chooser):
+    // one undoable edit of the engine's schematic window, which hands newText to
+    // SetTextFromArray (and its undo oldText); where no window records it (none yet while the
+    // player loads its module and its After Load components run, none left once it closed,
+    // a window face that keeps no history) newText goes straight to SetTextFromArray, as the
+    // edit would give it. GUI thread only.
+    void ApplyTextEdit(const CString& oldText, const CString& newText);
+
     // True when the given component is an ancestor of this one (the component itself is not).
     bool IsInside(const CInstCustom* component) const;
     // True without engine, otherwise while the engine fans a trigger out to several links.

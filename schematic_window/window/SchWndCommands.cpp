@@ -129,13 +129,14 @@ int BendPointNear(const CSchLinkRef& link, const gdip::PointF& point, float zoom
 
 // ----- panel value edits -----
 
-void CSchematicWnd::ApplyTextChange(CInstCustom* component, const CString& oldText, const CString& newText)
+bool CSchematicWnd::ApplyTextChange(CInstCustom* component, const CString& oldText, const CString& newText)
 {
     if (!component)
-        return;
+        return false;
     ApplyAction(new CSchSetTextAction(&m_modifier, CSchItemRef(component), oldText, newText));
     RedrawNow();
     RefreshNavigator(true);
+    return true;
 }
 
 void CSchematicWnd::ApplyValueChange(CInstCustom* component, int oldValue, int newValue)

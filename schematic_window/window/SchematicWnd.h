@@ -181,8 +181,10 @@ public:
     // ----- panel value edits, commands, menus and status texts (SchWndCommands.cpp) -----
 
     // One undoable text or value change of a component (a CSchSetTextAction or
-    // CSchSetValueAction), then a redraw and a navigator refresh.
-    void ApplyTextChange(CInstCustom* component, const CString& oldText, const CString& newText) override;
+    // CSchSetValueAction), then a redraw and a navigator refresh; with editing off too (the
+    // player's window records its panel edits, though nothing there undoes them). A text
+    // change answers true: the text was given (false only without a component).
+    bool ApplyTextChange(CInstCustom* component, const CString& oldText, const CString& newText) override;
     void ApplyValueChange(CInstCustom* component, int oldValue, int newValue) override;
     // A finished value edit (id 100: a data component's box; 101: the text and code editors):
     // a changed text becomes an action; then Tab moves to the next (Shift: previous) tab stop

@@ -13,6 +13,10 @@
 //   vst      the voices path and four "VST plugin" components whose records name "Gone.so"
 //            (twice), "Broken.so" and no plug-in (the desktop test's plug-ins that cannot load;
 //            the test makes the "Plugins Folder" with a Broken.so that is no library)
+//   filedialog
+//            the voices path and a Save "File Dialog" that an "After Load" opens once the
+//            module has loaded; its path goes to a "Text Save" of a "String"'s fixed text
+//            (kChosenFileText), which saves at the dialog's OK (the desktop test's chooser)
 // Or: zv-make-bench-module reciprocal-estimates: prints a digest of the processor's reciprocal
 // estimates (rcpps) over every single-precision significand, which decide what some of the
 // stock components compute.
@@ -40,6 +44,9 @@ namespace {
 
 // The filter's coefficients: a0, a1, a2, b1, b2 (inputs 1 to 5).
 const char* const kCoefficients[] = {"0.0133592", "0.0267184", "0.0133592", "-1.64746", "0.700897"};
+
+// What the "filedialog" kind's "Text Save" writes (the desktop test reads these bytes back).
+const char* const kChosenFileText = "saved where the File Dialog chose\n";
 
 // The voice path with `filters` filters in series (a multiply by the gain between each two).
 CInstModule* BuildModule(CSynth& engine, int filters)
@@ -103,6 +110,25 @@ bool AddHtmlDialog(CSynth& engine, CInstModule* top)
     return true;
 }
 
+// The "filedialog" kind's chain: "After Load" -> "File Dialog" (type from an Int 0: a Save
+// dialog) -> path and OK -> "Text Save" of a "String".
+bool AddFileDialog(CSynth& engine, CInstModule* top)
+{
+    CInstCustom* load = PlaceComponent(engine, top, TypeId::AfterLoad, 2, 30);
+    CInstCustom* type = PlaceValue(engine, top, TypeId::Int, 2, 34, "0");
+    CInstCustom* dialog = PlaceComponent(engine, top, TypeId::FileDialog, 10, 30);
+    CInstCustom* text = PlaceValue(engine, top, TypeId::String, 10, 40, kChosenFileText);
+    CInstCustom* save = PlaceComponent(engine, top, TypeId::TextSave, 20, 30);
+    if (!load || !type || !dialog || !text || !save)
+        return false;
+    top->AddLink(type, dialog, 0, 2);
+    top->AddLink(dialog, save, 0, 1);
+    top->AddLink(text, save, 0, 0);
+    top->AddLink(dialog, save, 1, 2);
+    top->AddLink(load, dialog, 0, 0);
+    return true;
+}
+
 // The "vst" kind's plug-ins: each component reads a record naming its library (no state, one
 // input and two outputs kept for links), as a design saved where the plug-ins were.
 bool AddUnloadablePlugins(CSynth& engine, CInstModule* top)
@@ -159,13 +185,14 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html|vst PLAYER TARGET\n"
+        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html|vst|filedialog PLAYER TARGET\n"
                              "       zv-make-bench-module reciprocal-estimates\n");
         return 2;
     }
     const std::string kind = argv[1];
     const int filters =
-        kind == "voices" || kind == "load11" || kind == "html" || kind == "vst" ? 1 : kind == "load255" ? 122 : 0;
+        kind == "voices" || kind == "load11" || kind == "html" || kind == "vst" || kind == "filedialog"
+            ? 1 : kind == "load255" ? 122 : 0;
     if (filters == 0) {
         std::fprintf(stderr, "zv-make-bench-module: unknown kind %s\n", argv[1]);
         return 2;
@@ -187,6 +214,8 @@ int main(int argc, char** argv)
         if (top && kind == "html" && !AddHtmlDialog(engine, top))
             top = nullptr;
         if (top && kind == "vst" && !AddUnloadablePlugins(engine, top))
+            top = nullptr;
+        if (top && kind == "filedialog" && !AddFileDialog(engine, top))
             top = nullptr;
         if (top && kind == "load255" && top->GetSchematic()->GetComponentCount() != 255) {
             std::fprintf(stderr, "zv-make-bench-module: %d components, not 255\n",

@@ -1396,6 +1396,46 @@ class DeviceChoiceTest(DesktopTest):
         self.ended_cleanly(player)
 
 
+class FileDialogTest(DesktopTest):
+    """A player program whose "After Load" opens a Save "File Dialog" while the module loads,
+    before the main window shows, and whose "Text Save" (a fixed text, the dialog's path) saves
+    at the dialog's OK (zv-make-bench-module's "filedialog" kind)."""
+
+    # What the program's "Text Save" writes.
+    TEXT = b"saved where the File Dialog chose\n"
+
+    def test_the_name_typed_into_the_chooser_is_where_the_text_save_writes(self):
+        folder = tempfile.mkdtemp(prefix="zv-desktop-programs-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        program = bench_program(folder, "filedialog", "Chooser.player")
+        for shot, name in (("ascii", "chosen.txt"), ("letters", "caf\u00e9-\u65e5.txt")):
+            with self.subTest(name=name):
+                target = os.path.join(folder, name)
+                player = self.run_player(program)
+                chooser = wait_until(lambda: windows("^Choose File$") or player.process.poll() is not None,
+                                     "the chooser")
+                self.assertIsNone(player.process.poll(), player.text())
+                # The whole path typed over the suggested name, as a person would type it.
+                xdo("windowfocus", "--sync", chooser[0], "key", "ctrl+a")
+                xdo("type", "--delay", 30, target)
+                save(screen(), "file-dialog-typed-" + shot)
+                xdo("key", "Return")
+                try:
+                    wait_until(lambda: os.path.isfile(target) and os.path.getsize(target) >= len(self.TEXT),
+                               "the file " + target)
+                except AssertionError as e:
+                    raise AssertionError("%s; the folder holds %s; the player said:\n%s" %
+                                         (e, os.listdir(folder.encode()), player.text()))
+                with open(target, "rb") as f:
+                    self.assertEqual(f.read(), self.TEXT)
+                # The name on disk is the typed one in UTF-8, and nothing else was written.
+                self.assertEqual(sorted(os.listdir(folder.encode())),
+                                 sorted([b"Chooser.player", name.encode("utf-8")]))
+                self.main_window("Chooser")
+                self.ended_cleanly(player)
+                os.remove(target)
+
+
 if __name__ == "__main__":
     xvfb = start_display()
     manager = None

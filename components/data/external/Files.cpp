@@ -4,7 +4,6 @@
 
 #include "components/shared/PinAccess.h"
 #include "engine/Synth.h"
-#include "gui_base/SchematicWndFace.h"
 #include "platform/Exceptions.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
@@ -147,17 +146,16 @@ void CInstFileDialog::L2R_TriggerId(int callId, short i)
     // them there; a thread holding the engine lock gets no dialog (as though cancelled).
     CString chosen;
     bool ok = false;
-    CSynth* engine = GetTopLevel();
     const CLifeToken::CWatch alive = m_life.Watch();
     RunModalOnGui([&] {
         ok = gui::ShowFileDialog(request, &chosen);
-        if (ok && alive && engine && engine->m_pSchematicWnd)
-            engine->m_pSchematicWnd->ApplyTextChange(this, m_path, chosen);
+        if (ok && alive)
+            ApplyTextEdit(m_path, chosen);
     });
     if (!alive)
         return;
     SendFromOutput(this, ok ? 1 : 2, NewCallId());
-    if (engine)
+    if (CSynth* engine = GetTopLevel())
         engine->RequestRedraw(nullptr, false, 0, 0, 0, 0, false);
 }
 

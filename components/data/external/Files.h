@@ -66,10 +66,11 @@ public:
     void L2R_TriggerId(int callId, short i) override;
 };
 
-// "File Dialog": an Open dialog, or a Save dialog when "type" is linked and reads 0. OK hands
-// the path to the schematic window's undoable text change (which gives it back through
-// SetTextFromArray) and fires output 1; Cancel fires output 2. Linking it opens nothing. A
-// component deleted during the dialog's run (by something the run dispatched) does neither.
+// "File Dialog": an Open dialog, or a Save dialog when "type" is linked and reads 0. OK gives
+// the path to SetTextFromArray (which fires output 0) as the user's text edit, undoable where
+// the schematic window records it (ApplyTextEdit), and then fires output 1; Cancel fires
+// output 2. Linking it opens nothing. A component deleted during the dialog's run (by
+// something the run dispatched) does neither.
 class CInstFileDialog : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;

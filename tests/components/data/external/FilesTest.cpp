@@ -424,12 +424,13 @@ TEST_F(FilesTest, ShellExecuteRunsThePathAndArgumentsAndLeavesNothingBehind)
 // component, undo gives the old one back.
 class CUndoingWindow : public CWindowProbe {
 public:
-    void ApplyTextChange(CInstCustom* c, const CString& oldText, const CString& newText) override
+    bool ApplyTextChange(CInstCustom* c, const CString& oldText, const CString& newText) override
     {
         edits.push_back({c, oldText, newText});
         CStringArray texts;
         texts.Add(newText);
         c->SetTextFromArray(&texts);
+        return true;
     }
     void Undo()
     {
