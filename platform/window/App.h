@@ -46,6 +46,9 @@ public:
     // automation and tests. False when none is shown.
     static bool EndMessageBox(int answer);
     static bool IsMessageBoxShown();
+    // The modal runs on the screen, nested one in another (message boxes, dialogs, the file,
+    // folder and colour choosers): for automation and tests.
+    static int ModalRunCount();
 
     // Failed toolkit assertions: written to stderr (never a dialog) and counted here.
     static int AssertionCount();
