@@ -1,12 +1,14 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/init.h>
 #include <wx/uiaction.h>
 
 #include <cxxabi.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "platform/Locale.h"
 #include "platform/MessageBox.h"
@@ -78,15 +81,22 @@ std::weak_ptr<Window*> g_mainWindow;
 int g_exitCode = 0;
 wxGenericMessageDialog* g_messageBox = nullptr;
 
+}  // namespace
+
 // A modal run on the screen: a dialog in the modal loop its ShowModal makes (the toolkit's
-// choosers too: the file, folder and colour choosers run in such a loop).
+// choosers too: the file, folder and colour choosers run in such a loop), or a popup menu,
+// which the toolkit runs in a loop of its own until the menu hides.
 struct SModalRun {
     wxDialog* dialog = nullptr;
+    wxMenu* menu = nullptr;
     // The toolkit's loop that runs the dialog, from its start until it ends (it goes then).
     wxEventLoopBase* loop = nullptr;
     // Ended by a quit.
     bool ended = false;
 };
+
+namespace {
+
 // The modal runs on the screen, nested one in another, innermost last.
 std::vector<SModalRun*> g_modalRuns;
 // The run whose loop is about to start, and the loop that was active when it was asked for:
@@ -119,6 +129,16 @@ void NoteLoopEnded(wxEventLoopBase* loop)
     }
 }
 
+// Closes a popup menu with nothing chosen, as a click beside it would: its loop ends once the
+// menu has hidden, wherever it is nested.
+void PopDown(wxMenu& menu)
+{
+    using PopDownFn = void (*)(void*);
+    static auto popDown = reinterpret_cast<PopDownFn>(dlsym(RTLD_DEFAULT, "gtk_menu_popdown"));
+    if (popDown && menu.m_menu)
+        popDown(menu.m_menu);
+}
+
 // Ends every modal run on the screen, innermost first, as its close box would (Cancel). A
 // toolkit loop told to end through its dialog (EndModal) ends only when it is the active one,
 // the innermost: an outer one (a box under a box, the file chooser under a box) is told to end
@@ -128,7 +148,14 @@ void EndModalRuns()
 {
     for (auto it = g_modalRuns.rbegin(); it != g_modalRuns.rend(); ++it) {
         SModalRun& run = **it;
-        if (run.ended || !run.loop)
+        if (run.ended)
+            continue;
+        if (run.menu) {
+            run.ended = true;
+            PopDown(*run.menu);
+            continue;
+        }
+        if (!run.loop)
             continue;
         run.ended = true;
         // The window the dialog belongs to may go before the dialog's ShowModal has returned
@@ -257,8 +284,10 @@ ModalRunRelease::ModalRunRelease()
         m_release.emplace();
 }
 
-int RunModalDialog(wxDialog* dialog)
+int RunModalDialog(wxDialog* dialog, bool* endedByQuit)
 {
+    if (endedByQuit)
+        *endedByQuit = ModalRunsRefused();
     if (ModalRunsRefused())
         return wxID_CANCEL;
     SModalRun run;
@@ -274,7 +303,20 @@ int RunModalDialog(wxDialog* dialog)
     if (g_startingRun == &run)
         g_startingRun = nullptr;
     g_modalRuns.erase(std::find(g_modalRuns.begin(), g_modalRuns.end(), &run));
+    if (endedByQuit)
+        *endedByQuit = run.ended;
     return run.ended ? wxID_CANCEL : result;
+}
+
+ModalMenuRun::ModalMenuRun(wxMenu& menu) : m_run(new SModalRun)
+{
+    m_run->menu = &menu;
+    g_modalRuns.push_back(m_run.get());
+}
+
+ModalMenuRun::~ModalMenuRun()
+{
+    g_modalRuns.erase(std::find(g_modalRuns.begin(), g_modalRuns.end(), m_run.get()));
 }
 
 bool ModalRunsRefused()

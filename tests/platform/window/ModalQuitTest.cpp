@@ -1,10 +1,11 @@
 // A quit while modal runs are nested on the screen (message boxes, a dialog, the file chooser,
-// the colour dialog), opened on the GUI thread or asked for by workers that wait for them
-// there, as the player's quits come: its close request (a signal), polled by a timer that calls
-// App::Quit at every tick from then on, or its main window's going. Every run ends with the
-// answer that changes nothing, every worker that waited goes on, Run returns, and the toolkit
-// complains of nothing. A quit that leaves a run going would leave Run waiting for ever: a
-// watchdog ends the program with the case's name after a generous bound instead.
+// the colour dialog, a popup menu), opened on the GUI thread or asked for by workers that wait
+// for them there, as the player's quits come: its close request (a signal), polled by a timer
+// that calls App::Quit at every tick from then on, while the main loop runs or before it does
+// (the boxes of the start-up), or its main window's going. Every run ends with the answer that
+// changes nothing, every worker that waited goes on, the loop ends, and the toolkit complains
+// of nothing. A quit that leaves a run going would leave the loop waiting for ever: a watchdog
+// ends the program with the case's name after a generous bound instead.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -33,9 +34,9 @@ using namespace gui;
 
 namespace {
 
-enum class RunKind { Box, Dialog, Chooser, Colour };
+enum class RunKind { Box, Dialog, Chooser, Colour, Menu };
 enum class Asker { Gui, Worker };
-enum class QuitBy { CloseRequest, MainWindowGone };
+enum class QuitBy { CloseRequest, CloseRequestBeforeRun, MainWindowGone };
 
 struct SLevel {
     RunKind kind;
@@ -43,7 +44,7 @@ struct SLevel {
 };
 
 // What a run answers when a quit ends it: a question's No, a dialog's Cancel, a chooser's
-// "nothing chosen" (0).
+// "nothing chosen" and a menu's no command (0).
 int UnansweredResult(RunKind kind)
 {
     switch (kind) {
@@ -54,7 +55,8 @@ int UnansweredResult(RunKind kind)
 }
 
 // Opens the run and answers what it answered once it has ended (a chooser: 1 when something
-// was chosen). On the GUI thread, or on a worker through the GUI thread.
+// was chosen). On the GUI thread (parent: the frame), or on a worker through the GUI thread
+// (no parent; no menu).
 int OpenRun(RunKind kind, Window* parent)
 {
     switch (kind) {
@@ -72,6 +74,14 @@ int OpenRun(RunKind kind, Window* parent)
     case RunKind::Colour: {
         DWORD chosen = 0;
         return ChooseColour(parent, 0x336699, &chosen) ? 1 : 0;
+    }
+    case RunKind::Menu: {
+        Menu menu;
+        menu.AppendItem(1, "One");
+        menu.AppendItem(2, "Two");
+        CPoint at(200, 120);
+        parent->ClientToScreen(&at);
+        return int(parent->TrackPopupMenu(menu, at));
     }
     }
     return -1;
@@ -97,8 +107,7 @@ private:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_cv.wait_for(lock, std::chrono::milliseconds(2 * zvtest::kWaitBoundMs), [this] { return m_done; })) {
-            std::fprintf(stderr, "%s: the quit left a modal run going (%d still on the screen)\n", m_what.c_str(),
-                         App::ModalRunCount());
+            std::fprintf(stderr, "%s: the quit left a modal run going\n", m_what.c_str());
             std::fflush(stderr);
             std::_Exit(3);
         }
@@ -129,6 +138,7 @@ TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
         {"the file chooser over a box", {{Box, Gui}, {Chooser, Gui}}},
         {"a box over the colour dialog", {{Colour, Gui}, {Box, Gui}}},
         {"a box over a dialog over a box", {{Box, Gui}, {Dialog, Gui}, {Box, Gui}}},
+        {"a box over a popup menu", {{RunKind::Menu, Gui}, {Box, Gui}}},
         {"two workers' boxes", {{Box, Worker}, {Box, Worker}}},
         {"a worker's box over a worker's chooser over a box", {{Box, Gui}, {Chooser, Worker}, {Box, Worker}}},
     };
@@ -137,6 +147,7 @@ TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
         QuitBy by;
     } quits[] = {
         {"close request", QuitBy::CloseRequest},
+        {"close request before the main loop runs", QuitBy::CloseRequestBeforeRun},
         {"main window gone", QuitBy::MainWindowGone},
     };
     for (const auto& quit : quits) {
@@ -155,28 +166,16 @@ TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
             std::vector<std::atomic<int>> results(n);
             for (auto& r : results)
                 r = -1;
-            // The workers, each waiting for its turn to ask.
             std::vector<std::atomic<bool>> go(n);
-            std::vector<std::thread> workers;
-            for (size_t i = 0; i < n; ++i) {
-                go[i] = false;
-                if (c.levels[i].opener == Asker::Worker) {
-                    workers.emplace_back([&, i] {
-                        while (!go[i])
-                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                        if (c.levels[i].kind == RunKind::Box) {
-                            results[i] = OpenRun(RunKind::Box, nullptr);
-                        } else {
-                            int answer = -1;
-                            // The parent is the GUI's to touch: none from here.
-                            if (RunModalOnGui([&] { answer = OpenRun(c.levels[i].kind, nullptr); }))
-                                results[i] = answer;
-                            else
-                                results[i] = -2;
-                        }
-                    });
+            for (auto& g : go)
+                g = false;
+            const auto allReturned = [&] {
+                for (const auto& r : results) {
+                    if (r == -1)
+                        return false;
                 }
-            }
+                return true;
+            };
 
             // The driver: each tick opens the next level once the last one shows; once all show,
             // the quit comes (a close request again at every later tick, as the player's timer
@@ -200,27 +199,46 @@ TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
                     return;
                 }
                 quitting = true;
-                if (quit.by == QuitBy::CloseRequest)
-                    App::Quit(5);
-                else
+                if (quit.by == QuitBy::MainWindowGone)
                     frame.DestroyWindow();
+                else
+                    App::Quit(5);
             });
             ASSERT_NE(driver, 0u);
-            const int code = App::Run();
+            // The workers, each waiting for its turn to ask.
+            std::vector<std::thread> workers;
+            for (size_t i = 0; i < n; ++i) {
+                if (c.levels[i].opener == Asker::Worker) {
+                    workers.emplace_back([&, i] {
+                        while (!go[i])
+                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        if (c.levels[i].kind == RunKind::Box) {
+                            results[i] = OpenRun(RunKind::Box, nullptr);
+                        } else {
+                            int answer = -1;
+                            // The parent is the GUI's to touch: none from here.
+                            if (RunModalOnGui([&] { answer = OpenRun(c.levels[i].kind, nullptr); }))
+                                results[i] = answer;
+                            else
+                                results[i] = -2;
+                        }
+                    });
+                }
+            }
+            if (quit.by == QuitBy::CloseRequestBeforeRun) {
+                // The quit ends the runs, not the loop, which ends here once every run has
+                // returned.
+                EXPECT_TRUE(App::RunUntil(allReturned, 2 * zvtest::kWaitBoundMs));
+            } else {
+                EXPECT_EQ(App::Run(), quit.by == QuitBy::CloseRequest ? 5 : 0);
+            }
             KillThreadTimer(driver);
-            EXPECT_TRUE(quitting) << "Run ended before the quit";
-            EXPECT_EQ(code, quit.by == QuitBy::CloseRequest ? 5 : 0);
+            EXPECT_TRUE(quitting) << "the loop ended before the quit";
             EXPECT_EQ(App::ModalRunCount(), 0);
             // The workers went on: each has its answer.
             for (size_t i = 0; i < n; ++i)
                 go[i] = true;
-            EXPECT_TRUE(zvtest::RunGuiUntil([&] {
-                for (const auto& r : results) {
-                    if (r == -1)
-                        return false;
-                }
-                return true;
-            })) << "a worker still waits for its run";
+            EXPECT_TRUE(zvtest::RunGuiUntil(allReturned)) << "a worker still waits for its run";
             for (std::thread& w : workers)
                 w.join();
             for (size_t i = 0; i < n; ++i)
