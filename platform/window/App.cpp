@@ -113,6 +113,25 @@ bool g_stopping = false;
 bool g_inRun = false;
 std::atomic<int> g_assertions{0};
 
+void Unlist(SModalRun* run)
+{
+    g_modalRuns.erase(std::find(g_modalRuns.begin(), g_modalRuns.end(), run));
+    if (g_startingRun == run)
+        g_startingRun = nullptr;
+}
+
+// Lists a run among the modal runs on the screen for as long as it lives.
+class CListedRun {
+public:
+    explicit CListedRun(SModalRun* run) : m_run(run) { g_modalRuns.push_back(run); }
+    ~CListedRun() { Unlist(m_run); }
+    CListedRun(const CListedRun&) = delete;
+    CListedRun& operator=(const CListedRun&) = delete;
+
+private:
+    SModalRun* m_run;
+};
+
 void NoteLoopActive(wxEventLoopBase* loop)
 {
     if (g_startingRun && loop && loop != g_loopBeforeStart) {
@@ -286,23 +305,21 @@ ModalRunRelease::ModalRunRelease()
 
 int RunModalDialog(wxDialog* dialog, bool* endedByQuit)
 {
-    if (endedByQuit)
-        *endedByQuit = ModalRunsRefused();
-    if (ModalRunsRefused())
+    if (ModalRunsRefused()) {
+        if (endedByQuit)
+            *endedByQuit = true;
         return wxID_CANCEL;
+    }
     SModalRun run;
     run.dialog = dialog;
-    g_modalRuns.push_back(&run);
-    g_startingRun = &run;
-    g_loopBeforeStart = wxEventLoopBase::GetActive();
     int result;
     {
+        CListedRun listed(&run);
+        g_startingRun = &run;
+        g_loopBeforeStart = wxEventLoopBase::GetActive();
         ModalRunRelease release;
         result = dialog->ShowModal();
     }
-    if (g_startingRun == &run)
-        g_startingRun = nullptr;
-    g_modalRuns.erase(std::find(g_modalRuns.begin(), g_modalRuns.end(), &run));
     if (endedByQuit)
         *endedByQuit = run.ended;
     return run.ended ? wxID_CANCEL : result;
@@ -316,7 +333,7 @@ ModalMenuRun::ModalMenuRun(wxMenu& menu) : m_run(new SModalRun)
 
 ModalMenuRun::~ModalMenuRun()
 {
-    g_modalRuns.erase(std::find(g_modalRuns.begin(), g_modalRuns.end(), m_run.get()));
+    Unlist(m_run.get());
 }
 
 bool ModalRunsRefused()
