@@ -1421,6 +1421,7 @@ class NestedModalQuitTest(DesktopTest):
         player = self.run_player(DEMO, output_device=1, jack_server=name)
         frame = self.main_window("zvplayer-demo")
         wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
+        # Audio menu rows: "system" (PortAudio's JACK host), JACK, WAV File.
         DeviceChoiceTest.choose_audio_row(self, frame, 2)
         self.one_box("WAV File", player)
         server.stop()
