@@ -1,12 +1,14 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/init.h>
 #include <wx/uiaction.h>
 
 #include <cxxabi.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "platform/Locale.h"
 #include "platform/MessageBox.h"
@@ -29,10 +32,18 @@ namespace gui {
 
 namespace {
 
+void NoteLoopActive(wxEventLoopBase* loop);
+void NoteLoopEnded(wxEventLoopBase* loop);
+
 // The wx application: no command-line handling of its own, no other start-up work.
 class ToolkitApp : public wxApp {
 public:
     bool OnInit() override { return true; }
+    // A loop became the active one: a new one (a modal run's among them), or an outer one
+    // again once the one inside it has ended.
+    void OnEventLoopEnter(wxEventLoopBase* loop) override { NoteLoopActive(loop); }
+    // A loop ends; it goes right after.
+    void OnEventLoopExit(wxEventLoopBase* loop) override { NoteLoopEnded(loop); }
     // Every event passes here first: the key state sees the keys of all our windows.
     int FilterEvent(wxEvent& e) override
     {
@@ -69,15 +80,118 @@ CString g_appName;
 std::weak_ptr<Window*> g_mainWindow;
 int g_exitCode = 0;
 wxGenericMessageDialog* g_messageBox = nullptr;
-// The modal runs on the screen (message boxes and dialogs), innermost last.
-std::vector<wxDialog*> g_modalRuns;
+
+}  // namespace
+
+// A modal run on the screen: a dialog in the modal loop its ShowModal makes (the toolkit's
+// choosers too: the file, folder and colour choosers run in such a loop), or a popup menu,
+// which the toolkit runs in a loop of its own until the menu hides.
+struct SModalRun {
+    wxDialog* dialog = nullptr;
+    wxMenu* menu = nullptr;
+    // The toolkit's loop that runs the dialog, from its start until it ends (it goes then).
+    wxEventLoopBase* loop = nullptr;
+    // Ended by a quit.
+    bool ended = false;
+};
+
+namespace {
+
+// The modal runs on the screen, nested one in another, innermost last.
+std::vector<SModalRun*> g_modalRuns;
+// The run whose loop is about to start, and the loop that was active when it was asked for:
+// the next other loop that becomes active is the run's.
+SModalRun* g_startingRun = nullptr;
+wxEventLoopBase* g_loopBeforeStart = nullptr;
 // Set by Quit while Run runs, until Run returns: the loop is ending. The modal runs end and no
 // new one opens, so that a close asked for while a box is open (a signal, the main window
 // gone) is never held up.
 bool g_quitting = false;
+// Inside Stop: the work still queued runs, and nobody would answer a modal run.
+bool g_stopping = false;
 // Inside Run: the application's main loop runs (perhaps under a modal one).
 bool g_inRun = false;
 std::atomic<int> g_assertions{0};
+
+void Unlist(SModalRun* run)
+{
+    g_modalRuns.erase(std::find(g_modalRuns.begin(), g_modalRuns.end(), run));
+    if (g_startingRun == run)
+        g_startingRun = nullptr;
+}
+
+// Lists a run among the modal runs on the screen for as long as it lives.
+class CListedRun {
+public:
+    explicit CListedRun(SModalRun* run) : m_run(run) { g_modalRuns.push_back(run); }
+    ~CListedRun() { Unlist(m_run); }
+    CListedRun(const CListedRun&) = delete;
+    CListedRun& operator=(const CListedRun&) = delete;
+
+private:
+    SModalRun* m_run;
+};
+
+void NoteLoopActive(wxEventLoopBase* loop)
+{
+    if (g_startingRun && loop && loop != g_loopBeforeStart) {
+        g_startingRun->loop = loop;
+        g_startingRun = nullptr;
+    }
+}
+
+void NoteLoopEnded(wxEventLoopBase* loop)
+{
+    for (SModalRun* run : g_modalRuns) {
+        if (run->loop == loop)
+            run->loop = nullptr;
+    }
+}
+
+// Closes a popup menu with nothing chosen, as a click beside it would: its loop ends once the
+// menu has hidden, wherever it is nested.
+void PopDown(wxMenu& menu)
+{
+    using PopDownFn = void (*)(void*);
+    static auto popDown = reinterpret_cast<PopDownFn>(dlsym(RTLD_DEFAULT, "gtk_menu_popdown"));
+    if (popDown && menu.m_menu)
+        popDown(menu.m_menu);
+}
+
+// Ends every modal run on the screen, innermost first, as its close box would (Cancel). A
+// toolkit loop told to end through its dialog (EndModal) ends only when it is the active one,
+// the innermost: an outer one (a box under a box, the file chooser under a box) is told to end
+// itself, and returns as soon as the loops inside it have returned. A dialog whose loop has not
+// started yet is left to the next call.
+void EndModalRuns()
+{
+    for (auto it = g_modalRuns.rbegin(); it != g_modalRuns.rend(); ++it) {
+        SModalRun& run = **it;
+        if (run.ended)
+            continue;
+        if (run.menu) {
+            run.ended = true;
+            PopDown(*run.menu);
+            continue;
+        }
+        if (!run.loop)
+            continue;
+        run.ended = true;
+        // The window the dialog belongs to may go before the dialog's ShowModal has returned
+        // (the main window whose going asked for the quit, deleted at the loop's next idle
+        // time, which comes in an outer run's loop): the dialog no longer belongs to it, which
+        // would delete it with its own children while it is still in use.
+        if (wxWindow* parent = run.dialog->GetParent()) {
+            parent->RemoveChild(run.dialog);
+            run.dialog->SetParent(nullptr);
+        }
+        // Hides the dialog and answers Cancel.
+        if (run.dialog->IsModal())
+            run.dialog->EndModal(wxID_CANCEL);
+        if (wxEventLoopBase::GetActive() != run.loop)
+            run.loop->ScheduleExit(wxID_CANCEL);
+    }
+}
 
 // A toolkit assertion must not stop the program with a dialog: it is reported on stderr.
 void ReportAssertion(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
@@ -189,23 +303,42 @@ ModalRunRelease::ModalRunRelease()
         m_release.emplace();
 }
 
-int ShowModalLettingGo(wxDialog& dialog)
+int RunModalDialog(wxDialog* dialog, bool* endedByQuit)
 {
-    ModalRunRelease release;
-    return dialog.ShowModal();
+    if (ModalRunsRefused()) {
+        if (endedByQuit)
+            *endedByQuit = true;
+        return wxID_CANCEL;
+    }
+    SModalRun run;
+    run.dialog = dialog;
+    int result;
+    {
+        CListedRun listed(&run);
+        g_startingRun = &run;
+        g_loopBeforeStart = wxEventLoopBase::GetActive();
+        ModalRunRelease release;
+        result = dialog->ShowModal();
+    }
+    if (endedByQuit)
+        *endedByQuit = run.ended;
+    return run.ended ? wxID_CANCEL : result;
 }
 
-int RunModalDialog(wxDialog* dialog)
+ModalMenuRun::ModalMenuRun(wxMenu& menu) : m_run(new SModalRun)
 {
-    g_modalRuns.push_back(dialog);
-    const int result = ShowModalLettingGo(*dialog);
-    g_modalRuns.erase(std::find(g_modalRuns.begin(), g_modalRuns.end(), dialog));
-    return result;
+    m_run->menu = &menu;
+    g_modalRuns.push_back(m_run.get());
+}
+
+ModalMenuRun::~ModalMenuRun()
+{
+    Unlist(m_run.get());
 }
 
 bool ModalRunsRefused()
 {
-    return g_quitting;
+    return g_quitting || g_stopping;
 }
 
 int PresentMessageBox(const CString& text, const CString& title, UINT type)
@@ -310,6 +443,7 @@ void App::Stop()
     if (!g_started)
         return;
     SetMessageSink(nullptr);
+    g_stopping = true;
     ProcessPendingEvents();
     {
         std::lock_guard<std::mutex> lock(g_gate->mutex);
@@ -321,6 +455,7 @@ void App::Stop()
     g_mainWindow.reset();
     wxTheApp->OnExit();
     wxEntryCleanup();
+    g_stopping = false;
     g_started = false;
 }
 
@@ -354,10 +489,7 @@ void App::Quit(int exitCode)
     g_quitting = g_inRun;
     // The open modal runs end as their close boxes end them; their loops run inside the main
     // loop, which can end only once they have returned.
-    for (auto it = g_modalRuns.rbegin(); it != g_modalRuns.rend(); ++it) {
-        if ((*it)->IsModal())
-            (*it)->EndModal(wxID_CANCEL);
-    }
+    EndModalRuns();
     // The main loop, not the innermost: asking the application to end its main loop does
     // nothing while a modal loop is the active one.
     wxEventLoopBase* main = wxTheApp->GetMainLoop();
@@ -422,6 +554,11 @@ bool App::EndMessageBox(int answer)
 bool App::IsMessageBoxShown()
 {
     return g_messageBox != nullptr;
+}
+
+int App::ModalRunCount()
+{
+    return int(g_modalRuns.size());
 }
 
 int App::AssertionCount()

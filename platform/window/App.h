@@ -26,11 +26,13 @@ public:
 
     // The message loop, until Quit or the main window closes; answers the exit code.
     static int Run();
-    // Ends the message loop of Run, also from inside a modal run: the message boxes and
-    // dialogs on the screen end first (a box with the answer that changes nothing: OK, Cancel,
-    // or No where there is no Cancel; a dialog cancelled), and until Run returns no new one
-    // opens (a box answers so at once, its text written to the standard error; a dialog counts
-    // as cancelled). Outside Run only the modal runs on the screen end. Any number of calls.
+    // Ends the message loop of Run, also from inside a modal run: the message boxes, dialogs,
+    // choosers and popup menus on the screen end first, however deep they are nested and
+    // whoever asked for them (a box with the answer that changes nothing: OK, Cancel, or No
+    // where there is no Cancel; a dialog or chooser cancelled; a menu with nothing chosen), and
+    // until Run returns no new one opens (a box answers so at once, its text written to the
+    // standard error; a dialog counts as cancelled). Outside Run only the modal runs on the
+    // screen end. Any number of calls.
     static void Quit(int exitCode = 0);
     // Runs the loop until done() is true (checked after every event and at least every
     // 10 ms) or timeoutMs passes; answers done(). For waits that must keep the GUI alive.
@@ -46,6 +48,9 @@ public:
     // automation and tests. False when none is shown.
     static bool EndMessageBox(int answer);
     static bool IsMessageBoxShown();
+    // The modal runs on the screen, nested one in another (message boxes, dialogs, the file,
+    // folder and colour choosers, popup menus): for automation and tests.
+    static int ModalRunCount();
 
     // Failed toolkit assertions: written to stderr (never a dialog) and counted here.
     static int AssertionCount();

@@ -8,14 +8,12 @@ namespace gui {
 
 bool ChooseColour(Window* parent, DWORD initial, DWORD* chosen)
 {
-    if (ModalRunsRefused())
-        return false;
     wxColourData data;
     data.SetChooseFull(true);
     data.SetColour(wxColour(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF));
     wxWindow* parentNative = parent && parent->IsWindow() ? parent->Impl()->Native() : nullptr;
     wxColourDialog dialog(parentNative, &data);
-    if (ShowModalLettingGo(dialog) != wxID_OK)
+    if (RunModalDialog(&dialog) != wxID_OK)
         return false;
     wxColour c = dialog.GetColourData().GetColour();
     if (chosen)

@@ -436,7 +436,7 @@ bool BrowseForFolder(Window* owner, const CString& title, CString* path)
     wxDirDialog* outer = g_folderBrowser;
     g_folderBrowser = &chooser;
     g_browserScripted = false;
-    const int answer = ShowModalLettingGo(chooser);
+    const int answer = RunModalDialog(&chooser);
     g_folderBrowser = outer;
     CString chosen;
     if (g_browserScripted) {

@@ -56,7 +56,7 @@ bool ShowFileDialog(const SFileDialogRequest& request, CString* path)
     wxFileDialog* outer = g_fileDialog;
     g_fileDialog = &dialog;
     g_dialogScripted = false;
-    const int answer = ShowModalLettingGo(dialog);
+    const int answer = RunModalDialog(&dialog);
     g_fileDialog = outer;
     CString chosen;
     if (g_dialogScripted) {

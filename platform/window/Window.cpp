@@ -1173,7 +1173,7 @@ UINT Window::TrackPopupMenu(Menu& menu, CPoint screenPoint)
     // One popup menu at a time: a second one asked for while the first runs (by a timer's
     // tick in the first one's loop) is refused, as the original platform refuses it.
     static bool s_tracking = false;
-    if (!m_impl->canvas || s_tracking)
+    if (!m_impl->canvas || s_tracking || ModalRunsRefused())
         return 0;
     UpdateMenuState(menu, *this);
     std::map<int, UINT> commandOf;
@@ -1186,6 +1186,7 @@ UINT Window::TrackPopupMenu(Menu& menu, CPoint screenPoint)
             ~STracking() { s_tracking = false; }
         } tracking;
         ModalRunRelease release;
+        ModalMenuRun run(*native);
         id = m_impl->canvas->GetPopupMenuSelectionFromUser(*native, at);
     }
     auto found = commandOf.find(id);
@@ -1372,9 +1373,10 @@ int DialogWindow::DoModal(Window* parent, const CString& title, const CRect& rec
     }
     if (!*self || !IsWindow())
         return -1;
-    int result = RunModalDialog(dialog);
+    bool endedByQuit = false;
+    int result = RunModalDialog(dialog, &endedByQuit);
     // Ended by the program's quit: cancelled, as its close box would have.
-    if (ModalRunsRefused())
+    if (endedByQuit)
         result = IDCANCEL;
     if (*self)
         DestroyWindow();

@@ -18,6 +18,7 @@
 #include "platform/window/Window.h"
 
 class wxDialog;
+class wxMenu;
 class wxDC;
 
 namespace gui {
@@ -139,11 +140,13 @@ bool GrabScreenArea(int x, int y, int w, int h, std::vector<uint32_t>* argb);
 // Application (App.cpp): the modal message box; a window that went (the main window
 // ends the loop); the thread timers at shutdown (Input.cpp).
 int PresentMessageBox(const CString& text, const CString& title, UINT type);
-// Shows the dialog modally and answers its ShowModal code; App::Quit ends it while it runs.
-int RunModalDialog(wxDialog* dialog);
-// Shows one of the toolkit's choosers (file, folder, colour) modally, the graph guard let go
-// meanwhile (ModalRunRelease); answers its ShowModal code.
-int ShowModalLettingGo(wxDialog& dialog);
+// Shows the dialog (a box, a dialog, one of the toolkit's choosers: file, folder, colour)
+// modally, the graph guard let go meanwhile (ModalRunRelease), and answers its ShowModal code.
+// Every modal run of the window layer goes through here: App::Quit ends it while it runs,
+// however deep it is nested, and it answers wxID_CANCEL then; while the program quits or the
+// toolkit stops (ModalRunsRefused) it answers wxID_CANCEL at once and shows nothing. Either
+// way *endedByQuit (when given) is set, and cleared otherwise.
+int RunModalDialog(wxDialog* dialog, bool* endedByQuit = nullptr);
 // Held by the GUI thread for as long as it runs a loop of its own that waits for the user (a
 // popup menu, a message box, a dialog, a chooser): the component-graph guard is let
 // go, every level, so that "Trigger Thread" chains run meanwhile rather than after the loop,
@@ -161,7 +164,21 @@ public:
 private:
     std::optional<CGraphLockRelease> m_release;
 };
-// After App::Quit: no modal run opens any more (a dialog counts as cancelled at once).
+// Held by the GUI thread while a popup menu waits for a person (Window::TrackPopupMenu): a
+// modal run too, which App::Quit ends (the menu closes with nothing chosen).
+struct SModalRun;
+class ModalMenuRun {
+public:
+    explicit ModalMenuRun(wxMenu& menu);
+    ~ModalMenuRun();
+    ModalMenuRun(const ModalMenuRun&) = delete;
+    ModalMenuRun& operator=(const ModalMenuRun&) = delete;
+
+private:
+    std::unique_ptr<SModalRun> m_run;
+};
+// After App::Quit (until Run returns) and while App::Stop runs: no modal run opens (a dialog
+// counts as cancelled at once).
 bool ModalRunsRefused();
 void NoteWindowGone(Window* w);
 void StopThreadTimers();

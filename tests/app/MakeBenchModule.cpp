@@ -17,6 +17,10 @@
 //            the voices path and a Save "File Dialog" that an "After Load" opens once the
 //            module has loaded; its path goes to a "Text Save" of a "String"'s fixed text
 //            (kChosenFileText), which saves at the dialog's OK (the desktop test's chooser)
+//   modal    the voices path and three modal runs nested at the start: an "After Load" starts
+//            three "Timer"s (300, 1200 and 2000 ms), whose first ticks stop them and open the
+//            file chooser ("File Dialog", "Choose File"), then a "Message Box" captioned "Over
+//            the chooser" and one captioned "Over the box" (the desktop test's nested runs)
 // Or: zv-make-bench-module reciprocal-estimates: prints a digest of the processor's reciprocal
 // estimates (rcpps) over every single-precision significand, which decide what some of the
 // stock components compute.
@@ -153,6 +157,44 @@ bool AddUnloadablePlugins(CSynth& engine, CInstModule* top)
     return true;
 }
 
+// The "modal" kind's runs: each Timer's tick goes first to its own Stop, then to the run it
+// opens, so that the run opens once (a timer ticks again inside the loop its tick opened).
+bool AddNestedRuns(CSynth& engine, CInstModule* top)
+{
+    CInstCustom* load = PlaceComponent(engine, top, TypeId::AfterLoad, 2, 30);
+    CInstCustom* chooser = PlaceComponent(engine, top, TypeId::FileDialog, 20, 30);
+    CInstCustom* first = PlaceComponent(engine, top, TypeId::MessageBox, 20, 36);
+    CInstCustom* second = PlaceComponent(engine, top, TypeId::MessageBox, 20, 42);
+    if (!load || !chooser || !first || !second)
+        return false;
+    const struct {
+        const char* ms;
+        CInstCustom* run;
+        const char* title;  // of a box
+    } runs[] = {{"300", chooser, nullptr}, {"1200", first, "Over the chooser"}, {"2000", second, "Over the box"}};
+    int y = 30;
+    for (const auto& r : runs) {
+        CInstCustom* timer = PlaceComponent(engine, top, TypeId::Timer, 12, y);
+        CInstCustom* ms = PlaceValue(engine, top, TypeId::Int, 8, y, r.ms);
+        if (!timer || !ms)
+            return false;
+        top->AddLink(ms, timer, 0, 0);
+        top->AddLink(load, timer, 0, 1);
+        top->AddLink(timer, timer, 0, 2);
+        top->AddLink(timer, r.run, 0, 0);
+        if (r.title) {
+            CInstCustom* text = PlaceValue(engine, top, TypeId::String, 16, y + 2, "Nobody answers this box");
+            CInstCustom* title = PlaceValue(engine, top, TypeId::String, 16, y + 4, r.title);
+            if (!text || !title)
+                return false;
+            top->AddLink(text, r.run, 0, 1);
+            top->AddLink(title, r.run, 0, 2);
+        }
+        y += 6;
+    }
+    return true;
+}
+
 // FNV-1a over the estimates of 1.m for every significand m: rcpps depends on the significand
 // alone (and the exponent only by moving it), so this names the estimates whole.
 unsigned long long ReciprocalEstimatesDigest()
@@ -185,14 +227,14 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html|vst|filedialog PLAYER TARGET\n"
+        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html|vst|filedialog|modal PLAYER TARGET\n"
                              "       zv-make-bench-module reciprocal-estimates\n");
         return 2;
     }
     const std::string kind = argv[1];
-    const int filters =
-        kind == "voices" || kind == "load11" || kind == "html" || kind == "vst" || kind == "filedialog"
-            ? 1 : kind == "load255" ? 122 : 0;
+    const bool oneFilter = kind == "voices" || kind == "load11" || kind == "html" || kind == "vst" ||
+                           kind == "filedialog" || kind == "modal";
+    const int filters = oneFilter ? 1 : kind == "load255" ? 122 : 0;
     if (filters == 0) {
         std::fprintf(stderr, "zv-make-bench-module: unknown kind %s\n", argv[1]);
         return 2;
@@ -216,6 +258,8 @@ int main(int argc, char** argv)
         if (top && kind == "vst" && !AddUnloadablePlugins(engine, top))
             top = nullptr;
         if (top && kind == "filedialog" && !AddFileDialog(engine, top))
+            top = nullptr;
+        if (top && kind == "modal" && !AddNestedRuns(engine, top))
             top = nullptr;
         if (top && kind == "load255" && top->GetSchematic()->GetComponentCount() != 255) {
             std::fprintf(stderr, "zv-make-bench-module: %d components, not 255\n",

@@ -1436,6 +1436,73 @@ class FileDialogTest(DesktopTest):
                 os.remove(target)
 
 
+class NestedModalQuitTest(DesktopTest):
+    """A quit while two or three modal runs are nested on the screen (boxes over boxes, boxes over
+    the file chooser) ends the player, as one box's does: the time each took is printed; what is
+    checked is only that it ended, cleanly, within the generous bound."""
+
+    def ends_at(self, player, signals, what):
+        start = time.monotonic()
+        for number in signals:
+            player.process.send_signal(number)
+        try:
+            code = player.process.wait(LIMIT)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("%s did not end the player:\n%s" % (what, player.text()))
+        print("  %s: ended %.2f s after the signal" % (what, time.monotonic() - start))
+        self.assertEqual(code, 0, player.text())
+        self.assertEqual(windows("."), [], "a window after the player ended")
+
+    def test_a_jack_box_over_a_wav_file_box_ends_at_sigterm(self):
+        # The WAV File driver chosen without an output file is refused in a box; the JACK server
+        # stops while that box waits, and JACK's box comes over it.
+        name = "zv-desktop-nested-%d" % os.getpid()
+        server = self.jack_server(name, 48000)
+        player = self.run_player(DEMO, output_device=1, jack_server=name)
+        frame = self.main_window("zvplayer-demo")
+        wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
+        # Audio menu rows: "system" (PortAudio's JACK host), JACK, WAV File.
+        DeviceChoiceTest.choose_audio_row(self, frame, 2)
+        self.one_box("WAV File", player)
+        server.stop()
+        self.one_box("JACK", player)
+        self.assertEqual(len(windows("^WAV File$")), 1, "the WAV File box under the JACK box")
+        self.ends_at(player, [signal.SIGTERM], "SIGTERM under a JACK box over a WAV File box")
+
+    def test_a_jack_box_over_the_start_s_vst_box_ends_at_sigint(self):
+        # A design naming plug-ins that cannot load, started while no JACK server runs.
+        folder = tempfile.mkdtemp(prefix="zv-desktop-nested-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        player = self.run_player(bench_program(folder, "vst", "Plugins.player"), output_device=1)
+        self.one_box("VST plugin", player)
+        self.one_box("JACK", player)
+        self.ends_at(player, [signal.SIGINT], "SIGINT under a JACK box over a VST plugin box")
+
+    def test_two_boxes_over_the_file_chooser_end_at_each_signal(self):
+        folder = tempfile.mkdtemp(prefix="zv-desktop-nested-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        program = bench_program(folder, "modal", "Modal.player")
+        # The chooser keeps the desktop's list of recent files: the test's own, not the user's.
+        data = os.path.join(folder, "data")
+        cases = [
+            ("SIGTERM", [signal.SIGTERM]),
+            ("SIGINT", [signal.SIGINT]),
+            ("a second SIGTERM", [signal.SIGTERM, signal.SIGTERM]),
+        ]
+        for what, signals in cases:
+            with self.subTest(what):
+                player = self.run_player(program, environment={"XDG_DATA_HOME": data})
+                for title in ("Choose File", "Over the chooser", "Over the box"):
+                    wait_until(lambda: windows("^%s$" % title) or player.process.poll() is not None,
+                               "the run " + title)
+                    self.assertIsNone(player.process.poll(), player.text())
+                save(screen(), "nested-runs-" + what.replace(" ", "-"))
+                # Each opens once: the timer that opened it ticks no more.
+                for title in ("Choose File", "Over the chooser", "Over the box"):
+                    self.assertEqual(len(windows("^%s$" % title)), 1, title)
+                self.ends_at(player, signals, what + " under two boxes over the file chooser")
+
+
 if __name__ == "__main__":
     xvfb = start_display()
     manager = None
