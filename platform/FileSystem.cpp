@@ -141,6 +141,11 @@ CString GetProgramPath()
     return PathFromDisk(std::string(buf.data(), size_t(n)));
 }
 
+CString OwnProgramFile()
+{
+    return "/proc/self/exe";
+}
+
 CString HomeFolder()
 {
     const char* home = std::getenv("HOME");

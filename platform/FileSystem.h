@@ -53,8 +53,12 @@ bool CopyFileOver(const CString& from, const CString& to);
 // Renames the file, replacing what the target names; false on failure.
 bool MoveFileOver(const CString& from, const CString& to);
 bool DeleteFileAt(const CString& path);
-// The program file itself (/proc/self/exe).
+// The program file's path (where /proc/self/exe links to), as the program holds paths.
 CString GetProgramPath();
+// A path that opens the program's own file whatever its path holds ("\", which the program's
+// paths take for a separator, or more than a link's read gives) and wherever the file has been
+// moved since the program started: /proc/self/exe itself.
+CString OwnProgramFile();
 // The user's home folder ($HOME); empty when none is set.
 CString HomeFolder();
 // A new folder of its own under /tmp ("/tmp/" + prefix + six random characters), which only

@@ -363,28 +363,43 @@ def check_folders_outside_ascii(demo, scratch):
     """A render set up only by the settings in an XDG_CONFIG_HOME named with é, € or a CJK
     letter renders, and the install folder is made in the XDG_DATA_HOME of such a name; a copy
     of the program in a folder named with CJK letters (a Japanese desktop downloads into
-    ~/ダウンロード) finds the module appended to it and renders."""
+    ~/ダウンロード) finds the module appended to it and renders. So do folders whose names are
+    no UTF-8 (Latin-1 bytes, as an old archive or a mounted disk gives them: in Python's names a
+    byte that is no UTF-8 is a lone surrogate, "\\udce9" for 0xE9): the settings in such an
+    XDG_CONFIG_HOME or HOME, the program in such a folder, and the program in a folder whose
+    name holds a "\\" (which the program's own paths take for a separator)."""
     failures = []
     downloads = "\u30c0\u30a6\u30f3\u30ed\u30fc\u30c9"
+    # (what, the settings' folder, the program's folder, whether the settings' folder is HOME)
     cases = [
-        ("settings in a folder named with \u00e9", "jos\u00e9", None),
-        ("settings in a folder named with \u20ac", "\u20ac", None),
-        ("settings in a folder named with a CJK letter", "\u97f3", None),
-        ("the program in a folder named with CJK letters", "settings", downloads),
-        ("both, with \u00e9 too", "\u97f3-jos\u00e9", downloads + "-jos\u00e9"),
+        ("settings in a folder named with \u00e9", "jos\u00e9", None, False),
+        ("settings in a folder named with \u20ac", "\u20ac", None, False),
+        ("settings in a folder named with a CJK letter", "\u97f3", None, False),
+        ("the program in a folder named with CJK letters", "settings", downloads, False),
+        ("both, with \u00e9 too", "\u97f3-jos\u00e9", downloads + "-jos\u00e9", False),
+        ("settings in a folder named in Latin-1", "jos\udce9", None, False),
+        ("a HOME named in Latin-1", "jos\udce9", None, True),
+        ("the program in a folder named in Latin-1", "settings", "caf\udce9", False),
+        ("the program in a folder named with a \\", "settings", "caf\\\u00e9", False),
+        ("both in Latin-1 beside UTF-8", "\u00e9-\udce9", "caf\u00e9-caf\udce9", True),
     ]
     expected = reference(demo, scratch, RATE, "folders")
-    for k, (what, home, program_folder) in enumerate(cases):
+    for k, (what, home, program_folder, as_home) in enumerate(cases):
         case = os.path.join(scratch, f"folders-{k}")
         wav = os.path.join(case, "out.wav")
         config = write_settings(os.path.join(case, home, ".config"), settings_text(wav, RATE))
-        data = os.path.join(case, home, "data")
+        data = os.path.join(case, home, ".local", "share") if as_home else os.path.join(case, home, "data")
         program = demo
         if program_folder:
             os.makedirs(os.path.join(case, program_folder))
             program = os.path.join(case, program_folder, "demo")
             shutil.copy2(demo, program)
-        rc, out, err = run([program], config, data)
+        command = [program]
+        if as_home:
+            # The settings and the data in HOME's .config and .local/share: no XDG folder is set.
+            command = ["env", "-u", "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME", "HOME=" + os.path.join(case, home),
+                       program]
+        rc, out, err = run(command, config, data)
         problems = []
         if rc != 0 or f"Rendered {RATE} frames to {wav}\n" not in out:
             problems.append(f"status {rc}, want 0 and the line \"Rendered {RATE} frames to {wav}\"")
@@ -393,8 +408,8 @@ def check_folders_outside_ascii(demo, scratch):
         if not os.path.isdir(os.path.join(data, "zarvotune")):
             problems.append(f"no install folder {os.path.join(data, 'zarvotune')}")
         # Nothing made elsewhere (a folder named with the letters' Windows-1252 bytes).
-        names = sorted(os.listdir(case.encode()))
-        want = sorted(n.encode() for n in [home, "out.wav"] + ([program_folder] if program_folder else []))
+        names = sorted(os.listdir(os.fsencode(case)))
+        want = sorted(os.fsencode(n) for n in [home, "out.wav"] + ([program_folder] if program_folder else []))
         if names != want:
             problems.append(f"the folder holds {names}, want {want}")
         if problems:
