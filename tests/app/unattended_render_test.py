@@ -68,7 +68,9 @@ def settings_text(output, frames, extra=None, device=2):
 
 def write_settings(folder, text):
     os.makedirs(os.path.join(folder, "zarvotune"), exist_ok=True)
-    with open(os.path.join(folder, "zarvotune", "settings.reg"), "w", encoding="utf-8") as f:
+    # (A name that is no UTF-8 is written in the system's bytes, as Python holds them.)
+    with open(os.path.join(folder, "zarvotune", "settings.reg"), "w", encoding="utf-8",
+              errors="surrogateescape") as f:
         f.write(text)
     return folder
 
@@ -335,28 +337,40 @@ def check_terminated(demo, scratch):
 
 
 def check_letters_outside_ascii(demo, scratch):
-    """An input and an output file, in a folder, each named with é, € and a CJK letter."""
-    folder = os.path.join(scratch, "jos\u00e9-\u20ac-\u97f3")
-    os.makedirs(folder)
-    source = os.path.join(folder, "entr\u00e9e-\u20ac-\u97f3.wav")
-    with wave.open(source, "wb") as w:
-        w.setnchannels(2)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes(b"\0\0\0\0" * RATE)
-    wav = os.path.join(folder, "t\u00e9st-\u20ac-\u97f3.wav")
-    settings = write_settings(os.path.join(scratch, "letters"), settings_text(wav, RATE, {"Input File": source}))
-    rc, out, err = run([demo], settings)
-    problems = []
-    if rc != 0 or f"Rendered {RATE} frames to {wav}\n" not in out:
-        problems.append(f"status {rc}, want 0 and the line \"Rendered {RATE} frames to {wav}\"")
-    names = sorted(os.listdir(folder))
-    if names != sorted([os.path.basename(source), os.path.basename(wav)]):
-        problems.append(f"the folder holds {names}")
-    elif not np.array_equal(read_wav(wav)[0], reference(demo, scratch, RATE, "letters")):
-        problems.append("the file differs from a complete render")
-    return [f"files named with letters outside ASCII: " + "; ".join(problems) +
-            f"\n--- stdout\n{out}--- stderr\n{err}"] if problems else []
+    """An input and an output file, in a folder, each named with é, € and a CJK letter; and the
+    same named with a byte that is no UTF-8 (Latin-1, "\\udce9" in Python's names) beside é, the
+    settings file naming them in the system's bytes."""
+    failures = []
+    expected = reference(demo, scratch, RATE, "letters")
+    cases = [("jos\u00e9-\u20ac-\u97f3", "entr\u00e9e-\u20ac-\u97f3.wav", "t\u00e9st-\u20ac-\u97f3.wav"),
+             ("jos\udce9-\u00e9", "entr\udce9e-\u00e9.wav", "t\udce9st-\u00e9.wav")]
+    for k, (folder_name, source_name, output_name) in enumerate(cases):
+        folder = os.path.join(scratch, folder_name)
+        os.makedirs(folder)
+        source = os.path.join(folder, source_name)
+        with wave.open(source, "wb") as w:
+            w.setnchannels(2)
+            w.setsampwidth(2)
+            w.setframerate(RATE)
+            w.writeframes(b"\0\0\0\0" * RATE)
+        wav = os.path.join(folder, output_name)
+        settings = write_settings(os.path.join(scratch, f"letters-{k}"),
+                                  settings_text(wav, RATE, {"Input File": source}))
+        rc, out, err = run([demo], settings)
+        # The standard output names the file in the system's bytes (read here as UTF-8).
+        said = os.fsencode(wav).decode("utf-8", "replace")
+        problems = []
+        if rc != 0 or f"Rendered {RATE} frames to {said}\n" not in out:
+            problems.append(f"status {rc}, want 0 and the line \"Rendered {RATE} frames to {said}\"")
+        names = sorted(os.listdir(folder))
+        if names != sorted([os.path.basename(source), os.path.basename(wav)]):
+            problems.append(f"the folder holds {[os.fsencode(n) for n in names]}")
+        elif not np.array_equal(read_wav(wav)[0], expected):
+            problems.append("the file differs from a complete render")
+        if problems:
+            failures.append(f"files named {os.fsencode(output_name)}: " + "; ".join(problems) +
+                            f"\n--- stdout\n{out}--- stderr\n{err}")
+    return failures
 
 
 def check_folders_outside_ascii(demo, scratch):
