@@ -38,6 +38,57 @@ int OpenDescriptors()
     return n;
 }
 
+std::string HexOf(const std::string& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : bytes) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    return hex;
+}
+
+std::string BytesOfHex(const std::string& hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// Makes files of the given names (the system's bytes, any bytes) and contents in folder with
+// Python's own calls.
+void MakeFilesByPython(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::vector<std::string> args = {folder};
+    for (const auto& [name, contents] : files) {
+        args.push_back(HexOf(name));
+        args.push_back(HexOf(contents));
+    }
+    zvtest::RunPython("import os, sys\n"
+                      "for name, data in zip(sys.argv[2::2], sys.argv[3::2]):\n"
+                      "    with open(os.path.join(os.fsencode(sys.argv[1]), bytes.fromhex(name)), 'wb') as f:\n"
+                      "        f.write(bytes.fromhex(data))\n",
+                      args);
+}
+
+// The names in folder as Python's os.listdir gives them (the system's bytes), each with the
+// bytes of its file.
+std::map<std::string, std::string> FilesByPython(const std::string& folder)
+{
+    std::istringstream lines(zvtest::RunPython("import os, sys\n"
+                                               "d = os.fsencode(sys.argv[1])\n"
+                                               "for n in os.listdir(d):\n"
+                                               "    print(n.hex(), open(os.path.join(d, n), 'rb').read().hex())\n",
+                                               {folder}));
+    std::map<std::string, std::string> files;
+    std::string name, contents;
+    while (lines >> name >> contents)
+        files[BytesOfHex(name)] = BytesOfHex(contents);
+    return files;
+}
+
 class FilesTest : public ExternalFixture {
 protected:
     // A "Text Load" whose path the recorder answers, whose outputs the probe logs (output 0
@@ -56,6 +107,58 @@ protected:
         Connect(load, 0, order, kStringPin);
         Connect(load, 1, order, kFloatPin);
         return {load, path, order, Feed(load, 1)};
+    }
+    // A "Text Save" whose text and path the recorders answer, whose "Done" the watch counts
+    // (none counted yet) and whose "Save" the feed fires.
+    struct TextSave {
+        CInstTextSave* save;
+        CRecorder* text;
+        CRecorder* path;
+        CRecorder* done;
+        CRecorder* trigger;
+    };
+    TextSave MakeTextSave()
+    {
+        auto* save = Make<CInstTextSave>(TypeId::TextSave);
+        CRecorder* text = Text(save, 0, "");
+        CRecorder* path = Text(save, 1, "");
+        CRecorder* done = Watch(save, 0);
+        CRecorder* trigger = Feed(save, 2);
+        done->m_ids.clear();
+        return {save, text, path, done, trigger};
+    }
+
+    // Find Files over the folder with each pattern (typed text, in UTF-8) lists what Python's
+    // glob lists, once each (in the system's bytes), and counts it. Python answers every pattern
+    // in one run: per pattern the names it matches (in hex), then "/".
+    void ExpectFindFilesAsGlob(const std::vector<std::string>& patterns)
+    {
+        std::vector<std::string> args = {dir};
+        args.insert(args.end(), patterns.begin(), patterns.end());
+        std::istringstream lines(zvtest::RunPython("import glob, os, sys\n"
+                                                   "for pattern in sys.argv[2:]:\n"
+                                                   "    for p in glob.glob(os.path.join(sys.argv[1], pattern)):\n"
+                                                   "        print(os.fsencode(os.path.basename(p)).hex())\n"
+                                                   "    print('/')\n",
+                                                   args));
+        auto* find = Make<CInstFindFiles>(TypeId::FindFiles);
+        CRecorder* filter = Text(find, 0, "");
+        CRecorder* trigger = Feed(find, 1);
+        for (const std::string& pattern : patterns) {
+            SCOPED_TRACE(pattern);
+            filter->m_stringAnswer = CString(dir.c_str()) + "\\" + Utf8ToAnsi(pattern);
+            Fire(trigger);
+            std::multiset<std::string> ours;
+            for (const CString& n : *find->R2L_GetStringArray(NewRequestId(), 0))
+                ours.insert(DiskPath(n));
+            std::multiset<std::string> theirs;
+            std::string line;
+            while (std::getline(lines, line) && line != "/")
+                theirs.insert(BytesOfHex(line));
+            EXPECT_EQ(line, "/") << "Python's answer ended early";
+            EXPECT_EQ(ours, theirs);
+            EXPECT_EQ(find->R2L_GetInt(NewRequestId(), 1), int(ours.size()));
+        }
     }
 };
 
@@ -247,12 +350,7 @@ TEST_F(FilesTest, TextLoadReadsOnlyRegularFiles)
 
 TEST_F(FilesTest, TextSaveWritesTheBytesAsTheyAreAndSurvivesAFullDisk)
 {
-    auto* save = Make<CInstTextSave>(TypeId::TextSave);
-    CRecorder* text = Text(save, 0, "");
-    CRecorder* path = Text(save, 1, "");
-    CRecorder* done = Watch(save, 0);
-    CRecorder* trigger = Feed(save, 2);
-    done->m_ids.clear();
+    auto [save, text, path, done, trigger] = MakeTextSave();
 
     const std::string empty = dir + "/empty.txt";
     WriteBytes(empty, "old contents");
@@ -299,35 +397,7 @@ TEST_F(FilesTest, FindFilesAgreesWithPythonGlob)
     for (const char* name : {"a.txt", "B.wav", "ab.txt", "abc.wav", "noext", "x y.txt", "sub"})
         WriteBytes(dir + "/" + name, "");
     Shell("rm '" + dir + "/sub' && mkdir '" + dir + "/sub'");
-    auto* find = Make<CInstFindFiles>(TypeId::FindFiles);
-    CRecorder* filter = Text(find, 0, "");
-    CRecorder* trigger = Feed(find, 1);
-    const char* patterns[] = {"a*", "?b.txt", "*.wav", "*o*", "x y.*", "*.txt", "s*"};
-    // Python's glob of every pattern in one run: per pattern, the names it matches, then "/"
-    // (which no name holds).
-    std::vector<std::string> args = {dir};
-    args.insert(args.end(), std::begin(patterns), std::end(patterns));
-    std::istringstream lines(zvtest::RunPython("import glob, os, sys\n"
-                                               "for pattern in sys.argv[2:]:\n"
-                                               "    for p in glob.glob(os.path.join(sys.argv[1], pattern)):\n"
-                                               "        print(os.path.basename(p))\n"
-                                               "    print('/')\n",
-                                               args));
-    for (const char* pattern : patterns) {
-        SCOPED_TRACE(pattern);
-        filter->m_stringAnswer = CString((dir + "\\" + pattern).c_str());
-        Fire(trigger);
-        std::set<std::string> ours;
-        for (const CString& n : *find->R2L_GetStringArray(NewRequestId(), 0))
-            ours.insert(std::string(n));
-        std::set<std::string> theirs;
-        std::string line;
-        while (std::getline(lines, line) && line != "/")
-            theirs.insert(line);
-        EXPECT_EQ(line, "/") << "Python's answer ended early";
-        EXPECT_EQ(ours, theirs);
-        EXPECT_EQ(find->R2L_GetInt(NewRequestId(), 1), int(ours.size()));
-    }
+    ExpectFindFilesAsGlob({"a*", "?b.txt", "*.wav", "*o*", "x y.*", "*.txt", "s*"});
 }
 
 TEST(FindFilesRules, WindowsWildcards)
@@ -400,61 +470,6 @@ TEST(FindFilesRules, LettersAreComparedWhole)
     }
 }
 
-namespace {
-
-std::string HexOf(const std::string& bytes)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char b : bytes) {
-        hex += kDigits[b >> 4];
-        hex += kDigits[b & 15];
-    }
-    return hex;
-}
-
-std::string BytesOfHex(const std::string& hex)
-{
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
-// Makes files of the given names (the system's bytes, any bytes) and contents in folder with
-// Python's own calls.
-void MakeFilesByPython(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files)
-{
-    std::vector<std::string> args = {folder};
-    for (const auto& [name, contents] : files) {
-        args.push_back(HexOf(name));
-        args.push_back(HexOf(contents));
-    }
-    zvtest::RunPython("import os, sys\n"
-                      "for name, data in zip(sys.argv[2::2], sys.argv[3::2]):\n"
-                      "    with open(os.path.join(os.fsencode(sys.argv[1]), bytes.fromhex(name)), 'wb') as f:\n"
-                      "        f.write(bytes.fromhex(data))\n",
-                      args);
-}
-
-// The names in folder as Python's os.listdir gives them (the system's bytes), each with the
-// bytes of its file.
-std::map<std::string, std::string> FilesByPython(const std::string& folder)
-{
-    std::istringstream lines(zvtest::RunPython("import os, sys\n"
-                                               "d = os.fsencode(sys.argv[1])\n"
-                                               "for n in os.listdir(d):\n"
-                                               "    print(n.hex(), open(os.path.join(d, n), 'rb').read().hex())\n",
-                                               {folder}));
-    std::map<std::string, std::string> files;
-    std::string name, contents;
-    while (lines >> name >> contents)
-        files[BytesOfHex(name)] = BytesOfHex(contents);
-    return files;
-}
-
-}  // namespace
-
 // Find Files over real names, letter by letter, as Python's glob matches them (on names the
 // system gives, a byte that is no UTF-8 is one letter there too): names with letters
 // Windows-1252 lacks, a Latin-1 twin of a UTF-8 name and a Latin-1-only name. The patterns are
@@ -464,34 +479,8 @@ TEST_F(FilesTest, FindFilesMatchesLetterByLetterAsPythonGlob)
     MakeFilesByPython(dir, {{"lat\xC3\xA9.txt", ""}, {"lat\xE9.txt", ""}, {"only\xE8.txt", ""},
                             {"\xE9\x9F\xB3.txt", ""}, {"caf\xC3\xA9-\xE6\x97\xA5.txt", ""},
                             {"\xE6\x97\xA5.txt", ""}, {"\xF0\x9F\x8E\xB9.wav", ""}, {"\xC5\x81\xC3\xB3" "d\xC5\xBA.txt", ""}});
-    // In UTF-8, as typed.
-    const char* patterns[] = {"*\u00e9*", "?.txt", "???.txt", "*\u2014*", "*\u00e6*", "*\u00c6*", "lat?.txt",
-                              "only?.txt", "*\u65e5*", "?.wav", "\u0141?d?.txt", "*.txt"};
-    std::vector<std::string> args = {dir};
-    args.insert(args.end(), std::begin(patterns), std::end(patterns));
-    std::istringstream lines(zvtest::RunPython("import glob, os, sys\n"
-                                               "for pattern in sys.argv[2:]:\n"
-                                               "    for p in glob.glob(os.path.join(sys.argv[1], pattern)):\n"
-                                               "        print(os.fsencode(os.path.basename(p)).hex())\n"
-                                               "    print('/')\n",
-                                               args));
-    auto* find = Make<CInstFindFiles>(TypeId::FindFiles);
-    CRecorder* filter = Text(find, 0, "");
-    CRecorder* trigger = Feed(find, 1);
-    for (const char* pattern : patterns) {
-        SCOPED_TRACE(pattern);
-        filter->m_stringAnswer = CString(dir.c_str()) + "\\" + Utf8ToAnsi(pattern);
-        Fire(trigger);
-        std::multiset<std::string> ours;
-        for (const CString& n : *find->R2L_GetStringArray(NewRequestId(), 0))
-            ours.insert(DiskPath(n));
-        std::multiset<std::string> theirs;
-        std::string line;
-        while (std::getline(lines, line) && line != "/")
-            theirs.insert(BytesOfHex(line));
-        EXPECT_EQ(line, "/") << "Python's answer ended early";
-        EXPECT_EQ(ours, theirs);
-    }
+    ExpectFindFilesAsGlob({"*\u00e9*", "?.txt", "???.txt", "*\u2014*", "*\u00e6*", "*\u00c6*", "lat?.txt", "only?.txt",
+                           "*\u65e5*", "?.wav", "\u0141?d?.txt", "*.txt"});
 }
 
 // A name on disk that is no UTF-8 is listed as a name of its own, and that name reaches its
@@ -515,12 +504,7 @@ TEST_F(FilesTest, ListedNamesThatAreNoUtf8ReachTheirOwnFiles)
     EXPECT_NE(listed["lat\xC3\xA9.txt"], listed["lat\xE9.txt"]);
 
     auto [load, loadPath, order, loadTrigger] = MakeTextLoad();
-    auto* save = Make<CInstTextSave>(TypeId::TextSave);
-    CRecorder* text = Text(save, 0, "");
-    CRecorder* savePath = Text(save, 1, "");
-    CRecorder* saved = Watch(save, 0);
-    CRecorder* saveTrigger = Feed(save, 2);
-    saved->m_ids.clear();
+    auto [save, text, savePath, saved, saveTrigger] = MakeTextSave();
     const struct {
         const char* disk;
         const char* contents;
