@@ -19,11 +19,12 @@ Usage: unattended_render_test.py DEMO_PROGRAM PLAYER
 4. The README's lines of Python that append a module stream to a copy of the player, run on the
    demo's own module stream (read out of the demo program by the archive's layout), make a
    program whose render equals the demo's sample for sample.
-5. Files named with letters outside ASCII (é, € and a CJK letter) are the files on disk: an
-   input file of such a name is read, the output file gets its own name, and the closing line
-   names it as it is. So are folders: the settings are read from an XDG_CONFIG_HOME of such a
-   name, the install folder is made in such an XDG_DATA_HOME, and a copy of the program in a
-   folder named with CJK letters finds its module.
+5. Files named with letters outside ASCII (é, € and a CJK letter), or with a byte that is no
+   UTF-8 (a Latin-1 name), are the files on disk: an input file of such a name is read, the
+   output file gets its own name, and the closing line names it as it is. So are folders: the
+   settings are read from an XDG_CONFIG_HOME or a HOME of such a name, the install folder is
+   made in such an XDG_DATA_HOME, and a copy of the program in a folder named with CJK letters,
+   in Latin-1 or with a "\\" finds its module.
 6. A file that takes every frame and refuses only the pad byte of the header's last update: status
    1, the reason, and a closing line whose count is what the header declares (every frame).
 7. A disk that fills up during a render (a small tmpfs of the test's own; skipped, and said,
