@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/AppDialog.h"
@@ -90,17 +91,19 @@ CEXEApp::~CEXEApp() = default;
 
 void CEXEApp::LoadAppendedModule()
 {
-    LoadAppendedModule(GetProgramPath());
+    // The path names the program (the caption); the file is read through the system's own link
+    // to it, which reaches it where its path could not (a folder named with a "\").
+    LoadAppendedModule(GetProgramPath(), OwnProgramFile());
 }
 
-void CEXEApp::LoadAppendedModule(const CString& programPath)
+void CEXEApp::LoadAppendedModule(const CString& programPath, const CString& file)
 {
     g_programPath = programPath;
     delete g_moduleFile;
     g_moduleFile = nullptr;
     g_windowWidth = g_windowHeight = 0;
     CEXEArchive reader;
-    std::vector<CMemFile*> modules = reader.Open(g_programPath);
+    std::vector<CMemFile*> modules = reader.Open(file.IsEmpty() ? programPath : file);
     if (modules.empty()) {
         // No module: the window shows the splash picture at the size a module without a
         // stored size gets (a window of no client area would show nothing but its menu bar).
@@ -195,6 +198,30 @@ void CEXEApp::OnAppAbout(gui::Window* parent)
     about.DoModal();
 }
 
+namespace {
+
+// The program's arguments as the toolkit takes them: text in UTF-8. The toolkit refuses an
+// argument that is no UTF-8 (the program's own path in a folder of a Latin-1 name, "caf\xE9")
+// with a box at its start, which nobody answers in an unattended run; such a byte reaches it
+// as U+FFFD. The player reads no argument itself. Kept for the program's life, as the toolkit
+// may keep pointers into them.
+char** ToolkitArguments(int* argc, char** argv)
+{
+    static std::vector<std::string> texts;
+    static std::vector<char*> pointers;
+    texts.clear();
+    for (int k = 0; argv && k < *argc && argv[k]; ++k)
+        texts.push_back(AnsiToUtf8(PathFromDisk(argv[k])));
+    *argc = int(texts.size());
+    pointers.clear();
+    for (std::string& t : texts)
+        pointers.push_back(&t[0]);
+    pointers.push_back(nullptr);
+    return pointers.data();
+}
+
+}  // namespace
+
 bool CEXEApp::InitInstance(int argc, char** argv)
 {
     // From the start: a close asked for while the module loads and the devices start (which
@@ -224,7 +251,8 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     }
     // The audio devices are listed while the display opens: the load lists them.
     CDXLMain::StartListingDevices();
-    if (!gui::App::Start(argc, argv)) {
+    char** toolkitArgv = ToolkitArguments(&argc, argv);
+    if (!gui::App::Start(argc, toolkitArgv)) {
         ReleaseRefusedSettings();
         std::fprintf(stderr, "The player needs a display (set DISPLAY, or run it under Xvfb).\n");
         return false;

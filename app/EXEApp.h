@@ -82,10 +82,12 @@ public:
     // The ordered shutdown; answers the exit code.
     int ExitInstance(int exitCode);
 
-    // Reads the module appended to this program (once, before any window exists).
+    // Reads the module appended to this program (once, before any window exists), from the
+    // program's own file whatever its path holds (OwnProgramFile).
     static void LoadAppendedModule();
-    // The same for the program file at that path (the globals are set anew).
-    static void LoadAppendedModule(const CString& programPath);
+    // The same for the program file at that path (the globals are set anew), read from file
+    // (the path itself when none is given).
+    static void LoadAppendedModule(const CString& programPath, const CString& file = CString());
     static void GetWindowSize(int& width, int& height);
     // The Help menu's About command: the About dialog over parent, run modally.
     static void OnAppAbout(gui::Window* parent);

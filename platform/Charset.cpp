@@ -68,6 +68,16 @@ size_t Utf8SequenceAt(const std::string& s, size_t i)
     return 0;
 }
 
+// The letter of the well-formed UTF-8 sequence of n bytes (1 to 4) at s[i].
+char32_t DecodeUtf8(const std::string& s, size_t i, size_t n)
+{
+    const unsigned char b = (unsigned char)s[i];
+    char32_t u = n == 1 ? b : b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < n; ++k)
+        u = (u << 6) | ((unsigned char)s[i + k] & 0x3F);
+    return u;
+}
+
 // The byte a kept byte of a name on disk stands for (ED B2..B3 80..BF: U+DC80..U+DCFF), else -1.
 int KeptByte(const std::string& s, size_t i)
 {
@@ -133,6 +143,21 @@ int KeptByteAt(const CString& s, int i)
     return i < 0 ? -1 : KeptByte(s.str(), size_t(i));
 }
 
+char32_t LetterAt(const CString& s, int i)
+{
+    const std::string& in = s.str();
+    if (i < 0 || size_t(i) >= in.size())
+        return 0;
+    const unsigned char b = (unsigned char)in[size_t(i)];
+    if (b < 0x80)
+        return b;
+    if (const size_t n = Utf8SequenceAt(in, size_t(i)))
+        return DecodeUtf8(in, size_t(i), n);
+    if (const int kept = KeptByte(in, size_t(i)); kept >= 0)
+        return char32_t(0xDC00 + kept);
+    return ByteToUnicode(b);
+}
+
 std::string AnsiOrUtf8ToUtf8(const CString& s)
 {
     return TextToUtf8(s, true);
@@ -169,9 +194,7 @@ CString TextFromUtf8(const std::string& s, bool keepIllFormed)
             ++i;
             continue;
         }
-        char32_t u = n == 1 ? b : b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
-        for (size_t k = 1; k < n; ++k)
-            u = (u << 6) | ((unsigned char)s[i + k] & 0x3F);
+        const char32_t u = DecodeUtf8(s, i, n);
         const char byte = UnicodeToByte(u);
         letters.push_back({u, byte != '?' || u == U'?' ? std::string(1, byte) : s.substr(i, n)});
         i += n;

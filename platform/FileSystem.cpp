@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <emmintrin.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 CString NativePath(const CString& path)
@@ -141,6 +141,11 @@ CString GetProgramPath()
     return PathFromDisk(std::string(buf.data(), size_t(n)));
 }
 
+CString OwnProgramFile()
+{
+    return "/proc/self/exe";
+}
+
 CString HomeFolder()
 {
     const char* home = std::getenv("HOME");
@@ -156,22 +161,6 @@ CString MakeScratchFolder(const char* prefix)
 bool MakeExecutable(const CString& path)
 {
     return ::chmod(DiskPath(path).c_str(), 0755) == 0;
-}
-
-bool ListFolder(const CString& folder, const CString& pattern, CStringArray* names)
-{
-    DIR* dir = ::opendir(folder.IsEmpty() ? "." : DiskPath(folder).c_str());
-    if (!dir)
-        return false;
-    while (struct dirent* e = ::readdir(dir)) {
-        const CString name = PathFromDisk(e->d_name);
-        if (name == "." || name == "..")
-            continue;
-        if (::fnmatch(pattern.IsEmpty() ? "*" : pattern.c_str(), name, FNM_CASEFOLD) == 0)
-            names->Add(name);
-    }
-    ::closedir(dir);
-    return true;
 }
 
 std::string DiskPath(const CString& path)
@@ -449,57 +438,92 @@ bool ReadTextLines(const CString& path, CString* text)
 
 namespace {
 
-// Windows-1252 letters fold as the system's case-insensitive compare folds them.
-unsigned char FoldCase(unsigned char c)
+// A letter as a name search compares it: the Windows-1252 letters fold as the system's
+// case-insensitive compare folds them (ASCII, the accented Latin-1 capitals, Š, Œ, Ž and Ÿ);
+// every other letter, a kept one or a kept byte, stays itself.
+char32_t FoldedLetter(char32_t u)
 {
-    if (c >= 'A' && c <= 'Z')
-        return c + 32;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-        return c + 32;
-    if (c == 0x8A || c == 0x8C || c == 0x8E)
-        return c + 16;
-    if (c == 0x9F)
+    if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
+        return u + 32;
+    if (u == 0x160 || u == 0x152 || u == 0x17D)  // Š Œ Ž
+        return u + 1;
+    if (u == 0x178)  // Ÿ
         return 0xFF;
-    return c;
+    return u;
 }
 
-bool Match(const unsigned char* n, const unsigned char* p)
+// The letters of a text, folded: a kept sequence or a kept byte is one letter.
+std::u32string FoldedLetters(const CString& s)
+{
+    std::u32string letters;
+    letters.reserve(size_t(s.GetLength()));
+    for (int i = 0; i < s.GetLength(); i += LetterSizeAt(s, i))
+        letters += FoldedLetter(LetterAt(s, i));
+    return letters;
+}
+
+bool Match(const std::u32string& name, const std::u32string& pattern)
 {
     // Iterative wildcard match with one back-track point for the last "*".
-    const unsigned char* star = nullptr;
-    const unsigned char* resume = nullptr;
-    while (*n) {
-        if (*p == '*') {
+    size_t n = 0, p = 0;
+    size_t star = std::u32string::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == U'*') {
             star = ++p;
             resume = n;
-        } else if (*p && (*p == '?' || FoldCase(*p) == FoldCase(*n))) {
+        } else if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == name[n])) {
             ++p;
             ++n;
-        } else if (star) {
+        } else if (star != std::u32string::npos) {
             p = star;
             n = ++resume;
         } else {
             return false;
         }
     }
-    while (*p == '*')
+    while (p < pattern.size() && pattern[p] == U'*')
         ++p;
-    return *p == 0;
+    return p == pattern.size();
+}
+
+// The entries of a folder (in the system's form) whose names match the pattern, "." and ".."
+// only when dots is set.
+bool ListMatchingNames(const std::string& diskFolder, const CString& pattern, bool dots, CStringArray* names)
+{
+    DIR* dir = ::opendir(diskFolder.c_str());
+    if (!dir)
+        return false;
+    while (struct dirent* e = ::readdir(dir)) {
+        const CString name = PathFromDisk(e->d_name);
+        if (!dots && (name == "." || name == ".."))
+            continue;
+        if (MatchesFilePattern(name, pattern))
+            names->Add(name);
+    }
+    ::closedir(dir);
+    return true;
 }
 
 }  // namespace
 
 bool MatchesFilePattern(const CString& name, const CString& pattern)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(pattern.c_str());
-    if (Match(reinterpret_cast<const unsigned char*>(name.c_str()), p))
+    const std::u32string p = FoldedLetters(pattern);
+    std::u32string n = FoldedLetters(name);
+    if (Match(n, p))
         return true;
     // A name without an extension matches as though it ended with an empty one.
-    if (name.Find('.') < 0) {
-        const CString dotted = name + ".";
-        return Match(reinterpret_cast<const unsigned char*>(dotted.c_str()), p);
+    if (n.find(U'.') == std::u32string::npos) {
+        n += U'.';
+        return Match(n, p);
     }
     return false;
+}
+
+bool ListFolder(const CString& folder, const CString& pattern, CStringArray* names)
+{
+    return ListMatchingNames(folder.IsEmpty() ? std::string(".") : DiskPath(folder),
+                             pattern.IsEmpty() ? CString("*") : pattern, false, names);
 }
 
 bool FindMatchingFiles(const CString& pattern, CStringArray* names)
@@ -512,14 +536,5 @@ bool FindMatchingFiles(const CString& pattern, CStringArray* names)
     const CString wildcard = slash < 0 ? native : native.Mid(slash + 1);
     if (wildcard.IsEmpty())
         return false;
-    DIR* dir = ::opendir(DiskPath(folder).c_str());
-    if (!dir)
-        return false;
-    while (struct dirent* e = ::readdir(dir)) {
-        const CString name = PathFromDisk(e->d_name);
-        if (MatchesFilePattern(name, wildcard))
-            names->Add(name);
-    }
-    ::closedir(dir);
-    return true;
+    return ListMatchingNames(DiskPath(folder), wildcard, true, names);
 }

@@ -53,8 +53,12 @@ bool CopyFileOver(const CString& from, const CString& to);
 // Renames the file, replacing what the target names; false on failure.
 bool MoveFileOver(const CString& from, const CString& to);
 bool DeleteFileAt(const CString& path);
-// The program file itself (/proc/self/exe).
+// The program file's path (where /proc/self/exe links to), as the program holds paths.
 CString GetProgramPath();
+// A path that opens the program's own file whatever its path holds ("\", which the program's
+// paths take for a separator, or more than a link's read gives) and wherever the file has been
+// moved since the program started: /proc/self/exe itself.
+CString OwnProgramFile();
 // The user's home folder ($HOME); empty when none is set.
 CString HomeFolder();
 // A new folder of its own under /tmp ("/tmp/" + prefix + six random characters), which only
@@ -62,7 +66,8 @@ CString HomeFolder();
 CString MakeScratchFolder(const char* prefix);
 // Lets everybody run the file (and read it; its owner writes it): mode 0755.
 bool MakeExecutable(const CString& path);
-// Entries of a folder matching a wildcard pattern ("*.wav"); names only.
+// Entries of a folder matching a wildcard pattern ("*.so") as MatchesFilePattern matches it,
+// "." and ".." left out; names only.
 bool ListFolder(const CString& folder, const CString& pattern, CStringArray* names);
 
 // The system's words for an error number (errno), as a message gives the reason a file could
@@ -105,10 +110,12 @@ int OpenRegularFile(const std::string& diskPath, int flags, struct stat* st, CSt
 // ends up holding the text and at most a sixteenth of it more as unused room.
 bool ReadTextLines(const CString& path, CString* text);
 
-// Whether a name matches a wildcard pattern under the rules of the design's file searches:
-// case-insensitive (ASCII letters and those of Windows-1252), "*" any run of characters, "?"
-// one character, every other character itself ("[" too); a name without a dot also matches a
-// pattern that needs one at its end ("*.*", "name.*").
+// Whether a name matches a wildcard pattern under the rules of the design's file searches,
+// letter by letter (String.h: a kept sequence or a kept byte is one letter, so "?" matches
+// "音" and "*é*" matches only names with an é): case-insensitive for the letters of
+// Windows-1252 (ASCII, the accented capitals, Š, Œ, Ž and Ÿ), every other letter matching only
+// itself; "*" any run of letters, "?" one letter, every other letter itself ("[" too); a name
+// without a dot also matches a pattern that needs one at its end ("*.*", "name.*").
 bool MatchesFilePattern(const CString& name, const CString& pattern);
 
 // The entries of a folder matching the pattern's last part, "<folder>\<pattern>" or

@@ -126,6 +126,10 @@ int LetterSizeAt(const CString& s, int i);
 int LetterCount(const CString& s);
 // The byte 0x80..0xFF of a name on disk that the kept byte at s[i] stands for, else -1.
 int KeptByteAt(const CString& s, int i);
+// The letter that starts at s[i] in Unicode: a byte's Windows-1252 letter, a kept sequence's
+// letter, a kept byte's U+DC80..U+DCFF (never a letter of a text from the desktop); 0 past the
+// end. The next letter is at i + LetterSizeAt(s, i).
+char32_t LetterAt(const CString& s, int i);
 // UTF-8 for the desktop (a control, a box, a caption, a drawn text, the clipboard, the
 // terminal): kept letters as they are, a kept byte as U+FFFD (the replacement character),
 // every other byte its Windows-1252 letter.

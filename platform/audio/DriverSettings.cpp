@@ -101,7 +101,7 @@ std::string ReadDriverPath(const char* driver, const char* name, CString* file)
     std::string text;
     if (!ReadText(driver, name, QuotedText(CString()), true, &text, file))
         return std::string();
-    return DiskPath(CString(text.c_str(), int(text.size())));
+    return DiskPath(PathFromDisk(text));
 }
 
 int ReadDriverChoice(const char* driver, const char* name, std::initializer_list<const char*> choices,

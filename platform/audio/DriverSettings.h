@@ -21,9 +21,10 @@ int ReadDriverInt(const char* driver, const char* name, int defaultValue, int mi
 // A string value (plain or with environment references, not expanded); *file (when given)
 // becomes the file that holds it (empty when it is missing or refused).
 CString ReadDriverString(const char* driver, const char* name, const CString& defaultValue, CString* file = nullptr);
-// A file name (a string value) whole, as the file system names the file: UTF-8 with "/"
-// separators (DiskPath, which keeps the value's UTF-8 as it is), every character kept, also
-// those Windows-1252 lacks; empty when it is missing. *file as for ReadDriverString.
+// A file name (a string value) whole, as the file system names the file: the value's bytes
+// with "/" separators (a path as the system gives it, PathFromDisk, then DiskPath), every
+// letter kept, also those Windows-1252 lacks, and a byte that is no UTF-8 (a Latin-1 name) as
+// it is; empty when it is missing. *file as for ReadDriverString.
 std::string ReadDriverPath(const char* driver, const char* name, CString* file = nullptr);
 // A string value that is one of choices (ASCII case ignored): its index, else defaultIndex.
 int ReadDriverChoice(const char* driver, const char* name, std::initializer_list<const char*> choices,

@@ -35,10 +35,11 @@ void Put16(BYTE* p, WORD v)
     p[1] = BYTE(v >> 8);
 }
 
-// How a message names a file: in the program's 8-bit text.
+// How a message names a file: as the program holds a path the system names (a byte that is
+// no UTF-8 shows as U+FFFD, never as another letter).
 CString ShownPath(const std::string& path)
 {
-    return Utf8ToAnsi(path);
+    return PathFromDisk(path);
 }
 
 // Why OpenRegularFile refused the path (its *why and errno): a FIFO, a folder or a device is

@@ -7,6 +7,7 @@
 #include <locale>
 #include <sstream>
 
+#include "platform/FileSystem.h"
 #include "platform/SettingsStore.h"
 #include "platform/audio/DriverSettings.h"
 
@@ -267,7 +268,7 @@ PlaysNothing WavFileDriver::WhyItPlaysNothing() const
     } else if (RendersNothing()) {
         nothing.why = FormatString("The WAV File driver renders nothing while its \"Render Frames\" is 0: it would "
                                    "leave \"%s\" empty.",
-                                   Utf8ToAnsi(m_config.outputPath).c_str());
+                                   PathFromDisk(m_config.outputPath).c_str());
         nothing.remedy = "Set " + DriverSettingToSet(kSettingsName, "Render Frames") + " " + frames + ".";
     }
     return nothing;
@@ -706,7 +707,7 @@ bool WavFileDriver::WriteBlock(int half, int framesToKeep)
     if (frames < framesToKeep) {
         m_writer.Flush();
         Fail(FormatString("The file \"%s\" reached the size limit of a WAV file (4 GiB) after %lld frames",
-                          Utf8ToAnsi(m_config.outputPath).c_str(), m_framesWritten.load()));
+                          PathFromDisk(m_config.outputPath).c_str(), m_framesWritten.load()));
         return false;
     }
     // Once a second of audio: a render cut off later leaves a file that says what it holds.
@@ -723,7 +724,7 @@ bool WavFileDriver::WriteBlock(int half, int framesToKeep)
 CString WavFileDriver::NotWrittenText() const
 {
     const CString reason = m_writer.FailureReason();
-    return FormatString("The file \"%s\" could not be written completely%s%s", Utf8ToAnsi(m_config.outputPath).c_str(),
+    return FormatString("The file \"%s\" could not be written completely%s%s", PathFromDisk(m_config.outputPath).c_str(),
                         reason.IsEmpty() ? "" : ": ", reason.c_str());
 }
 

@@ -604,6 +604,26 @@ class RefusedArchiveTest(DesktopTest):
                 self.ended_cleanly(player)
 
 
+class DiskNamesTest(DesktopTest):
+    """Names on disk that are no UTF-8 (Latin-1 bytes, as an old archive or a mounted disk gives
+    them; in Python's names such a byte is a lone surrogate, "\\udce9" for 0xE9)."""
+
+    def test_a_program_in_a_folder_named_in_latin1_shows_its_panel(self):
+        folder = tempfile.mkdtemp(prefix="zv-desktop-programs-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        os.makedirs(os.path.join(folder, "caf\udce9"))
+        program = os.path.join(folder, "caf\udce9", "demo")
+        shutil.copy2(DEMO, program)
+        player = self.run_player(program)
+        frame = self.main_window("demo")
+        x, y, w, h = geometry(frame)
+        wait_until(lambda: box_of(screen(), KNOB, (x, y, x + w, y + h)), "the demo's panel (its knob)")
+        save(screen().crop((x, y, x + w, y + h)), "latin1-folder-panel")
+        # The main window alone: no box of the player's or of the toolkit's.
+        self.assertEqual(windows("."), [frame], player.text())
+        self.ended_cleanly(player)
+
+
 def play_note(frame, seconds, record, port):
     """Holds the PC keyboard's Z (a note) over the frame while jack_rec records port."""
     x, y, w, h = geometry(frame)

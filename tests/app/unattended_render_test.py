@@ -19,11 +19,12 @@ Usage: unattended_render_test.py DEMO_PROGRAM PLAYER
 4. The README's lines of Python that append a module stream to a copy of the player, run on the
    demo's own module stream (read out of the demo program by the archive's layout), make a
    program whose render equals the demo's sample for sample.
-5. Files named with letters outside ASCII (é, € and a CJK letter) are the files on disk: an
-   input file of such a name is read, the output file gets its own name, and the closing line
-   names it as it is. So are folders: the settings are read from an XDG_CONFIG_HOME of such a
-   name, the install folder is made in such an XDG_DATA_HOME, and a copy of the program in a
-   folder named with CJK letters finds its module.
+5. Files named with letters outside ASCII (é, € and a CJK letter), or with a byte that is no
+   UTF-8 (a Latin-1 name), are the files on disk: an input file of such a name is read, the
+   output file gets its own name, and the closing line names it as it is. So are folders: the
+   settings are read from an XDG_CONFIG_HOME or a HOME of such a name, the install folder is
+   made in such an XDG_DATA_HOME, and a copy of the program in a folder named with CJK letters,
+   in Latin-1 or with a "\\" finds its module.
 6. A file that takes every frame and refuses only the pad byte of the header's last update: status
    1, the reason, and a closing line whose count is what the header declares (every frame).
 7. A disk that fills up during a render (a small tmpfs of the test's own; skipped, and said,
@@ -68,7 +69,9 @@ def settings_text(output, frames, extra=None, device=2):
 
 def write_settings(folder, text):
     os.makedirs(os.path.join(folder, "zarvotune"), exist_ok=True)
-    with open(os.path.join(folder, "zarvotune", "settings.reg"), "w", encoding="utf-8") as f:
+    # (A name that is no UTF-8 is written in the system's bytes, as Python holds them.)
+    with open(os.path.join(folder, "zarvotune", "settings.reg"), "w", encoding="utf-8",
+              errors="surrogateescape") as f:
         f.write(text)
     return folder
 
@@ -335,56 +338,83 @@ def check_terminated(demo, scratch):
 
 
 def check_letters_outside_ascii(demo, scratch):
-    """An input and an output file, in a folder, each named with é, € and a CJK letter."""
-    folder = os.path.join(scratch, "jos\u00e9-\u20ac-\u97f3")
-    os.makedirs(folder)
-    source = os.path.join(folder, "entr\u00e9e-\u20ac-\u97f3.wav")
-    with wave.open(source, "wb") as w:
-        w.setnchannels(2)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes(b"\0\0\0\0" * RATE)
-    wav = os.path.join(folder, "t\u00e9st-\u20ac-\u97f3.wav")
-    settings = write_settings(os.path.join(scratch, "letters"), settings_text(wav, RATE, {"Input File": source}))
-    rc, out, err = run([demo], settings)
-    problems = []
-    if rc != 0 or f"Rendered {RATE} frames to {wav}\n" not in out:
-        problems.append(f"status {rc}, want 0 and the line \"Rendered {RATE} frames to {wav}\"")
-    names = sorted(os.listdir(folder))
-    if names != sorted([os.path.basename(source), os.path.basename(wav)]):
-        problems.append(f"the folder holds {names}")
-    elif not np.array_equal(read_wav(wav)[0], reference(demo, scratch, RATE, "letters")):
-        problems.append("the file differs from a complete render")
-    return [f"files named with letters outside ASCII: " + "; ".join(problems) +
-            f"\n--- stdout\n{out}--- stderr\n{err}"] if problems else []
+    """An input and an output file, in a folder, each named with é, € and a CJK letter; and the
+    same named with a byte that is no UTF-8 (Latin-1, "\\udce9" in Python's names) beside é, the
+    settings file naming them in the system's bytes."""
+    failures = []
+    expected = reference(demo, scratch, RATE, "letters")
+    cases = [("jos\u00e9-\u20ac-\u97f3", "entr\u00e9e-\u20ac-\u97f3.wav", "t\u00e9st-\u20ac-\u97f3.wav"),
+             ("jos\udce9-\u00e9", "entr\udce9e-\u00e9.wav", "t\udce9st-\u00e9.wav")]
+    for k, (folder_name, source_name, output_name) in enumerate(cases):
+        folder = os.path.join(scratch, folder_name)
+        os.makedirs(folder)
+        source = os.path.join(folder, source_name)
+        with wave.open(source, "wb") as w:
+            w.setnchannels(2)
+            w.setsampwidth(2)
+            w.setframerate(RATE)
+            w.writeframes(b"\0\0\0\0" * RATE)
+        wav = os.path.join(folder, output_name)
+        settings = write_settings(os.path.join(scratch, f"letters-{k}"),
+                                  settings_text(wav, RATE, {"Input File": source}))
+        rc, out, err = run([demo], settings)
+        # The standard output names the file in the system's bytes (read here as UTF-8).
+        said = os.fsencode(wav).decode("utf-8", "replace")
+        problems = []
+        if rc != 0 or f"Rendered {RATE} frames to {said}\n" not in out:
+            problems.append(f"status {rc}, want 0 and the line \"Rendered {RATE} frames to {said}\"")
+        names = sorted(os.listdir(folder))
+        if names != sorted([os.path.basename(source), os.path.basename(wav)]):
+            problems.append(f"the folder holds {[os.fsencode(n) for n in names]}")
+        elif not np.array_equal(read_wav(wav)[0], expected):
+            problems.append("the file differs from a complete render")
+        if problems:
+            failures.append(f"files named {os.fsencode(output_name)}: " + "; ".join(problems) +
+                            f"\n--- stdout\n{out}--- stderr\n{err}")
+    return failures
 
 
 def check_folders_outside_ascii(demo, scratch):
     """A render set up only by the settings in an XDG_CONFIG_HOME named with é, € or a CJK
     letter renders, and the install folder is made in the XDG_DATA_HOME of such a name; a copy
     of the program in a folder named with CJK letters (a Japanese desktop downloads into
-    ~/ダウンロード) finds the module appended to it and renders."""
+    ~/ダウンロード) finds the module appended to it and renders. So do folders whose names are
+    no UTF-8 (Latin-1 bytes, as an old archive or a mounted disk gives them: in Python's names a
+    byte that is no UTF-8 is a lone surrogate, "\\udce9" for 0xE9): the settings in such an
+    XDG_CONFIG_HOME or HOME, the program in such a folder, and the program in a folder whose
+    name holds a "\\" (which the program's own paths take for a separator)."""
     failures = []
     downloads = "\u30c0\u30a6\u30f3\u30ed\u30fc\u30c9"
+    # (what, the settings' folder, the program's folder, whether the settings' folder is HOME)
     cases = [
-        ("settings in a folder named with \u00e9", "jos\u00e9", None),
-        ("settings in a folder named with \u20ac", "\u20ac", None),
-        ("settings in a folder named with a CJK letter", "\u97f3", None),
-        ("the program in a folder named with CJK letters", "settings", downloads),
-        ("both, with \u00e9 too", "\u97f3-jos\u00e9", downloads + "-jos\u00e9"),
+        ("settings in a folder named with \u00e9", "jos\u00e9", None, False),
+        ("settings in a folder named with \u20ac", "\u20ac", None, False),
+        ("settings in a folder named with a CJK letter", "\u97f3", None, False),
+        ("the program in a folder named with CJK letters", "settings", downloads, False),
+        ("both, with \u00e9 too", "\u97f3-jos\u00e9", downloads + "-jos\u00e9", False),
+        ("settings in a folder named in Latin-1", "jos\udce9", None, False),
+        ("a HOME named in Latin-1", "jos\udce9", None, True),
+        ("the program in a folder named in Latin-1", "settings", "caf\udce9", False),
+        ("the program in a folder named with a \\", "settings", "caf\\\u00e9", False),
+        ("both in Latin-1 beside UTF-8", "\u00e9-\udce9", "caf\u00e9-caf\udce9", True),
     ]
     expected = reference(demo, scratch, RATE, "folders")
-    for k, (what, home, program_folder) in enumerate(cases):
+    for k, (what, home, program_folder, as_home) in enumerate(cases):
         case = os.path.join(scratch, f"folders-{k}")
         wav = os.path.join(case, "out.wav")
         config = write_settings(os.path.join(case, home, ".config"), settings_text(wav, RATE))
-        data = os.path.join(case, home, "data")
+        data = os.path.join(case, home, ".local", "share") if as_home else os.path.join(case, home, "data")
         program = demo
         if program_folder:
             os.makedirs(os.path.join(case, program_folder))
             program = os.path.join(case, program_folder, "demo")
             shutil.copy2(demo, program)
-        rc, out, err = run([program], config, data)
+        command = [program]
+        if as_home:
+            # The settings and the data in HOME's .config and .local/share: no XDG folder is set.
+            command = ["env", "-u", "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME", "HOME=" + os.path.join(case, home),
+                       program]
+        rc, out, err = run(command, config, data)
         problems = []
         if rc != 0 or f"Rendered {RATE} frames to {wav}\n" not in out:
             problems.append(f"status {rc}, want 0 and the line \"Rendered {RATE} frames to {wav}\"")
@@ -393,8 +423,8 @@ def check_folders_outside_ascii(demo, scratch):
         if not os.path.isdir(os.path.join(data, "zarvotune")):
             problems.append(f"no install folder {os.path.join(data, 'zarvotune')}")
         # Nothing made elsewhere (a folder named with the letters' Windows-1252 bytes).
-        names = sorted(os.listdir(case.encode()))
-        want = sorted(n.encode() for n in [home, "out.wav"] + ([program_folder] if program_folder else []))
+        names = sorted(os.listdir(os.fsencode(case)))
+        want = sorted(os.fsencode(n) for n in [home, "out.wav"] + ([program_folder] if program_folder else []))
         if names != want:
             problems.append(f"the folder holds {names}, want {want}")
         if problems:

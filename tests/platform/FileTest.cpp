@@ -240,6 +240,39 @@ TEST(File, FilesNamedWithLettersOutsideAsciiAreTheFilesOnDisk)
     setenv("HOME", savedHome.c_str(), 1);
 }
 
+// A folder's listing (the plug-in chooser's "*.so") matches as Find Files does, letter by
+// letter: "?" is one letter however many bytes it takes (a CJK letter, a Latin-1 byte of a name
+// that is no UTF-8), Windows-1252 letters fold, a kept byte is no é, "[" is itself, and a name
+// without a dot matches "*.*". The names are the system's bytes.
+TEST(File, AFolderIsListedLetterByLetter)
+{
+    zvtest::TempDir dir;
+    const char* const files[] = {"a.SO", "\xE9\x9F\xB3.so", "caf\xC3\xA9.so", "caf\xE9.so", "ab.so", "[x].so", "x.so",
+                                 "noext"};
+    for (const char* f : files)
+        zvtest::WriteAll(dir.File(f), {});
+    const struct {
+        const char* pattern;
+        std::set<std::string> listed;  // in the system's bytes
+    } cases[] = {
+        {"?.so", {"a.SO", "\xE9\x9F\xB3.so", "x.so"}},
+        {"CAF?.SO", {"caf\xC3\xA9.so", "caf\xE9.so"}},
+        {"*\xC9*", {"caf\xC3\xA9.so"}},
+        {"[x].so", {"[x].so"}},
+        {"*.*", {files, files + 8}},
+        {"", {files, files + 8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        CStringArray names;
+        ASSERT_TRUE(ListFolder(dir.Path().c_str(), c.pattern, &names));
+        std::set<std::string> listed;
+        for (int k = 0; k < names.GetSize(); ++k)
+            listed.insert(DiskPath(names[k]));
+        EXPECT_EQ(listed, c.listed);
+    }
+}
+
 // Only a regular file opens, for reading or writing, or a missing one that a create makes: a
 // FIFO, a folder or a device is refused at once, saying what it is. Each open runs in a child
 // bounded in time: an open that waits for a FIFO's other end fails here instead of hanging.

@@ -137,13 +137,14 @@ SmallDisk::~SmallDisk()
         RunCommand("umount -l " + ShellQuote(m_folder.Path()) + " 2>&1", &rc);
 }
 
-const SNameOutsideAscii kNamesOutsideAscii[5] = {
+const SNameOutsideAscii kNamesOutsideAscii[6] = {
     {"\u00e9", "jos\xC3\xA9", "jos\xE9"},
     {"\u20ac", "\xE2\x82\xAC-m\xC3\xBAsica", "\x80-m\xFAsica"},
     {"\u00df", "Stra\xC3\x9F" "e", "Stra\xDF" "e"},
     {"CJK letters", "\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x89",
      "\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x89"},
     {"\u00e9 and a CJK letter", "caf\xC3\xA9-\xE9\x9F\xB3", "caf\xE9-\xE9\x9F\xB3"},
+    {"Latin-1, no UTF-8", "caf\xE9-caf\xC3\xA9", "caf\xED\xB3\xA9-caf\xE9"},
 };
 
 FileSizeLimit::FileSizeLimit(long long bytes)

@@ -78,15 +78,16 @@ private:
 };
 
 // Folder names with letters outside ASCII, for the tests of paths: each as the disk spells it
-// (UTF-8) and as the program holds it (each letter Windows-1252 has as its byte, any other as
-// the system's UTF-8, kept): é, € with ú, ß, CJK letters (ダウンロード, where a Japanese
-// desktop downloads) and é with a CJK letter.
+// and as the program holds it (each letter Windows-1252 has as its byte, any other as the
+// system's UTF-8, kept, and a byte that is no UTF-8 as a kept byte): é, € with ú, ß, CJK
+// letters (ダウンロード, where a Japanese desktop downloads), é with a CJK letter, and a Latin-1
+// name that is no UTF-8 ("caf\xE9", as old archives and some mounted disks give) beside é.
 struct SNameOutsideAscii {
     const char* what;
     const char* disk;
     const char* program;
 };
-extern const SNameOutsideAscii kNamesOutsideAscii[5];
+extern const SNameOutsideAscii kNamesOutsideAscii[6];
 
 // A word for the shell: s in single quotes.
 std::string ShellQuote(const std::string& s);

@@ -206,8 +206,9 @@ TEST_F(DriverSettingsTest, EachDriverReadsTheSettingsAsTheyAreWhenItIsMade)
 }
 
 // The WAV-file driver's files are read whole, as the file system names them: letters outside
-// ASCII (é, € and a CJK letter, which Windows-1252 lacks) kept in UTF-8, "\" separators turned
-// into "/" as every file name of the program is. Other texts are the program's 8-bit ones.
+// ASCII (é, € and a CJK letter, which Windows-1252 lacks) kept in UTF-8, a byte that is no UTF-8
+// (a Latin-1 name, as the system gave it) kept as that byte, "\" separators turned into "/" as
+// every file name of the program is. Other texts are the program's 8-bit ones.
 TEST_F(DriverSettingsTest, FileNamesAreReadWholeAsTheFileSystemNamesThem)
 {
     Write("[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV File]\n"
@@ -218,6 +219,9 @@ TEST_F(DriverSettingsTest, FileNamesAreReadWholeAsTheFileSystemNamesThem)
     EXPECT_EQ(std::string(wav.inputPath.c_str()), "/home/jos\xC3\xA9/entr\xC3\xA9" "e-\xE2\x82\xAC-\xE9\x9F\xB3.wav");
     EXPECT_EQ(std::string(wav.outputPath.c_str()), "/renders/t\xC3\xA9st-\xE2\x82\xAC-\xE9\x9F\xB3.wav");
     EXPECT_EQ(std::string(wav.noteScript.c_str()), "0.1 on 60 100; 0.2 off 60 \x80");
+    Write("[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV File]\n"
+          "\"Output File\"=\"/home/caf\xE9/t\xE9st-\xC3\xA9.wav\"\n");
+    EXPECT_EQ(audio::ReadWavFileSettings().outputPath, "/home/caf\xE9/t\xE9st-\xC3\xA9.wav");
 }
 
 TEST_F(DriverSettingsTest, OutputDeviceChoosesTheFirstDriver)

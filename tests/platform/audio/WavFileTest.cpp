@@ -171,6 +171,10 @@ TEST(WavFileTest, DamagedFilesAreRefusedOrCut)
     audio::WavReader reader;
     CString error;
     EXPECT_FALSE(reader.Open(dir.File("missing.wav").c_str(), &error));
+    // A path of a name that is no UTF-8 (Latin-1) is said with U+FFFD for its byte, no letter.
+    EXPECT_FALSE(reader.Open(dir.File("caf\xE9/missing.wav"), &error));
+    EXPECT_EQ(AnsiToUtf8(error),
+              "The file \"" + dir.File("caf\uFFFD/missing.wav") + "\" cannot be opened: No such file or directory");
 }
 
 TEST(WavFileTest, WriterFilesReadBackInPython)

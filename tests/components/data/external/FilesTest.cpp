@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -37,6 +38,57 @@ int OpenDescriptors()
     return n;
 }
 
+std::string HexOf(const std::string& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : bytes) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    return hex;
+}
+
+std::string BytesOfHex(const std::string& hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// Makes files of the given names (the system's bytes, any bytes) and contents in folder with
+// Python's own calls.
+void MakeFilesByPython(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::vector<std::string> args = {folder};
+    for (const auto& [name, contents] : files) {
+        args.push_back(HexOf(name));
+        args.push_back(HexOf(contents));
+    }
+    zvtest::RunPython("import os, sys\n"
+                      "for name, data in zip(sys.argv[2::2], sys.argv[3::2]):\n"
+                      "    with open(os.path.join(os.fsencode(sys.argv[1]), bytes.fromhex(name)), 'wb') as f:\n"
+                      "        f.write(bytes.fromhex(data))\n",
+                      args);
+}
+
+// The names in folder as Python's os.listdir gives them (the system's bytes), each with the
+// bytes of its file.
+std::map<std::string, std::string> FilesByPython(const std::string& folder)
+{
+    std::istringstream lines(zvtest::RunPython("import os, sys\n"
+                                               "d = os.fsencode(sys.argv[1])\n"
+                                               "for n in os.listdir(d):\n"
+                                               "    print(n.hex(), open(os.path.join(d, n), 'rb').read().hex())\n",
+                                               {folder}));
+    std::map<std::string, std::string> files;
+    std::string name, contents;
+    while (lines >> name >> contents)
+        files[BytesOfHex(name)] = BytesOfHex(contents);
+    return files;
+}
+
 class FilesTest : public ExternalFixture {
 protected:
     // A "Text Load" whose path the recorder answers, whose outputs the probe logs (output 0
@@ -55,6 +107,58 @@ protected:
         Connect(load, 0, order, kStringPin);
         Connect(load, 1, order, kFloatPin);
         return {load, path, order, Feed(load, 1)};
+    }
+    // A "Text Save" whose text and path the recorders answer, whose "Done" the watch counts
+    // (none counted yet) and whose "Save" the feed fires.
+    struct TextSave {
+        CInstTextSave* save;
+        CRecorder* text;
+        CRecorder* path;
+        CRecorder* done;
+        CRecorder* trigger;
+    };
+    TextSave MakeTextSave()
+    {
+        auto* save = Make<CInstTextSave>(TypeId::TextSave);
+        CRecorder* text = Text(save, 0, "");
+        CRecorder* path = Text(save, 1, "");
+        CRecorder* done = Watch(save, 0);
+        CRecorder* trigger = Feed(save, 2);
+        done->m_ids.clear();
+        return {save, text, path, done, trigger};
+    }
+
+    // Find Files over the folder with each pattern (typed text, in UTF-8) lists what Python's
+    // glob lists, once each (in the system's bytes), and counts it. Python answers every pattern
+    // in one run: per pattern the names it matches (in hex), then "/".
+    void ExpectFindFilesAsGlob(const std::vector<std::string>& patterns)
+    {
+        std::vector<std::string> args = {dir};
+        args.insert(args.end(), patterns.begin(), patterns.end());
+        std::istringstream lines(zvtest::RunPython("import glob, os, sys\n"
+                                                   "for pattern in sys.argv[2:]:\n"
+                                                   "    for p in glob.glob(os.path.join(sys.argv[1], pattern)):\n"
+                                                   "        print(os.fsencode(os.path.basename(p)).hex())\n"
+                                                   "    print('/')\n",
+                                                   args));
+        auto* find = Make<CInstFindFiles>(TypeId::FindFiles);
+        CRecorder* filter = Text(find, 0, "");
+        CRecorder* trigger = Feed(find, 1);
+        for (const std::string& pattern : patterns) {
+            SCOPED_TRACE(pattern);
+            filter->m_stringAnswer = CString(dir.c_str()) + "\\" + Utf8ToAnsi(pattern);
+            Fire(trigger);
+            std::multiset<std::string> ours;
+            for (const CString& n : *find->R2L_GetStringArray(NewRequestId(), 0))
+                ours.insert(DiskPath(n));
+            std::multiset<std::string> theirs;
+            std::string line;
+            while (std::getline(lines, line) && line != "/")
+                theirs.insert(BytesOfHex(line));
+            EXPECT_EQ(line, "/") << "Python's answer ended early";
+            EXPECT_EQ(ours, theirs);
+            EXPECT_EQ(find->R2L_GetInt(NewRequestId(), 1), int(ours.size()));
+        }
     }
 };
 
@@ -246,12 +350,7 @@ TEST_F(FilesTest, TextLoadReadsOnlyRegularFiles)
 
 TEST_F(FilesTest, TextSaveWritesTheBytesAsTheyAreAndSurvivesAFullDisk)
 {
-    auto* save = Make<CInstTextSave>(TypeId::TextSave);
-    CRecorder* text = Text(save, 0, "");
-    CRecorder* path = Text(save, 1, "");
-    CRecorder* done = Watch(save, 0);
-    CRecorder* trigger = Feed(save, 2);
-    done->m_ids.clear();
+    auto [save, text, path, done, trigger] = MakeTextSave();
 
     const std::string empty = dir + "/empty.txt";
     WriteBytes(empty, "old contents");
@@ -298,35 +397,7 @@ TEST_F(FilesTest, FindFilesAgreesWithPythonGlob)
     for (const char* name : {"a.txt", "B.wav", "ab.txt", "abc.wav", "noext", "x y.txt", "sub"})
         WriteBytes(dir + "/" + name, "");
     Shell("rm '" + dir + "/sub' && mkdir '" + dir + "/sub'");
-    auto* find = Make<CInstFindFiles>(TypeId::FindFiles);
-    CRecorder* filter = Text(find, 0, "");
-    CRecorder* trigger = Feed(find, 1);
-    const char* patterns[] = {"a*", "?b.txt", "*.wav", "*o*", "x y.*", "*.txt", "s*"};
-    // Python's glob of every pattern in one run: per pattern, the names it matches, then "/"
-    // (which no name holds).
-    std::vector<std::string> args = {dir};
-    args.insert(args.end(), std::begin(patterns), std::end(patterns));
-    std::istringstream lines(zvtest::RunPython("import glob, os, sys\n"
-                                               "for pattern in sys.argv[2:]:\n"
-                                               "    for p in glob.glob(os.path.join(sys.argv[1], pattern)):\n"
-                                               "        print(os.path.basename(p))\n"
-                                               "    print('/')\n",
-                                               args));
-    for (const char* pattern : patterns) {
-        SCOPED_TRACE(pattern);
-        filter->m_stringAnswer = CString((dir + "\\" + pattern).c_str());
-        Fire(trigger);
-        std::set<std::string> ours;
-        for (const CString& n : *find->R2L_GetStringArray(NewRequestId(), 0))
-            ours.insert(std::string(n));
-        std::set<std::string> theirs;
-        std::string line;
-        while (std::getline(lines, line) && line != "/")
-            theirs.insert(line);
-        EXPECT_EQ(line, "/") << "Python's answer ended early";
-        EXPECT_EQ(ours, theirs);
-        EXPECT_EQ(find->R2L_GetInt(NewRequestId(), 1), int(ours.size()));
-    }
+    ExpectFindFilesAsGlob({"a*", "?b.txt", "*.wav", "*o*", "x y.*", "*.txt", "s*"});
 }
 
 TEST(FindFilesRules, WindowsWildcards)
@@ -345,6 +416,116 @@ TEST(FindFilesRules, WindowsWildcards)
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchesFilePattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
+}
+
+// A pattern and a name are compared letter by letter: a letter Windows-1252 lacks (kept as its
+// UTF-8) and a kept byte of a name that is no UTF-8 are one letter each, matched by "?" and by
+// nothing but themselves; the letters of Windows-1252 fold as before. The names are as the
+// program holds them (PathFromDisk of the system's bytes), the patterns as a design writes them.
+TEST(FindFilesRules, LettersAreComparedWhole)
+{
+    const std::string kept = std::string(SystemToAnsi("lat\xE9.txt").c_str());  // a Latin-1 byte
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string pattern;
+        bool matches;
+    } cases[] = {
+        // 音 is E9 9F B3, 日 E6 97 A5: é, æ and — are bytes of theirs, none a letter of theirs.
+        {"\u00e9 in \u97f3", "\xE9\x9F\xB3.txt", "*\xE9*", false},
+        {"\u00e9 beside \u65e5", "caf\xE9-\xE6\x97\xA5.txt", "*\xE9*", true},
+        {"\u2014 in \u65e5", "\xE6\x97\xA5.txt", "*\x97*", false},
+        {"\u00e6 in \u65e5", "\xE6\x97\xA5.txt", "*\xE6*", false},
+        {"\u00c6 in \u65e5", "\xE6\x97\xA5.txt", "*\xC6*", false},
+        {"? is one CJK letter", "\xE9\x9F\xB3.txt", "?.txt", true},
+        {"??? is not", "\xE9\x9F\xB3.txt", "???.txt", false},
+        {"? is one emoji", "\xF0\x9F\x8E\xB9.wav", "?.wav", true},
+        {"?? is not", "\xF0\x9F\x8E\xB9.wav", "??.wav", false},
+        {"a CJK letter itself", "\xE6\x97\xA5\xE8\xA8\x98.txt", "*\xE6\x97\xA5*", true},
+        {"a CJK letter in the middle", "a\xE6\x97\xA5" "b.txt", "a?b.*", true},
+        // A kept letter has no case: Ł and ł are two letters.
+        {"\u0141 and \u0142", "\xC5\x82\xC3\xB3" "dz", "\xC5\x81*", false},
+        {"\u0141 itself", "\xC5\x81\xF3" "dz", "\xC5\x81" "\xD3*", true},
+        // Windows-1252 letters fold as before.
+        {"\u00e9 and \u00c9", "caf\xE9.TXT", "CAF\xC9.txt", true},
+        {"\u0160\u0152\u017d\u0178", "\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F", true},
+        {"\u00d7 and \u00f7 are no pair", "\xF7", "\xD7", false},
+        // A kept byte (a Latin-1 é on disk) is one letter, and no é.
+        {"? is a kept byte", kept, "lat?.txt", true},
+        {"a kept byte is no \u00e9", kept, "*\xE9*", false},
+        {"a kept byte is no \u00c9", kept, "LAT\xC9.TXT", false},
+        {"a kept byte itself", kept, std::string("L") + SystemToAnsi("AT\xE9").c_str() + "*", true},
+        {"\u00e9 is no kept byte", "lat\xE9.txt", kept, false},
+        // A text of UTF-8 bytes (read from a file) spells é as the name does.
+        {"\u00e9 in UTF-8", "caf\xE9.txt", "*\xC3\xA9*", true},
+        // The dot rules hold for names of kept letters.
+        {"*.* without a dot", "\xE6\x97\xA5\xE8\xA8\x98", "*.*", true},
+        {"name.* without a dot", "\xE6\x97\xA5\xE8\xA8\x98", "\xE6\x97\xA5\xE8\xA8\x98.*", true},
+        {"a shorter name.*", "\xE6\x97\xA5\xE8\xA8\x98", "\xE6\x97\xA5.*", false},
+        {"*. with a dot", "\xE6\x97\xA5.txt", "*.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MatchesFilePattern(CString(c.name.c_str()), CString(c.pattern.c_str())), c.matches);
+    }
+}
+
+// Find Files over real names, letter by letter, as Python's glob matches them (on names the
+// system gives, a byte that is no UTF-8 is one letter there too): names with letters
+// Windows-1252 lacks, a Latin-1 twin of a UTF-8 name and a Latin-1-only name. The patterns are
+// typed text; each listed name, in the system's bytes, is what glob lists.
+TEST_F(FilesTest, FindFilesMatchesLetterByLetterAsPythonGlob)
+{
+    MakeFilesByPython(dir, {{"lat\xC3\xA9.txt", ""}, {"lat\xE9.txt", ""}, {"only\xE8.txt", ""},
+                            {"\xE9\x9F\xB3.txt", ""}, {"caf\xC3\xA9-\xE6\x97\xA5.txt", ""},
+                            {"\xE6\x97\xA5.txt", ""}, {"\xF0\x9F\x8E\xB9.wav", ""}, {"\xC5\x81\xC3\xB3" "d\xC5\xBA.txt", ""}});
+    ExpectFindFilesAsGlob({"*\u00e9*", "?.txt", "???.txt", "*\u2014*", "*\u00e6*", "*\u00c6*", "lat?.txt", "only?.txt",
+                           "*\u65e5*", "?.wav", "\u0141?d?.txt", "*.txt"});
+}
+
+// A name on disk that is no UTF-8 is listed as a name of its own, and that name reaches its
+// own file: a Latin-1 "lat\xE9.txt" beside a UTF-8 "laté.txt" is listed apart from it, and each
+// loads and saves its own file; a Latin-1-only name loads, and a save to it writes that file
+// and makes no UTF-8 twin. The files are made and read by Python.
+TEST_F(FilesTest, ListedNamesThatAreNoUtf8ReachTheirOwnFiles)
+{
+    MakeFilesByPython(dir, {{"lat\xC3\xA9.txt", "utf-8"}, {"lat\xE9.txt", "latin-1"}, {"only\xE8.txt", "only"}});
+    auto* find = Make<CInstFindFiles>(TypeId::FindFiles);
+    Text(find, 0, (dir + "\\*").c_str());
+    Fire(Feed(find, 1));
+    std::map<std::string, CString> listed;  // by the system's bytes
+    for (const CString& n : *find->R2L_GetStringArray(NewRequestId(), 0))
+        if (n != "." && n != "..")
+            listed[DiskPath(n)] = n;
+    ASSERT_EQ(listed.size(), 3u);
+    ASSERT_EQ(listed.count("lat\xC3\xA9.txt"), 1u);
+    ASSERT_EQ(listed.count("lat\xE9.txt"), 1u);
+    ASSERT_EQ(listed.count("only\xE8.txt"), 1u);
+    EXPECT_NE(listed["lat\xC3\xA9.txt"], listed["lat\xE9.txt"]);
+
+    auto [load, loadPath, order, loadTrigger] = MakeTextLoad();
+    auto [save, text, savePath, saved, saveTrigger] = MakeTextSave();
+    const struct {
+        const char* disk;
+        const char* contents;
+    } files[] = {{"lat\xC3\xA9.txt", "utf-8"}, {"lat\xE9.txt", "latin-1"}, {"only\xE8.txt", "only"}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(HexOf(f.disk));
+        // As a design joins them: the folder, "\" and the listed name.
+        const CString path = CString(dir.c_str()) + "\\" + listed[f.disk];
+        loadPath->m_stringAnswer = path;
+        order->m_log.clear();
+        Fire(loadTrigger);
+        EXPECT_EQ(order->m_log, (std::vector<std::string>{"trigger 2", "trigger 0"}));
+        EXPECT_EQ(std::string(load->R2L_GetString(NewRequestId(), 0, nullptr)), std::string(f.contents) + "\r\n");
+        text->m_stringAnswer = CString("saved to ") + f.contents;
+        savePath->m_stringAnswer = path;
+        Fire(saveTrigger);
+    }
+    EXPECT_EQ(Fires(saved), 3);
+    EXPECT_EQ(FilesByPython(dir), (std::map<std::string, std::string>{{"lat\xC3\xA9.txt", "saved to utf-8"},
+                                                                      {"lat\xE9.txt", "saved to latin-1"},
+                                                                      {"only\xE8.txt", "saved to only"}}));
 }
 
 TEST_F(FilesTest, FindFilesListsDotEntriesAndFiresAllThreeWhenNothingMatches)
