@@ -109,14 +109,18 @@ TEST(DesktopText, TheFolderChooserStartsInTheFolderItIsGivenAndAnswersItByTheSam
         const CString start = PathFromDisk(dir.File(c.name));
         ASSERT_TRUE(IsDirectory(start));
         // The hand presses Return on the chooser once it shows, again while it stays (a key it
-        // took before it could take input).
-        std::atomic<bool> shown{false}, answered{false};
+        // took before it could take input); a chooser still there when the hand gives up is
+        // cancelled, and the test fails.
+        std::atomic<bool> shown{false}, answered{false}, gaveUp{false};
         const UINT_PTR watch = SetThreadTimer(50, [&](UINT_PTR) {
-            if (IsFolderBrowserShown())
+            if (IsFolderBrowserShown()) {
                 shown = true;
+                if (gaveUp)
+                    EndFolderBrowser(nullptr);
+            }
         });
         std::thread hand([&] {
-            for (int waited = 0; !answered && waited < 4 * zvtest::kWaitBoundMs; waited += 300) {
+            for (int waited = 0; !answered && waited < 2 * zvtest::kWaitBoundMs; waited += 300) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 int code = -1;
                 if (shown)
@@ -124,6 +128,7 @@ TEST(DesktopText, TheFolderChooserStartsInTheFolderItIsGivenAndAnswersItByTheSam
                                        "key Return 2>/dev/null",
                                        &code);
             }
+            gaveUp = true;
         });
         CString path = start;
         const bool chosen = BrowseForFolder(nullptr, "Folder at the edge", &path);
