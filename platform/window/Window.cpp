@@ -696,6 +696,9 @@ void Canvas::OnCharEvent(wxKeyEvent& e)
     UINT ch;
     if (uc != WXK_NONE) {
         wxString s(uc);
+        // A character message carries one byte: a letter Windows-1252 lacks (a kept sequence of
+        // several) is no character message, and the program's own text views, which hold a
+        // byte per character, do not take it. Edit boxes (EditControl) take it natively.
         CString ansi = FromWx(s);
         if (ansi.GetLength() != 1)
             return;
