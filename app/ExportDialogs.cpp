@@ -211,6 +211,20 @@ void CVSTDlg::MakeRandomPluginId()
     UpdateData(false);
 }
 
+void CVSTDlg::OnOK()
+{
+    const CString id = m_pluginIdEdit.GetWindowText();
+    if (LetterCount(id) != id.GetLength()) {
+        ShowMessageBox("The plug-in ID \"" + id + "\" holds a letter a plug-in ID cannot take: a host knows the ID as "
+                       "four bytes, one for each letter, so its letters are those of Windows-1252 (Latin letters, "
+                       "digits and signs).",
+                       MB_OK | MB_ICONEXCLAMATION);
+        m_pluginIdEdit.SetFocus();
+        return;
+    }
+    CExportDlg::OnOK();
+}
+
 void CVSTDlg::StoreSettings()
 {
     CExportDlg::StoreSettings();

@@ -95,6 +95,10 @@ public:
     void UpdateData(bool save) override;
     // Replaces the plug-in id by a random one, keeping what was typed in the other controls.
     void MakeRandomPluginId();
+    // As the base's, but an id holding a letter Windows-1252 lacks is refused with a message
+    // and the dialog stays: a host knows the id as four bytes, one for each letter, and such a
+    // letter takes more (a kept sequence), so the plug-in would be known by another id.
+    void OnOK() override;
 
 protected:
     CString Title() const override;

@@ -138,6 +138,14 @@ int LetterCount(const CString& s)
     return count;
 }
 
+CString LeftLetters(const CString& s, int count)
+{
+    int end = 0;
+    for (int k = 0; k < count && end < s.GetLength(); ++k)
+        end += LetterSizeAt(s, end);
+    return s.Left(end);
+}
+
 int KeptByteAt(const CString& s, int i)
 {
     return i < 0 ? -1 : KeptByte(s.str(), size_t(i));

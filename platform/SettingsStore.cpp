@@ -582,7 +582,7 @@ void Parse(LineReader& lines, const CString& path, Snapshot* snap)
             r.text = FormatString(
                 "The setting \"%s\" under [%s\\%s] in %s is %zu characters long: the player reads settings of "
                 "up to %zu characters (its longest are file paths and note scripts), so this one keeps its default.",
-                Utf8ToAnsi(v.name).Left(200).c_str(), RootName(key.first), key.second.c_str(), path.c_str(),
+                LeftLetters(Utf8ToAnsi(v.name), 200).c_str(), RootName(key.first), key.second.c_str(), path.c_str(),
                 v.valueChars, kMaxValueChars);
             snap->refused.push_back(r);
             continue;

@@ -310,7 +310,7 @@ void CString::ReleaseBuffer(int newLength)
 
 CString ShortenedText(const CString& text, int most)
 {
-    return text.GetLength() <= most ? text : text.Left(most - 3) + "...";
+    return LetterCount(text) <= most ? text : LeftLetters(text, most - 3) + "...";
 }
 
 CString FormatString(const char* format, ...)

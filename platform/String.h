@@ -104,8 +104,8 @@ inline bool operator!=(const char* a, const CString& b) { return b.Compare(a) !=
 // printf-style text as a new string.
 CString FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// A text as a message quotes it: the text itself when it has at most `most` characters (3 or
-// more), else its first most - 3 characters and "...".
+// A text as a message quotes it: the text itself when it has at most `most` letters (3 or more;
+// LetterCount), else its first most - 3 letters and "...".
 CString ShortenedText(const CString& text, int most);
 
 // ----- letters the 8 bits lack -----
@@ -124,6 +124,9 @@ CString ShortenedText(const CString& text, int most);
 int LetterSizeAt(const CString& s, int i);
 // The letters of a text, each kept sequence counting one.
 int LetterCount(const CString& s);
+// The first `count` letters of a text (the whole text when it has no more): a text cut to a
+// number of letters never ends in part of a kept sequence.
+CString LeftLetters(const CString& s, int count);
 // The byte 0x80..0xFF of a name on disk that the kept byte at s[i] stands for, else -1.
 int KeptByteAt(const CString& s, int i);
 // The letter that starts at s[i] in Unicode: a byte's Windows-1252 letter, a kept sequence's

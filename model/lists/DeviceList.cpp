@@ -310,15 +310,17 @@ CString CInstDeviceList::ShortenToFit(const CString& text, float available,
 {
     if (available > measure(text))
         return text;
-    if (text.GetLength() <= 1)
+    // Prefixes count whole letters: a kept sequence is never cut (LeftLetters).
+    const int letters = LetterCount(text);
+    if (letters <= 1)
         return text.IsEmpty() ? text : CString("...");
-    int last = 1;  // prefix length of the last candidate measured
-    for (int k = 1; k <= text.GetLength() - 1; ++k) {
+    int last = 1;  // letters of the last candidate measured
+    for (int k = 1; k <= letters - 1; ++k) {
         last = k;
-        if (!(available > measure(text.Left(k) + "...")))
+        if (!(available > measure(LeftLetters(text, k) + "...")))
             break;
     }
-    return text.Left(last - 1) + "...";
+    return LeftLetters(text, last - 1) + "...";
 }
 
 void CInstDeviceList::Draw(gdip::Graphics* graphics, float zoom, CInstCustom*, gdip::RectF*)

@@ -101,8 +101,8 @@ public:
 
     // The row-text shortening rule: text when it fits in available pixels (fitting means
     // available larger than the measured width), else the longest "prefix..." that fits,
-    // found by trying k = 1, 2, ... characters while the previous one fitted (one character
-    // less when every prefix up to the length - 1 fits), or "..." alone.
+    // found by trying k = 1, 2, ... letters (LetterCount) while the previous one fitted (one
+    // letter less when every prefix up to the length - 1 fits), or "..." alone.
     static CString ShortenToFit(const CString& text, float available,
                                 const std::function<float(const CString&)>& measure);
 

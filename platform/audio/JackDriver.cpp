@@ -75,7 +75,7 @@ pthread_key_t NotificationsEndKey()
 CString NameLabel(const CString& name)
 {
     const int kShown = 24;
-    return name.GetLength() <= kShown ? name : name.Left(kShown) + "...";
+    return LetterCount(name) <= kShown ? name : LeftLetters(name, kShown) + "...";
 }
 
 void ChannelName(bool isInput, int channel, char* name, size_t size)

@@ -169,8 +169,8 @@ public:
     {
         return DrawString(text, length, font, origin, nullptr, brush);
     }
-    // The box the text takes when drawn with the same arguments; codepointsFitted and
-    // linesFilled count what fits in the layout rectangle.
+    // The box the text takes when drawn with the same arguments; codepointsFitted (letters,
+    // LetterCount) and linesFilled count what fits in the layout rectangle.
     Status MeasureString(const char* text, int length, const Font* font, const RectF& layoutRect,
                          const StringFormat* format, RectF* boundingBox, int* codepointsFitted = nullptr,
                          int* linesFilled = nullptr) const;

@@ -51,10 +51,11 @@ void SetFontOptions(PangoContext* ctx, bool antialias)
     cairo_font_options_destroy(fo);
 }
 
+// face: the family's name as the program holds it (InstalledFaces), given to pango in UTF-8.
 PangoFontDescription* Describe(const CString& face, double emPixels, bool bold, bool italic)
 {
     PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, face.c_str());
+    pango_font_description_set_family(d, AnsiToUtf8(face).c_str());
     pango_font_description_set_absolute_size(d, emPixels * PANGO_SCALE);
     pango_font_description_set_weight(d, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(d, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
@@ -287,8 +288,9 @@ bool Prepare(Graphics::Impl& g, const char* text, int length, const Font* font, 
         p->shownLines = std::max(0, std::min(p->lines, fit));
     }
     if (p->layout) {
+        // Letters (LetterCount): each is one character of the UTF-8 laid out.
         if (p->shownLines == p->lines) {
-            p->charsFitted = int(n);
+            p->charsFitted = int(g_utf8_strlen(pango_layout_get_text(p->layout), -1));
         } else if (p->shownLines > 0) {
             PangoLayoutLine* last = pango_layout_get_line_readonly(p->layout, p->shownLines - 1);
             const char* utf8 = pango_layout_get_text(p->layout);

@@ -33,7 +33,11 @@ struct ControlImpl {
     wxWeakRef<wxWindow> native;
     Window* parent = nullptr;
     UINT id = 0;
-    int maxLength = 0;  // edit boxes: characters it takes, 0 for any number
+    int maxLength = 0;  // edit boxes: letters it takes (LetterCount), 0 for any number
+    ShownText text;     // the control's text, as SetWindowText gave it
+    // A list box's rows as AddString gave them: a row reads back byte for byte, a name on disk
+    // that is no UTF-8 too (ShownText).
+    std::vector<CString> rows;
     std::shared_ptr<ControlHandlers> handlers = std::make_shared<ControlHandlers>();
 };
 
@@ -185,21 +189,21 @@ void Control::SetWindowText(const CString& text)
 {
     wxWindow* n = m_impl->native;
     if (auto* edit = dynamic_cast<wxTextCtrl*>(n)) {
-        // The toolkit refuses a longer text whole; a user's box keeps its first characters.
-        wxString value = ToWx(text);
-        if (m_impl->maxLength > 0)
-            value.Truncate(size_t(m_impl->maxLength));
-        edit->ChangeValue(value);
-    } else if (n)
-        n->SetLabel(ToWx(text));
+        // The toolkit refuses a longer text whole; a user's box keeps its first letters (each
+        // one character of the toolkit's).
+        const CString kept = m_impl->maxLength > 0 ? LeftLetters(text, m_impl->maxLength) : text;
+        edit->ChangeValue(m_impl->text.Show(kept, ToWx(kept)));
+    } else if (n) {
+        n->SetLabel(m_impl->text.Show(text, ToWx(text)));
+    }
 }
 
 CString Control::GetWindowText() const
 {
     wxWindow* n = m_impl->native;
     if (auto* edit = dynamic_cast<wxTextCtrl*>(n))
-        return FromWx(edit->GetValue());
-    return n ? FromWx(n->GetLabel()) : CString();
+        return m_impl->text.Read(edit->GetValue(), &FromWx);
+    return n ? m_impl->text.Read(n->GetLabel(), &FromWx) : CString();
 }
 
 void Control::SetFocus()
@@ -363,6 +367,7 @@ bool ListBox::Create(Window* parent, const CRect& rect, UINT id)
         return false;
     auto* list = new wxListBox(client, WxIdOf(id), PosOf(rect), SizeOf(rect), 0, nullptr, wxLB_SINGLE);
     m_impl->native = list;
+    m_impl->rows.clear();
     list->Bind(wxEVT_LISTBOX, Forward<wxCommandEvent>(m_impl->handlers, &ControlHandlers::selChange, true));
     list->Bind(wxEVT_LISTBOX_DCLICK, Forward<wxCommandEvent>(m_impl->handlers, &ControlHandlers::doubleClick, true));
     return Attach(parent, id);
@@ -371,11 +376,15 @@ bool ListBox::Create(Window* parent, const CRect& rect, UINT id)
 int ListBox::AddString(const CString& text)
 {
     auto* list = dynamic_cast<wxListBox*>(m_impl->native.get());
-    return list ? list->Append(ToWx(text)) : -1;
+    if (!list)
+        return -1;
+    m_impl->rows.push_back(text);
+    return list->Append(ToWx(text));
 }
 
 void ListBox::ResetContent()
 {
+    m_impl->rows.clear();
     if (auto* list = dynamic_cast<wxListBox*>(m_impl->native.get()))
         list->Clear();
 }
@@ -409,9 +418,9 @@ void ListBox::SetCurSel(int index)
 CString ListBox::GetText(int index) const
 {
     auto* list = dynamic_cast<wxListBox*>(m_impl->native.get());
-    if (!list || index < 0 || index >= int(list->GetCount()))
+    if (!list || index < 0 || index >= int(list->GetCount()) || size_t(index) >= m_impl->rows.size())
         return CString();
-    return FromWx(list->GetString(unsigned(index)));
+    return m_impl->rows[size_t(index)];
 }
 
 void ListBox::SetOnSelChange(std::function<void()> handler)
@@ -447,7 +456,7 @@ bool BrowseForFolder(Window* owner, const CString& title, CString* path)
     } else {
         if (answer != wxID_OK)
             return false;
-        chosen = PathFromWx(chooser.GetPath());
+        chosen = ChooserAnswer(chooser);
     }
     // A choice without a path on disk (a virtual place of the chooser) is no folder.
     if (chosen.IsEmpty())

@@ -46,7 +46,9 @@ public:
     void EnableWindow(bool enable);
     bool IsWindowEnabled() const;
     // The label of a button or static text, the text of an edit box. Setting an edit
-    // box's text sends no event.
+    // box's text sends no event. A text shows with its own letters (kept letters too, a kept
+    // byte as U+FFFD) and reads back as it was set while the control shows it unchanged;
+    // what the user typed reads as the text rule keeps it (platform/String.h).
     void SetWindowText(const CString& text);
     CString GetWindowText() const;
     void SetFocus();
@@ -96,8 +98,8 @@ public:
 class EditBox : public Control {
 public:
     bool Create(Window* parent, const CRect& rect, UINT id);
-    // At most count characters can be typed; a longer text set keeps its first count
-    // (0: no limit).
+    // At most count letters can be typed; a longer text set keeps its first count, whole
+    // (LeftLetters; 0: no limit).
     void SetLimitText(int count);
     // Runs when the box loses the keyboard focus (after the toolkit has moved it).
     void SetOnKillFocus(std::function<void()> handler);
@@ -123,6 +125,7 @@ public:
     int GetCurSel() const;
     // Selects without an event (-1 clears the selection).
     void SetCurSel(int index);
+    // The row's text as AddString gave it.
     CString GetText(int index) const;
     // Runs when the user changes the selection.
     void SetOnSelChange(std::function<void()> handler);

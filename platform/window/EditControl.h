@@ -12,9 +12,11 @@
 // toolkit's focus navigation and default buttons do not take them). Every change of the text,
 // typed, pasted or set with SetWindowText, is reported once through OnEditChange.
 //
-// Texts cross as Windows-1252 inside and UTF-8 in the toolkit; the text of a box of several
-// lines has "\r\n" between its lines inside and "\n" in the toolkit (SetWindowText and
-// GetWindowText convert it as the clipboard does). GUI thread only.
+// Texts are the program's inside (platform/String.h: Windows-1252 letters as their bytes,
+// letters it lacks kept as their UTF-8) and UTF-8 in the toolkit, so a typed 日 or 🎹 reaches
+// the text as itself (it is no one byte, so OnEditChar never sees it: the native box takes
+// it); the text of a box of several lines has "\r\n" between its lines inside and "\n" in the
+// toolkit (SetWindowText and GetWindowText convert it as the clipboard does). GUI thread only.
 #pragma once
 
 #include "platform/window/Window.h"

@@ -67,7 +67,7 @@ bool ShowFileDialog(const SFileDialogRequest& request, CString* path)
     } else {
         if (answer != wxID_OK)
             return false;
-        chosen = PathFromWx(dialog.GetPath());
+        chosen = ChooserAnswer(dialog);
     }
     if (chosen.IsEmpty())
         return false;

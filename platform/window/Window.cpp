@@ -244,12 +244,32 @@ CString FromWx(const wxString& s)
 
 wxString PathToWx(const CString& path)
 {
-    return wxString::FromUTF8(DiskPath(path));
+    return wxString(DiskPath(path).c_str(), *wxConvFileName);
 }
 
-CString PathFromWx(const wxString& path)
+CString ChooserAnswer(wxWindow& chooser)
 {
-    return PathFromDisk(std::string(path.utf8_str()));
+    // The toolkit's calls are found in the process (the window library loaded them).
+    using FilenameFn = char* (*)(void*);
+    static auto filename = reinterpret_cast<FilenameFn>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_filename"));
+    if (!filename || !chooser.GetHandle())
+        return CString();
+    char* chosen = filename(chooser.GetHandle());
+    const CString path = chosen ? PathFromDisk(chosen) : CString();
+    g_free(chosen);
+    return path;
+}
+
+const wxString& ShownText::Show(const CString& t, const wxString& s)
+{
+    text = t;
+    shown = s;
+    return shown;
+}
+
+CString ShownText::Read(const wxString& now, CString (*convert)(const wxString&)) const
+{
+    return now == shown ? text : convert(now);
 }
 
 Window* OwnerOf(wxWindow* w)
@@ -676,6 +696,9 @@ void Canvas::OnCharEvent(wxKeyEvent& e)
     UINT ch;
     if (uc != WXK_NONE) {
         wxString s(uc);
+        // A character message carries one byte: a letter Windows-1252 lacks (a kept sequence of
+        // several) is no character message, and the program's own text views, which hold a
+        // byte per character, do not take it. Edit boxes (EditControl) take it natively.
         CString ansi = FromWx(s);
         if (ansi.GetLength() != 1)
             return;
@@ -947,25 +970,52 @@ bool HoldsLines(wxWindow* control)
     return box && box->IsMultiLine();
 }
 
+// A text of several lines, as a box of several lines holds it.
+CString FromLines(const wxString& s)
+{
+    return ClipboardTextFromDesktop(std::string(s.utf8_str()));
+}
+
+// The text with each line break ("\r\n", a bare "\r" or "\n") as "\r\n": what a box of several
+// lines gives back of its line breaks.
+CString WithCrLf(const CString& text)
+{
+    std::string out;
+    const std::string& in = text.str();
+    out.reserve(in.size() + in.size() / 16);
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\r' || in[i] == '\n') {
+            out += "\r\n";
+            if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n')
+                ++i;
+        } else {
+            out += in[i];
+        }
+    }
+    return CString(std::move(out));
+}
+
 }  // namespace
 
 void Window::SetWindowText(const CString& text)
 {
-    if (auto* entry = dynamic_cast<wxTextEntry*>(m_impl->control))
-        entry->SetValue(HoldsLines(m_impl->control) ? wxString::FromUTF8(ClipboardTextToDesktop(text)) : ToWx(text));
-    else if (wxWindow* n = m_impl->Native())
-        n->SetLabel(ToWx(text));
+    // Noted first: the box reports the change while it takes the text.
+    if (auto* entry = dynamic_cast<wxTextEntry*>(m_impl->control)) {
+        if (HoldsLines(m_impl->control))
+            entry->SetValue(m_impl->text.Show(WithCrLf(text), wxString::FromUTF8(ClipboardTextToDesktop(text))));
+        else
+            entry->SetValue(m_impl->text.Show(text, ToWx(text)));
+    } else if (wxWindow* n = m_impl->Native()) {
+        n->SetLabel(m_impl->text.Show(text, ToWx(text)));
+    }
 }
 
 CString Window::GetWindowText() const
 {
-    if (auto* entry = dynamic_cast<wxTextEntry*>(m_impl->control)) {
-        if (HoldsLines(m_impl->control))
-            return ClipboardTextFromDesktop(std::string(entry->GetValue().utf8_str()));
-        return FromWx(entry->GetValue());
-    }
+    if (auto* entry = dynamic_cast<wxTextEntry*>(m_impl->control))
+        return m_impl->text.Read(entry->GetValue(), HoldsLines(m_impl->control) ? &FromLines : &FromWx);
     wxWindow* n = m_impl->Native();
-    return n ? FromWx(n->GetLabel()) : CString();
+    return n ? m_impl->text.Read(n->GetLabel(), &FromWx) : CString();
 }
 
 void Window::Invalidate()

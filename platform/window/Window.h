@@ -79,6 +79,8 @@ public:
     void ScreenToClient(CPoint* p) const;
     void ClientToScreen(CRect* r) const;
     void ScreenToClient(CRect* r) const;
+    // The caption, or the text of the window's control (an edit box): shown with its own
+    // letters, read back as it was set while it is shown unchanged (Controls.h).
     void SetWindowText(const CString& text);
     CString GetWindowText() const;
 

@@ -25,6 +25,21 @@ namespace gui {
 
 class Canvas;
 
+// A text a control was given to show, and what the control was given for it. Read back while
+// the control still shows that, the text is the one set, byte for byte: a kept byte shows as
+// U+FFFD, which reads back as that letter, so a name on disk that is no UTF-8 would become
+// another name by passing through a box unchanged.
+struct ShownText {
+    CString text;
+    wxString shown;
+
+    // Notes what the control is given for text, and answers it.
+    const wxString& Show(const CString& text, const wxString& shown);
+    // The text the control holds now: the one set while it shows what it was given, else
+    // what convert makes of it.
+    CString Read(const wxString& now, CString (*convert)(const wxString&)) const;
+};
+
 struct WindowImpl {
     Window* owner = nullptr;
     Window* parent = nullptr;
@@ -50,6 +65,7 @@ struct WindowImpl {
     // bars show them. trackPos: where the thumb was last moved, by the owner or the user.
     SCROLLINFO scroll[2];
     int trackPos[2] = {0, 0};
+    ShownText text;  // the window text, as SetWindowText gave it
 
     wxWindow* Native() const;
     // Buffer of the canvas's size (a new one is white and wholly dirty); false when the
@@ -94,11 +110,19 @@ Window* OwnerOf(wxWindow* w);
 UINT MouseFlags(const wxMouseEvent& e);
 UINT KeyFlags(const wxKeyEvent& e, bool wasDown, bool up);
 
+// A text across the desktop's edge: shown with its own letters (AnsiToUtf8), and taken as the
+// text rule keeps letters (Utf8ToAnsi).
 wxString ToWx(const CString& s);
 CString FromWx(const wxString& s);
-// A path across the same edge, as the system names files (DiskPath, PathFromDisk).
+// A path the toolkit hands to the system as a file name (a chooser's start): its bytes are
+// DiskPath's, through the toolkit's own conversion of file names, which gives back a byte that
+// is no UTF-8 (a kept byte) as it was, so that the name reaches that very folder. A path shown
+// as text (a label, a box) goes through ToWx instead.
 wxString PathToWx(const CString& path);
-CString PathFromWx(const wxString& path);
+// What a chooser (the toolkit's file or folder dialog) answered after its OK, as the system
+// names it (PathFromDisk), read from GTK's own chooser: the toolkit's answer takes the name as
+// UTF-8 and gives nothing for a name that is no UTF-8. Empty when it names no path on disk.
+CString ChooserAnswer(wxWindow& chooser);
 
 // Input state (Input.cpp).
 int VirtualKeyOf(const wxKeyEvent& e);

@@ -515,6 +515,28 @@ TEST_F(ExportDialogTest, ThePluginIdTakesFourCharacters)
     EXPECT_EQ(GetAppSettings().m_lastPluginsId, "ABCD");
 }
 
+// An id holding a letter Windows-1252 lacks (more than one byte) is refused with a box naming it,
+// and the dialog stays for another id: a host would know the plug-in by other bytes.
+TEST_F(ExportDialogTest, APluginIdOfLettersWindows1252LacksIsRefused)
+{
+    NEED_GUI();
+    CVSTDlg dialog;
+    CMessageRecorder messages;
+    bool stayed = false;
+    const int result = RunDialog(dialog, [&] {
+        Type(dialog, IDC_EXPORT_PLUGIN_ID, Utf8ToAnsi("\u65e5ab\u00e9"));
+        Click(dialog, IDOK);
+        stayed = dialog.IsWindow() && !dialog.m_bAccepted;
+        Type(dialog, IDC_EXPORT_PLUGIN_ID, "ab\xE9\x80");
+        Click(dialog, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_GE(messages.Texts()[0].Find(Utf8ToAnsi("\"\u65e5ab\u00e9\"")), 0) << messages.Texts()[0].c_str();
+    EXPECT_EQ(dialog.m_strPluginId, "ab\xE9\x80");
+}
+
 // The ids against an independent model of the run time's generator and of the single-precision
 // arithmetic that maps its values to characters.
 TEST(PluginId, DrawsAsTheRunTimesGeneratorWithSinglePrecisionFactors)

@@ -21,6 +21,12 @@
 //            three "Timer"s (300, 1200 and 2000 ms), whose first ticks stop them and open the
 //            file chooser ("File Dialog", "Choose File"), then a "Message Box" captioned "Over
 //            the chooser" and one captioned "Over the box" (the desktop test's nested runs)
+//   letters  the voices path and a front panel of two Edit Controls, each sending its text
+//            once, when its edit ends: the first's text is saved by a "Text Save" as a file
+//            of that name beside TARGET (holding the name itself), the second's names a file
+//            there that a "Text Load" loads, and another "Text Save" copies what it loaded into
+//            "loaded.txt" there (the desktop test's typed names); under each control a Filled
+//            Rectangle of its own colour, (200, 40, 200) and (40, 200, 200), shows where it is
 // Or: zv-make-bench-module reciprocal-estimates: prints a digest of the processor's reciprocal
 // estimates (rcpps) over every single-precision significand, which decide what some of the
 // stock components compute.
@@ -34,13 +40,16 @@
 #include <string>
 
 #include "app/ComponentMakers.h"
+#include "app/ComponentPins.h"
 #include "app/DemoModule.h"
 #include "engine/Synth.h"
 #include "model/Schematic.h"
 #include "model/factory/TypeIds.h"
 #include "model/module/InstModule.h"
+#include "model/panels/ModulePanel.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "platform/FileSystem.h"
 #include "platform/Locale.h"
 #include "platform/Threads.h"
 
@@ -195,6 +204,60 @@ bool AddNestedRuns(CSynth& engine, CInstModule* top)
     return true;
 }
 
+// The "letters" kind's panel and files: folder is where TARGET lies, in the program's form.
+bool AddTypedNames(CSynth& engine, CInstModule* top, const CString& folder)
+{
+    // The Edit Control's inputs and output.
+    const int kEditArea = 1, kEditTrig = 6, kEditText = 1;
+    // "Text Save": Text, Path, Save -> Done; "Text Load": Path, Load -> Text, Done.
+    const int kSaveText = 0, kSavePath = 1, kSaveNow = 2, kLoadPath = 0, kLoadNow = 1, kLoaded = 0, kLoadDone = 1;
+    auto value = [&](int typeId, int x, int y, const CString& text) {
+        return PlaceValue(engine, top, typeId, x, y, text.c_str());
+    };
+    CInstCustom* gui = PlaceComponent(engine, top, TypeId::ModuleGui, 2, 30);
+    auto* panel = dynamic_cast<CModulePanel*>(gui);
+    if (!panel)
+        return false;
+    panel->SetBodySize(30, 13);
+    panel->RecomputeViewArea();
+    const CString prefix = folder + "/";
+    CInstCustom* previous = gui;
+    CInstCustom* edits[2] = {};
+    const char* const areas[2] = {"2,2,22,3", "2,7,22,3"};
+    const char* const colours[2] = {"(255:200:40:200)", "(255:40:200:200)"};
+    for (int k = 0; k < 2; ++k) {
+        CInstCustom* marker = PlaceComponent(engine, top, TypeId::FilledRectangle, 10, 30 + 8 * k);
+        CInstCustom* edit = PlaceComponent(engine, top, TypeId::EditControl, 18, 30 + 8 * k);
+        CInstCustom* area = value(TypeId::String, 2, 50 + 4 * k, areas[k]);
+        if (!marker || !edit || !area)
+            return false;
+        top->AddLink(previous, marker, pins::kView, pins::kView);
+        top->AddLink(marker, edit, pins::kView, pins::kView);
+        top->AddLink(area, marker, 0, pins::kShapeArea);
+        top->AddLink(value(TypeId::String, 2, 52 + 4 * k, colours[k]), marker, 0, pins::kShapeColour);
+        top->AddLink(area, edit, 0, kEditArea);
+        top->AddLink(value(TypeId::Boolean, 10, 50 + 4 * k, "True"), edit, 0, kEditTrig);
+        edits[k] = previous = edit;
+    }
+    CInstCustom* save = PlaceComponent(engine, top, TypeId::TextSave, 30, 30);
+    CInstCustom* load = PlaceComponent(engine, top, TypeId::TextLoad, 30, 38);
+    CInstCustom* copy = PlaceComponent(engine, top, TypeId::TextSave, 40, 38);
+    if (!save || !load || !copy)
+        return false;
+    // A String input joins its links in their order: the folder, then the typed name.
+    top->AddLink(value(TypeId::String, 24, 50, prefix), save, 0, kSavePath);
+    top->AddLink(edits[0], save, kEditText, kSavePath);
+    top->AddLink(edits[0], save, kEditText, kSaveText);
+    top->AddLink(edits[0], save, kEditText, kSaveNow);
+    top->AddLink(value(TypeId::String, 24, 54, prefix), load, 0, kLoadPath);
+    top->AddLink(edits[1], load, kEditText, kLoadPath);
+    top->AddLink(edits[1], load, kEditText, kLoadNow);
+    top->AddLink(load, copy, kLoaded, kSaveText);
+    top->AddLink(value(TypeId::String, 24, 58, prefix + "loaded.txt"), copy, 0, kSavePath);
+    top->AddLink(load, copy, kLoadDone, kSaveNow);
+    return true;
+}
+
 // FNV-1a over the estimates of 1.m for every significand m: rcpps depends on the significand
 // alone (and the exponent only by moving it), so this names the estimates whole.
 unsigned long long ReciprocalEstimatesDigest()
@@ -227,13 +290,13 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html|vst|filedialog|modal PLAYER TARGET\n"
+        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html|vst|filedialog|modal|letters PLAYER TARGET\n"
                              "       zv-make-bench-module reciprocal-estimates\n");
         return 2;
     }
     const std::string kind = argv[1];
     const bool oneFilter = kind == "voices" || kind == "load11" || kind == "html" || kind == "vst" ||
-                           kind == "filedialog" || kind == "modal";
+                           kind == "filedialog" || kind == "modal" || kind == "letters";
     const int filters = oneFilter ? 1 : kind == "load255" ? 122 : 0;
     if (filters == 0) {
         std::fprintf(stderr, "zv-make-bench-module: unknown kind %s\n", argv[1]);
@@ -261,6 +324,13 @@ int main(int argc, char** argv)
             top = nullptr;
         if (top && kind == "modal" && !AddNestedRuns(engine, top))
             top = nullptr;
+        if (top && kind == "letters") {
+            const std::string target = argv[3];
+            const size_t slash = target.rfind('/');
+            const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+            if (!AddTypedNames(engine, top, PathFromDisk(folder)))
+                top = nullptr;
+        }
         if (top && kind == "load255" && top->GetSchematic()->GetComponentCount() != 255) {
             std::fprintf(stderr, "zv-make-bench-module: %d components, not 255\n",
                          top->GetSchematic()->GetComponentCount());

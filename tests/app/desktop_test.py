@@ -1523,6 +1523,188 @@ class NestedModalQuitTest(DesktopTest):
                 self.ends_at(player, signals, what + " under two boxes over the file chooser")
 
 
+def windows_of_class(name):
+    """The ids of the visible windows of that class (WM_CLASS), found whatever their captions:
+    xdotool's search by name misses a caption of letters outside ASCII."""
+    out = xdo("search", "--onlyvisible", "--class", "^%s$" % name, check=False)
+    return [int(w) for w in out.split()]
+
+
+def program_text(data):
+    """Bytes as the program's text rule reads them, letter by letter: a well-formed UTF-8
+    sequence of two to four bytes is one letter, any other byte its Windows-1252 letter (the
+    five it leaves undefined their C1 controls)."""
+    letters, i = [], 0
+    while i < len(data):
+        for n in (4, 3, 2):
+            try:
+                letter = data[i:i + n].decode("utf-8")
+            except UnicodeDecodeError:
+                continue
+            if len(letter) == 1 and n > 1:
+                letters.append(letter)
+                i += n
+                break
+        else:
+            letters.append(bytes([data[i]]).decode("cp1252", errors="ignore") or chr(data[i]))
+            i += 1
+    return "".join(letters)
+
+
+def utf8_caption(wid):
+    """The caption a window gives the window manager (_NET_WM_NAME, UTF-8), or None."""
+    run = subprocess.run(["xprop", "-id", str(wid), "-notype", "_NET_WM_NAME"], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, env=dict(os.environ, LC_ALL="C.UTF-8"))
+    words = run.stdout.decode("utf-8").strip().split(" = ", 1)
+    return words[1][1:-1] if run.returncode == 0 and len(words) == 2 and words[1].startswith('"') else None
+
+
+class LettersTest(DesktopTest):
+    """Letters Windows-1252 lacks at the desktop's edge: names typed into a player's panel reach
+    the files of those letters, and the names the system gives (the program's, the settings
+    folder's, a plug-in folder's, a WAV file's) are shown with their own letters in the caption,
+    in the boxes and on the standard error."""
+
+    # zv-make-bench-module's "letters" panel: under MAGENTA the Edit Control whose text a "Text
+    # Save" writes into the file of that name beside the program; under CYAN the one whose text
+    # names a file there that a "Text Load" loads and copies into "loaded.txt".
+    MAGENTA = (200, 40, 200)
+    CYAN = (40, 200, 200)
+
+    def type_into(self, colour, text):
+        """Clicks the Edit Control under colour, types text and leaves it with Return. Before the
+        Return the box's text is copied (Ctrl+C) and read from the clipboard: a letter xdotool
+        lost (a key remapped for a letter the keyboard lacks, taken before the player saw the
+        new map) is typed again, whole text over the old."""
+        x0, y0, x1, y1 = wait_until(lambda: box_of(screen(), colour), "the Edit Control's place")
+
+        def typed():
+            move_pointer((x0 + x1) // 2, (y0 + y1) // 2)
+            xdo("click", "1")
+            xdo("key", "ctrl+a")
+            xdo("type", "--delay", "40", text)
+            xdo("key", "ctrl+a", "ctrl+c")
+            try:
+                run = subprocess.run(["xclip", "-o", "-selection", "clipboard"], stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, timeout=10)
+            except subprocess.TimeoutExpired:
+                return False
+            return run.returncode == 0 and run.stdout.decode("utf-8", errors="replace") == text
+
+        wait_until(typed, "the box to hold " + text)
+        xdo("key", "Return")
+
+    def test_typed_names_reach_the_files_of_their_letters_and_the_caption_shows_the_programs_name(self):
+        folder = tempfile.mkdtemp(prefix="zv-desktop-letters-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        program = bench_program(folder, "letters", "d\u00e9mo-\u97f3")
+        diary = "\u0141\u00f3d\u017a, \u65e5\u8a18 \U0001F3B9\n".encode("utf-8") + b"caf\xe9\n"
+        with open(os.path.join(folder, "\u65e5\u8a18.txt"), "wb") as f:
+            f.write(diary)
+        player = self.run_player(program)
+        frame = wait_until(lambda: [w for w in windows_of_class("Zarvotune") if utf8_caption(w)], "the main window")[0]
+        self.assertEqual(utf8_caption(frame), "d\u00e9mo-\u97f3")
+        self.assertEqual(xdo("getwindowname", frame).strip(), "d\u00e9mo-\u97f3")
+
+        # An existing file named with letters Windows-1252 lacks, typed into the "Text Load".
+        loaded = os.path.join(folder, "loaded.txt")
+        self.type_into(self.CYAN, "\u65e5\u8a18.txt")
+        wait_until(lambda: os.path.exists(loaded), "loaded.txt")
+        with open(loaded, "rb") as f:
+            self.assertEqual(f.read(), diary.replace(b"\n", b"\r\n"))
+        # Names typed into the "Text Save": each reaches the file of its own letters and is its
+        # text, letters Windows-1252 has as their single bytes, the others as their UTF-8.
+        names = ["\u65e5\u8a18.txt", "\u97f3\u697d.txt", "caf\u00e9 \u20ac.txt", "\u0141\u00f3d\u017a \u97f3 \U0001F3B9"]
+        def holds(path, text):
+            if not os.path.exists(path):
+                return False
+            with open(path, "rb") as f:
+                return program_text(f.read()) == text
+
+        for name in names:
+            self.type_into(self.MAGENTA, name)
+            wait_until(lambda: holds(os.path.join(folder, name), name), "the file %s holding its name" % name)
+        with open(os.path.join(folder, "caf\u00e9 \u20ac.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"caf\xe9 \x80.txt")
+        self.assertEqual(sorted(os.listdir(folder)), sorted(names + ["loaded.txt", "d\u00e9mo-\u97f3"]))
+        self.ended_cleanly(player)
+
+    def named_folders(self):
+        """A settings folder ($XDG_CONFIG_HOME) of 日本-josé, a "Plugins Folder" of Musík/日本/VST-é
+        holding a Broken.so that is no library, and a WAV file that is none in 日: answers them, the
+        settings file (which also holds a line that is no setting) and the vst program."""
+        root = tempfile.mkdtemp(prefix="zv-desktop-letters-")
+        self.addCleanup(shutil.rmtree, root, True)
+        config = os.path.join(root, "\u65e5\u672c-jos\u00e9")
+        plugins = os.path.join(root, "Mus\u00edk", "\u65e5\u672c", "VST-\u00e9")
+        not_wav = os.path.join(root, "\u65e5", "not.wav")
+        for made in (os.path.join(config, "zarvotune"), plugins, os.path.dirname(not_wav)):
+            os.makedirs(made)
+        with open(os.path.join(plugins, "Broken.so"), "w") as f:
+            f.write("not a library")
+        with open(not_wav, "wb") as f:
+            f.write(b"RIFF\0\0\0\0AVI ")
+        settings = os.path.join(config, "zarvotune", "settings.reg")
+        program = bench_program(root, "vst", "Plugins.player")
+        return config, plugins, not_wav, settings, program
+
+    def write_settings(self, settings, plugins, wav_values):
+        text = ("[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n\"Output Device\"=dword:00000002\n"
+                "\"Plugins Folder\"=\"%s\"\nplay it loud\n\n"
+                "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune\\Drivers\\WAV File]\n" % plugins)
+        text += "".join('"%s"=%s\n' % (k, 'dword:%08x' % v if isinstance(v, int) else '"%s"' % v)
+                        for k, v in wav_values.items())
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def test_boxes_show_the_names_the_system_gives_with_their_own_letters(self):
+        config, plugins, not_wav, settings, program = self.named_folders()
+        self.write_settings(settings, plugins, {"Input File": not_wav})
+        player = self.run_player(program, settings=False, environment={"XDG_CONFIG_HOME": config})
+        said = {"Settings": ["Line 4 of %s" % settings],
+                "VST plugin": ["Failed to load the VST plugin:\n %s\n" % os.path.join(plugins, "Broken.so"),
+                               '"Plugins Folder" of the settings, %s.' % plugins],
+                "WAV File": ['The file "%s" is not a WAV file' % not_wav]}
+        left = dict(said)
+
+        def answering():
+            """The box that takes the keys (of boxes over boxes, the innermost): its title, window
+            and text, as it copies them at Ctrl+C (box_text)."""
+            for title in left:
+                for box in windows("^%s$" % title):
+                    xdo("windowfocus", "--sync", box, "key", "ctrl+c", check=False)
+                    try:
+                        run = subprocess.run(["xclip", "-o", "-selection", "clipboard"], stdout=subprocess.PIPE,
+                                             stderr=subprocess.DEVNULL, timeout=10)
+                    except subprocess.TimeoutExpired:
+                        continue
+                    text = run.stdout.decode("utf-8", errors="replace")
+                    if run.returncode == 0 and text.startswith(title + "\n\n"):
+                        return title, box, text
+            return None
+
+        # The boxes come in the start-up's order, some over others; each is read and answered.
+        while left:
+            title, box, text = wait_until(answering, "a box of " + ", ".join(left))
+            self.box_shot(box, "letters-" + title.replace(" ", "-"))
+            for words in left.pop(title):
+                self.assertIn(words, text)
+            self.dismiss(box, title)
+        self.ended_cleanly(player)
+
+    def test_an_unattended_render_writes_the_names_in_utf8_to_the_standard_error(self):
+        config, plugins, not_wav, settings, program = self.named_folders()
+        output = os.path.join(os.path.dirname(not_wav), "out.wav")
+        self.write_settings(settings, plugins, {"Output File": output, "Render Frames": 4410})
+        player = self.run_player(program, settings=False, environment={"XDG_CONFIG_HOME": config})
+        self.assertEqual(player.process.wait(LIMIT), 0, player.text())
+        with open(player.output.name, "rb") as f:
+            said = f.read().decode("utf-8")
+        for words in ["Settings: Line 4 of %s" % settings, os.path.join(plugins, "Broken.so"),
+                      "Rendered 4410 frames to %s" % output]:
+            self.assertIn(words, said)
+
+
 if __name__ == "__main__":
     xvfb = start_display()
     manager = None

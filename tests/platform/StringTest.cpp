@@ -135,3 +135,30 @@ TEST(String, BytesOfNamesThatAreNoUtf8AreKept)
     EXPECT_EQ(KeptByteAt(SystemToAnsi("\xE9"), 0), 0xE9);
     EXPECT_EQ(KeptByteAt(CString("\xE9"), 0), -1);
 }
+
+// A text cut to a number of letters (a message's quote, a name's limit) ends on a whole letter:
+// a kept sequence or kept byte cut in part would show as other letters.
+TEST(String, TextsAreCutBetweenLetters)
+{
+    const struct {
+        const char* what;
+        CString text;
+        int most;
+        const char* shown;  // ShortenedText, in UTF-8 as a box shows it
+    } cases[] = {
+        {"Windows-1252", "caf\xE9 \x80 bar", 7, "caf\u00e9..."},
+        {"CJK letters", Utf8ToAnsi("\u65e5\u672c\u8a9e\u30c6\u30ad\u30b9\u30c8"), 5, "\u65e5\u672c..."},
+        {"an emoji", Utf8ToAnsi("a\U0001F3B9\U0001F3B9\U0001F3B9\U0001F3B9"), 4, "a..."},
+        {"fits whole", Utf8ToAnsi("\u65e5\u672c\u8a9e"), 3, "\u65e5\u672c\u8a9e"},
+        {"kept bytes", SystemToAnsi("\xE9\xE8\xE7\xE6\xE5"), 4, "\uFFFD..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(AnsiToUtf8(ShortenedText(c.text, c.most)), c.shown);
+        for (int n = 0; n <= LetterCount(c.text); ++n) {
+            const CString left = LeftLetters(c.text, n);
+            EXPECT_EQ(LetterCount(left), n);
+            EXPECT_EQ(c.text.Left(left.GetLength()), left);
+        }
+    }
+}

@@ -64,17 +64,6 @@ float MeasuredWidth(gdip::Graphics* graphics, const gdip::Font* font, const CStr
     return box.Width;
 }
 
-// The byte position after the character that starts at position at (UTF-8 continuation bytes
-// belong to the character before them).
-int NextCharacter(const CString& text, int at)
-{
-    const char* bytes = text.c_str();
-    int next = at + 1;
-    while (next < text.GetLength() && (static_cast<unsigned char>(bytes[next]) & 0xC0) == 0x80)
-        ++next;
-    return next;
-}
-
 }  // namespace
 
 CInstBusCreate::CInstBusCreate(CSynth* engine, CInstCustom* parent, const CSymbol* symbol, BYTE x, BYTE y)
@@ -361,9 +350,9 @@ CString CInstBusCreate::FitTabText(gdip::Graphics* graphics, const CString& labe
     if (MeasuredWidth(graphics, font.get(), label, height) < limit)
         return label;
     // The longest prefix shorter than the label that fits with the ellipsis. Prefixes end on
-    // whole characters: a UTF-8 sequence cut short would draw as a replacement glyph.
+    // whole letters (LetterSizeAt): a kept sequence cut short would draw as other letters.
     int fitting = 0;
-    for (int n = NextCharacter(label, 0); n < label.GetLength(); n = NextCharacter(label, n)) {
+    for (int n = LetterSizeAt(label, 0); n < label.GetLength(); n += LetterSizeAt(label, n)) {
         if (!(MeasuredWidth(graphics, font.get(), label.Left(n) + kEllipsis, height) < limit))
             break;
         fitting = n;

@@ -203,7 +203,7 @@ void CInstPresetManager::L2R_TriggerId(int callId, short i)
     case 2:
         if (lock || !IsLinked(this, 2) || m_curProgram == -1)
             break;
-        if (StoreCurrentName(InputText(this, 2, callId).Left(kNameInputChars)))
+        if (StoreCurrentName(LeftLetters(InputText(this, 2, callId), kNameInputChars)))
             SendNameOutputs();
         break;
     case 3:

@@ -64,7 +64,7 @@ public:
     // Program counts above this are never announced to the members, and no member holds more
     // programs.
     static constexpr int kMaxPrograms = 9999;
-    // The Name input keeps this many characters.
+    // The Name input keeps this many letters (LetterCount).
     static constexpr int kNameInputChars = 24;
 
 private:

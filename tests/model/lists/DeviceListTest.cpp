@@ -300,6 +300,11 @@ TEST(DeviceListText, LongTextsAreShortenedWithThreeDots)
                                  : CInstDeviceList::ShortenToFit(c.text, c.available, mono);
         EXPECT_STREQ(shown, c.shown);
     }
+    // Letters, not bytes: a device named in letters Windows-1252 lacks (three bytes each) is
+    // cut between them, never inside one.
+    auto tenPerLetter = [](const CString& s) { return 10.0f * float(LetterCount(s)); };
+    const CString japanese = Utf8ToAnsi("\u30aa\u30fc\u30c7\u30a3\u30aa\u5165\u529b");
+    EXPECT_EQ(CInstDeviceList::ShortenToFit(japanese, 60, tenPerLetter), Utf8ToAnsi("\u30aa\u30fc..."));
 }
 
 // Drawing at zoom 10 with the list at grid (2, 2): the list spans pixels 20 to 140 across;

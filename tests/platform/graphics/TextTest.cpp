@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "tests/platform/graphics/Canvas.h"
@@ -127,6 +129,56 @@ TEST(Fonts, UnknownFamilyDrawsNothing)
     EXPECT_FALSE(InkBox(canvas, 0, 0, 60, 30, &l, &t, &r, &b));
 }
 
+namespace {
+
+const char* const kDejaVuFolder = "/usr/share/fonts/truetype/dejavu";
+
+// Draws with the family fontconfig names "Métro Mono" (DejaVu Sans Mono renamed as it is
+// scanned, with DejaVu Serif for any family not found): 0 when the text is drawn in it (in a
+// monospaced font "iiii" is as wide as "MMMM"), 1 when in another, 2 when it is not listed.
+// Run in a process of its own: fontconfig reads its configuration at its first use, and the
+// families are listed once per process.
+int DrawnInTheFamilyNamedMetroMono()
+{
+    char folder[] = "/tmp/zv-fonts-XXXXXX";
+    if (!mkdtemp(folder))
+        return 3;
+    const std::string conf = std::string(folder) + "/fonts.conf";
+    std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << kDejaVuFolder << "</dir>\n"
+                        << "  <cachedir>" << folder << "</cachedir>\n"
+                        << "  <match target=\"scan\"><test name=\"family\"><string>DejaVu Sans Mono</string></test>"
+                           "<edit name=\"family\" mode=\"assign\" binding=\"same\"><string>M\xC3\xA9tro Mono</string>"
+                           "</edit></match>\n"
+                        << "  <alias><family>sans-serif</family><prefer><family>DejaVu Serif</family></prefer></alias>\n"
+                        << "</fontconfig>\n";
+    setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+    int result = 2;
+    const char* const name = "M\xE9tro Mono";  // as the program holds the name it lists
+    if (FontFamily(name).IsAvailable()) {
+        Canvas canvas(10, 10);
+        Font font(name, 20, FontStyleRegular, UnitPixel);
+        RectF narrow, wide;
+        canvas.g.MeasureString("iiii", -1, &font, PointF(0, 0), &narrow);
+        canvas.g.MeasureString("MMMM", -1, &font, PointF(0, 0), &wide);
+        result = std::fabs(narrow.Width - wide.Width) < 0.5f ? 0 : 1;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return result;
+}
+
+}  // namespace
+
+// A family whose name holds a letter outside ASCII is drawn in that family: its name reaches
+// pango in UTF-8, as fontconfig names it.
+TEST(Fonts, AFamilyNamedWithLettersOutsideAsciiDrawsInItsOwnFont)
+{
+    if (!std::filesystem::exists(kDejaVuFolder))
+        GTEST_SKIP() << "no " << kDejaVuFolder;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(DrawnInTheFamilyNamedMetroMono()), ::testing::ExitedWithCode(0), "");
+}
+
 // Wrapped text in a layout rectangle, centred and far-aligned both ways: each line's ink
 // lands where the font's own metrics (hhea ascent and line spacing) and FreeType's
 // advances put it under the model's rules (lines one line spacing apart, a sixth of an em
@@ -175,6 +227,13 @@ TEST(Text, WrappedTextAlignedInItsRectangle)
         ASSERT_EQ(canvas.g.MeasureString("MMMM MMMM", -1, &font, layout, &format, &box, &fitted, &lines), Ok);
         EXPECT_EQ(lines, 2);
         EXPECT_EQ(fitted, 9);
+        // Letters, whatever their bytes: each letter Windows-1252 lacks counts one.
+        RectF letters;
+        int lettersFitted = 0;
+        ASSERT_EQ(canvas.g.MeasureString(Utf8ToAnsi("\u00e9\u65e5\u672c \U0001F3B9"), -1, &font, layout, &format,
+                                         &letters, &lettersFitted),
+                  Ok);
+        EXPECT_EQ(lettersFitted, 5);
         EXPECT_NEAR(box.Height, 2 * o.lineSpacing, 0.01);
         EXPECT_NEAR(box.Width, o.advance + 2 * pad, 0.5);
         EXPECT_NEAR(box.X, c.originX - pad, 0.5);
