@@ -19,8 +19,9 @@ bool CSharedLibrary::Load(const CString& path)
     m_handle = dlopen(DiskPath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
         const char* why = dlerror();
-        // The loader's text quotes the path as the disk spells it (UTF-8).
-        m_error = why ? Utf8ToAnsi(why) : CString("the library could not be loaded");
+        // The loader's text quotes the path as the disk spells it: its bytes are kept, so that
+        // a name that is no UTF-8 shows as the path the system gives does.
+        m_error = why ? SystemToAnsi(why) : CString("the library could not be loaded");
     }
     return m_handle != nullptr;
 }
@@ -42,7 +43,7 @@ void* CSharedLibrary::GetProc(const char* name)
     void* address = dlsym(m_handle, name);
     if (!address) {
         const char* why = dlerror();
-        m_error = why ? Utf8ToAnsi(why) : CString("the symbol ") + name + " is null";
+        m_error = why ? SystemToAnsi(why) : CString("the symbol ") + name + " is null";
     }
     return address;
 }

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "platform/FileSystem.h"
 #include "platform/SharedLibrary.h"
 
 TEST(SharedLibrary, LoadsFindsSymbolsAndSaysWhyWhenItCannot)
@@ -28,6 +29,11 @@ TEST(SharedLibrary, LoadsFindsSymbolsAndSaysWhyWhenItCannot)
     EXPECT_FALSE(library.Load("/nonexistent/folder/plugin.so"));
     EXPECT_FALSE(library.IsLoaded());
     EXPECT_NE(library.GetError().Find("/nonexistent/folder/plugin.so"), -1) << library.GetError();
+    // A path the system gave that is no UTF-8 (a Latin-1 folder) is named as the system gave it,
+    // not with a "?" in place of its byte.
+    const CString latin1 = PathFromDisk("/nonexistent/caf\xE9/plugin.so");
+    EXPECT_FALSE(library.Load(latin1));
+    EXPECT_NE(library.GetError().Find(latin1), -1) << library.GetError();
     library.Free();
     EXPECT_FALSE(library.IsLoaded());
 }
