@@ -104,6 +104,24 @@ private:
     }
 };
 
+// A component of the factory's type id, appended to the module's schematic.
+inline CInstCustom* MakeInModule(CSynth* engine, CInstModule* module, int typeId)
+{
+    CInstCustom* c = module->CreateInst(engine, module, typeId, 0, 0);
+    module->GetSchematic()->AddComponent(c);
+    return c;
+}
+
+// A link from output k of a to input m of b, listed in the module's schematic.
+inline CLink* LinkInModule(CInstModule* module, CInstCustom* a, int k, CInstCustom* b, int m)
+{
+    CLink* link = new CLink(module);
+    link->SetStartConnector(a->GetOutput(k));
+    link->SetEndConnector(b->GetInput(m));
+    module->GetSchematic()->AddLink(link);
+    return link;
+}
+
 // An engine, a top module holding components in its schematic, and helpers to link them.
 class ModuleFixture : public ::testing::Test {
 protected:
@@ -126,14 +144,7 @@ protected:
     }
 
     // A link from output k of a to input m of b, listed in the schematic.
-    CLink* Connect(CInstCustom* a, int k, CInstCustom* b, int m)
-    {
-        CLink* link = new CLink(module);
-        link->SetStartConnector(a->GetOutput(k));
-        link->SetEndConnector(b->GetInput(m));
-        Schematic().AddLink(link);
-        return link;
-    }
+    CLink* Connect(CInstCustom* a, int k, CInstCustom* b, int m) { return LinkInModule(module, a, k, b, m); }
 
     CSynth engine;
     std::unique_ptr<CSymbol> floatSymbol;

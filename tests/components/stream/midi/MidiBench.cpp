@@ -21,17 +21,8 @@ struct MidiChain {
     MidiChain()
     {
         CInstModule* root = engine.m_pRootModule;
-        auto make = [&](int typeId) {
-            CInstCustom* c = root->CreateInst(&engine, root, typeId, 0, 0);
-            root->GetSchematic()->AddComponent(c);
-            return c;
-        };
-        auto link = [root](CInstCustom* a, int k, CInstCustom* b, int m) {
-            CLink* made = new CLink(root);
-            made->SetStartConnector(a->GetOutput(k));
-            made->SetEndConnector(b->GetInput(m));
-            root->GetSchematic()->AddLink(made);
-        };
+        auto make = [&](int typeId) { return modeltest::MakeInModule(&engine, root, typeId); };
+        auto link = [root](CInstCustom* a, int k, CInstCustom* b, int m) { modeltest::LinkInModule(root, a, k, b, m); };
         source = new modeltest::CValueSource(&engine, root, sourceSymbol.get(), 0, 0);
         root->GetSchematic()->AddComponent(source);
         source->m_int = 10;

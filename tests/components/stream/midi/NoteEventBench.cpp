@@ -38,17 +38,8 @@ struct SNoteEvents {
     explicit SNoteEvents(int n)
     {
         CInstModule* root = engine->m_pRootModule;
-        auto make = [&](int typeId) {
-            CInstCustom* c = root->CreateInst(engine.get(), root, typeId, 0, 0);
-            root->GetSchematic()->AddComponent(c);
-            return c;
-        };
-        auto link = [root](CInstCustom* a, int k, CInstCustom* b, int m) {
-            CLink* made = new CLink(root);
-            made->SetStartConnector(a->GetOutput(k));
-            made->SetEndConnector(b->GetInput(m));
-            root->GetSchematic()->AddLink(made);
-        };
+        auto make = [&](int typeId) { return modeltest::MakeInModule(engine.get(), root, typeId); };
+        auto link = [root](CInstCustom* a, int k, CInstCustom* b, int m) { modeltest::LinkInModule(root, a, k, b, m); };
         const int values[] = {60, 100, int(n * kNotePeriodNs / 1000000)};  // note, velocity, ms
         std::vector<modeltest::CValueSource*> sources;
         for (int value : values) {
