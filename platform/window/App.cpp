@@ -149,7 +149,9 @@ void NoteLoopEnded(wxEventLoopBase* loop)
 }
 
 // Closes a popup menu with nothing chosen, as a click beside it would: its loop ends once the
-// menu has hidden, wherever it is nested.
+// menu has hidden, wherever it is nested. The toolkit offers no call that closes an open popup
+// menu, so GTK's own is looked up in the GTK library the toolkit has loaded (whose headers the
+// build does not include).
 void PopDown(wxMenu& menu)
 {
     using PopDownFn = void (*)(void*);
