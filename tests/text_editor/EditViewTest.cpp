@@ -24,26 +24,6 @@ void Type(CCrystalEditView& v, const std::string& chars)
         v.OnChar(static_cast<unsigned char>(c), 1, 0);
 }
 
-// Types the letters of a UTF-8 text as the keyboard sends them: a letter Windows-1252 has as its
-// byte, any other as its code point.
-void TypeLetters(CCrystalEditView& v, const std::string& utf8)
-{
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char b = static_cast<unsigned char>(utf8[i]);
-        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        const CString letter = Utf8ToAnsi(utf8.substr(i, n));
-        v.OnChar(letter.GetLength() == 1 ? UINT(static_cast<unsigned char>(letter[0])) : UINT(LetterAt(letter, 0)), 1,
-                 0);
-        i += n;
-    }
-}
-
-// A line of the program's text from UTF-8.
-std::string T(const char* utf8)
-{
-    return Utf8ToAnsi(utf8).str();
-}
-
 // An edit view of the lines without a window, ten lines high and 40 columns wide.
 struct EditFixture {
     CCrystalTextBuffer buffer;
@@ -225,6 +205,7 @@ TEST(EditView, LettersWindows1252LacksAreOneLetterEach)
         };
     };
     auto letters = [](const char* utf8) { return [utf8](CCrystalEditView& v) { TypeLetters(v, utf8); }; };
+    const auto T = [](const char* utf8) { return ProgramText(utf8); };
     const std::string keptByte = SystemToAnsi("caf\xE9").str();  // a name on disk that is no UTF-8
     const SEditCase cases[] = {
         {"typed letters go in as their bytes, one undo step", {""}, {0, 0}, {0, 0}, false,
