@@ -4,12 +4,12 @@
 // adds editing, and the component editors derive from that.
 //
 // Positions are CPoint (byte index, line index), as in the buffer, and always lie between
-// letters: a letter Windows-1252 lacks is kept in the text as its UTF-8 (TextLetters.h), and
-// the cursor moves over it, Backspace and Delete remove it, a selection, a click and a drop
-// take it whole. A screen column counts a tab as the columns up to the next multiple of the tab
-// size, a letter East Asian wide (日, 🎹) as two, every other letter as one; the caret after a
-// wide letter stands where its two cells end, so columns stay whole cells for the caret, the
-// mouse and the scroll bar.
+// letters: a letter Windows-1252 lacks is kept in the text as its UTF-8 (TextLetters.h); the
+// cursor moves over it, and a selection, a click and a drop take it, whole (the edit view's
+// Backspace and Delete remove it whole). A screen column counts a tab as the columns up to the
+// next multiple of the tab size, a letter East Asian wide (日, 🎹) as two, every other letter
+// as one; the caret after a wide letter stands where its two cells end, so that columns stay
+// whole cells for the caret, the mouse and the scroll bar.
 // Client pixels: the text starts right of a 4-pixel margin; the letter at screen column c of
 // line l lies at x = (c - first column) * character width + 4, y = (l - top line) * line
 // height. A letter Windows-1252 lacks is drawn on its own, centred in its cells, in the glyph
