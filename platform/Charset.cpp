@@ -166,6 +166,20 @@ char32_t LetterAt(const CString& s, int i)
     return ByteToUnicode(b);
 }
 
+CString LetterText(char32_t letter)
+{
+    if (letter >= 0xD800 && letter < 0xE000 && !(letter >= 0xDC80 && letter <= 0xDCFF))
+        return CString("?");
+    if (letter > 0x10FFFF)
+        return CString("?");
+    const char byte = UnicodeToByte(letter);
+    if (byte != '?' || letter == U'?')
+        return CString(byte);
+    std::string utf8;
+    AppendUtf8(utf8, letter);
+    return CString(std::move(utf8));
+}
+
 std::string AnsiOrUtf8ToUtf8(const CString& s)
 {
     return TextToUtf8(s, true);

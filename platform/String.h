@@ -133,6 +133,10 @@ int KeptByteAt(const CString& s, int i);
 // letter, a kept byte's U+DC80..U+DCFF (never a letter of a text from the desktop); 0 past the
 // end. The next letter is at i + LetterSizeAt(s, i).
 char32_t LetterAt(const CString& s, int i);
+// A letter as a text, the inverse of LetterAt: a Windows-1252 letter as its byte, any other
+// letter as its UTF-8 (kept), U+DC80..U+DCFF as its kept byte; "?" for what is no letter (a
+// surrogate of UTF-16, a number past U+10FFFF).
+CString LetterText(char32_t letter);
 // UTF-8 for the desktop (a control, a box, a caption, a drawn text, the clipboard, the
 // terminal): kept letters as they are, a kept byte as U+FFFD (the replacement character),
 // every other byte its Windows-1252 letter.

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "text_editor/TextEditorCommands.h"
+#include "text_editor/TextLetters.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ int CCrystalEditView::GetDropEffects()
 
 void CCrystalEditView::PlaceCursor(CPoint position)
 {
+    position = LetterStart(position);
     m_ptAnchor = position;
     SetSelection(position, position);
     SetCursorPos(position);
@@ -115,7 +117,11 @@ void CCrystalEditView::OnChar(UINT ch, UINT, UINT)
         m_pTextBuffer->EndUndoGroup(this);
         return;
     }
-    if (ch < 32 || ch > 255 || !QueryEditable())
+    if (ch < 32 || !QueryEditable())
+        return;
+    // Above 255 a letter Windows-1252 lacks, which the text keeps as its UTF-8.
+    const CString typed = ch > 255 ? LetterText(char32_t(ch)) : CString(char(ch));
+    if (ch > 255 && typed == "?")
         return;
 
     // A blank starts a new undo step; any other character joins the step before it when that
@@ -136,12 +142,18 @@ void CCrystalEditView::OnChar(UINT ch, UINT, UINT)
     } else {
         pos = m_ptCursorPos;
         if (m_bOvrMode && pos.x < GetLineLength(pos.y))
-            m_pTextBuffer->DeleteText(this, pos.y, pos.x, pos.y, pos.x + 1, EDIT_ACTION_TYPING);
+            m_pTextBuffer->DeleteText(this, pos.y, pos.x, pos.y, LetterEnd(pos.y, pos.x), EDIT_ACTION_TYPING);
     }
     int endLine = 0, endChar = 0;
-    if (m_pTextBuffer->InsertText(this, pos.y, pos.x, CString(char(ch)), endLine, endChar, EDIT_ACTION_TYPING))
+    if (m_pTextBuffer->InsertText(this, pos.y, pos.x, TextToInsert(pos, typed),
+                                  endLine, endChar, EDIT_ACTION_TYPING))
         PlaceCursor(CPoint(endChar, endLine));
     m_pTextBuffer->EndUndoGroup(this);
+}
+
+CString CCrystalEditView::TextToInsert(CPoint position, const CString& text)
+{
+    return LettersApart(GetLineChars(position.y), GetLineLength(position.y), position.x, text);
 }
 
 bool CCrystalEditView::DeleteCurrentSelection()
@@ -164,14 +176,14 @@ void CCrystalEditView::OnEditDelete()
     CPoint start, end;
     GetSelection(start, end);
     if (start == end) {
-        // The character under the cursor, or at the line end the line break.
+        // The letter under the cursor, or at the line end the line break.
         start = end = m_ptCursorPos;
         if (end.x >= GetLineLength(end.y)) {
             if (end.y >= GetLineCount() - 1)
                 return;
             end = CPoint(0, end.y + 1);
         } else {
-            end.x++;
+            end.x = LetterEnd(end.y, end.x);
         }
     }
     PlaceCursor(start);
@@ -189,7 +201,7 @@ void CCrystalEditView::OnEditDeleteBack()
     const CPoint end = m_ptCursorPos;
     CPoint start = end;
     if (start.x > 0) {
-        start.x--;
+        start.x = LetterBefore(start.y, start.x);
     } else if (start.y > 0) {
         start.y--;
         start.x = GetLineLength(start.y);
@@ -242,13 +254,16 @@ void CCrystalEditView::OnEditTab()
     }
     const int length = GetLineLength(m_ptCursorPos.y);
     if (m_bOvrMode && m_ptCursorPos.x < length) {
-        // Overwrite mode moves to the next tab stop and types nothing.
+        // Overwrite mode moves to the next tab stop (over a tab at most) and types nothing.
+        const char* chars = GetLineChars(m_ptCursorPos.y);
         int x = m_ptCursorPos.x;
-        int n = m_nTabSize - CalculateActualOffset(m_ptCursorPos.y, x) % m_nTabSize;
-        while (n > 0 && x < length) {
-            if (CharAt(m_ptCursorPos.y, x++) == '\t')
+        const int column = CalculateActualOffset(m_ptCursorPos.y, x);
+        const int stop = column + m_nTabSize - column % m_nTabSize;
+        for (int at = column; at < stop && x < length;) {
+            const bool tab = chars[x] == '\t';
+            at = StepLetter(chars, length, x, at, m_nTabSize);
+            if (tab)
                 break;
-            n--;
         }
         PlaceCursor(CPoint(x, m_ptCursorPos.y));
         return;
@@ -298,11 +313,10 @@ void CCrystalEditView::OnEditUntab()
         target -= m_nTabSize;
     target = std::max(target, 0);
     const int length = GetLineLength(line);
+    const char* chars = GetLineChars(line);
     int x = 0, at = 0;
-    while (x < length && at < target) {
-        at += CharAt(line, x) == '\t' ? m_nTabSize - at % m_nTabSize : 1;
-        x++;
-    }
+    while (x < length && at < target)
+        at = StepLetter(chars, length, x, at, m_nTabSize);
     PlaceCursor(CPoint(x, line));
 }
 
@@ -318,7 +332,8 @@ void CCrystalEditView::Paste()
     if (GetFromClipboard(text)) {
         const CPoint pos = m_ptCursorPos;
         int endLine = 0, endChar = 0;
-        if (m_pTextBuffer->InsertText(this, pos.y, pos.x, text, endLine, endChar, EDIT_ACTION_PASTE))
+        if (m_pTextBuffer->InsertText(this, pos.y, pos.x, TextToInsert(pos, text), endLine, endChar,
+                                      EDIT_ACTION_PASTE))
             PlaceCursor(CPoint(endChar, endLine));
     }
     m_pTextBuffer->EndUndoGroup(this);
@@ -400,7 +415,8 @@ bool CCrystalEditView::DropText(const gui::DragData& data, CPoint point)
         return false;
     }
     int endLine = 0, endChar = 0;
-    if (!m_pTextBuffer->InsertText(this, pos.y, pos.x, text, endLine, endChar, EDIT_ACTION_DRAGDROP))
+    if (!m_pTextBuffer->InsertText(this, pos.y, pos.x, TextToInsert(pos, text), endLine, endChar,
+                                   EDIT_ACTION_DRAGDROP))
         return false;
     const CPoint end(endChar, endLine);
     m_ptAnchor = pos;

@@ -1,6 +1,9 @@
 // The text view a user types in: typing (with overwrite mode), Enter with automatic
 // indentation, Delete and Backspace, Tab and Untab of line ranges, cut, paste, undo and redo,
-// and dropping text dragged from this or another view or program.
+// and dropping text dragged from this or another view or program. A letter Windows-1252 lacks
+// (a character message above 255, a pasted or dropped text's) goes in as its UTF-8 and is one
+// letter for every edit: typing over it, Delete and Backspace remove it whole, and an undo
+// gives it back whole.
 //
 // Every change goes through the buffer's undoable operations with an action code
 // (EDIT_ACTION_...), so that the buffer groups them for undo and calls this view's edit hook
@@ -80,8 +83,10 @@ public:
 
 protected:
     // The common end of an edit that places the cursor: anchor, empty selection and cursor at
-    // position, made visible.
+    // position (the start of the letter that holds it), made visible.
     void PlaceCursor(CPoint position);
+    // A typed, pasted or dropped text as it goes in at position (LettersApart, TextLetters.h).
+    CString TextToInsert(CPoint position, const CString& text);
     // Lines first to last as a range of whole lines, selected: from column 0 of first to
     // column 0 of the line after last (the end of the text after the last line).
     void SelectWholeLines(int first, int last);

@@ -6,8 +6,9 @@
 // every edit through it; the buffer knows nothing of windows, fonts or screen columns. Views
 // attach through CTextBufferView, declared here.
 //
-// Positions are CPoint (character index, line index): x counts the 8-bit characters of the
-// line, y the line. A line holds no line-end characters; only "\r" ends a line when text is
+// Positions are CPoint (character index, line index): x counts the bytes of the line, y the
+// line. A letter Windows-1252 lacks is several bytes (its UTF-8, platform/String.h); the buffer
+// keeps bytes and leaves it to the views to place positions between letters. A line holds no line-end characters; only "\r" ends a line when text is
 // inserted ("\r\n" is one line end), and a bare "\n" stays inside the line as an ordinary
 // character. Every text that leaves the buffer joins lines with "\r\n".
 //

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Graphics.h"
 #include "platform/window/Clipboard.h"
 #include "text_editor/TextEditorCommands.h"
+#include "text_editor/TextLetters.h"
 #include "text_editor/TextViewKeys.h"
 
 namespace {
@@ -148,8 +150,8 @@ int CCrystalTextView::GetLineWidth(int line)
         const int length = GetLineLength(line);
         const char* chars = GetLineChars(line);
         int w = 0;
-        for (int i = 0; i < length; ++i)
-            w += chars[i] == '\t' ? m_nTabSize - w % m_nTabSize : 1;
+        for (int i = 0; i < length;)
+            w = StepLetter(chars, length, i, w, m_nTabSize);
         width = w;
     }
     return width;
@@ -388,8 +390,8 @@ int CCrystalTextView::CalculateActualOffset(int line, int charIndex)
     const char* chars = GetLineChars(line);
     const int end = std::min(std::max(charIndex, 0), length);
     int column = 0;
-    for (int i = 0; i < end; ++i)
-        column += chars[i] == '\t' ? m_nTabSize - column % m_nTabSize : 1;
+    for (int i = 0; i < end;)
+        column = StepLetter(chars, length, i, column, m_nTabSize);
     return column;
 }
 
@@ -400,10 +402,11 @@ int CCrystalTextView::ApproxActualOffset(int line, int column)
     const int length = GetLineLength(line);
     const char* chars = GetLineChars(line);
     int sum = 0;
-    for (int i = 0; i < length; ++i) {
-        sum += chars[i] == '\t' ? m_nTabSize - sum % m_nTabSize : 1;
+    for (int i = 0; i < length;) {
+        const int start = i;
+        sum = StepLetter(chars, length, i, sum, m_nTabSize);
         if (sum >= column)
-            return sum - m_nTabSize / 2 < column ? i + 1 : i;
+            return sum - m_nTabSize / 2 < column ? i : start;
     }
     return length;
 }
@@ -418,10 +421,11 @@ CPoint CCrystalTextView::ClientToText(CPoint point)
     const int length = GetLineLength(line);
     const char* chars = GetLineChars(line);
     int cur = 0;
-    for (int i = 0; i < length; ++i) {
-        cur += chars[i] == '\t' ? m_nTabSize - cur % m_nTabSize : 1;
+    for (int i = 0; i < length;) {
+        const int start = i;
+        cur = StepLetter(chars, length, i, cur, m_nTabSize);
         if (cur > column)
-            return CPoint(i, line);
+            return CPoint(start, line);
     }
     return CPoint(length, line);
 }
@@ -434,8 +438,39 @@ CPoint CCrystalTextView::TextToClient(CPoint position)
 
 CPoint CCrystalTextView::PointerToText(CPoint point)
 {
-    point.x += GetCharWidth() / 2;
-    return ClientToText(point);
+    const int charWidth = GetCharWidth();
+    CPoint position = ClientToText(CPoint(point.x + charWidth / 2, point.y));
+    // A letter of two cells is nearer its end once the pointer is past its first cell.
+    const int length = GetLineLength(position.y);
+    const char* chars = GetLineChars(position.y);
+    if (position.x < length && static_cast<unsigned char>(chars[position.x]) >= 0x80 &&
+        LetterCells(LineLetterAt(chars, length, position.x)) == 2 &&
+        point.x >= TextToClient(position).x + charWidth)
+        position.x += LineLetterSize(chars, length, position.x);
+    return position;
+}
+
+// ---- letters -------------------------------------------------------------------------------
+
+int CCrystalTextView::LetterEnd(int line, int index)
+{
+    const int length = GetLineLength(line);
+    return std::min(index + LineLetterSize(GetLineChars(line), length, index), length);
+}
+
+int CCrystalTextView::LetterBefore(int line, int index)
+{
+    return LineLetterBefore(GetLineChars(line), GetLineLength(line), index);
+}
+
+CPoint CCrystalTextView::LetterStart(CPoint position)
+{
+    if (position.y < 0 || position.y >= GetLineCount())
+        return position;
+    const int length = GetLineLength(position.y);
+    if (position.x <= 0 || position.x >= length)
+        return position;
+    return CPoint(LineLetterStart(GetLineChars(position.y), length, position.x), position.y);
 }
 
 // ---- the selection and the cursor ----------------------------------------------------------
@@ -628,31 +663,48 @@ void CCrystalTextView::DrawLinePart(CTextDC& dc, CPoint& origin, const CRect& cl
     if (count == 0)
         return;
     const char* chars = GetLineChars(line);
+    // A part that begins or ends inside a letter (runs coloured for an older text) draws the
+    // letters that start in it.
+    const int end = LineLetterStart(chars, length, offset + count);
+    offset = LineLetterStart(chars, length, offset);
+    count = end - offset;
+    if (count <= 0)
+        return;
     const int charWidth = GetCharWidth();
     const int lineHeight = GetLineHeight();
 
-    // Draws characters [from, to) with the dc's colours, tabs expanded from their screen
+    // Draws letters [from, to) with the dc's colours, tabs expanded from their screen
     // column, at most what reaches the clip's right edge.
     auto drawRun = [&](int from, int to) {
         if (to <= from)
             return;
         int column = CalculateActualOffset(line, from);
+        // One byte a cell; the cells of a letter Windows-1252 lacks hold blanks, and the letter
+        // is drawn over them on its own, so that its glyph (from whichever font has it, as wide
+        // as that font makes it) is centred in its cells and the next letter keeps its cell.
         std::string expanded;
         expanded.reserve(size_t(to - from) + 8);
-        for (int i = from; i < to; ++i) {
+        struct SKept {
+            int cell, cells, index, size;
+        };
+        std::vector<SKept> kept;
+        for (int i = from; i < to;) {
             const unsigned char c = static_cast<unsigned char>(chars[i]);
-            if (c == '\t') {
-                const int n = m_nTabSize - column % m_nTabSize;
-                expanded.append(size_t(n), ' ');
-                column += n;
-                continue;
+            const int at = i;
+            const int next = StepLetter(chars, length, i, column, m_nTabSize);
+            if (i - at > 1) {
+                kept.push_back(SKept{int(expanded.size()), next - column, at, i - at});
+                expanded.append(size_t(next - column), ' ');
+            } else if (c == '\t') {
+                expanded.append(size_t(next - column), ' ');
+            } else {
+                // A control character (a line feed inside a line, for one) takes one cell and
+                // shows as a blank; the font has no glyph of that width for it.
+                const bool control = c < 0x20 || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 ||
+                                     c == 0x9D;
+                expanded += control ? ' ' : char(c);
             }
-            // A control character (a line feed inside a line, for one) takes one cell and
-            // shows as a blank; the font has no glyph of that width for it.
-            const bool control = c < 0x20 || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 ||
-                                 c == 0x9D;
-            expanded += control ? ' ' : char(c);
-            ++column;
+            column = next;
         }
         const int total = int(expanded.size());
         int skip = 0;  // whole cells left of the clip
@@ -669,6 +721,20 @@ void CCrystalTextView::DrawLinePart(CTextDC& dc, CPoint& origin, const CRect& cl
                 dc.g.DrawString(expanded.data() + skip, shown, font,
                                 gdip::PointF(gdip::REAL(x), gdip::REAL(origin.y)),
                                 gdip::StringFormat::GenericTypographic(), &brush);
+                static const gdip::StringFormat centred = [] {
+                    gdip::StringFormat format(gdip::StringFormat::GenericTypographic());
+                    format.SetFormatFlags(format.GetFormatFlags() | gdip::StringFormatFlagsNoWrap |
+                                          gdip::StringFormatFlagsNoClip);
+                    format.SetAlignment(gdip::StringAlignmentCenter);
+                    return format;
+                }();
+                for (const SKept& k : kept) {
+                    if (k.cell + k.cells <= skip || k.cell >= skip + shown)
+                        continue;
+                    const gdip::RectF cells(gdip::REAL(origin.x + k.cell * charWidth), gdip::REAL(origin.y),
+                                            gdip::REAL(k.cells * charWidth), 0);
+                    dc.g.DrawString(chars + k.index, k.size, font, cells, &centred, &brush);
+                }
             }
         }
         origin.x += total * charWidth;
@@ -908,10 +974,12 @@ void CCrystalTextView::UpdateView(CTextBufferView*, CUpdateContext* context, DWO
     InvalidateLines(line, -1);
 
     if (context) {
-        context->AdjustPoint(m_ptCursorPos);
-        context->AdjustPoint(m_ptSelStart);
-        context->AdjustPoint(m_ptSelEnd);
-        context->AdjustPoint(m_ptAnchor);
+        // Each point moves with the text, and stays between letters where a change joined the
+        // bytes on either side into one letter (a lone "\xC3" before a "\xA9" reads as "é").
+        for (CPoint* point : {&m_ptCursorPos, &m_ptSelStart, &m_ptSelEnd, &m_ptAnchor}) {
+            context->AdjustPoint(*point);
+            *point = LetterStart(*point);
+        }
         if (m_bDraggingText) {
             context->AdjustPoint(m_ptDraggedTextBegin);
             context->AdjustPoint(m_ptDraggedTextEnd);
@@ -1041,10 +1109,13 @@ void CCrystalTextView::OnUpdateCommandUI(gui::CommandUI& ui)
         }
         break;
     }
-    case ID_EDIT_INDICATOR_POSITION:
-        ui.SetText(FormatString("Ln %d, Col %d", m_ptCursorPos.y + 1, m_ptCursorPos.x + 1));
+    case ID_EDIT_INDICATOR_POSITION: {
+        // The column counts letters, each kept sequence as one.
+        const CString left(GetLineChars(m_ptCursorPos.y), m_ptCursorPos.x);
+        ui.SetText(FormatString("Ln %d, Col %d", m_ptCursorPos.y + 1, LetterCount(left) + 1));
         ui.Enable(true);
         break;
+    }
     default: break;
     }
 }

@@ -3,11 +3,17 @@
 // and two status indicators. It never changes the text itself: the edit view derived from it
 // adds editing, and the component editors derive from that.
 //
-// Positions are CPoint (character index, line index), as in the buffer. A screen column counts
-// a tab as the columns up to the next multiple of the tab size, every other character as one.
-// Client pixels: the text starts right of a 4-pixel margin; the character at screen column c
-// of line l lies at x = (c - first column) * character width + 4, y = (l - top line) * line
-// height.
+// Positions are CPoint (byte index, line index), as in the buffer, and always lie between
+// letters: a letter Windows-1252 lacks is kept in the text as its UTF-8 (TextLetters.h); the
+// cursor moves over it, and a selection, a click and a drop take it, whole (the edit view's
+// Backspace and Delete remove it whole). A screen column counts a tab as the columns up to the
+// next multiple of the tab size, a letter East Asian wide (日, 🎹) as two, every other letter
+// as one; the caret after a wide letter stands where its two cells end, so that columns stay
+// whole cells for the caret, the mouse and the scroll bar.
+// Client pixels: the text starts right of a 4-pixel margin; the letter at screen column c of
+// line l lies at x = (c - first column) * character width + 4, y = (l - top line) * line
+// height. A letter Windows-1252 lacks is drawn on its own, centred in its cells, in the glyph
+// of whichever font has it.
 //
 // Painting goes one strip per line (the margin cell, then the line) through virtual steps a
 // derived view may replace: the colours (GetColor, GetLineColors), the fonts (GetBold,
@@ -198,7 +204,8 @@ public:
     CPoint ClientToText(CPoint point);
     CPoint TextToClient(CPoint position);
     // The text position a mouse pointer at point stands for: half a character width is added
-    // first, so that a click lands on the nearest character boundary.
+    // first, so that a click lands on the nearest character boundary; past the first cell of a
+    // letter two cells wide it lands after the letter.
     CPoint PointerToText(CPoint point);
     // The screen column of a character index, and the character index at a screen column
     // (for moves that keep a column: past the middle of a tab goes after it).
@@ -294,6 +301,12 @@ protected:
     bool OnMoveCommand(UINT id);
     // A character of a line (0 past its ends).
     char CharAt(int line, int index);
+    // Letters of a line, positions being letter boundaries: where the letter at index ends
+    // (the line's end at most), where the letter before index starts, and the start of the
+    // letter that holds position (itself at a boundary).
+    int LetterEnd(int line, int index);
+    int LetterBefore(int line, int index);
+    CPoint LetterStart(CPoint position);
 
     // Line tags.
     void ToggleNumberedTag(int n);

@@ -8,7 +8,9 @@
 
 namespace {
 
-// Letters, digits and "_".
+// Letters, digits and "_" of ASCII (the program's locale is "C"). Bytes from 0x80 on are
+// neither word characters nor blanks, so that the word moves and word selections take a letter
+// Windows-1252 lacks whole, every byte of its UTF-8 being such a byte, as they take é.
 bool IsWordChar(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
@@ -60,7 +62,7 @@ void CCrystalTextView::MoveLeft(bool extend)
             m_ptCursorPos.x = GetLineLength(m_ptCursorPos.y);
         }
     } else {
-        m_ptCursorPos.x--;
+        m_ptCursorPos.x = LetterBefore(m_ptCursorPos.y, m_ptCursorPos.x);
     }
     FinishMove(extend);
 }
@@ -76,7 +78,7 @@ void CCrystalTextView::MoveRight(bool extend)
             m_ptCursorPos.x = 0;
         }
     } else {
-        m_ptCursorPos.x++;
+        m_ptCursorPos.x = LetterEnd(m_ptCursorPos.y, m_ptCursorPos.x);
     }
     FinishMove(extend);
 }
@@ -174,6 +176,7 @@ void CCrystalTextView::MovePageUp(bool extend)
     ScrollToLine(std::max(0, m_nTopLine - step));
     m_ptCursorPos.y = std::max(0, m_ptCursorPos.y - step);
     m_ptCursorPos.x = std::min(m_ptCursorPos.x, GetLineLength(m_ptCursorPos.y));
+    m_ptCursorPos = LetterStart(m_ptCursorPos);
     FinishMove(extend);
 }
 
@@ -184,6 +187,7 @@ void CCrystalTextView::MovePageDown(bool extend)
     ScrollToLine(std::min(m_nTopLine + step, last));
     m_ptCursorPos.y = std::min(last, m_ptCursorPos.y + step);
     m_ptCursorPos.x = std::min(m_ptCursorPos.x, GetLineLength(m_ptCursorPos.y));
+    m_ptCursorPos = LetterStart(m_ptCursorPos);
     FinishMove(extend);
 }
 

@@ -65,6 +65,15 @@ std::vector<CColourSpanList> ComputeLineSpans(const CString& source, int sourceM
             colours[size_t(i)] = span->GetColour();
     }
     DeleteFormatSpans(&spans);
+    // A letter Windows-1252 lacks (several bytes, none of which a grammar takes for a name,
+    // keyword or operator) is one letter in the colour of its first byte, so that no run ends
+    // inside it.
+    for (int i = 0; i < length;) {
+        const int size = LetterSizeAt(source, i);
+        for (int k = 1; k < size; ++k)
+            colours[size_t(i + k)] = colours[size_t(i)];
+        i += size;
+    }
 
     int start = 0;
     while (start < length) {

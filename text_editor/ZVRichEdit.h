@@ -11,7 +11,8 @@
 // component assembler, with the labels its size pass finds; 2 the DSP code; 3 the event code;
 // any other none). The grammar's records (code/FormatSpan.h) are painted in list order over the
 // lower-cased whole text, each from its start through its end inclusive, later over earlier;
-// a character no record covers is black. Per line the equal colours become runs. A text ending
+// a character no record covers is black; a letter Windows-1252 lacks (several bytes) takes the
+// colour of its first byte whole. Per line the equal colours become runs. A text ending
 // with a line break gets no run list for its last, empty line; a line without a list is drawn
 // plainly. Runs are computed only by UpdateColouring: between an edit and the next one a line
 // is drawn with the runs of the old text.

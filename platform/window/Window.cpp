@@ -695,14 +695,16 @@ void Canvas::OnCharEvent(wxKeyEvent& e)
     wxChar uc = e.GetUnicodeKey();
     UINT ch;
     if (uc != WXK_NONE) {
-        wxString s(uc);
-        // A character message carries one byte: a letter Windows-1252 lacks (a kept sequence of
-        // several) is no character message, and the program's own text views, which hold a
-        // byte per character, do not take it. Edit boxes (EditControl) take it natively.
-        CString ansi = FromWx(s);
-        if (ansi.GetLength() != 1)
+        // A letter Windows-1252 has is its byte; one it lacks (kept as a sequence of several
+        // bytes) is its code point, always above 255 but for the C1 control characters, which
+        // are typed as nothing. Edit boxes (EditControl) take every letter natively.
+        const CString ansi = FromWx(wxString(uc));
+        if (ansi.GetLength() == 1)
+            ch = BYTE(ansi[0]);
+        else if (uc > 0xFF)
+            ch = UINT(uc);
+        else
             return;
-        ch = BYTE(ansi[0]);
     } else {
         int code = e.GetKeyCode();
         if (code <= 0 || code > 0x1F)

@@ -200,7 +200,10 @@ public:
     virtual bool OnMouseWheel(UINT flags, SHORT delta, CPoint screenPoint) { return false; }
     virtual void OnKeyDown(UINT vk, UINT repeatCount, UINT flags) {}
     virtual void OnKeyUp(UINT vk, UINT repeatCount, UINT flags) {}
-    // A typed character in Windows-1252 (control characters as the keyboard makes them).
+    // A typed character: up to 255 a byte of Windows-1252 (control characters as the keyboard
+    // makes them); above 255 the Unicode code point of a letter Windows-1252 lacks (日, 🎹),
+    // which a text keeps as its UTF-8: LetterText (platform/String.h) makes the text's letter.
+    // PreTranslateMessage sees the same number with WM_CHAR.
     virtual void OnChar(UINT ch, UINT repeatCount, UINT flags) {}
     virtual void OnSetFocus(Window* oldFocus) {}
     virtual void OnKillFocus(Window* newFocus) {}

@@ -108,6 +108,32 @@ TEST(String, LettersWindows1252LacksAreKept)
     }
 }
 
+// LetterText makes the text of one letter, as a character message brings it: the inverse of
+// LetterAt, and the text Utf8ToAnsi makes of the letter's UTF-8; what is no letter is "?".
+TEST(String, LetterTextIsTheInverseOfLetterAt)
+{
+    const struct {
+        char32_t letter;
+        const char* text;
+    } cases[] = {
+        {U'a', "a"}, {0xE9, "\xE9"}, {0x20AC, "\x80"}, {0x81, "\x81"}, {0x141, "\xC5\x81"},
+        {0x65E5, "\xE6\x97\xA5"}, {0x1F3B9, "\xF0\x9F\x8E\xB9"}, {0x80, "\xC2\x80"},
+        {0xDCE9, "\xED\xB3\xA9"},  // a kept byte
+        {U'?', "?"}, {0xD800, "?"}, {0xDFFF, "?"}, {0x110000, "?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << unsigned(c.letter));
+        const CString text = LetterText(c.letter);
+        EXPECT_EQ(std::string(text.c_str()), std::string(c.text));
+        if (text == "?" && c.letter != U'?')
+            continue;
+        EXPECT_EQ(LetterAt(text, 0), c.letter);
+        EXPECT_EQ(LetterSizeAt(text, 0), text.GetLength());
+        if (c.letter < 0xD800 || c.letter > 0xDFFF)
+            EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(text)), text);
+    }
+}
+
 // A name on disk that is no UTF-8 keeps its bytes as kept bytes: they go back to the system as
 // they were, are shown as U+FFFD, and each counts as one letter.
 TEST(String, BytesOfNamesThatAreNoUtf8AreKept)

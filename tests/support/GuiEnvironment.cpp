@@ -182,3 +182,97 @@ zvtest::XclipOwner::~XclipOwner()
         usleep(50 * 1000);
     }
 }
+
+namespace {
+
+// The keysym names of a UTF-8 text's letters ("U00E9", "U65E5"), as Xlib reads them.
+std::vector<std::string> KeysymNames(const std::string& utf8)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        unsigned u = n == 1 ? b : b & (0x7F >> n);
+        for (int k = 1; k < n && i + size_t(k) < utf8.size(); ++k)
+            u = (u << 6) | (static_cast<unsigned char>(utf8[i + size_t(k)]) & 0x3F);
+        char name[16];
+        std::snprintf(name, sizeof name, "U%04X", u);
+        names.push_back(name);
+        i += size_t(n);
+    }
+    return names;
+}
+
+// Maps keysyms (by name) onto key codes no key uses and prints the codes ("map NAME..."), maps
+// key codes back to nothing ("unmap CODE..."), or presses and lets go the keys of keysyms
+// through the display's test extension, as xdotool does, 40 ms apart ("press NAME...").
+const char* const kKeyMapScript = R"(
+import ctypes, sys, time
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+x.XStringToKeysym.restype = ctypes.c_ulong
+d = ctypes.c_void_p(x.XOpenDisplay(None))
+if not d.value:
+    sys.exit(1)
+def put(code, keysym):
+    x.XChangeKeyboardMapping(d, code, 1, (ctypes.c_ulong * 1)(keysym), 1)
+if sys.argv[1] == "map":
+    lo, hi, per = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+    x.XDisplayKeycodes(d, ctypes.byref(lo), ctypes.byref(hi))
+    n = hi.value - lo.value + 1
+    m = x.XGetKeyboardMapping(d, ctypes.c_ubyte(lo.value), n, ctypes.byref(per))
+    free = [lo.value + k for k in range(n) if not any(m[k * per.value + j] for j in range(per.value))]
+    free = free[::-1]  # from the top: xdotool takes the lowest free code for its own use
+    names = sys.argv[2:]
+    if len(free) < len(names):
+        sys.exit(1)
+    for code, name in zip(free, names):
+        put(code, x.XStringToKeysym(name.encode()))
+    print(" ".join(str(code) for code in free[:len(names)]))
+elif sys.argv[1] == "unmap":
+    for code in sys.argv[2:]:
+        put(int(code), 0)
+else:
+    xtst = ctypes.CDLL("libXtst.so.6")
+    for name in sys.argv[2:]:
+        code = x.XKeysymToKeycode(d, ctypes.c_ulong(x.XStringToKeysym(name.encode())))
+        if not code:
+            sys.exit(1)
+        for down in (1, 0):
+            xtst.XTestFakeKeyEvent(d, code, down, 0)
+            x.XSync(d, 0)
+        time.sleep(0.04)
+x.XSync(d, 0)
+x.XCloseDisplay(d)
+)";
+
+}  // namespace
+
+zvtest::LetterKeys::LetterKeys(const std::string& utf8)
+{
+    std::vector<std::string> args = {"map"};
+    for (const std::string& name : KeysymNames(utf8)) {
+        if (name.compare(0, 3, "U00") != 0 || std::strtol(name.c_str() + 1, nullptr, 16) >= 0x80)
+            args.push_back(name);
+    }
+    std::istringstream codes(RunPython(kKeyMapScript, args));
+    for (std::string code; codes >> code;)
+        m_codes.push_back(code);
+}
+
+zvtest::LetterKeys::~LetterKeys()
+{
+    if (m_codes.empty())
+        return;
+    std::vector<std::string> args = {"unmap"};
+    args.insert(args.end(), m_codes.begin(), m_codes.end());
+    RunPython(kKeyMapScript, args);
+}
+
+void zvtest::LetterKeys::Type(const std::string& utf8) const
+{
+    std::vector<std::string> args = KeysymNames(utf8);
+    args.insert(args.begin(), "press");
+    RunPython(kKeyMapScript, args);
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace zvtest {
 
@@ -37,6 +38,28 @@ public:
 private:
     int m_pid = -1;
     bool m_serving = false;
+};
+
+// Keys for letters the display's keyboard lacks (é, 日, 🎹), as a keyboard layout of those letters
+// has them: while the object lives each of the letters is on a key code no key used, and Type
+// presses the keys of a text as a person would, through the display's test extension as
+// xdotool does. xdotool's own typing of such a letter maps a key for the moment and takes it
+// back at once, mostly before the toolkit has read the key's letter, which is then lost.
+class LetterKeys {
+public:
+    // The letters of a UTF-8 text beyond ASCII.
+    explicit LetterKeys(const std::string& utf8);
+    ~LetterKeys();
+    LetterKeys(const LetterKeys&) = delete;
+    LetterKeys& operator=(const LetterKeys&) = delete;
+    // False when the keyboard map could not be changed (the letters have no keys).
+    bool Ready() const { return !m_codes.empty(); }
+    // Presses and lets go the keys of a UTF-8 text's letters one after another, 40 ms apart
+    // (ASCII letters on the keyboard's own keys); a failure fails the test.
+    void Type(const std::string& utf8) const;
+
+private:
+    std::vector<std::string> m_codes;  // the key codes given a letter
 };
 
 }  // namespace zvtest

@@ -133,6 +133,71 @@ TEST(CodeColouring, RunsMatchThePainterPerLine)
     EXPECT_TRUE(ComputeLineSpans("floatin g;", 7).empty());
 }
 
+// Letters Windows-1252 lacks in code (kept as their UTF-8) are no names, keywords or operators:
+// each takes the colour the painter gives its first byte, whole, so that no run ends inside it,
+// and the code editor draws it in its cells in that colour while every other letter keeps the
+// cell and colour it has beside blanks standing in those cells.
+TEST(CodeColouring, LettersWindows1252LacksAreColouredWholeInTheirCells)
+{
+    // Each kept letter here is two cells wide; the blanks stand in for them.
+    const std::string text = ProgramText("streamin a; // \u65e5\u00e9x \U0001F3B9y\r\nstreamout b; \u97f3");
+    const std::string blanks = "streamin a; //   \xE9x   y\r\nstreamout b;   ";
+    const auto painted = PaintedLines(text, 2);
+    const auto runs = ComputeLineSpans(text.c_str(), 2);
+    ASSERT_EQ(runs.size(), 2u);
+    const auto colours = Expand(runs);
+    const CString program(text.c_str());
+    for (int line = 0, start = 0; line < 2; ++line) {
+        SCOPED_TRACE("line " + std::to_string(line));
+        const int end = line == 0 ? int(text.find('\r')) : int(text.size());
+        const CString row = program.Mid(start, end - start);
+        ASSERT_EQ(colours[size_t(line)].size(), size_t(row.GetLength()));
+        for (int i = 0; i < row.GetLength(); i += LetterSizeAt(row, i)) {
+            for (int k = 0; k < LetterSizeAt(row, i); ++k)
+                EXPECT_EQ(colours[size_t(line)][size_t(i + k)], painted[size_t(line)][size_t(i)]) << "byte " << i + k;
+        }
+        start = end + 2;
+    }
+
+    CRecordingOwner owner;
+    owner.mode = 2;
+    auto picture = [&](const std::string& t, CZVRichEdit& editor) {
+        editor.Buffer().LoadFromText(nullptr, t.c_str());
+        editor.UpdateColouring();
+        editor.AttachToBuffer(&editor.Buffer());
+        return PaintPreview(editor, 500, 2 * editor.GetLineHeight());
+    };
+    CZVRichEdit kept(&owner), standIn(&owner);
+    auto drawn = picture(text, kept);
+    auto blank = picture(blanks, standIn);
+    const COLORREF background = kept.GetColor(COLORINDEX_BKGND);
+    // Cells by column: which hold a kept letter, and its colour.
+    const struct {
+        int line, first, cells;
+        bool kept;
+        COLORREF colour;  // a kept letter's
+    } cells[] = {
+        {0, 0, 15, false, 0},  {0, 15, 2, true, colours[0][15]}, {0, 17, 3, false, 0},
+        {0, 20, 2, true, colours[0][21]}, {0, 22, 1, false, 0}, {1, 0, 13, false, 0},
+        {1, 13, 2, true, colours[1][13]},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(testing::Message() << "line " << c.line << " column " << c.first);
+        CRect rect = Cell(kept, c.first, c.line);
+        rect.right = rect.left + c.cells * kept.GetCharWidth();
+        if (!c.kept) {
+            for (int y = rect.top; y < rect.bottom; ++y)
+                for (int x = rect.left; x < rect.right; ++x)
+                    ASSERT_EQ(PixelRef(*drawn, x, y), PixelRef(*blank, x, y)) << x << ", " << y;
+            continue;
+        }
+        EXPECT_EQ(ColoursIn(*drawn, rect), (std::set<COLORREF>{background, c.colour}));
+        EXPECT_EQ(ColoursIn(*blank, rect), (std::set<COLORREF>{background}));
+    }
+    kept.DetachFromBuffer();
+    standIn.DetachFromBuffer();
+}
+
 // The editor reports every change and the copy command; the wheel moves 3 lines whatever the
 // distance; Tab and Esc characters are never typed.
 TEST(ComponentEditor, UpdatesWheelAndKeys)

@@ -117,6 +117,45 @@ TEST(EditViewWindow, TypingWithTheKeyboard)
     EXPECT_TRUE(v.GetOverwriteMode());
 }
 
+// Letters Windows-1252 lacks typed on a keyboard that has them: each is one letter for the
+// arrows, Backspace, Delete and Shift+arrows; copied to the desktop's clipboard they are their
+// UTF-8, and pasted back, undone and redone they stay whole.
+TEST(EditViewWindow, LettersWindows1252LacksTypedEditedCopiedAndPasted)
+{
+    NEED_GUI();
+    if (!HaveXdotool() || !HaveXclip())
+        GTEST_SKIP() << "xdotool or xclip is not installed";
+    EditWindowFixture f({""}, {""});
+    CWatchedEditView& v = f.views[0];
+    f.ClickInto(0, {0, 0});
+    const std::string typed = "\u00e9\u20ac\u65e5\U0001F3B9";
+    LetterKeys keys(typed);
+    ASSERT_TRUE(keys.Ready());
+    keys.Type(typed);
+    auto text = [&] { return AnsiToUtf8(f.buffers[0].GetText()); };
+    EXPECT_TRUE(zvtest::RunGuiUntil([&] { return text() == typed; })) << text();
+    EXPECT_EQ(BufferLines(f.buffers[0]), (TextLines{"\xE9\x80\xE6\x97\xA5\xF0\x9F\x8E\xB9"}));
+    EXPECT_EQ(v.GetCursorPos(), CPoint(9, 0));
+
+    f.Keys(0, "key --clearmodifiers Left Left BackSpace", 3);
+    EXPECT_EQ(text(), "\u00e9\u65e5\U0001F3B9");
+    EXPECT_EQ(v.GetCursorPos(), CPoint(1, 0));
+    f.Keys(0, "key --clearmodifiers shift+Right shift+Right ctrl+c", 6);
+    EXPECT_EQ(XclipRead(), "\u65e5\U0001F3B9");
+    f.Keys(0, "key --clearmodifiers End ctrl+v", 3);
+    EXPECT_EQ(text(), "\u00e9\u65e5\U0001F3B9\u65e5\U0001F3B9");
+    EXPECT_EQ(v.GetCursorPos(), CPoint(15, 0));
+    f.Keys(0, "key --clearmodifiers ctrl+z", 2);
+    EXPECT_EQ(text(), "\u00e9\u65e5\U0001F3B9");
+    f.Keys(0, "key --clearmodifiers ctrl+z", 2);
+    EXPECT_EQ(text(), typed);
+    f.Keys(0, "key --clearmodifiers ctrl+y", 2);
+    EXPECT_EQ(text(), "\u00e9\u65e5\U0001F3B9");
+    f.Keys(0, "key --clearmodifiers Home Delete Delete", 3);
+    EXPECT_EQ(text(), "\U0001F3B9");
+    EXPECT_EQ(v.GetCursorPos(), CPoint(0, 0));
+}
+
 // Cut puts the selection on the desktop's clipboard and removes it; paste inserts what another
 // program copied, its "\n" line ends as separate lines; each is one undo step; paste with an
 // empty clipboard only deletes the selection.

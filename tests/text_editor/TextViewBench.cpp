@@ -1,6 +1,7 @@
 // Cost of painting the text view: one screen of a 10000-line text drawn in full, scrolled page
 // by page as Page Down does, through the drawing path the window's paint pass and the preview
-// share (DrawToDC over an 800 x 600 client area). Each iteration is one repaint.
+// share (DrawToDC over an 800 x 600 client area). Each iteration is one repaint. A text of
+// Japanese words among ASCII shows what letters Windows-1252 lacks cost, each drawn on its own.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -28,11 +29,21 @@ CString CodeText()
     return CString(s);
 }
 
-void PaintPageByPage(benchmark::State& state, bool focusedSelection)
+// Lines of a comment in Japanese after a statement: 12 ASCII letters and 10 CJK letters (kept as
+// their UTF-8, two cells each) and some more ASCII.
+CString JapaneseText()
+{
+    std::string s;
+    for (int l = 0; l < kViewLines; ++l)
+        s += "v_" + std::to_string(l) + " = 1; // \u97f3\u697d\u306e\u30c6\u30ad\u30b9\u30c8\u3067\u3059\u3002 end\r\n";
+    return Utf8ToAnsi(s);
+}
+
+void PaintPageByPage(benchmark::State& state, bool focusedSelection, const CString& text = CodeText())
 {
     CCrystalTextBuffer buffer;
     buffer.InitNew();
-    buffer.LoadFromText(nullptr, CodeText());
+    buffer.LoadFromText(nullptr, text);
     CCrystalTextView view;
     view.AttachToBuffer(&buffer);
     const int width = 800, height = 600;
@@ -69,5 +80,12 @@ void BM_PaintSelectedScreenPageByPage(benchmark::State& state)
     PaintPageByPage(state, true);
 }
 BENCHMARK(BM_PaintSelectedScreenPageByPage)->Unit(benchmark::kMillisecond);
+
+// A screen of lines with Japanese words.
+void BM_PaintJapaneseScreenPageByPage(benchmark::State& state)
+{
+    PaintPageByPage(state, false, JapaneseText());
+}
+BENCHMARK(BM_PaintJapaneseScreenPageByPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -57,6 +57,26 @@ inline CRect Cell(CCrystalTextView& view, int column, int row)
     return CRect(x, y, x + view.GetCharWidth(), y + view.GetLineHeight());
 }
 
+// A line of the program's text from UTF-8 (Utf8ToAnsi).
+inline std::string ProgramText(const char* utf8)
+{
+    return Utf8ToAnsi(utf8).str();
+}
+
+// Types the letters of a UTF-8 text into a window as the keyboard sends them: a letter
+// Windows-1252 has as its byte, any other as its code point.
+inline void TypeLetters(gui::Window& w, const std::string& utf8)
+{
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        const CString letter = Utf8ToAnsi(utf8.substr(i, n));
+        w.OnChar(letter.GetLength() == 1 ? UINT(static_cast<unsigned char>(letter[0])) : UINT(LetterAt(letter, 0)), 1,
+                 0);
+        i += n;
+    }
+}
+
 // "0xBBGGRR" of a colour set, for messages.
 inline std::string Describe(const std::set<COLORREF>& colours)
 {

@@ -322,6 +322,47 @@ TEST(Window, MouseAndKeysBecomeMessages)
     EXPECT_EQ(w.chars, (std::vector<UINT>{'A'}));
 }
 
+// A letter typed on the keyboard is one character message: a letter Windows-1252 has as its
+// byte, one it lacks as its code point (keys of a keyboard that has them, pressed by xdotool);
+// PreTranslateMessage sees each first.
+TEST(Window, TypedLettersBecomeCharacterMessages)
+{
+    NEED_GUI();
+    if (!zvtest::HaveXdotool())
+        GTEST_SKIP() << "no xdotool";
+    struct TypingWindow : Window {
+        std::vector<UINT> chars, seen;
+        int ups = 0;
+        void OnKeyUp(UINT, UINT, UINT) override { ups++; }
+        void OnChar(UINT ch, UINT, UINT) override { chars.push_back(ch); }
+        bool PreTranslateMessage(UINT message, UINT key, UINT) override
+        {
+            if (message == WM_CHAR)
+                seen.push_back(key);
+            return false;
+        }
+    };
+    FrameWindow frame;
+    ASSERT_TRUE(frame.Create("Letters", CRect(100, 100, 400, 300)));
+    TypingWindow w;
+    ASSERT_TRUE(w.Create(&frame, CRect(10, 10, 210, 160)));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return w.IsWindowVisible(); }));
+    w.SetFocus();
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return w.HasFocus(); }));
+    // The display gives a window just shown the keys a moment after the toolkit's focus: Shift
+    // is pressed until the window hears it.
+    ASSERT_TRUE(zvtest::RetryUntil([] { zvtest::Xdo("key shift"); }, [&] { return w.ups > 0; }));
+    const char* const typed = "\u00e9\u20ac\u65e5\U0001F3B9a";
+    zvtest::LetterKeys keys(typed);
+    ASSERT_TRUE(keys.Ready());
+    keys.Type(typed);
+    // The last letter is on the keyboard: once it has come, so has every letter before it.
+    EXPECT_TRUE(zvtest::RunGuiUntil([&] { return !w.chars.empty() && w.chars.back() == 'a'; }));
+    const std::vector<UINT> expected = {0xE9, 0x80, 0x65E5, 0x1F3B9, 'a'};
+    EXPECT_EQ(w.chars, expected);
+    EXPECT_EQ(w.seen, expected);
+}
+
 TEST(Window, CursorCounterAndPosition)
 {
     NEED_GUI();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "model/Schematic.h"
 #include "model/factory/TypeIds.h"
 #include "platform/Threads.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/window/App.h"
 #include "schematic_window/window/SchematicWnd.h"
 #include "platform/Archive.h"
@@ -197,6 +199,86 @@ TEST_F(TextGuiTest, MouseSelectionAndClipboardInTheOpenEditor)
     zvtest::Xdo("key Tab");
     ASSERT_TRUE(RunGuiUntil([&] { return !window->seen.empty(); }));
     EXPECT_EQ(window->seen[0].newText, "ab cd\r\nef gh");
+}
+
+// Letters Windows-1252 lacks typed into the open editor on a keyboard that has them (é and € of
+// Windows-1252 beside 日 and 🎹): the component's text and a "Text Save" fed from it hold each
+// letter Windows-1252 has as its byte and any other as its UTF-8 (Python's codecs say which);
+// the screen shows the editor's picture, in which the letters stand in their cells.
+TEST_F(TextGuiTest, LettersWindows1252LacksTypedReachTheTextAndTheTextSave)
+{
+    zvtest::TempDir dir;
+    auto* text = Make<CInstText>(TypeId::Text, 2, 2);
+    CTextSink* sink = SinkAfter(text);
+    auto* save = Make<CInstCustom>(TypeId::TextSave, 30, 2);
+    CTextSource* path = Add<CTextSource>(sourceSymbol.get(), 10);
+    path->text = dir.File("typed.txt");
+    auto link = [&](CInstCustom* from, CInstCustom* to, int input) {
+        CLink* l = new CLink(root);
+        l->SetStartConnector(from->GetOutput(0));
+        l->SetEndConnector(to->GetInput(input));
+        root->GetSchematic()->AddLink(l);
+    };
+    link(text, save, 0);  // the text
+    link(path, save, 1);  // the path
+    link(text, save, 2);  // saved at every change
+    window->UpdateModuleView();
+    App::RunUntil([] { return false; }, 100);
+    ClickAt(60, 60);
+    CZVMLRichEdit& editor = text->GetEditor().Editor();
+    ASSERT_TRUE(RunGuiUntil([&] { return text->IsEditorOpen() && editor.HasFocus(); }));
+
+    const std::string typed = "\u00e9\u20ac\u65e5\U0001F3B9";
+    zvtest::LetterKeys keys(typed);
+    ASSERT_TRUE(keys.Ready());
+    keys.Type(typed);
+    ASSERT_TRUE(RunGuiUntil([&] { return AnsiToUtf8(text->GetText()) == typed; })) << AnsiToUtf8(text->GetText());
+    ASSERT_FALSE(sink->texts.empty());
+    EXPECT_EQ(sink->texts.back(), std::string(text->GetText()));
+    EXPECT_EQ(zvtest::RunPython(R"(
+import sys
+want = b''.join(c.encode('cp1252') if c in '\u00e9\u20ac' else c.encode('utf-8') for c in sys.argv[2])
+got = open(sys.argv[1], 'rb').read()
+print('same' if got == want else '%r is not %r' % (got, want))
+)",
+                                {dir.File("typed.txt"), typed}),
+              "same\n");
+
+    // The screen over the letters (left of the caret) is the editor's own picture, pixel for
+    // pixel, and 日's two cells show it.
+    const int lh = editor.GetLineHeight(), cw = editor.GetCharWidth();
+    const CRect letters(CCrystalTextView::kMarginWidth, 0, editor.TextToClient(CPoint(9, 0)).x - 1, lh);
+    EXPECT_EQ(letters.Width(), 6 * cw - 1) << "é, € and two cells each for 日 and 🎹";
+    std::unique_ptr<gdip::Bitmap> drawn(new gdip::Bitmap(letters.right, lh));
+    {
+        gdip::Graphics g(drawn.get());
+        editor.DrawToDC(g, 0, 0, letters.right, lh);
+    }
+    auto pixel = [](gdip::Bitmap& bitmap, int x, int y) {
+        gdip::Color c;
+        bitmap.GetPixel(x, y, &c);
+        return c.ToCOLORREF();
+    };
+    auto same = [&] {
+        std::unique_ptr<gdip::Bitmap> shot = editor.GrabScreenPixels();
+        if (!shot)
+            return false;
+        for (int y = letters.top; y < letters.bottom; ++y)
+            for (int x = letters.left; x < letters.right; ++x)
+                if (pixel(*shot, x, y) != pixel(*drawn, x, y))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(RunGuiUntil(same));
+    std::set<COLORREF> inDay;  // the colours of 日's two cells
+    for (int y = 0; y < lh; ++y)
+        for (int x = CCrystalTextView::kMarginWidth + 2 * cw; x < CCrystalTextView::kMarginWidth + 4 * cw; ++x)
+            inDay.insert(pixel(*drawn, x, y));
+    EXPECT_GT(inDay.size(), 1u) << "\u65e5 drawn in its cells";
+
+    zvtest::Xdo("key Tab");
+    ASSERT_TRUE(RunGuiUntil([&] { return !window->seen.empty(); }));
+    EXPECT_EQ(window->seen[0].newText, std::string(Utf8ToAnsi(typed)));
 }
 
 // A worker sets the text of an open editor many times; the editor is loaded on the GUI thread
