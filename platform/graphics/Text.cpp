@@ -176,8 +176,8 @@ bool Prepare(Graphics::Impl& g, const char* text, int length, const Font* font, 
         p->status = InvalidParameter;
         return false;
     }
-    const size_t n = length < 0 ? std::strlen(text) : std::strlen(text) < size_t(length) ? std::strlen(text)
-                                                                                          : size_t(length);
+    // A given length may end inside a longer text that has no end mark of its own within reach.
+    const size_t n = length < 0 ? std::strlen(text) : strnlen(text, size_t(length));
     const int flags = format ? format->GetFormatFlags() : 0;
     StringAlignment align = format ? format->GetAlignment() : StringAlignmentNear;
     const StringAlignment lineAlign = format ? format->GetLineAlignment() : StringAlignmentNear;

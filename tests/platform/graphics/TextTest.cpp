@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "tests/platform/graphics/Canvas.h"
@@ -361,6 +363,31 @@ TEST(Text, ClippingLineLimitAndPointOrigin)
         EXPECT_NEAR(box.Y + box.Height / 2, 50, 0.01);
         EXPECT_NEAR(box.Height, spacing, 0.01);
     }
+}
+
+// A length given with the text is read no further: the part of a longer line (as an editor
+// draws a run of its line) draws as that part alone, and a NUL before the length ends it.
+TEST(Text, AGivenLengthIsReadNoFurther)
+{
+    Font font("Arial", 20, FontStyleRegular, UnitPixel);
+    SolidBrush black(Color(0xFF000000));
+    const std::unique_ptr<char[]> line(new char[6]);  // no end mark: the tools see a read past it
+    std::memcpy(line.get(), "MMMMMM", 6);
+    auto inkRight = [&](const char* text, int length) {
+        Canvas canvas(300, 60);
+        canvas.g.DrawString(text, length, &font, PointF(10, 10), nullptr, &black);
+        int l, t, r, b;
+        EXPECT_TRUE(InkBox(canvas, 0, 0, 300, 60, &l, &t, &r, &b));
+        return r;
+    };
+    EXPECT_EQ(inkRight(line.get() + 3, 3), inkRight("MMM", -1));
+    EXPECT_EQ(inkRight(line.get(), 2), inkRight("MM", -1));
+    EXPECT_EQ(inkRight("MM\0MMMM", 6), inkRight("MM", -1));
+    RectF whole, part;
+    Canvas canvas(10, 10);
+    canvas.g.MeasureString(line.get() + 2, 4, &font, PointF(0, 0), nullptr, &part);
+    canvas.g.MeasureString("MMMM", -1, &font, PointF(0, 0), nullptr, &whole);
+    EXPECT_EQ(part.Width, whole.Width);
 }
 
 // Vertical text runs downwards; right-to-left swaps near and far.
