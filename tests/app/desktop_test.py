@@ -306,7 +306,8 @@ class Player:
         elif settings:
             self.write_settings(text)
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.folder, "config"), JACK_DEFAULT_SERVER=jack_server,
-                   JACK_NO_START_SERVER="1", NO_AT_BRIDGE="1")
+                   JACK_NO_START_SERVER="1", NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory",
+                   XDG_DATA_HOME=os.path.join(self.folder, "data"))
         env.update(environment or {})
         # Opened for appending: the program writes through the same open file, whose offset
         # text() moves back to the start to read; without it a line the program writes then
@@ -1430,7 +1431,11 @@ class FileDialogTest(DesktopTest):
         program = bench_program(folder, "filedialog", "Chooser.player")
         for shot, name in (("ascii", "chosen.txt"), ("letters", "caf\u00e9-\u65e5.txt")):
             with self.subTest(name=name):
-                target = os.path.join(folder, name)
+                # Each name in a folder of its own: it is looked for alone, whatever became of
+                # the one before.
+                where = os.path.join(folder, shot)
+                os.mkdir(where)
+                target = os.path.join(where, name)
                 player = self.run_player(program)
                 chooser = wait_until(lambda: windows("^Choose File$") or player.process.poll() is not None,
                                      "the chooser")
@@ -1445,15 +1450,15 @@ class FileDialogTest(DesktopTest):
                                "the file " + target)
                 except AssertionError as e:
                     raise AssertionError("%s; the folder holds %s; the player said:\n%s" %
-                                         (e, os.listdir(folder.encode()), player.text()))
+                                         (e, os.listdir(where.encode()), player.text()))
                 with open(target, "rb") as f:
                     self.assertEqual(f.read(), self.TEXT)
                 # The name on disk is the typed one in UTF-8, and nothing else was written.
-                self.assertEqual(sorted(os.listdir(folder.encode())),
-                                 sorted([b"Chooser.player", name.encode("utf-8")]))
+                self.assertEqual(os.listdir(where.encode()), [name.encode("utf-8")])
+                self.assertEqual([n for n in os.listdir(folder) if not os.path.isdir(os.path.join(folder, n))],
+                                 ["Chooser.player"])
                 self.main_window("Chooser")
                 self.ended_cleanly(player)
-                os.remove(target)
 
 
 class NestedModalQuitTest(DesktopTest):
