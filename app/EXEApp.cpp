@@ -198,30 +198,6 @@ void CEXEApp::OnAppAbout(gui::Window* parent)
     about.DoModal();
 }
 
-namespace {
-
-// The program's arguments as the toolkit takes them: text in UTF-8. The toolkit refuses an
-// argument that is no UTF-8 (the program's own path in a folder of a Latin-1 name, "caf\xE9")
-// with a box at its start, which nobody answers in an unattended run; such a byte reaches it
-// as U+FFFD. The player reads no argument itself. Kept for the program's life, as the toolkit
-// may keep pointers into them.
-char** ToolkitArguments(int* argc, char** argv)
-{
-    static std::vector<std::string> texts;
-    static std::vector<char*> pointers;
-    texts.clear();
-    for (int k = 0; argv && k < *argc && argv[k]; ++k)
-        texts.push_back(AnsiToUtf8(PathFromDisk(argv[k])));
-    *argc = int(texts.size());
-    pointers.clear();
-    for (std::string& t : texts)
-        pointers.push_back(&t[0]);
-    pointers.push_back(nullptr);
-    return pointers.data();
-}
-
-}  // namespace
-
 bool CEXEApp::InitInstance(int argc, char** argv)
 {
     // From the start: a close asked for while the module loads and the devices start (which
@@ -251,8 +227,7 @@ bool CEXEApp::InitInstance(int argc, char** argv)
     }
     // The audio devices are listed while the display opens: the load lists them.
     CDXLMain::StartListingDevices();
-    char** toolkitArgv = ToolkitArguments(&argc, argv);
-    if (!gui::App::Start(argc, toolkitArgv)) {
+    if (!gui::App::Start(argc, argv)) {
         ReleaseRefusedSettings();
         std::fprintf(stderr, "The player needs a display (set DISPLAY, or run it under Xvfb).\n");
         return false;

@@ -8,9 +8,9 @@
 //
 // Positions are CPoint (character index, line index): x counts the bytes of the line, y the
 // line. A letter Windows-1252 lacks is several bytes (its UTF-8, platform/String.h); the buffer
-// keeps bytes and leaves it to the views to place positions between letters. A line holds no line-end characters; only "\r" ends a line when text is
-// inserted ("\r\n" is one line end), and a bare "\n" stays inside the line as an ordinary
-// character. Every text that leaves the buffer joins lines with "\r\n".
+// keeps bytes and leaves it to the views to place positions between letters. A line holds no
+// line-end characters; only "\r" ends a line when text is inserted ("\r\n" is one line end),
+// and a bare "\n" stays inside the line as an ordinary character. Every text that leaves the buffer joins lines with "\r\n".
 //
 // Undo: every undoable edit appends one record (an insertion or a deletion with its text).
 // Records are grouped, one group per user action; Undo and Redo apply whole groups. The array

@@ -21,6 +21,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/Locale.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
@@ -31,6 +32,25 @@
 namespace gui {
 
 namespace {
+
+// The program's arguments as the toolkit takes them: text in UTF-8. The toolkit refuses an
+// argument that is no UTF-8 (the program's own path in a folder of a Latin-1 name, "caf\xE9")
+// with a box at its start, which nobody answers in an unattended run; such a byte reaches it
+// as U+FFFD. Kept for the program's life, as the toolkit may keep pointers into them.
+char** ToolkitArguments(int* argc, char** argv)
+{
+    static std::vector<std::string> texts;
+    static std::vector<char*> pointers;
+    texts.clear();
+    for (int k = 0; argv && k < *argc && argv[k]; ++k)
+        texts.push_back(AnsiToUtf8(PathFromDisk(argv[k])));
+    *argc = int(texts.size());
+    pointers.clear();
+    for (std::string& t : texts)
+        pointers.push_back(&t[0]);
+    pointers.push_back(nullptr);
+    return pointers.data();
+}
 
 void NoteLoopActive(wxEventLoopBase* loop);
 void NoteLoopEnded(wxEventLoopBase* loop);
@@ -396,6 +416,7 @@ bool App::Start(int argc, char** argv, const CString& appName)
         argc = 1;
         argv = defaultArgv;
     }
+    argv = ToolkitArguments(&argc, argv);
     wxSetAssertHandler(ReportAssertion);
     wxApp::SetInstance(new ToolkitApp);
     if (!wxEntryStart(argc, argv))

@@ -16,7 +16,8 @@ class Window;
 
 class App {
 public:
-    // Starts the toolkit (GTK on X11). False when it cannot start (no display).
+    // Starts the toolkit (GTK on X11) with the program's arguments (each as the system gives it;
+    // the toolkit gets them in UTF-8). False when it cannot start (no display).
     static bool Start(int argc, char** argv, const CString& appName = "Zarvotune");
     // Closes the toolkit: destroy the windows first. Work still queued for the GUI runs
     // before the dispatcher is removed.

@@ -7,33 +7,54 @@
 
 namespace gui {
 
-std::string ClipboardTextToDesktop(const CString& text)
+namespace {
+
+// Line breaks as the desktop writes them: "\r\n" and a bare "\r" become "\n".
+std::string DesktopLineBreaks(const std::string& in)
 {
-    const std::string utf8 = AnsiToUtf8(text);
     std::string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] == '\r') {
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\r') {
             out += '\n';
-            if (i + 1 < utf8.size() && utf8[i + 1] == '\n')
+            if (i + 1 < in.size() && in[i + 1] == '\n')
                 ++i;
         } else {
-            out += utf8[i];
+            out += in[i];
         }
     }
     return out;
 }
 
+// Line breaks as the program writes them: a bare "\n" becomes "\r\n".
+std::string ProgramLineBreaks(const std::string& in)
+{
+    std::string out;
+    out.reserve(in.size() + in.size() / 16);
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r'))
+            out += '\r';
+        out += in[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ClipboardTextToDesktop(const CString& text)
+{
+    return DesktopLineBreaks(AnsiToUtf8(text));
+}
+
 CString ClipboardTextFromDesktop(const std::string& utf8)
 {
-    std::string lines;
-    lines.reserve(utf8.size() + utf8.size() / 16);
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r'))
-            lines += '\r';
-        lines += utf8[i];
-    }
-    return Utf8ToAnsi(lines);
+    return Utf8ToAnsi(ProgramLineBreaks(utf8));
+}
+
+CString ClipboardLineBreaks(const CString& text)
+{
+    // The breaks are ASCII, which no kept sequence holds: the letters stay byte for byte.
+    return CString(ProgramLineBreaks(DesktopLineBreaks(text.str())));
 }
 
 bool SetClipboardText(const CString& text)

@@ -32,5 +32,8 @@ bool IsClipboardTextAvailable();
 // and dropped, and the text of a native box of several lines, cross the same way.
 std::string ClipboardTextToDesktop(const CString& text);
 CString ClipboardTextFromDesktop(const std::string& utf8);
+// The text as a crossing out and back in gives it, its letters left as they are: every line
+// break ("\r\n", a bare "\r" or "\n") as "\r\n".
+CString ClipboardLineBreaks(const CString& text);
 
 }  // namespace gui

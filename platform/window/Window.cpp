@@ -978,25 +978,6 @@ CString FromLines(const wxString& s)
     return ClipboardTextFromDesktop(std::string(s.utf8_str()));
 }
 
-// The text with each line break ("\r\n", a bare "\r" or "\n") as "\r\n": what a box of several
-// lines gives back of its line breaks.
-CString WithCrLf(const CString& text)
-{
-    std::string out;
-    const std::string& in = text.str();
-    out.reserve(in.size() + in.size() / 16);
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '\r' || in[i] == '\n') {
-            out += "\r\n";
-            if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n')
-                ++i;
-        } else {
-            out += in[i];
-        }
-    }
-    return CString(std::move(out));
-}
-
 }  // namespace
 
 void Window::SetWindowText(const CString& text)
@@ -1004,7 +985,8 @@ void Window::SetWindowText(const CString& text)
     // Noted first: the box reports the change while it takes the text.
     if (auto* entry = dynamic_cast<wxTextEntry*>(m_impl->control)) {
         if (HoldsLines(m_impl->control))
-            entry->SetValue(m_impl->text.Show(WithCrLf(text), wxString::FromUTF8(ClipboardTextToDesktop(text))));
+            entry->SetValue(
+                m_impl->text.Show(ClipboardLineBreaks(text), wxString::FromUTF8(ClipboardTextToDesktop(text))));
         else
             entry->SetValue(m_impl->text.Show(text, ToWx(text)));
     } else if (wxWindow* n = m_impl->Native()) {
