@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     {
         CSynth engine;
         CInstModule* top = BuildDemoModule(engine, cutoff);
-        written = top && ExportDemoProgram(top, argv[1], argv[2]);
+        written = top && ExportDemoProgram(top, PathFromDisk(argv[1]), PathFromDisk(argv[2]));
     }
     // The scratch settings hold a copy of the player as the export's template.
     std::error_code ignored;

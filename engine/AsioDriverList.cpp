@@ -31,8 +31,13 @@ void CAsioDriverList::Build(std::vector<audio::DriverEntry> drivers)
     for (audio::DriverEntry& entry : drivers) {
         Record r{};
         r.index = int(m_records.size());
-        // A longer name is cut to the record's 127 characters.
-        std::strncpy(r.description, entry.name.c_str(), sizeof r.description - 1);
+        // A longer name is cut to the record's 127 bytes, between letters (LetterSizeAt): a kept
+        // letter cut in part would show as other letters.
+        const CString& name = entry.name;
+        int fits = 0;
+        while (fits < name.GetLength() && fits + LetterSizeAt(name, fits) < int(sizeof r.description))
+            fits += LetterSizeAt(name, fits);
+        std::memcpy(r.description, name.c_str(), size_t(fits));
         r.entry = std::move(entry);
         m_records.push_back(std::move(r));
     }

@@ -1,8 +1,12 @@
 #include "platform/String.h"
 
-#include <vector>
+#include <cstdint>
+#include <cstring>
 
 namespace {
+
+// The mark that opens a kept letter (String.h, "letters the 8 bits lack").
+constexpr unsigned char kKeepMark = 0x81;
 
 // Unicode of the bytes 0x80 to 0x9F in Windows-1252; the five undefined bytes keep their C1 value.
 const char16_t kHigh[32] = {
@@ -12,6 +16,38 @@ const char16_t kHigh[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// The UTF-8 of every byte's letter, for the desktop: up to three bytes and their count.
+struct SByteUtf8 {
+    unsigned char bytes[3];
+    unsigned char size;
+};
+
+struct SByteTable {
+    SByteUtf8 utf8[256];
+    SByteTable()
+    {
+        for (int b = 0; b < 256; ++b) {
+            const char32_t u = b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char32_t(b);
+            SByteUtf8& e = utf8[b];
+            if (u < 0x80) {
+                e = {{(unsigned char)u, 0, 0}, 1};
+            } else if (u < 0x800) {
+                e = {{(unsigned char)(0xC0 | (u >> 6)), (unsigned char)(0x80 | (u & 0x3F)), 0}, 2};
+            } else {
+                e = {{(unsigned char)(0xE0 | (u >> 12)), (unsigned char)(0x80 | ((u >> 6) & 0x3F)),
+                      (unsigned char)(0x80 | (u & 0x3F))},
+                     3};
+            }
+        }
+    }
+};
+
+const SByteTable& ByteTable()
+{
+    static const SByteTable table;
+    return table;
+}
+
 char32_t ByteToUnicode(unsigned char b)
 {
     if (b >= 0x80 && b < 0xA0)
@@ -19,122 +55,321 @@ char32_t ByteToUnicode(unsigned char b)
     return b;
 }
 
-char UnicodeToByte(char32_t u)
+// The byte of a letter that has one of its own, else -1: ASCII, U+00A0..U+00FF, the 27 letters
+// of 0x80..0x9F, and the C1 controls of the four undefined bytes that are no mark. U+0081 has
+// none: its byte is the mark, and a mark standing alone would run into what follows it.
+int ByteOfLetter(char32_t u)
 {
     if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return char(u);
-    for (int i = 0; i < 32; ++i)
-        if (kHigh[i] == u)
-            return char(0x80 + i);
-    return '?';
+        return int(u);
+    if (u > 0x2122)
+        return -1;
+    switch (u) {
+    case 0x008D: return 0x8D;
+    case 0x008F: return 0x8F;
+    case 0x0090: return 0x90;
+    case 0x009D: return 0x9D;
+    case 0x0152: return 0x8C;
+    case 0x0153: return 0x9C;
+    case 0x0160: return 0x8A;
+    case 0x0161: return 0x9A;
+    case 0x0178: return 0x9F;
+    case 0x017D: return 0x8E;
+    case 0x017E: return 0x9E;
+    case 0x0192: return 0x83;
+    case 0x02C6: return 0x88;
+    case 0x02DC: return 0x98;
+    case 0x2013: return 0x96;
+    case 0x2014: return 0x97;
+    case 0x2018: return 0x91;
+    case 0x2019: return 0x92;
+    case 0x201A: return 0x82;
+    case 0x201C: return 0x93;
+    case 0x201D: return 0x94;
+    case 0x201E: return 0x84;
+    case 0x2020: return 0x86;
+    case 0x2021: return 0x87;
+    case 0x2022: return 0x95;
+    case 0x2026: return 0x85;
+    case 0x2030: return 0x89;
+    case 0x2039: return 0x8B;
+    case 0x203A: return 0x9B;
+    case 0x20AC: return 0x80;
+    case 0x2122: return 0x99;
+    default: return -1;
+    }
 }
 
-void AppendUtf8(std::string& out, char32_t u)
+// The UTF-8 of a letter (U+DC80..U+DCFF too) into out, which has room for 4 bytes; its size.
+size_t PutUtf8(char* out, char32_t u)
 {
     if (u < 0x80) {
-        out += char(u);
-    } else if (u < 0x800) {
-        out += char(0xC0 | (u >> 6));
-        out += char(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += char(0xE0 | (u >> 12));
-        out += char(0x80 | ((u >> 6) & 0x3F));
-        out += char(0x80 | (u & 0x3F));
-    } else {
-        out += char(0xF0 | (u >> 18));
-        out += char(0x80 | ((u >> 12) & 0x3F));
-        out += char(0x80 | ((u >> 6) & 0x3F));
-        out += char(0x80 | (u & 0x3F));
+        out[0] = char(u);
+        return 1;
     }
+    if (u < 0x800) {
+        out[0] = char(0xC0 | (u >> 6));
+        out[1] = char(0x80 | (u & 0x3F));
+        return 2;
+    }
+    if (u < 0x10000) {
+        out[0] = char(0xE0 | (u >> 12));
+        out[1] = char(0x80 | ((u >> 6) & 0x3F));
+        out[2] = char(0x80 | (u & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (u >> 18));
+    out[1] = char(0x80 | ((u >> 12) & 0x3F));
+    out[2] = char(0x80 | ((u >> 6) & 0x3F));
+    out[3] = char(0x80 | (u & 0x3F));
+    return 4;
 }
 
-// The length of the well-formed UTF-8 sequence of two to four bytes at s[i] (the Unicode
-// standard's table: no overlong form, no surrogate, nothing past U+10FFFF), else 0.
-size_t Utf8SequenceAt(const std::string& s, size_t i)
+// The length of the well-formed UTF-8 sequence of two to four bytes at p[0] (the Unicode
+// standard's table: no overlong form, no surrogate, nothing past U+10FFFF) within `left` bytes,
+// and its letter, else 0. keptBytes also takes ED B2..B3 80..BF, the form of U+DC80..U+DCFF
+// that a kept byte has after its mark.
+size_t SequenceAt(const unsigned char* p, size_t left, char32_t* letter, bool keptBytes)
 {
-    const auto at = [&s](size_t k) { return k < s.size() ? (unsigned char)s[k] : 0u; };
     const auto follows = [](unsigned b) { return (b & 0xC0) == 0x80; };
-    const unsigned b = at(i), c = at(i + 1);
-    if (b >= 0xC2 && b <= 0xDF)
-        return follows(c) ? 2 : 0;
-    if (b >= 0xE0 && b <= 0xEF) {
-        const unsigned low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
-        return c >= low && c <= high && follows(at(i + 2)) ? 3 : 0;
+    const unsigned b = p[0];
+    if (b < 0xC2 || b > 0xF4 || left < 2)
+        return 0;
+    const unsigned c = p[1];
+    if (b <= 0xDF) {
+        if (!follows(c))
+            return 0;
+        *letter = char32_t(((b & 0x1F) << 6) | (c & 0x3F));
+        return 2;
     }
-    if (b >= 0xF0 && b <= 0xF4) {
-        const unsigned low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
-        return c >= low && c <= high && follows(at(i + 2)) && follows(at(i + 3)) ? 4 : 0;
+    if (left < 3 || !follows(p[2]))
+        return 0;
+    if (b <= 0xEF) {
+        const unsigned low = b == 0xE0 ? 0xA0 : 0x80;
+        const unsigned high = b == 0xED && !(keptBytes && (c == 0xB2 || c == 0xB3)) ? 0x9F : 0xBF;
+        if (c < low || c > high)
+            return 0;
+        *letter = char32_t(((b & 0x0F) << 12) | ((c & 0x3F) << 6) | (p[2] & 0x3F));
+        return 3;
     }
-    return 0;
+    const unsigned low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+    if (left < 4 || c < low || c > high || !follows(p[3]))
+        return 0;
+    *letter = char32_t(((b & 0x07) << 18) | ((c & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F));
+    return 4;
 }
 
-// The letter of the well-formed UTF-8 sequence of n bytes (1 to 4) at s[i].
-char32_t DecodeUtf8(const std::string& s, size_t i, size_t n)
+bool IsKeptByteLetter(char32_t u)
 {
-    const unsigned char b = (unsigned char)s[i];
-    char32_t u = n == 1 ? b : b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
-    for (size_t k = 1; k < n; ++k)
-        u = (u << 6) | ((unsigned char)s[i + k] & 0x3F);
-    return u;
+    return u >= 0xDC80 && u <= 0xDCFF;
 }
 
-// The byte a kept byte of a name on disk stands for (ED B2..B3 80..BF: U+DC80..U+DCFF), else -1.
-int KeptByte(const std::string& s, size_t i)
+// The size (4 to 5 bytes with the mark) of the kept letter at p[0] within `left` bytes, and its
+// letter, else 0: the mark, then the UTF-8 of a letter that has no byte of its own.
+size_t KeptAt(const unsigned char* p, size_t left, char32_t* letter)
 {
-    if (i + 2 >= s.size() || (unsigned char)s[i] != 0xED)
-        return -1;
-    const unsigned b = (unsigned char)s[i + 1], c = (unsigned char)s[i + 2];
-    if ((b != 0xB2 && b != 0xB3) || (c & 0xC0) != 0x80)
-        return -1;
-    return int(((b & 0x01) << 6) | (c & 0x3F)) + 0x80;
+    if (left < 3 || p[0] != kKeepMark)
+        return 0;
+    char32_t u = 0;
+    const size_t n = SequenceAt(p + 1, left - 1, &u, true);
+    if (n == 0 || ByteOfLetter(u) >= 0)
+        return 0;
+    *letter = u;
+    return n + 1;
 }
 
-// UTF-8 of a text: kept sequences as they are, a kept byte as the byte itself (for the system)
+const unsigned char* Bytes(const std::string& s)
+{
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+// The length of the run of ASCII bytes at p[0], at most n: eight bytes at a time.
+size_t AsciiRun(const unsigned char* p, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
+// Where a conversion puts its bytes: SMeasure counts them, SWrite writes them. A conversion
+// runs once with each, so that its text is made at its size at once: one allocation, and each
+// byte of it touched once (fresh memory costs more to touch than the conversion itself).
+struct SMeasure {
+    size_t size = 0;
+    void Put(char) { ++size; }
+    void Put(const void*, size_t count) { size += count; }
+};
+
+struct SWrite {
+    char* p;
+    void Put(char c) { *p++ = c; }
+    void Put(const void* bytes, size_t count)
+    {
+        std::memcpy(p, bytes, count);
+        p += count;
+    }
+};
+
+// UTF-8 of a text: kept letters as their UTF-8, a kept byte as the byte itself (for the system)
 // or as U+FFFD (to be shown), every other byte its Windows-1252 letter.
-std::string TextToUtf8(const CString& s, bool keptBytesRaw)
+template <class Sink>
+void PutUtf8OfText(Sink& out, const unsigned char* in, size_t n, bool keptBytesRaw)
 {
-    const std::string& in = s.str();
-    std::string out;
-    out.reserve(in.size() + 8);
-    for (size_t i = 0; i < in.size();) {
-        const unsigned char b = (unsigned char)in[i];
-        if (b < 0x80) {
-            out += char(b);
-            ++i;
-        } else if (const size_t n = Utf8SequenceAt(in, i)) {
-            out.append(in, i, n);
-            i += n;
-        } else if (const int kept = KeptByte(in, i); kept >= 0) {
-            if (keptBytesRaw)
-                out += char(kept);
-            else
-                AppendUtf8(out, 0xFFFD);
-            i += 3;
-        } else {
-            AppendUtf8(out, ByteToUnicode(b));
-            ++i;
+    const SByteTable& table = ByteTable();
+    for (size_t i = 0; i < n;) {
+        const size_t run = AsciiRun(in + i, n - i);
+        out.Put(in + i, run);
+        i += run;
+        while (i < n && in[i] >= 0x80) {
+            char32_t u = 0;
+            if (const size_t k = in[i] == kKeepMark ? KeptAt(in + i, n - i, &u) : 0) {
+                if (!IsKeptByteLetter(u))
+                    out.Put(in + i + 1, k - 1);
+                else if (keptBytesRaw)
+                    out.Put(char(u - 0xDC00));
+                else
+                    out.Put("\xEF\xBF\xBD", 3);  // U+FFFD
+                i += k;
+            } else {
+                const SByteUtf8& e = table.utf8[in[i]];
+                out.Put(e.bytes, e.size);
+                ++i;
+            }
         }
     }
+}
+
+// A desktop's or the system's UTF-8 as a text, letter by letter: a letter with a byte of its
+// own as that byte, any other as the mark and its UTF-8, and a byte that is no well-formed
+// UTF-8 (a stray continuation, an invalid lead byte, a cut sequence) as a kept byte
+// (keepIllFormed) or '?'.
+template <class Sink>
+void PutTextOfUtf8(Sink& out, const unsigned char* in, size_t n, bool keepIllFormed)
+{
+    for (size_t i = 0; i < n;) {
+        const size_t run = AsciiRun(in + i, n - i);
+        out.Put(in + i, run);
+        i += run;
+        while (i < n && in[i] >= 0x80) {
+            char32_t u = 0;
+            const size_t k = SequenceAt(in + i, n - i, &u, false);
+            if (k == 0) {
+                if (keepIllFormed) {
+                    char kept[4];
+                    out.Put(char(kKeepMark));
+                    out.Put(kept, PutUtf8(kept, 0xDC00 + in[i]));
+                } else {
+                    out.Put('?');
+                }
+                ++i;
+            } else if (const int byte = ByteOfLetter(u); byte >= 0) {
+                out.Put(char(byte));
+                i += k;
+            } else {
+                out.Put(char(kKeepMark));
+                out.Put(in + i, k);
+                i += k;
+            }
+        }
+    }
+}
+
+// What a conversion makes of in[0..n), appended to text: measured, then written in place.
+template <class Convert>
+void AppendConverted(std::string& text, const Convert& convert)
+{
+    SMeasure measure;
+    convert(measure);
+    const size_t from = text.size();
+    text.resize(from + measure.size);
+    SWrite write{&text[0] + from};
+    convert(write);
+}
+
+std::string TextToUtf8(const CString& s, bool keptBytesRaw)
+{
+    std::string out;
+    AppendConverted(out, [&](auto& sink) { PutUtf8OfText(sink, Bytes(s.str()), s.str().size(), keptBytesRaw); });
     return out;
+}
+
+void AppendTextFromUtf8(std::string& out, const unsigned char* in, size_t n, bool keepIllFormed)
+{
+    AppendConverted(out, [&](auto& sink) { PutTextOfUtf8(sink, in, n, keepIllFormed); });
+}
+
+CString TextFromUtf8(const std::string& s, bool keepIllFormed)
+{
+    std::string out;
+    AppendTextFromUtf8(out, Bytes(s), s.size(), keepIllFormed);
+    return CString(std::move(out));
+}
+
+bool IsUtf8Bytes(const unsigned char* in, size_t n)
+{
+    for (size_t i = 0; i < n;) {
+        i += AsciiRun(in + i, n - i);
+        if (i == n)
+            break;
+        char32_t u = 0;
+        const size_t k = SequenceAt(in + i, n - i, &u, false);
+        if (k == 0)
+            return false;
+        i += k;
+    }
+    return true;
 }
 
 }  // namespace
 
+int LetterIn(const char* chars, int length, int i, char32_t* letter)
+{
+    if (i < 0 || i >= length) {
+        if (letter)
+            *letter = 0;
+        return 1;
+    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(chars) + i;
+    char32_t u = 0;
+    const size_t k = p[0] == kKeepMark ? KeptAt(p, size_t(length - i), &u) : 0;
+    if (letter)
+        *letter = k ? u : ByteToUnicode(p[0]);
+    return k ? int(k) : 1;
+}
+
+int LetterStartIn(const char* chars, int length, int i)
+{
+    if (i <= 0 || i >= length)
+        return i;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(chars);
+    int from = i;
+    while (from > 0 && p[from] >= 0x80 && p[from - 1] >= 0x80 && (p[from] < 0xC0 || p[from - 1] == kKeepMark))
+        --from;
+    while (true) {
+        const int next = from + LetterIn(chars, length, from);
+        if (next > i)
+            return from;
+        from = next;
+    }
+}
+
 int LetterSizeAt(const CString& s, int i)
 {
-    const std::string& in = s.str();
-    if (i < 0 || size_t(i) >= in.size() || (unsigned char)in[size_t(i)] < 0x80)
-        return 1;
-    if (const size_t n = Utf8SequenceAt(in, size_t(i)))
-        return int(n);
-    return KeptByte(in, size_t(i)) >= 0 ? 3 : 1;
+    return LetterIn(s.c_str(), s.GetLength(), i);
 }
 
 int LetterCount(const CString& s)
 {
     int count = 0;
-    for (int i = 0; i < s.GetLength(); i += LetterSizeAt(s, i))
-        ++count;
+    for (int i = 0; i < s.GetLength(); ++count)
+        i += LetterIn(s.c_str(), s.GetLength(), i);
     return count;
 }
 
@@ -142,42 +377,66 @@ CString LeftLetters(const CString& s, int count)
 {
     int end = 0;
     for (int k = 0; k < count && end < s.GetLength(); ++k)
-        end += LetterSizeAt(s, end);
+        end += LetterIn(s.c_str(), s.GetLength(), end);
     return s.Left(end);
 }
 
 int KeptByteAt(const CString& s, int i)
 {
-    return i < 0 ? -1 : KeptByte(s.str(), size_t(i));
+    char32_t u = 0;
+    return LetterIn(s.c_str(), s.GetLength(), i, &u) > 1 && IsKeptByteLetter(u) ? int(u - 0xDC00) : -1;
 }
 
 char32_t LetterAt(const CString& s, int i)
 {
-    const std::string& in = s.str();
-    if (i < 0 || size_t(i) >= in.size())
-        return 0;
-    const unsigned char b = (unsigned char)in[size_t(i)];
-    if (b < 0x80)
-        return b;
-    if (const size_t n = Utf8SequenceAt(in, size_t(i)))
-        return DecodeUtf8(in, size_t(i), n);
-    if (const int kept = KeptByte(in, size_t(i)); kept >= 0)
-        return char32_t(0xDC00 + kept);
-    return ByteToUnicode(b);
+    char32_t u = 0;
+    LetterIn(s.c_str(), s.GetLength(), i, &u);
+    return u;
 }
 
 CString LetterText(char32_t letter)
 {
-    if (letter >= 0xD800 && letter < 0xE000 && !(letter >= 0xDC80 && letter <= 0xDCFF))
+    if ((letter >= 0xD800 && letter < 0xE000 && !IsKeptByteLetter(letter)) || letter > 0x10FFFF)
         return CString("?");
-    if (letter > 0x10FFFF)
-        return CString("?");
-    const char byte = UnicodeToByte(letter);
-    if (byte != '?' || letter == U'?')
-        return CString(byte);
-    std::string utf8;
-    AppendUtf8(utf8, letter);
-    return CString(std::move(utf8));
+    if (const int byte = ByteOfLetter(letter); byte >= 0)
+        return CString(char(byte));
+    char kept[5] = {char(kKeepMark)};
+    return CString(kept, int(1 + PutUtf8(kept + 1, letter)));
+}
+
+namespace {
+
+// Whether a text holds a kept form whose letter passes the test.
+template <class Test>
+bool HoldsKept(const CString& s, Test test)
+{
+    const unsigned char* in = Bytes(s.str());
+    const size_t n = s.str().size();
+    for (const void* at = std::memchr(in, kKeepMark, n); at;) {
+        const size_t i = size_t(static_cast<const unsigned char*>(at) - in);
+        char32_t u = 0;
+        if (KeptAt(in + i, n - i, &u) && test(u))
+            return true;
+        at = std::memchr(in + i + 1, kKeepMark, n - i - 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsWindows1252Text(const CString& s)
+{
+    return !HoldsKept(s, [](char32_t) { return true; });
+}
+
+bool HoldsKeptBytes(const CString& s)
+{
+    return HoldsKept(s, IsKeptByteLetter);
+}
+
+bool IsUtf8(const std::string& s)
+{
+    return IsUtf8Bytes(Bytes(s), s.size());
 }
 
 std::string AnsiOrUtf8ToUtf8(const CString& s)
@@ -190,61 +449,6 @@ std::string AnsiToUtf8(const CString& s)
     return TextToUtf8(s, false);
 }
 
-namespace {
-
-// Letter by letter: a byte of Windows-1252, a kept sequence, and for a byte that is no
-// well-formed UTF-8 (a stray continuation, an invalid lead byte, a cut sequence) a kept byte
-// (keepIllFormed) or '?'.
-CString TextFromUtf8(const std::string& s, bool keepIllFormed)
-{
-    struct Letter {
-        char32_t code;
-        std::string bytes;
-    };
-    std::vector<Letter> letters;
-    letters.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char b = (unsigned char)s[i];
-        const size_t n = b < 0x80 ? 1 : Utf8SequenceAt(s, i);
-        if (n == 0) {
-            if (keepIllFormed) {
-                Letter kept{char32_t(0xDC00 + b), {}};
-                AppendUtf8(kept.bytes, kept.code);  // ED B2..B3 80..BF
-                letters.push_back(kept);
-            } else
-                letters.push_back({U'?', "?"});
-            ++i;
-            continue;
-        }
-        const char32_t u = DecodeUtf8(s, i, n);
-        const char byte = UnicodeToByte(u);
-        letters.push_back({u, byte != '?' || u == U'?' ? std::string(1, byte) : s.substr(i, n)});
-        i += n;
-    }
-    // A Windows-1252 byte that would run into the bytes after it as a UTF-8 sequence or a kept
-    // byte ("Ã" before "©", "í" before "²€") is kept as its UTF-8 instead, so that the text
-    // reads back letter for letter. From the end: what follows a letter is settled first.
-    std::string after;
-    for (size_t k = letters.size(); k-- > 0;) {
-        Letter& l = letters[k];
-        if (l.bytes.size() == 1 && (unsigned char)l.bytes[0] >= 0x80) {
-            const std::string probe = l.bytes + after.substr(0, 3);
-            if (Utf8SequenceAt(probe, 0) || KeptByte(probe, 0) >= 0) {
-                l.bytes.clear();
-                AppendUtf8(l.bytes, l.code);
-            }
-        }
-        after = l.bytes + after.substr(0, 3);
-    }
-    std::string out;
-    out.reserve(s.size());
-    for (const Letter& l : letters)
-        out += l.bytes;
-    return CString(std::move(out));
-}
-
-}  // namespace
-
 CString Utf8ToAnsi(const std::string& s)
 {
     return TextFromUtf8(s, false);
@@ -253,6 +457,46 @@ CString Utf8ToAnsi(const std::string& s)
 CString SystemToAnsi(const std::string& s)
 {
     return TextFromUtf8(s, true);
+}
+
+namespace {
+
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+bool StartsWithByteOrderMark(const std::string& s, size_t from)
+{
+    return s.compare(from, 3, kByteOrderMark) == 0;
+}
+
+}  // namespace
+
+std::string AnsiToFileText(const CString& s)
+{
+    const std::string& bytes = s.str();
+    // Windows-1252 bytes that would read back as UTF-8 ("CAFÉ…" is C9 85, the UTF-8 of "Ʌ")
+    // go out in UTF-8 instead, so that a "Text Load" of the file gives the same text.
+    if (IsWindows1252Text(s) && !StartsWithByteOrderMark(bytes, 0) &&
+        (AsciiRun(Bytes(bytes), bytes.size()) == bytes.size() || !IsUtf8(bytes)))
+        return bytes;
+    if (HoldsKeptBytes(s))
+        return kByteOrderMark + AnsiOrUtf8ToUtf8(s);
+    return AnsiOrUtf8ToUtf8(s);
+}
+
+void FileTextToAnsi(std::string* s, size_t from)
+{
+    if (from >= s->size())
+        return;
+    const bool marked = StartsWithByteOrderMark(*s, from);
+    const size_t body = from + (marked ? 3 : 0);
+    const unsigned char* in = Bytes(*s) + body;
+    const size_t n = s->size() - body;
+    if (!marked && (AsciiRun(in, n) == n || !IsUtf8Bytes(in, n)))
+        return;  // ASCII, or Windows-1252 bytes as they are
+    // A file's text may be near 1 GiB: it is held twice meanwhile, the new one at its size.
+    std::string text(*s, 0, from);
+    AppendTextFromUtf8(text, in, n, true);
+    s->swap(text);
 }
 
 CString Utf16ToAnsi(const char16_t* s, size_t count)
@@ -265,7 +509,8 @@ CString Utf16ToAnsi(const char16_t* s, size_t count)
             u = 0x10000 + ((u - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         }
-        out += UnicodeToByte(u);
+        const int byte = ByteOfLetter(u);
+        out += byte >= 0 ? char(byte) : '?';
     }
     return CString(std::move(out));
 }

@@ -429,7 +429,12 @@ bool ReadTextLines(const CString& path, CString* text)
 {
     std::string& s = text->str();
     const size_t before = s.size();
-    if (!AppendRegularFile(DiskPath(path), &s) || !EndLines(&s, before)) {
+    if (!AppendRegularFile(DiskPath(path), &s)) {
+        s.resize(before);
+        return false;
+    }
+    FileTextToAnsi(&s, before);
+    if (!EndLines(&s, before)) {
         s.resize(before);
         return false;
     }
@@ -452,15 +457,29 @@ char32_t FoldedLetter(char32_t u)
     return u;
 }
 
-// The letters of a text, folded: a kept sequence or a kept byte is one letter.
-std::u32string FoldedLetters(const CString& s)
+// The letters of a text, folded, into *letters: a kept letter or a kept byte is one letter.
+void FoldLetters(const CString& s, std::u32string* letters)
 {
-    std::u32string letters;
-    letters.reserve(size_t(s.GetLength()));
-    for (int i = 0; i < s.GetLength(); i += LetterSizeAt(s, i))
-        letters += FoldedLetter(LetterAt(s, i));
-    return letters;
+    letters->clear();
+    const char* chars = s.c_str();
+    const int length = s.GetLength();
+    for (int i = 0; i < length;) {
+        char32_t letter = 0;
+        i += LetterIn(chars, length, i, &letter);
+        *letters += FoldedLetter(letter);
+    }
 }
+
+// A pattern's letters, folded once for all the names it is matched against.
+class CFilePattern {
+public:
+    explicit CFilePattern(const CString& pattern) { FoldLetters(pattern, &m_pattern); }
+    bool Matches(const CString& name);
+
+private:
+    std::u32string m_pattern;
+    std::u32string m_name;  // the name's letters, room kept from one name to the next
+};
 
 bool Match(const std::u32string& name, const std::u32string& pattern)
 {
@@ -486,6 +505,19 @@ bool Match(const std::u32string& name, const std::u32string& pattern)
     return p == pattern.size();
 }
 
+bool CFilePattern::Matches(const CString& name)
+{
+    FoldLetters(name, &m_name);
+    if (Match(m_name, m_pattern))
+        return true;
+    // A name without an extension matches as though it ended with an empty one.
+    if (m_name.find(U'.') == std::u32string::npos) {
+        m_name += U'.';
+        return Match(m_name, m_pattern);
+    }
+    return false;
+}
+
 // The entries of a folder (in the system's form) whose names match the pattern, "." and ".."
 // only when dots is set.
 bool ListMatchingNames(const std::string& diskFolder, const CString& pattern, bool dots, CStringArray* names)
@@ -493,11 +525,12 @@ bool ListMatchingNames(const std::string& diskFolder, const CString& pattern, bo
     DIR* dir = ::opendir(diskFolder.c_str());
     if (!dir)
         return false;
+    CFilePattern matcher(pattern);
     while (struct dirent* e = ::readdir(dir)) {
         const CString name = PathFromDisk(e->d_name);
         if (!dots && (name == "." || name == ".."))
             continue;
-        if (MatchesFilePattern(name, pattern))
+        if (matcher.Matches(name))
             names->Add(name);
     }
     ::closedir(dir);
@@ -508,16 +541,7 @@ bool ListMatchingNames(const std::string& diskFolder, const CString& pattern, bo
 
 bool MatchesFilePattern(const CString& name, const CString& pattern)
 {
-    const std::u32string p = FoldedLetters(pattern);
-    std::u32string n = FoldedLetters(name);
-    if (Match(n, p))
-        return true;
-    // A name without an extension matches as though it ended with an empty one.
-    if (n.find(U'.') == std::u32string::npos) {
-        n += U'.';
-        return Match(n, p);
-    }
-    return false;
+    return CFilePattern(pattern).Matches(name);
 }
 
 bool ListFolder(const CString& folder, const CString& pattern, CStringArray* names)

@@ -17,21 +17,19 @@
 // Windows-1252 lacks most of the world's letters (a Japanese desktop downloads into
 // ~/ダウンロード), and not every name on disk is UTF-8 (an old archive's Latin-1 "caf\xE9"), so
 // a path from the system comes in by the text rule of platform/String.h: each letter Windows-1252
-// has becomes its byte, any other letter keeps its UTF-8, and a byte that is no UTF-8 becomes a
-// kept byte. DiskPath gives the system's bytes back from it, whatever they were: a path from the
+// has becomes its byte, any other letter is kept, and a byte that is no UTF-8 becomes a kept
+// byte. DiskPath gives the system's bytes back from it, whatever they were: a path from the
 // system reaches the same file again (a kept folder joined with a design's name too), and a
-// design's "C:\Música\kick.wav" is /.../Música/kick.wav on disk. What the rule cannot tell
-// apart (String.h): Windows-1252 letters of a design's path that happen to form UTF-8 ("Ã©" is
-// taken for "é") or a kept byte ("í²€"), as good as never a real name; and "\" is a separator
-// in the program's paths, so a name on disk holding one is not reached.
+// design's "C:\Música\kick.wav" is /.../Música/kick.wav on disk, as is its "Straß…-„Gruß“.txt"
+// the file of those letters, whatever bytes follow one another. "\" is a separator in the
+// program's paths, so a name on disk holding one is not reached.
 #pragma once
 
 #include "platform/Collections.h"
 #include "platform/String.h"
 
-// A path of the program's as the system takes it: UTF-8 (AnsiOrUtf8ToUtf8) with "/". A path
-// that names its file in UTF-8 comes to no harm converted twice; a kept byte goes out as the
-// bare byte it stands for.
+// A path of the program's as the system takes it: UTF-8 (AnsiOrUtf8ToUtf8) with "/"; a kept
+// byte goes out as the bare byte it stands for.
 std::string DiskPath(const CString& path);
 // A path (or a name) the system gave, as the program holds it (SystemToAnsi): DiskPath gives
 // its bytes back.
@@ -103,11 +101,14 @@ int OpenRegularFile(const std::string& diskPath, struct stat* st, CString* why);
 int OpenRegularFile(const std::string& diskPath, int flags, struct stat* st, CString* why);
 
 // Reads a text file line by line as a text-mode reader does: a "\r" just before a line end
-// is dropped, and every line, the last one too, is appended to *text followed by "\r\n".
+// is dropped, and every line, the last one too, is appended to *text followed by "\r\n". The
+// file's letters are read as FileTextToAnsi decides for the file as a whole (String.h): UTF-8
+// where it is UTF-8 throughout or opens with the byte order mark, else Windows-1252.
 // False (and *text unchanged) when the path is not a regular file that opens (missing, a
 // folder, a FIFO, a device, no permission) or holds more than a text can (about 1 GiB).
 // The file's bytes are read straight into *text and their line ends added in place: *text
-// ends up holding the text and at most a sixteenth of it more as unused room.
+// ends up holding the text and at most a sixteenth of it more as unused room (a UTF-8 file's
+// letters are converted into a string of their own, so such a file is held twice meanwhile).
 bool ReadTextLines(const CString& path, CString* text);
 
 // Whether a name matches a wildcard pattern under the rules of the design's file searches,

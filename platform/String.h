@@ -110,39 +110,59 @@ CString ShortenedText(const CString& text, int most);
 
 // ----- letters the 8 bits lack -----
 //
-// A byte of a text is a Windows-1252 letter, as designs store them, with two exceptions that
-// let a text keep what the desktop and the disk give it (a typed 日, a name on disk):
-// - a well-formed UTF-8 sequence of two to four bytes is one letter, kept as it is: a letter
-//   Windows-1252 lacks comes in as its UTF-8 and goes out again as the same letter;
-// - the three bytes ED B2..B3 80..BF (the UTF-8 form of U+DC80..U+DCFF, which no well-formed
-//   text holds) are one byte 0x80..0xFF of a name on disk that is no UTF-8 (an old Latin-1
-//   name), kept so that the name reaches that very file again (PathFromDisk).
-// What the rule cannot tell apart: Windows-1252 letters that happen to form UTF-8 (an accented
-// capital followed by symbols of 0x80 to 0xBF: "Ã©" is read as "é") or a kept byte ("í²€"), as
-// good as never a real text.
-// The number of bytes (1 to 4) of the letter that starts at s[i]; 1 past the end.
+// A byte of a text is a Windows-1252 letter, as designs store them, whatever bytes stand
+// beside it. What a text takes in from the desktop and the disk that Windows-1252 has no byte
+// for is kept in a form of its own, opened by the byte 0x81, which Windows-1252 leaves
+// undefined, so that no Windows-1252 text can take it and nothing is ever guessed:
+// - a letter Windows-1252 lacks (a typed 日, Ł, 🎹; U+0080..U+009F but the four C1 controls of
+//   the other undefined bytes 8D, 8F, 90 and 9D, which are their bytes) is 0x81 followed by its
+//   UTF-8: three to five bytes, one letter, which goes out again as that letter;
+// - a byte 0x80..0xFF of a name on disk that is no UTF-8 (an old Latin-1 name) is 0x81
+//   followed by the UTF-8 form of U+DC80..U+DCFF (ED B2..B3 80..BF): four bytes, one letter,
+//   which goes back to the system as that byte, so that the name reaches that very file again
+//   (PathFromDisk), and is shown as U+FFFD.
+// A 0x81 not followed by such a form (a design's stray byte) is a byte like any other, shown
+// as U+0081. Only these helpers read the form; every edge (controls, boxes, captions, drawn
+// text, the clipboard, the choosers, names on disk, the settings, the database, MIDI port
+// names, the web view, command lines) converts through them.
+// The letter that starts at chars[i] of a run of `length` bytes (a line of an editor, which
+// has no end mark of its own): its size in bytes (1, or 3 to 5 for a kept form), and the letter
+// in Unicode into *letter when given; 1 and 0 outside the run.
+int LetterIn(const char* chars, int length, int i, char32_t* letter = nullptr);
+// The start of the letter that holds chars[i] (i itself at the start of a letter, and at or
+// past the end). A kept form's bytes after its mark are all 0x80 and up, so the letters are
+// read again from the nearest byte that surely starts one: the start, an ASCII byte or the
+// byte after one, or a byte of 0xC0 and up that has no mark before it.
+int LetterStartIn(const char* chars, int length, int i);
+// The number of bytes (1, or 3 to 5) of the letter that starts at s[i]; 1 past the end.
 int LetterSizeAt(const CString& s, int i);
-// The letters of a text, each kept sequence counting one.
+// The letters of a text, each kept form counting one.
 int LetterCount(const CString& s);
 // The first `count` letters of a text (the whole text when it has no more): a text cut to a
-// number of letters never ends in part of a kept sequence.
+// number of letters never ends in part of a kept form.
 CString LeftLetters(const CString& s, int count);
 // The byte 0x80..0xFF of a name on disk that the kept byte at s[i] stands for, else -1.
 int KeptByteAt(const CString& s, int i);
-// The letter that starts at s[i] in Unicode: a byte's Windows-1252 letter, a kept sequence's
-// letter, a kept byte's U+DC80..U+DCFF (never a letter of a text from the desktop); 0 past the
-// end. The next letter is at i + LetterSizeAt(s, i).
+// The letter that starts at s[i] in Unicode: a byte's Windows-1252 letter, a kept letter, a
+// kept byte's U+DC80..U+DCFF (never a letter of a text from the desktop); 0 past the end. The
+// next letter is at i + LetterSizeAt(s, i).
 char32_t LetterAt(const CString& s, int i);
 // A letter as a text, the inverse of LetterAt: a Windows-1252 letter as its byte, any other
-// letter as its UTF-8 (kept), U+DC80..U+DCFF as its kept byte; "?" for what is no letter (a
+// letter in its kept form, U+DC80..U+DCFF as a kept byte; "?" for what is no letter (a
 // surrogate of UTF-16, a number past U+10FFFF).
 CString LetterText(char32_t letter);
+// Whether a text holds no kept form: every byte is one Windows-1252 letter.
+bool IsWindows1252Text(const CString& s);
+// Whether a text holds a kept byte of a name that is no UTF-8.
+bool HoldsKeptBytes(const CString& s);
+// Whether bytes are well-formed UTF-8 throughout (ASCII is).
+bool IsUtf8(const std::string& s);
 // UTF-8 for the desktop (a control, a box, a caption, a drawn text, the clipboard, the
-// terminal): kept letters as they are, a kept byte as U+FFFD (the replacement character),
-// every other byte its Windows-1252 letter.
+// terminal): every byte its Windows-1252 letter, kept letters as themselves, a kept byte as
+// U+FFFD (the replacement character).
 std::string AnsiToUtf8(const CString& s);
 // A desktop's or a file's UTF-8 as a text: a letter of Windows-1252 becomes its byte, any other
-// well-formed letter is kept as its UTF-8; a byte that is no well-formed UTF-8 becomes '?'.
+// well-formed letter is kept; a byte that is no well-formed UTF-8 becomes '?'.
 CString Utf8ToAnsi(const std::string& s);
 // What the system names (a path, a folder's entry), as a text: as Utf8ToAnsi, except that a
 // byte that is no well-formed UTF-8 becomes a kept byte, so that AnsiOrUtf8ToUtf8 gives the
@@ -151,5 +171,14 @@ CString SystemToAnsi(const std::string& s);
 // A text as the system takes it, in UTF-8 (paths, a command line, a connect string): as
 // AnsiToUtf8, except that a kept byte goes out as the byte it stands for.
 std::string AnsiOrUtf8ToUtf8(const CString& s);
+// A text as a text file holds it ("Text Save"): its Windows-1252 bytes as they are where they
+// hold it whole and read back as themselves (FileTextToAnsi); else UTF-8, a kept byte going
+// out as the byte it stands for, after the byte order mark EF BB BF where the text holds one.
+std::string AnsiToFileText(const CString& s);
+// A text file's bytes as a text ("Text Load"), the file decided as a whole: after the byte
+// order mark, UTF-8 with any byte that is no UTF-8 as a kept byte; else, when the bytes are
+// UTF-8 throughout, UTF-8; else Windows-1252 bytes as they are. Converts s from byte `from` on,
+// in place where nothing changes.
+void FileTextToAnsi(std::string* s, size_t from = 0);
 // UTF-16LE code units (from wide archive strings) to 8-bit text.
 CString Utf16ToAnsi(const char16_t* s, size_t count);

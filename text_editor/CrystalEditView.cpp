@@ -119,7 +119,7 @@ void CCrystalEditView::OnChar(UINT ch, UINT, UINT)
     }
     if (ch < 32 || !QueryEditable())
         return;
-    // Above 255 a letter Windows-1252 lacks, which the text keeps as its UTF-8.
+    // Above 255 a letter Windows-1252 lacks, which the text keeps in its kept form.
     const CString typed = ch > 255 ? LetterText(char32_t(ch)) : CString(char(ch));
     if (ch > 255 && typed == "?")
         return;
@@ -145,15 +145,10 @@ void CCrystalEditView::OnChar(UINT ch, UINT, UINT)
             m_pTextBuffer->DeleteText(this, pos.y, pos.x, pos.y, LetterEnd(pos.y, pos.x), EDIT_ACTION_TYPING);
     }
     int endLine = 0, endChar = 0;
-    if (m_pTextBuffer->InsertText(this, pos.y, pos.x, TextToInsert(pos, typed),
+    if (m_pTextBuffer->InsertText(this, pos.y, pos.x, typed,
                                   endLine, endChar, EDIT_ACTION_TYPING))
         PlaceCursor(CPoint(endChar, endLine));
     m_pTextBuffer->EndUndoGroup(this);
-}
-
-CString CCrystalEditView::TextToInsert(CPoint position, const CString& text)
-{
-    return LettersApart(GetLineChars(position.y), GetLineLength(position.y), position.x, text);
 }
 
 bool CCrystalEditView::DeleteCurrentSelection()
@@ -332,7 +327,7 @@ void CCrystalEditView::Paste()
     if (GetFromClipboard(text)) {
         const CPoint pos = m_ptCursorPos;
         int endLine = 0, endChar = 0;
-        if (m_pTextBuffer->InsertText(this, pos.y, pos.x, TextToInsert(pos, text), endLine, endChar,
+        if (m_pTextBuffer->InsertText(this, pos.y, pos.x, text, endLine, endChar,
                                       EDIT_ACTION_PASTE))
             PlaceCursor(CPoint(endChar, endLine));
     }
@@ -415,7 +410,7 @@ bool CCrystalEditView::DropText(const gui::DragData& data, CPoint point)
         return false;
     }
     int endLine = 0, endChar = 0;
-    if (!m_pTextBuffer->InsertText(this, pos.y, pos.x, TextToInsert(pos, text), endLine, endChar,
+    if (!m_pTextBuffer->InsertText(this, pos.y, pos.x, text, endLine, endChar,
                                    EDIT_ACTION_DRAGDROP))
         return false;
     const CPoint end(endChar, endLine);

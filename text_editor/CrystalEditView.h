@@ -85,8 +85,6 @@ protected:
     // The common end of an edit that places the cursor: anchor, empty selection and cursor at
     // position (the start of the letter that holds it), made visible.
     void PlaceCursor(CPoint position);
-    // A typed, pasted or dropped text as it goes in at position (LettersApart, TextLetters.h).
-    CString TextToInsert(CPoint position, const CString& text);
     // Lines first to last as a range of whole lines, selected: from column 0 of first to
     // column 0 of the line after last (the end of the text after the last line).
     void SelectWholeLines(int first, int last);

@@ -39,48 +39,28 @@ const struct SRange {
     {0x30000, 0x3FFFD},
 };
 
-// A letter's bytes as a text of their own: at most 4 bytes, which the string holds in place.
-CString LetterBytes(const char* chars, int length, int i)
-{
-    return CString(chars + i, std::min(4, length - i));
-}
-
 }  // namespace
 
 int LineLetterSize(const char* chars, int length, int i)
 {
-    if (i < 0 || i >= length || static_cast<unsigned char>(chars[i]) < 0x80)
-        return 1;
-    return LetterSizeAt(LetterBytes(chars, length, i), 0);
+    return LetterIn(chars, length, i);
 }
 
 char32_t LineLetterAt(const char* chars, int length, int i)
 {
-    if (i < 0 || i >= length)
-        return 0;
-    if (static_cast<unsigned char>(chars[i]) < 0x80)
-        return char32_t(chars[i]);
-    return LetterAt(LetterBytes(chars, length, i), 0);
+    char32_t letter = 0;
+    LetterIn(chars, length, i, &letter);
+    return letter;
 }
 
 int LineLetterBefore(const char* chars, int length, int i)
 {
-    if (i <= 0)
-        return 0;
-    for (int size = 2; size <= 4 && size <= i; ++size) {
-        if (static_cast<unsigned char>(chars[i - size]) >= 0xC0 && LineLetterSize(chars, length, i - size) == size)
-            return i - size;
-    }
-    return i - 1;
+    return i <= 0 ? 0 : LetterStartIn(chars, length, std::min(i, length) - 1);
 }
 
 int LineLetterStart(const char* chars, int length, int i)
 {
-    for (int back = 1; back <= 3 && back <= i; ++back) {
-        if (static_cast<unsigned char>(chars[i - back]) >= 0xC0)
-            return LineLetterSize(chars, length, i - back) > back ? i - back : i;
-    }
-    return i;
+    return LetterStartIn(chars, length, i);
 }
 
 int LetterCells(char32_t letter)
@@ -99,36 +79,8 @@ int StepLetter(const char* chars, int length, int& i, int column, int tabSize)
         ++i;
         return c == '\t' ? column + tabSize - column % tabSize : column + 1;
     }
-    const int size = LineLetterSize(chars, length, i);
-    const int cells = size > 1 ? LetterCells(LineLetterAt(chars, length, i)) : 1;
+    char32_t letter = 0;
+    const int size = LetterIn(chars, length, i, &letter);
     i += size;
-    return column + cells;
-}
-
-CString LettersApart(const char* chars, int length, int pos, const CString& text)
-{
-    std::string out = text.str();
-    const auto apart = [&out](int at) { out.replace(size_t(at), 1, AnsiToUtf8(CString(out[size_t(at)]))); };
-    const auto high = [&out](int at) { return static_cast<unsigned char>(out[size_t(at)]) >= 0x80; };
-    if (out.empty())
-        return text;
-    // The text's last letter and the letters after it.
-    const int last = LineLetterBefore(out.data(), int(out.size()), int(out.size()));
-    if (last == int(out.size()) - 1 && high(last)) {
-        const std::string probe = out.substr(size_t(last)) + std::string(chars + pos, size_t(std::min(3, length - pos)));
-        if (LineLetterSize(probe.data(), int(probe.size()), 0) > 1)
-            apart(last);
-    }
-    // The letters before the text and its first letter: a letter of those bytes that reaches
-    // past them took the text's first byte in.
-    if (LineLetterSize(out.data(), int(out.size()), 0) == 1 && high(0)) {
-        const int from = std::max(0, pos - 3);
-        const std::string probe = std::string(chars + from, size_t(pos - from)) + out.substr(0, 1);
-        int i = 0;
-        while (i < pos - from)
-            i += LineLetterSize(probe.data(), int(probe.size()), i);
-        if (i != pos - from)
-            apart(0);
-    }
-    return CString(std::move(out));
+    return column + (size > 1 ? LetterCells(letter) : 1);
 }

@@ -1,6 +1,6 @@
 // The letters of a line of the text views, read from the line's bytes in place. A line is a
 // text of the program (platform/String.h, "letters the 8 bits lack"): a byte is a Windows-1252
-// letter, and a kept sequence of two to four bytes (a letter Windows-1252 lacks, a kept byte of
+// letter, and a kept form of three to five bytes (a letter Windows-1252 lacks, a kept byte of
 // a name on disk) is one letter. The views keep the cursor, the selection and every edit
 // between letters, and give each letter its screen cells: a tab to the next tab stop, a letter
 // East Asian wide or fullwidth two (as terminals do: such a glyph is about one em wide, some
@@ -11,13 +11,11 @@
 #include "platform/String.h"
 #include "platform/Types.h"
 
-// The bytes (1 to 4) of the letter that starts at chars[i] (LetterSizeAt); 1 outside the line.
+// The bytes (1, or 3 to 5) of the letter that starts at chars[i] (LetterIn); 1 outside the line.
 int LineLetterSize(const char* chars, int length, int i);
 // The letter that starts at chars[i] in Unicode (LetterAt); 0 outside the line.
 char32_t LineLetterAt(const char* chars, int length, int i);
-// The start of the letter that ends at i, a letter boundary (0 for 0). A lead byte (0xC0 and up)
-// is never inside another letter, so the letter is the sequence that starts 2 to 4 bytes back
-// and reaches i, else the byte before i.
+// The start of the letter that ends at i, a letter boundary (0 for 0; LetterStartIn).
 int LineLetterBefore(const char* chars, int length, int i);
 // The start of the letter that holds byte i: i itself at a boundary and at the end.
 int LineLetterStart(const char* chars, int length, int i);
@@ -27,8 +25,3 @@ int LetterCells(char32_t letter);
 // The screen column after the letter at chars[i], which starts at column: a tab reaches the
 // next multiple of tabSize. i moves to the next letter.
 int StepLetter(const char* chars, int length, int& i, int column, int tabSize);
-// The text to insert at chars[pos] of a line so that its letters and the line's stay what they
-// are: a Windows-1252 byte at either end of the text that would run into the line's bytes
-// beside it as one UTF-8 sequence or a kept byte ("Ã" typed before "©", which would read as
-// "é") goes in as its UTF-8 instead, as Utf8ToAnsi keeps such a byte inside a text.
-CString LettersApart(const char* chars, int length, int pos, const CString& text);

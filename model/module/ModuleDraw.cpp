@@ -109,8 +109,9 @@ std::unique_ptr<gdip::Bitmap> BorderTexture()
     return bitmap;
 }
 
-// The text with characters taken from its end and "..." appended until it fits in available
-// pixels; the text itself when it fits.
+// The text with letters taken from its end and "..." appended until it fits in available
+// pixels; the text itself when it fits. Cut between letters (LeftLetters): a kept letter cut
+// in part would draw as other letters.
 CString ShortenFromEnd(gdip::Graphics* graphics, const CString& text, const gdip::Font& font, float available)
 {
     auto width = [&](const CString& s) {
@@ -120,8 +121,8 @@ CString ShortenFromEnd(gdip::Graphics* graphics, const CString& text, const gdip
     };
     if (width(text) <= available)
         return text;
-    for (int n = text.GetLength() - 1; n > 0; --n) {
-        CString shortened = text.Left(n) + "...";
+    for (int n = LetterCount(text) - 1; n > 0; --n) {
+        CString shortened = LeftLetters(text, n) + "...";
         if (width(shortened) <= available)
             return shortened;
     }

@@ -26,13 +26,15 @@ const int kParkBoundMs = 3000;
 
 void DropJackText(const char*) {}
 
+// JACK names clients and servers in UTF-8.
 jack_client_t* OpenClient(const CString& clientName, const CString& serverName, jack_status_t* status)
 {
     QuietJack();
+    const std::string client = AnsiOrUtf8ToUtf8(clientName);
     if (serverName.IsEmpty())
-        return jack_client_open(clientName, JackNoStartServer, status);
-    return jack_client_open(clientName, jack_options_t(JackNoStartServer | JackServerName), status,
-                            serverName.c_str());
+        return jack_client_open(client.c_str(), JackNoStartServer, status);
+    return jack_client_open(client.c_str(), jack_options_t(JackNoStartServer | JackServerName), status,
+                            AnsiOrUtf8ToUtf8(serverName).c_str());
 }
 
 // The server a client of that setting talks to, as the user knows it: an empty setting is
@@ -42,7 +44,7 @@ CString ServerLabel(const CString& serverName)
     if (!serverName.IsEmpty())
         return serverName;
     const char* variable = std::getenv("JACK_DEFAULT_SERVER");
-    return variable && *variable ? CString(variable) : CString("default");
+    return variable && *variable ? SystemToAnsi(variable) : CString("default");
 }
 
 // JACK's threads: the server stopped or shut the client out. libjack calls the first of its
@@ -227,10 +229,14 @@ bool JackDriver::Init(void*)
     const CString& server = m_serverLabel;
     // JACK refuses a name longer than it can hold; said in our words before it prints its own.
     // (JACK 2 answers 65 for the size with its final NUL, yet refuses names of 64 characters.)
+    // JACK counts the bytes of the name's UTF-8, one a character for an ASCII name.
     const int longest = std::min(63, jack_client_name_size() - 1);
-    if (m_config.clientName.GetLength() > longest) {
-        SetError(FormatString("JACK refused the client name \"%s\":\nit has %d characters, JACK takes at most %d.",
-                              NameLabel(m_config.clientName).c_str(), m_config.clientName.GetLength(), longest));
+    const int size = int(AnsiOrUtf8ToUtf8(m_config.clientName).size());
+    if (size > longest) {
+        const bool ascii = size == m_config.clientName.GetLength();
+        SetError(FormatString("JACK refused the client name \"%s\":\nit has %d %s, JACK takes at most %d.",
+                              NameLabel(m_config.clientName).c_str(), size, ascii ? "characters" : "bytes in UTF-8",
+                              longest));
         return false;
     }
     jack_status_t status = jack_status_t(0);
@@ -274,7 +280,7 @@ CString JackDriver::GetErrorMessage() const
 
 CString JackDriver::ClientName() const
 {
-    return m_client ? CString(jack_get_client_name(m_client)) : CString();
+    return m_client ? SystemToAnsi(jack_get_client_name(m_client)) : CString();
 }
 
 int JackDriver::GetChannels(int* inputs, int* outputs)

@@ -77,7 +77,7 @@ CString RateRefusal(int index, double sampleRate)
         return FormatString("The device plays only at %g Hz; the JACK server runs at %g Hz.", sampleRate,
                             info->defaultSampleRate);
     return FormatString("The device plays only at %g Hz, which \"%s\" does not take.", sampleRate,
-                        info && info->name ? info->name : "");
+                        info && info->name ? SystemToAnsi(info->name).c_str() : "");
 }
 
 // The listing itself: initialises the library, appends the names, terminates it.
@@ -89,7 +89,7 @@ void ListNow(CStringArray& names)
     for (int index = 0; index < count; ++index) {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
         if (info && info->maxOutputChannels > 0)
-            names.Add(CString(info->name ? info->name : ""));
+            names.Add(info->name ? SystemToAnsi(info->name) : CString());
     }
     Pa_Terminate();
 }
@@ -203,7 +203,7 @@ PaResult PaOutputStream::Open(int outputRow, double sampleRate, int channels, in
     m_stream = stream;
     m_deviceIndex = index;
     const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
-    m_deviceName = info && info->name ? info->name : "";
+    m_deviceName = info && info->name ? SystemToAnsi(info->name) : CString();
     return PaResult();
 }
 

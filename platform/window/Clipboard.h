@@ -1,9 +1,10 @@
 // The desktop's clipboard, for text.
 //
 // Inside the program text is Windows-1252 with "\r\n" between lines; on the desktop it is
-// UTF-8 with "\n". Text put on the clipboard crosses one way, text taken from it the other:
-// a character outside Windows-1252 becomes '?', and a bare "\n" from another program becomes
-// "\r\n", since the program's texts break lines only at "\r".
+// UTF-8 with "\n". Text put on the clipboard crosses one way, text taken from it the other, by
+// the text rule of platform/String.h: a Windows-1252 letter is its byte, a letter Windows-1252
+// lacks is kept and goes out as itself; and a bare "\n" from another program becomes "\r\n",
+// since the program's texts break lines only at "\r".
 //
 // The clipboard belongs to the program that last put text on it, and that program answers
 // the others' requests from its message loop: what we put there is readable while our loop

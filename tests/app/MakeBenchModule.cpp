@@ -336,7 +336,7 @@ int main(int argc, char** argv)
                          top->GetSchematic()->GetComponentCount());
             top = nullptr;
         }
-        written = top && ExportDemoProgram(top, argv[2], argv[3]);
+        written = top && ExportDemoProgram(top, PathFromDisk(argv[2]), PathFromDisk(argv[3]));
     }
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);

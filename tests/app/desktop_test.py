@@ -1535,25 +1535,16 @@ def windows_of_class(name):
     return [int(w) for w in out.split()]
 
 
-def program_text(data):
-    """Bytes as the program's text rule reads them, letter by letter: a well-formed UTF-8
-    sequence of two to four bytes is one letter, any other byte its Windows-1252 letter (the
-    five it leaves undefined their C1 controls)."""
-    letters, i = [], 0
-    while i < len(data):
-        for n in (4, 3, 2):
-            try:
-                letter = data[i:i + n].decode("utf-8")
-            except UnicodeDecodeError:
-                continue
-            if len(letter) == 1 and n > 1:
-                letters.append(letter)
-                i += n
-                break
-        else:
-            letters.append(bytes([data[i]]).decode("cp1252", errors="ignore") or chr(data[i]))
-            i += 1
-    return "".join(letters)
+def file_letters(data):
+    """The letters of a file as "Text Load" reads it and "Text Save" writes it: UTF-8 after the
+    byte order mark or where the whole file is UTF-8, else Windows-1252 (the five bytes it
+    leaves undefined as their C1 controls)."""
+    if data.startswith(b"\xef\xbb\xbf"):
+        return data[3:].decode("utf-8", errors="surrogateescape")
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError:
+        return "".join(bytes([b]).decode("cp1252", errors="ignore") or chr(b) for b in data)
 
 
 def utf8_caption(wid):
@@ -1618,13 +1609,13 @@ class LettersTest(DesktopTest):
         with open(loaded, "rb") as f:
             self.assertEqual(f.read(), diary.replace(b"\n", b"\r\n"))
         # Names typed into the "Text Save": each reaches the file of its own letters and is its
-        # text, letters Windows-1252 has as their single bytes, the others as their UTF-8.
+        # text, in single bytes where Windows-1252 holds it whole, else in UTF-8.
         names = ["\u65e5\u8a18.txt", "\u97f3\u697d.txt", "caf\u00e9 \u20ac.txt", "\u0141\u00f3d\u017a \u97f3 \U0001F3B9"]
         def holds(path, text):
             if not os.path.exists(path):
                 return False
             with open(path, "rb") as f:
-                return program_text(f.read()) == text
+                return file_letters(f.read()) == text
 
         for name in names:
             self.type_into(self.MAGENTA, name)

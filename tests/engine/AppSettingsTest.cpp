@@ -368,7 +368,7 @@ TEST_F(SettingsRecordTest, ATextLongerThanTheRecordHoldsIsNamedInAMessage)
         CString CAppSettings::*member = std::string(c.name) == "Plugins Folder" ? &CAppSettings::m_pluginsFolder
                                         : expandable ? &CAppSettings::m_exeFolder
                                                      : &CAppSettings::m_lastVendorName;
-        EXPECT_EQ(s.*member, c.fits ? CString(c.value.c_str()) : defaults.*member);
+        EXPECT_EQ(s.*member, c.fits ? Utf8ToAnsi(c.value) : defaults.*member);
         if (c.fits) {
             EXPECT_EQ(messages.Count(), 0) << messages.Texts()[0].c_str();
             continue;

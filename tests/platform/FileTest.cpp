@@ -124,9 +124,9 @@ TEST(File, SetLengthAndFailedFlush)
 }
 
 // A path crosses between the program's 8 bits and the system's UTF-8 in both directions: a
-// design's Windows-1252 letters become UTF-8, and what the system names comes in letter by
-// letter, Windows-1252 letters as their bytes, others as the system's own bytes, and bytes that
-// are no UTF-8 as kept bytes: every name goes out again as the system gave it.
+// design's Windows-1252 letters become UTF-8 whatever bytes follow one another, and what the
+// system names comes in letter by letter, Windows-1252 letters as their bytes, others kept, and
+// bytes that are no UTF-8 as kept bytes: every name goes out again as the system gave it.
 TEST(File, PathsCrossBetweenTheProgramAndTheSystem)
 {
     const struct {
@@ -138,43 +138,44 @@ TEST(File, PathsCrossBetweenTheProgramAndTheSystem)
         {"\u00e9", "/home/jos\xE9/kick.wav", "/home/jos\xC3\xA9/kick.wav"},
         {"\u20ac", "C:\\M\xFAsica\\\x80.wav", "C:/M\xC3\xBAsica/\xE2\x82\xAC.wav"},
         {"\u00df", "/tmp/Stra\xDF" "e", "/tmp/Stra\xC3\x9F" "e"},
-        {"a kept CJK folder", "/home/u/\xE3\x83\x80\xE3\x82\xA6", "/home/u/\xE3\x83\x80\xE3\x82\xA6"},
-        {"a kept CJK folder joined with a design's \u00e9 name", "/home/\xE3\x83\x80\\caf\xE9.wav",
+        {"a kept CJK folder", "/home/u/\x81\xE3\x83\x80\x81\xE3\x82\xA6", "/home/u/\xE3\x83\x80\xE3\x82\xA6"},
+        {"a kept CJK folder joined with a design's \u00e9 name", "/home/\x81\xE3\x83\x80\\caf\xE9.wav",
          "/home/\xE3\x83\x80/caf\xC3\xA9.wav"},
-        // Windows-1252 letters that happen to form UTF-8 are taken for it: as good as never a name.
-        {"\u00c3\u00a9 taken for UTF-8", "/tmp/\xC3\xA9", "/tmp/\xC3\xA9"},
+        // Windows-1252 letters whose bytes would be UTF-8 are their own letters.
+        {"\u00c3\u00a9", "/tmp/\xC3\xA9", "/tmp/\xC3\x83\xC2\xA9"},
+        {"Stra\u00df\u2026-\u201eGru\u00df\u201c", "Stra\xDF\x85-\x84Gru\xDF\x93.txt",
+         "Stra\xC3\x9F\xE2\x80\xA6-\xE2\x80\x9EGru\xC3\x9F\xE2\x80\x9C.txt"},
+        {"Fu\u00df\u00bb", "Fu\xDF\xBB.txt", "Fu\xC3\x9F\xC2\xBB.txt"},
         {"an accented capital before a letter", "/tmp/\xC9t\xE9", "/tmp/\xC3\x89t\xC3\xA9"},
     };
     for (const auto& c : out) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(DiskPath(c.program), std::string(c.disk));
-        // Converting twice does no harm.
-        EXPECT_EQ(DiskPath(PathFromDisk(DiskPath(c.program))), std::string(c.disk));
+        // Back from the system it is the same path.
+        EXPECT_EQ(PathFromDisk(DiskPath(c.program)), NativePath(c.program));
     }
 
     const struct {
         const char* what;
         const char* disk;     // as the system names it
         const char* program;  // PathFromDisk of it
-        bool sameBack;        // DiskPath gives the system's bytes back
     } in[] = {
-        {"ASCII", "/tmp/zv/kick.wav", "/tmp/zv/kick.wav", true},
-        {"\u00e9", "/home/jos\xC3\xA9", "/home/jos\xE9", true},
-        {"\u20ac", "/tmp/\xE2\x82\xAC", "/tmp/\x80", true},
-        {"\u00df", "/tmp/Stra\xC3\x9F" "e", "/tmp/Stra\xDF" "e", true},
-        {"a CJK letter: kept", "/home/u/\xE3\x83\x80\xE3\x82\xA6", "/home/u/\xE3\x83\x80\xE3\x82\xA6", true},
-        {"\u00e9 and a CJK letter", "/home/jos\xC3\xA9/\xE9\x9F\xB3", "/home/jos\xE9/\xE9\x9F\xB3", true},
-        // "Ã©" in 8 bits would go out as "é": the "Ã" keeps its UTF-8.
-        {"\u00c3\u00a9 on disk", "/tmp/\xC3\x83\xC2\xA9", "/tmp/\xC3\x83\xA9", true},
-        {"a four-byte letter: kept", "/tmp/\xF0\x9F\x8E\xB9", "/tmp/\xF0\x9F\x8E\xB9", true},
+        {"ASCII", "/tmp/zv/kick.wav", "/tmp/zv/kick.wav"},
+        {"\u00e9", "/home/jos\xC3\xA9", "/home/jos\xE9"},
+        {"\u20ac", "/tmp/\xE2\x82\xAC", "/tmp/\x80"},
+        {"\u00df", "/tmp/Stra\xC3\x9F" "e", "/tmp/Stra\xDF" "e"},
+        {"a CJK letter: kept", "/home/u/\xE3\x83\x80\xE3\x82\xA6", "/home/u/\x81\xE3\x83\x80\x81\xE3\x82\xA6"},
+        {"\u00e9 and a CJK letter", "/home/jos\xC3\xA9/\xE9\x9F\xB3", "/home/jos\xE9/\x81\xE9\x9F\xB3"},
+        {"\u00c3\u00a9 on disk", "/tmp/\xC3\x83\xC2\xA9", "/tmp/\xC3\xA9"},
+        {"a four-byte letter: kept", "/tmp/\xF0\x9F\x8E\xB9", "/tmp/\x81\xF0\x9F\x8E\xB9"},
         // A name that is no UTF-8 (Latin-1): its byte is kept, and goes out as it came.
-        {"no UTF-8", "/tmp/caf\xE9", "/tmp/caf\xED\xB3\xA9", true},
+        {"no UTF-8", "/tmp/caf\xE9", "/tmp/caf\x81\xED\xB3\xA9"},
     };
     for (const auto& c : in) {
         SCOPED_TRACE(c.what);
         const CString program = PathFromDisk(c.disk);
         EXPECT_EQ(std::string(program.c_str()), std::string(c.program));
-        EXPECT_EQ(DiskPath(program) == c.disk, c.sameBack) << DiskPath(program);
+        EXPECT_EQ(DiskPath(program), c.disk);
     }
 }
 
@@ -221,7 +222,7 @@ TEST(File, FilesNamedWithLettersOutsideAsciiAreTheFilesOnDisk)
         std::set<std::string> names;
         for (int k = 0; k < listed.GetSize(); ++k)
             names.insert(listed[k].c_str());
-        EXPECT_EQ(names, (std::set<std::string>{"n\xE9.txt", "moved \xDF", "sub", "\xE9\x9F\xB3.wav"}));
+        EXPECT_EQ(names, (std::set<std::string>{"n\xE9.txt", "moved \xDF", "sub", "\x81\xE9\x9F\xB3.wav"}));
         CStringArray found;
         ASSERT_TRUE(FindMatchingFiles(folder + "\\*.wav", &found));
         ASSERT_EQ(found.GetSize(), 1);

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "platform/Exceptions.h"
 #include "platform/String.h"
+#include "tests/support/TestSupport.h"
 
 TEST(String, SlicingAndSearch)
 {
@@ -76,10 +81,10 @@ TEST(String, Windows1252AndUtf8)
     EXPECT_EQ(Utf16ToAnsi(wide, 3), "A\x80?");
 }
 
-// A letter Windows-1252 lacks is kept as its UTF-8, in and out, and counts as one letter; the
-// text reads back letter for letter, also where Windows-1252 letters would run into the bytes
-// after them ("Ã" before "©"). The expected texts are Python's: each letter's cp1252 byte, or
-// its UTF-8 where cp1252 has none.
+// A letter Windows-1252 lacks is kept in its own form, 0x81 and its UTF-8, in and out, and
+// counts as one letter; a Windows-1252 letter is its one byte whatever stands beside it. The
+// expected texts are Python's: each letter's cp1252 byte, or 0x81 and its UTF-8 where cp1252
+// has none.
 TEST(String, LettersWindows1252LacksAreKept)
 {
     const struct {
@@ -89,22 +94,83 @@ TEST(String, LettersWindows1252LacksAreKept)
         int letters;
     } cases[] = {
         {"ASCII", "kick.wav", "kick.wav", 8},
-        {"Polish", "\u0141\u00f3d\u017a \u20ac", "\xC5\x81\xF3" "d\xC5\xBA \x80", 6},
-        {"CJK", "\u65e5\u8a18.txt", "\xE6\x97\xA5\xE8\xA8\x98.txt", 6},
-        {"mixed", "caf\u00e9-\u97f3 \U0001F3B9", "caf\xE9-\xE9\x9F\xB3 \xF0\x9F\x8E\xB9", 8},
-        {"\u00c3 before \u00e9", "\u00c3\u00e9", "\xC3\xE9", 2},
-        // Windows-1252 bytes that would read as one UTF-8 letter or a kept byte.
-        {"\u00c3 before \u00a9", "\u00c3\u00a9", "\xC3\x83\xA9", 2},
-        {"\u00ed before \u00b2\u20ac", "\u00ed\u00b2\u20ac", "\xC3\xAD\xB2\x80", 3},
-        {"\u00e2 before \u20ac\u2122", "\u00e2\u20ac\u2122", "\xC3\xA2\x80\x99", 3},
+        {"Polish", "\u0141\u00f3d\u017a \u20ac", "\x81\xC5\x81\xF3" "d\x81\xC5\xBA \x80", 6},
+        {"CJK", "\u65e5\u8a18.txt", "\x81\xE6\x97\xA5\x81\xE8\xA8\x98.txt", 6},
+        {"mixed", "caf\u00e9-\u97f3 \U0001F3B9", "caf\xE9-\x81\xE9\x9F\xB3 \x81\xF0\x9F\x8E\xB9", 8},
+        {"French and German", "\u00ab\u00a0caf\u00e9\u00a0\u00bb \u201eGru\u00df\u201c CAF\u00c9\u2026",
+         "\xAB\xA0" "caf\xE9\xA0\xBB \x84" "Gru\xDF\x93 CAF\xC9\x85", 21},
+        {"\u00c3 before \u00a9", "\u00c3\u00a9", "\xC3\xA9", 2},
+        {"\u00ed before \u00b2\u20ac", "\u00ed\u00b2\u20ac", "\xED\xB2\x80", 3},
+        {"U+0081, whose byte is the mark", "\u0081\u00c5\u201a", "\x81\xC2\x81\xC5\x82", 3},
+        {"the other undefined bytes", "\u008d\u008f\u0090\u009d", "\x8D\x8F\x90\x9D", 4},
+        {"a C1 control", "\u0080", "\x81\xC2\x80", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const CString text = Utf8ToAnsi(c.desktop);
         EXPECT_EQ(std::string(text.c_str()), std::string(c.text));
+        EXPECT_EQ(SystemToAnsi(c.desktop), text);
         EXPECT_EQ(AnsiToUtf8(text), std::string(c.desktop));
         EXPECT_EQ(AnsiOrUtf8ToUtf8(text), std::string(c.desktop));
         EXPECT_EQ(LetterCount(text), c.letters);
+        EXPECT_EQ(IsWindows1252Text(text), text.Find('\x81') < 0);
+    }
+}
+
+// Every text of a byte that can start a UTF-8 sequence (0xC2..0xF4) and one to three bytes
+// 0x80..0xBF after it, the five bytes Windows-1252 leaves undefined aside, is its Windows-1252
+// letters: shown as them, given back by the desktop as it was, named on disk by their UTF-8, each
+// byte one letter. All of them in one text, each case followed by a blank, against Python's cp1252
+// codec; a case at the text's end too.
+TEST(String, Windows1252TextsAreTheirLettersWhateverBytesFollow)
+{
+    std::vector<unsigned char> follow;
+    for (int b = 0x80; b <= 0xBF; ++b)
+        if (b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D)
+            follow.push_back((unsigned char)b);
+    const size_t n = follow.size();
+    const int cases = int(51 * (n + n * n + n * n * n));
+    std::string all(size_t(51) * (3 * n + 4 * n * n + 5 * n * n * n), ' ');
+    char* p = &all[0];
+    for (int lead = 0xC2; lead <= 0xF4; ++lead) {
+        for (unsigned char b1 : follow) {
+            *p++ = char(lead), *p++ = char(b1), ++p;
+            for (unsigned char b2 : follow) {
+                *p++ = char(lead), *p++ = char(b1), *p++ = char(b2), ++p;
+                for (unsigned char b3 : follow)
+                    *p++ = char(lead), *p++ = char(b1), *p++ = char(b2), *p++ = char(b3), ++p;
+            }
+        }
+    }
+    ASSERT_EQ(p, all.data() + all.size());
+    ASSERT_EQ(cases, 51 * (59 + 59 * 59 + 59 * 59 * 59));
+    zvtest::TempDir dir;
+    const std::string in = dir.File("texts"), out = dir.File("letters");
+    // Whole blocks at a time: the test's own files are some 50 MB.
+    FILE* f = std::fopen(in.c_str(), "wb");
+    ASSERT_TRUE(f && std::fwrite(all.data(), 1, all.size(), f) == all.size());
+    std::fclose(f);
+    zvtest::RunPython("import sys\n"
+                      "open(sys.argv[2], 'wb').write(open(sys.argv[1], 'rb').read().decode('cp1252').encode('utf-8'))\n",
+                      {in, out});
+    std::string letters(3 * all.size(), '\0');
+    f = std::fopen(out.c_str(), "rb");
+    ASSERT_TRUE(f);
+    letters.resize(std::fread(&letters[0], 1, letters.size(), f));
+    std::fclose(f);
+    ASSERT_FALSE(letters.empty());
+    const CString text(all);
+    EXPECT_TRUE(AnsiToUtf8(text) == letters);
+    EXPECT_TRUE(AnsiOrUtf8ToUtf8(text) == letters);
+    EXPECT_TRUE(Utf8ToAnsi(letters) == text);
+    EXPECT_TRUE(SystemToAnsi(letters) == text);
+    EXPECT_EQ(LetterCount(text), text.GetLength());
+    EXPECT_TRUE(IsWindows1252Text(text));
+    // At the text's end, where no blank follows: the last bytes' cases.
+    for (const char* end : {"\xC3\xA9", "\xDF\xBB", "\xE2\x80\x9E", "\xF0\x9F\x8E\xB9", "\xED\xB2\x80"}) {
+        const CString t(end);
+        EXPECT_EQ(LetterCount(t), t.GetLength());
+        EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(t)), t);
     }
 }
 
@@ -116,9 +182,10 @@ TEST(String, LetterTextIsTheInverseOfLetterAt)
         char32_t letter;
         const char* text;
     } cases[] = {
-        {U'a', "a"}, {0xE9, "\xE9"}, {0x20AC, "\x80"}, {0x81, "\x81"}, {0x141, "\xC5\x81"},
-        {0x65E5, "\xE6\x97\xA5"}, {0x1F3B9, "\xF0\x9F\x8E\xB9"}, {0x80, "\xC2\x80"},
-        {0xDCE9, "\xED\xB3\xA9"},  // a kept byte
+        {U'a', "a"}, {0xE9, "\xE9"}, {0x20AC, "\x80"}, {0x81, "\x81\xC2\x81"}, {0x8D, "\x8D"},
+        {0x141, "\x81\xC5\x81"}, {0x65E5, "\x81\xE6\x97\xA5"}, {0x1F3B9, "\x81\xF0\x9F\x8E\xB9"},
+        {0x80, "\x81\xC2\x80"},
+        {0xDCE9, "\x81\xED\xB3\xA9"},  // a kept byte
         {U'?', "?"}, {0xD800, "?"}, {0xDFFF, "?"}, {0x110000, "?"},
     };
     for (const auto& c : cases) {
@@ -131,6 +198,30 @@ TEST(String, LetterTextIsTheInverseOfLetterAt)
         EXPECT_EQ(LetterSizeAt(text, 0), text.GetLength());
         if (c.letter < 0xD800 || c.letter > 0xDFFF)
             EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(text)), text);
+    }
+}
+
+// A 0x81 that opens no kept form (a design's stray byte, a form cut short) is a byte of its own;
+// a mark before a letter that has a byte (0x81 C3 A9) opens no form either, so that each text has
+// one form only.
+TEST(String, AMarkOpeningNoFormIsAByte)
+{
+    const struct {
+        const char* text;
+        int letters;
+        const char* shown;
+    } cases[] = {
+        {"\x81", 1, "\u0081"},
+        {"\x81" "a", 2, "\u0081a"},
+        {"\x81\xC5", 2, "\u0081\u00c5"},
+        {"\x81\xE6\x97", 3, "\u0081\u00e6\u2014"},
+        {"\x81\xC3\xA9", 3, "\u0081\u00c3\u00a9"},
+        {"\x81\x81\xC5\x81", 2, "\u0081\u0141"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(LetterCount(c.text), c.letters);
+        EXPECT_EQ(AnsiToUtf8(c.text), std::string(c.shown));
     }
 }
 
@@ -149,6 +240,7 @@ TEST(String, BytesOfNamesThatAreNoUtf8AreKept)
         {"a cut sequence", "a\xE6\x97", "a\uFFFD\uFFFD", 3},
         {"a surrogate's bytes", "\xED\xB2\x80", "\uFFFD\uFFFD\uFFFD", 3},
         {"every high byte", "\x80\xBF\xC0\xFF", "\uFFFD\uFFFD\uFFFD\uFFFD", 4},
+        {"the mark's byte", "\x81", "\uFFFD", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,14 +248,42 @@ TEST(String, BytesOfNamesThatAreNoUtf8AreKept)
         EXPECT_EQ(AnsiOrUtf8ToUtf8(text), std::string(c.system));
         EXPECT_EQ(AnsiToUtf8(text), std::string(c.shown));
         EXPECT_EQ(LetterCount(text), c.letters);
+        EXPECT_TRUE(HoldsKeptBytes(text));
         EXPECT_GE(Utf8ToAnsi(c.system).Find('?'), 0);  // no kept bytes but from the system
     }
     EXPECT_EQ(KeptByteAt(SystemToAnsi("\xE9"), 0), 0xE9);
     EXPECT_EQ(KeptByteAt(CString("\xE9"), 0), -1);
+    EXPECT_FALSE(HoldsKeptBytes(Utf8ToAnsi("\u65e5")));
+}
+
+// The letters of a run of bytes read from anywhere inside it: the start of the letter that holds
+// a byte is the start the letters read from the run's start give, also in runs where a kept
+// form's last byte is 0x81 and what follows could be read as a form of its own.
+TEST(String, ALetterIsFoundFromAnyOfItsBytes)
+{
+    const CString texts[] = {
+        Utf8ToAnsi("\u0141\u00c5\u201a\u0141\u00c5\u201a"),  // 81 C5 81 | C5 | 82 ...
+        Utf8ToAnsi("\u65e5\u672c\u8a9e \U0001F3B9\u0141x\u00e9"),
+        SystemToAnsi("caf\xE9\xE8-\xE6\x97\xA5\xC5\x81"),
+        CString("\x81\xC3\xA9\x81\x81\xC5\x81\xC5"),
+    };
+    for (const CString& t : texts) {
+        SCOPED_TRACE(AnsiToUtf8(t));
+        std::vector<int> starts;
+        for (int i = 0; i < t.GetLength(); i += LetterSizeAt(t, i))
+            starts.push_back(i);
+        int letter = 0;
+        for (int i = 0; i < t.GetLength(); ++i) {
+            if (letter + 1 < int(starts.size()) && starts[size_t(letter + 1)] <= i)
+                ++letter;
+            EXPECT_EQ(LetterStartIn(t.c_str(), t.GetLength(), i), starts[size_t(letter)]) << "byte " << i;
+        }
+        EXPECT_EQ(LetterStartIn(t.c_str(), t.GetLength(), t.GetLength()), t.GetLength());
+    }
 }
 
 // A text cut to a number of letters (a message's quote, a name's limit) ends on a whole letter:
-// a kept sequence or kept byte cut in part would show as other letters.
+// a kept form or kept byte cut in part would show as other letters.
 TEST(String, TextsAreCutBetweenLetters)
 {
     const struct {
@@ -186,5 +306,62 @@ TEST(String, TextsAreCutBetweenLetters)
             EXPECT_EQ(LetterCount(left), n);
             EXPECT_EQ(c.text.Left(left.GetLength()), left);
         }
+    }
+}
+
+// A text file's letters: "Text Save" writes a text Windows-1252 holds whole as its bytes and any
+// other in UTF-8 (a kept byte as its own byte, after the byte order mark), and reading the file
+// back gives the same text; files that other programs write are read as the letters they hold,
+// UTF-8 where the file is UTF-8 throughout, Windows-1252 otherwise. Python's codecs write the
+// expected bytes and the files of other programs.
+TEST(String, TextFilesReadBackAsTheTextsWrittenAndOthersAsTheirLetters)
+{
+    const struct {
+        const char* what;
+        CString text;
+        const char* python;  // the expected file: an expression over t, the text's letters
+    } saved[] = {
+        {"ASCII", "kick.wav\r\n", "t.encode('cp1252')"},
+        {"French and German", Utf8ToAnsi("\u00ab\u00a0caf\u00e9\u00a0\u00bb | \u201eGru\u00df\u201c | Fu\u00df\u00bb"),
+         "t.encode('cp1252')"},
+        {"Windows-1252 that reads as UTF-8", Utf8ToAnsi("CAF\u00c9\u2026"), "t.encode('utf-8')"},
+        {"\u00c3\u00a9", Utf8ToAnsi("\u00c3\u00a9"), "t.encode('utf-8')"},
+        {"a text opening as the mark does", Utf8ToAnsi("\u00ef\u00bb\u00bf\u00e9"), "t.encode('utf-8')"},
+        {"letters Windows-1252 lacks", Utf8ToAnsi("\u65e5\u8a18 \u0141\u00f3d\u017a \U0001F3B9"), "t.encode('utf-8')"},
+        {"kept bytes", SystemToAnsi("lat\xE9.txt\r\n\xE6\x97\xA5.txt\r\n"),
+         "b'\\xef\\xbb\\xbf' + t.encode('utf-8', 'surrogateescape')"},
+    };
+    for (const auto& c : saved) {
+        SCOPED_TRACE(c.what);
+        const std::string file = AnsiToFileText(c.text);
+        const std::string expected = zvtest::RunPython(
+            "import sys\n"
+            "t = sys.argv[1].encode('utf-8', 'surrogateescape').decode('utf-8', 'surrogateescape')\n"
+            "sys.stdout.buffer.write(" + std::string(c.python) + ")\n",
+            {AnsiOrUtf8ToUtf8(c.text)});
+        EXPECT_TRUE(file == expected) << file;
+        std::string back = file;
+        FileTextToAnsi(&back);
+        EXPECT_EQ(CString(back), c.text);
+    }
+    const struct {
+        const char* what;
+        const char* python;  // the file's bytes
+        CString text;
+    } others[] = {
+        {"UTF-8", "'\u65e5\u672c \u0141\u00f3d\u017a \u201eGru\u00df\u201c'.encode('utf-8')",
+         Utf8ToAnsi("\u65e5\u672c \u0141\u00f3d\u017a \u201eGru\u00df\u201c")},
+        {"UTF-8 with the byte order mark", "'\u00e9t\u00e9 \u97f3'.encode('utf-8-sig')", Utf8ToAnsi("\u00e9t\u00e9 \u97f3")},
+        {"Windows-1252",
+         "'\u00ab\u00a0caf\u00e9\u00a0\u00bb | \u201eGru\u00df\u201c | CAF\u00c9\u2026 | Fu\u00df\u00bb | \u00c3\u00a9'"
+         ".encode('cp1252')",
+         Utf8ToAnsi("\u00ab\u00a0caf\u00e9\u00a0\u00bb | \u201eGru\u00df\u201c | CAF\u00c9\u2026 | Fu\u00df\u00bb | "
+                    "\u00c3\u00a9")},
+    };
+    for (const auto& c : others) {
+        SCOPED_TRACE(c.what);
+        std::string file = zvtest::RunPython("import sys\nsys.stdout.buffer.write(" + std::string(c.python) + ")\n");
+        FileTextToAnsi(&file);
+        EXPECT_EQ(AnsiToUtf8(CString(file)), AnsiToUtf8(c.text));
     }
 }

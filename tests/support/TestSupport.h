@@ -78,8 +78,8 @@ private:
 };
 
 // Folder names with letters outside ASCII, for the tests of paths: each as the disk spells it
-// and as the program holds it (each letter Windows-1252 has as its byte, any other as the
-// system's UTF-8, kept, and a byte that is no UTF-8 as a kept byte): é, € with ú, ß, CJK
+// and as the program holds it (each letter Windows-1252 has as its byte, any other kept as 0x81
+// and its UTF-8, and a byte that is no UTF-8 as a kept byte): é, € with ú, ß, CJK
 // letters (ダウンロード, where a Japanese desktop downloads), é with a CJK letter, and a Latin-1
 // name that is no UTF-8 ("caf\xE9", as old archives and some mounted disks give) beside é.
 struct SNameOutsideAscii {

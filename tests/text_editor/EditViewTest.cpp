@@ -190,11 +190,10 @@ TEST(EditView, EditingTable)
     RunEditCases(cases);
 }
 
-// Letters Windows-1252 lacks (kept as their UTF-8: 日 three bytes, 🎹 four) are one letter for
-// every edit: typed, removed, moved over, selected, typed over, dropped and undone whole; the
-// tab stops count a wide letter as two cells. A Windows-1252 byte typed or dropped beside bytes
-// it would join into one letter ("Ã" before "©", read as "é") goes in as its UTF-8, so that the
-// text keeps the two letters typed.
+// Letters Windows-1252 lacks (kept as 0x81 and their UTF-8: 日 four bytes, 🎹 five) are one letter
+// for every edit: typed, removed, moved over, selected, typed over, dropped and undone whole; the
+// tab stops count a wide letter as two cells. A Windows-1252 letter typed or dropped is its one
+// byte whatever stands beside it ("Ã" before "©" stays the two letters typed).
 TEST(EditView, LettersWindows1252LacksAreOneLetterEach)
 {
     const CPoint dropAt(CCrystalTextView::kMarginWidth + 1, 2);
@@ -209,10 +208,10 @@ TEST(EditView, LettersWindows1252LacksAreOneLetterEach)
     const std::string keptByte = SystemToAnsi("caf\xE9").str();  // a name on disk that is no UTF-8
     const SEditCase cases[] = {
         {"typed letters go in as their bytes, one undo step", {""}, {0, 0}, {0, 0}, false,
-         letters("\u00e9\u20ac\u65e5\U0001F3B9"), {"\xE9\x80\xE6\x97\xA5\xF0\x9F\x8E\xB9"}, {9, 0}, {{""}}},
-        {"Backspace removes the whole letter before the cursor", {T("a\u65e5\U0001F3B9b")}, {8, 0}, {8, 0}, false,
-         Command(ID_EDIT_DELETE_BACK), {T("a\u65e5b")}, {4, 0}, {{T("a\u65e5\U0001F3B9b")}}},
-        {"Backspace removes a kept byte whole", {keptByte}, {6, 0}, {6, 0}, false, Command(ID_EDIT_DELETE_BACK),
+         letters("\u00e9\u20ac\u65e5\U0001F3B9"), {"\xE9\x80\x81\xE6\x97\xA5\x81\xF0\x9F\x8E\xB9"}, {11, 0}, {{""}}},
+        {"Backspace removes the whole letter before the cursor", {T("a\u65e5\U0001F3B9b")}, {10, 0}, {10, 0}, false,
+         Command(ID_EDIT_DELETE_BACK), {T("a\u65e5b")}, {5, 0}, {{T("a\u65e5\U0001F3B9b")}}},
+        {"Backspace removes a kept byte whole", {keptByte}, {7, 0}, {7, 0}, false, Command(ID_EDIT_DELETE_BACK),
          {"caf"}, {3, 0}, {{keptByte}}},
         {"Delete removes the whole letter under the cursor", {T("a\u65e5\U0001F3B9b")}, {1, 0}, {1, 0}, false,
          Command(ID_EDIT_DELETE), {T("a\U0001F3B9b")}, {1, 0}, {{T("a\u65e5\U0001F3B9b")}}},
@@ -222,29 +221,31 @@ TEST(EditView, LettersWindows1252LacksAreOneLetterEach)
              v.OnCommand(ID_EDIT_CHAR_RIGHT);
              TypeLetters(v, "x");
          },
-         {T("\u65e5\U0001F3B9x\u00e9")}, {8, 0}, {{T("\u65e5\U0001F3B9\u00e9")}}},
+         {T("\u65e5\U0001F3B9x\u00e9")}, {10, 0}, {{T("\u65e5\U0001F3B9\u00e9")}}},
         {"Shift+Left selects whole letters; a letter typed over them replaces them", {T("a\u65e5\U0001F3B9")},
-         {8, 0}, {8, 0}, false,
+         {10, 0}, {10, 0}, false,
          [](CCrystalEditView& v) {
              v.OnCommand(ID_EDIT_EXT_CHAR_LEFT);
              v.OnCommand(ID_EDIT_EXT_CHAR_LEFT);
              TypeLetters(v, "\u20ac");
          },
          {"a\x80"}, {2, 0}, {{T("a\u65e5\U0001F3B9")}}},
-        {"a selection over lines and letters deleted", {T("a\u65e5"), T("\U0001F3B9b")}, {1, 0}, {4, 1}, false,
+        {"a selection over lines and letters deleted", {T("a\u65e5"), T("\U0001F3B9b")}, {1, 0}, {5, 1}, false,
          Command(ID_EDIT_DELETE), {"ab"}, {1, 0}, {{T("a\u65e5"), T("\U0001F3B9b")}}},
         {"overwrite typing replaces whole letters", {T("\u65e5\u672c")}, {0, 0}, {0, 0}, true, letters("x\u97f3"),
-         {T("x\u97f3")}, {4, 0}, {{T("\u65e5\u672c")}}},
-        {"\u00c3 typed before \u00a9 stays a letter of its own", {"\xA9"}, {0, 0}, {0, 0}, false, letters("\u00c3"),
-         {"\xC3\x83\xA9"}, {2, 0}, {{"\xA9"}}},
-        {"\u00a9 typed after \u00c3 stays a letter of its own", {"\xC3"}, {1, 0}, {1, 0}, false, letters("\u00a9"),
-         {"\xC3\xC2\xA9"}, {3, 0}, {{"\xC3"}}},
-        {"a text dropped after \u00c3 keeps its \u00a9 apart", {"a\xC3"}, {0, 0}, {0, 0}, false,
-         drop("\u00a9\u65e5"), {"a\xC3\xC2\xA9\xE6\x97\xA5"}, {7, 0}, {{"a\xC3"}}, {2, 0}, {7, 0}},
+         {T("x\u97f3")}, {5, 0}, {{T("\u65e5\u672c")}}},
+        {"\u00c3 typed before \u00a9 is its byte", {"\xA9"}, {0, 0}, {0, 0}, false, letters("\u00c3"),
+         {"\xC3\xA9"}, {1, 0}, {{"\xA9"}}},
+        {"\u00a9 typed after \u00c3 is its byte", {"\xC3"}, {1, 0}, {1, 0}, false, letters("\u00a9"),
+         {"\xC3\xA9"}, {2, 0}, {{"\xC3"}}},
+        {"\u00df typed before \u201c is its byte", {"Gru\x93"}, {3, 0}, {3, 0}, false, letters("\u00df"),
+         {"Gru\xDF\x93"}, {4, 0}, {{"Gru\x93"}}},
+        {"a text dropped after \u00c3 is its bytes", {"a\xC3"}, {0, 0}, {0, 0}, false,
+         drop("\u00a9\u65e5"), {"a\xC3\xA9\x81\xE6\x97\xA5"}, {7, 0}, {{"a\xC3"}}, {2, 0}, {7, 0}},
         {"overwrite Tab goes to the next tab stop, a wide letter two cells", {T("\u65e5\u672c\u8a9ex")}, {0, 0},
-         {0, 0}, true, Command(ID_EDIT_TAB), {T("\u65e5\u672c\u8a9ex")}, {6, 0}, {}},
-        {"Untab goes back to the tab stop before, a wide letter two cells", {T("\u65e5\u672c\u8a9ex")}, {9, 0},
-         {9, 0}, false, Command(ID_EDIT_UNTAB), {T("\u65e5\u672c\u8a9ex")}, {6, 0}, {}},
+         {0, 0}, true, Command(ID_EDIT_TAB), {T("\u65e5\u672c\u8a9ex")}, {8, 0}, {}},
+        {"Untab goes back to the tab stop before, a wide letter two cells", {T("\u65e5\u672c\u8a9ex")}, {12, 0},
+         {12, 0}, false, Command(ID_EDIT_UNTAB), {T("\u65e5\u672c\u8a9ex")}, {8, 0}, {}},
     };
     RunEditCases(cases);
 }

@@ -134,8 +134,8 @@ TEST(EditViewWindow, LettersWindows1252LacksTypedEditedCopiedAndPasted)
     keys.Type(typed);
     auto text = [&] { return AnsiToUtf8(f.buffers[0].GetText()); };
     EXPECT_TRUE(zvtest::RunGuiUntil([&] { return text() == typed; })) << text();
-    EXPECT_EQ(BufferLines(f.buffers[0]), (TextLines{"\xE9\x80\xE6\x97\xA5\xF0\x9F\x8E\xB9"}));
-    EXPECT_EQ(v.GetCursorPos(), CPoint(9, 0));
+    EXPECT_EQ(BufferLines(f.buffers[0]), (TextLines{"\xE9\x80\x81\xE6\x97\xA5\x81\xF0\x9F\x8E\xB9"}));
+    EXPECT_EQ(v.GetCursorPos(), CPoint(11, 0));
 
     f.Keys(0, "key --clearmodifiers Left Left BackSpace", 3);
     EXPECT_EQ(text(), "\u00e9\u65e5\U0001F3B9");
@@ -144,7 +144,7 @@ TEST(EditViewWindow, LettersWindows1252LacksTypedEditedCopiedAndPasted)
     EXPECT_EQ(XclipRead(), "\u65e5\U0001F3B9");
     f.Keys(0, "key --clearmodifiers End ctrl+v", 3);
     EXPECT_EQ(text(), "\u00e9\u65e5\U0001F3B9\u65e5\U0001F3B9");
-    EXPECT_EQ(v.GetCursorPos(), CPoint(15, 0));
+    EXPECT_EQ(v.GetCursorPos(), CPoint(19, 0));
     f.Keys(0, "key --clearmodifiers ctrl+z", 2);
     EXPECT_EQ(text(), "\u00e9\u65e5\U0001F3B9");
     f.Keys(0, "key --clearmodifiers ctrl+z", 2);
@@ -154,6 +154,15 @@ TEST(EditViewWindow, LettersWindows1252LacksTypedEditedCopiedAndPasted)
     f.Keys(0, "key --clearmodifiers Home Delete Delete", 3);
     EXPECT_EQ(text(), "\U0001F3B9");
     EXPECT_EQ(v.GetCursorPos(), CPoint(0, 0));
+
+    // French and German texts another program copied: each Windows-1252 letter is its one byte,
+    // whatever letters stand beside it.
+    {
+        zvtest::XclipOwner other("\u201eGru\u00df\u201c \u00ab\u00a0caf\u00e9\u00a0\u00bb wei\u00df\u2026 CAF\u00c9\u2026");
+        f.Keys(0, "key --clearmodifiers ctrl+a ctrl+v", 3);
+    }
+    EXPECT_EQ(BufferLines(f.buffers[0]),
+              (TextLines{"\x84Gru\xDF\x93 \xAB\xA0" "caf\xE9\xA0\xBB wei\xDF\x85 CAF\xC9\x85"}));
 }
 
 // Cut puts the selection on the desktop's clipboard and removes it; paste inserts what another

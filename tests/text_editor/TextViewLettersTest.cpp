@@ -1,5 +1,5 @@
-// Letters Windows-1252 lacks in the text view (kept in the text as their UTF-8, a kept byte of
-// a name on disk as its three bytes): the screen columns and the cursor's places go letter by
+// Letters Windows-1252 lacks in the text view (kept in the text as 0x81 and their UTF-8, a kept
+// byte of a name on disk in four bytes): the screen columns and the cursor's places go letter by
 // letter, a wide letter taking two cells, and each letter is drawn as itself in its cells while
 // every other letter keeps its cell. Python's unicodedata and codecs are the oracle of each
 // letter's bytes and cells.
@@ -19,20 +19,21 @@ namespace {
 
 // The letters of texts (arguments, as the system gives them: a byte that is no UTF-8 comes as
 // a surrogate of U+DC80..U+DCFF), one line each: "bytes:cells" per letter, where bytes are the
-// letter's in the program's text (its Windows-1252 byte, else its UTF-8, a kept byte three) and
-// cells its screen cells (a tab to the next multiple of 4, East Asian wide and fullwidth two).
+// letter's in the program's text (its Windows-1252 byte, else the mark and its UTF-8, a kept
+// byte four) and cells its screen cells (a tab to the next multiple of 4, East Asian wide and
+// fullwidth two).
 const char* const kLettersScript = R"(
 import sys, unicodedata
 for text in sys.argv[1:]:
     column, out = 0, []
     for ch in text:
         if '\udc80' <= ch <= '\udcff':
-            size = 3
+            size = 4
         else:
             try:
                 size = len(ch.encode('cp1252'))
             except UnicodeEncodeError:
-                size = len(ch.encode('utf-8'))
+                size = 1 + len(ch.encode('utf-8'))
         cells = 4 - column % 4 if ch == '\t' else 2 if unicodedata.east_asian_width(ch) in 'WF' else 1
         column += cells
         out.append('%d:%d' % (size, cells))
@@ -152,16 +153,16 @@ TEST(TextViewLetters, LineWordAndPageMovesStopBetweenLetters)
         CPoint to;
     };
     const Case cases[] = {
-        {"down from column 2 to the end of \u65e5", {2, 1}, ID_EDIT_LINE_DOWN, {3, 2}},
-        {"down from column 3, the middle of \u672c: after it", {3, 1}, ID_EDIT_LINE_DOWN, {6, 2}},
-        {"up from after \u65e5 to column 2", {3, 2}, ID_EDIT_LINE_UP, {2, 1}},
+        {"down from column 2 to the end of \u65e5", {2, 1}, ID_EDIT_LINE_DOWN, {4, 2}},
+        {"down from column 3, the middle of \u672c: after it", {3, 1}, ID_EDIT_LINE_DOWN, {8, 2}},
+        {"up from after \u65e5 to column 2", {4, 2}, ID_EDIT_LINE_UP, {2, 1}},
         {"a page down keeps the byte index, 2 inside \u65e5: its start", {2, 0}, ID_EDIT_PAGE_DOWN, {0, 2}},
         {"word right over ab", {0, 0}, ID_EDIT_WORD_RIGHT, {3, 0}},
-        {"word right over \u65e5\u672c whole", {3, 0}, ID_EDIT_WORD_RIGHT, {10, 0}},
-        {"word right over \u00e9\u00e8", {10, 0}, ID_EDIT_WORD_RIGHT, {13, 0}},
-        {"word left over \u65e5\u672c whole", {10, 0}, ID_EDIT_WORD_LEFT, {3, 0}},
+        {"word right over \u65e5\u672c whole", {3, 0}, ID_EDIT_WORD_RIGHT, {12, 0}},
+        {"word right over \u00e9\u00e8", {12, 0}, ID_EDIT_WORD_RIGHT, {15, 0}},
+        {"word left over \u65e5\u672c whole", {12, 0}, ID_EDIT_WORD_LEFT, {3, 0}},
         {"Home to the first letter", {9, 0}, ID_EDIT_HOME, {0, 0}},
-        {"End", {0, 2}, ID_EDIT_LINE_END, {9, 2}},
+        {"End", {0, 2}, ID_EDIT_LINE_END, {12, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

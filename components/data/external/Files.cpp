@@ -57,8 +57,9 @@ void CInstTextSave::L2R_TriggerId(int callId, short i)
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
         return;
+    const std::string bytes = AnsiToFileText(text);
     try {
-        file.Write(text.c_str(), UINT(text.GetLength()));
+        file.Write(bytes.data(), UINT(bytes.size()));
         file.Flush();
     } catch (const CFileException&) {
         // A full disk or a lost device: the file is closed as it stands and nothing fires,

@@ -23,7 +23,8 @@
 #include "components/shared/LifeToken.h"
 #include "model/InstCustom.h"
 
-// "Text Load": the file read line by line, each line followed by "\r\n"; output 0 then 1 fire.
+// "Text Load": the file read line by line, each line followed by "\r\n", in UTF-8 or
+// Windows-1252 as ReadTextLines decides for the file; output 0 then 1 fire.
 class CInstTextLoad : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
@@ -34,8 +35,9 @@ private:
     CString m_text;
 };
 
-// "Text Save": the text's bytes, unchanged, into a file created or truncated. A file that does
-// not open, or a write that fails (a full disk), fires nothing.
+// "Text Save": the text into a file created or truncated, as AnsiToFileText writes it: its
+// bytes unchanged where Windows-1252 holds it whole, else in UTF-8. A file that does not open,
+// or a write that fails (a full disk), fires nothing.
 class CInstTextSave : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;

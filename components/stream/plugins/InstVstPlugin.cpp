@@ -546,12 +546,14 @@ void CInstVstPlugin::DrawSnapped(gdip::Graphics* graphics, int px, int py, float
     if (m_pHost && picture) {
         graphics->DrawImage(picture, panel);
     } else {
-        // The label (the plug-in's name while it shows no editor), cut and ended with "..."
-        // until it fits.
-        CString text = m_pHost ? m_pHost->GetName() : m_label;
+        // The label (the plug-in's name while it shows no editor), cut between letters and
+        // ended with "..." until it fits: one letter fewer each time, from three fewer on.
+        const CString whole = m_pHost ? m_pHost->GetName() : m_label;
         const float size = kTextSize * zoom;
-        while (text.GetLength() > 3 && GdipMeasureText(graphics, text, kFont, size, 0, 10000.0f).Width > panel.Width)
-            text = text.Left(text.GetLength() - 4) + "...";
+        CString text = whole;
+        for (int kept = LetterCount(whole) - 4;
+             kept >= 0 && GdipMeasureText(graphics, text, kFont, size, 0, 10000.0f).Width > panel.Width; --kept)
+            text = LeftLetters(whole, kept) + "...";
         GdipDrawText(graphics, text, kFont, size, 0xFFFFFFFF, gdip::StringAlignmentNear, gdip::StringAlignmentNear,
                      &panel, 0, true);
     }

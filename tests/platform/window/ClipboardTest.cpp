@@ -23,7 +23,8 @@ TEST(Clipboard, TextCrossesAsUtf8WithNewlines)
         {"end\r\n", "end\n"},
         {"caf\xE9 \x80 \x96", "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x93"},  // e acute, euro, en dash
         {"tab\there", "tab\there"},
-        {"\xE4\xB8\xAD \xF0\x9F\x8E\xB9", "\xE4\xB8\xAD \xF0\x9F\x8E\xB9"},  // kept letters
+        {"\x81\xE4\xB8\xAD \x81\xF0\x9F\x8E\xB9", "\xE4\xB8\xAD \xF0\x9F\x8E\xB9"},  // kept letters
+        {"\x84Gru\xDF\x93 CAF\xC9\x85", "\xE2\x80\x9EGru\xC3\x9F\xE2\x80\x9C CAF\xC3\x89\xE2\x80\xA6"},
     };
     for (const Out& c : out) {
         SCOPED_TRACE(c.program);
@@ -39,7 +40,8 @@ TEST(Clipboard, TextCrossesAsUtf8WithNewlines)
         {"\n\n", "\r\n\r\n"},
         {"a\rb", "a\rb"},
         {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xE9 \x80"},
-        {"\xE4\xB8\xAD", "\xE4\xB8\xAD"},        // outside Windows-1252: kept
+        {"\xE4\xB8\xAD", "\x81\xE4\xB8\xAD"},    // outside Windows-1252: kept
+        {"\xE2\x80\x9EGru\xC3\x9F\xE2\x80\x9C", "\x84Gru\xDF\x93"},
     };
     for (const In& c : in) {
         SCOPED_TRACE(c.desktop);

@@ -24,8 +24,8 @@ using namespace gui;
 namespace {
 
 // Texts as the program holds them: letters Windows-1252 has and lacks, a name on disk that is no
-// UTF-8 (a kept byte, shown as U+FFFD), and "é" kept as its UTF-8 as a path the system gave holds
-// it (shown as "é", which the text rule would take back as one byte).
+// UTF-8 (a kept byte, shown as U+FFFD), and Windows-1252 letters whose bytes are UTF-8 too ("Ã©",
+// "„Gruß“", "CAFÉ…"), which are their own letters.
 const struct {
     const char* what;
     CString text;
@@ -33,7 +33,7 @@ const struct {
     {"Windows-1252", "caf\xE9 \x80"},
     {"letters Windows-1252 lacks", Utf8ToAnsi("\u0141\u00f3d\u017a \u97f3 \U0001F3B9")},
     {"a kept byte", SystemToAnsi("caf\xE9.txt")},
-    {"\u00e9 kept as its UTF-8", CString("caf\xC3\xA9")},
+    {"Windows-1252 that reads as UTF-8", CString("caf\xC3\xA9 \x84Gru\xDF\x93 CAF\xC9\x85 Fu\xDF\xBB")},
 };
 
 }  // namespace

@@ -418,12 +418,14 @@ TEST(FindFilesRules, WindowsWildcards)
         EXPECT_EQ(MatchesFilePattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
 }
 
-// A pattern and a name are compared letter by letter: a letter Windows-1252 lacks (kept as its
-// UTF-8) and a kept byte of a name that is no UTF-8 are one letter each, matched by "?" and by
-// nothing but themselves; the letters of Windows-1252 fold as before. The names are as the
-// program holds them (PathFromDisk of the system's bytes), the patterns as a design writes them.
+// A pattern and a name are compared letter by letter: a letter Windows-1252 lacks (kept in its
+// own form) and a kept byte of a name that is no UTF-8 are one letter each, matched by "?" and
+// by nothing but themselves; the letters of Windows-1252 fold as before, whatever bytes follow
+// them. The names are as the program holds them (PathFromDisk of the system's bytes), the
+// patterns as a design writes them, or as typed where they hold letters Windows-1252 lacks.
 TEST(FindFilesRules, LettersAreComparedWhole)
 {
+    const auto P = [](const char* utf8) { return std::string(Utf8ToAnsi(utf8).c_str()); };
     const std::string kept = std::string(SystemToAnsi("lat\xE9.txt").c_str());  // a Latin-1 byte
     struct Case {
         const char* what;
@@ -431,38 +433,43 @@ TEST(FindFilesRules, LettersAreComparedWhole)
         std::string pattern;
         bool matches;
     } cases[] = {
-        // 音 is E9 9F B3, 日 E6 97 A5: é, æ and — are bytes of theirs, none a letter of theirs.
-        {"\u00e9 in \u97f3", "\xE9\x9F\xB3.txt", "*\xE9*", false},
-        {"\u00e9 beside \u65e5", "caf\xE9-\xE6\x97\xA5.txt", "*\xE9*", true},
-        {"\u2014 in \u65e5", "\xE6\x97\xA5.txt", "*\x97*", false},
-        {"\u00e6 in \u65e5", "\xE6\x97\xA5.txt", "*\xE6*", false},
-        {"\u00c6 in \u65e5", "\xE6\x97\xA5.txt", "*\xC6*", false},
-        {"? is one CJK letter", "\xE9\x9F\xB3.txt", "?.txt", true},
-        {"??? is not", "\xE9\x9F\xB3.txt", "???.txt", false},
-        {"? is one emoji", "\xF0\x9F\x8E\xB9.wav", "?.wav", true},
-        {"?? is not", "\xF0\x9F\x8E\xB9.wav", "??.wav", false},
-        {"a CJK letter itself", "\xE6\x97\xA5\xE8\xA8\x98.txt", "*\xE6\x97\xA5*", true},
-        {"a CJK letter in the middle", "a\xE6\x97\xA5" "b.txt", "a?b.*", true},
+        // 音 is E9 9F B3, 日 E6 97 A5 in UTF-8: é, æ and — are bytes of theirs, none a letter of theirs.
+        {"\u00e9 in \u97f3", P("\u97f3.txt"), "*\xE9*", false},
+        {"\u00e9 beside \u65e5", P("caf\u00e9-\u65e5.txt"), "*\xE9*", true},
+        {"\u2014 in \u65e5", P("\u65e5.txt"), "*\x97*", false},
+        {"\u00e6 in \u65e5", P("\u65e5.txt"), "*\xE6*", false},
+        {"\u00c6 in \u65e5", P("\u65e5.txt"), "*\xC6*", false},
+        {"? is one CJK letter", P("\u97f3.txt"), "?.txt", true},
+        {"??? is not", P("\u97f3.txt"), "???.txt", false},
+        {"???? is not", P("\u97f3.txt"), "????.txt", false},
+        {"? is one emoji", P("\U0001F3B9.wav"), "?.wav", true},
+        {"?? is not", P("\U0001F3B9.wav"), "??.wav", false},
+        {"a CJK letter itself", P("\u65e5\u8a18.txt"), P("*\u65e5*"), true},
+        {"a CJK letter in the middle", P("a\u65e5b.txt"), "a?b.*", true},
         // A kept letter has no case: Ł and ł are two letters.
-        {"\u0141 and \u0142", "\xC5\x82\xC3\xB3" "dz", "\xC5\x81*", false},
-        {"\u0141 itself", "\xC5\x81\xF3" "dz", "\xC5\x81" "\xD3*", true},
-        // Windows-1252 letters fold as before.
+        {"\u0141 and \u0142", P("\u0142\u00f3dz"), P("\u0141*"), false},
+        {"\u0141 itself", P("\u0141\u00f3dz"), P("\u0141\u00d3*"), true},
+        // Windows-1252 letters fold as before, whatever bytes follow them.
         {"\u00e9 and \u00c9", "caf\xE9.TXT", "CAF\xC9.txt", true},
         {"\u0160\u0152\u017d\u0178", "\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F", true},
         {"\u00d7 and \u00f7 are no pair", "\xF7", "\xD7", false},
+        {"Fu\u00df\u00bb", P("Fu\u00df\u00bb.txt"), "fu\xDF\xBB*", true},
+        {"CAF\u00c9\u2026 and caf\u00e9\u2026", P("caf\u00e9\u2026.txt"), "CAF\xC9\x85.TXT", true},
+        {"\u201eGru\u00df\u201c", P("\u201eGru\u00df\u201c.txt"), "\x84?ru\xDF\x93.*", true},
         // A kept byte (a Latin-1 é on disk) is one letter, and no é.
         {"? is a kept byte", kept, "lat?.txt", true},
         {"a kept byte is no \u00e9", kept, "*\xE9*", false},
         {"a kept byte is no \u00c9", kept, "LAT\xC9.TXT", false},
         {"a kept byte itself", kept, std::string("L") + SystemToAnsi("AT\xE9").c_str() + "*", true},
         {"\u00e9 is no kept byte", "lat\xE9.txt", kept, false},
-        // A text of UTF-8 bytes (read from a file) spells é as the name does.
-        {"\u00e9 in UTF-8", "caf\xE9.txt", "*\xC3\xA9*", true},
+        // A design's "Ã©" is those two letters, no é.
+        {"\u00c3\u00a9 is no \u00e9", "caf\xE9.txt", "*\xC3\xA9*", false},
+        {"\u00c3\u00a9 itself", P("caf\u00c3\u00a9.txt"), "*\xC3\xA9*", true},
         // The dot rules hold for names of kept letters.
-        {"*.* without a dot", "\xE6\x97\xA5\xE8\xA8\x98", "*.*", true},
-        {"name.* without a dot", "\xE6\x97\xA5\xE8\xA8\x98", "\xE6\x97\xA5\xE8\xA8\x98.*", true},
-        {"a shorter name.*", "\xE6\x97\xA5\xE8\xA8\x98", "\xE6\x97\xA5.*", false},
-        {"*. with a dot", "\xE6\x97\xA5.txt", "*.", false},
+        {"*.* without a dot", P("\u65e5\u8a18"), "*.*", true},
+        {"name.* without a dot", P("\u65e5\u8a18"), P("\u65e5\u8a18.*"), true},
+        {"a shorter name.*", P("\u65e5\u8a18"), P("\u65e5.*"), false},
+        {"*. with a dot", P("\u65e5.txt"), "*.", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -526,6 +533,100 @@ TEST_F(FilesTest, ListedNamesThatAreNoUtf8ReachTheirOwnFiles)
     EXPECT_EQ(FilesByPython(dir), (std::map<std::string, std::string>{{"lat\xC3\xA9.txt", "saved to utf-8"},
                                                                       {"lat\xE9.txt", "saved to latin-1"},
                                                                       {"only\xE8.txt", "saved to only"}}));
+}
+
+// "Text Save" writes a text Windows-1252 holds whole as its bytes and any other in UTF-8, and
+// "Text Load" gives back the text saved, whatever it holds; files other programs wrote are read
+// as their letters: UTF-8 where the whole file is UTF-8, Windows-1252 otherwise. The texts are
+// named by the system (French and German names, whatever bytes follow one another). Python's
+// codecs write the files of other programs and say what each saved file must hold.
+TEST_F(FilesTest, TextSaveAndLoadKeepEveryTextAndReadOtherProgramsFilesAsTheirLetters)
+{
+    auto [load, loadPath, order, loadTrigger] = MakeTextLoad();
+    auto [save, text, savePath, saved, saveTrigger] = MakeTextSave();
+    const auto P = [](const char* utf8) { return Utf8ToAnsi(utf8); };
+    auto loaded = [&, load = load, loadPath = loadPath, loadTrigger = loadTrigger](const CString& path) {
+        loadPath->m_stringAnswer = path;
+        Fire(loadTrigger);
+        return load->R2L_GetString(NewRequestId(), 0, nullptr);
+    };
+    const CString folder = CString(dir.c_str()) + "\\";
+    const struct {
+        const char* name;  // UTF-8
+        const char* text;  // UTF-8, one line
+        const char* codec;
+    } texts[] = {
+        {"Stra\u00df\u2026-\u201eGru\u00df\u201c.txt", "\u00ab\u00a0caf\u00e9\u00a0\u00bb | \u201eGru\u00df\u201c | Fu\u00df\u00bb",
+         "cp1252"},
+        {"CAF\u00c9\u2026.txt", "CAF\u00c9\u2026", "utf-8"},  // its Windows-1252 bytes would read as UTF-8
+        {"\u00c3\u00a9.txt", "\u00c3\u00a9", "utf-8"},
+        {"\u65e5\u8a18.txt", "\u65e5\u8a18 \u0141\u00f3d\u017a \U0001F3B9 caf\u00e9", "utf-8"},
+    };
+    std::map<std::string, std::string> expected;
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.name);
+        text->m_stringAnswer = P(t.text) + "\r\n";
+        savePath->m_stringAnswer = folder + P(t.name);
+        Fire(saveTrigger);
+        expected[t.name] = zvtest::RunPython("import sys\nsys.stdout.buffer.write((sys.argv[1] + '\\r\\n').encode(sys.argv[2]))\n",
+                                             {t.text, t.codec});
+        EXPECT_EQ(loaded(folder + P(t.name)), P(t.text) + "\r\n");
+    }
+    EXPECT_EQ(Fires(saved), int(std::size(texts)));
+    EXPECT_EQ(FilesByPython(dir), expected);
+
+    // Other programs' files, by name as the design spells them.
+    MakeFilesByPython(dir, {{"Fu\xC3\x9F\xC2\xBB.txt", "reached"},
+                            {"w.txt", "\xAB\xA0" "caf\xE9\xA0\xBB | \x84Gru\xDF\x93 | CAF\xC9\x85 | Fu\xDF\xBB | \xC3\xA9"},
+                            {"u.txt", "\xE6\x97\xA5\xE6\x9C\xAC \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x80\x9EGru\xC3\x9F\xE2\x80\x9C"},
+                            {"bom.txt", "\xEF\xBB\xBF\xC3\xA9t\xC3\xA9"}});
+    EXPECT_EQ(AnsiToUtf8(loaded(folder + "w.txt")),
+              "\u00ab\u00a0caf\u00e9\u00a0\u00bb | \u201eGru\u00df\u201c | CAF\u00c9\u2026 | Fu\u00df\u00bb | \u00c3\u00a9\r\n");
+    EXPECT_EQ(AnsiToUtf8(loaded(folder + "u.txt")), "\u65e5\u672c \u0141\u00f3d\u017a \u201eGru\u00df\u201c\r\n");
+    EXPECT_EQ(AnsiToUtf8(loaded(folder + "bom.txt")), "\u00e9t\u00e9\r\n");
+    // A design's "Fuß».txt" names the file of those letters, as a pattern does.
+    EXPECT_EQ(loaded(folder + "Fu\xDF\xBB.txt"), "reached\r\n");
+    auto* find = Make<CInstFindFiles>(TypeId::FindFiles);
+    Text(find, 0, (dir + "\\Fu\xDF\xBB*").c_str());
+    Fire(Feed(find, 1));
+    EXPECT_EQ(*find->R2L_GetStringArray(NewRequestId(), 0), (std::vector<CString>{"Fu\xDF\xBB.txt"}));
+}
+
+// A Find Files listing saved by "Text Save" and loaded back by "Text Load" names the same files:
+// names of letters Windows-1252 lacks, French and German names, and names that are no UTF-8
+// (kept bytes, which the file holds as the names' own bytes after the byte order mark).
+TEST_F(FilesTest, ASavedListingLoadedBackNamesTheSameFiles)
+{
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"lat\xC3\xA9.txt", "utf-8"}, {"lat\xE9.txt", "latin-1"}, {"\xE6\x97\xA5\xE8\xA8\x98.txt", "cjk"},
+        {"Fu\xC3\x9F\xC2\xBB.txt", "german"}};
+    MakeFilesByPython(dir, files);
+    auto* find = Make<CInstFindFiles>(TypeId::FindFiles);
+    Text(find, 0, (dir + "\\*.txt").c_str());
+    Fire(Feed(find, 1));
+    auto [save, text, savePath, saved, saveTrigger] = MakeTextSave();
+    text->m_stringAnswer = find->R2L_GetString(NewRequestId(), 0, nullptr);
+    savePath->m_stringAnswer = CString((dir + "/listing").c_str());
+    Fire(saveTrigger);
+    ASSERT_EQ(Fires(saved), 1);
+    // What another program reads: the byte order mark, then each name as the disk has it.
+    const std::string listing = FilesByPython(dir)["listing"];
+    ASSERT_EQ(listing.substr(0, 3), "\xEF\xBB\xBF");
+    for (const auto& f : files)
+        EXPECT_NE(listing.find(f.first + "\r\n"), std::string::npos) << HexOf(f.first);
+
+    auto [load, loadPath, order, loadTrigger] = MakeTextLoad();
+    loadPath->m_stringAnswer = CString((dir + "/listing").c_str());
+    Fire(loadTrigger);
+    const CString names = load->R2L_GetString(NewRequestId(), 0, nullptr);
+    ASSERT_EQ(names, text->m_stringAnswer);
+    std::set<std::string> reached;
+    for (int from = 0, end; (end = names.Find("\r\n", from)) >= 0; from = end + 2) {
+        loadPath->m_stringAnswer = CString(dir.c_str()) + "\\" + names.Mid(from, end - from);
+        Fire(loadTrigger);
+        reached.insert(load->R2L_GetString(NewRequestId(), 0, nullptr).c_str());
+    }
+    EXPECT_EQ(reached, (std::set<std::string>{"utf-8\r\n", "latin-1\r\n", "cjk\r\n", "german\r\n"}));
 }
 
 TEST_F(FilesTest, FindFilesListsDotEntriesAndFiresAllThreeWhenNothingMatches)

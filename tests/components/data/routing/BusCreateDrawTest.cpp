@@ -91,9 +91,9 @@ TEST_F(BusCreateDrawTest, ALabelTooLongForItsTabKeepsTheLongestPrefixThatFitsWit
         const float tight = TabTextWidth(&c.g, z, "A...") - 0.5f;
         ASSERT_GT(tight, TabTextWidth(&c.g, z, "..."));
         EXPECT_EQ(CInstBusCreate::FitTabText(&c.g, label.c_str(), z, tight), "...");
-        // Prefixes end on whole characters (a two-byte "é" is never cut in half).
-        const CString accented = CInstBusCreate::FitTabText(&c.g, "éééééééééééééééééééééééééé", z, limit);
-        EXPECT_EQ(accented.GetLength() % 2, 1);  // pairs of bytes and the three dots
+        // Prefixes end on whole letters (a kept "日" of four bytes is never cut).
+        const CString kept = CInstBusCreate::FitTabText(&c.g, Utf8ToAnsi("日本語日本語日本語日本語日本語"), z, limit);
+        EXPECT_EQ(kept.GetLength() % 4, 3);  // letters of four bytes and the three dots
     }
 }
 

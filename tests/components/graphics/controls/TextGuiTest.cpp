@@ -202,9 +202,9 @@ TEST_F(TextGuiTest, MouseSelectionAndClipboardInTheOpenEditor)
 }
 
 // Letters Windows-1252 lacks typed into the open editor on a keyboard that has them (é and € of
-// Windows-1252 beside 日 and 🎹): the component's text and a "Text Save" fed from it hold each
-// letter Windows-1252 has as its byte and any other as its UTF-8 (Python's codecs say which);
-// the screen shows the editor's picture, in which the letters stand in their cells.
+// Windows-1252 beside 日 and 🎹): the component's text holds them, and a "Text Save" fed from it
+// writes them in UTF-8, which Windows-1252 cannot hold them in (Python's codecs say which); the
+// screen shows the editor's picture, in which the letters stand in their cells.
 TEST_F(TextGuiTest, LettersWindows1252LacksTypedReachTheTextAndTheTextSave)
 {
     zvtest::TempDir dir;
@@ -237,7 +237,7 @@ TEST_F(TextGuiTest, LettersWindows1252LacksTypedReachTheTextAndTheTextSave)
     EXPECT_EQ(sink->texts.back(), std::string(text->GetText()));
     EXPECT_EQ(zvtest::RunPython(R"(
 import sys
-want = b''.join(c.encode('cp1252') if c in '\u00e9\u20ac' else c.encode('utf-8') for c in sys.argv[2])
+want = sys.argv[2].encode('utf-8')
 got = open(sys.argv[1], 'rb').read()
 print('same' if got == want else '%r is not %r' % (got, want))
 )",
@@ -247,7 +247,7 @@ print('same' if got == want else '%r is not %r' % (got, want))
     // The screen over the letters (left of the caret) is the editor's own picture, pixel for
     // pixel, and 日's two cells show it.
     const int lh = editor.GetLineHeight(), cw = editor.GetCharWidth();
-    const CRect letters(CCrystalTextView::kMarginWidth, 0, editor.TextToClient(CPoint(9, 0)).x - 1, lh);
+    const CRect letters(CCrystalTextView::kMarginWidth, 0, editor.TextToClient(CPoint(11, 0)).x - 1, lh);
     EXPECT_EQ(letters.Width(), 6 * cw - 1) << "é, € and two cells each for 日 and 🎹";
     std::unique_ptr<gdip::Bitmap> drawn(new gdip::Bitmap(letters.right, lh));
     {

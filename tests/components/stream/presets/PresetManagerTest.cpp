@@ -120,12 +120,12 @@ TEST_F(PresetManagerTest, NamesFromTheInputAreCutTo24AndSaveKeepsThemWhole)
     EXPECT_EQ(Triggers(names), 1);
     Fire(save);
     EXPECT_EQ(Text(manager, 2), thirty);
-    // 24 letters, not bytes: letters Windows-1252 lacks (kept in three bytes each) stay whole.
+    // 24 letters, not bytes: letters Windows-1252 lacks (kept in four bytes each) stay whole.
     std::string cjk;
     for (int k = 0; k < 30; ++k)
-        cjk += k % 2 ? "\xE9\x9F\xB3" : "\xE6\x97\xA5";  // 音, 日
+        cjk += Utf8ToAnsi(k % 2 ? "\u97f3" : "\u65e5").str();
     SendText(name, cjk.c_str());
-    EXPECT_EQ(Text(manager, 2), cjk.substr(0, 24 * 3));
+    EXPECT_EQ(Text(manager, 2), cjk.substr(0, 24 * 4));
 }
 
 TEST_F(PresetManagerTest, TheLockHoldsNamesBackAndUnlockingSavesBeforeItsMessage)
