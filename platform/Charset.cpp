@@ -217,33 +217,42 @@ struct SWrite {
     }
 };
 
+// The bytes in[0..n) through a sink: runs of ASCII as they are, and from each byte of 0x80 and
+// up, `high` (which puts what it makes of the letter there and answers the bytes it took).
+template <class Sink, class High>
+void PutLetters(Sink& out, const unsigned char* in, size_t n, High high)
+{
+    for (size_t i = 0; i < n;) {
+        const size_t run = AsciiRun(in + i, n - i);
+        out.Put(in + i, run);
+        i += run;
+        while (i < n && in[i] >= 0x80)
+            i += high(i);
+    }
+}
+
 // UTF-8 of a text: kept letters as their UTF-8, a kept byte as the byte itself (for the system)
 // or as U+FFFD (to be shown), every other byte its Windows-1252 letter.
 template <class Sink>
 void PutUtf8OfText(Sink& out, const unsigned char* in, size_t n, bool keptBytesRaw)
 {
     const SByteTable& table = ByteTable();
-    for (size_t i = 0; i < n;) {
-        const size_t run = AsciiRun(in + i, n - i);
-        out.Put(in + i, run);
-        i += run;
-        while (i < n && in[i] >= 0x80) {
-            char32_t u = 0;
-            if (const size_t k = in[i] == kKeepMark ? KeptAt(in + i, n - i, &u) : 0) {
-                if (!IsKeptByteLetter(u))
-                    out.Put(in + i + 1, k - 1);
-                else if (keptBytesRaw)
-                    out.Put(char(u - 0xDC00));
-                else
-                    out.Put("\xEF\xBF\xBD", 3);  // U+FFFD
-                i += k;
-            } else {
-                const SByteUtf8& e = table.utf8[in[i]];
-                out.Put(e.bytes, e.size);
-                ++i;
-            }
+    PutLetters(out, in, n, [&](size_t i) -> size_t {
+        char32_t u = 0;
+        const size_t k = in[i] == kKeepMark ? KeptAt(in + i, n - i, &u) : 0;
+        if (k == 0) {
+            const SByteUtf8& e = table.utf8[in[i]];
+            out.Put(e.bytes, e.size);
+            return 1;
         }
-    }
+        if (!IsKeptByteLetter(u))
+            out.Put(in + i + 1, k - 1);
+        else if (keptBytesRaw)
+            out.Put(char(u - 0xDC00));
+        else
+            out.Put("\xEF\xBF\xBD", 3);  // U+FFFD
+        return k;
+    });
 }
 
 // A desktop's or the system's UTF-8 as a text, letter by letter: a letter with a byte of its
@@ -253,32 +262,27 @@ void PutUtf8OfText(Sink& out, const unsigned char* in, size_t n, bool keptBytesR
 template <class Sink>
 void PutTextOfUtf8(Sink& out, const unsigned char* in, size_t n, bool keepIllFormed)
 {
-    for (size_t i = 0; i < n;) {
-        const size_t run = AsciiRun(in + i, n - i);
-        out.Put(in + i, run);
-        i += run;
-        while (i < n && in[i] >= 0x80) {
-            char32_t u = 0;
-            const size_t k = SequenceAt(in + i, n - i, &u, false);
-            if (k == 0) {
-                if (keepIllFormed) {
-                    char kept[4];
-                    out.Put(char(kKeepMark));
-                    out.Put(kept, PutUtf8(kept, 0xDC00 + in[i]));
-                } else {
-                    out.Put('?');
-                }
-                ++i;
-            } else if (const int byte = ByteOfLetter(u); byte >= 0) {
-                out.Put(char(byte));
-                i += k;
-            } else {
+    PutLetters(out, in, n, [&](size_t i) -> size_t {
+        char32_t u = 0;
+        const size_t k = SequenceAt(in + i, n - i, &u, false);
+        if (k == 0) {
+            if (keepIllFormed) {
+                char kept[4];
                 out.Put(char(kKeepMark));
-                out.Put(in + i, k);
-                i += k;
+                out.Put(kept, PutUtf8(kept, 0xDC00 + in[i]));
+            } else {
+                out.Put('?');
             }
+            return 1;
         }
-    }
+        if (const int byte = ByteOfLetter(u); byte >= 0) {
+            out.Put(char(byte));
+        } else {
+            out.Put(char(kKeepMark));
+            out.Put(in + i, k);
+        }
+        return k;
+    });
 }
 
 // What a conversion makes of in[0..n), appended to text: measured, then written in place.
