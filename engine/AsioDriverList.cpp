@@ -84,9 +84,13 @@ int CAsioDriverList::GetDriverName(int index, char* buffer, int size) const
     const int length = int(std::strlen(description));
     if (length < size) {
         std::memcpy(buffer, description, size_t(length) + 1);
-    } else {
-        std::memcpy(buffer, description, size_t(size) - 4);
-        std::memcpy(buffer + size - 4, "...", 4);
+        return 0;
     }
+    // Cut between letters (LetterIn): a kept letter cut in part would show as other letters.
+    int kept = 0;
+    for (int next = 0; next <= size - 4; next += LetterIn(description, length, next))
+        kept = next;
+    std::memcpy(buffer, description, size_t(kept));
+    std::memcpy(buffer + kept, "...", 4);
     return 0;
 }

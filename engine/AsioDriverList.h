@@ -45,9 +45,9 @@ public:
     // Deletes the open driver object of record `index` (the driver must be stopped and its
     // buffers disposed); nothing for a closed or unknown record.
     void ReleaseDriver(int index);
-    // Copies the description into buffer; one of `size` or more characters is cut to its
-    // first size - 4 characters and "...". kAsioDriverNoPlace without a buffer (or with a size
-    // below 5), kAsioDriverNotFound for an unknown index, else 0.
+    // Copies the description into buffer; one of `size` or more bytes is cut to the letters of
+    // its first size - 4 bytes (never part of a kept letter) and "...". kAsioDriverNoPlace without
+    // a buffer (or with a size below 5), kAsioDriverNotFound for an unknown index, else 0.
     int GetDriverName(int index, char* buffer, int size) const;
 
 private:

@@ -122,6 +122,28 @@ TEST_F(AsioHostTest, DriverListNamesCutsAndRefusals)
     EXPECT_EQ(list.OpenDriver(0, &driver), 0);
 }
 
+// A driver's name is cut between letters, in the record and in a short buffer: a kept letter
+// (four bytes for 日) is never cut in part.
+TEST_F(AsioHostTest, DriverNamesAreCutBetweenLetters)
+{
+    std::string day;
+    for (int k = 0; k < 50; ++k)
+        day += Utf8ToAnsi("\u65e5").str();
+    CAsioDriverList list({FakeEntry(CString(day), {}, m_probe), FakeEntry(Utf8ToAnsi("ab\u65e5\u672c"), {}, m_probe)});
+    char buffer[128];
+    ASSERT_EQ(list.GetDriverName(0, buffer, sizeof buffer), 0);
+    EXPECT_EQ(std::string(buffer), day.substr(0, 31 * 4)) << "31 letters of 4 bytes fit in 127";
+    const struct {
+        int size;
+        const char* shown;
+    } cases[] = {{10, "ab\u65e5..."}, {9, "ab..."}, {7, "ab..."}, {6, "ab..."}, {5, "a..."}, {11, "ab\u65e5\u672c"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        ASSERT_EQ(list.GetDriverName(1, buffer, c.size), 0);
+        EXPECT_EQ(AnsiToUtf8(buffer), c.shown);
+    }
+}
+
 TEST_F(AsioHostTest, OutputDeviceSettingOrdersOurDrivers)
 {
     zvtest::TempDir dir;
