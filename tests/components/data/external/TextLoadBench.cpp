@@ -11,13 +11,10 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -27,64 +24,7 @@
 #include "model/links/Link.h"
 #include "model/module/InstModule.h"
 #include "tests/model/ModelTestSupport.h"
-
-namespace {
-
-std::atomic<long long> g_heldBytes{0};
-std::atomic<long long> g_peakBytes{0};
-
-void Count(long long bytes)
-{
-    const long long held = g_heldBytes.fetch_add(bytes) + bytes;
-    long long peak = g_peakBytes.load();
-    while (held > peak && !g_peakBytes.compare_exchange_weak(peak, held)) {
-    }
-}
-
-void* Allocate(std::size_t size)
-{
-    void* p = std::malloc(size ? size : 1);
-    if (!p)
-        throw std::bad_alloc();
-    Count((long long)malloc_usable_size(p));
-    return p;
-}
-
-void Release(void* p)
-{
-    if (!p)
-        return;
-    Count(-(long long)malloc_usable_size(p));
-    std::free(p);
-}
-
-}  // namespace
-
-// Every allocation of the program through operator new is counted (std::string's among them).
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p) noexcept
-{
-    Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    Release(p);
-}
+#include "tests/support/HeapCount.h"
 
 namespace {
 
@@ -174,14 +114,13 @@ void BM_TextLoad(benchmark::State& state)
         CLink* link = new CLink(&module);
         link->SetStartConnector(pathText->GetOutput(0));
         link->SetEndConnector(load->GetInput(0));
-        const long long before = g_heldBytes.load();
-        g_peakBytes.store(before);
+        const long long before = zvtest::ResetHeapPeak();
         state.ResumeTiming();
 
         load->L2R_TriggerId(module.NewCallId(), 1);
 
         state.PauseTiming();
-        peak = std::max(peak, g_peakBytes.load() - before);
+        peak = std::max(peak, zvtest::HeapPeakAbove(before));
         loaded = loaded && size_t(load->R2L_GetString(0, 0, nullptr).GetLength()) == expected;
         delete load;  // and the link with its input
         state.ResumeTiming();
