@@ -27,6 +27,23 @@
 //            there that a "Text Load" loads, and another "Text Save" copies what it loaded into
 //            "loaded.txt" there (the desktop test's typed names); under each control a Filled
 //            Rectangle of its own colour, (200, 40, 200) and (40, 200, 200), shows where it is
+//   windows1252
+//            the voices path and French and German Windows-1252 texts whose bytes happen to form
+//            UTF-8 ("„Gruß“" is 84 47 72 75 DF 93, "ß“" the UTF-8 of U+07D3), as a design stores
+//            them (the desktop test's Windows-1252 letters). An "After Load" has a "Text Load" load
+//            "Fuß».txt" beside TARGET, which a "Text Save" copies into "loaded.txt" there, a "Find
+//            Files" look for "Fuß»*" there, whose names a "Text Save" writes into "found.txt"
+//            there, and then opens a "Message Box" captioned "Windows-1252" saying "« café » |
+//            „Gruß“ | CAFÉ… | Fuß» | Ã©" (no-break spaces inside the guillemets). A front panel
+//            holds two Edit Controls, each sending its text once, when its edit ends: under a
+//            Filled Rectangle of (200, 40, 200) the one whose text a "Text Save" writes into
+//            "Straß…-„Gruß“.txt" beside TARGET; under (40, 200, 200) the one whose text is the list
+//            of the right-hand "Popup List Control" and of the second "Drop List Control", after
+//            which it opens the first Drop List's menu and then the second's, both at the panel's
+//            point (2, 17). Side by side under (240, 220, 40), two Popup Lists of one size: the
+//            left one's list is the design's "„Gruß“,Straß…,CAFÉ®,ÉTÉ !" (a no-break space before
+//            "!"), as is the first Drop List's; the right one's and the second Drop List's are what
+//            was typed (the desktop test's lists side by side)
 // Or: zv-make-bench-module reciprocal-estimates: prints a digest of the processor's reciprocal
 // estimates (rcpps) over every single-precision significand, which decide what some of the
 // stock components compute.
@@ -258,6 +275,119 @@ bool AddTypedNames(CSynth& engine, CInstModule* top, const CString& folder)
     return true;
 }
 
+// The "windows1252" kind's texts, as a design holds them: Windows-1252 bytes, several of which
+// read as UTF-8 ("ß“" DF 93, "É…" C9 85, "ß»" DF BB, "É®" C9 AE, "É " C9 A0, "Ã©" C3 A9).
+const char* const kBoxText = "\xAB\xA0" "caf\xE9\xA0\xBB | \x84Gru\xDF\x93 | CAF\xC9\x85 | Fu\xDF\xBB | \xC3\xA9";
+const char* const kListText = "\x84Gru\xDF\x93,Stra\xDF\x85,CAF\xC9\xAE,\xC9T\xC9\xA0!";
+const char* const kSavedName = "Stra\xDF\x85-\x84Gru\xDF\x93.txt";
+const char* const kLoadedName = "Fu\xDF\xBB.txt";
+const char* const kFoundPattern = "Fu\xDF\xBB*";
+
+// The "windows1252" kind's design: folder is where TARGET lies, in the program's form.
+bool AddWindows1252Texts(CSynth& engine, CInstModule* top, const CString& folder)
+{
+    // The Edit Control's inputs and output; "Popup List Control": View, Area, ..., List (5);
+    // "Drop List Control": View, x, y, list, open.
+    const int kEditArea = 1, kEditTrig = 6, kEditText = 1, kPopupList = 5;
+    const int kDropX = 1, kDropY = 2, kDropList = 3, kDropOpen = 4;
+    // "Text Save": Text, Path, Save; "Text Load": Path, Load -> Text, Done; "Find Files":
+    // Filter, Find -> names; "Message Box": open, msg, title.
+    const int kSaveText = 0, kSavePath = 1, kSaveNow = 2, kLoadPath = 0, kLoadNow = 1, kLoaded = 0, kLoadDone = 1;
+    const int kFindFilter = 0, kFindNow = 1, kFound = 0, kFindDone = 2, kBoxOpen = 0, kBoxMessage = 1, kBoxTitle = 2;
+    auto value = [&](int typeId, int x, int y, const CString& text) {
+        return PlaceValue(engine, top, typeId, x, y, text.c_str());
+    };
+    const CString prefix = folder + "/";
+    // What runs at load.
+    CInstCustom* placed[] = {
+        PlaceComponent(engine, top, TypeId::AfterLoad, 60, 30),
+        PlaceComponent(engine, top, TypeId::TextLoad, 66, 30),
+        PlaceComponent(engine, top, TypeId::TextSave, 74, 30),
+        PlaceComponent(engine, top, TypeId::FindFiles, 66, 38),
+        PlaceComponent(engine, top, TypeId::TextSave, 74, 38),
+        PlaceComponent(engine, top, TypeId::MessageBox, 66, 46),
+    };
+    for (CInstCustom* c : placed) {
+        if (!c)
+            return false;
+    }
+    CInstCustom *load = placed[0], *textLoad = placed[1], *loadedSave = placed[2], *find = placed[3],
+                *foundSave = placed[4], *box = placed[5];
+    // At load, in the links' order: the file loaded and copied, the names found and saved, the box.
+    top->AddLink(value(TypeId::String, 60, 34, prefix + kLoadedName), textLoad, 0, kLoadPath);
+    top->AddLink(load, textLoad, 0, kLoadNow);
+    top->AddLink(textLoad, loadedSave, kLoaded, kSaveText);
+    top->AddLink(value(TypeId::String, 60, 36, prefix + "loaded.txt"), loadedSave, 0, kSavePath);
+    top->AddLink(textLoad, loadedSave, kLoadDone, kSaveNow);
+    top->AddLink(value(TypeId::String, 60, 40, prefix + kFoundPattern), find, 0, kFindFilter);
+    top->AddLink(load, find, 0, kFindNow);
+    top->AddLink(find, foundSave, kFound, kSaveText);
+    top->AddLink(value(TypeId::String, 60, 42, prefix + "found.txt"), foundSave, 0, kSavePath);
+    top->AddLink(find, foundSave, kFindDone, kSaveNow);
+    top->AddLink(value(TypeId::String, 60, 48, kBoxText), box, 0, kBoxMessage);
+    top->AddLink(value(TypeId::String, 60, 50, "Windows-1252"), box, 0, kBoxTitle);
+    top->AddLink(load, box, 0, kBoxOpen);
+
+    // The front panel: a View chain of markers and controls.
+    CInstCustom* gui = PlaceComponent(engine, top, TypeId::ModuleGui, 2, 30);
+    auto* panel = dynamic_cast<CModulePanel*>(gui);
+    if (!panel)
+        return false;
+    panel->SetBodySize(48, 24);
+    panel->RecomputeViewArea();
+    CInstCustom* previous = gui;
+    // Places a marker rectangle of the colour over the area, and the control on it (after it
+    // on the chain, so drawn over it); answers the control.
+    int row = 30;
+    auto onMarker = [&](int typeId, const char* area, const char* colour) -> CInstCustom* {
+        CInstCustom* marker = PlaceComponent(engine, top, TypeId::FilledRectangle, 10, row);
+        CInstCustom* control = PlaceComponent(engine, top, typeId, 18, row);
+        CInstCustom* where = value(TypeId::String, 2, 60 + row, area);
+        CInstCustom* paint = value(TypeId::String, 2, 62 + row, colour);
+        row += 8;
+        if (!marker || !control || !where || !paint)
+            return nullptr;
+        top->AddLink(previous, marker, pins::kView, pins::kView);
+        top->AddLink(marker, control, pins::kView, pins::kView);
+        top->AddLink(where, marker, 0, pins::kShapeArea);
+        top->AddLink(paint, marker, 0, pins::kShapeColour);
+        top->AddLink(where, control, 0, kEditArea);  // the Area is input 1 of both kinds
+        previous = control;
+        return control;
+    };
+    const char* const kYellow = "(255:240:220:40)";
+    CInstCustom* saveEdit = onMarker(TypeId::EditControl, "2,2,40,3", "(255:200:40:200)");
+    CInstCustom* listEdit = onMarker(TypeId::EditControl, "2,7,40,3", "(255:40:200:200)");
+    CInstCustom* designList = onMarker(TypeId::PopupListControl, "2,12,19,3", kYellow);
+    CInstCustom* typedList = onMarker(TypeId::PopupListControl, "23,12,19,3", kYellow);
+    CInstCustom* designDrop = PlaceComponent(engine, top, TypeId::DropListControl, 40, 30);
+    CInstCustom* typedDrop = PlaceComponent(engine, top, TypeId::DropListControl, 40, 38);
+    if (!saveEdit || !listEdit || !designList || !typedList || !designDrop || !typedDrop)
+        return false;
+    for (CInstCustom* edit : {saveEdit, listEdit})
+        top->AddLink(value(TypeId::Boolean, 26, row++, "True"), edit, 0, kEditTrig);
+    CInstCustom* designItems = value(TypeId::String, 26, row++, kListText);
+    top->AddLink(designItems, designList, 0, kPopupList);
+    top->AddLink(designItems, designDrop, 0, kDropList);
+    for (CInstCustom* drop : {designDrop, typedDrop}) {
+        top->AddLink(previous, drop, pins::kView, pins::kView);
+        top->AddLink(value(TypeId::Float, 26, row++, "2"), drop, 0, kDropX);
+        top->AddLink(value(TypeId::Float, 26, row++, "17"), drop, 0, kDropY);
+    }
+    // The typed text: saved; or the right-hand lists' items, then both menus in turn.
+    CInstCustom* save = PlaceComponent(engine, top, TypeId::TextSave, 30, 30);
+    if (!save)
+        return false;
+    top->AddLink(saveEdit, save, kEditText, kSaveText);
+    top->AddLink(value(TypeId::String, 24, row++, prefix + kSavedName), save, 0, kSavePath);
+    top->AddLink(saveEdit, save, kEditText, kSaveNow);
+    top->AddLink(listEdit, typedList, kEditText, kPopupList);
+    top->AddLink(listEdit, typedDrop, kEditText, kDropList);
+    top->AddLink(listEdit, designDrop, kEditText, kDropOpen);
+    top->AddLink(listEdit, typedDrop, kEditText, kDropOpen);
+    return true;
+}
+
 // FNV-1a over the estimates of 1.m for every significand m: rcpps depends on the significand
 // alone (and the exponent only by moving it), so this names the estimates whole.
 unsigned long long ReciprocalEstimatesDigest()
@@ -281,6 +411,13 @@ unsigned long long ReciprocalEstimatesDigest()
     return hash;
 }
 
+// The folder where a target lies (a path on disk), in the program's form.
+CString FolderOf(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    return PathFromDisk(slash == std::string::npos ? "." : target.substr(0, slash));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -290,13 +427,14 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html|vst|filedialog|modal|letters PLAYER TARGET\n"
+        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html|vst|filedialog|modal|letters|windows1252 PLAYER TARGET\n"
                              "       zv-make-bench-module reciprocal-estimates\n");
         return 2;
     }
     const std::string kind = argv[1];
     const bool oneFilter = kind == "voices" || kind == "load11" || kind == "html" || kind == "vst" ||
-                           kind == "filedialog" || kind == "modal" || kind == "letters";
+                           kind == "filedialog" || kind == "modal" || kind == "letters" ||
+                           kind == "windows1252";
     const int filters = oneFilter ? 1 : kind == "load255" ? 122 : 0;
     if (filters == 0) {
         std::fprintf(stderr, "zv-make-bench-module: unknown kind %s\n", argv[1]);
@@ -324,13 +462,10 @@ int main(int argc, char** argv)
             top = nullptr;
         if (top && kind == "modal" && !AddNestedRuns(engine, top))
             top = nullptr;
-        if (top && kind == "letters") {
-            const std::string target = argv[3];
-            const size_t slash = target.rfind('/');
-            const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-            if (!AddTypedNames(engine, top, PathFromDisk(folder)))
-                top = nullptr;
-        }
+        if (top && kind == "letters" && !AddTypedNames(engine, top, FolderOf(argv[3])))
+            top = nullptr;
+        if (top && kind == "windows1252" && !AddWindows1252Texts(engine, top, FolderOf(argv[3])))
+            top = nullptr;
         if (top && kind == "load255" && top->GetSchematic()->GetComponentCount() != 255) {
             std::fprintf(stderr, "zv-make-bench-module: %d components, not 255\n",
                          top->GetSchematic()->GetComponentCount());

@@ -432,13 +432,14 @@ class DesktopTest(unittest.TestCase):
     def box_text(self, box, title):
         """What a message box of that caption says: its caption, an empty line and its text, as
         the box copies them to the clipboard at Ctrl+C, read there by another program (xclip)
-        while the player serves the clipboard. A key the box took before it could take input
-        is pressed again."""
+        while the player serves the clipboard, in UTF-8 whatever the test's locale (a byte that
+        is no UTF-8 read as U+FFFD). A key the box took before it could take input is pressed
+        again."""
         def copied():
             xdo("windowfocus", "--sync", box, "key", "ctrl+c", check=False)
             try:
                 run = subprocess.run(["xclip", "-o", "-selection", "clipboard"], stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True, timeout=10)
+                                     stderr=subprocess.DEVNULL, encoding="utf-8", errors="replace", timeout=10)
             except subprocess.TimeoutExpired:
                 return None
             return run.stdout if run.returncode == 0 and run.stdout.startswith(title + "\n\n") else None
@@ -1699,6 +1700,262 @@ class LettersTest(DesktopTest):
         for words in ["Settings: Line 4 of %s" % settings, os.path.join(plugins, "Broken.so"),
                       "Rendered 4410 frames to %s" % output]:
             self.assertIn(words, said)
+
+
+def saved_bytes(text):
+    """The bytes "Text Save" writes for a text of Windows-1252 letters: their Windows-1252 bytes
+    (Python's cp1252), unless those bytes would read back as UTF-8, that is as other letters
+    ("CAFÉ…" is C9 85, the UTF-8 of "Ʌ"): then the letters in UTF-8."""
+    data = text.encode("cp1252")
+    try:
+        data.decode("utf-8")
+    except UnicodeDecodeError:
+        return data
+    return data if data.isascii() else text.encode("utf-8")
+
+
+def colour_areas(image, colour):
+    """The areas (x0, y0, x1, y1) of exactly that colour, left to right: the bounding box of
+    the colour split where whole columns lack it (rectangles side by side on one row)."""
+    whole = box_of(image, colour)
+    if not whole:
+        return []
+    x0, y0, x1, y1 = whole
+    columns = np.any(np.all(pixels(image)[y0:y1 + 1, x0:x1 + 1] == colour, axis=2), axis=0)
+    areas, start = [], None
+    for dx, present in enumerate(list(columns) + [False]):
+        if present and start is None:
+            start = dx
+        elif not present and start is not None:
+            areas.append(box_of(image, colour, (x0 + start, y0, x0 + dx, y1 + 1)))
+            start = None
+    return areas
+
+
+def ink(image):
+    """How many pixels of the image are dark (text drawn on a light face)."""
+    return int(np.count_nonzero(pixels(image).sum(axis=2) < 300))
+
+
+class Clipboard:
+    """The desktop's clipboard holding a text (UTF-8) as another program that copied it: xclip
+    serves it while the object lives, until another program takes the clipboard."""
+
+    def __init__(self, text):
+        self.text = text.encode("utf-8")
+        self.process = subprocess.Popen(["xclip", "-i", "-selection", "clipboard", "-quiet"], stdin=subprocess.PIPE,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.process.stdin.write(self.text)
+        self.process.stdin.close()
+        wait_until(lambda: clipboard_bytes() == self.text, "xclip to serve the clipboard")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait()
+
+
+def clipboard_bytes():
+    """The clipboard's text as another program reads it (xclip), or None."""
+    try:
+        run = subprocess.run(["xclip", "-o", "-selection", "clipboard"], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, timeout=10)
+    except subprocess.TimeoutExpired:
+        return None
+    return run.stdout if run.returncode == 0 else None
+
+
+class Windows1252Test(DesktopTest):
+    """A design's French and German texts, held as Windows-1252 bytes, several of which happen
+    to form UTF-8 ("ß“" is DF 93, the UTF-8 of U+07D3): the player shows them, names files by
+    them, searches with them and takes them typed as their own Windows-1252 letters, never as
+    the letters their bytes would be in UTF-8 (zv-make-bench-module's "windows1252" kind)."""
+
+    # The design's texts, as Python's cp1252 reads its bytes: the box's text, the lists'
+    # items, and the names of the file a "Text Save" writes and of the one a "Text Load" loads
+    # (the "Find Files" pattern is "Fuß»*").
+    BOX = "\u00ab\u00a0caf\u00e9\u00a0\u00bb | \u201eGru\u00df\u201c | CAF\u00c9\u2026 | Fu\u00df\u00bb | \u00c3\u00a9"
+    ITEMS = ["\u201eGru\u00df\u201c", "Stra\u00df\u2026", "CAF\u00c9\u00ae", "\u00c9T\u00c9\u00a0!"]
+    SAVED_NAME = "Stra\u00df\u2026-\u201eGru\u00df\u201c.txt"
+    LOADED_NAME = "Fu\u00df\u00bb.txt"
+    # What that file holds: Windows-1252 bytes, which are no UTF-8.
+    LOADED = "\u00ab Fu\u00df \u00bb \u201eGru\u00df\u201c\n"
+    # Under MAGENTA the Edit Control whose text the "Text Save" writes; under CYAN the one whose
+    # text is the right-hand lists' items; under YELLOW the two Popup Lists side by side.
+    MAGENTA = (200, 40, 200)
+    CYAN = (40, 200, 200)
+    YELLOW = (240, 220, 40)
+
+    def program(self):
+        """The program in a folder of its own that also holds the file its "Text Load" loads;
+        answers the folder and the program."""
+        folder = tempfile.mkdtemp(prefix="zv-desktop-windows1252-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        with open(os.path.join(folder, self.LOADED_NAME), "wb") as f:
+            f.write(self.LOADED.encode("cp1252"))
+        return folder, bench_program(folder, "windows1252", "W1252")
+
+    def holds(self, path, expected):
+        """Waits until the file holds the bytes; fails saying what it holds."""
+        def read():
+            try:
+                with open(path, "rb") as f:
+                    return f.read()
+            except OSError:
+                return None
+
+        try:
+            wait_until(lambda: read() == expected, "%s to hold %r" % (path, expected))
+        except AssertionError as e:
+            raise AssertionError("%s; it holds %r; the folder holds %s" %
+                                 (e, read(), os.listdir(os.path.dirname(path))))
+
+    def check_loaded_and_found(self, folder):
+        """What the "After Load" did: "Fuß».txt" loaded and copied into "loaded.txt" (its
+        Windows-1252 bytes as they were, each line ending in CR LF), and "Fuß»*" found it."""
+        self.holds(os.path.join(folder, "loaded.txt"), saved_bytes(self.LOADED.replace("\n", "\r\n")))
+        self.holds(os.path.join(folder, "found.txt"), saved_bytes(self.LOADED_NAME + "\r\n"))
+
+    def test_the_box_at_load_shows_the_designs_letters_and_its_names_reach_their_files(self):
+        folder, program = self.program()
+        player = self.run_player(program)
+        box = self.one_box("Windows-1252", player)
+        self.assertEqual(self.box_text(box, "Windows-1252"), "Windows-1252\n\n" + self.BOX)
+        self.box_shot(box, "windows1252-box")
+        self.dismiss(box, "Windows-1252")
+        self.check_loaded_and_found(folder)
+        self.assertEqual(sorted(os.listdir(folder)), sorted(["W1252", self.LOADED_NAME, "loaded.txt", "found.txt"]))
+        self.main_window("W1252")
+        self.ended_cleanly(player)
+
+    def test_an_unattended_run_writes_the_box_in_utf8_to_the_standard_error(self):
+        folder, program = self.program()
+        output = os.path.join(folder, "out.wav")
+        player = self.run_player(program, drivers={"WAV File": {"Output File": output, "Render Frames": 4410}})
+        self.assertEqual(player.process.wait(LIMIT), 0, player.text())
+        self.assertEqual(windows("^Windows-1252$"), [])
+        self.check_loaded_and_found(folder)
+        with open(player.output.name, "rb") as f:
+            said = f.read()
+        self.assertIn(("Windows-1252: " + self.BOX + "\n").encode("utf-8"), said)
+
+    def paste_into(self, colour, text):
+        """Another program copies text; the Edit Control under colour is clicked, its text
+        replaced by a paste (Ctrl+V) and left with Return. Before the Return the box's text is
+        copied (Ctrl+C) and read from the clipboard: a paste the box took before it could take
+        input is made again."""
+        x0, y0, x1, y1 = wait_until(lambda: box_of(screen(), colour), "the Edit Control's place")
+
+        def pasted():
+            with Clipboard(text) as copied:
+                move_pointer((x0 + x1) // 2, (y0 + y1) // 2)
+                xdo("click", "1")
+                xdo("key", "ctrl+a", "ctrl+v")
+                xdo("key", "ctrl+a", "ctrl+c")
+                # The player's copy takes the clipboard from xclip, which then ends; until it
+                # does, what is read there is still xclip's.
+                try:
+                    wait_until(lambda: copied.process.poll() is not None, "the box's copy", LIMIT / 3)
+                except AssertionError:
+                    return False
+            return clipboard_bytes() == text.encode("utf-8")
+
+        wait_until(pasted, "the box to hold " + text)
+        xdo("key", "Return")
+
+    def test_pasted_letters_reach_the_text_save_as_their_bytes_and_its_path_names_their_file(self):
+        folder, program = self.program()
+        player = self.run_player(program)
+        self.dismiss(self.one_box("Windows-1252", player), "Windows-1252")
+        self.main_window("W1252")
+        before = set(os.listdir(folder.encode()))
+        # Each alone, and all in one text, whose bytes are no UTF-8 (so written as they are).
+        texts = ["\u201eGru\u00df\u201c", "\u00ab\u00a0caf\u00e9\u00a0\u00bb", "wei\u00df\u2026", "CAF\u00c9\u2026"]
+        self.assertEqual(saved_bytes(" ".join(texts)), " ".join(texts).encode("cp1252"))
+        made = None
+        for text in texts + [" ".join(texts)]:
+            with self.subTest(text=text):
+                self.paste_into(self.MAGENTA, text)
+                # The file the "Text Save" made, whatever its name (checked below).
+                made = made or wait_until(lambda: set(os.listdir(folder.encode())) - before, "the Text Save's file")
+                self.holds(os.path.join(folder.encode(), sorted(made)[0]).decode("utf-8", "surrogateescape"),
+                           saved_bytes(text))
+        # The design's path names the file of its letters, in UTF-8, and no other.
+        self.assertEqual(made, {self.SAVED_NAME.encode("utf-8")})
+        self.ended_cleanly(player)
+
+    def new_window(self, shown, what):
+        """Waits for a window on the screen (not off it, as a menu's own helper window is)
+        other than those shown; answers it once its picture settled (two looks alike), and
+        that picture."""
+        def appeared():
+            for w in windows("."):
+                if w not in shown:
+                    x, y, width, height = geometry(w)
+                    if x >= 0 and y >= 0 and width > 10 and height > 10:
+                        return w
+            return None
+
+        window = wait_until(appeared, what)
+        x, y, width, height = geometry(window)
+        picture = settled(lambda: screen().crop((x, y, x + width, y + height)).tobytes(), what + " drawn")
+        return window, Image.frombytes("RGB", (width, height), picture)
+
+    def assertSamePixels(self, a, b, what):
+        self.assertEqual(a.size, b.size, what + ": sizes")
+        self.assertEqual(changed_pixels(a, b), 0, what + ": pixels that differ")
+        self.assertGreater(ink(a), 20, what + ": no text drawn")
+
+    def test_the_designs_lists_are_drawn_as_the_same_letters_typed(self):
+        folder, program = self.program()
+        player = self.run_player(program)
+        self.dismiss(self.one_box("Windows-1252", player), "Windows-1252")
+        frame = self.main_window("W1252")
+        # The items pasted as a person gives them: the right-hand Popup List's and the second
+        # Drop List's. Then the first Drop List's menu opens (the design's items), and once it
+        # is dismissed the second's, at the same place.
+        self.paste_into(self.CYAN, ",".join(self.ITEMS))
+        menus = []
+        for which in ("design", "typed"):
+            menu, picture = self.new_window([frame] + [m for m, _ in menus], "the %s Drop List's menu" % which)
+            save(picture, "windows1252-menu-" + which)
+            menus.append((menu, picture))
+            xdo("key", "Escape")
+            wait_until(lambda: menu not in windows("."), "the %s menu to close" % which)
+        self.assertSamePixels(menus[0][1], menus[1][1], "the Drop Lists' menus")
+
+        # The Popup Lists side by side: their current items (the first) drawn on the panel, once
+        # both show text and two looks agree.
+        def both():
+            shot = screen()
+            areas = colour_areas(shot, self.YELLOW)
+            if len(areas) != 2:
+                return None
+            crops = [shot.crop((x0, y0, x1 + 1, y1 + 1)) for x0, y0, x1, y1 in areas]
+            return (areas, [c.tobytes() for c in crops]) if all(ink(c) > 20 for c in crops) else None
+
+        areas, shown = settled(both, "both Popup Lists drawn")
+        crops = [Image.frombytes("RGB", (x1 + 1 - x0, y1 + 1 - y0), b) for (x0, y0, x1, y1), b in zip(areas, shown)]
+        save(crops[0], "windows1252-popup-design")
+        save(crops[1], "windows1252-popup-typed")
+        self.assertSamePixels(crops[0], crops[1], "the Popup Lists' items on the panel")
+        # And their lists, open while the button is held over each.
+        lists = []
+        for which, (x0, y0, x1, y1) in zip(("design", "typed"), areas):
+            move_pointer(x0 + 10, (y0 + y1) // 2)
+            xdo("mousedown", "1")
+            try:
+                window, picture = self.new_window([frame], "the %s Popup List's list" % which)
+            finally:
+                xdo("mouseup", "1")
+            save(picture, "windows1252-list-" + which)
+            wait_until(lambda: window not in windows("."), "the %s list to close" % which)
+            lists.append(picture)
+        self.assertSamePixels(lists[0], lists[1], "the Popup Lists' lists")
+        self.ended_cleanly(player)
 
 
 if __name__ == "__main__":
