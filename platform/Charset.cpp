@@ -316,21 +316,6 @@ CString TextFromUtf8(const std::string& s, bool keepIllFormed)
     return CString(std::move(out));
 }
 
-bool IsUtf8Bytes(const unsigned char* in, size_t n)
-{
-    for (size_t i = 0; i < n;) {
-        i += AsciiRun(in + i, n - i);
-        if (i == n)
-            break;
-        char32_t u = 0;
-        const size_t k = SequenceAt(in + i, n - i, &u, false);
-        if (k == 0)
-            return false;
-        i += k;
-    }
-    return true;
-}
-
 }  // namespace
 
 int LetterIn(const char* chars, int length, int i, char32_t* letter)
@@ -438,11 +423,6 @@ bool HoldsKeptBytes(const CString& s)
     return HoldsKept(s, IsKeptByteLetter);
 }
 
-bool IsUtf8(const std::string& s)
-{
-    return IsUtf8Bytes(Bytes(s), s.size());
-}
-
 std::string AnsiOrUtf8ToUtf8(const CString& s)
 {
     return TextToUtf8(s, true);
@@ -472,15 +452,44 @@ bool StartsWithByteOrderMark(const std::string& s, size_t from)
     return s.compare(from, 3, kByteOrderMark) == 0;
 }
 
+// Letters that a Windows-1252 text makes by accident when an accented capital or ß stands
+// before a symbol, a quote or a no-break space ("CAFÉ…" is C9 85, "Ʌ"; "weiß…" DF 85, "߅";
+// "ÉTÉ !" C9 A0, "ɠ"), and that real texts hardly hold: the C1 control characters, the rare
+// Latin letters and phonetic signs of U+0240..U+02AF, and the letters of U+0700..U+07FF
+// (Syriac, Thaana, N'Ko). Only two-byte letters: three bytes of Windows-1252 that form one are
+// as good as never a text.
+bool IsAccidentalLetter(char32_t u)
+{
+    return (u >= 0x80 && u <= 0x9F) || (u >= 0x240 && u <= 0x2AF) || (u >= 0x700 && u <= 0x7FF);
+}
+
+// Whether a file's bytes (after any byte order mark) read as UTF-8: they hold a byte of 0x80 or
+// up, are UTF-8 throughout, and hold no letter a Windows-1252 text makes by accident.
+bool ReadsAsUtf8(const unsigned char* in, size_t n)
+{
+    bool high = false;
+    for (size_t i = 0; i < n;) {
+        i += AsciiRun(in + i, n - i);
+        if (i == n)
+            break;
+        char32_t u = 0;
+        const size_t k = SequenceAt(in + i, n - i, &u, false);
+        if (k == 0 || (k == 2 && IsAccidentalLetter(u)))
+            return false;
+        high = true;
+        i += k;
+    }
+    return high;
+}
+
 }  // namespace
 
 std::string AnsiToFileText(const CString& s)
 {
     const std::string& bytes = s.str();
-    // Windows-1252 bytes that would read back as UTF-8 ("CAFÉ…" is C9 85, the UTF-8 of "Ʌ")
-    // go out in UTF-8 instead, so that a "Text Load" of the file gives the same text.
-    if (IsWindows1252Text(s) && !StartsWithByteOrderMark(bytes, 0) &&
-        (AsciiRun(Bytes(bytes), bytes.size()) == bytes.size() || !IsUtf8(bytes)))
+    // Windows-1252 bytes that would read back as other letters ("Ã©" is the UTF-8 of "é") go
+    // out in UTF-8 instead, so that a "Text Load" of the file gives the same text.
+    if (IsWindows1252Text(s) && !StartsWithByteOrderMark(bytes, 0) && !ReadsAsUtf8(Bytes(bytes), bytes.size()))
         return bytes;
     if (HoldsKeptBytes(s))
         return kByteOrderMark + AnsiOrUtf8ToUtf8(s);
@@ -495,7 +504,7 @@ void FileTextToAnsi(std::string* s, size_t from)
     const size_t body = from + (marked ? 3 : 0);
     const unsigned char* in = Bytes(*s) + body;
     const size_t n = s->size() - body;
-    if (!marked && (AsciiRun(in, n) == n || !IsUtf8Bytes(in, n)))
+    if (!marked && !ReadsAsUtf8(in, n))
         return;  // ASCII, or Windows-1252 bytes as they are
     // A file's text may be near 1 GiB: it is held twice meanwhile, the new one at its size.
     std::string text(*s, 0, from);

@@ -155,8 +155,6 @@ CString LetterText(char32_t letter);
 bool IsWindows1252Text(const CString& s);
 // Whether a text holds a kept byte of a name that is no UTF-8.
 bool HoldsKeptBytes(const CString& s);
-// Whether bytes are well-formed UTF-8 throughout (ASCII is).
-bool IsUtf8(const std::string& s);
 // UTF-8 for the desktop (a control, a box, a caption, a drawn text, the clipboard, the
 // terminal): every byte its Windows-1252 letter, kept letters as themselves, a kept byte as
 // U+FFFD (the replacement character).
@@ -177,8 +175,9 @@ std::string AnsiOrUtf8ToUtf8(const CString& s);
 std::string AnsiToFileText(const CString& s);
 // A text file's bytes as a text ("Text Load"), the file decided as a whole: after the byte
 // order mark, UTF-8 with any byte that is no UTF-8 as a kept byte; else, when the bytes are
-// UTF-8 throughout, UTF-8; else Windows-1252 bytes as they are. Converts s from byte `from` on,
-// in place where nothing changes.
+// UTF-8 throughout and hold no letter that Windows-1252 texts make by accident (an accented
+// capital or ß before a symbol: "CAFÉ…", "weiß…"), UTF-8; else Windows-1252 bytes as they are.
+// Converts s from byte `from` on, in place where nothing changes.
 void FileTextToAnsi(std::string* s, size_t from = 0);
 // UTF-16LE code units (from wide archive strings) to 8-bit text.
 CString Utf16ToAnsi(const char16_t* s, size_t count);

@@ -1704,14 +1704,17 @@ class LettersTest(DesktopTest):
 
 def saved_bytes(text):
     """The bytes "Text Save" writes for a text of Windows-1252 letters: their Windows-1252 bytes
-    (Python's cp1252), unless those bytes would read back as UTF-8, that is as other letters
-    ("CAFÉ…" is C9 85, the UTF-8 of "Ʌ"): then the letters in UTF-8."""
+    (Python's cp1252), unless those bytes would read back as other letters, that is as UTF-8 of
+    letters a real text holds ("Ã©" is the UTF-8 of "é"): then the letters in UTF-8. Letters a
+    Windows-1252 text makes by accident ("CAFÉ…" is C9 85, "Ʌ") are no such letters."""
     data = text.encode("cp1252")
     try:
-        data.decode("utf-8")
+        letters = data.decode("utf-8")
     except UnicodeDecodeError:
         return data
-    return data if data.isascii() else text.encode("utf-8")
+    accidental = any(len(c.encode("utf-8")) == 2 and (0x80 <= ord(c) <= 0x9F or 0x240 <= ord(c) <= 0x2AF
+                                                       or 0x700 <= ord(c) <= 0x7FF) for c in letters)
+    return data if data.isascii() or accidental else text.encode("utf-8")
 
 
 def colour_areas(image, colour):
@@ -1872,9 +1875,10 @@ class Windows1252Test(DesktopTest):
         self.dismiss(self.one_box("Windows-1252", player), "Windows-1252")
         self.main_window("W1252")
         before = set(os.listdir(folder.encode()))
-        # Each alone, and all in one text, whose bytes are no UTF-8 (so written as they are).
+        # Each alone, and all in one text: each written as its Windows-1252 bytes.
         texts = ["\u201eGru\u00df\u201c", "\u00ab\u00a0caf\u00e9\u00a0\u00bb", "wei\u00df\u2026", "CAF\u00c9\u2026"]
-        self.assertEqual(saved_bytes(" ".join(texts)), " ".join(texts).encode("cp1252"))
+        for text in texts + [" ".join(texts)]:
+            self.assertEqual(saved_bytes(text), text.encode("cp1252"))
         made = None
         for text in texts + [" ".join(texts)]:
             with self.subTest(text=text):

@@ -312,7 +312,8 @@ TEST(String, TextsAreCutBetweenLetters)
 // A text file's letters: "Text Save" writes a text Windows-1252 holds whole as its bytes and any
 // other in UTF-8 (a kept byte as its own byte, after the byte order mark), and reading the file
 // back gives the same text; files that other programs write are read as the letters they hold,
-// UTF-8 where the file is UTF-8 throughout, Windows-1252 otherwise. Python's codecs write the
+// UTF-8 where the file is UTF-8 throughout and holds no letter Windows-1252 texts make by
+// accident, Windows-1252 otherwise. Python's codecs write the
 // expected bytes and the files of other programs.
 TEST(String, TextFilesReadBackAsTheTextsWrittenAndOthersAsTheirLetters)
 {
@@ -324,8 +325,14 @@ TEST(String, TextFilesReadBackAsTheTextsWrittenAndOthersAsTheirLetters)
         {"ASCII", "kick.wav\r\n", "t.encode('cp1252')"},
         {"French and German", Utf8ToAnsi("\u00ab\u00a0caf\u00e9\u00a0\u00bb | \u201eGru\u00df\u201c | Fu\u00df\u00bb"),
          "t.encode('cp1252')"},
-        {"Windows-1252 that reads as UTF-8", Utf8ToAnsi("CAF\u00c9\u2026"), "t.encode('utf-8')"},
+        // Windows-1252 whose bytes are UTF-8 too, of letters no real text holds: as they are.
+        {"CAF\u00c9\u2026", Utf8ToAnsi("CAF\u00c9\u2026"), "t.encode('cp1252')"},
+        {"wei\u00df\u2026", Utf8ToAnsi("wei\u00df\u2026"), "t.encode('cp1252')"},
+        {"\u00c9T\u00c9\u00a0!", Utf8ToAnsi("\u00c9T\u00c9\u00a0!"), "t.encode('cp1252')"},
+        {"\u00c2\u20ac", Utf8ToAnsi("\u00c2\u20ac"), "t.encode('cp1252')"},
+        // Windows-1252 whose bytes are the UTF-8 of other real letters ("é", "ą"): in UTF-8.
         {"\u00c3\u00a9", Utf8ToAnsi("\u00c3\u00a9"), "t.encode('utf-8')"},
+        {"\u00c4\u2026", Utf8ToAnsi("\u00c4\u2026"), "t.encode('utf-8')"},
         {"a text opening as the mark does", Utf8ToAnsi("\u00ef\u00bb\u00bf\u00e9"), "t.encode('utf-8')"},
         {"letters Windows-1252 lacks", Utf8ToAnsi("\u65e5\u8a18 \u0141\u00f3d\u017a \U0001F3B9"), "t.encode('utf-8')"},
         {"kept bytes", SystemToAnsi("lat\xE9.txt\r\n\xE6\x97\xA5.txt\r\n"),
@@ -352,6 +359,10 @@ TEST(String, TextFilesReadBackAsTheTextsWrittenAndOthersAsTheirLetters)
         {"UTF-8", "'\u65e5\u672c \u0141\u00f3d\u017a \u201eGru\u00df\u201c'.encode('utf-8')",
          Utf8ToAnsi("\u65e5\u672c \u0141\u00f3d\u017a \u201eGru\u00df\u201c")},
         {"UTF-8 with the byte order mark", "'\u00e9t\u00e9 \u97f3'.encode('utf-8-sig')", Utf8ToAnsi("\u00e9t\u00e9 \u97f3")},
+        {"UTF-8 of French", "'CAF\u00c9\u2026 \u00ab\u00a0\u00e9t\u00e9\u00a0\u00bb'.encode('utf-8')",
+         Utf8ToAnsi("CAF\u00c9\u2026 \u00ab\u00a0\u00e9t\u00e9\u00a0\u00bb")},
+        {"Windows-1252 that is UTF-8 too", "'CAF\u00c9\u2026 Fu\u00df\u00bb'.encode('cp1252')",
+         Utf8ToAnsi("CAF\u00c9\u2026 Fu\u00df\u00bb")},
         {"Windows-1252",
          "'\u00ab\u00a0caf\u00e9\u00a0\u00bb | \u201eGru\u00df\u201c | CAF\u00c9\u2026 | Fu\u00df\u00bb | \u00c3\u00a9'"
          ".encode('cp1252')",

@@ -537,7 +537,8 @@ TEST_F(FilesTest, ListedNamesThatAreNoUtf8ReachTheirOwnFiles)
 
 // "Text Save" writes a text Windows-1252 holds whole as its bytes and any other in UTF-8, and
 // "Text Load" gives back the text saved, whatever it holds; files other programs wrote are read
-// as their letters: UTF-8 where the whole file is UTF-8, Windows-1252 otherwise. The texts are
+// as their letters: UTF-8 where the whole file is UTF-8 (and holds no letter Windows-1252 texts
+// make by accident), Windows-1252 otherwise. The texts are
 // named by the system (French and German names, whatever bytes follow one another). Python's
 // codecs write the files of other programs and say what each saved file must hold.
 TEST_F(FilesTest, TextSaveAndLoadKeepEveryTextAndReadOtherProgramsFilesAsTheirLetters)
@@ -558,7 +559,8 @@ TEST_F(FilesTest, TextSaveAndLoadKeepEveryTextAndReadOtherProgramsFilesAsTheirLe
     } texts[] = {
         {"Stra\u00df\u2026-\u201eGru\u00df\u201c.txt", "\u00ab\u00a0caf\u00e9\u00a0\u00bb | \u201eGru\u00df\u201c | Fu\u00df\u00bb",
          "cp1252"},
-        {"CAF\u00c9\u2026.txt", "CAF\u00c9\u2026", "utf-8"},  // its Windows-1252 bytes would read as UTF-8
+        {"CAF\u00c9\u2026.txt", "CAF\u00c9\u2026", "cp1252"},  // its bytes, C9 85, are UTF-8 of no real text
+        {"wei\u00df\u2026.txt", "wei\u00df\u2026", "cp1252"},
         {"\u00c3\u00a9.txt", "\u00c3\u00a9", "utf-8"},
         {"\u65e5\u8a18.txt", "\u65e5\u8a18 \u0141\u00f3d\u017a \U0001F3B9 caf\u00e9", "utf-8"},
     };
