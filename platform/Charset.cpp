@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace {
 
 // The mark that opens a kept letter (String.h, "letters the 8 bits lack").
@@ -285,6 +287,22 @@ void PutTextOfUtf8(Sink& out, const unsigned char* in, size_t n, bool keepIllFor
     });
 }
 
+// Room for a text of `size` bytes, asked for in huge pages where it is large: fresh memory is
+// paid for page by page when first touched, and a text of many megabytes (a paste, a file)
+// otherwise spends more time on its pages than on its letters. Where the system gives huge
+// pages only when asked (madvise), this asks; elsewhere it changes nothing.
+void ReserveText(std::string& text, size_t size)
+{
+    const size_t kHugePage = size_t(2) << 20;
+    if (size < 4 * kHugePage || text.capacity() >= size)
+        return;
+    text.reserve(size);
+    const uintptr_t begin = (uintptr_t(text.data()) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    const uintptr_t end = (uintptr_t(text.data()) + text.capacity()) & ~uintptr_t(kHugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // What a conversion makes of in[0..n), appended to text: measured, then written in place.
 template <class Convert>
 void AppendConverted(std::string& text, const Convert& convert)
@@ -292,6 +310,7 @@ void AppendConverted(std::string& text, const Convert& convert)
     SMeasure measure;
     convert(measure);
     const size_t from = text.size();
+    ReserveText(text, from + measure.size);
     text.resize(from + measure.size);
     SWrite write{&text[0] + from};
     convert(write);

@@ -26,16 +26,26 @@ std::string DesktopLineBreaks(const std::string& in)
     return out;
 }
 
-// Line breaks as the program writes them: a bare "\n" becomes "\r\n".
+// Line breaks as the program writes them: a bare "\n" becomes "\r\n". Copied a line at a time
+// into a string of its final size: a paste may be many megabytes.
 std::string ProgramLineBreaks(const std::string& in)
 {
+    size_t bare = 0;
+    for (size_t at = in.find('\n'); at != std::string::npos; at = in.find('\n', at + 1))
+        bare += at == 0 || in[at - 1] != '\r';
+    if (bare == 0)
+        return in;
     std::string out;
-    out.reserve(in.size() + in.size() / 16);
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r'))
-            out += '\r';
-        out += in[i];
+    out.reserve(in.size() + bare);
+    size_t from = 0;
+    for (size_t at = in.find('\n'); at != std::string::npos; at = in.find('\n', at + 1)) {
+        if (at > 0 && in[at - 1] == '\r')
+            continue;
+        out.append(in, from, at - from);
+        out += "\r\n";
+        from = at + 1;
     }
+    out.append(in, from, std::string::npos);
     return out;
 }
 
