@@ -65,6 +65,16 @@ void PrintCallbackTimes()
     std::fflush(stdout);
 }
 
+// A close asked for (SIGTERM, SIGINT) ends the program's loops and every box and dialog on the
+// screen, and from then on no box waits for anyone: its text goes to the standard error. An
+// unattended render shows no boxes and ends through its own watch (WatchRun), which says how
+// far it got.
+void QuitIfCloseRequested()
+{
+    if (CloseRequested() && !IsUnattended())
+        gui::App::Quit(0);
+}
+
 // The engine's sound processes: the main one (the output device's) and every voice's still
 // listed as active, each counted once.
 int CountSoundProcesses(CSynth& engine)
@@ -233,6 +243,9 @@ bool CEXEApp::InitInstance(int argc, char** argv)
         return false;
     }
     WatchCloseRequests();
+    // A close asked for before the toolkit ran: the start's boxes (a plug-in that cannot load,
+    // a driver that does not open) never show, their texts go to the standard error.
+    QuitIfCloseRequested();
     GetAppSettings();
     ReleaseRefusedSettings();
     // Otherwise the toolkit runs already, so the reader's messages ("Invalid signature",
@@ -284,12 +297,7 @@ void CEXEApp::WatchCloseRequests()
     // included, from the start-up (the device start may show boxes before the main window
     // exists) until the toolkit stops; a close asked for while a box is open ends the box and
     // then the program. It never stops on its own, so every later request is seen too.
-    gui::SetThreadTimer(kCloseCheckMs, [](UINT_PTR) {
-        // An unattended render shows no boxes and ends through its own watch (WatchRun), which
-        // says how far it got.
-        if (CloseRequested() && !IsUnattended())
-            gui::App::Quit(0);
-    });
+    gui::SetThreadTimer(kCloseCheckMs, [](UINT_PTR) { QuitIfCloseRequested(); });
     // A DirectSound stream whose device went away stops by itself, without a word from the
     // library: it is looked at by a timer of its own, whose tick shows the box that says so
     // (the ticks that come while the box is open find the stream closed and say nothing).

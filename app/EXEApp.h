@@ -18,8 +18,10 @@
 // the end) ends with exit code 1 after a line on stderr that begins "Render failed: " and says
 // why and how many frames went where. The driver's note script plays through the engine's
 // PC-keyboard MIDI input. SIGTERM and SIGINT end a run as closing the main window does, also
-// while a message box or dialog is open (it is ended first); SIGUSR1 prints the audio driver's
-// callback times on standard output.
+// while the program starts and while a message box, dialog or chooser is open (it is ended
+// first, with the toolkit's own questions inside it); from then on no box waits for anyone,
+// and the text of each box asked for or ended so goes to the standard error. SIGUSR1 prints
+// the audio driver's callback times on standard output.
 //
 // Threads: GUI thread only.
 #pragma once

@@ -17,15 +17,10 @@ std::atomic<bool> g_unattended{false};
 // How many waits of the GUI thread for other threads are open (CGuiWaitsForOthers).
 std::atomic<int> g_guiWaits{0};
 
-// The text as one block on stderr, "title: text" (the text alone without a title), with the
-// box's line breaks as the terminal's. One fprintf call: lines from two threads do not mix.
+// The box's text on stderr, answered as a user pressing the default button would.
 int WriteToStandardError(const CString& text, UINT type, const CString& title)
 {
-    CString body = title.IsEmpty() ? text : title + ": " + text;
-    body.Replace("\r\n", "\n");
-    const std::string utf8 = AnsiToUtf8(body);
-    std::fprintf(stderr, "%s\n", utf8.c_str());
-    std::fflush(stderr);
+    WriteBoxToStandardError(text, title);
     return (type & 0x0F) == MB_YESNO || (type & 0x0F) == MB_YESNOCANCEL ? IDYES : IDOK;
 }
 
@@ -98,6 +93,16 @@ int ShowAndWait(const CString& text, UINT type, const CString& title)
 }
 
 }  // namespace
+
+void WriteBoxToStandardError(const CString& text, const CString& title)
+{
+    // One fprintf call: lines from two threads do not mix.
+    CString body = title.IsEmpty() ? text : title + ": " + text;
+    body.Replace("\r\n", "\n");
+    const std::string utf8 = AnsiToUtf8(body);
+    std::fprintf(stderr, "%s\n", utf8.c_str());
+    std::fflush(stderr);
+}
 
 void SetUnattended(bool unattended)
 {

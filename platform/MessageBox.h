@@ -34,6 +34,10 @@ enum : UINT {
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 int ShowMessageBox(const CString& text, UINT type = MB_OK, const CString& title = CString());
+// A box's text as one block on stderr, as an unattended run writes it: "title: text" (the text
+// alone without a title), with the box's line breaks as the terminal's. For a box that nobody
+// will read on the screen.
+void WriteBoxToStandardError(const CString& text, const CString& title);
 
 // The modal presenter (installed by the GUI layer); it runs on the GUI thread only.
 typedef std::function<int(const CString& text, const CString& title, UINT type)> MessageSink;

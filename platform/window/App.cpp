@@ -1,4 +1,5 @@
 #include <wx/app.h>
+#include <wx/dnd.h>
 #include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -104,11 +105,13 @@ wxGenericMessageDialog* g_messageBox = nullptr;
 }  // namespace
 
 // A modal run on the screen: a dialog in the modal loop its ShowModal makes (the toolkit's
-// choosers too: the file, folder and colour choosers run in such a loop), or a popup menu,
-// which the toolkit runs in a loop of its own until the menu hides.
+// choosers too: the file, folder and colour choosers run in such a loop), a popup menu, which
+// the toolkit runs in a loop of its own until the menu hides, or a drag of ours, whose loop
+// runs until the drag ends.
 struct SModalRun {
     wxDialog* dialog = nullptr;
     wxMenu* menu = nullptr;
+    wxDropSource* drag = nullptr;
     // The toolkit's loop that runs the dialog, from its start until it ends (it goes then).
     wxEventLoopBase* loop = nullptr;
     // Ended by a quit.
@@ -123,10 +126,15 @@ std::vector<SModalRun*> g_modalRuns;
 // the next other loop that becomes active is the run's.
 SModalRun* g_startingRun = nullptr;
 wxEventLoopBase* g_loopBeforeStart = nullptr;
-// Set by Quit while Run runs, until Run returns: the loop is ending. The modal runs end and no
-// new one opens, so that a close asked for while a box is open (a signal, the main window
-// gone) is never held up.
+// Set by Quit, until Run returns (outside Run: until Run is called, or the toolkit stops): the
+// program is ending. The modal runs end and no new one opens, so that a close asked for while a
+// box is open (a signal, the main window gone) is never held up, and a box nobody will answer
+// writes its text to the standard error.
 bool g_quitting = false;
+// While the program is ending: ends at every tick what the quit could not end at once (a run
+// whose loop had not started yet, a loop of the toolkit's own that opened or returned since).
+std::unique_ptr<LoopTimer> g_quitWatch;
+const unsigned kQuitWatchMs = 20;
 // Inside Stop: the work still queued runs, and nobody would answer a modal run.
 bool g_stopping = false;
 // Inside Run: the application's main loop runs (perhaps under a modal one).
@@ -184,13 +192,28 @@ void PopDown(wxMenu& menu)
 // toolkit loop told to end through its dialog (EndModal) ends only when it is the active one,
 // the innermost: an outer one (a box under a box, the file chooser under a box) is told to end
 // itself, and returns as soon as the loops inside it have returned. A dialog whose loop has not
-// started yet is left to the next call.
+// started yet, and a drag not yet begun, are left to the next call.
+//
+// The toolkit ends a loop by ending the innermost level of GTK's main loop: a level of GTK's
+// own inside one of ours (a loop of its own that it runs with gtk_main) takes that end for
+// itself, and our loop runs on once it has returned. A run told to end that is the active one
+// again is told again.
 void EndModalRuns()
 {
     for (auto it = g_modalRuns.rbegin(); it != g_modalRuns.rend(); ++it) {
         SModalRun& run = **it;
-        if (run.ended)
+        if (run.ended) {
+            if (run.loop && wxEventLoopBase::GetActive() == run.loop)
+                run.loop->ScheduleExit(wxID_CANCEL);
             continue;
+        }
+        if (run.drag) {
+            if (run.drag->m_dragContext) {
+                run.ended = true;
+                CancelToolkitDrag(run.drag->m_dragContext);
+            }
+            continue;
+        }
         if (run.menu) {
             run.ended = true;
             PopDown(*run.menu);
@@ -213,6 +236,41 @@ void EndModalRuns()
         if (wxEventLoopBase::GetActive() != run.loop)
             run.loop->ScheduleExit(wxID_CANCEL);
     }
+}
+
+// The toolkit's loops inside ours end too: its dialogs that wait in loops of their own (the file
+// chooser's question whether to replace a file, its error boxes), levels of GTK's main loop
+// beyond ours (the main loop's and one for each of our runs' loops).
+void EndToolkitLoopsInRuns()
+{
+    std::vector<const void*> own;
+    int levels = g_inRun ? 1 : 0;
+    for (SModalRun* run : g_modalRuns) {
+        if (run->dialog)
+            own.push_back(run->dialog->GetHandle());
+        if (run->loop)
+            ++levels;
+    }
+    EndToolkitLoops(own, levels);
+}
+
+// What a quit ends, at the quit and at every tick of the quit watch while the program is
+// ending. The main loop told to end that is the active one again is told again (see
+// EndModalRuns).
+void EndEverything()
+{
+    EndModalRuns();
+    EndToolkitLoopsInRuns();
+    wxEventLoopBase* main = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
+    if (main && g_inRun && g_quitting && wxEventLoopBase::GetActive() == main)
+        main->ScheduleExit(g_exitCode);
+}
+
+// The program is no longer ending: the next runs wait for a person again.
+void StopQuitting()
+{
+    g_quitting = false;
+    g_quitWatch.reset();
 }
 
 // A toolkit assertion must not stop the program with a dialog: it is reported on stderr.
@@ -298,7 +356,12 @@ void NoteWindowGone(Window* w)
     if (auto main = g_mainWindow.lock()) {
         if (*main == w) {
             g_mainWindow.reset();
-            App::Quit(0);
+            // Outside Run no loop of the program's is there to end: the runs on the screen
+            // end, and the program goes on (a test that closes its frame shows boxes again).
+            if (g_inRun)
+                App::Quit(0);
+            else
+                EndEverything();
         }
     }
 }
@@ -315,6 +378,14 @@ int UnansweredBox(UINT type)
     case MB_YESNO: return IDNO;
     default: return IDOK;
     }
+}
+
+// A box that nobody read and answered, as the program ends: its text stays on record on the
+// standard error, and its caller gets the answer that changes nothing.
+int UnreadBox(const CString& text, const CString& title, UINT type)
+{
+    WriteBoxToStandardError(text, title);
+    return UnansweredBox(type);
 }
 
 }  // namespace
@@ -358,6 +429,20 @@ ModalMenuRun::~ModalMenuRun()
     Unlist(m_run.get());
 }
 
+ModalDragRun::ModalDragRun(wxDropSource& drag) : m_run(new SModalRun)
+{
+    // The toolkit sets the context once the drag has begun; until then a quit has nothing to
+    // cancel.
+    drag.m_dragContext = nullptr;
+    m_run->drag = &drag;
+    g_modalRuns.push_back(m_run.get());
+}
+
+ModalDragRun::~ModalDragRun()
+{
+    Unlist(m_run.get());
+}
+
 bool ModalRunsRefused()
 {
     return g_quitting || g_stopping;
@@ -367,12 +452,9 @@ int PresentMessageBox(const CString& text, const CString& title, UINT type)
 {
     if (!wxTheApp)
         return IDOK;
-    if (g_quitting) {
-        // Nobody is there to answer while the program ends: the text stays on record.
-        std::string utf8 = AnsiToUtf8(title.IsEmpty() ? text : title + ": " + text);
-        std::fprintf(stderr, "%s\n", utf8.c_str());
-        return UnansweredBox(type);
-    }
+    // Nobody is there to answer while the program ends: the text stays on record.
+    if (g_quitting)
+        return UnreadBox(text, title, type);
     long style = 0;
     switch (type & 0x0F) {
     case MB_OKCANCEL: style = wxOK | wxCANCEL; break;
@@ -392,10 +474,15 @@ int PresentMessageBox(const CString& text, const CString& title, UINT type)
     MessageBoxDialog box(BoxParent(), body, title.IsEmpty() && !(type & MB_KEEPTITLE) ? g_appName : title, style);
     wxGenericMessageDialog* outer = g_messageBox;
     g_messageBox = &box;
-    int answer = RunModalDialog(&box);
+    bool endedByQuit = false;
+    int answer = RunModalDialog(&box, &endedByQuit);
     g_messageBox = outer;
-    // Ended by the program's quit, or a Cancel the box does not offer (the quit ends boxes
-    // outside the loop too): the answer that changes nothing.
+    // Ended by the program's quit: it was on the screen, but may have gone before anybody read
+    // it, and nobody answered it.
+    if (endedByQuit)
+        return UnreadBox(text, title, type);
+    // Answered while the program quits, or a Cancel the box does not offer: the answer that
+    // changes nothing.
     if (g_quitting || (answer == wxID_CANCEL && !(style & wxCANCEL)))
         return UnansweredBox(type);
     switch (answer) {
@@ -456,7 +543,7 @@ bool App::Start(int argc, char** argv, const CString& appName)
     });
     SetMessageSink(PresentMessageBox);
     g_exitCode = 0;
-    g_quitting = false;
+    StopQuitting();
     g_started = true;
     return true;
 }
@@ -466,6 +553,7 @@ void App::Stop()
     if (!g_started)
         return;
     SetMessageSink(nullptr);
+    StopQuitting();
     g_stopping = true;
     ProcessPendingEvents();
     {
@@ -496,11 +584,16 @@ int App::Run()
 {
     if (!g_started)
         return -1;
+    // Asked to end before it ran (a close asked for while the program started).
+    if (g_quitting) {
+        StopQuitting();
+        return g_exitCode;
+    }
     wxTheApp->SetExitOnFrameDelete(false);
     g_inRun = true;
     wxTheApp->OnRun();
     g_inRun = false;
-    g_quitting = false;
+    StopQuitting();
     return g_exitCode;
 }
 
@@ -509,10 +602,14 @@ void App::Quit(int exitCode)
     g_exitCode = exitCode;
     if (!wxTheApp)
         return;
-    g_quitting = g_inRun;
+    g_quitting = true;
+    if (!g_quitWatch) {
+        g_quitWatch.reset(new LoopTimer([] { EndEverything(); }));
+        g_quitWatch->Start(kQuitWatchMs);
+    }
     // The open modal runs end as their close boxes end them; their loops run inside the main
     // loop, which can end only once they have returned.
-    EndModalRuns();
+    EndEverything();
     // The main loop, not the innermost: asking the application to end its main loop does
     // nothing while a modal loop is the active one.
     wxEventLoopBase* main = wxTheApp->GetMainLoop();

@@ -25,15 +25,21 @@ public:
     static bool IsStarted();
     static CString GetAppName();
 
-    // The message loop, until Quit or the main window closes; answers the exit code.
+    // The message loop, until Quit or the main window closes; answers the exit code. After a
+    // Quit outside Run, Run answers its code at once: the loop was asked to end before it ran.
     static int Run();
-    // Ends the message loop of Run, also from inside a modal run: the message boxes, dialogs,
-    // choosers and popup menus on the screen end first, however deep they are nested and
-    // whoever asked for them (a box with the answer that changes nothing: OK, Cancel, or No
-    // where there is no Cancel; a dialog or chooser cancelled; a menu with nothing chosen), and
-    // until Run returns no new one opens (a box answers so at once, its text written to the
-    // standard error; a dialog counts as cancelled). Outside Run only the modal runs on the
-    // screen end. Any number of calls.
+    // Ends the program's loops: the message loop of Run, also from inside a modal run, and
+    // whatever runs on the screen, however deep it is nested and whoever asked for it. Our
+    // message boxes, dialogs, choosers, popup menus and drags end with the answer that changes
+    // nothing (a box OK, Cancel, or No where there is no Cancel; a dialog or chooser cancelled;
+    // a menu with nothing chosen; a drag dropped nowhere), and so do the toolkit's own loops
+    // inside them: its dialogs in loops of their own close as their close boxes close them
+    // (the file chooser's question whether to replace a file: not replaced), and a nested
+    // level of its main loop ends. From the call until Run returns (outside Run: until Run is
+    // called, or the toolkit stops) the program is ending: nobody is there to answer, so no new
+    // run opens (a box answers so at once; a dialog counts as cancelled), and the text of every
+    // box that did not reach a person, the one a quit ended on the screen included, is written
+    // to the standard error. Any number of calls.
     static void Quit(int exitCode = 0);
     // Runs the loop until done() is true (checked after every event and at least every
     // 10 ms) or timeoutMs passes; answers done(). For waits that must keep the GUI alive.
@@ -41,7 +47,8 @@ public:
     // Handles what is queued without waiting.
     static void ProcessPendingEvents();
 
-    // The window whose closing ends Run, and the parent of message boxes.
+    // The window whose closing ends Run, and the parent of message boxes. Its closing outside
+    // Run ends the modal runs on the screen only.
     static void SetMainWindow(Window* window);
     static Window* GetMainWindow();
 
@@ -50,7 +57,7 @@ public:
     static bool EndMessageBox(int answer);
     static bool IsMessageBoxShown();
     // The modal runs on the screen, nested one in another (message boxes, dialogs, the file,
-    // folder and colour choosers, popup menus): for automation and tests.
+    // folder and colour choosers, popup menus, drags of ours): for automation and tests.
     static int ModalRunCount();
 
     // Failed toolkit assertions: written to stderr (never a dialog) and counted here.

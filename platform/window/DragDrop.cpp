@@ -52,8 +52,9 @@ bool g_dragging = false;  // a drag of ours runs its modal loop
 
 DWORD DoDragDropText(Window* source, const CString& text, DWORD allowedEffects)
 {
+    // While the program ends no drag starts: nobody would finish it.
     if (!source || !source->Impl()->canvas || text.IsEmpty() || g_dragging ||
-        !(allowedEffects & (DROPEFFECT_COPY | DROPEFFECT_MOVE)) || !KeyIsDown(VK_LBUTTON))
+        !(allowedEffects & (DROPEFFECT_COPY | DROPEFFECT_MOVE)) || !KeyIsDown(VK_LBUTTON) || ModalRunsRefused())
         return DROPEFFECT_NONE;
     wxTextDataObject data(wxString::FromUTF8(ClipboardTextToDesktop(text)));
     wxDropSource drag(data, source->Impl()->canvas);
@@ -68,8 +69,10 @@ DWORD DoDragDropText(Window* source, const CString& text, DWORD allowedEffects)
         wxLog::SetLogLevel(wxLOG_Debug);
     wxDragResult result;
     {
-        // The drag's loop waits for the user: the graph guard is let go meanwhile.
+        // The drag's loop waits for the user: the graph guard is let go meanwhile, and a quit
+        // ends it as Escape does.
         ModalRunRelease release;
+        ModalDragRun run(drag);
         result = drag.DoDragDrop(flags);
     }
     wxLog::SetLogLevel(logLevel);

@@ -18,6 +18,7 @@
 #include "platform/window/Window.h"
 
 class wxDialog;
+class wxDropSource;
 class wxMenu;
 class wxDC;
 
@@ -167,9 +168,10 @@ int PresentMessageBox(const CString& text, const CString& title, UINT type);
 // Shows the dialog (a box, a dialog, one of the toolkit's choosers: file, folder, colour)
 // modally, the graph guard let go meanwhile (ModalRunRelease), and answers its ShowModal code.
 // Every modal run of the window layer goes through here: App::Quit ends it while it runs,
-// however deep it is nested, and it answers wxID_CANCEL then; while the program quits or the
-// toolkit stops (ModalRunsRefused) it answers wxID_CANCEL at once and shows nothing. Either
-// way *endedByQuit (when given) is set, and cleared otherwise.
+// however deep it is nested (and the toolkit's own dialogs over it), and it answers
+// wxID_CANCEL then; while the program quits or the toolkit stops (ModalRunsRefused) it answers
+// wxID_CANCEL at once and shows nothing. Either way *endedByQuit (when given) is set, and
+// cleared otherwise.
 int RunModalDialog(wxDialog* dialog, bool* endedByQuit = nullptr);
 // Held by the GUI thread for as long as it runs a loop of its own that waits for the user (a
 // popup menu, a message box, a dialog, a chooser): the component-graph guard is let
@@ -201,9 +203,31 @@ public:
 private:
     std::unique_ptr<SModalRun> m_run;
 };
-// After App::Quit (until Run returns) and while App::Stop runs: no modal run opens (a dialog
-// counts as cancelled at once).
+// Held by the GUI thread while a drag of ours runs the toolkit's drag loop (DoDragDropText): a
+// modal run too, which App::Quit ends as Escape does (dropped nowhere).
+class ModalDragRun {
+public:
+    explicit ModalDragRun(wxDropSource& drag);
+    ~ModalDragRun();
+    ModalDragRun(const ModalDragRun&) = delete;
+    ModalDragRun& operator=(const ModalDragRun&) = delete;
+
+private:
+    std::unique_ptr<SModalRun> m_run;
+};
+// After App::Quit (until Run returns; outside Run, until Run is called) and while App::Stop
+// runs: no modal run opens (a dialog counts as cancelled at once, a drag does not start).
 bool ModalRunsRefused();
+// The toolkit's own loops (ToolkitLoops.cpp), which run inside ours and which no run of ours
+// records. Closes each of GTK's dialogs on the screen that waits for an answer in a loop of its
+// own (gtk_dialog_run: the file chooser's question whether to replace a file, its error boxes)
+// as its close box would, except ownDialogs (the native windows of our runs' dialogs, which
+// end through their own runs), and ends the innermost level of GTK's main loop when more run
+// than ownLevels (the levels our loops account for). Answers whether it found anything to end.
+bool EndToolkitLoops(const std::vector<const void*>& ownDialogs, int ownLevels);
+// Cancels the toolkit's drag of that drag context (a GdkDragContext) as Escape does: the drag's
+// loop ends with nothing dropped.
+void CancelToolkitDrag(void* dragContext);
 void NoteWindowGone(Window* w);
 void StopThreadTimers();
 // Called inside a catch block for what an event handler, posted work or a timer let escape:

@@ -282,10 +282,10 @@ class Player:
     """One run of a program with settings of its own (registry-form values under the
     program's key, and per driver; extra: lines as they are, after the values of the program's
     key), or without a settings file, or with what settings (a function of the file's path)
-    makes in its place."""
+    makes in its place; in the folder cwd when given (the file chooser opens there)."""
 
     def __init__(self, program, output_device, jack_server, drivers=None, values=None, extra="", settings=True,
-                 environment=None):
+                 environment=None, cwd=None):
         self.folder = tempfile.mkdtemp(prefix="zv-desktop-")
         config = os.path.join(self.folder, "config", "zarvotune")
         os.makedirs(config)
@@ -313,7 +313,7 @@ class Player:
         # text() moves back to the start to read; without it a line the program writes then
         # would land over the first ones.
         self.output = open(os.path.join(self.folder, "output.txt"), "a+")
-        self.process = subprocess.Popen([program], stdout=self.output, stderr=subprocess.STDOUT, env=env)
+        self.process = subprocess.Popen([program], stdout=self.output, stderr=subprocess.STDOUT, env=env, cwd=cwd)
 
     def write_settings(self, text):
         """The settings file, written anew (at once: a reader never sees half of it)."""
@@ -364,14 +364,14 @@ class DesktopTest(unittest.TestCase):
             JackClientsLock.give()
 
     def run_player(self, program, output_device=2, jack_server=None, drivers=None, values=None, extra="",
-                   settings=True, environment=None):
+                   settings=True, environment=None, cwd=None):
         """Starts the program; a player of an earlier case (a subtest that failed midway) is
         ended first, so that nothing of it stays on the screen."""
         for earlier in self.players:
             earlier.close()
         wait_until(lambda: not windows("."), "an empty screen")
         player = Player(program, output_device, jack_server or "zv-desktop-no-server-%d" % os.getpid(), drivers,
-                        values, extra, settings, environment)
+                        values, extra, settings, environment, cwd)
         self.players.append(player)
         return player
 
@@ -1227,6 +1227,72 @@ class PluginTest(DesktopTest):
         self.assertIn("Rendered 4410 frames", said)
 
 
+def catches(pid, numbers):
+    """Whether the process has handlers of its own for all those signals (its SigCgt in /proc)."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("SigCgt:"):
+                    mask = int(line.split()[1], 16)
+                    return all(mask & (1 << (n - 1)) for n in numbers)
+    except OSError:
+        pass
+    return False
+
+
+class EarlyQuitTest(DesktopTest):
+    """A close asked for while the player starts (a session manager's SIGTERM, a script's timeout,
+    Ctrl+C) ends it at once with status 0, and none of the start's messages is lost: a design
+    naming plug-ins that cannot load (zv-make-bench-module's "vst"), started while no JACK server
+    runs, says so in a "VST plugin" box and a "JACK" box that nobody answers. Each box's text
+    reaches the standard error, once, whether the box was never shown (asked for once the player
+    was ending) or was on the screen when the signal came. The signal comes once the player has
+    its handlers (before them the system's default ends it: the first tens of milliseconds, while
+    the dynamic loader works), at moments after that and when each box shows."""
+
+    MOMENTS = [
+        ("as it takes its signals", 0.0),
+        ("0.05 s after it takes its signals", 0.05),
+        ("0.1 s after it takes its signals", 0.1),
+        ("0.15 s after it takes its signals", 0.15),
+        ("when the VST plugin box shows", "VST plugin"),
+        ("when the JACK box shows", "JACK"),
+    ]
+
+    def test_a_close_early_in_the_start_ends_the_player_and_writes_each_box_s_text(self):
+        folder = tempfile.mkdtemp(prefix="zv-desktop-early-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        with open(os.path.join(folder, "Broken.so"), "w") as f:
+            f.write("not a library")
+        program = bench_program(folder, "vst", "Plugins.player")
+        for moment, when in self.MOMENTS:
+            for number in (signal.SIGTERM, signal.SIGINT):
+                what = "%s %s" % (signal.Signals(number).name, moment)
+                with self.subTest(what):
+                    player = self.run_player(program, output_device=1, values={"Plugins Folder": folder})
+                    pid = player.process.pid
+                    wait_until(lambda: catches(pid, (signal.SIGTERM, signal.SIGINT)) or player.process.poll() is not None,
+                               "the player's signal handlers")
+                    if isinstance(when, str):
+                        wait_until(lambda: windows("^%s$" % when) or player.process.poll() is not None,
+                                   "the box " + when)
+                    else:
+                        time.sleep(when)
+                    self.assertIsNone(player.process.poll(), player.text())
+                    start = time.monotonic()
+                    player.process.send_signal(number)
+                    try:
+                        code = player.process.wait(LIMIT)
+                    except subprocess.TimeoutExpired:
+                        raise AssertionError("%s did not end the player:\n%s" % (what, player.text()))
+                    print("  %s: ended %.2f s after the signal" % (what, time.monotonic() - start))
+                    said = player.text()
+                    self.assertEqual(code, 0, said)
+                    self.assertEqual(said.count("VST plugin: Failed to load the VST plugin:"), 1, said)
+                    self.assertEqual(said.count("JACK: The JACK server "), 1, said)
+                    self.assertEqual(windows("."), [], "a window after the player ended")
+
+
 class DeviceChoiceTest(DesktopTest):
     def test_a_device_that_cannot_open_is_said_once_with_why_and_jack_plays_on(self):
         name = "zv-desktop-switch-%d" % os.getpid()
@@ -1527,6 +1593,57 @@ class NestedModalQuitTest(DesktopTest):
                 for title in ("Choose File", "Over the chooser", "Over the box"):
                     self.assertEqual(len(windows("^%s$" % title)), 1, title)
                 self.ends_at(player, signals, what + " under two boxes over the file chooser")
+
+    def test_the_file_chooser_s_own_question_and_error_box_end_at_each_signal_changing_nothing(self):
+        """The Save chooser of zv-make-bench-module's "filedialog" program opens in the player's
+        folder with the name "filename". Return asks GTK's own question whether to replace the
+        file of that name that is there; a name typed in a folder that does not exist brings
+        GTK's own box that the folder's contents could not be displayed. GTK runs each in a loop
+        of its own inside the chooser's. A signal ends the player all the same, with the answer
+        that changes nothing: the file is not replaced, and nothing is written."""
+        folder = tempfile.mkdtemp(prefix="zv-desktop-nested-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        program = bench_program(folder, "filedialog", "Chooser.player")
+        data = os.path.join(folder, "data")
+        kept = b"kept as it was\n"
+        cases = [
+            ("replace question, SIGTERM", "replace", [signal.SIGTERM]),
+            ("replace question, SIGINT", "replace", [signal.SIGINT]),
+            ("replace question, two SIGTERMs", "replace", [signal.SIGTERM, signal.SIGTERM]),
+            ("folder error, SIGTERM", "folder", [signal.SIGTERM]),
+            ("folder error, SIGINT", "folder", [signal.SIGINT]),
+        ]
+        for number, (what, box, signals) in enumerate(cases):
+            with self.subTest(what):
+                where = os.path.join(folder, "case-%d" % number)
+                os.mkdir(where)
+                existing = os.path.join(where, "filename")
+                with open(existing, "wb") as f:
+                    f.write(kept)
+                player = self.run_player(program, environment={"XDG_DATA_HOME": data}, cwd=where)
+                chooser = wait_until(lambda: windows("^Choose File$") or player.process.poll() is not None,
+                                     "the chooser")
+                self.assertIsNone(player.process.poll(), player.text())
+                if box == "replace":
+                    xdo("windowfocus", "--sync", chooser[0], "key", "Return")
+                else:
+                    xdo("windowfocus", "--sync", chooser[0], "key", "ctrl+a")
+                    xdo("type", "--delay", 30, os.path.join(where, "no-such-folder", "filename"))
+                    xdo("key", "Return")
+                wait_until(lambda: untitled_windows() or player.process.poll() is not None, "GTK's own box")
+                self.assertIsNone(player.process.poll(), player.text())
+                save(screen(), "chooser-own-box-" + what.replace(" ", "-").replace(",", ""))
+                self.ends_at(player, signals, what + " in the file chooser")
+                with open(existing, "rb") as f:
+                    self.assertEqual(f.read(), kept, "the file the question was about")
+                self.assertEqual(os.listdir(where), ["filename"])
+
+
+def untitled_windows():
+    """The visible windows without a caption: GTK's own boxes (the file chooser's question whether
+    to replace a file, its error boxes) have none."""
+    out = xdo("search", "--onlyvisible", "--class", ".", check=False)
+    return [int(w) for w in out.split() if not xdo("getwindowname", w, check=False).strip()]
 
 
 def windows_of_class(name):

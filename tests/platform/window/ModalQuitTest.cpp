@@ -1,18 +1,25 @@
 // A quit while modal runs are nested on the screen (message boxes, a dialog, the file chooser,
-// the colour dialog, a popup menu), opened on the GUI thread or asked for by workers that wait
-// for them there, as the player's quits come: its close request (a signal), polled by a timer
-// that calls App::Quit at every tick from then on, while the main loop runs or before it does
-// (the boxes of the start-up), or its main window's going. Every run ends with the answer that
-// changes nothing, every worker that waited goes on, the loop ends, and the toolkit complains
-// of nothing. A quit that leaves a run going would leave the loop waiting for ever: a watchdog
-// ends the program with the case's name after a generous bound instead.
+// the colour dialog, a popup menu, and the toolkit's own loops inside them: a question of its
+// own in gtk_dialog_run, as the file chooser asks whether to replace a file, and a nested level
+// of its main loop), opened on the GUI thread or asked for by workers that wait for them there,
+// as the player's quits come: its close request (a signal), polled by a timer that calls
+// App::Quit at every tick from then on, while the main loop runs or before it does (the boxes
+// of the start-up), or its main window's going. Every run ends with the answer that changes
+// nothing, every worker that waited goes on, every box's text is written to the standard
+// error (nobody answered it), the loop ends, and the toolkit complains of nothing. A drag of
+// text held by the pointer ends so too. A quit that leaves a run going would leave the loop
+// waiting for ever: a watchdog ends the program with the case's name after a generous bound
+// instead.
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +30,7 @@
 #include "platform/Threads.h"
 #include "platform/window/App.h"
 #include "platform/window/ColourDialog.h"
+#include "platform/window/DragDrop.h"
 #include "platform/window/FileDialog.h"
 #include "platform/window/LoopTimer.h"
 #include "platform/window/Window.h"
@@ -34,7 +42,10 @@ using namespace gui;
 
 namespace {
 
-enum class RunKind { Box, Dialog, Chooser, Colour, Menu };
+// ToolkitQuestion: a question box of GTK's own, run by gtk_dialog_run (the file chooser's
+// question whether to replace a file is one); ToolkitLoop: a nested level of GTK's main loop
+// (gtk_main). Neither is a run of ours: App::ModalRunCount does not count them.
+enum class RunKind { Box, Dialog, Chooser, Colour, Menu, ToolkitQuestion, ToolkitLoop };
 enum class Asker { Gui, Worker };
 enum class QuitBy { CloseRequest, CloseRequestBeforeRun, MainWindowGone };
 
@@ -43,15 +54,54 @@ struct SLevel {
     Asker opener;
 };
 
+// GTK's answer of a dialog closed by its close box or Escape (GTK_RESPONSE_DELETE_EVENT).
+const int kGtkClosed = -4;
+
+const char* const kBoxText = "Nobody answers this question";
+
 // What a run answers when a quit ends it: a question's No, a dialog's Cancel, a chooser's
-// "nothing chosen" and a menu's no command (0).
+// "nothing chosen", a menu's no command (0), GTK's question closed as its close box closes it
+// (neither Yes nor No), and the toolkit's loop that ended (0).
 int UnansweredResult(RunKind kind)
 {
     switch (kind) {
     case RunKind::Box: return IDNO;
     case RunKind::Dialog: return IDCANCEL;
+    case RunKind::ToolkitQuestion: return kGtkClosed;
     default: return 0;
     }
+}
+
+bool IsOurs(RunKind kind)
+{
+    return kind != RunKind::ToolkitQuestion && kind != RunKind::ToolkitLoop;
+}
+
+// GTK's own calls, looked up in the GTK library the toolkit has loaded (the build has no GTK
+// headers).
+template <class Fn>
+Fn Gtk(const char* name)
+{
+    return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
+}
+
+// A question box of GTK's own (modal, Yes and No), run by gtk_dialog_run as GTK runs its
+// choosers' questions: answers the response.
+int RunToolkitQuestion()
+{
+    using NewFn = void* (*)(void* parent, int flags, int type, int buttons, const char* format, ...);
+    using RunFn = int (*)(void* dialog);
+    using DestroyFn = void (*)(void* widget);
+    static const auto create = Gtk<NewFn>("gtk_message_dialog_new");
+    static const auto run = Gtk<RunFn>("gtk_dialog_run");
+    static const auto destroy = Gtk<DestroyFn>("gtk_widget_destroy");
+    if (!create || !run || !destroy)
+        return -100;
+    const int kModal = 1, kQuestion = 2, kYesNo = 4;
+    void* dialog = create(nullptr, kModal, kQuestion, kYesNo, "%s", "Nobody answers the toolkit's question");
+    const int response = run(dialog);
+    destroy(dialog);
+    return response;
 }
 
 // Opens the run and answers what it answered once it has ended (a chooser: 1 when something
@@ -60,7 +110,7 @@ int UnansweredResult(RunKind kind)
 int OpenRun(RunKind kind, Window* parent)
 {
     switch (kind) {
-    case RunKind::Box: return ShowMessageBox("Nobody answers this question", MB_YESNO | MB_ICONQUESTION);
+    case RunKind::Box: return ShowMessageBox(kBoxText, MB_YESNO | MB_ICONQUESTION);
     case RunKind::Dialog: {
         DialogWindow dialog;
         return dialog.DoModal(parent, "Nobody answers this dialog", CRect(0, 0, 200, 120));
@@ -83,6 +133,14 @@ int OpenRun(RunKind kind, Window* parent)
         parent->ClientToScreen(&at);
         return int(parent->TrackPopupMenu(menu, at));
     }
+    case RunKind::ToolkitQuestion: return RunToolkitQuestion();
+    case RunKind::ToolkitLoop: {
+        static const auto run = Gtk<void (*)()>("gtk_main");
+        if (!run)
+            return -100;
+        run();
+        return 0;
+    }
     }
     return -1;
 }
@@ -91,7 +149,11 @@ int OpenRun(RunKind kind, Window* parent)
 // end would keep Run waiting for ever.
 class Watchdog {
 public:
-    explicit Watchdog(std::string what) : m_what(std::move(what)), m_thread([this] { Watch(); }) {}
+    // cleanup: a shell command run before the end (what the case leaves held on the display).
+    explicit Watchdog(std::string what, std::string cleanup = std::string())
+        : m_what(std::move(what)), m_cleanup(std::move(cleanup)), m_thread([this] { Watch(); })
+    {
+    }
     ~Watchdog()
     {
         {
@@ -107,13 +169,19 @@ private:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_cv.wait_for(lock, std::chrono::milliseconds(2 * zvtest::kWaitBoundMs), [this] { return m_done; })) {
+            // On the standard output too: a case may be capturing the standard error.
             std::fprintf(stderr, "%s: the quit left a modal run going\n", m_what.c_str());
             std::fflush(stderr);
+            std::printf("%s: the quit left a modal run going\n", m_what.c_str());
+            std::fflush(stdout);
+            if (!m_cleanup.empty() && std::system(m_cleanup.c_str()) != 0)
+                std::printf("%s: the cleanup failed\n", m_what.c_str());
             std::_Exit(3);
         }
     }
 
     std::string m_what;
+    std::string m_cleanup;
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_done = false;
@@ -126,6 +194,7 @@ TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
 {
     NEED_GUI();
     const RunKind Box = RunKind::Box, Dialog = RunKind::Dialog, Chooser = RunKind::Chooser, Colour = RunKind::Colour;
+    const RunKind Question = RunKind::ToolkitQuestion, Loop = RunKind::ToolkitLoop;
     const Asker Gui = Asker::Gui, Worker = Asker::Worker;
     const struct {
         const char* name;
@@ -141,6 +210,10 @@ TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
         {"a box over a popup menu", {{RunKind::Menu, Gui}, {Box, Gui}}},
         {"two workers' boxes", {{Box, Worker}, {Box, Worker}}},
         {"a worker's box over a worker's chooser over a box", {{Box, Gui}, {Chooser, Worker}, {Box, Worker}}},
+        {"the toolkit's question over the file chooser", {{Chooser, Gui}, {Question, Gui}}},
+        {"a box over the toolkit's question over a box", {{Box, Gui}, {Question, Gui}, {Box, Gui}}},
+        {"a loop of the toolkit's own over a box", {{Box, Gui}, {Loop, Gui}}},
+        {"a box over a loop of the toolkit's own over the file chooser", {{Chooser, Gui}, {Loop, Gui}, {Box, Gui}}},
     };
     const struct {
         const char* name;
@@ -179,8 +252,10 @@ TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
 
             // The driver: each tick opens the next level once the last one shows; once all show,
             // the quit comes (a close request again at every later tick, as the player's timer
-            // calls it). Ticks come in every loop, the nested ones' too.
+            // calls it). Ticks come in every loop, the nested ones' too: the tick after one that
+            // opened a loop of the toolkit's own comes in that loop.
             size_t opened = 0;
+            int oursOpened = 0;
             bool quitting = false;
             const UINT_PTR driver = SetThreadTimer(20, [&](UINT_PTR) {
                 if (quitting) {
@@ -188,10 +263,11 @@ TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
                         App::Quit(5);
                     return;
                 }
-                if (App::ModalRunCount() < int(opened))
+                if (App::ModalRunCount() < oursOpened)
                     return;
                 if (opened < n) {
                     const size_t i = opened++;
+                    oursOpened += IsOurs(c.levels[i].kind) ? 1 : 0;
                     if (c.levels[i].opener == Asker::Worker)
                         go[i] = true;
                     else
@@ -225,10 +301,12 @@ TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
                     });
                 }
             }
+            testing::internal::CaptureStderr();
             if (quit.by == QuitBy::CloseRequestBeforeRun) {
-                // The quit ends the runs, not the loop, which ends here once every run has
-                // returned.
+                // The quit ends the runs; this loop ends once every run has returned, and the
+                // main loop, asked to end before it ran, ends as soon as it runs.
                 EXPECT_TRUE(App::RunUntil(allReturned, 2 * zvtest::kWaitBoundMs));
+                EXPECT_EQ(App::Run(), 5);
             } else {
                 EXPECT_EQ(App::Run(), quit.by == QuitBy::CloseRequest ? 5 : 0);
             }
@@ -244,6 +322,15 @@ TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
             for (size_t i = 0; i < n; ++i)
                 EXPECT_EQ(results[i], UnansweredResult(c.levels[i].kind)) << "level " << i;
             EXPECT_EQ(App::AssertionCount(), assertions) << "the toolkit complained";
+            // Each box's text is on record, once: nobody answered it.
+            const std::string said = testing::internal::GetCapturedStderr();
+            size_t boxes = 0;
+            for (const SLevel& level : c.levels)
+                boxes += level.kind == RunKind::Box ? 1 : 0;
+            size_t written = 0;
+            for (size_t at = said.find(kBoxText); at != std::string::npos; at = said.find(kBoxText, at + 1))
+                ++written;
+            EXPECT_EQ(written, boxes) << said;
             if (frame.IsWindow())
                 frame.DestroyWindow();
             App::SetMainWindow(nullptr);
@@ -253,4 +340,157 @@ TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
     // The loop has ended: a box is modal again.
     zvtest::WhenShown([] { return App::IsMessageBoxShown(); }, [] { App::EndMessageBox(IDYES); });
     EXPECT_EQ(ShowMessageBox("Again?", MB_YESNO), IDYES);
+}
+
+// A box asked for once the program is ending, before its main loop runs (a close asked for while
+// the program starts): nobody will answer it, so it is never shown and answers at once with the
+// answer that changes nothing, its title and text written to the standard error; a dialog
+// counts as cancelled. The main loop, asked to end before it ran, ends at once with the quit's
+// code, and a box waits for a person again.
+TEST(ModalQuit, ABoxAskedForOnceTheProgramEndsBeforeItsLoopRunsIsWrittenNotShown)
+{
+    NEED_GUI();
+    Watchdog watchdog("a box asked for after a quit before the main loop");
+    const int assertions = App::AssertionCount();
+    const struct {
+        UINT type;
+        int answer;
+    } boxes[] = {{MB_OK, IDOK}, {MB_YESNO | MB_ICONQUESTION, IDNO}, {MB_YESNOCANCEL | MB_ICONERROR, IDCANCEL}};
+    App::Quit(4);
+    testing::internal::CaptureStderr();
+    for (const auto& b : boxes)
+        EXPECT_EQ(ShowMessageBox("Asked for while the program ends", b.type, "Late"), b.answer);
+    DialogWindow dialog;
+    EXPECT_EQ(dialog.DoModal(nullptr, "Never shown", CRect(0, 0, 200, 120)), IDCANCEL);
+    const std::string said = testing::internal::GetCapturedStderr();
+    size_t written = 0;
+    const std::string line = "Late: Asked for while the program ends\n";
+    for (size_t at = said.find(line); at != std::string::npos; at = said.find(line, at + 1))
+        ++written;
+    EXPECT_EQ(written, std::size(boxes)) << said;
+    EXPECT_EQ(App::Run(), 4);
+    EXPECT_EQ(App::AssertionCount(), assertions) << "the toolkit complained";
+    zvtest::WhenShown([] { return App::IsMessageBoxShown(); }, [] { App::EndMessageBox(IDYES); });
+    EXPECT_EQ(ShowMessageBox("Again?", MB_YESNO), IDYES);
+}
+
+namespace {
+
+// Drags a text from itself when pressed, as long as the button stays down (the drag's loop runs
+// inside the press).
+class HeldDragWindow : public Window {
+public:
+    void OnMouseMove(UINT, CPoint) override { ++moves; }
+    void OnLButtonDown(UINT, CPoint) override
+    {
+        if (started)
+            return;
+        started = true;
+        dragging = true;
+        effect = DoDragDropText(this, "Dragged while the program ends", DROPEFFECT_COPY | DROPEFFECT_MOVE);
+        dragging = false;
+        ended = true;
+    }
+    int moves = 0;
+    bool started = false, dragging = false, ended = false;
+    DWORD effect = 0xFFFF;
+};
+
+}  // namespace
+
+// A drag of text that the pointer holds (its button down, the drag's own loop waiting for it to
+// come up) ends at a quit as Escape ends it, dropped nowhere, and the loop ends with it; the
+// pointer is free again (another window of ours hears a click).
+TEST(ModalQuit, AQuitEndsADragOfTextThePointerHolds)
+{
+    NEED_GUI();
+    if (!zvtest::HaveXdotool())
+        GTEST_SKIP() << "no xdotool";
+    const struct {
+        const char* name;
+        QuitBy by;
+    } quits[] = {
+        {"close request", QuitBy::CloseRequest},
+        {"close request before the main loop runs", QuitBy::CloseRequestBeforeRun},
+        {"main window gone", QuitBy::MainWindowGone},
+    };
+    // Where the button comes up once the drag has ended: a window of ours, which hears it.
+    FrameWindow release;
+    ASSERT_TRUE(release.Create("Release", CRect(500, 100, 700, 250)));
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return release.IsWindowVisible(); }));
+    for (const auto& quit : quits) {
+        const std::string what = std::string("a drag, ") + quit.name;
+        SCOPED_TRACE(what);
+        // The button comes up however the case ends: a later test would find it held.
+        Watchdog watchdog(what, "xdotool mouseup 1");
+        const int assertions = App::AssertionCount();
+        FrameWindow frame;
+        ASSERT_TRUE(frame.Create("A drag nobody ends", CRect(100, 100, 400, 300)));
+        App::SetMainWindow(&frame);
+        HeldDragWindow source;
+        ASSERT_TRUE(source.Create(&frame, CRect(0, 0, 300, 200)));
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return source.IsWindowVisible(); }));
+        CPoint at(150, 100);
+        source.ClientToScreen(&at);
+        const std::string x = std::to_string(at.x), y = std::to_string(at.y);
+        // The first moves into a window just shown may come before the display server has
+        // mapped it: moved again, by a pixel to and fro, until one arrives.
+        int tries = 0;
+        ASSERT_TRUE(zvtest::RetryUntil(
+            [&] { zvtest::Xdo("mousemove " + std::to_string(at.x + tries++ % 2) + " " + y); },
+            [&] { return source.moves > 0; }));
+        // Pressed: the drag begins and waits for the button, which stays down.
+        zvtest::Xdo("mousemove " + x + " " + y + " mousedown 1");
+        bool quitting = false;
+        // The press is made again when the toolkit did not hear it within some ticks (now and
+        // then a press right after a drag is missed) or refused the drag (it could not take the
+        // pointer), a bounded number of times, after which the quit comes all the same.
+        const int kMaxPresses = 10, kTicksToHear = 25;
+        int presses = 1, unheard = 0;
+        const UINT_PTR driver = SetThreadTimer(20, [&](UINT_PTR) {
+            if (quitting) {
+                if (quit.by == QuitBy::CloseRequest)
+                    App::Quit(5);
+                return;
+            }
+            const bool missed = !source.started && ++unheard % kTicksToHear == 0;
+            const bool refused = source.ended;
+            if ((missed || refused) && presses < kMaxPresses) {
+                ++presses;
+                source.started = source.ended = false;
+                zvtest::Xdo("mouseup 1 mousedown 1");
+                return;
+            }
+            if (!source.dragging && presses < kMaxPresses)
+                return;
+            quitting = true;
+            if (quit.by == QuitBy::MainWindowGone)
+                frame.DestroyWindow();
+            else
+                App::Quit(5);
+        });
+        ASSERT_NE(driver, 0u);
+        if (quit.by == QuitBy::CloseRequestBeforeRun) {
+            EXPECT_TRUE(App::RunUntil([&] { return quitting && !source.dragging; }, 2 * zvtest::kWaitBoundMs));
+            EXPECT_EQ(App::Run(), 5);
+        } else {
+            EXPECT_EQ(App::Run(), quit.by == QuitBy::CloseRequest ? 5 : 0);
+        }
+        KillThreadTimer(driver);
+        EXPECT_TRUE(quitting) << "the loop ended before the quit";
+        EXPECT_LT(presses, kMaxPresses) << "the toolkit never began the drag";
+        EXPECT_TRUE(source.ended);
+        EXPECT_EQ(source.effect, DROPEFFECT_NONE);
+        EXPECT_EQ(App::ModalRunCount(), 0);
+        EXPECT_EQ(App::AssertionCount(), assertions) << "the toolkit complained";
+        if (frame.IsWindow())
+            frame.DestroyWindow();
+        App::SetMainWindow(nullptr);
+        CPoint away(100, 75);
+        release.ClientToScreen(&away);
+        zvtest::Xdo("mousemove " + std::to_string(away.x) + " " + std::to_string(away.y) + " mouseup 1 click 1");
+        // The drag let the pointer go: another window of ours hears a click.
+        EXPECT_TRUE(zvtest::RunGuiUntil([] { return GetKeyState(VK_LBUTTON) >= 0; })) << "the pointer stays held";
+        App::ProcessPendingEvents();
+    }
 }
