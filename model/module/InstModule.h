@@ -483,6 +483,8 @@ public:
     // below 1.0 (the Zoom menu's quarter); it is held above kMinStoredZoom, where pixels
     // divided by the zoom stay as far inside.
     static constexpr float kMaxZoom = 1024.0f;
+    // The largest body a record may give a module or a panel, grid squares a side.
+    static constexpr int kMaxStoredBodySize = 1 << 16;
     static constexpr float kMinStoredZoom = 1.0f / 1024.0f;
     // A stored scroll origin (pixels) lies beyond any place a schematic reaches at kMaxZoom
     // past this bound: a damaged record's origin is held within it.

@@ -26,9 +26,6 @@
 
 namespace {
 
-// Largest body width or height a record may give, grid squares.
-const int kMaxStoredBodySize = 1 << 16;
-
 // A stored scroll origin (pixels): within the bound, or 0 when it is no finite number.
 float StoredScrollOrigin(float origin)
 {

@@ -212,9 +212,10 @@ print(P('<ffiiB', 2.5, 3.0, 12, 9, 15).hex())
 print(P('<ffiiB', 2.5, 3.0, 12, 9, 0x1F).hex())
 print(P('<ffiiBffffB', 2.5, 3.0, 12, 9, 0x05, 1.0, 2.0, 5.0, 4.0, 0).hex())
 print(P('<ff', 7.0, 8.0).hex())
+print(P('<ffiiB', 2.5, 3.0, -2**31, 2**31 - 1, 15).hex())
 )";
     const std::vector<std::vector<BYTE>> records = FromHexLines(zvtest::RunPython(script));
-    ASSERT_EQ(records.size(), 5u);
+    ASSERT_EQ(records.size(), 6u);
     auto view = [](CInstGuiObject& g) {
         std::vector<float> v(4);
         g.GetView(v[0], v[1], v[2], v[3]);
@@ -260,6 +261,16 @@ print(P('<ff', 7.0, 8.0).hex())
         CInstGuiObject o(nullptr, nullptr, GetSymbol(TypeId::GuiObject), 0, 0);
         EXPECT_EQ(Load(records[4], [&](CArchive& ar) { o.LoadBinData(ar, 9); }), 0);
         EXPECT_EQ(o.GetPanelY(), 8.0f);
+    }
+    {
+        // A damaged size at the ends of the int range is held to the largest body a module may
+        // have, so that the connectors placed right of it take no overflowing sum (the UBSan
+        // run watches).
+        SCOPED_TRACE("a body size at the ends of the int range");
+        CInstModuleGui g(nullptr, nullptr, GetSymbol(TypeId::ModuleGui), 0, 0, false);
+        EXPECT_EQ(Load(records[5], [&](CArchive& ar) { g.LoadBinData(ar, 55); }), 0);
+        EXPECT_EQ(g.GetBodyWidth(), 0);
+        EXPECT_EQ(g.GetBodyHeight(), CInstModule::kMaxStoredBodySize);
     }
 }
 
