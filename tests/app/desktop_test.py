@@ -429,6 +429,22 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(len(windows("^%s$" % title)), 1, "boxes captioned " + title)
         return boxes[0]
 
+    def ends_at(self, player, signals, what):
+        """Sends the signals and checks that the player ends within the bound, with status 0 and
+        no window left; prints how long it took. Returns what the player said."""
+        start = time.monotonic()
+        for number in signals:
+            player.process.send_signal(number)
+        try:
+            code = player.process.wait(LIMIT)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("%s did not end the player:\n%s" % (what, player.text()))
+        print("  %s: ended %.2f s after the signal" % (what, time.monotonic() - start))
+        said = player.text()
+        self.assertEqual(code, 0, said)
+        self.assertEqual(windows("."), [], "a window after the player ended")
+        return said
+
     def box_text(self, box, title):
         """What a message box of that caption says: its caption, an empty line and its text, as
         the box copies them to the clipboard at Ctrl+C, read there by another program (xclip)
@@ -1279,18 +1295,9 @@ class EarlyQuitTest(DesktopTest):
                     else:
                         time.sleep(when)
                     self.assertIsNone(player.process.poll(), player.text())
-                    start = time.monotonic()
-                    player.process.send_signal(number)
-                    try:
-                        code = player.process.wait(LIMIT)
-                    except subprocess.TimeoutExpired:
-                        raise AssertionError("%s did not end the player:\n%s" % (what, player.text()))
-                    print("  %s: ended %.2f s after the signal" % (what, time.monotonic() - start))
-                    said = player.text()
-                    self.assertEqual(code, 0, said)
+                    said = self.ends_at(player, [number], what)
                     self.assertEqual(said.count("VST plugin: Failed to load the VST plugin:"), 1, said)
                     self.assertEqual(said.count("JACK: The JACK server "), 1, said)
-                    self.assertEqual(windows("."), [], "a window after the player ended")
 
 
 class DeviceChoiceTest(DesktopTest):
@@ -1532,18 +1539,6 @@ class NestedModalQuitTest(DesktopTest):
     """A quit while two or three modal runs are nested on the screen (boxes over boxes, boxes over
     the file chooser) ends the player, as one box's does: the time each took is printed; what is
     checked is only that it ended, cleanly, within the generous bound."""
-
-    def ends_at(self, player, signals, what):
-        start = time.monotonic()
-        for number in signals:
-            player.process.send_signal(number)
-        try:
-            code = player.process.wait(LIMIT)
-        except subprocess.TimeoutExpired:
-            raise AssertionError("%s did not end the player:\n%s" % (what, player.text()))
-        print("  %s: ended %.2f s after the signal" % (what, time.monotonic() - start))
-        self.assertEqual(code, 0, player.text())
-        self.assertEqual(windows("."), [], "a window after the player ended")
 
     def test_a_jack_box_over_a_wav_file_box_ends_at_sigterm(self):
         # The WAV File driver chosen without an output file is refused in a box; the JACK server

@@ -1,6 +1,7 @@
 // A paste of 10 MB into the edit view: the clipboard's text is 10 MB of UTF-8 lines of French,
 // German and Japanese one after another (TextLines.h), each ending in "\n", as another program
-// hands it over.
+// hands it over; the paste is timed also for 10 MB of ASCII lines ("mixed:0"), whose bytes the
+// program's text holds one for one whatever its rule for other letters.
 //
 // BM_ClipboardTextFromDesktop: the crossing alone, that text as the program's text (its
 // letters by Utf8ToAnsi, each "\n" as "\r\n").
@@ -28,10 +29,11 @@ namespace {
 
 const size_t kPasteBytes = size_t(10) << 20;
 
-const std::string& ClipboardUtf8()
+const std::string& ClipboardUtf8(bool mixed = true)
 {
-    static const std::string text = zvtest::LinesUpTo(zvtest::LinesOf::Mixed, kPasteBytes);
-    return text;
+    static const std::string texts[] = {zvtest::LinesUpTo(zvtest::LinesOf::Ascii, kPasteBytes),
+                                        zvtest::LinesUpTo(zvtest::LinesOf::Mixed, kPasteBytes)};
+    return texts[mixed ? 1 : 0];
 }
 
 // An edit view whose clipboard holds the given UTF-8, crossed in as the desktop's clipboard's
@@ -68,7 +70,7 @@ BENCHMARK(BM_ClipboardTextFromDesktop)->Unit(benchmark::kMillisecond)->UseRealTi
 
 void BM_PasteTenMegabytes(benchmark::State& state)
 {
-    const std::string& utf8 = ClipboardUtf8();
+    const std::string& utf8 = ClipboardUtf8(state.range(0) != 0);
     const int lines = int(std::count(utf8.begin(), utf8.end(), '\n'));
     long long peak = 0;
     bool pasted = true;
@@ -97,6 +99,6 @@ void BM_PasteTenMegabytes(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(utf8.size()));
     state.counters["peak / input"] = double(peak) / double(utf8.size());
 }
-BENCHMARK(BM_PasteTenMegabytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PasteTenMegabytes)->Arg(1)->Arg(0)->ArgName("mixed")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

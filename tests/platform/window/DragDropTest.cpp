@@ -23,8 +23,9 @@ TEST(DragDrop, RefusedDragsAnswerNoEffect)
     EXPECT_EQ(DoDragDropText(&w, "", DROPEFFECT_COPY | DROPEFFECT_MOVE), DROPEFFECT_NONE);
     EXPECT_EQ(DoDragDropText(&w, "text", DROPEFFECT_NONE), DROPEFFECT_NONE);
     // The button state is what the windows last heard (an earlier test may have left it down).
-    if (GetKeyState(VK_LBUTTON) >= 0)
+    if (GetKeyState(VK_LBUTTON) >= 0) {
         EXPECT_EQ(DoDragDropText(&w, "text", DROPEFFECT_COPY | DROPEFFECT_MOVE), DROPEFFECT_NONE);
+    }
 }
 
 // A target serves one window: registering again moves it; a window that goes revokes it, and

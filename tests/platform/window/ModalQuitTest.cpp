@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,45 @@ namespace {
 enum class RunKind { Box, Dialog, Chooser, Colour, Menu, ToolkitQuestion, ToolkitLoop };
 enum class Asker { Gui, Worker };
 enum class QuitBy { CloseRequest, CloseRequestBeforeRun, MainWindowGone };
+
+const struct {
+    const char* name;
+    QuitBy by;
+} kQuits[] = {
+    {"close request", QuitBy::CloseRequest},
+    {"close request before the main loop runs", QuitBy::CloseRequestBeforeRun},
+    {"main window gone", QuitBy::MainWindowGone},
+};
+
+// The quit, asked for once what the case opened shows: a close request (code 5) or the main
+// window destroyed.
+void StartQuit(QuitBy by, Window& frame)
+{
+    if (by == QuitBy::MainWindowGone)
+        frame.DestroyWindow();
+    else
+        App::Quit(5);
+}
+
+// At each tick after the quit: a close request is asked again, as the player's timer asks it.
+void QuitAgain(QuitBy by)
+{
+    if (by == QuitBy::CloseRequest)
+        App::Quit(5);
+}
+
+// Runs the main loop through the quit, which ends it with the quit's code. A quit before the
+// main loop runs ends what was opened in a loop of the start's (until ended() holds); the main
+// loop, asked to end before it ran, then ends as soon as it runs.
+void RunThroughQuit(QuitBy by, const std::function<bool()>& ended)
+{
+    if (by == QuitBy::CloseRequestBeforeRun) {
+        EXPECT_TRUE(App::RunUntil(ended, 2 * zvtest::kWaitBoundMs));
+        EXPECT_EQ(App::Run(), 5);
+    } else {
+        EXPECT_EQ(App::Run(), by == QuitBy::CloseRequest ? 5 : 0);
+    }
+}
 
 struct SLevel {
     RunKind kind;
@@ -215,15 +255,7 @@ TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
         {"a loop of the toolkit's own over a box", {{Box, Gui}, {Loop, Gui}}},
         {"a box over a loop of the toolkit's own over the file chooser", {{Chooser, Gui}, {Loop, Gui}, {Box, Gui}}},
     };
-    const struct {
-        const char* name;
-        QuitBy by;
-    } quits[] = {
-        {"close request", QuitBy::CloseRequest},
-        {"close request before the main loop runs", QuitBy::CloseRequestBeforeRun},
-        {"main window gone", QuitBy::MainWindowGone},
-    };
-    for (const auto& quit : quits) {
+    for (const auto& quit : kQuits) {
         for (const auto& c : cases) {
             const std::string what = std::string(c.name) + ", " + quit.name;
             SCOPED_TRACE(what);
@@ -259,8 +291,7 @@ TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
             bool quitting = false;
             const UINT_PTR driver = SetThreadTimer(20, [&](UINT_PTR) {
                 if (quitting) {
-                    if (quit.by == QuitBy::CloseRequest)
-                        App::Quit(5);
+                    QuitAgain(quit.by);
                     return;
                 }
                 if (App::ModalRunCount() < oursOpened)
@@ -275,10 +306,7 @@ TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
                     return;
                 }
                 quitting = true;
-                if (quit.by == QuitBy::MainWindowGone)
-                    frame.DestroyWindow();
-                else
-                    App::Quit(5);
+                StartQuit(quit.by, frame);
             });
             ASSERT_NE(driver, 0u);
             // The workers, each waiting for its turn to ask.
@@ -302,14 +330,7 @@ TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
                 }
             }
             testing::internal::CaptureStderr();
-            if (quit.by == QuitBy::CloseRequestBeforeRun) {
-                // The quit ends the runs; this loop ends once every run has returned, and the
-                // main loop, asked to end before it ran, ends as soon as it runs.
-                EXPECT_TRUE(App::RunUntil(allReturned, 2 * zvtest::kWaitBoundMs));
-                EXPECT_EQ(App::Run(), 5);
-            } else {
-                EXPECT_EQ(App::Run(), quit.by == QuitBy::CloseRequest ? 5 : 0);
-            }
+            RunThroughQuit(quit.by, allReturned);
             KillThreadTimer(driver);
             EXPECT_TRUE(quitting) << "the loop ended before the quit";
             EXPECT_EQ(App::ModalRunCount(), 0);
@@ -406,19 +427,11 @@ TEST(ModalQuit, AQuitEndsADragOfTextThePointerHolds)
     NEED_GUI();
     if (!zvtest::HaveXdotool())
         GTEST_SKIP() << "no xdotool";
-    const struct {
-        const char* name;
-        QuitBy by;
-    } quits[] = {
-        {"close request", QuitBy::CloseRequest},
-        {"close request before the main loop runs", QuitBy::CloseRequestBeforeRun},
-        {"main window gone", QuitBy::MainWindowGone},
-    };
     // Where the button comes up once the drag has ended: a window of ours, which hears it.
     FrameWindow release;
     ASSERT_TRUE(release.Create("Release", CRect(500, 100, 700, 250)));
     ASSERT_TRUE(zvtest::RunGuiUntil([&] { return release.IsWindowVisible(); }));
-    for (const auto& quit : quits) {
+    for (const auto& quit : kQuits) {
         const std::string what = std::string("a drag, ") + quit.name;
         SCOPED_TRACE(what);
         // The button comes up however the case ends: a later test would find it held.
@@ -449,8 +462,7 @@ TEST(ModalQuit, AQuitEndsADragOfTextThePointerHolds)
         int presses = 1, unheard = 0;
         const UINT_PTR driver = SetThreadTimer(20, [&](UINT_PTR) {
             if (quitting) {
-                if (quit.by == QuitBy::CloseRequest)
-                    App::Quit(5);
+                QuitAgain(quit.by);
                 return;
             }
             const bool missed = !source.started && ++unheard % kTicksToHear == 0;
@@ -464,18 +476,10 @@ TEST(ModalQuit, AQuitEndsADragOfTextThePointerHolds)
             if (!source.dragging && presses < kMaxPresses)
                 return;
             quitting = true;
-            if (quit.by == QuitBy::MainWindowGone)
-                frame.DestroyWindow();
-            else
-                App::Quit(5);
+            StartQuit(quit.by, frame);
         });
         ASSERT_NE(driver, 0u);
-        if (quit.by == QuitBy::CloseRequestBeforeRun) {
-            EXPECT_TRUE(App::RunUntil([&] { return quitting && !source.dragging; }, 2 * zvtest::kWaitBoundMs));
-            EXPECT_EQ(App::Run(), 5);
-        } else {
-            EXPECT_EQ(App::Run(), quit.by == QuitBy::CloseRequest ? 5 : 0);
-        }
+        RunThroughQuit(quit.by, [&] { return quitting && !source.dragging; });
         KillThreadTimer(driver);
         EXPECT_TRUE(quitting) << "the loop ended before the quit";
         EXPECT_LT(presses, kMaxPresses) << "the toolkit never began the drag";

@@ -214,10 +214,12 @@ TEST(NestedLoop, TimersPostedWorkAndWorkersGoOnWhileALoopWaitsForAPerson)
         EXPECT_TRUE(counted);
         EXPECT_GE(closerSeen, 3) << "ticks of a thread timer";
         EXPECT_GE(windowSeen, 3) << "ticks of a window timer";
-        if (c.opener == Opener::Tick)
+        if (c.opener == Opener::Tick) {
             EXPECT_GE(openerSeen, 3) << "ticks of the timer whose tick opened the loop";
-        if (c.kind == Kind::Menu && c.opener == Opener::Tick)
+        }
+        if (c.kind == Kind::Menu && c.opener == Opener::Tick) {
             EXPECT_GT(secondMenus, 0) << "no second menu was asked for";
+        }
         EXPECT_EQ(secondRefused, secondMenus) << "a second popup menu opened while one ran";
         EXPECT_TRUE(posted) << "work posted from another thread";
         EXPECT_TRUE(workerRan) << "a worker that takes the graph guard";
