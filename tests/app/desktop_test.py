@@ -1515,8 +1515,8 @@ class FileDialogTest(DesktopTest):
                                      "the chooser")
                 self.assertIsNone(player.process.poll(), player.text())
                 # The whole path typed over the suggested name, as a person would type it.
-                xdo("windowfocus", "--sync", chooser[0], "key", "ctrl+a")
-                xdo("type", "--delay", 30, target)
+                wait_until(lambda: typed_over(target, lambda: xdo("windowfocus", "--sync", chooser[0])),
+                           "the chooser's name to be " + target)
                 save(screen(), "file-dialog-typed-" + shot)
                 xdo("key", "Return")
                 try:
@@ -1687,20 +1687,11 @@ class LettersTest(DesktopTest):
         new map) is typed again, whole text over the old."""
         x0, y0, x1, y1 = wait_until(lambda: box_of(screen(), colour), "the Edit Control's place")
 
-        def typed():
+        def click():
             move_pointer((x0 + x1) // 2, (y0 + y1) // 2)
             xdo("click", "1")
-            xdo("key", "ctrl+a")
-            xdo("type", "--delay", "40", text)
-            xdo("key", "ctrl+a", "ctrl+c")
-            try:
-                run = subprocess.run(["xclip", "-o", "-selection", "clipboard"], stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, timeout=10)
-            except subprocess.TimeoutExpired:
-                return False
-            return run.returncode == 0 and run.stdout.decode("utf-8", errors="replace") == text
 
-        wait_until(typed, "the box to hold " + text)
+        wait_until(lambda: typed_over(text, click), "the box to hold " + text)
         xdo("key", "Return")
 
     def test_typed_names_reach_the_files_of_their_letters_and_the_caption_shows_the_programs_name(self):
@@ -1871,6 +1862,19 @@ class Clipboard:
         if self.process.poll() is None:
             self.process.terminate()
         self.process.wait()
+
+
+def typed_over(text, focus):
+    """Types the text over what the entry that focus() gives the keys holds, and answers whether
+    it then holds that text, as its Ctrl+C copies it. xdotool types a letter the keymap lacks by
+    binding a spare key to it for a moment: a program slow to read the keymap again (a loaded
+    machine, a sanitizer's build) may take another letter or none, and the text is typed again."""
+    focus()
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", "40", text)
+    xdo("key", "ctrl+a", "ctrl+c")
+    copied = clipboard_bytes()
+    return copied is not None and copied.decode("utf-8", errors="replace") == text
 
 
 def clipboard_bytes():
