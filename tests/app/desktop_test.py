@@ -1510,13 +1510,17 @@ class FileDialogTest(DesktopTest):
                 where = os.path.join(folder, shot)
                 os.mkdir(where)
                 target = os.path.join(where, name)
-                player = self.run_player(program)
+                # The chooser shows the folder the player was started in.
+                player = self.run_player(program, cwd=where)
                 chooser = wait_until(lambda: windows("^Choose File$") or player.process.poll() is not None,
                                      "the chooser")
                 self.assertIsNone(player.process.poll(), player.text())
-                # The whole path typed over the suggested name, as a person would type it.
-                wait_until(lambda: typed_over(target, lambda: xdo("windowfocus", "--sync", chooser[0])),
-                           "the chooser's name to be " + target)
+                # The name typed over the suggested one, as a person would type it. Only the name:
+                # GTK's chooser completes each folder of a typed path from the names beside it,
+                # and its completion of a prefix that several names share (other runs' folders
+                # in /tmp) loses the strings it made, which the sanitizer's run reports.
+                wait_until(lambda: typed_over(name, lambda: xdo("windowfocus", "--sync", chooser[0])),
+                           "the chooser's name to be " + name)
                 save(screen(), "file-dialog-typed-" + shot)
                 xdo("key", "Return")
                 try:
@@ -1622,8 +1626,10 @@ class NestedModalQuitTest(DesktopTest):
                 if box == "replace":
                     xdo("windowfocus", "--sync", chooser[0], "key", "Return")
                 else:
+                    # A name in a folder that does not exist, in the folder shown (not a whole
+                    # path: see FileDialogTest).
                     xdo("windowfocus", "--sync", chooser[0], "key", "ctrl+a")
-                    xdo("type", "--delay", 30, os.path.join(where, "no-such-folder", "filename"))
+                    xdo("type", "--delay", 30, os.path.join("no-such-folder", "filename"))
                     xdo("key", "Return")
                 wait_until(lambda: untitled_windows() or player.process.poll() is not None, "GTK's own box")
                 self.assertIsNone(player.process.poll(), player.text())
