@@ -485,6 +485,13 @@ public:
     static constexpr float kMaxZoom = 1024.0f;
     // The largest body a record may give a module or a panel, grid squares a side.
     static constexpr int kMaxStoredBodySize = 1 << 16;
+    // A body size (grid squares) as a record may give it: a damaged record's size must not
+    // overflow the layout's sums (the connectors are placed right of the body), so it is held
+    // from 0 to kMaxStoredBodySize.
+    static constexpr int StoredBodySize(int size)
+    {
+        return size < 0 ? 0 : size > kMaxStoredBodySize ? kMaxStoredBodySize : size;
+    }
     static constexpr float kMinStoredZoom = 1.0f / 1024.0f;
     // A stored scroll origin (pixels) lies beyond any place a schematic reaches at kMaxZoom
     // past this bound: a damaged record's origin is held within it.

@@ -180,10 +180,8 @@ void CInstModule::LoadBin(CArchive& ar, int version)
 
     int width = 0, height = 0;
     ar >> width >> height;
-    // A damaged record's size must not overflow the layout's sums: sizes are kept within what
-    // a body can be (grid squares).
-    width = std::max(0, std::min(width, kMaxStoredBodySize));
-    height = std::max(0, std::min(height, kMaxStoredBodySize));
+    width = StoredBodySize(width);
+    height = StoredBodySize(height);
     m_width = width;
     m_height = height;
     if (version < kOldSizeVersion) {

@@ -122,10 +122,8 @@ void CInstGuiObject::LoadBinData(CArchive& ar, int version)
     ReadFinite(ar, m_panelY);
     if (version >= kBodySizeVersion) {
         ar >> m_bodyWidth >> m_bodyHeight;
-        // A damaged record's size must not overflow the layout's sums (the module's connectors
-        // are placed right of its body): held within what a module's body can be, as its own.
-        m_bodyWidth = std::max(0, std::min(m_bodyWidth, CInstModule::kMaxStoredBodySize));
-        m_bodyHeight = std::max(0, std::min(m_bodyHeight, CInstModule::kMaxStoredBodySize));
+        m_bodyWidth = CInstModule::StoredBodySize(m_bodyWidth);
+        m_bodyHeight = CInstModule::StoredBodySize(m_bodyHeight);
     }
     if (version >= kAutoFlagsVersion) {
         ar >> m_autoFlags;

@@ -89,21 +89,16 @@ std::vector<gpointer> WaitingDialogs(const SToolkitCalls& gtk, const std::vector
 
 }  // namespace
 
-bool EndToolkitLoops(const std::vector<const void*>& ownDialogs, int ownLevels)
+void EndToolkitLoops(const std::vector<const void*>& ownDialogs, int ownLevels)
 {
     const SToolkitCalls& gtk = Toolkit();
-    bool found = false;
     for (gpointer dialog : WaitingDialogs(gtk, ownDialogs)) {
         // The answer ends its loop (once this tick returns) and lets the code that asked go on.
         gtk.respond(dialog, kClosedResponse);
         g_object_unref(dialog);
-        found = true;
     }
-    if (gtk.mainLevel && gtk.mainQuit && int(gtk.mainLevel()) > ownLevels) {
+    if (gtk.mainLevel && gtk.mainQuit && int(gtk.mainLevel()) > ownLevels)
         gtk.mainQuit();
-        found = true;
-    }
-    return found;
 }
 
 void CancelToolkitDrag(void* dragContext)

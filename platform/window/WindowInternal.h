@@ -223,8 +223,8 @@ bool ModalRunsRefused();
 // own (gtk_dialog_run: the file chooser's question whether to replace a file, its error boxes)
 // as its close box would, except ownDialogs (the native windows of our runs' dialogs, which
 // end through their own runs), and ends the innermost level of GTK's main loop when more run
-// than ownLevels (the levels our loops account for). Answers whether it found anything to end.
-bool EndToolkitLoops(const std::vector<const void*>& ownDialogs, int ownLevels);
+// than ownLevels (the levels our loops account for).
+void EndToolkitLoops(const std::vector<const void*>& ownDialogs, int ownLevels);
 // Cancels the toolkit's drag of that drag context (a GdkDragContext) as Escape does: the drag's
 // loop ends with nothing dropped.
 void CancelToolkitDrag(void* dragContext);
