@@ -3,10 +3,10 @@
 #include <wx/dcscreen.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
-#include <wx/tokenzr.h>
 
 #include <algorithm>
 
+#include "platform/LineBreaks.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/WindowInternal.h"
 
@@ -22,10 +22,11 @@ const int kTitleBarRoom = 120;
 // The widest a line of a box's text runs, in pixels (and at most three fifths of the screen).
 const int kMaxTextWidth = 560;
 
-// The text with its lines broken between words where they would run past the widest line in
-// the box's font, as the desktop's message boxes wrap theirs (the toolkit's does not: a long
-// sentence would make a box wider than the screen). A word longer than a line keeps a line of
-// its own; the text's own line breaks stay.
+// The text with its lines broken where they would run past the widest line in the box's font,
+// as the desktop's message boxes wrap theirs (the toolkit's does not: a long sentence, a
+// Japanese help text without spaces or a long path would make a box wider than the screen and
+// lose its end there): between words, between Japanese and Chinese letters, inside a word
+// longer than a line (WrappedLines). The text's own line breaks stay.
 wxString Wrapped(const CString& text)
 {
     wxScreenDC dc;
@@ -33,22 +34,13 @@ wxString Wrapped(const CString& text)
     const int screen = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
     const int widest = screen > 0 ? std::min(kMaxTextWidth, screen * 3 / 5) : kMaxTextWidth;
     wxString out;
-    wxStringTokenizer lines(ToWx(text), "\n", wxTOKEN_RET_EMPTY_ALL);
-    for (bool first = true; lines.HasMoreTokens(); first = false) {
+    bool first = true;
+    const auto width = [&dc](const CString& part) { return dc.GetTextExtent(ToWx(part)).x; };
+    for (const CString& line : WrappedLines(text, widest, width)) {
         if (!first)
             out += "\n";
-        wxString line;
-        wxStringTokenizer words(lines.GetNextToken(), " ", wxTOKEN_RET_EMPTY_ALL);
-        while (words.HasMoreTokens()) {
-            const wxString word = words.GetNextToken();
-            if (line.empty() || dc.GetTextExtent(line + " " + word).x <= widest) {
-                line += (line.empty() ? "" : " ") + word;
-            } else {
-                out += line + "\n";
-                line = word;
-            }
-        }
-        out += line;
+        out += ToWx(line);
+        first = false;
     }
     return out;
 }

@@ -1,10 +1,11 @@
 // The program's message box on the screen (ShowMessageBox's presenter, App.cpp): the toolkit's
 // generic message dialog, made at least as wide as its caption needs on a window manager's
 // title bar, beside the window's icon and buttons there, so that the caption is never cut
-// short however short the text is; a long line of text is wrapped between words (the text's
-// own line breaks stay). As the desktop's own message boxes do, Ctrl+C (or Ctrl+Insert)
-// copies the caption and the text (as given, unwrapped) to the clipboard, for a report or a
-// search.
+// short however short the text is; a long line of text is wrapped (between words, between
+// Japanese and Chinese letters, inside a word longer than a line) so that the box stays
+// narrower than the screen and shows all of it (the text's own line breaks stay). As the
+// desktop's own message boxes do, Ctrl+C (or Ctrl+Insert) copies the caption and the text (as
+// given, unwrapped) to the clipboard, for a report or a search.
 //
 // Only the window layer's sources include this header. GUI thread only.
 #pragma once

@@ -44,6 +44,10 @@
 //            left one's list is the design's "„Gruß“,Straß…,CAFÉ®,ÉTÉ !" (a no-break space before
 //            "!"), as is the first Drop List's; the right one's and the second Drop List's are what
 //            was typed (the desktop test's lists side by side)
+//   boxes    the voices path and a "Message Box" for each line of "boxes.txt" beside TARGET (a
+//            caption, a tab and a text, in UTF-8; a line that begins with a tab goes on the
+//            text before it after a line break), opened one after another by an "After Load",
+//            each once the one before was answered (the desktop test's long texts)
 // Or: zv-make-bench-module reciprocal-estimates: prints a digest of the processor's reciprocal
 // estimates (rcpps) over every single-precision significand, which decide what some of the
 // stock components compute.
@@ -54,7 +58,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/ComponentMakers.h"
 #include "app/ComponentPins.h"
@@ -388,6 +395,40 @@ bool AddWindows1252Texts(CSynth& engine, CInstModule* top, const CString& folder
     return true;
 }
 
+// The "boxes" kind's boxes, from the file of captions and texts (UTF-8): an "After Load" opens
+// them in its links' order, each box's run holding up the links after it.
+bool AddBoxes(CSynth& engine, CInstModule* top, const std::string& file)
+{
+    const int kBoxOpen = 0, kBoxMessage = 1, kBoxTitle = 2;
+    std::vector<std::pair<std::string, std::string>> boxes;  // caption, text
+    std::ifstream texts(file);
+    for (std::string line; std::getline(texts, line);) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos || (tab == 0 && boxes.empty()))
+            return false;
+        if (tab == 0)
+            boxes.back().second += "\r\n" + line.substr(1);
+        else
+            boxes.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+    }
+    CInstCustom* load = PlaceComponent(engine, top, TypeId::AfterLoad, 2, 30);
+    if (!load || boxes.empty())
+        return false;
+    int y = 30;
+    for (const auto& [caption, text] : boxes) {
+        CInstCustom* box = PlaceComponent(engine, top, TypeId::MessageBox, 20, y);
+        CInstCustom* message = PlaceValue(engine, top, TypeId::String, 10, y + 2, Utf8ToAnsi(text).c_str());
+        CInstCustom* title = PlaceValue(engine, top, TypeId::String, 10, y + 4, Utf8ToAnsi(caption).c_str());
+        if (!box || !message || !title)
+            return false;
+        top->AddLink(message, box, 0, kBoxMessage);
+        top->AddLink(title, box, 0, kBoxTitle);
+        top->AddLink(load, box, 0, kBoxOpen);
+        y += 6;
+    }
+    return true;
+}
+
 // FNV-1a over the estimates of 1.m for every significand m: rcpps depends on the significand
 // alone (and the exponent only by moving it), so this names the estimates whole.
 unsigned long long ReciprocalEstimatesDigest()
@@ -427,14 +468,14 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html|vst|filedialog|modal|letters|windows1252 PLAYER TARGET\n"
+        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html|vst|filedialog|modal|letters|windows1252|boxes PLAYER TARGET\n"
                              "       zv-make-bench-module reciprocal-estimates\n");
         return 2;
     }
     const std::string kind = argv[1];
     const bool oneFilter = kind == "voices" || kind == "load11" || kind == "html" || kind == "vst" ||
                            kind == "filedialog" || kind == "modal" || kind == "letters" ||
-                           kind == "windows1252";
+                           kind == "windows1252" || kind == "boxes";
     const int filters = oneFilter ? 1 : kind == "load255" ? 122 : 0;
     if (filters == 0) {
         std::fprintf(stderr, "zv-make-bench-module: unknown kind %s\n", argv[1]);
@@ -465,6 +506,9 @@ int main(int argc, char** argv)
         if (top && kind == "letters" && !AddTypedNames(engine, top, FolderOf(argv[3])))
             top = nullptr;
         if (top && kind == "windows1252" && !AddWindows1252Texts(engine, top, FolderOf(argv[3])))
+            top = nullptr;
+        const std::string target = argv[3];
+        if (top && kind == "boxes" && !AddBoxes(engine, top, target.substr(0, target.rfind('/') + 1) + "boxes.txt"))
             top = nullptr;
         if (top && kind == "load255" && top->GetSchematic()->GetComponentCount() != 255) {
             std::fprintf(stderr, "zv-make-bench-module: %d components, not 255\n",

@@ -1045,6 +1045,28 @@ def caption_width(wid):
     return b - a + 1
 
 
+def ink_blocks(image):
+    """The blocks of a box's ink, top to bottom: runs of rows with dark pixels (channels adding
+    up to less than 300) that lie within 10 rows of one another (a text's lines; the texts an
+    empty line parts; the buttons' labels, last), each as (first column, last column, ink). The
+    ink is the darkness of the block's rows (and two beyond each end) against the box's face,
+    its most common colour: the same letters in one font give the same ink wherever they stand,
+    whatever the hinting, within a few hundredths, and a text cut short gives less."""
+    sums = pixels(image).sum(axis=2)
+    face = np.bincount(sums.ravel()).argmax()
+    dark = sums < 300
+    rows = np.nonzero(dark.any(axis=1))[0]
+    if len(rows) == 0:
+        return []
+    parts = np.nonzero(np.diff(rows) > 10)[0]
+    blocks = []
+    for first, last in zip([rows[0]] + list(rows[parts + 1]), list(rows[parts]) + [rows[-1]]):
+        columns = np.nonzero(dark[first:last + 1].any(axis=0))[0]
+        darkness = np.clip(face - sums[max(first - 2, 0):last + 3], 0, None)
+        blocks.append((int(columns.min()), int(columns.max()), int(darkness.sum())))
+    return blocks
+
+
 class MessageBoxTest(DesktopTest):
     def reference_caption_width(self, title):
         """The caption's width on the title bar of a window wide enough for it (xmessage's)."""
@@ -1097,6 +1119,66 @@ class MessageBoxTest(DesktopTest):
                 self.dismiss(box, APP)
                 self.main_window("Unusable")
                 self.ended_cleanly(player)
+
+    # The widest a line of a box's text runs: 560 pixels, and at most three fifths of the screen.
+    TEXT_AIM = 560
+    # Letters a line of the texts shown as they should look, narrower than any box's lines.
+    REFERENCE_LINE = 20
+
+    def test_long_texts_wrap_into_a_box_on_the_screen_that_shows_each_whole(self):
+        """A design's boxes with long texts (tests/data/texts/long-messages.txt): a Japanese help
+        text and a path, neither with a space, and a French sentence each come in a box no wider
+        than its text's aim and its margins, wholly on the screen, whose text's ink ends inside
+        the box as far from its right edge as it starts from its left, and which copies the whole
+        text. Every letter is on the screen: the text's ink is the ink of the same text in short
+        lines the design broke itself, which a last box shows one under the other."""
+        data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "texts", "long-messages.txt")
+        with open(data, encoding="utf-8") as f:
+            texts = dict(line.rstrip("\n").split("\t", 1) for line in f if not line.startswith("#"))
+        boxes = [("Help", texts["Japanese"]), ("Sample folder", texts["Path"]), ("Sample", texts["French"])]
+        # The reference box's text: each text in lines of REFERENCE_LINE letters, an empty line
+        # between two texts.
+        n = self.REFERENCE_LINE
+        reference = "\n\n".join("\n".join(text[i:i + n] for i in range(0, len(text), n)) for _, text in boxes)
+        folder = tempfile.mkdtemp(prefix="zv-desktop-boxes-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        with open(os.path.join(folder, "boxes.txt"), "w", encoding="utf-8") as f:
+            # A line that begins with a tab goes on the text before it.
+            f.writelines("%s\t%s\n" % (caption, text.replace("\n", "\n\t"))
+                         for caption, text in boxes + [("Reference", reference)])
+        player = self.run_player(bench_program(folder, "boxes", "Boxes"))
+        seen = {}
+        for caption, text in boxes + [("Reference", reference)]:
+            # Looked at and answered before the checks: a failed check leaves no box that would
+            # hold up the next.
+            box = self.one_box(caption, player)
+            copied = self.box_text(box, caption)
+            name = "long-text-" + caption.lower().replace(" ", "-")
+            blocks = settled(lambda: ink_blocks(self.box_shot(box, name)), "the text of the box " + caption)
+            seen[caption] = (copied, geometry(box), blocks)
+            self.dismiss(box, caption)
+        self.main_window("Boxes")
+        self.ended_cleanly(player)
+        screen_width = screen().width
+        aim = min(self.TEXT_AIM, screen_width * 3 // 5)
+        # The reference's blocks: each text's, then the button's.
+        references = seen["Reference"][2][:-1]
+        self.assertEqual(len(references), len(boxes), "blocks of the reference box: %s" % (seen["Reference"][2],))
+        for (caption, text), reference_ink in zip(boxes, references):
+            with self.subTest(caption):
+                copied, (x, y, w, h), blocks = seen[caption]
+                self.assertEqual(copied, caption + "\n\n" + text)
+                # The text's block, the button's.
+                self.assertEqual(len(blocks), 2, "blocks of ink in the box: %s" % blocks)
+                left, right, ink = blocks[0]
+                self.assertTrue(x >= 0 and x + w <= screen_width, "the box at x %d, %d wide" % (x, w))
+                # The ink lies within the lines' width, glyphs' overhangs aside.
+                self.assertLessEqual(right - left + 1, aim + 2, "the text's ink from x %d to %d" % (left, right))
+                self.assertGreaterEqual(w - 1 - right, left - 2,
+                                        "the text's ink from x %d to %d in a box %d wide" % (left, right, w))
+                self.assertLessEqual(w, aim + 2 * left + 4, "a box %d wide, its text's ink from x %d" % (w, left))
+                self.assertLessEqual(abs(ink - reference_ink[2]), reference_ink[2] * 0.03,
+                                     "the text's ink %d, in short lines %d" % (ink, reference_ink[2]))
 
 
 class SettingsTest(DesktopTest):
