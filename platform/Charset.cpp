@@ -389,6 +389,45 @@ CString LeftLetters(const CString& s, int count)
     return s.Left(end);
 }
 
+int FindLetters(const CString& text, const CString& find, int from)
+{
+    const int length = text.GetLength(), size = find.GetLength();
+    if (size == 0)
+        return -1;
+    const char* chars = text.c_str();
+    const char* pattern = find.c_str();
+    // The find's letters that start kLongestLetter bytes or more before its end are whole
+    // within it, and are the text's letters wherever its bytes stand at the start of one. A
+    // letter from `tail` on may read on past the find's end in the text (a form the find holds
+    // cut short is whole there), so from there the text's own letters are read.
+    const int kLongestLetter = 5;  // the mark and four bytes of UTF-8
+    int tail = 0;
+    while (tail <= size - kLongestLetter)
+        tail += LetterIn(pattern, size, tail);
+    // The start of a letter of the text at or before every place still to be looked at: a
+    // place's letter is read back to it at most, so each byte of the text is read a bounded
+    // number of times however many places its bytes match at.
+    int known = 0;
+    for (int at = from < 0 ? 0 : from; at <= length - size;) {
+        const void* hit = ::memmem(chars + at, size_t(length - at), pattern, size_t(size));
+        if (!hit)
+            return -1;
+        at = int(static_cast<const char*>(hit) - chars);
+        const int start = known + LetterStartIn(chars + known, length - known, at - known);
+        if (start == at) {
+            int end = at + tail;
+            while (end < at + size)
+                end += LetterIn(chars, length, end);
+            if (end == at + size)
+                return at;
+        }
+        // No match starts inside the letter that holds `at`, nor at its start now.
+        known = start + LetterIn(chars, length, start);
+        at = known;
+    }
+    return -1;
+}
+
 int KeptByteAt(const CString& s, int i)
 {
     char32_t u = 0;

@@ -141,6 +141,12 @@ int LetterCount(const CString& s);
 // The first `count` letters of a text (the whole text when it has no more): a text cut to a
 // number of letters never ends in part of a kept form.
 CString LeftLetters(const CString& s, int count);
+// The byte position of the first place at or after byte `from` where `find` stands in the text
+// as whole letters of the text, -1 when there is none or `find` is empty. A match never starts
+// or ends inside a kept form: the bytes of a kept letter are Windows-1252 letters too ("日" is
+// 0x81 then "æ—¥"), and a text holds none of them where it holds "日". The search goes on past
+// such a place to the next, and takes time in proportion to the text, however many there are.
+int FindLetters(const CString& text, const CString& find, int from = 0);
 // The byte 0x80..0xFF of a name on disk that the kept byte at s[i] stands for, else -1.
 int KeptByteAt(const CString& s, int i);
 // The letter that starts at s[i] in Unicode: a byte's Windows-1252 letter, a kept letter, a

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,134 @@ TEST(String, ALetterIsFoundFromAnyOfItsBytes)
             EXPECT_EQ(LetterStartIn(t.c_str(), t.GetLength(), i), starts[size_t(letter)]) << "byte " << i;
         }
         EXPECT_EQ(LetterStartIn(t.c_str(), t.GetLength(), t.GetLength()), t.GetLength());
+    }
+}
+
+// A search finds whole letters of the text: the bytes of a kept form after its mark are
+// Windows-1252 letters too ("日" is 0x81 and "æ—¥"), yet a text that holds "日" holds no "æ". The
+// oracle is Python's: both texts cut into their letters (a kept form where Python's UTF-8
+// decoder reads a letter without a Windows-1252 byte after the mark, else one byte), the find's
+// letters looked for among the text's from the first letter at or after `from`, that letter's
+// byte answered; every `from` of each case, from before the text's start to past its end.
+TEST(String, FindLettersFindsWholeLettersOnly)
+{
+    struct Case {
+        std::string what;
+        CString text;
+        CString find;
+    };
+    std::vector<Case> cases = {
+        {"\u00e9 in \u97f3\u697d", Utf8ToAnsi("\u97f3\u697d"), "\xE9"},
+        {"\u00e8 in \u65e5\u8a18", Utf8ToAnsi("\u65e5\u8a18"), "\xE8"},
+        {"\u2014 in \u65e5\u672c", Utf8ToAnsi("\u65e5\u672c"), "\x97"},
+        {"\u00a5 in \u65e5\u672c", Utf8ToAnsi("\u65e5\u672c"), "\xA5"},
+        {"\u00c5 in \u0141\u00f3d\u017a", Utf8ToAnsi("\u0141\u00f3d\u017a"), "\xC5"},
+        {"\u00e9 after \u97f3\u697d", Utf8ToAnsi("\u97f3\u697d caf\u00e9"), "\xE9"},
+        {"\u00e3 in \u3042", Utf8ToAnsi("\u3042"), "\xE3"},
+        {"\u00b9 in \U0001F3B9", Utf8ToAnsi("Klavier \U0001F3B9"), "\xB9"},
+        {"the mark in \u65e5\u672c", Utf8ToAnsi("\u65e5\u672c"), "\x81"},
+        {"Gru\u00df", Utf8ToAnsi("\u201eGru\u00df\u201c"), Utf8ToAnsi("Gru\u00df")},
+        {"caf\u00e9", "caf\xE9", "\xE9"},
+        {"\u672c in \u65e5\u672c", Utf8ToAnsi("\u65e5\u672c"), Utf8ToAnsi("\u672c")},
+        {"\U0001F3B9 after text", Utf8ToAnsi("Klavier \U0001F3B9"), Utf8ToAnsi("\U0001F3B9")},
+        {"\u65e5\u672c\u8a9e, twice over", Utf8ToAnsi("\u65e5\u672c\u65e5\u672c\u8a9e"),
+         Utf8ToAnsi("\u65e5\u672c\u8a9e")},
+        {"\u97f3\u97f3, overlapping", Utf8ToAnsi("\u97f3\u97f3\u97f3"), Utf8ToAnsi("\u97f3\u97f3")},
+        {"\u0141 after \u0141", Utf8ToAnsi("\u0141\u0141"), Utf8ToAnsi("\u0141")},
+        {"two marks across \u0141\u0141", Utf8ToAnsi("\u0141\u0141"), "\x81\x81"},
+        {"\u00e9 in a Latin-1 name", SystemToAnsi("caf\xE9.wav"), "\xE9"},
+        {"\u00a9 in a Latin-1 name", SystemToAnsi("caf\xE9.wav"), "\xA9"},
+        {"a kept byte", SystemToAnsi("caf\xE9.wav"), SystemToAnsi("\xE9.")},
+        {"a cut mark and lead", Utf8ToAnsi("\u65e5\u672c"), "\x81\xE6"},
+        {"a letter's UTF-8 without its mark", Utf8ToAnsi("\u65e5\u672c\u65e5"), "\xE6\x97\xA5"},
+        {"a cut form the text holds as bytes", Utf8ToAnsi("\u65e5") + "\x81\xE6", "\x81\xE6"},
+        {"UTF-8 the text holds as letters", Utf8ToAnsi("\u97f3") + "\xE9\x9F\xB3", "\xE9\x9F\xB3"},
+        {"a find ending in a cut form", Utf8ToAnsi("x\u65e5"), "x\x81\xE6\x97"},
+        {"the same as the text's letters", "x\x81\xE6\x97", "x\x81\xE6\x97"},
+        {"a stray mark", "a\x81" "b", "\x81"},
+        {"a stray mark before \u0141", "\x81\x81\xC5\x81", "\x81"},
+        {"a stray mark and the next mark", "\x81\x81\xC5\x81", "\x81\x81"},
+        {"a stray mark and a cut \u0141", "\x81\x81\xC5\x81", "\x81\xC5"},
+        {"U+0081 kept, a stray mark looked for", "a\x81\xC2\x81", "\x81"},
+        {"U+0081 kept, looked for", "a\x81\xC2\x81", "\x81\xC2\x81"},
+        {"ASCII", "aaab", "ab"},
+        {"not there", Utf8ToAnsi("\u65e5\u672c"), "x"},
+        {"an empty find", "abc", ""},
+        {"an empty text", "", "a"},
+    };
+    // Texts of letters and pieces of letters picked at random (the same each run), each searched
+    // for a run of its own bytes (a piece of a letter as often as not) or for a few pieces.
+    const CString pieces[] = {
+        "a", "\xE9", "\x81", "\x97", "\xE6", "\xA5", "\x9C", "\x81\xC2\x81", Utf8ToAnsi("\u65e5"),
+        Utf8ToAnsi("\u672c"), Utf8ToAnsi("\u0141"), Utf8ToAnsi("\U0001F3B9"), SystemToAnsi("\xE9"),
+    };
+    std::mt19937 pick(20261);
+    const auto any = [&](int n) { return int(pick() % unsigned(n)); };
+    for (int k = 0; k < 400; ++k) {
+        Case c{"random " + std::to_string(k), "", ""};
+        for (int n = 3 + any(10); n > 0; --n)
+            c.text += pieces[any(int(std::size(pieces)))];
+        if (k % 2 == 0) {
+            const int first = any(c.text.GetLength());
+            c.find = c.text.Mid(first, 1 + any(8));
+        } else {
+            for (int n = 1 + any(3); n > 0; --n)
+                c.find += pieces[any(int(std::size(pieces)))];
+        }
+        cases.push_back(c);
+    }
+    const char* const oracle = R"(
+import sys
+def has_byte(c):
+    if c < 0x80 or c in (0x8D, 0x8F, 0x90, 0x9D):
+        return True
+    try:
+        chr(c).encode('cp1252')
+        return True
+    except UnicodeEncodeError:
+        return False
+def letters(b):
+    out, i = [], 0
+    while i < len(b):
+        size = 1
+        if b[i] == 0x81 and i + 1 < len(b):
+            lead = b[i + 1]
+            k = 2 if 0xC2 <= lead <= 0xDF else 3 if 0xE0 <= lead <= 0xEF else 4 if 0xF0 <= lead <= 0xF4 else 0
+            try:
+                u = b[i + 1:i + 1 + k].decode('utf-8', 'surrogatepass') if k and i + 1 + k <= len(b) else ''
+            except UnicodeDecodeError:
+                u = ''
+            if len(u) == 1 and not (0xD800 <= ord(u) <= 0xDFFF and not 0xDC80 <= ord(u) <= 0xDCFF) \
+                    and not has_byte(ord(u)):
+                size = 1 + k
+        out.append((i, b[i:i + size]))
+        i += size
+    return out
+def find(t, f, start):
+    tl, fl = letters(t), [x for _, x in letters(f)]
+    for k, (at, _) in enumerate(tl):
+        if fl and at >= start and [x for _, x in tl[k:k + len(fl)]] == fl:
+            return at
+    return -1
+for a in sys.argv[1:]:
+    t, f = (bytes.fromhex(x) for x in a.split('/'))
+    print(' '.join(str(find(t, f, start)) for start in range(-1, len(t) + 2)))
+)";
+    std::vector<std::string> args;
+    for (const auto& c : cases)
+        args.push_back(zvtest::Hex(std::vector<BYTE>(c.text.str().begin(), c.text.str().end())) + "/" +
+                       zvtest::Hex(std::vector<BYTE>(c.find.str().begin(), c.find.str().end())));
+    const std::string expected = zvtest::RunPython(oracle, args);
+    size_t at = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t end = expected.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        std::string got;
+        for (int from = -1; from <= c.text.GetLength() + 1; ++from)
+            got += std::to_string(FindLetters(c.text, c.find, from)) + (from <= c.text.GetLength() ? " " : "");
+        EXPECT_EQ(got, expected.substr(at, end - at)) << "from -1 to " << c.text.GetLength() + 1;
+        at = end + 1;
     }
 }
 

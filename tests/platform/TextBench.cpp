@@ -1,5 +1,5 @@
-// The conversions of texts at the desktop's edge over large texts, and "Find Files" over a large
-// folder.
+// The conversions of texts at the desktop's edge over large texts, the search of "String Find",
+// and "Find Files" over a large folder.
 //
 // BM_Utf8ToAnsi, BM_SystemToAnsi: a desktop's or the system's UTF-8 as the program's text;
 // BM_AnsiToUtf8: the program's text as UTF-8 for the desktop. Arguments: the input's size in MB
@@ -10,6 +10,13 @@
 // "peak / input", the most bytes held through operator new at once during the conversion
 // (its result included) above what was held before, over the input's size, and
 // "output / input", the result's size over the input's.
+//
+// BM_FindLetters: FindLetters (what "String Find" runs) looking for "é" in a text of the given MB
+// that does not hold it as a letter: ASCII lines (text:0), Japanese lines (text:1), whose kanji of
+// U+9000..U+9FFF (静, 音, 開, 鳴) hold its byte after their mark, and "音" alone (text:2), its
+// byte at every fourth. Figures: MB of text a second, and the counters "byte matches", the
+// places where the bytes match inside a letter, each of which the search reads back from and
+// goes on past, and "found at" (-1).
 //
 // BM_FindMatchingFiles: "Find Files" (FindMatchingFiles) in a folder of 100,000 files, one name
 // in five each of "take_00000.wav", "Música_00001.txt", "日記_00002.txt", "Straße_00003.WAV"
@@ -151,6 +158,48 @@ void ConversionArguments(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_Utf8ToAnsi)->Apply(ConversionArguments);
 BENCHMARK(BM_SystemToAnsi)->Apply(ConversionArguments);
 BENCHMARK(BM_AnsiToUtf8)->Apply(ConversionArguments);
+
+// The texts of BM_FindLetters: the program's text of lines, or "音" over and over.
+const CString& SearchInput(int64_t text, int megabytes)
+{
+    if (text < 2)
+        return ProgramInput(LinesOfArgument(text), megabytes);
+    static std::map<int, CString> made;
+    auto [at, fresh] = made.try_emplace(megabytes);
+    if (fresh) {
+        const CString letter = Utf8ToAnsi("\u97f3");
+        std::string& s = at->second.str();
+        s.reserve(size_t(megabytes) * kMegabyte);
+        while (s.size() + 4 <= size_t(megabytes) * kMegabyte)
+            s += letter.str();
+    }
+    return at->second;
+}
+
+void BM_FindLetters(benchmark::State& state)
+{
+    const CString& text = SearchInput(state.range(1), int(state.range(0)));
+    const CString looked("\xE9");
+    int at = 0;
+    for (auto _ : state) {
+        at = FindLetters(text, looked);
+        benchmark::DoNotOptimize(at);
+    }
+    long long matches = 0;
+    for (size_t k = text.str().find(looked.str()); k != std::string::npos; k = text.str().find(looked.str(), k + 1))
+        ++matches;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.GetLength()));
+    state.counters["byte matches"] = double(matches);
+    state.counters["found at"] = at;
+}
+
+void SearchArguments(benchmark::internal::Benchmark* b)
+{
+    b->ArgsProduct({{10, 100}, {0, 1, 2}})->ArgNames({"MB", "text"});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_FindLetters)->Apply(SearchArguments);
 
 const int kFolderNames = 100000;
 

@@ -183,10 +183,7 @@ int CInstStringFind::R2L_GetInt(int callId, short i)
         text.MakeUpper();
         find.MakeUpper();
     }
-    if (find.IsEmpty())
-        return -1;
-    const size_t at = text.str().find(find.str());
-    return at == std::string::npos ? -1 : int(at);
+    return FindLetters(text, find);
 }
 
 int CInstStringLength::R2L_GetInt(int callId, short i)

@@ -85,8 +85,10 @@ public:
     CString R2L_GetString(int callId, short i, CInstCustom* context) override;
 };
 
-// "String Find": the position of the first occurrence of "Find" in the text, -1 when it does
-// not occur or is empty. Without "Case" (or unlinked) both are upper-cased first.
+// "String Find": the byte position of the first place where the text holds "Find" as whole
+// letters (FindLetters: never inside a letter the text keeps in its own form, whose bytes read
+// as other letters), -1 when it holds none or "Find" is empty. Without "Case" (or unlinked) both
+// are upper-cased first, ASCII letters only.
 class CInstStringFind : public CInstStringOnRequest {
 public:
     using CInstStringOnRequest::CInstStringOnRequest;

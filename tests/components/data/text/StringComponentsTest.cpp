@@ -261,6 +261,78 @@ TEST_F(StringComponentsTest, UnlinkedInputsReadAsEmptyFalseOrNull)
     EXPECT_EQ(chr->R2L_GetString(NewRequestId(), 0, nullptr), "");
 }
 
+// "String Find" answers where the text holds the letters looked for: never inside a letter the
+// text keeps in its own form, whose bytes after the mark read as Windows-1252 letters ("音" is
+// 0x81 and "é\x9F³"), and it goes on past such a place. Its position counts bytes, so "String
+// Split" and "String Replace" fed by it cut and overwrite the text between letters: the two
+// parts show the text's letters, and a Japanese letter is never cut in two.
+TEST_F(StringComponentsTest, FindAnswersWholeLettersThatSplitAndReplaceKeep)
+{
+    const auto u = [](const char* utf8) { return Utf8ToAnsi(utf8); };
+    const struct {
+        const char* what;
+        CString text;
+        CString find;
+        bool matchCase;
+        int expected;
+        const char* replaced;  // "String Replace" with as many "#" as "Find" has bytes, in UTF-8
+    } cases[] = {
+        {"\u00e9 in \u97f3\u697d", u("\u97f3\u697d"), "\xE9", true, -1, "\u97f3\u697d"},
+        {"\u00e8 in \u65e5\u8a18", u("\u65e5\u8a18"), "\xE8", true, -1, "\u65e5\u8a18"},
+        {"\u2014 in \u65e5\u672c", u("\u65e5\u672c"), "\x97", true, -1, "\u65e5\u672c"},
+        {"\u00a5 in \u65e5\u672c", u("\u65e5\u672c"), "\xA5", false, -1, "\u65e5\u672c"},
+        {"\u00c5 in \u0141\u00f3d\u017a", u("\u0141\u00f3d\u017a"), "\xC5", true, -1, "\u0141\u00f3d\u017a"},
+        {"\u00e3 in \u3042", u("\u3042"), "\xE3", true, -1, "\u3042"},
+        {"\u00b9 in \U0001F3B9", u("\U0001F3B9"), "\xB9", true, -1, "\U0001F3B9"},
+        {"the mark in \u65e5\u672c", u("\u65e5\u672c"), "\x81", true, -1, "\u65e5\u672c"},
+        {"\u00e9 after \u97f3\u697d", u("\u97f3\u697d caf\u00e9"), "\xE9", true, 12, "\u97f3\u697d caf#"},
+        {"CAF\u00e9 after \u97f3\u697d, without case", u("\u97f3\u697d caf\u00e9"), "CAF\xE9", false, 9,
+         "\u97f3\u697d ####"},
+        {"\u00c9 is no \u00e9, without case", u("\u97f3\u697d caf\u00e9"), "\xC9", false, -1, "\u97f3\u697d caf\u00e9"},
+        {"ABC after \u65e5\u672c, without case", u("\u65e5\u672c abc"), "ABC", false, 9, "\u65e5\u672c ###"},
+        {"ABC after \u65e5\u672c, with case", u("\u65e5\u672c abc"), "ABC", true, -1, "\u65e5\u672c abc"},
+        {"Gru\u00df in \u201eGru\u00df\u201c", u("\u201eGru\u00df\u201c"), u("Gru\u00df"), true, 1, "\u201e####\u201c"},
+        {"\u00e9 in caf\u00e9", "caf\xE9", "\xE9", true, 3, "caf#"},
+        {"\u672c in \u65e5\u672c", u("\u65e5\u672c"), u("\u672c"), false, 4, "\u65e5####"},
+        {"\U0001F3B9 after text", u("Klavier \U0001F3B9"), u("\U0001F3B9"), true, 8,
+         "Klavier #####"},
+        {"a Latin-1 name's kept byte", SystemToAnsi("caf\xE9.wav"), SystemToAnsi("\xE9"), true, 3,
+         "caf####.wav"},
+        {"\u00e9 in a Latin-1 name", SystemToAnsi("caf\xE9.wav"), "\xE9", true, -1, "caf\uFFFD.wav"},
+        {"a cut mark and lead", u("\u65e5\u672c"), "\x81\xE6", true, -1, "\u65e5\u672c"},
+        {"a letter's UTF-8 without its mark", u("\u65e5\u672c\u65e5"), "\xE6\x97\xA5", true, -1,
+         "\u65e5\u672c\u65e5"},
+        {"a cut form the text holds as bytes", u("\u65e5") + "\x81\xE6", "\x81\xE6", true, 4,
+         "\u65e5##"},
+        {"a stray mark of the design's own", "a\x81" "b", "\x81", true, 1, "a#b"},
+        {"a stray mark and the mark of \u0141", "\x81\x81\xC5\x81", "\x81\x81", true, -1, "\u0081\u0141"},
+    };
+    std::vector<CRecorder*> in;
+    CInstCustom* find = MakeFed(TypeId::StringFind, in);
+    auto* split = Make<CInstCustom>(TypeId::StringSplit);
+    auto* replace = Make<CInstCustom>(TypeId::StringReplace);
+    CRecorder* with = Probe();
+    for (CInstCustom* c : {split, replace}) {
+        Connect(in[0], kStringPin, c, 0);
+        Connect(find, 0, c, 1);
+    }
+    Connect(with, kStringPin, replace, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        in[0]->m_stringAnswer = c.text;
+        in[1]->m_stringAnswer = c.find;
+        in[2]->m_boolAnswer = c.matchCase;
+        with->m_stringAnswer = CString('#', c.find.GetLength());
+        EXPECT_EQ(find->GetOutput(0)->R2L_GetInt(NewRequestId()), c.expected);
+        const int id = NewRequestId();
+        const CString left = split->GetOutput(0)->R2L_GetString(id, nullptr);
+        const CString right = split->GetOutput(1)->R2L_GetString(id, nullptr);
+        EXPECT_EQ(left + right, c.text);
+        EXPECT_EQ(AnsiToUtf8(left) + AnsiToUtf8(right), AnsiToUtf8(c.text));
+        EXPECT_EQ(AnsiToUtf8(replace->GetOutput(0)->R2L_GetString(NewRequestId(), nullptr)), c.replaced);
+    }
+}
+
 // The components computed on request pass a call id on once from each output in order, however
 // often it arrives and at whichever input; "Code to Str'g" passes every trigger; "Float to
 // String" none.
