@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -28,23 +29,30 @@ std::vector<ElfW(Addr)> LoadedObjects()
 }
 
 // Brings into locked memory the loaded segments of every object not among `before` (sorted):
-// what a dlopen added, the library and the libraries it needed that were not loaded yet.
+// what a dlopen added, the library and the libraries it needed that were not loaded yet. The
+// segments are listed first and brought in after: the loader's list is locked while it is
+// walked, and another thread's exception would wait for it meanwhile.
 void BringInObjectsLoadedSince(const std::vector<ElfW(Addr)>& before)
 {
+    struct SWalk {
+        const std::vector<ElfW(Addr)>* before;
+        std::vector<std::pair<ElfW(Addr), size_t>> segments;
+    } walk{&before, {}};
     dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* known) {
-            const auto& loaded = *static_cast<const std::vector<ElfW(Addr)>*>(known);
-            if (std::binary_search(loaded.begin(), loaded.end(), info->dlpi_addr))
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* w = static_cast<SWalk*>(data);
+            if (std::binary_search(w->before->begin(), w->before->end(), info->dlpi_addr))
                 return 0;
             for (int k = 0; k < info->dlpi_phnum; ++k) {
                 const ElfW(Phdr)& segment = info->dlpi_phdr[k];
                 if (segment.p_type == PT_LOAD && (segment.p_flags & PF_R))
-                    BringIntoLockedMemory(reinterpret_cast<const void*>(info->dlpi_addr + segment.p_vaddr),
-                                          segment.p_memsz);
+                    w->segments.emplace_back(info->dlpi_addr + segment.p_vaddr, segment.p_memsz);
             }
             return 0;
         },
-        const_cast<std::vector<ElfW(Addr)>*>(&before));
+        &walk);
+    for (const auto& segment : walk.segments)
+        BringIntoLockedMemory(reinterpret_cast<const void*>(segment.first), segment.second);
 }
 
 }  // namespace
