@@ -27,7 +27,8 @@ void* ArenaAllocData(size_t bytes);
 // part is used, a part known later (an audio device's channel blocks, sized for the largest
 // audio block, of which a driver's blocks use the first few frames). Before the audio
 // thread or generated code may touch a part, ArenaMakeResident brings it in, on another
-// thread. (A process that has locked its memory has every page in memory anyway.)
+// thread. (A process that has locked its memory, LockProcessMemory, keeps such a block out
+// too: its pages are locked as they are brought in or touched.)
 void* ArenaAllocSparseData(size_t bytes);
 // Brings bytes [offset, offset + bytes) of an arena block into memory, keeping their
 // contents; a part in memory already costs a page-table walk. Answers false for a range

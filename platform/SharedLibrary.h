@@ -20,10 +20,18 @@ public:
     CSharedLibrary(const CSharedLibrary&) = delete;
     CSharedLibrary& operator=(const CSharedLibrary&) = delete;
 
+    // Where the library's code runs. A plug-in's runs on the audio thread: in a process that
+    // has locked its memory for a real-time driver (LockProcessMemory), the code and data of
+    // such a library, and of the libraries it brings with it, are brought into memory at the
+    // load, so that its first block takes no page fault. A library whose code never runs
+    // there (the HTML dialog's web view module, with its browser engine) is left to come in
+    // page by page as it is used.
+    enum class Runs { OnTheAudioThread, OffTheAudioThread };
+
     // Opens the library at path (the program's, DiskPath reaches the file; a name without a
     // "/" is looked for where the system keeps libraries), closing a previous one first; false
     // with GetError set when it cannot be loaded.
-    bool Load(const CString& path);
+    bool Load(const CString& path, Runs runs = Runs::OnTheAudioThread);
     void Free();
     bool IsLoaded() const { return m_handle != nullptr; }
     // The address of an exported symbol, or null (GetError then says why).

@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
+#include <vector>
 #include <xmmintrin.h>
 #include <pmmintrin.h>
 
@@ -150,6 +153,62 @@ bool MayLockWithoutLimit()
     return found && (effective & (1ULL << 14)) != 0;
 }
 
+std::atomic<bool> g_memoryLocked{false};
+
+// A mapping of the process, [start, end).
+struct SMapping {
+    uintptr_t start;
+    uintptr_t end;
+};
+
+// Whether the flags of a VmFlags line of /proc/self/smaps (two letters each, spaced) hold flag.
+bool HasVmFlag(const char* flags, const char* flag)
+{
+    const size_t length = std::strlen(flag);
+    for (const char* at = std::strstr(flags, flag); at; at = std::strstr(at + 1, flag))
+        if (at[-1] == ' ' && (at[length] == ' ' || at[length] == '\n' || at[length] == '\0'))
+            return true;
+    return false;
+}
+
+// The mappings that hold the process's code and data now, as /proc/self/smaps lists them:
+// readable ones for which the kernel reserved swap when they were made. Left out: address
+// space kept for later, made with MAP_NORESERVE ("nr": the browser engine's 128 MiB pieces,
+// the C library's heaps of other threads, the arena's range), mappings without access (guard
+// pages, PROT_NONE reservations: an mlock there fails, and takes away their lock-on-touch, so
+// that they would come in whole when given access), and the kernel's own pages mapped into
+// the process ([vvar]: "io", "pf"), which have nothing to bring in. (Under strict overcommit,
+// vm.overcommit_memory 2, the kernel reserves swap for every mapping and marks none "nr".)
+std::vector<SMapping> HeldMappings()
+{
+    std::vector<SMapping> held;
+    FILE* smaps = std::fopen("/proc/self/smaps", "r");
+    if (!smaps)
+        return held;
+    char* line = nullptr;
+    size_t capacity = 0;
+    SMapping mapping{0, 0};
+    bool readable = false;
+    while (getline(&line, &capacity, smaps) > 0) {
+        // A mapping's first line: "start-end perms offset device inode [path]"; its fields
+        // follow, VmFlags last.
+        unsigned long long start = 0, end = 0;
+        char perms[5] = {};
+        const char* dash = std::strchr(line, '-');
+        if (dash && dash - line <= 16 && std::sscanf(line, "%llx-%llx %4s", &start, &end, perms) == 3) {
+            mapping = SMapping{uintptr_t(start), uintptr_t(end)};
+            readable = perms[0] == 'r';
+            continue;
+        }
+        if (std::strncmp(line, "VmFlags:", 8) == 0 && readable && !HasVmFlag(line + 8, "nr") &&
+            !HasVmFlag(line + 8, "io") && !HasVmFlag(line + 8, "pf"))
+            held.push_back(mapping);
+    }
+    std::free(line);
+    std::fclose(smaps);
+    return held;
+}
+
 }  // namespace
 
 void MarkRealtimeAudioThread()
@@ -183,16 +242,40 @@ __attribute__((noinline)) void PrefaultStack(size_t bytes)
 bool LockProcessMemory()
 {
     static std::mutex mutex;
-    static bool locked = false;
     std::lock_guard<std::mutex> lock(mutex);
-    if (locked || kSanitized)
-        return locked;
+    if (g_memoryLocked.load() || kSanitized)
+        return g_memoryLocked.load();
     rlimit limit{};
     const bool unlimited = getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
     if (!unlimited && !MayLockWithoutLimit())
         return false;
-    locked = mlockall(MCL_CURRENT | MCL_FUTURE) == 0;
-    return locked;
+    // MCL_ONFAULT: the lock itself brings nothing in, now or in any later mapping; every page
+    // in memory now, and every page touched later, stays. (A kernel before 4.4 refuses it:
+    // then nothing is locked, rather than every reservation made memory.)
+    if (mlockall(MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT) != 0)
+        return false;
+    // Set before the mappings are read: a library loaded meanwhile brings itself in.
+    g_memoryLocked.store(true);
+    for (const SMapping& mapping : HeldMappings())
+        BringIntoLockedMemory(reinterpret_cast<const void*>(mapping.start), mapping.end - mapping.start);
+    return true;
+}
+
+bool ProcessMemoryLocked()
+{
+    return g_memoryLocked.load();
+}
+
+void BringIntoLockedMemory(const void* start, size_t bytes)
+{
+    if (!g_memoryLocked.load() || bytes == 0)
+        return;
+    const uintptr_t page = 4096;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(start) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes + page - 1) & ~(page - 1);
+    // mlock without MCL_ONFAULT's flag brings every page of the range in and keeps it. A
+    // range the kernel refuses (unmapped meanwhile, or past a file's end) stays as it was.
+    mlock(reinterpret_cast<const void*>(first), end - first);
 }
 
 void SetAudioThreadFpMode()

@@ -76,14 +76,35 @@ bool IsRealtimeAudioThread();
 // touch later would stop the thread for a page fault). Called once at a thread's start.
 void PrefaultStack(size_t bytes);
 
-// Locks every page the process has, and every page it will map, into memory (mlockall with
-// MCL_CURRENT and MCL_FUTURE), so no page a real-time thread touches can be paged out or
-// faulted in late. Done once, and only where the process may lock without a limit (the
-// capability to lock memory, or an unlimited RLIMIT_MEMLOCK): under a limited allowance every
-// later mapping would have to fit into it and the toolkit's allocations would start to fail.
-// Never in sanitizer builds (their shadow mappings are terabytes of address space). Answers
-// whether the process's memory is locked now.
+// Locks the process's memory for a real-time thread, so that no page it touches can be paged
+// out, and brings into memory what the process holds, so that no first touch of it stops the
+// thread for a page fault, without turning address space kept for later into memory:
+//   - every page in memory now stays in memory, and so does every page any thread touches
+//     from now on, in any mapping, made before or later (mlockall with MCL_CURRENT, MCL_FUTURE
+//     and MCL_ONFAULT); the lock itself brings no page in;
+//   - the mappings that hold code and data now are brought in whole: the program's and every
+//     loaded library's code and data, the heap, the stacks of the threads there are, JACK's
+//     shared memory (readable mappings the kernel reserved swap for);
+//   - address space reserved and not yet used stays out, now and later: mappings made with
+//     MAP_NORESERVE (the browser engine of an HTML dialog reserves 128 MiB pieces, whether it
+//     came before the lock or after), PROT_NONE ranges and guard pages; their pages come in,
+//     locked, as they are touched.
+// What a real-time thread touches first after the lock is its owner's to bring in: its stack
+// (PrefaultStack), arena blocks (made resident when made, or by ArenaMakeResident), plug-ins'
+// code (CSharedLibrary brings in a library that runs on the audio thread).
+// Done once, and only where the process may lock without a limit (the capability to lock
+// memory, or an unlimited RLIMIT_MEMLOCK): under a limited allowance every page touched later
+// would have to fit into it and the toolkit's allocations would start to fail. Never in
+// sanitizer builds (their shadow mappings are terabytes of address space). Answers whether
+// the process's memory is locked now.
 bool LockProcessMemory();
+// Whether LockProcessMemory has locked the process's memory.
+bool ProcessMemoryLocked();
+// In a process whose memory is locked, brings the pages of [start, start + bytes) into memory
+// and keeps them there (code a real-time thread will run, loaded after the lock); nothing
+// otherwise. For readable memory: the kernel refuses a range without access, which would then
+// come in whole when it is given access. A range unmapped meanwhile is left as it is.
+void BringIntoLockedMemory(const void* start, size_t bytes);
 
 // Floating-point mode of every thread that runs generated code or the signal path:
 // SSE flush-to-zero and denormals-are-zero (denormals cost three times the cycles),

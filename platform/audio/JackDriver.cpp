@@ -400,7 +400,7 @@ int JackDriver::Start()
     ProcessCallbackTimes().RestartGap();
     // A real-time server runs our process thread at real-time priority: then nothing it
     // touches may be paged out or in while it runs. Before activation, so that the thread's
-    // own stack, made then, is locked as well.
+    // own stack, made then, is locked as well (from the pages ThreadInit touches on).
     if (jack_is_realtime(m_client))
         LockProcessMemory();
     if (jack_activate(m_client) != 0) {

@@ -42,7 +42,9 @@ WebPageEntry LoadWebPageModule()
     for (const CString& path : paths) {
         auto library = std::make_unique<CSharedLibrary>();
         const bool exists = FileExists(path);
-        void* entry = library->Load(path) ? library->GetProc(kWebPageEntry) : nullptr;
+        // The browser engine never runs on the audio thread: nothing of it is brought in.
+        const bool loaded = library->Load(path, CSharedLibrary::Runs::OffTheAudioThread);
+        void* entry = loaded ? library->GetProc(kWebPageEntry) : nullptr;
         // The reason shown is that of the first file that is there, else of the first place.
         if (!entry && (failedPath.IsEmpty() || (exists && !anyFile))) {
             failedPath = path;

@@ -18,8 +18,11 @@
 //         600 s.
 //   lock  no server: the engine's lock against a plain recursive mutex, a real-time thread
 //         waiting for an ordinary one that holds it on a busy processor (20 s each).
-// Options: --seconds S (the stage with the player), --alone-seconds S (the stand-in and alone
-// stages; the same as --seconds unless given), --frames F (64), --rate R (48000).
+// Options: --seconds S (the stage with the player; live and idle count it from the player's
+// third second, after its start-up), --alone-seconds S (the stand-in and alone stages; the same
+// as --seconds unless given), --frames F (64), --rate R (48000), --demo PROGRAM (live and idle:
+// the demo program to play, this build's unless given; a build of another commit is compared
+// so, e.g. `idle --seconds 30 --demo ../before/build/app/zvplayer-demo`).
 //
 // The stand-in client (a process of its own with the player's ports, connected the same way,
 // computing in its callback for as long as the player's callbacks took on average, then
@@ -28,8 +31,10 @@
 // xruns, their longest delay, the DSP load, our client's cycle gaps, and for the player its
 // own callback times (how long each process callback ran, the gaps between them,
 // audio/CallbackTimes.h), its audio thread's waits for the engine lock and the other threads'
-// holds of it, and (live and idle) what its real-time thread did meanwhile (page faults,
-// context switches, from /proc).
+// holds of it, what its real-time thread did meanwhile (page faults, context switches, from
+// /proc), and what the player held in memory at the stage's end: its peak (VmHWM), its locked
+// mappings (VmLck: their whole size, which a lock that brings in only what is touched leaves
+// partly out of memory) and the pages of those in memory (Locked of smaps_rollup).
 //
 // Needs jackd, xdotool and a display (DISPLAY; live and idle), Debian's Python with Pillow
 // (to find the knob on the screen).
@@ -74,6 +79,7 @@ using audio::CallbackTimes;
 
 struct Options {
     std::string scenario = "live";
+    std::string demo = ZV_DEMO;
     int seconds = -1;
     int aloneSeconds = -1;
     int frames = 64;
@@ -167,6 +173,14 @@ struct ThreadCounts {
     long long involuntarySwitches = 0;
 };
 
+// The player's memory at a moment (kB), from /proc.
+struct MemoryFigures {
+    bool found = false;
+    long long peakKb = 0;            // VmHWM: the most it held in memory
+    long long lockedKb = 0;          // VmLck: the size of its locked mappings
+    long long lockedResidentKb = 0;  // Locked: their pages in memory
+};
+
 struct Stage {
     std::string name;
     double seconds = 0.0;
@@ -181,6 +195,7 @@ struct Stage {
     bool hasClient = false;
     CallbackTimes::Snapshot client;   // the stand-in client's callbacks in the stage
     ThreadCounts thread;              // the player's real-time thread in the stage
+    MemoryFigures memory;             // the player's memory at the stage's end
 };
 
 CallbackTimes::Snapshot Difference(const CallbackTimes::Snapshot& later, const CallbackTimes::Snapshot& earlier)
@@ -254,6 +269,26 @@ ThreadCounts RealtimeThreadCounts(int pid)
     }
     closedir(dir);
     return counts;
+}
+
+// The value of the line beginning with `key` in a /proc text of "key: value kB" lines.
+long long ProcValue(const std::string& text, const std::string& key)
+{
+    const size_t at = text.find("\n" + key);
+    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + 1 + key.size());
+}
+
+MemoryFigures PlayerMemory(int pid)
+{
+    MemoryFigures m;
+    const std::string process = "/proc/" + std::to_string(pid);
+    const std::string status = "\n" + ReadText(process + "/status");
+    const std::string rollup = "\n" + ReadText(process + "/smaps_rollup");
+    m.peakKb = ProcValue(status, "VmHWM:");
+    m.lockedKb = ProcValue(status, "VmLck:");
+    m.lockedResidentKb = ProcValue(rollup, "Locked:");
+    m.found = m.peakKb >= 0 && m.lockedKb >= 0 && m.lockedResidentKb >= 0;
+    return m;
 }
 
 ThreadCounts Minus(const ThreadCounts& a, const ThreadCounts& b)
@@ -573,11 +608,23 @@ void PrintStages(const std::vector<Stage>& stages, const Options& o)
     row("player RT thread: minor page faults", [&](const Stage& s) {
         return s.thread.found ? fmt("%.0f", double(s.thread.minorFaults)) : std::string("-");
     });
+    row("player RT thread: major page faults", [&](const Stage& s) {
+        return s.thread.found ? fmt("%.0f", double(s.thread.majorFaults)) : std::string("-");
+    });
     row("player RT thread: voluntary switches", [&](const Stage& s) {
         return s.thread.found ? fmt("%.0f", double(s.thread.voluntarySwitches)) : std::string("-");
     });
     row("player RT thread: involuntary sw.", [&](const Stage& s) {
         return s.thread.found ? fmt("%.0f", double(s.thread.involuntarySwitches)) : std::string("-");
+    });
+    row("player peak memory (VmHWM, MB)", [&](const Stage& s) {
+        return s.memory.found ? fmt("%.1f", double(s.memory.peakKb) / 1024.0) : std::string("-");
+    });
+    row("player locked mappings (VmLck, MB)", [&](const Stage& s) {
+        return s.memory.found ? fmt("%.1f", double(s.memory.lockedKb) / 1024.0) : std::string("-");
+    });
+    row("  of them in memory (Locked, MB)", [&](const Stage& s) {
+        return s.memory.found ? fmt("%.1f", double(s.memory.lockedResidentKb) / 1024.0) : std::string("-");
     });
     for (const Stage& s : stages) {
         std::printf("\n%s: histograms (bin upper edges; -1: 100 ms and more)\n", s.name.c_str());
@@ -759,7 +806,8 @@ bool PlayerStage(XrunMonitor& monitor, const std::string& server, const Options&
 {
     zvtest::TempDir dir;
     const std::string settings = WriteSettings(dir, server);
-    Player player(ZV_DEMO, settings, server, dir.File("player.txt"));
+    const auto started = Clock::now();
+    Player player(o.demo, settings, server, dir.File("player.txt"));
     // The window, then the player's ports on the server.
     const std::string windowId =
         Trim(Run("timeout 30 xdotool search --sync --onlyvisible --name zvplayer-demo | head -n1"));
@@ -780,8 +828,8 @@ bool PlayerStage(XrunMonitor& monitor, const std::string& server, const Options&
         std::printf("The demo's slider was not found on the screen\n");
         return false;
     }
-    // Its first second is the start-up's.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Its first three seconds are the start-up's (and at least a second once it is up).
+    std::this_thread::sleep_until(std::max(started + std::chrono::seconds(3), Clock::now() + std::chrono::seconds(1)));
     if (live) {
         Run("xdotool mousemove " + std::to_string(places.windowX + places.width / 2) + " " +
             std::to_string(places.windowY + places.height / 2));
@@ -806,6 +854,7 @@ bool PlayerStage(XrunMonitor& monitor, const std::string& server, const Options&
     s->maxLoad = monitor.MaxLoad();
     s->server = Difference(monitor.Now(), monitor.StageStart());
     s->thread = Minus(RealtimeThreadCounts(player.Pid()), threadBefore);
+    s->memory = PlayerMemory(player.Pid());
     if (!player.AskTimes(&after, &waitsAfter, &holdsAfter)) {
         std::printf("The player printed no callback times at the end\n");
         return false;
@@ -853,6 +902,7 @@ bool SoakStage(XrunMonitor& monitor, const std::string& server, const Options& o
     monitor.StartStage();
     RunFor(monitor, o.seconds);
     s->thread = Minus(RealtimeThreadCounts(getpid()), threadBefore);
+    s->memory = PlayerMemory(getpid());
     s->xruns = monitor.Xruns();
     s->longestDelayUs = monitor.LongestDelayUs();
     s->maxLoad = monitor.MaxLoad();
@@ -1002,11 +1052,14 @@ int main(int argc, char** argv)
             o.frames = next();
         else if (a == "--rate")
             o.rate = next();
+        else if (a == "--demo" && k + 1 < argc)
+            o.demo = argv[++k];
         else if (a == "live" || a == "idle" || a == "soak" || a == "lock")
             o.scenario = a;
         else {
             std::fprintf(stderr,
-                         "usage: %s [live|idle|soak|lock] [--seconds S] [--alone-seconds S] [--frames F] [--rate R]\n",
+                         "usage: %s [live|idle|soak|lock] [--seconds S] [--alone-seconds S] [--frames F] [--rate R]"
+                         " [--demo PROGRAM]\n",
                          argv[0]);
             return 2;
         }

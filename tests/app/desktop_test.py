@@ -15,13 +15,16 @@ minimised and restored through it. Nothing here waits for a time and then judges
 user would see and gives up only after a generous limit.
 """
 import fcntl
+import mmap
 import os
+import resource
 import signal
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import wave
@@ -243,13 +246,16 @@ class JackClientsLock:
 
 class JackServer:
     """A JACK server with the dummy backend under a name of the test's own; stopped cleanly
-    (so that it leaves the machine's table of servers) by stop()."""
+    (so that it leaves the machine's table of servers) by stop(). Not real-time unless asked:
+    a real-time server (jackd's own default) runs its clients' process threads at real-time
+    priority, and the player then locks its memory."""
 
-    def __init__(self, name, rate=48000):
+    def __init__(self, name, rate=48000, realtime=False):
         self.name = name
         env = dict(os.environ, JACK_NO_AUDIO_RESERVATION="1")
-        self.process = subprocess.Popen(["jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", str(rate),
-                                         "-p", "256"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        self.process = subprocess.Popen(["jackd", "-R" if realtime else "--no-realtime", "-n", name, "-d", "dummy",
+                                         "-r", str(rate), "-p", "256"], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, env=env)
         end = time.monotonic() + 10
         self.running = False
         while time.monotonic() < end and self.process.poll() is None:
@@ -267,6 +273,21 @@ class JackServer:
         except subprocess.TimeoutExpired:
             return None
         return run.stdout.split() if run.returncode == 0 else None
+
+    def runs_realtime(self):
+        """Whether a thread of the server runs at real-time priority (SCHED_FIFO or SCHED_RR,
+        field 41 of its stat line): a server asked for real-time that may not have it runs
+        without."""
+        tasks = "/proc/%d/task" % self.process.pid
+        for task in os.listdir(tasks):
+            try:
+                with open(os.path.join(tasks, task, "stat")) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if fields[41 - 3] in ("1", "2"):
+                return True
+        return False
 
     def stop(self):
         if self.process.poll() is None:
@@ -375,24 +396,29 @@ class DesktopTest(unittest.TestCase):
         self.players.append(player)
         return player
 
-    def bench_player_on_jack(self, kind, file_name, server_tag, environment=None):
+    def bench_player_on_jack(self, kind, file_name, server_tag, environment=None, realtime=False):
         """A program made by zv-make-bench-module (a module of that kind) in a folder of the
-        test's own, playing through JACK on a server of the test's own; answers (server, player)."""
+        test's own, playing through JACK on a server of the test's own (real-time when asked);
+        answers (server, player)."""
         folder = tempfile.mkdtemp(prefix="zv-desktop-programs-")
         self.addCleanup(shutil.rmtree, folder, True)
         program = bench_program(folder, kind, file_name)
         name = "zv-desktop-%s-%d" % (server_tag, os.getpid())
-        server = self.jack_server(name)
+        server = self.jack_server(name, realtime=realtime)
         return server, self.run_player(program, output_device=1, jack_server=name, environment=environment)
 
-    def jack_server(self, name, rate=48000):
-        """A server of the test's own; the test holds the JACK clients' turn from here to its
-        end, its players' clients included."""
+    def jack_server(self, name, rate=48000, realtime=False):
+        """A server of the test's own (real-time when asked, skipped where the machine gives it
+        no real-time priority); the test holds the JACK clients' turn from here to its end, its
+        players' clients included."""
         JackClientsLock.take()
-        server = JackServer(name, rate)
+        server = JackServer(name, rate, realtime)
         self.servers.append(server)
         if not server.running:
             self.skipTest("a JACK dummy server could not be started")
+        if realtime and not server.runs_realtime():
+            self.skipTest("the JACK server was given no real-time priority here (jackd -R needs root or "
+                          "an rtprio limit)")
         return server
 
     def main_window(self, caption):
@@ -753,6 +779,58 @@ def bench_program(folder, kind, name):
     return path
 
 
+def may_lock_memory():
+    """Whether a program started here may lock its memory without a limit, as the player asks
+    before it locks: the capability CAP_IPC_LOCK (bit 14 of the effective set; root has it) or
+    an unlimited RLIMIT_MEMLOCK."""
+    with open("/proc/self/status") as f:
+        effective = next((int(line.split()[1], 16) for line in f if line.startswith("CapEff:")), 0)
+    return bool(effective & (1 << 14)) or resource.getrlimit(resource.RLIMIT_MEMLOCK)[0] == resource.RLIM_INFINITY
+
+
+def sanitizer_build(program):
+    """Whether the program is a sanitizer's build (AddressSanitizer or ThreadSanitizer), which
+    never locks its memory: their shadow mappings are terabytes of address space."""
+    with open(program, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as data:
+        return data.find(b"__asan_init") >= 0 or data.find(b"__tsan_init") >= 0
+
+
+class MemoryWatch:
+    """Watches a process's memory (VmRSS, polled every 20 ms on a thread of its own) and ends it
+    (SIGKILL) once it holds more than bound_mb, so that a process that grows without end never
+    takes the machine's memory; peak_mb is the most it was seen holding (its VmHWM)."""
+
+    def __init__(self, process, bound_mb):
+        self.process = process
+        self.bound_mb = bound_mb
+        self.peak_mb = 0.0
+        self.killed = False
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self.watch, daemon=True)
+        self.thread.start()
+
+    def status(self):
+        try:
+            with open("/proc/%d/status" % self.process.pid) as f:
+                return {line.split(":")[0]: int(line.split()[1]) / 1024.0 for line in f if line.startswith("Vm")}
+        except (OSError, ValueError, IndexError):
+            return {}
+
+    def watch(self):
+        while not self.stopping.is_set() and self.process.poll() is None:
+            vm = self.status()
+            self.peak_mb = max(self.peak_mb, vm.get("VmHWM", 0.0), vm.get("VmRSS", 0.0))
+            if vm.get("VmRSS", 0.0) > self.bound_mb:
+                self.killed = True
+                self.process.kill()
+                return
+            self.stopping.wait(0.02)
+
+    def stop(self):
+        self.stopping.set()
+        self.thread.join()
+
+
 class SignalTest(DesktopTest):
     def test_sigterm_while_the_about_box_is_open_ends_the_player(self):
         name = "zv-desktop-sig-%d" % os.getpid()
@@ -805,6 +883,63 @@ class SignalTest(DesktopTest):
         # The browser engine took no handler of the player's, and said nothing about a signal.
         self.assertNotIn("Overriding existing handler", player.text())
         self.assertNotIn("JSC_SIGNAL_FOR_GC", player.text())
+        self.ended_cleanly(player)
+
+    def test_an_html_dialog_on_a_real_time_server_shows_its_page_and_the_locked_player_stays_small(self):
+        """On a real-time JACK server the player locks its memory (as root, or with the unlimited
+        lock the usual JACK set-up gives the audio group). The HTML dialog's browser engine
+        reserves address space 128 MiB at a time, which a lock that brought every mapping into
+        memory made memory: the player grew by a gigabyte a second, showed no window and was
+        ended by the kernel. Here the page shows, the player plays on and stays under 1 GiB
+        (about 430 MB; the player is ended at the bound), and SIGTERM ends it while the dialog
+        shows."""
+        if not may_lock_memory():
+            self.skipTest("the player may not lock its memory here (neither root nor an unlimited memlock limit)")
+        # As in the SIGUSR1 test: no leak check at this player's exit in a sanitizer's build.
+        leaks_unchecked = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+        server, player = self.bench_player_on_jack("html", "Html.player", "locked", environment=leaks_unchecked,
+                                                   realtime=True)
+        bound_mb = 1024
+        watch = MemoryWatch(player.process, bound_mb)
+        self.addCleanup(watch.stop)
+
+        def alive():
+            if watch.killed:
+                raise AssertionError("the player grew past %d MB and was ended:\n%s" % (bound_mb, player.text()))
+            if player.process.poll() is not None:
+                raise AssertionError("the player ended (status %d, %.0f MB at most):\n%s" % (
+                    player.process.returncode, watch.peak_mb, player.text()))
+            return True
+
+        dialog = wait_until(lambda: alive() and windows("^DHtml Dialog$"), "the HTML dialog")[0]
+        wait_until(lambda: alive() and "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
+        # The page: its line of text drawn on the dialog's white face.
+        x, y, w, h = geometry(dialog)
+
+        def page_drawn():
+            shot = screen().crop((x, y, x + w, y + h))
+            return alive() and ink(shot) > 50 and shot
+
+        save(wait_until(page_drawn, "the HTML dialog's page drawn"), "html-dialog-locked")
+        with open("/proc/%d/status" % player.process.pid) as f:
+            locked_kb = next(int(line.split()[1]) for line in f if line.startswith("VmLck:"))
+        if not sanitizer_build(PLAYER):
+            self.assertGreater(locked_kb, 0, "the player on a real-time server locked no memory")
+
+        # It plays on: more callbacks counted at the second SIGUSR1 than at the first.
+        def callbacks():
+            return [int(line.split()[2]) for line in player.text().splitlines()
+                    if line.startswith("audio-times callbacks ")]
+
+        for count in (1, 2):
+            player.process.send_signal(signal.SIGUSR1)
+            wait_until(lambda: alive() and len(callbacks()) >= count, "the callback times of SIGUSR1 number %d" % count)
+        counts = callbacks()
+        self.assertGreater(counts[1], counts[0], "callbacks between the two SIGUSR1s: it plays on")
+        alive()
+        watch.stop()
+        print("  peak memory %.0f MB, %.0f MB of mappings locked" % (watch.peak_mb, locked_kb / 1024.0))
+        self.assertLess(watch.peak_mb, bound_mb)
         self.ended_cleanly(player)
 
     def test_sigint_while_the_about_box_is_open_ends_the_player(self):

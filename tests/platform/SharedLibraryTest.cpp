@@ -10,6 +10,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/SharedLibrary.h"
+#include "tests/platform/MemoryLockTestSupport.h"
 
 TEST(SharedLibrary, LoadsFindsSymbolsAndSaysWhyWhenItCannot)
 {
@@ -84,4 +85,49 @@ TEST(SharedLibrary, KeepsNothingThatIsNotLoaded)
     auto library = std::make_unique<CSharedLibrary>();
     EXPECT_FALSE(library->Load("/nonexistent/folder/plugin.so"));
     EXPECT_EQ(KeepLoadedForLife(std::move(library)), nullptr);
+}
+
+// In a process that has locked its memory for a real-time driver, a library loaded later whose
+// code runs on the audio thread (a plug-in) is brought into memory at its load, with the
+// libraries it brings; one whose code runs elsewhere (the web view module) comes in only as it
+// is used. libodbc (which brings libltdl) and libsqlite3 are of the ODBC driver's packages,
+// which nothing of the test program links.
+TEST(SharedLibraryDeathTest, ALibraryLoadedAfterTheMemoryLockIsBroughtInWhenItRunsOnTheAudioThread)
+{
+    const char* const kAudio = "libodbc.so.2";
+    const char* const kBrought = "libltdl.so.7";
+    const char* const kOther = "libsqlite3.so.0";
+    for (const char* name : {kAudio, kBrought, kOther})
+        if (IsMapped(name))
+            GTEST_SKIP() << name << " is loaded already";
+    const int code = locktest::LockInAChild([] {}, [&] {
+        CSharedLibrary audio, other;
+        locktest::Check(audio.Load(kAudio), std::string(kAudio) + " loads: " + audio.GetError().c_str());
+        locktest::Check(other.Load(kOther, CSharedLibrary::Runs::OffTheAudioThread),
+                        std::string(kOther) + " loads: " + other.GetError().c_str());
+        // Every mapping of each library: in memory whole (and locked), or, for the library
+        // that never runs on the audio thread, its code not.
+        int seen[3] = {};
+        for (const locktest::SMapping& m : locktest::Mappings()) {
+            for (int k = 0; k < 3; ++k) {
+                const char* name = k == 0 ? kAudio : k == 1 ? kBrought : kOther;
+                if (m.path.find(name) == std::string::npos || m.perms[0] != 'r')
+                    continue;
+                ++seen[k];
+                const std::string said = std::string(name) + " " + m.perms + ": " + std::to_string(m.rssKb) +
+                                         " kB of " + std::to_string(m.sizeKb) + " in memory, flags" + m.flags;
+                if (k < 2)
+                    locktest::Check(m.rssKb == m.sizeKb && m.Flag("lo"), said);
+                else if (m.perms[2] == 'x')
+                    locktest::Check(m.rssKb < m.sizeKb, said);
+            }
+        }
+        for (int k = 0; k < 3; ++k)
+            locktest::Check(seen[k] > 0, "mappings of library " + std::to_string(k) + " seen");
+    });
+    if (code == locktest::kNotTried)
+        GTEST_SKIP() << "this process may not lock memory without a limit, or a sanitizer's build never locks it";
+    if (code == locktest::kNoCount || code == locktest::kSystemRefused)
+        GTEST_SKIP() << "this system does not lock memory for a process that may ask for it";
+    EXPECT_EQ(code, locktest::kLocked);
 }

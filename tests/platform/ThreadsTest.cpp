@@ -17,9 +17,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/Arena.h"
 #include "platform/Threads.h"
 #include "engine/EngineLock.h"
-#include "tests/support/Sanitizers.h"
+#include "tests/platform/MemoryLockTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 TEST(Threads, AutoResetEventKeepsOnePendingSignal)
@@ -122,92 +123,79 @@ TEST(Threads, ARealTimeThreadWaitingForTheRecursiveLockLendsItsPriorityToTheHold
     EXPECT_EQ(waiterState, 2);
 }
 
-#if defined(ZV_SANITIZE_ADDRESS) || defined(ZV_SANITIZE_THREAD)
-const bool kSanitized = true;   // the sanitizers' shadow memory is never locked
-#else
-const bool kSanitized = false;
-#endif
-
-// Locked kilobytes of this process (VmLck in /proc/self/status).
-static long LockedKilobytes()
+TEST(ThreadsDeathTest, ProcessMemoryIsLockedOnlyWhereItMayBeLockedWithoutLimitAndNoReservationComesIn)
 {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("VmLck:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    }
-    return -1;
-}
-
-// Whether the mapping holding address is locked (its "lo" flag in /proc/self/smaps): the
-// process's locked total also moves with what the allocator maps and trims meanwhile.
-static bool MappingIsLocked(const void* address)
-{
-    std::ifstream in("/proc/self/smaps");
-    const auto at = reinterpret_cast<uintptr_t>(address);
-    bool inside = false;
-    for (std::string line; std::getline(in, line);) {
-        unsigned long long start = 0, end = 0;
-        if (std::sscanf(line.c_str(), "%llx-%llx ", &start, &end) == 2 && line.find('-') < 17) {
-            inside = start <= at && at < end;
-            continue;
-        }
-        if (inside && line.rfind("VmFlags:", 0) == 0)
-            return (line + " ").find(" lo ") != std::string::npos;
-    }
-    return false;
-}
-
-TEST(ThreadsDeathTest, ProcessMemoryIsLockedOnlyWhereItMayBeLockedWithoutLimit)
-{
-    // In a child process (the lock would stay with this one): memory locked, and a block the
-    // process maps afterwards locked with it, exactly when the process may lock without a
-    // limit; nothing tried under a limited allowance, whose later mappings would then fail.
-    // A system that refuses the lock although the process may ask for it (too little memory,
-    // a sandbox without locking) is the system's answer, not ours: the call then reports
-    // false, which the child checks by asking the system itself.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    rlimit limit{};
-    getrlimit(RLIMIT_MEMLOCK, &limit);
-    std::ifstream status("/proc/self/status");
-    unsigned long long effective = 0;
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("CapEff:", 0) == 0)
-            effective = std::stoull(line.substr(7), nullptr, 16);
-    }
-    const bool mayLock = limit.rlim_cur == RLIM_INFINITY || (effective & (1ULL << 14)) != 0;
-    enum { kLocked = 0, kNotLocked = 1, kNotTried = 2, kWronglyRefused = 3, kSystemRefused = 4, kNoCount = 5 };
-    int code = -1;
-    EXPECT_EXIT(
-        {
-            const long before = LockedKilobytes();
-            const bool locked = LockProcessMemory();
-            const long after = LockedKilobytes();
-            if (before < 0)
-                std::_Exit(kNoCount);
-            if (!locked) {
-                if (before != after)
-                    std::_Exit(kNotLocked);
-                if (!mayLock || kSanitized)
-                    std::_Exit(kNotTried);
-                std::_Exit(mlockall(MCL_CURRENT | MCL_FUTURE) == 0 ? kWronglyRefused : kSystemRefused);
+    // Memory locked exactly when the process may lock without a limit; nothing tried under a
+    // limited allowance, whose later mappings would then fail. Locked, the process holds in
+    // memory what it held and what it touches, never address space kept for later: a
+    // reservation (MAP_NORESERVE, as the browser engine makes them 128 MiB at a time) stays
+    // out whether made before the lock or after, up to the pages touched.
+    const size_t kPage = 4096;
+    const size_t kReservedBefore = size_t(256) << 20, kHeldBefore = size_t(4) << 20;
+    const size_t kReservedAfter = size_t(1) << 30, kOrdinaryAfter = size_t(8) << 20;
+    const int mapping = MAP_PRIVATE | MAP_ANONYMOUS;
+    char* reservedBefore = nullptr;
+    char* heldBefore = nullptr;
+    const int code = locktest::LockInAChild(
+        [&] {
+            reservedBefore = static_cast<char*>(
+                mmap(nullptr, kReservedBefore, PROT_READ | PROT_WRITE, mapping | MAP_NORESERVE, -1, 0));
+            heldBefore = static_cast<char*>(mmap(nullptr, kHeldBefore, PROT_READ | PROT_WRITE, mapping, -1, 0));
+            if (reservedBefore == MAP_FAILED || heldBefore == MAP_FAILED)
+                std::_Exit(locktest::kSystemRefused);
+            reservedBefore[0] = 1;
+            ArenaFree(ArenaAllocData(64));  // the arena's range (PROT_NONE) reserved before the lock
+        },
+        [&] {
+            char* reservedAfter = static_cast<char*>(
+                mmap(nullptr, kReservedAfter, PROT_READ | PROT_WRITE, mapping | MAP_NORESERVE, -1, 0));
+            char* ordinaryAfter =
+                static_cast<char*>(mmap(nullptr, kOrdinaryAfter, PROT_READ | PROT_WRITE, mapping, -1, 0));
+            void* sparse = ArenaAllocSparseData(size_t(1) << 20);
+            void* data = ArenaAllocData(16 * kPage);
+            if (reservedAfter == MAP_FAILED || ordinaryAfter == MAP_FAILED || !sparse || !data)
+                std::_Exit(errno == ENOMEM || errno == EAGAIN ? locktest::kSystemRefused : locktest::kNotLocked);
+            reservedAfter[0] = reservedAfter[kReservedAfter / 2] = 1;
+            ordinaryAfter[0] = ordinaryAfter[kPage] = ordinaryAfter[kOrdinaryAfter - 1] = 1;
+            // Each mapping: how much of it is in memory (kB; -1 for all of it), all locked.
+            // (Locked counts a page shared with another process in part: this program's code
+            // is shared with the parent's, so there the flag tells.)
+            struct Case {
+                const char* what;
+                const void* at;
+                long residentKb;
+            } const cases[] = {
+                {"a reservation made before the lock, one page touched before", reservedBefore, 4},
+                {"an ordinary mapping made before the lock, untouched", heldBefore, -1},
+                {"this program's code", reinterpret_cast<const void*>(&locktest::Mappings), -1},
+                {"a reservation of 1 GiB made after the lock, two pages touched", reservedAfter, 8},
+                {"an ordinary mapping made after the lock, three pages touched", ordinaryAfter, 12},
+            };
+            for (const Case& c : cases) {
+                const locktest::SMapping m = locktest::MappingOf(c.at);
+                const long resident = c.residentKb < 0 ? m.sizeKb : c.residentKb;
+                const bool locked = m.Flag("lo") && (!m.path.empty() || m.lockedKb == m.rssKb);
+                locktest::Check(m.sizeKb > 0 && m.rssKb == resident && locked,
+                                std::string(c.what) + ": " + std::to_string(m.rssKb) + " kB of " +
+                                    std::to_string(m.sizeKb) + " in memory (expected " + std::to_string(resident) +
+                                    "), " + std::to_string(m.lockedKb) + " kB locked, flags" + m.flags);
             }
-            // 8 MiB mapped after the call: locked at once with the rest under MCL_FUTURE.
-            void* later = mmap(nullptr, 8 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (later == MAP_FAILED)
-                std::_Exit(errno == ENOMEM || errno == EAGAIN ? kSystemRefused : kNotLocked);
-            std::_Exit(after > 0 && MappingIsLocked(later) ? kLocked : kNotLocked);
-        },
-        [&](int exitStatus) {
-            code = WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
-            return true;
-        },
-        "");
-    if (code == kNoCount)
+            // The arena's blocks: a data block in memory when made, a sparse block not, though
+            // both were cut from the arena's reserved range only after the lock.
+            const size_t sparsePages = zvtest::PagesInMemory(sparse, size_t(1) << 20);
+            const size_t dataPages = zvtest::PagesInMemory(data, 16 * kPage);
+            locktest::Check(sparsePages == 0,
+                            "an arena block made sparse after the lock: " + std::to_string(sparsePages) + " pages in memory");
+            locktest::Check(dataPages == 16 && locktest::MappingOf(data).Flag("lo"),
+                            "an arena data block made after the lock: " + std::to_string(dataPages) +
+                                " of 16 pages in memory, locked " + locktest::MappingOf(data).flags);
+        });
+    if (code == locktest::kNoCount)
         GTEST_SKIP() << "this system does not count locked memory";
-    if (code == kSystemRefused)
+    if (code == locktest::kSystemRefused)
         GTEST_SKIP() << "this system refuses to lock the memory of a process that may lock it";
-    EXPECT_EQ(code, mayLock && !kSanitized ? kLocked : kNotTried);
+    EXPECT_EQ(code, locktest::MayLockWithoutLimit() && !locktest::kSanitized ? locktest::kLocked
+                                                                              : locktest::kNotTried);
 }
 
 TEST(Threads, EngineLockIsRecursive)
