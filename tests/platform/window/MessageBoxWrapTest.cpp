@@ -12,6 +12,7 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <fstream>
@@ -212,9 +213,10 @@ TEST(MessageBoxWrap, ManyShortLinesMakeABoxOnlyAsWideAsItsRows)
 // A text of 200 lines, more than the screen holds: the box is whole on the screen (in the part
 // that panels leave free) with its button; every line is there in order, in an area that
 // scrolls, no wider than the lines, a margin and the scroll bar need, showing the first lines.
-// End, a key given through the display server while the button has the focus, brings the last
-// line into sight (whole); Page Up moves up by a page less a line, the line that was at the top
-// now at the bottom; Home goes back to the first; Return answers the box.
+// A click on the text leaves the focus on the button; then End, a key given through the display
+// server, brings the last line into sight (whole); Page Up moves up by a page less a line, the
+// line that was at the top now at the bottom; Home goes back to the first; Return answers the
+// box.
 TEST(MessageBoxWrap, ATextTallerThanTheScreenScrollsInABoxWhollyOnTheScreen)
 {
     NEED_GUI();
@@ -250,7 +252,23 @@ TEST(MessageBoxWrap, ATextTallerThanTheScreenScrollsInABoxWhollyOnTheScreen)
             const auto inSight = [&](int k) { return areaRect.Contains(labels[k]->GetScreenRect()); };
             firstShown = inSight(0);
             lastShownAtFirst = inSight(kLines - 1);
-            buttonFocused = zvtest::RunGuiUntil([] { return dynamic_cast<wxButton*>(wxWindow::FindFocus()) != nullptr; });
+            // A click on the text (which gives the box the display's keys where no window
+            // manager runs) leaves the focus on the button.
+            const wxPoint inText(areaRect.x + areaRect.width / 2, areaRect.y + areaRect.height / 2);
+            zvtest::RetryUntil([&] { gui::simulate::MouseMove(inText.x, inText.y); },
+                               [&] { return wxGetMousePosition() == inText; });
+            bool clicked = false;
+            const auto click = [&clicked](wxMouseEvent& event) {
+                clicked = true;
+                event.Skip();
+            };
+            area->Bind(wxEVT_LEFT_UP, click);
+            for (wxStaticText* label : labels)
+                label->Bind(wxEVT_LEFT_UP, click);
+            gui::simulate::MouseDown(1);
+            gui::simulate::MouseUp(1);
+            buttonFocused = zvtest::RunGuiUntil([&clicked] { return clicked; }) &&
+                            dynamic_cast<wxButton*>(wxWindow::FindFocus()) != nullptr;
             Press(VK_END);
             lastShownAtEnd = zvtest::RunGuiUntil([&] { return inSight(kLines - 1); });
             const int page = areaRect.height / labels[0]->GetSize().y;
