@@ -1,9 +1,15 @@
 // The program's message box on the screen (ShowMessageBox's presenter, App.cpp): the toolkit's
 // generic message dialog, made at least as wide as its caption needs on a window manager's
 // title bar, beside the window's icon and buttons there, so that the caption is never cut
-// short however short the text is; a long line of text is wrapped (between words, between
+// short however short the text is, and otherwise as wide as its lines and buttons need (the
+// toolkit's own layout would widen a box of many lines to 1.5 times its height, past the
+// screen's edge for a tall one); a long line of text is wrapped (between words, between
 // Japanese and Chinese letters, inside a word longer than a line) so that the box stays
-// narrower than the screen and shows all of it (the text's own line breaks stay). As the
+// narrower than the screen and shows all of it (the text's own line breaks stay). A text of
+// more lines than the screen holds (a long help text, a list of refused settings) is shown in
+// an area that scrolls, as tall as fits with the buttons below it, so that the whole box stays
+// on the screen: the wheel over it and the keys Up, Down, Page Up, Page Down, Home and End
+// (with or without Ctrl) scroll it, while the buttons keep the focus, Return and Escape. As the
 // desktop's own message boxes do, Ctrl+C (or Ctrl+Insert) copies the caption and the text (as
 // given, unwrapped) to the clipboard, for a report or a search.
 //
@@ -14,6 +20,8 @@
 #include <wx/generic/msgdlgg.h>
 
 #include "platform/String.h"
+
+class wxScrolledWindow;
 
 namespace gui {
 
@@ -27,16 +35,28 @@ public:
     // Pixels the box's client area is at least wide for its caption: the caption in a bold
     // face of the box's font, and the room a title bar gives the window's icon and buttons.
     int CaptionWidth();
+    // The area that scrolls the text's lines, once the box is shown with more of them than fit
+    // on the screen; null otherwise.
+    wxScrolledWindow* TextArea() const { return m_textArea; }
+
+    // Showing the box (as ShowModal does, once the toolkit has laid it out) first fits its
+    // size to its contents and to the screen.
+    bool Show(bool show = true) override;
 
 protected:
     // Called while the box lays itself out: a row as wide as CaptionWidth.
     void AddMessageDialogDetails(wxSizer* sizer) override;
 
 private:
+    void FitToContents();
+    bool ScrollText(int key);
     void OnCharHook(wxKeyEvent& event);
 
     CString m_text;
     CString m_caption;
+    bool m_fitted = false;
+    wxScrolledWindow* m_textArea = nullptr;
+    int m_lineHeight = 0;  // pixels a line of the text takes, the text area's scrolling step
 };
 
 }  // namespace gui

@@ -1180,20 +1180,21 @@ def caption_width(wid):
     return b - a + 1
 
 
-def ink_blocks(image):
+def ink_blocks(image, gap=10):
     """The blocks of a box's ink, top to bottom: runs of rows with dark pixels (channels adding
-    up to less than 300) that lie within 10 rows of one another (a text's lines; the texts an
-    empty line parts; the buttons' labels, last), each as (first column, last column, ink). The
-    ink is the darkness of the block's rows (and two beyond each end) against the box's face,
-    its most common colour: the same letters in one font give the same ink wherever they stand,
-    whatever the hinting, within a few hundredths, and a text cut short gives less."""
+    up to less than 300) that lie within gap rows of one another (with 10: a text's lines; the
+    texts an empty line parts; the buttons' labels, last; with 3, each line of a text on its
+    own), each as (first column, last column, ink). The ink is the darkness of the block's rows
+    (and two beyond each end) against the box's face, its most common colour: the same letters
+    in one font give the same ink wherever they stand, whatever the hinting, within a few
+    hundredths, and a text cut short gives less."""
     sums = pixels(image).sum(axis=2)
     face = np.bincount(sums.ravel()).argmax()
     dark = sums < 300
     rows = np.nonzero(dark.any(axis=1))[0]
     if len(rows) == 0:
         return []
-    parts = np.nonzero(np.diff(rows) > 10)[0]
+    parts = np.nonzero(np.diff(rows) > gap)[0]
     blocks = []
     for first, last in zip([rows[0]] + list(rows[parts + 1]), list(rows[parts]) + [rows[-1]]):
         columns = np.nonzero(dark[first:last + 1].any(axis=0))[0]
@@ -1203,6 +1204,16 @@ def ink_blocks(image):
 
 
 class MessageBoxTest(DesktopTest):
+    def boxes_program(self, boxes):
+        """A program (zv-make-bench-module's "boxes", its window captioned Boxes) that opens a
+        box for each (caption, text) once it has loaded, one after another."""
+        folder = tempfile.mkdtemp(prefix="zv-desktop-boxes-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        with open(os.path.join(folder, "boxes.txt"), "w", encoding="utf-8") as f:
+            # A line that begins with a tab goes on the text before it.
+            f.writelines("%s\t%s\n" % (caption, text.replace("\n", "\n\t")) for caption, text in boxes)
+        return bench_program(folder, "boxes", "Boxes")
+
     def reference_caption_width(self, title):
         """The caption's width on the title bar of a window wide enough for it (xmessage's)."""
         reference = subprocess.Popen(["xmessage", "-title", title, "-geometry", "640x60+0+0", "reference"],
@@ -1275,13 +1286,7 @@ class MessageBoxTest(DesktopTest):
         # between two texts.
         n = self.REFERENCE_LINE
         reference = "\n\n".join("\n".join(text[i:i + n] for i in range(0, len(text), n)) for _, text in boxes)
-        folder = tempfile.mkdtemp(prefix="zv-desktop-boxes-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        with open(os.path.join(folder, "boxes.txt"), "w", encoding="utf-8") as f:
-            # A line that begins with a tab goes on the text before it.
-            f.writelines("%s\t%s\n" % (caption, text.replace("\n", "\n\t"))
-                         for caption, text in boxes + [("Reference", reference)])
-        player = self.run_player(bench_program(folder, "boxes", "Boxes"))
+        player = self.run_player(self.boxes_program(boxes + [("Reference", reference)]))
         seen = {}
         for caption, text in boxes + [("Reference", reference)]:
             # Looked at and answered before the checks: a failed check leaves no box that would
@@ -1314,6 +1319,54 @@ class MessageBoxTest(DesktopTest):
                 self.assertLessEqual(w, aim + 2 * left + 4, "a box %d wide, its text's ink from x %d" % (w, left))
                 self.assertLessEqual(abs(ink - reference_ink[2]), reference_ink[2] * 0.03,
                                      "the text's ink %d, in short lines %d" % (ink, reference_ink[2]))
+
+    def test_a_text_taller_than_the_screen_scrolls_in_a_box_on_the_screen(self):
+        """A box of 200 lines, more than the screen holds, is wholly on the screen (its frame
+        too) with its button, and copies the whole text. Its text scrolls: the wheel over it
+        moves its first line out of sight, and End brings its last line into sight, whole, at the
+        bottom (the last and the first line are the same long line, among short ones: whole, it
+        has the first line's ink); Return answers the box."""
+        edge = "First and last: the players of the evening, in the order they play"
+        text = "\n".join([edge] + ["Line %d" % k for k in range(2, 200)] + [edge])
+        player = self.run_player(self.boxes_program([("Tall", text)]))
+        box = self.one_box("Tall", player)
+        copied = self.box_text(box, "Tall")
+        x, y, w, h = geometry(box)
+        left, right, top, bottom = frame_extents(box) or (0, 0, 0, 0)
+        whole = screen()
+        self.assertTrue(x - left >= 0 and y - top >= 0 and x + w + right <= whole.width and
+                        y + h + bottom <= whole.height, "the box at %d,%d, %d by %d, in a frame of %s" %
+                        (x, y, w, h, (left, right, top, bottom)))
+
+        def lines(name, before=None):
+            """The box's lines of ink once they show and have settled (other than before): its
+            text's, top to bottom, then its button's label."""
+            def look():
+                blocks = ink_blocks(self.box_shot(box, name), gap=3)
+                return blocks if blocks != before else None
+            return settled(look, "the lines of the box Tall")
+
+        at_first = lines("tall-text")
+        move_pointer(x + w // 2, y + h // 3)
+        xdo("click", "--repeat", "3", "5")
+        wheeled = lines("tall-text-wheeled", at_first)
+        xdo("windowfocus", "--sync", box, "key", "End")
+        at_end = lines("tall-text-at-end", wheeled)
+        self.dismiss(box, "Tall")
+        self.main_window("Boxes")
+        self.ended_cleanly(player)
+        self.assertEqual(copied, "Tall\n\n" + text)
+        # The first line, long; a short one at the bottom; the button's label below.
+        long_line = at_first[0]
+        self.assertGreater(len(at_first), 10, "lines of ink: %s" % at_first)
+        self.assertLess(at_first[-2][2], long_line[2] / 2, "lines of ink: %s" % at_first)
+        self.assertLess(wheeled[0][2], long_line[2] / 2, "lines of ink after the wheel: %s" % wheeled)
+        for what, seen in (("the wheel", wheeled), ("End", at_end)):
+            self.assertEqual(seen[-1], at_first[-1], "the button's label after %s" % what)
+        last = at_end[-2]
+        self.assertLessEqual(abs(last[2] - long_line[2]), long_line[2] * 0.03,
+                             "the last line's ink %d, the first's %d" % (last[2], long_line[2]))
+        self.assertEqual((last[0], last[1]), (long_line[0], long_line[1]), "lines of ink at the end: %s" % at_end)
 
 
 class SettingsTest(DesktopTest):

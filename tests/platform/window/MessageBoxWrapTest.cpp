@@ -1,21 +1,30 @@
 // A message box's long text on a real X display, read from the box itself (its labels, one a
 // line, in their own font): no line is wider than the box's aim, the lines hold the whole text
 // in order, and they break where a reader of the text's language expects, for texts without
-// spaces (Japanese, Chinese, a long path) as for French and German sentences.
+// spaces (Japanese, Chinese, a long path) as for French and German sentences. A box is as wide
+// as its lines need however many they are, and a text of more lines than the screen holds
+// scrolls in a box that stays on the screen with its buttons.
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
+#include <wx/display.h>
+#include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/LetterKinds.h"
 #include "platform/MessageBox.h"
 #include "platform/window/App.h"
+#include "platform/window/MessageBoxDialog.h"
+#include "platform/window/Messages.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
 
@@ -46,29 +55,66 @@ struct SShownBox {
     int boxWidth = 0, screenWidth = 0;
 };
 
-SShownBox ShowAndRead(const CString& text, const wxString& caption)
+// The message box on the screen with that caption; null when none is.
+gui::MessageBoxDialog* BoxCaptioned(const wxString& caption)
 {
-    SShownBox shown;
-    zvtest::WhenShown([] { return gui::App::IsMessageBoxShown(); },
-                      [&shown, caption] {
-                          for (wxWindow* window : wxTopLevelWindows) {
-                              auto* top = dynamic_cast<wxTopLevelWindow*>(window);
-                              if (!top || top->GetTitle() != caption)
-                                  continue;
-                              shown.boxWidth = top->GetSize().x;
-                              for (wxWindow* child : top->GetChildren()) {
-                                  if (auto* label = dynamic_cast<wxStaticText*>(child)) {
-                                      const wxString line = label->GetLabelText();
-                                      shown.lines.push_back(line.utf8_string());
-                                      shown.widths.push_back(label->GetTextExtent(line).x);
-                                  }
-                              }
-                          }
-                          shown.screenWidth = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* box = dynamic_cast<gui::MessageBoxDialog*>(window);
+        if (box && box->GetTitle() == caption)
+            return box;
+    }
+    return nullptr;
+}
+
+// Shows a box of that text and caption, and runs look on it while it is on the screen; the
+// box is then answered OK (unless look answered it).
+void ShowAndLook(const CString& text, const wxString& caption, const std::function<void(gui::MessageBoxDialog&)>& look)
+{
+    zvtest::WhenShown([caption] { return BoxCaptioned(caption) != nullptr; },
+                      [caption, look] {
+                          look(*BoxCaptioned(caption));
                           gui::App::EndMessageBox(IDOK);
                       });
     EXPECT_EQ(ShowMessageBox(text, MB_OK, CString(caption.utf8_string())), IDOK);
+}
+
+SShownBox ShowAndRead(const CString& text, const wxString& caption)
+{
+    SShownBox shown;
+    ShowAndLook(text, caption, [&shown](gui::MessageBoxDialog& box) {
+        shown.boxWidth = box.GetSize().x;
+        for (wxWindow* child : box.GetChildren()) {
+            if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+                const wxString line = label->GetLabelText();
+                shown.lines.push_back(line.utf8_string());
+                shown.widths.push_back(label->GetTextExtent(line).x);
+            }
+        }
+        shown.screenWidth = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+    });
     return shown;
+}
+
+// The lines "<word> 1", "<word> 2"... up to count, one under the other.
+std::string NumberedLines(const std::string& word, int count)
+{
+    std::string text;
+    for (int k = 1; k <= count; ++k)
+        text += (k > 1 ? "\n" : "") + word + " " + std::to_string(k);
+    return text;
+}
+
+// A window's client area on the screen.
+wxRect ClientOnScreen(const wxWindow& window)
+{
+    return wxRect(window.ClientToScreen(wxPoint(0, 0)), window.GetClientSize());
+}
+
+// Presses and lets go of a key through the display server, as a person would.
+void Press(int vk)
+{
+    gui::simulate::KeyDown(vk);
+    gui::simulate::KeyUp(vk);
 }
 
 // The first and the last letter of a UTF-8 text.
@@ -130,4 +176,129 @@ TEST(MessageBoxWrap, LongTextsBreakWithinTheAimAndKeepEveryLetter)
         }
         EXPECT_EQ(at, t.utf8.size()) << "letters lost after " << t.utf8.substr(0, at);
     }
+}
+
+// A text of many short lines comes in a box as wide as the widest of its rows needs (its
+// lines', its button's, and the caption's on a title bar) and the box's margins (10 pixels on
+// either side), however tall it is: the toolkit's own layout makes a box at least 1.5 times as
+// wide as it is tall, a box of 25 lines some 770 pixels wide for lines of 260. Nothing of it
+// scrolls: the screen holds it whole.
+TEST(MessageBoxWrap, ManyShortLinesMakeABoxOnlyAsWideAsItsRows)
+{
+    NEED_GUI();
+    const int kMargins = 2 * 10;
+    const std::string text = NumberedLines("The sample folder of the evening, part", 25);
+    wxSize client;
+    int widestRow = 0, captionRow = 0, lines = 0;
+    bool scrolls = true;
+    ShowAndLook(Utf8ToAnsi(text), "Lines", [&](gui::MessageBoxDialog& box) {
+        client = box.GetClientSize();
+        // The lines and the button (the line above the button spans the box, whatever its width).
+        for (wxWindow* child : box.GetChildren()) {
+            const bool line = dynamic_cast<wxStaticText*>(child) != nullptr;
+            if (line || dynamic_cast<wxButton*>(child))
+                widestRow = std::max(widestRow, child->GetSize().x);
+            lines += line;
+        }
+        captionRow = box.CaptionWidth();
+        scrolls = box.TextArea() != nullptr;
+    });
+    EXPECT_EQ(lines, 25);
+    EXPECT_FALSE(scrolls);
+    EXPECT_LE(client.x, std::max(widestRow + kMargins, captionRow))
+        << "a box " << client.x << " by " << client.y << ", its widest row " << widestRow;
+    EXPECT_LT(client.x, client.y) << "a box " << client.x << " by " << client.y;
+}
+
+// A text of 200 lines, more than the screen holds: the box is whole on the screen (in the part
+// that panels leave free) with its button; every line is there in order, in an area that
+// scrolls, no wider than the lines, a margin and the scroll bar need, showing the first lines.
+// A click on the text leaves the focus on the button; then End, a key given through the display
+// server, brings the last line into sight (whole); Page Up moves up by a page less a line, the
+// line that was at the top now at the bottom; Home goes back to the first; Return answers the
+// box.
+TEST(MessageBoxWrap, ATextTallerThanTheScreenScrollsInABoxWhollyOnTheScreen)
+{
+    NEED_GUI();
+    const int kLines = 200;
+    const int kMargin = 10;
+    const std::string text = NumberedLines("Line", kLines);
+    std::vector<std::string> lines;
+    wxRect screen, boxRect, buttonRect, areaRect;
+    int areaWidth = 0, widestLine = 0;
+    bool buttonFocused = false, firstShown = false, lastShownAtFirst = true, lastShownAtEnd = false,
+         pagedUp = false, firstShownAtHome = false, answeredByReturn = false;
+    zvtest::WhenShown([] { return BoxCaptioned("Tall") != nullptr; }, [&] {
+        gui::MessageBoxDialog& box = *BoxCaptioned("Tall");
+        screen = wxDisplay(&box).GetClientArea();
+        boxRect = box.GetScreenRect();
+        for (wxWindow* child : box.GetChildren())
+            if (auto* button = dynamic_cast<wxButton*>(child))
+                buttonRect = button->GetScreenRect();
+        wxScrolledWindow* area = box.TextArea();
+        std::vector<wxStaticText*> labels;
+        if (area) {
+            for (wxWindow* child : area->GetChildren()) {
+                if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+                    labels.push_back(label);
+                    lines.push_back(label->GetLabelText().utf8_string());
+                    widestLine = std::max(widestLine, label->GetSize().x);
+                }
+            }
+            areaWidth = area->GetSize().x;
+            areaRect = ClientOnScreen(*area);
+        }
+        if (labels.size() == size_t(kLines)) {
+            const auto inSight = [&](int k) { return areaRect.Contains(labels[k]->GetScreenRect()); };
+            firstShown = inSight(0);
+            lastShownAtFirst = inSight(kLines - 1);
+            // A click on the text (which gives the box the display's keys where no window
+            // manager runs) leaves the focus on the button.
+            const wxPoint inText(areaRect.x + areaRect.width / 2, areaRect.y + areaRect.height / 2);
+            zvtest::RetryUntil([&] { gui::simulate::MouseMove(inText.x, inText.y); },
+                               [&] { return wxGetMousePosition() == inText; });
+            bool clicked = false;
+            const auto click = [&clicked](wxMouseEvent& event) {
+                clicked = true;
+                event.Skip();
+            };
+            area->Bind(wxEVT_LEFT_UP, click);
+            for (wxStaticText* label : labels)
+                label->Bind(wxEVT_LEFT_UP, click);
+            gui::simulate::MouseDown(1);
+            gui::simulate::MouseUp(1);
+            buttonFocused = zvtest::RunGuiUntil([&clicked] { return clicked; }) &&
+                            dynamic_cast<wxButton*>(wxWindow::FindFocus()) != nullptr;
+            Press(VK_END);
+            lastShownAtEnd = zvtest::RunGuiUntil([&] { return inSight(kLines - 1); });
+            const int page = areaRect.height / labels[0]->GetSize().y;
+            Press(VK_PRIOR);
+            // The line at the top before, the page's last line now.
+            const int top = kLines - page;
+            pagedUp = zvtest::RunGuiUntil([&] { return inSight(top) && inSight(top - page + 1) && !inSight(top + 1); });
+            Press(VK_HOME);
+            firstShownAtHome = zvtest::RunGuiUntil([&] { return inSight(0); });
+        }
+        Press(VK_RETURN);
+        // A box that Return did not answer is answered here: it fails the test, not holds it up.
+        answeredByReturn = zvtest::RunGuiUntil([&box] { return !box.IsModal(); });
+        if (!answeredByReturn)
+            gui::App::EndMessageBox(IDOK);
+    });
+    EXPECT_EQ(ShowMessageBox(Utf8ToAnsi(text), MB_OK, "Tall"), IDOK);
+    std::vector<std::string> expected;
+    for (int k = 1; k <= kLines; ++k)
+        expected.push_back("Line " + std::to_string(k));
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(screen.Contains(boxRect)) << "the box at " << boxRect.x << "," << boxRect.y << ", " << boxRect.width
+                                          << " by " << boxRect.height;
+    EXPECT_TRUE(boxRect.Contains(buttonRect)) << "the button at " << buttonRect.x << "," << buttonRect.y;
+    EXPECT_LE(areaWidth, widestLine + kMargin + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X));
+    EXPECT_TRUE(buttonFocused);
+    EXPECT_TRUE(firstShown);
+    EXPECT_FALSE(lastShownAtFirst);
+    EXPECT_TRUE(lastShownAtEnd);
+    EXPECT_TRUE(pagedUp);
+    EXPECT_TRUE(firstShownAtHome);
+    EXPECT_TRUE(answeredByReturn);
 }
