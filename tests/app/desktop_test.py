@@ -14,6 +14,7 @@ started on the display unless one runs there already) as on a desktop: framed, p
 minimised and restored through it. Nothing here waits for a time and then judges: every wait polls for what a
 user would see and gives up only after a generous limit.
 """
+import contextlib
 import fcntl
 import mmap
 import os
@@ -105,7 +106,16 @@ def wait_until(predicate, what, limit=LIMIT):
         time.sleep(0.05)
 
 
-def xdo(*args, check=True):
+# xdotool's commands that only look: they make no box come.
+LOOKS = {"search", "getmouselocation", "getactivewindow", "getwindowfocus", "getwindowname", "getwindowpid",
+         "getwindowgeometry"}
+
+
+def xdo(*args, check=True, to_box=False):
+    """Runs xdotool. A command that acts (keys, the pointer, windows) first collects the looks
+    for second boxes (BoxWatch): unless it acts on a box alone (to_box), which makes no other."""
+    if not to_box and args[0] not in LOOKS:
+        BoxWatch.check()
     run = subprocess.run(["xdotool"] + [str(a) for a in args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                          text=True)
     if check and run.returncode != 0:
@@ -126,6 +136,56 @@ def windows(name):
     """The ids of the visible windows whose name matches the regular expression."""
     out = xdo("search", "--onlyvisible", "--name", name, check=False)
     return [int(w) for w in out.split()]
+
+
+class BoxWatch:
+    """The look for a second box: a second after a message box of a caption came (or went),
+    the screen holds no box of that caption but the one known (or none). A second box of one
+    failure, or the same box again, would be mapped within that second. The look is taken on a
+    thread of its own, so the test goes on meanwhile with what makes no box (waits for the
+    screen, looks at it, keys to the box itself); whatever else acts on the player (xdo's
+    commands that act, a new player, a signal, a server stopped, settings written) first
+    collects the looks, waiting out what is left of their second, and fails when one saw a box
+    more."""
+
+    pending = []
+
+    def __init__(self, title, known, what, before=None):
+        """before: the caption of a window that must not have come within that second either
+        (the box comes before it)."""
+        self.title = title
+        self.known = set(known)
+        self.what = what
+        self.before = before
+        self.due = time.monotonic() + 1.0
+        self.said = None
+        self.thread = threading.Thread(target=self.look, daemon=True)
+        self.thread.start()
+        BoxWatch.pending.append(self)
+
+    def look(self):
+        time.sleep(max(0.0, self.due - time.monotonic()))
+        more = [w for w in windows("^%s$" % self.title) if w not in self.known]
+        if more:
+            self.said = "%s: windows %s" % (self.what, more)
+        elif self.before and windows("^%s$" % self.before):
+            self.said = "the window %s while the box %s is up" % (self.before, self.title)
+
+    @classmethod
+    def settle(cls, chosen=lambda watch: True):
+        """Waits for the pending looks (those chosen); answers what the first that saw a window
+        more says, or None."""
+        watches = [w for w in cls.pending if chosen(w)]
+        cls.pending = [w for w in cls.pending if not chosen(w)]
+        for watch in watches:
+            watch.thread.join()
+        return next((w.said for w in watches if w.said), None)
+
+    @classmethod
+    def check(cls, chosen=lambda watch: True):
+        said = cls.settle(chosen)
+        if said:
+            raise AssertionError(said)
 
 
 def geometry(wid):
@@ -290,6 +350,7 @@ class JackServer:
         return False
 
     def stop(self):
+        BoxWatch.check()
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             try:
@@ -338,6 +399,7 @@ class Player:
 
     def write_settings(self, text):
         """The settings file, written anew (at once: a reader never sees half of it)."""
+        BoxWatch.check()
         with open(self.settings + ".new", "w") as f:
             f.write(text)
         os.replace(self.settings + ".new", self.settings)
@@ -349,6 +411,7 @@ class Player:
 
     def terminate(self):
         """One SIGTERM; answers the exit code and the seconds the program took to end."""
+        BoxWatch.check()
         start = time.monotonic()
         self.process.send_signal(signal.SIGTERM)
         try:
@@ -376,6 +439,7 @@ class DesktopTest(unittest.TestCase):
         wait_until(lambda: not windows("."), "an empty screen")
 
     def tearDown(self):
+        more = BoxWatch.settle()
         for player in self.players:
             player.close()
         for server in self.servers:
@@ -383,11 +447,26 @@ class DesktopTest(unittest.TestCase):
         # The turn ends once the players have gone: a client's close removes its socket.
         for server in self.servers:
             JackClientsLock.give()
+        if more:
+            raise AssertionError(more)
+
+    @contextlib.contextmanager
+    def subTest(self, *args, **kwargs):
+        """A case's looks for second boxes are its own: collected at its end; those of a case
+        that failed are dropped with it."""
+        with super().subTest(*args, **kwargs):
+            try:
+                yield
+            except BaseException:
+                BoxWatch.settle()
+                raise
+            BoxWatch.check()
 
     def run_player(self, program, output_device=2, jack_server=None, drivers=None, values=None, extra="",
                    settings=True, environment=None, cwd=None):
         """Starts the program; a player of an earlier case (a subtest that failed midway) is
         ended first, so that nothing of it stays on the screen."""
+        BoxWatch.check()
         for earlier in self.players:
             earlier.close()
         wait_until(lambda: not windows("."), "an empty screen")
@@ -411,6 +490,7 @@ class DesktopTest(unittest.TestCase):
         """A server of the test's own (real-time when asked, skipped where the machine gives it
         no real-time priority); the test holds the JACK clients' turn from here to its end, its
         players' clients included."""
+        BoxWatch.check()
         JackClientsLock.take()
         server = JackServer(name, rate, realtime)
         self.servers.append(server)
@@ -441,23 +521,23 @@ class DesktopTest(unittest.TestCase):
 
         return wait_until(settled, "the menu bar's titles")
 
-    def one_box(self, title, player):
-        """Waits for the message box of that caption; checks it is the only one and answers its
-        window."""
+    def one_box(self, title, player, before=None):
+        """Waits for the message box of that caption and answers its window; checks it is the
+        only one (a second box of the same failure would be mapped with it or within a second
+        after it: BoxWatch), and, given before, that no window of that caption comes meanwhile."""
         try:
             boxes = wait_until(lambda: windows("^%s$" % title) or player.process.poll() is not None,
                                "a message box " + title)
         except AssertionError as e:
             raise AssertionError("%s; the player said:\n%s" % (e, player.text()))
         self.assertIsNone(player.process.poll(), player.text())
-        # A second box of the same failure would be mapped with it or right after it.
-        time.sleep(1.0)
-        self.assertEqual(len(windows("^%s$" % title)), 1, "boxes captioned " + title)
+        BoxWatch(title, boxes[:1], "boxes captioned " + title, before)
         return boxes[0]
 
     def ends_at(self, player, signals, what):
         """Sends the signals and checks that the player ends within the bound, with status 0 and
         no window left; prints how long it took. Returns what the player said."""
+        BoxWatch.check()
         start = time.monotonic()
         for number in signals:
             player.process.send_signal(number)
@@ -478,7 +558,7 @@ class DesktopTest(unittest.TestCase):
         is no UTF-8 read as U+FFFD). A key the box took before it could take input is pressed
         again."""
         def copied():
-            xdo("windowfocus", "--sync", box, "key", "ctrl+c", check=False)
+            xdo("windowfocus", "--sync", box, "key", "ctrl+c", check=False, to_box=True)
             try:
                 run = subprocess.run(["xclip", "-o", "-selection", "clipboard"], stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, encoding="utf-8", errors="replace", timeout=10)
@@ -496,10 +576,13 @@ class DesktopTest(unittest.TestCase):
         return shot
 
     def dismiss(self, box, title):
-        xdo("windowfocus", "--sync", box, "key", "Return")
+        """Answers the box with Return; checks that it closes and that no box of its caption
+        comes again within a second (BoxWatch)."""
+        # The window that comes after the box, once it is answered, is looked for first.
+        BoxWatch.check(lambda watch: watch.before)
+        xdo("windowfocus", "--sync", box, "key", "Return", to_box=True)
         wait_until(lambda: not windows("^%s$" % title), "the box %s to close" % title)
-        time.sleep(1.0)
-        self.assertEqual(windows("^%s$" % title), [], "a box %s came again" % title)
+        BoxWatch(title, [], "a box %s came again" % title)
 
     def ended_cleanly(self, player):
         code, seconds = player.terminate()
@@ -630,8 +713,8 @@ class RefusedArchiveTest(DesktopTest):
             with self.subTest(what):
                 program = program_with_archive(folder, "Refused.player", change)
                 player = self.run_player(program)
-                box = self.one_box(APP, player)
                 # The box comes before the main window.
+                box = self.one_box(APP, player, before="Refused")
                 self.assertEqual(windows("^Refused$"), [])
                 save(screen().crop(geometry(box)[0:2] + tuple(a + b for a, b in zip(geometry(box)[0:2],
                                                                                    geometry(box)[2:4]))),

@@ -21,6 +21,7 @@
 #include "tests/model/SettingsScope.h"
 #include "tests/model/module/ModuleRecordSupport.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 
 using namespace modeltest;
 
@@ -93,6 +94,8 @@ protected:
         engine.m_pSchematicWnd = window.get();
         window->UpdateModuleView();
         gui::App::RunUntil([] { return false; }, 30);
+        // Sized by the toolkit's size event, which a loaded machine delivers late.
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window->IsLaidOut() && window->GetFrameBuffer().GetWidth() > 0; }));
     }
     void TearDown() override
     {

@@ -23,6 +23,7 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/model/SettingsScope.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 
 using namespace modeltest;
 
@@ -51,6 +52,9 @@ protected:
         engine.m_pSchematicWnd = window.get();
         window->UpdateModuleView();
         gui::App::RunUntil([] { return false; }, 30);
+        // Sized by the toolkit's size event, which a loaded machine delivers late: the gestures'
+        // pictures are drawn into the frame buffer that event sizes.
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window->IsLaidOut() && window->GetFrameBuffer().GetWidth() > 0; }));
     }
     void TearDown() override
     {

@@ -23,6 +23,7 @@
 #include "tests/model/SettingsScope.h"
 #include "tests/model/panels/ModuleGuiTestSupport.h"
 #include "tests/support/GuiEnvironment.h"
+#include "tests/support/GuiWait.h"
 
 using namespace modeltest;
 
@@ -90,6 +91,8 @@ protected:
         window->UpdateModuleView();
         window->GetModifier().SetSelected(module, true);
         gui::App::RunUntil([] { return false; }, 30);
+        // Sized by the toolkit's size event, which a loaded machine delivers late.
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window->IsLaidOut() && window->GetFrameBuffer().GetWidth() > 0; }));
         ASSERT_TRUE(window->IsPanelShownForEdit(module));
         window->m_tracker.Reset(module);
         ASSERT_EQ(window->m_tracker.GetObjects().size(), 3u);
