@@ -133,7 +133,7 @@ size_t PutUtf8(char* out, char32_t u)
 // standard's table: no overlong form, no surrogate, nothing past U+10FFFF) within `left` bytes,
 // and its letter, else 0. keptBytes also takes ED B2..B3 80..BF, the form of U+DC80..U+DCFF
 // that a kept byte has after its mark.
-size_t SequenceAt(const unsigned char* p, size_t left, char32_t* letter, bool keptBytes)
+inline size_t SequenceAt(const unsigned char* p, size_t left, char32_t* letter, bool keptBytes)
 {
     const auto follows = [](unsigned b) { return (b & 0xC0) == 0x80; };
     const unsigned b = p[0];
@@ -170,7 +170,7 @@ bool IsKeptByteLetter(char32_t u)
 
 // The size (4 to 5 bytes with the mark) of the kept letter at p[0] within `left` bytes, and its
 // letter, else 0: the mark, then the UTF-8 of a letter that has no byte of its own.
-size_t KeptAt(const unsigned char* p, size_t left, char32_t* letter)
+inline size_t KeptAt(const unsigned char* p, size_t left, char32_t* letter)
 {
     if (left < 3 || p[0] != kKeepMark)
         return 0;
@@ -207,11 +207,15 @@ size_t AsciiRun(const unsigned char* p, size_t n)
     return i;
 }
 
-// Where a conversion puts its bytes: SMeasure counts them, SWrite writes them.
+// Where a conversion puts its bytes: SMeasure counts them, SWrite writes them. A sink takes
+// bytes as they are, a letter's UTF-8 (two to four bytes), and a Windows-1252 letter's UTF-8
+// from the table.
 struct SMeasure {
     size_t size = 0;
     void Put(char) { ++size; }
     void Put(const void*, size_t count) { size += count; }
+    void PutShort(const void*, size_t count) { size += count; }
+    void PutLetter(const SByteUtf8& e) { size += e.size; }
 };
 
 struct SWrite {
@@ -222,48 +226,96 @@ struct SWrite {
         std::memcpy(p, bytes, count);
         p += count;
     }
+    // Four bytes written, the letter's size kept: the room behind a sink's end allows it.
+    void PutLetter(const SByteUtf8& e)
+    {
+        std::memcpy(p, &e, 4);
+        p += e.size;
+    }
+    void PutShort(const void* utf8, size_t count)
+    {
+        // Copies of a size the compiler knows: no call for each letter.
+        switch (count) {
+        case 2: std::memcpy(p, utf8, 2); break;
+        case 3: std::memcpy(p, utf8, 3); break;
+        default: std::memcpy(p, utf8, 4); break;
+        }
+        p += count;
+    }
 };
 
-// The letters of in[i..n) that start before `stop` through a sink: runs of ASCII as they are,
-// and from each byte of 0x80 and up, `high` (which puts what it makes of the letter there and
-// answers the bytes it took, looking as far as n). Answers where the next letter starts: stop,
-// or past it where the last letter crosses it.
+// The letters of in[i..n) that start before `stop` through a sink: runs of ASCII as they are
+// (eight bytes at a time, a run of eight or more at once), and from each byte of 0x80 and up,
+// high(sink, at) (which puts what it makes of the letter there and answers the bytes it took,
+// looking as far as n). Answers where the next letter starts: stop, or past it where the last
+// letter crosses it. The sink works as a copy of its own: a byte written through a char
+// pointer may be any object to the compiler, which would read a sink it can reach again after
+// every byte.
 template <class Sink, class High>
-size_t PutLetters(Sink& out, const unsigned char* in, size_t i, size_t stop, High high)
+size_t PutLetters(Sink& to, const unsigned char* in, size_t i, size_t stop, High high)
 {
+    Sink out = to;
     while (i < stop) {
-        const size_t run = AsciiRun(in + i, stop - i);
-        out.Put(in + i, run);
-        i += run;
-        while (i < stop && in[i] >= 0x80)
-            i += high(i);
+        if (stop - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, in + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                const size_t run = 8 + AsciiRun(in + i + 8, stop - i - 8);
+                out.Put(in + i, run);
+                i += run;
+                continue;
+            }
+        }
+        if (in[i] < 0x80)
+            out.Put(char(in[i++]));
+        else
+            i += high(out, i);
     }
+    to = out;
     return i;
 }
 
 // UTF-8 of a text: kept letters as their UTF-8, a kept byte as the byte itself (for the system)
 // or as U+FFFD (to be shown), every other byte its Windows-1252 letter. At most three bytes for
-// each byte of the text.
+// each byte of the text. A French or German text has a letter of 0x80 and up every few bytes:
+// eight bytes at a time are taken from the table one by one, ASCII or not, without a test of
+// their own each; a run of ASCII of eight or more goes at once.
 template <class Sink>
-size_t PutUtf8OfText(Sink& out, const unsigned char* in, size_t i, size_t stop, size_t n, bool keptBytesRaw)
+size_t PutUtf8OfText(Sink& to, const unsigned char* in, size_t i, size_t stop, size_t n, bool keptBytesRaw)
 {
     const SByteTable& table = ByteTable();
-    return PutLetters(out, in, i, stop, [&](size_t at) -> size_t {
-        char32_t u = 0;
-        const size_t k = in[at] == kKeepMark ? KeptAt(in + at, n - at, &u) : 0;
-        if (k == 0) {
-            const SByteUtf8& e = table.utf8[in[at]];
-            out.Put(e.bytes, e.size);
-            return 1;
+    Sink out = to;  // as in PutLetters
+    while (i < stop) {
+        if (stop - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, in + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                const size_t run = 8 + AsciiRun(in + i + 8, stop - i - 8);
+                out.Put(in + i, run);
+                i += run;
+                continue;
+            }
         }
-        if (!IsKeptByteLetter(u))
-            out.Put(in + at + 1, k - 1);
-        else if (keptBytesRaw)
-            out.Put(char(u - 0xDC00));
-        else
-            out.Put("\xEF\xBF\xBD", 3);  // U+FFFD
-        return k;
-    });
+        for (const size_t end = std::min(stop, i + 8); i < end;) {
+            if (in[i] != kKeepMark) {
+                out.PutLetter(table.utf8[in[i++]]);
+                continue;
+            }
+            char32_t u = 0;
+            const size_t k = KeptAt(in + i, n - i, &u);
+            if (k == 0)
+                out.PutLetter(table.utf8[kKeepMark]);
+            else if (!IsKeptByteLetter(u))
+                out.PutShort(in + i + 1, k - 1);
+            else if (keptBytesRaw)
+                out.Put(char(u - 0xDC00));
+            else
+                out.Put("\xEF\xBF\xBD", 3);  // U+FFFD
+            i += k ? k : 1;
+        }
+    }
+    to = out;
+    return i;
 }
 
 // A desktop's or the system's UTF-8 as a text, letter by letter: a letter with a byte of its
@@ -273,14 +325,24 @@ size_t PutUtf8OfText(Sink& out, const unsigned char* in, size_t i, size_t stop, 
 template <class Sink>
 size_t PutTextOfUtf8(Sink& out, const unsigned char* in, size_t i, size_t stop, size_t n, bool keepIllFormed)
 {
-    return PutLetters(out, in, i, stop, [&](size_t at) -> size_t {
+    return PutLetters(out, in, i, stop, [&](Sink& out, size_t at) -> size_t {
+        const unsigned b = in[at];
+        // The letters of U+00A0..U+00FF (C2 A0..BF, C3 80..BF), a French or German text's
+        // accented letters: their byte, at once.
+        if ((b == 0xC2 || b == 0xC3) && at + 1 < n) {
+            const unsigned c = in[at + 1];
+            if ((c & 0xC0) == 0x80 && (b == 0xC3 || c >= 0xA0)) {
+                out.Put(char(((b & 0x03) << 6) | (c & 0x3F)));
+                return 2;
+            }
+        }
         char32_t u = 0;
         const size_t k = SequenceAt(in + at, n - at, &u, false);
         if (k == 0) {
             if (keepIllFormed) {
                 char kept[4];
                 out.Put(char(kKeepMark));
-                out.Put(kept, PutUtf8(kept, 0xDC00 + in[at]));
+                out.Put(kept, PutUtf8(kept, 0xDC00 + b));
             } else {
                 out.Put('?');
             }
@@ -290,7 +352,7 @@ size_t PutTextOfUtf8(Sink& out, const unsigned char* in, size_t i, size_t stop, 
             out.Put(char(byte));
         } else {
             out.Put(char(kKeepMark));
-            out.Put(in + at, k);
+            out.PutShort(in + at, k);
         }
         return k;
     });
@@ -343,11 +405,12 @@ void ReserveText(std::string& text, size_t size)
 namespace {
 
 // What a conversion makes of an input of n bytes, appended to text at the size it comes to.
-// The first piece tells whether the text grows: where it does not (ASCII, a French or German
-// desktop's UTF-8), room for the input's size is taken at once and the input is read once;
-// where it does (Japanese, a Windows-1252 text going out in UTF-8), what follows is measured
-// first and then written. Should a later piece not fit the room taken (a text that grows only
-// further on), the rest is measured then and the text moved once into room of its final size.
+// The first piece tells how the text goes on: where it grows (Japanese from the desktop, a
+// Windows-1252 text going out in UTF-8), what follows is measured first and then written, into
+// room of its size; where it does not (ASCII, a French or German desktop's UTF-8, a Japanese text
+// going out), room is taken at the first piece's rate and a thirty-second more, never more than
+// the input's size, and the input is read once. Should a later piece not fit (a text that grows
+// only further on), the rest is measured then and the text moved once into room of its size.
 template <class Convert>
 void AppendConverted(std::string& text, size_t n, const Convert& convert)
 {
@@ -362,10 +425,15 @@ void AppendConverted(std::string& text, size_t n, const Convert& convert)
         SWrite write{piece};
         const size_t next = convert(write, i, std::min(n, i + kPiece));
         const size_t size = size_t(write.p - piece);
-        if (first && next < n)
-            ReserveText(text, text.size() + size + (size <= next - i ? n - next : measure(next)));
-        else if (text.size() + size > text.capacity())
+        if (first && next < n) {
+            const size_t rest = n - next;
+            const size_t read = next - i;
+            const size_t room = size > read ? measure(next)
+                                            : std::min(rest, size_t(double(rest) * double(size) / double(read)) + rest / 32 + 16);
+            ReserveText(text, text.size() + size + room);
+        } else if (text.size() + size > text.capacity()) {
             ReserveText(text, text.size() + size + measure(next));
+        }
         first = false;
         text.append(piece, size);
         i = next;
@@ -586,10 +654,12 @@ EFileForm FileFormOf(const CString& s)
     const size_t n = s.str().size();
     bool kept = false;
     bool marked = false;
+    bool high = false;
     for (size_t i = 0; i < n;) {
         i += AsciiRun(in + i, n - i);
         if (i == n)
             break;
+        high = true;
         char32_t u = 0;
         size_t k = in[i] == kKeepMark ? KeptAt(in + i, n - i, &u) : 0;
         if (k > 0) {
@@ -607,6 +677,8 @@ EFileForm FileFormOf(const CString& s)
         }
         i += k;
     }
+    if (!high)
+        return EFileForm::Bytes;  // ASCII
     if (!kept) {
         CFileTextReader reader;
         reader.Look(s.c_str(), n);
