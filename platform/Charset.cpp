@@ -244,6 +244,23 @@ struct SWrite {
     }
 };
 
+// Where a run of eight bytes of ASCII or more starts at in[*i] (before stop), puts it at once
+// and moves *i past it; else answers false.
+template <class Sink>
+bool PutAsciiRun(Sink& out, const unsigned char* in, size_t* i, size_t stop)
+{
+    if (stop - *i < 8)
+        return false;
+    uint64_t word;
+    std::memcpy(&word, in + *i, 8);
+    if (word & 0x8080808080808080ull)
+        return false;
+    const size_t run = 8 + AsciiRun(in + *i + 8, stop - *i - 8);
+    out.Put(in + *i, run);
+    *i += run;
+    return true;
+}
+
 // The letters of in[i..n) that start before `stop` through a sink: runs of ASCII as they are
 // (eight bytes at a time, a run of eight or more at once), and from each byte of 0x80 and up,
 // high(sink, at) (which puts what it makes of the letter there and answers the bytes it took,
@@ -256,16 +273,8 @@ size_t PutLetters(Sink& to, const unsigned char* in, size_t i, size_t stop, High
 {
     Sink out = to;
     while (i < stop) {
-        if (stop - i >= 8) {
-            uint64_t word;
-            std::memcpy(&word, in + i, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                const size_t run = 8 + AsciiRun(in + i + 8, stop - i - 8);
-                out.Put(in + i, run);
-                i += run;
-                continue;
-            }
-        }
+        if (PutAsciiRun(out, in, &i, stop))
+            continue;
         if (in[i] < 0x80)
             out.Put(char(in[i++]));
         else
@@ -278,24 +287,16 @@ size_t PutLetters(Sink& to, const unsigned char* in, size_t i, size_t stop, High
 // UTF-8 of a text: kept letters as their UTF-8, a kept byte as the byte itself (for the system)
 // or as U+FFFD (to be shown), every other byte its Windows-1252 letter. At most three bytes for
 // each byte of the text. A French or German text has a letter of 0x80 and up every few bytes:
-// eight bytes at a time are taken from the table one by one, ASCII or not, without a test of
-// their own each; a run of ASCII of eight or more goes at once.
+// where eight bytes are not all ASCII, each of them, ASCII or not, is taken from the table; a run
+// of ASCII of eight or more goes at once.
 template <class Sink>
 size_t PutUtf8OfText(Sink& to, const unsigned char* in, size_t i, size_t stop, size_t n, bool keptBytesRaw)
 {
     const SByteTable& table = ByteTable();
     Sink out = to;  // as in PutLetters
     while (i < stop) {
-        if (stop - i >= 8) {
-            uint64_t word;
-            std::memcpy(&word, in + i, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                const size_t run = 8 + AsciiRun(in + i + 8, stop - i - 8);
-                out.Put(in + i, run);
-                i += run;
-                continue;
-            }
-        }
+        if (PutAsciiRun(out, in, &i, stop))
+            continue;
         for (const size_t end = std::min(stop, i + 8); i < end;) {
             if (in[i] != kKeepMark) {
                 out.PutLetter(table.utf8[in[i++]]);

@@ -6,7 +6,7 @@
 // (1, 10, 100), its lines (lines:0 ASCII, lines:1 Japanese with its punctuation, lines:2 French
 // and German; TextLines.h) and its memory (warm:0 every round's result in fresh memory, as a
 // program's first large text gets it; warm:1 in memory an earlier round used and freed, as every
-// later one gets it, up to 32 MiB; HeapCount.h). The input is that many MB in the form the
+// later one gets it, up to 32 MiB: 1 and 10 MB; HeapCount.h). The input is that many MB in the form the
 // conversion reads: UTF-8 lines, or the program's text of such lines (French and German as their
 // Windows-1252 bytes, Japanese as Utf8ToAnsi makes it, a megabyte at a time, cut at a line's end).
 // Figures: the time of one conversion (wall clock), MB of input a second, and the counters
@@ -153,7 +153,9 @@ void BM_AnsiToUtf8(benchmark::State& state)
 
 void ConversionArguments(benchmark::internal::Benchmark* b)
 {
-    b->ArgsProduct({{1, 10, 100}, {0, 1, 2}, {0, 1}})->ArgNames({"MB", "lines", "warm"});
+    // Warm memory up to 10 MB: glibc maps a block of more than 32 MiB fresh each time.
+    b->ArgsProduct({{1, 10, 100}, {0, 1, 2}, {0}})->ArgsProduct({{1, 10}, {0, 1, 2}, {1}});
+    b->ArgNames({"MB", "lines", "warm"});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
