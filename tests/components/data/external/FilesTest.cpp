@@ -386,6 +386,23 @@ TEST_F(FilesTest, TextSaveWritesTheBytesAsTheyAreAndSurvivesAFullDisk)
         EXPECT_NO_THROW(Fire(trigger));
     }
     EXPECT_EQ(Fires(done), 3);
+    // The disk fills at the very last write, of a text whose UTF-8 goes out in several pieces
+    // and of a Windows-1252 text's bytes: no Done, and the file holds what fitted.
+    std::string japanese;
+    while (japanese.size() < 400000)
+        japanese += "\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8\r\n";
+    for (const CString& large : {Utf8ToAnsi(japanese), CString(std::string(400000, 'x').c_str())}) {
+        const std::string file = dir + "/late.txt";
+        const size_t size = AnsiToFileText(large).size();
+        text->m_stringAnswer = large;
+        path->m_stringAnswer = file.c_str();
+        {
+            zvtest::FileSizeLimit lastByteMissing((long long)size - 1);
+            EXPECT_NO_THROW(Fire(trigger));
+        }
+        EXPECT_EQ(Fires(done), 3);
+        EXPECT_EQ(ReadBytes(file).size(), size - 1);
+    }
     // A folder that does not exist: no Done.
     path->m_stringAnswer = CString((dir + "/no/such/file").c_str());
     Fire(trigger);
