@@ -274,36 +274,49 @@ TEST_F(FilesTest, TextLoadEndsLinesAsATextReaderDoesWhateverTheBytes)
     }
 }
 
-// A load holds about the text's size: a file of 32 MiB in lines of 20 to 80 characters (its
-// text some 33 MiB) loads in a child that may map only one and a half texts more than it had.
-// A reader that holds the file's bytes beside the text it makes of them needs two or more.
+// A load holds about the text's size: a file of 32 MiB in lines of 20 to 80 letters, ASCII or
+// Japanese in UTF-8 (whose text is a third larger: each letter is kept in four bytes), loads in a
+// child that may map only one and a half texts more than it had. A reader that holds the file's
+// bytes beside the text it makes of them needs two or more. Python writes the file and counts
+// the text's bytes.
 TEST_F(FilesTest, TextLoadTakesLittleMoreMemoryThanTheText)
 {
     const TextLoad t = MakeTextLoad();
     const std::string file = dir + "/large.txt";
-    const std::string text = zvtest::RunPython("import random, sys\n"
-                                               "rng = random.Random(8)\n"
-                                               "lines = []\n"
-                                               "size = 0\n"
-                                               "while size < 32 << 20:\n"
-                                               "    lines.append(b'x' * rng.randint(20, 80) + b'\\n')\n"
-                                               "    size += len(lines[-1])\n"
-                                               "open(sys.argv[1], 'wb').write(b''.join(lines))\n"
-                                               "print(size + len(lines))\n",
-                                               {file});
-    const size_t textBytes = std::stoull(text);
-    t.path->m_stringAnswer = file.c_str();
-    const int result = zvtest::RunBoundedChild(
-        [&] {
-            t.order->m_log.clear();
-            Fire(t.trigger);
-            // Fired only once the whole text is held; the text is not read back here, since the
-            // copy R2L_GetString answers would take a text's size more.
-            return t.order->m_log == std::vector<std::string>{"trigger 2", "trigger 0"} ? 0 : 1;
-        },
-        textBytes + textBytes / 2);
-    EXPECT_EQ(result, 0) << "1: not loaded, " << zvtest::kChildThrew << ": an exception (out of memory)";
-    EXPECT_EQ(size_t(t.load->R2L_GetString(NewRequestId(), 0, nullptr).GetLength()), 0u) << "the child's load stays there";
+    for (const char* letters : {"x", "\u65e5\u672c\u8a9e\u306e\u97f3\u697d\u3001\u30c6\u30ad\u30b9\u30c8\u3002"}) {
+        SCOPED_TRACE(letters);
+        const std::string text = zvtest::RunPython(
+            "import random, sys\n"
+            "rng = random.Random(8)\n"
+            "letters = sys.argv[2] * 80\n"
+            "kept = [0]  # the text's bytes of the first k letters\n"
+            "for c in letters:\n"
+            "    kept.append(kept[-1] + (1 if c < '\\x80' else len(c.encode('utf-8')) + 1))\n"
+            "lines = []\n"
+            "size = text = 0\n"
+            "while size < 32 << 20:\n"
+            "    k = rng.randint(20, 80)\n"
+            "    lines.append(letters[:k].encode('utf-8') + b'\\n')\n"
+            "    size += len(lines[-1])\n"
+            "    text += kept[k] + 2\n"
+            "open(sys.argv[1], 'wb').write(b''.join(lines))\n"
+            "print(text)\n",
+            {file, letters});
+        const size_t textBytes = std::stoull(text);
+        t.path->m_stringAnswer = file.c_str();
+        const int result = zvtest::RunBoundedChild(
+            [&] {
+                t.order->m_log.clear();
+                Fire(t.trigger);
+                // Fired only once the whole text is held; the text is not read back here, since
+                // the copy R2L_GetString answers would take a text's size more.
+                return t.order->m_log == std::vector<std::string>{"trigger 2", "trigger 0"} ? 0 : 1;
+            },
+            textBytes + textBytes / 2);
+        EXPECT_EQ(result, 0) << "1: not loaded, " << zvtest::kChildThrew << ": an exception (out of memory)";
+        EXPECT_EQ(size_t(t.load->R2L_GetString(NewRequestId(), 0, nullptr).GetLength()), 0u)
+            << "the child's load stays there";
+    }
 }
 
 // Only a regular file is read; anything else is a file that does not open (nothing changes,
