@@ -203,9 +203,9 @@ bool PutFileText(const CString& s, const std::function<bool(const char*, size_t)
 std::string AnsiToFileText(const CString& s);
 
 // A text file's bytes as a text ("Text Load"), read in two passes over the file in pieces of any
-// size, each piece a buffer's worth: every piece is looked at, then each is appended again in the
-// same order, so that the text is made at its size at once and the file is never held whole
-// beside it. A letter a piece's end cuts is carried to the next piece (three bytes at most).
+// size, each a buffer's worth: the file is looked at, then read again and its letters appended,
+// so that the text is made at its size at once and the file is never held whole beside it. A
+// letter a piece's end cuts is carried to the next piece (three bytes at most).
 class CFileTextReader {
 public:
     // The first pass, piece by piece, then its end: answers the length of the text the file
@@ -214,8 +214,9 @@ public:
     size_t EndLook();
     // After the first pass: whether the file is UTF-8 (else its bytes are the text).
     bool IsUtf8() const;
-    // The second pass: the same pieces again in the same order, their letters appended to *text,
-    // then its end (the bytes of a letter the file's end cuts).
+    // The second pass: the file's bytes again from its start, in pieces of any size, their
+    // letters appended to *text (a "\r" added before a "\n" changes none of the letters around
+    // it: neither is ever part of one); then its end (the bytes of a letter the file's end cuts).
     void Append(std::string* text, const char* bytes, size_t n);
     void EndAppend(std::string* text);
 

@@ -363,7 +363,7 @@ TEST(String, TextFilesReadBackAsTheTextsWrittenAndOthersAsTheirLetters)
         EXPECT_TRUE(file == expected) << zvtest::Hex(file);
         std::string back = file;
         FileTextToAnsi(&back);
-        EXPECT_TRUE(zvtest::LettersOf(CString(back)) == zvtest::LettersOf(c.text)) << zvtest::Hex(back);
+        EXPECT_TRUE(zvtest::LettersOfText(CString(back)) == zvtest::LettersOfText(c.text)) << zvtest::Hex(back);
         EXPECT_EQ(AnsiToUtf8(CString(back)), AnsiToUtf8(c.text));
     }
     const struct {
@@ -451,7 +451,7 @@ TEST(String, TextFilesReadInPiecesOfAnySize)
                 reader.Append(&text, f.data() + i, std::min(piece, f.size() - i));
             reader.EndAppend(&text);
             EXPECT_EQ(text.size(), size);
-            EXPECT_TRUE(zvtest::LettersOf(CString(text)) == expected) << zvtest::Hex(text);
+            EXPECT_TRUE(zvtest::LettersOfText(CString(text)) == expected) << zvtest::Hex(text);
         }
     }
 }

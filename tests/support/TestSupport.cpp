@@ -165,7 +165,7 @@ FileSizeLimit::~FileSizeLimit()
     std::signal(SIGXFSZ, m_handler);
 }
 
-std::u32string LettersOf(const CString& text)
+std::u32string LettersOfText(const CString& text)
 {
     std::u32string letters;
     for (int i = 0; i < text.GetLength(); i += LetterSizeAt(text, i))

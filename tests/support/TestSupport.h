@@ -97,7 +97,7 @@ std::string RunCommand(const std::string& command, int* exitCode);
 
 // A text's letters in Unicode (LetterAt), each kept form one letter: a design's stray 0x81 and
 // the kept form of U+0081 are the same letter, as they are shown.
-std::u32string LettersOf(const CString& text);
+std::u32string LettersOfText(const CString& text);
 
 // Runs Debian's python3 on a script (given as text) with arguments; answers its stdout.
 // Fails the current test when the interpreter exits with an error.

@@ -672,7 +672,7 @@ TEST_F(FilesTest, TextSaveThenTextLoadGiveBackEveryText)
             loadPath->m_stringAnswer = file.c_str();
             Fire(loadTrigger);
             const CString back = load->R2L_GetString(NewRequestId(), 0, nullptr);
-            EXPECT_TRUE(zvtest::LettersOf(back) == zvtest::LettersOf(typed)) << AnsiToUtf8(back);
+            EXPECT_TRUE(zvtest::LettersOfText(back) == zvtest::LettersOfText(typed)) << AnsiToUtf8(back);
             EXPECT_EQ(AnsiToUtf8(back), letters);
         }
     }
