@@ -163,6 +163,16 @@ inline size_t SequenceAt(const unsigned char* p, size_t left, char32_t* letter, 
     return 4;
 }
 
+// Whether p[0..3), within `left` bytes, is the UTF-8 of a letter from U+3000 on (E3..EC or
+// EE..EF, then two continuation bytes): CJK, kana and their punctuation, the letters of a
+// Japanese text. Such a sequence is well-formed, no surrogate, and its letter has no byte of its
+// own, which is known here without reading the letter.
+inline bool IsWideLetterAt(const unsigned char* p, size_t left)
+{
+    return left >= 3 && p[0] >= 0xE3 && p[0] <= 0xEF && p[0] != 0xED && (p[1] & 0xC0) == 0x80 &&
+           (p[2] & 0xC0) == 0x80;
+}
+
 bool IsKeptByteLetter(char32_t u)
 {
     return u >= 0xDC80 && u <= 0xDCFF;
@@ -328,6 +338,11 @@ size_t PutTextOfUtf8(Sink& out, const unsigned char* in, size_t i, size_t stop, 
 {
     return PutLetters(out, in, i, stop, [&](Sink& out, size_t at) -> size_t {
         const unsigned b = in[at];
+        if (IsWideLetterAt(in + at, n - at)) {
+            out.Put(char(kKeepMark));
+            out.PutShort(in + at, 3);
+            return 3;
+        }
         // The letters of U+00A0..U+00FF (C2 A0..BF, C3 80..BF), a French or German text's
         // accented letters: their byte, at once.
         if ((b == 0xC2 || b == 0xC3) && at + 1 < n) {
@@ -788,6 +803,12 @@ size_t CFileTextReader::LookAt(const unsigned char* in, size_t i, size_t stop, s
         m_size += run;
         i += run;
         while (i < stop && in[i] >= 0x80) {
+            if (IsWideLetterAt(in + i, n - i)) {
+                m_high = true;
+                m_size += 4;
+                i += 3;
+                continue;
+            }
             char32_t u = 0;
             const size_t k = SequenceAt(in + i, n - i, &u, false);
             if (!m_marked && (k == 0 || (k == 2 && IsAccidentalLetter(u)))) {
