@@ -184,6 +184,10 @@ inline size_t KeptAt(const unsigned char* p, size_t left, char32_t* letter)
 {
     if (left < 3 || p[0] != kKeepMark)
         return 0;
+    if (IsWideLetterAt(p + 1, left - 1)) {
+        *letter = char32_t(((p[1] & 0x0F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F));
+        return 4;
+    }
     char32_t u = 0;
     const size_t n = SequenceAt(p + 1, left - 1, &u, true);
     if (n == 0 || ByteOfLetter(u) >= 0)
@@ -420,13 +424,12 @@ void ReserveText(std::string& text, size_t size)
 
 namespace {
 
-// What a conversion makes of an input of n bytes, appended to text at the size it comes to.
-// The first piece tells how the text goes on: where it grows (Japanese from the desktop, a
-// Windows-1252 text going out in UTF-8), what follows is measured first and then written, into
-// room of its size; where it does not (ASCII, a French or German desktop's UTF-8, a Japanese text
-// going out), room is taken at the first piece's rate and a thirty-second more, never more than
-// the input's size, and the input is read once. Should a later piece not fit (a text that grows
-// only further on), the rest is measured then and the text moved once into room of its size.
+// What a conversion makes of an input of n bytes, appended to text at the size it comes to,
+// reading the input once: room is taken at the first piece's rate and a thirty-second more (the
+// input's size at most where the first piece did not grow: an ASCII text takes its own size),
+// so that a text of one kind throughout (Japanese from the desktop, a Windows-1252 text going
+// out in UTF-8) fits. Should a later piece not fit (a text that grows only further on), the rest
+// is measured then and the text moved once into room of its size.
 template <class Convert>
 void AppendConverted(std::string& text, size_t n, const Convert& convert)
 {
@@ -444,9 +447,8 @@ void AppendConverted(std::string& text, size_t n, const Convert& convert)
         if (first && next < n) {
             const size_t rest = n - next;
             const size_t read = next - i;
-            const size_t room = size > read ? measure(next)
-                                            : std::min(rest, size_t(double(rest) * double(size) / double(read)) + rest / 32 + 16);
-            ReserveText(text, text.size() + size + room);
+            const size_t room = size_t(double(rest) * double(size) / double(read)) + rest / 32 + 16;
+            ReserveText(text, text.size() + size + (size > read ? room : std::min(rest, room)));
         } else if (text.size() + size > text.capacity()) {
             ReserveText(text, text.size() + size + measure(next));
         }
