@@ -429,7 +429,9 @@ namespace {
 // input's size at most where the first piece did not grow: an ASCII text takes its own size),
 // so that a text of one kind throughout (Japanese from the desktop, a Windows-1252 text going
 // out in UTF-8) fits. Should a later piece not fit (a text that grows only further on), the rest
-// is measured then and the text moved once into room of its size.
+// is measured then and the text moved once into room of its size; should more than a sixteenth
+// of the room be left (one that shrinks further on), the text is moved once into room of its
+// size at the end.
 template <class Convert>
 void AppendConverted(std::string& text, size_t n, const Convert& convert)
 {
@@ -456,6 +458,8 @@ void AppendConverted(std::string& text, size_t n, const Convert& convert)
         text.append(piece, size);
         i = next;
     }
+    if (text.capacity() - text.size() > text.size() / 16 + 64)
+        text.shrink_to_fit();
 }
 
 std::string TextToUtf8(const CString& s, bool keptBytesRaw)

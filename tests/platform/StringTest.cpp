@@ -455,3 +455,51 @@ TEST(String, TextFilesReadInPiecesOfAnySize)
         }
     }
 }
+
+// Texts of many pieces convert as their lines do one by one, whatever follows the first piece:
+// ASCII, then Japanese (a text that grows only further on), Japanese then ASCII (one that
+// shrinks further on), French and German, kept bytes. The result holds little unused room: a
+// sixteenth of its size at most.
+TEST(String, LargeTextsConvertAsTheirLines)
+{
+    const auto repeat = [](const std::string& line, size_t count) {
+        std::string s;
+        for (size_t k = 0; k < count; ++k)
+            s += line;
+        return s;
+    };
+    const std::string ascii = repeat("kick.wav and snare.wav at 44100 Hz\n", 400);
+    const std::string japanese = repeat("\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8\u2026\n", 600);
+    const std::string european = repeat("\u00ab\u00a0\u00c7a va ?\u00a0\u00bb \u201eGr\u00fc\u00dfe\u201c \u0153uvre\n", 500);
+    const std::string latin1 = repeat("caf\xE9 \xE6\x97 na\xEFve\n", 500);  // no UTF-8: kept bytes
+    const std::string inputs[] = {ascii + japanese, japanese + ascii, european + ascii + japanese, ascii + latin1};
+    const auto lines = [](const std::string& s) {
+        std::vector<std::string> parts;
+        for (size_t from = 0, end; from < s.size(); from = end + 1) {
+            end = s.find('\n', from);
+            parts.push_back(s.substr(from, end - from + 1));
+        }
+        return parts;
+    };
+    const auto roomy = [](const std::string& s) { return s.capacity() > s.size() + s.size() / 16 + 64; };
+    for (const std::string& utf8 : inputs) {
+        SCOPED_TRACE(utf8.substr(0, 40));
+        std::string system, desktop, shown, disk;
+        for (const std::string& line : lines(utf8)) {
+            system += SystemToAnsi(line).str();
+            desktop += Utf8ToAnsi(line).str();
+        }
+        const CString text = SystemToAnsi(utf8);
+        EXPECT_TRUE(text.str() == system);
+        EXPECT_FALSE(roomy(text.str()));
+        EXPECT_TRUE(Utf8ToAnsi(utf8).str() == desktop);
+        for (const std::string& line : lines(system)) {
+            shown += AnsiToUtf8(CString(line));
+            disk += AnsiOrUtf8ToUtf8(CString(line));
+        }
+        EXPECT_TRUE(AnsiToUtf8(text) == shown);
+        EXPECT_TRUE(AnsiOrUtf8ToUtf8(text) == disk);
+        EXPECT_TRUE(disk == utf8);
+        EXPECT_FALSE(roomy(AnsiToUtf8(text)));
+    }
+}
