@@ -659,17 +659,18 @@ bool RunsIntoKeptBytes(const unsigned char* in, size_t i, size_t n, unsigned cha
     return SequenceAt(bytes, count, &u, false) != 0;
 }
 
-// The form of a text's file, from one pass over its letters that allocates nothing. A text that
-// Windows-1252 holds whole goes out as its bytes where the reader takes them as they are; else
-// (a kept form, or Windows-1252 bytes that read as UTF-8 of other letters: "Ã©") in UTF-8, with
-// the byte order mark where the UTF-8 alone would not read back as itself: where it holds a
-// letter the reader takes for a Windows-1252 text's accident (U+0085, "ə", N'Ko; a design's
-// stray 0x81 goes out as U+0081 and comes back in its kept form), where it opens with the mark's
-// own bytes (a typed U+FEFF), and where it holds a kept byte (which only the mark lets the
-// reader take back). Kept bytes that would run into one another as a letter are no UTF-8 a
-// reader could tell from that letter: such a text goes out as its own bytes, which the reader
-// takes back as they are (no other program reads its letters), unless those bytes open with the
-// mark's, the one text no file gives back whole.
+// The form of a text's file, from a pass over its letters and, for a text of Windows-1252 letters
+// beyond ASCII, the reader's look at its bytes; neither allocates. A text that Windows-1252 holds
+// whole goes out as its bytes where the reader takes them as they are; else (a kept form, or
+// Windows-1252 bytes that read as UTF-8 of other letters: "Ã©") in UTF-8, with the byte order
+// mark where the UTF-8 alone would not read back as itself: where it holds a letter the reader
+// takes for a Windows-1252 text's accident (U+0085, "ə", N'Ko; a design's stray 0x81 goes out as
+// U+0081 and comes back in its kept form), where it opens with the mark's own bytes (a typed
+// U+FEFF), and where it holds a kept byte (which only the mark lets the reader take back). Kept
+// bytes that would run into one another as a letter are no UTF-8 a reader could tell from that
+// letter: such a text goes out as its own bytes, which the reader takes back as they are (no
+// other program reads its letters), unless those bytes open with the mark's, the one text no
+// file gives back whole.
 EFileForm FileFormOf(const CString& s)
 {
     const unsigned char* in = Bytes(s.str());

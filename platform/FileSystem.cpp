@@ -365,6 +365,9 @@ bool ReadTextLines(const CString& path, CString* text)
     const int fd = OpenRegularFile(DiskPath(path), &st, &why);
     if (fd < 0)
         return false;
+    // Read a piece at a time, a file on the disk would come in reads of the system's read-ahead,
+    // far smaller than one read of the whole file takes: it is asked for whole at once.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
     // A piece as read, and room for it with its line ends.
     const std::unique_ptr<char[]> buffer(new char[3 * kReadPiece]);
     char* const piece = buffer.get();
