@@ -406,9 +406,9 @@ TEST(String, TextFilesReadInPiecesOfAnySize)
         "\xEF\xBB\xBF" "a",
         japanese + japanese + "\xF0\x9F\x8E\xB9 caf\xC3\xA9",
         "\xEF\xBB\xBF" + japanese + "x\xE9y \xE6\x97",  // kept bytes, and a letter the end cuts
-        japanese + japanese + "CAF\xC9\x85",                 // an accident's letter last
-        japanese + japanese + "\xE9",                          // a byte that is no UTF-8 last
-        japanese + "\xE6\x97",                                // a letter the end cuts
+        japanese + japanese + "CAF\xC9\x85",  // an accident's letter last
+        japanese + japanese + "\xE9",  // a byte that is no UTF-8 last
+        japanese + "\xE6\x97",  // a letter the end cuts
         "CAF\xC9\x85 \x84Gru\xDF\x93\r\n",
         "tab\tand\r\n",
     };
