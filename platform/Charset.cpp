@@ -1,7 +1,9 @@
 #include "platform/String.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include <sys/mman.h>
 
@@ -131,7 +133,7 @@ size_t PutUtf8(char* out, char32_t u)
 // standard's table: no overlong form, no surrogate, nothing past U+10FFFF) within `left` bytes,
 // and its letter, else 0. keptBytes also takes ED B2..B3 80..BF, the form of U+DC80..U+DCFF
 // that a kept byte has after its mark.
-size_t SequenceAt(const unsigned char* p, size_t left, char32_t* letter, bool keptBytes)
+inline size_t SequenceAt(const unsigned char* p, size_t left, char32_t* letter, bool keptBytes)
 {
     const auto follows = [](unsigned b) { return (b & 0xC0) == 0x80; };
     const unsigned b = p[0];
@@ -161,6 +163,16 @@ size_t SequenceAt(const unsigned char* p, size_t left, char32_t* letter, bool ke
     return 4;
 }
 
+// Whether p[0..3), within `left` bytes, is the UTF-8 of a letter from U+3000 on (E3..EC or
+// EE..EF, then two continuation bytes): CJK, kana and their punctuation, the letters of a
+// Japanese text. Such a sequence is well-formed, no surrogate, and its letter has no byte of its
+// own, which is known here without reading the letter.
+inline bool IsWideLetterAt(const unsigned char* p, size_t left)
+{
+    return left >= 3 && p[0] >= 0xE3 && p[0] <= 0xEF && p[0] != 0xED && (p[1] & 0xC0) == 0x80 &&
+           (p[2] & 0xC0) == 0x80;
+}
+
 bool IsKeptByteLetter(char32_t u)
 {
     return u >= 0xDC80 && u <= 0xDCFF;
@@ -168,10 +180,14 @@ bool IsKeptByteLetter(char32_t u)
 
 // The size (4 to 5 bytes with the mark) of the kept letter at p[0] within `left` bytes, and its
 // letter, else 0: the mark, then the UTF-8 of a letter that has no byte of its own.
-size_t KeptAt(const unsigned char* p, size_t left, char32_t* letter)
+inline size_t KeptAt(const unsigned char* p, size_t left, char32_t* letter)
 {
     if (left < 3 || p[0] != kKeepMark)
         return 0;
+    if (IsWideLetterAt(p + 1, left - 1)) {
+        *letter = char32_t(((p[1] & 0x0F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F));
+        return 4;
+    }
     char32_t u = 0;
     const size_t n = SequenceAt(p + 1, left - 1, &u, true);
     if (n == 0 || ByteOfLetter(u) >= 0)
@@ -180,9 +196,14 @@ size_t KeptAt(const unsigned char* p, size_t left, char32_t* letter)
     return n + 1;
 }
 
+const unsigned char* Bytes(const char* s)
+{
+    return reinterpret_cast<const unsigned char*>(s);
+}
+
 const unsigned char* Bytes(const std::string& s)
 {
-    return reinterpret_cast<const unsigned char*>(s.data());
+    return Bytes(s.data());
 }
 
 // The length of the run of ASCII bytes at p[0], at most n: eight bytes at a time.
@@ -200,13 +221,15 @@ size_t AsciiRun(const unsigned char* p, size_t n)
     return i;
 }
 
-// Where a conversion puts its bytes: SMeasure counts them, SWrite writes them. A conversion
-// runs once with each, so that its text is made at its size at once: one allocation, and each
-// byte of it touched once (fresh memory costs more to touch than the conversion itself).
+// Where a conversion puts its bytes: SMeasure counts them, SWrite writes them. A sink takes
+// bytes as they are, a letter's UTF-8 (two to four bytes), and a Windows-1252 letter's UTF-8
+// from the table.
 struct SMeasure {
     size_t size = 0;
     void Put(char) { ++size; }
     void Put(const void*, size_t count) { size += count; }
+    void PutShort(const void*, size_t count) { size += count; }
+    void PutLetter(const SByteUtf8& e) { size += e.size; }
 };
 
 struct SWrite {
@@ -217,61 +240,129 @@ struct SWrite {
         std::memcpy(p, bytes, count);
         p += count;
     }
+    // Four bytes written, the letter's size kept: the room behind a sink's end allows it.
+    void PutLetter(const SByteUtf8& e)
+    {
+        std::memcpy(p, &e, 4);
+        p += e.size;
+    }
+    void PutShort(const void* utf8, size_t count)
+    {
+        // Copies of a size the compiler knows: no call for each letter.
+        switch (count) {
+        case 2: std::memcpy(p, utf8, 2); break;
+        case 3: std::memcpy(p, utf8, 3); break;
+        default: std::memcpy(p, utf8, 4); break;
+        }
+        p += count;
+    }
 };
 
-// The bytes in[0..n) through a sink: runs of ASCII as they are, and from each byte of 0x80 and
-// up, `high` (which puts what it makes of the letter there and answers the bytes it took).
-template <class Sink, class High>
-void PutLetters(Sink& out, const unsigned char* in, size_t n, High high)
+// Where a run of eight bytes of ASCII or more starts at in[*i] (before stop), puts it at once
+// and moves *i past it; else answers false.
+template <class Sink>
+bool PutAsciiRun(Sink& out, const unsigned char* in, size_t* i, size_t stop)
 {
-    for (size_t i = 0; i < n;) {
-        const size_t run = AsciiRun(in + i, n - i);
-        out.Put(in + i, run);
-        i += run;
-        while (i < n && in[i] >= 0x80)
-            i += high(i);
+    if (stop - *i < 8)
+        return false;
+    uint64_t word;
+    std::memcpy(&word, in + *i, 8);
+    if (word & 0x8080808080808080ull)
+        return false;
+    const size_t run = 8 + AsciiRun(in + *i + 8, stop - *i - 8);
+    out.Put(in + *i, run);
+    *i += run;
+    return true;
+}
+
+// The letters of in[i..n) that start before `stop` through a sink: runs of ASCII as they are
+// (eight bytes at a time, a run of eight or more at once), and from each byte of 0x80 and up,
+// high(sink, at) (which puts what it makes of the letter there and answers the bytes it took,
+// looking as far as n). Answers where the next letter starts: stop, or past it where the last
+// letter crosses it. The sink works as a copy of its own: a byte written through a char
+// pointer may be any object to the compiler, which would read a sink it can reach again after
+// every byte.
+template <class Sink, class High>
+size_t PutLetters(Sink& to, const unsigned char* in, size_t i, size_t stop, High high)
+{
+    Sink out = to;
+    while (i < stop) {
+        if (PutAsciiRun(out, in, &i, stop))
+            continue;
+        if (in[i] < 0x80)
+            out.Put(char(in[i++]));
+        else
+            i += high(out, i);
     }
+    to = out;
+    return i;
 }
 
 // UTF-8 of a text: kept letters as their UTF-8, a kept byte as the byte itself (for the system)
-// or as U+FFFD (to be shown), every other byte its Windows-1252 letter.
+// or as U+FFFD (to be shown), every other byte its Windows-1252 letter. At most three bytes for
+// each byte of the text. A French or German text has a letter of 0x80 and up every few bytes:
+// where eight bytes are not all ASCII, each of them, ASCII or not, is taken from the table; a run
+// of ASCII of eight or more goes at once.
 template <class Sink>
-void PutUtf8OfText(Sink& out, const unsigned char* in, size_t n, bool keptBytesRaw)
+size_t PutUtf8OfText(Sink& to, const unsigned char* in, size_t i, size_t stop, size_t n, bool keptBytesRaw)
 {
     const SByteTable& table = ByteTable();
-    PutLetters(out, in, n, [&](size_t i) -> size_t {
-        char32_t u = 0;
-        const size_t k = in[i] == kKeepMark ? KeptAt(in + i, n - i, &u) : 0;
-        if (k == 0) {
-            const SByteUtf8& e = table.utf8[in[i]];
-            out.Put(e.bytes, e.size);
-            return 1;
+    Sink out = to;  // as in PutLetters
+    while (i < stop) {
+        if (PutAsciiRun(out, in, &i, stop))
+            continue;
+        for (const size_t end = std::min(stop, i + 8); i < end;) {
+            if (in[i] != kKeepMark) {
+                out.PutLetter(table.utf8[in[i++]]);
+                continue;
+            }
+            char32_t u = 0;
+            const size_t k = KeptAt(in + i, n - i, &u);
+            if (k == 0)
+                out.PutLetter(table.utf8[kKeepMark]);
+            else if (!IsKeptByteLetter(u))
+                out.PutShort(in + i + 1, k - 1);
+            else if (keptBytesRaw)
+                out.Put(char(u - 0xDC00));
+            else
+                out.Put("\xEF\xBF\xBD", 3);  // U+FFFD
+            i += k ? k : 1;
         }
-        if (!IsKeptByteLetter(u))
-            out.Put(in + i + 1, k - 1);
-        else if (keptBytesRaw)
-            out.Put(char(u - 0xDC00));
-        else
-            out.Put("\xEF\xBF\xBD", 3);  // U+FFFD
-        return k;
-    });
+    }
+    to = out;
+    return i;
 }
 
 // A desktop's or the system's UTF-8 as a text, letter by letter: a letter with a byte of its
 // own as that byte, any other as the mark and its UTF-8, and a byte that is no well-formed
 // UTF-8 (a stray continuation, an invalid lead byte, a cut sequence) as a kept byte
-// (keepIllFormed) or '?'.
+// (keepIllFormed) or '?'. At most four bytes for each byte of UTF-8.
 template <class Sink>
-void PutTextOfUtf8(Sink& out, const unsigned char* in, size_t n, bool keepIllFormed)
+size_t PutTextOfUtf8(Sink& out, const unsigned char* in, size_t i, size_t stop, size_t n, bool keepIllFormed)
 {
-    PutLetters(out, in, n, [&](size_t i) -> size_t {
+    return PutLetters(out, in, i, stop, [&](Sink& out, size_t at) -> size_t {
+        const unsigned b = in[at];
+        if (IsWideLetterAt(in + at, n - at)) {
+            out.Put(char(kKeepMark));
+            out.PutShort(in + at, 3);
+            return 3;
+        }
+        // The letters of U+00A0..U+00FF (C2 A0..BF, C3 80..BF), a French or German text's
+        // accented letters: their byte, at once.
+        if ((b == 0xC2 || b == 0xC3) && at + 1 < n) {
+            const unsigned c = in[at + 1];
+            if ((c & 0xC0) == 0x80 && (b == 0xC3 || c >= 0xA0)) {
+                out.Put(char(((b & 0x03) << 6) | (c & 0x3F)));
+                return 2;
+            }
+        }
         char32_t u = 0;
-        const size_t k = SequenceAt(in + i, n - i, &u, false);
+        const size_t k = SequenceAt(in + at, n - at, &u, false);
         if (k == 0) {
             if (keepIllFormed) {
                 char kept[4];
                 out.Put(char(kKeepMark));
-                out.Put(kept, PutUtf8(kept, 0xDC00 + in[i]));
+                out.Put(kept, PutUtf8(kept, 0xDC00 + b));
             } else {
                 out.Put('?');
             }
@@ -281,57 +372,115 @@ void PutTextOfUtf8(Sink& out, const unsigned char* in, size_t n, bool keepIllFor
             out.Put(char(byte));
         } else {
             out.Put(char(kKeepMark));
-            out.Put(in + i, k);
+            out.PutShort(in + at, k);
         }
         return k;
     });
 }
 
-// Room for a text of `size` bytes, asked for in huge pages where it is large: fresh memory is
-// paid for page by page when first touched, and a text of many megabytes (a paste, a file)
-// otherwise spends more time on its pages than on its letters. Where the system gives huge
-// pages only when asked (madvise), this asks; elsewhere it changes nothing.
-void ReserveText(std::string& text, size_t size)
+// A conversion's input is taken a piece at a time, converted into a buffer on the stack that
+// the cache holds, and appended from there: the text's own memory is written once, and never
+// cleared before it is written.
+constexpr size_t kPiece = 4096;
+// Room for what a piece makes: four bytes for each, and a letter that crosses the piece's end.
+constexpr size_t kPieceRoom = 4 * kPiece + 16;
+
+// What `convert` makes of the letters of an input that start in [i, stop), appended to text,
+// piece by piece; answers where the next letter starts. convert(sink, from, to) puts the letters
+// that start in [from, to) and answers where the next one starts. Room is the caller's: the
+// string grows as strings do where it has too little.
+template <class Convert>
+size_t AppendPieces(std::string& text, size_t i, size_t stop, const Convert& convert)
 {
-    const size_t kHugePage = size_t(2) << 20;
-    if (size < 4 * kHugePage || text.capacity() >= size)
-        return;
-    text.reserve(size);
-    const uintptr_t begin = (uintptr_t(text.data()) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-    const uintptr_t end = (uintptr_t(text.data()) + text.capacity()) & ~uintptr_t(kHugePage - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    char piece[kPieceRoom];
+    while (i < stop) {
+        SWrite write{piece};
+        i = convert(write, i, std::min(stop, i + kPiece));
+        text.append(piece, size_t(write.p - piece));
+    }
+    return i;
 }
 
-// What a conversion makes of in[0..n), appended to text: measured, then written in place.
-template <class Convert>
-void AppendConverted(std::string& text, const Convert& convert)
+}  // namespace
+
+void ReserveText(std::string& text, size_t size)
 {
-    SMeasure measure;
-    convert(measure);
-    const size_t from = text.size();
-    ReserveText(text, from + measure.size);
-    text.resize(from + measure.size);
-    SWrite write{&text[0] + from};
-    convert(write);
+    if (text.capacity() >= size)
+        return;
+    // A fresh string gets the capacity it asks for exactly; a reserve of text's own doubles it
+    // where that is more.
+    std::string room;
+    room.reserve(size);
+    const size_t kHugePage = size_t(2) << 20;
+    if (size >= 4 * kHugePage) {
+        const uintptr_t begin = (uintptr_t(room.data()) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+        const uintptr_t end = (uintptr_t(room.data()) + room.capacity()) & ~uintptr_t(kHugePage - 1);
+        if (end > begin)
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+    room.append(text);
+    text.swap(room);
+}
+
+namespace {
+
+// What a conversion makes of an input of n bytes, appended to text at the size it comes to,
+// reading the input once: room is taken at the first piece's rate and a thirty-second more (the
+// input's size at most where the first piece did not grow: an ASCII text takes its own size),
+// so that a text of one kind throughout (Japanese from the desktop, a Windows-1252 text going
+// out in UTF-8) fits. Should a later piece not fit (a text that grows only further on), the rest
+// is measured then and the text moved once into room of its size; should more than a sixteenth
+// of the room be left (one that shrinks further on), the text is moved once into room of its
+// size at the end.
+template <class Convert>
+void AppendConverted(std::string& text, size_t n, const Convert& convert)
+{
+    const auto measure = [&](size_t from) {
+        SMeasure size;
+        convert(size, from, n);
+        return size.size;
+    };
+    char piece[kPieceRoom];
+    bool first = true;
+    for (size_t i = 0; i < n;) {
+        SWrite write{piece};
+        const size_t next = convert(write, i, std::min(n, i + kPiece));
+        const size_t size = size_t(write.p - piece);
+        if (first && next < n) {
+            const size_t rest = n - next;
+            const size_t read = next - i;
+            const size_t room = size_t(double(rest) * double(size) / double(read)) + rest / 32 + 16;
+            ReserveText(text, text.size() + size + (size > read ? room : std::min(rest, room)));
+        } else if (text.size() + size > text.capacity()) {
+            ReserveText(text, text.size() + size + measure(next));
+        }
+        first = false;
+        text.append(piece, size);
+        i = next;
+    }
+    if (text.capacity() - text.size() > text.size() / 16 + 64)
+        text.shrink_to_fit();
 }
 
 std::string TextToUtf8(const CString& s, bool keptBytesRaw)
 {
+    const unsigned char* in = Bytes(s.str());
+    const size_t n = s.str().size();
     std::string out;
-    AppendConverted(out, [&](auto& sink) { PutUtf8OfText(sink, Bytes(s.str()), s.str().size(), keptBytesRaw); });
+    AppendConverted(out, n, [&](auto& sink, size_t from, size_t to) {
+        return PutUtf8OfText(sink, in, from, to, n, keptBytesRaw);
+    });
     return out;
-}
-
-void AppendTextFromUtf8(std::string& out, const unsigned char* in, size_t n, bool keepIllFormed)
-{
-    AppendConverted(out, [&](auto& sink) { PutTextOfUtf8(sink, in, n, keepIllFormed); });
 }
 
 CString TextFromUtf8(const std::string& s, bool keepIllFormed)
 {
+    const unsigned char* in = Bytes(s);
+    const size_t n = s.size();
     std::string out;
-    AppendTextFromUtf8(out, Bytes(s), s.size(), keepIllFormed);
+    AppendConverted(out, n, [&](auto& sink, size_t from, size_t to) {
+        return PutTextOfUtf8(sink, in, from, to, n, keepIllFormed);
+    });
     return CString(std::move(out));
 }
 
@@ -505,9 +654,9 @@ namespace {
 
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-bool StartsWithByteOrderMark(const std::string& s, size_t from)
+bool StartsWithByteOrderMark(const unsigned char* in, size_t n)
 {
-    return s.compare(from, 3, kByteOrderMark) == 0;
+    return n >= 3 && std::memcmp(in, kByteOrderMark, 3) == 0;
 }
 
 // Letters that a Windows-1252 text makes by accident when an accented capital or ß stands
@@ -521,52 +670,268 @@ bool IsAccidentalLetter(char32_t u)
     return (u >= 0x80 && u <= 0x9F) || (u >= 0x240 && u <= 0x2AF) || (u >= 0x700 && u <= 0x7FF);
 }
 
-// Whether a file's bytes (after any byte order mark) read as UTF-8: they hold a byte of 0x80 or
-// up, are UTF-8 throughout, and hold no letter a Windows-1252 text makes by accident.
-bool ReadsAsUtf8(const unsigned char* in, size_t n)
+// How "Text Save" writes a text: the form in which "Text Load" gives that very text back.
+enum class EFileForm {
+    Bytes,       // the text's own bytes, which the reader takes as Windows-1252
+    Utf8,        // UTF-8, which the reader takes as UTF-8 for being UTF-8 throughout
+    MarkedUtf8,  // the byte order mark, then UTF-8
+};
+
+// Whether the kept byte b, whose kept form ends at in[i], would run into the kept bytes right
+// after it once each goes out as its own byte, and be read back as part of one letter with
+// them ("\xE6" then "\x97\xA5", parts of two names joined, are "日").
+bool RunsIntoKeptBytes(const unsigned char* in, size_t i, size_t n, unsigned char b)
 {
+    if (b < 0xC2 || b > 0xF4)
+        return false;
+    unsigned char bytes[4] = {b};
+    size_t count = 1;
+    for (; count < 4 && i < n; ++count) {
+        char32_t u = 0;
+        const size_t k = in[i] == kKeepMark ? KeptAt(in + i, n - i, &u) : 0;
+        if (k == 0 || !IsKeptByteLetter(u))
+            break;
+        bytes[count] = (unsigned char)(u - 0xDC00);
+        i += k;
+    }
+    char32_t u = 0;
+    return SequenceAt(bytes, count, &u, false) != 0;
+}
+
+// The form of a text's file, from a pass over its letters and, for a text of Windows-1252 letters
+// beyond ASCII, the reader's look at its bytes; neither allocates. A text that Windows-1252 holds
+// whole goes out as its bytes where the reader takes them as they are; else (a kept form, or
+// Windows-1252 bytes that read as UTF-8 of other letters: "Ã©") in UTF-8, with the byte order
+// mark where the UTF-8 alone would not read back as itself: where it holds a letter the reader
+// takes for a Windows-1252 text's accident (U+0085, "ə", N'Ko; a design's stray 0x81 goes out as
+// U+0081 and comes back in its kept form), where it opens with the mark's own bytes (a typed
+// U+FEFF), and where it holds a kept byte (which only the mark lets the reader take back). Kept
+// bytes that would run into one another as a letter are no UTF-8 a reader could tell from that
+// letter: such a text goes out as its own bytes, which the reader takes back as they are (no
+// other program reads its letters), unless those bytes open with the mark's, the one text no
+// file gives back whole.
+EFileForm FileFormOf(const CString& s)
+{
+    const unsigned char* in = Bytes(s.str());
+    const size_t n = s.str().size();
+    bool kept = false;
+    bool marked = false;
     bool high = false;
     for (size_t i = 0; i < n;) {
         i += AsciiRun(in + i, n - i);
         if (i == n)
             break;
-        char32_t u = 0;
-        const size_t k = SequenceAt(in + i, n - i, &u, false);
-        if (k == 0 || (k == 2 && IsAccidentalLetter(u)))
-            return false;
         high = true;
+        char32_t u = 0;
+        size_t k = in[i] == kKeepMark ? KeptAt(in + i, n - i, &u) : 0;
+        if (k > 0) {
+            kept = true;
+        } else {
+            u = ByteToUnicode(in[i]);
+            k = 1;
+        }
+        if (IsKeptByteLetter(u)) {
+            if (RunsIntoKeptBytes(in, i + k, n, (unsigned char)(u - 0xDC00)))
+                return StartsWithByteOrderMark(in, n) ? EFileForm::MarkedUtf8 : EFileForm::Bytes;
+            marked = true;
+        } else if (IsAccidentalLetter(u) || (i == 0 && u == 0xFEFF)) {
+            marked = true;
+        }
         i += k;
     }
-    return high;
+    if (!high)
+        return EFileForm::Bytes;  // ASCII
+    if (!kept) {
+        CFileTextReader reader;
+        reader.Look(s.c_str(), n);
+        reader.EndLook();
+        if (!reader.IsUtf8())
+            return EFileForm::Bytes;
+    }
+    return marked ? EFileForm::MarkedUtf8 : EFileForm::Utf8;
 }
 
 }  // namespace
 
+bool PutFileText(const CString& s, const std::function<bool(const char*, size_t)>& put)
+{
+    const size_t n = s.str().size();
+    const EFileForm form = FileFormOf(s);
+    if (form == EFileForm::Bytes)
+        return n == 0 || put(s.c_str(), n);
+    if (form == EFileForm::MarkedUtf8 && !put(kByteOrderMark, 3))
+        return false;
+    // Pieces of the text in UTF-8, as many as a buffer holds before each goes out.
+    constexpr size_t kBuffer = size_t(256) << 10;
+    const std::unique_ptr<char[]> buffer(new char[kBuffer]);
+    const unsigned char* in = Bytes(s.str());
+    for (size_t i = 0; i < n;) {
+        SWrite write{buffer.get()};
+        while (i < n && size_t(write.p - buffer.get()) <= kBuffer - kPieceRoom)
+            i = PutUtf8OfText(write, in, i, std::min(n, i + kPiece), n, true);
+        if (!put(buffer.get(), size_t(write.p - buffer.get())))
+            return false;
+    }
+    return true;
+}
+
 std::string AnsiToFileText(const CString& s)
 {
-    const std::string& bytes = s.str();
-    // Windows-1252 bytes that would read back as other letters ("Ã©" is the UTF-8 of "é") go
-    // out in UTF-8 instead, so that a "Text Load" of the file gives the same text.
-    if (IsWindows1252Text(s) && !StartsWithByteOrderMark(bytes, 0) && !ReadsAsUtf8(Bytes(bytes), bytes.size()))
-        return bytes;
-    if (HoldsKeptBytes(s))
-        return kByteOrderMark + AnsiOrUtf8ToUtf8(s);
-    return AnsiOrUtf8ToUtf8(s);
+    std::string file;
+    PutFileText(s, [&file](const char* bytes, size_t n) {
+        file.append(bytes, n);
+        return true;
+    });
+    return file;
+}
+
+// ----- CFileTextReader -----
+
+namespace {
+
+const unsigned char kNoBytes[1] = {};  // the piece after the last: none
+
+}  // namespace
+
+void CFileTextReader::Look(const char* bytes, size_t n)
+{
+    m_seen += n;
+    if (m_started && !m_marked && !m_utf8)
+        return;  // Windows-1252: the rest is its bytes whatever they are
+    Walk(Bytes(bytes), n, false, [this](const unsigned char* in, size_t i, size_t stop, size_t size) {
+        return LookAt(in, i, stop, size);
+    });
+}
+
+size_t CFileTextReader::EndLook()
+{
+    Walk(kNoBytes, 0, true, [this](const unsigned char* in, size_t i, size_t stop, size_t size) {
+        return LookAt(in, i, stop, size);
+    });
+    m_started = false;  // the second pass reads the file from its start again
+    m_carried = 0;
+    return IsUtf8() ? m_size : m_seen;
+}
+
+bool CFileTextReader::IsUtf8() const
+{
+    return m_marked || (m_utf8 && m_high);
+}
+
+void CFileTextReader::Append(std::string* text, const char* bytes, size_t n)
+{
+    if (!IsUtf8()) {
+        text->append(bytes, n);
+        return;
+    }
+    Walk(Bytes(bytes), n, false, [text](const unsigned char* in, size_t i, size_t stop, size_t size) {
+        return AppendPieces(*text, i, stop, [&](auto& sink, size_t from, size_t to) {
+            return PutTextOfUtf8(sink, in, from, to, size, true);
+        });
+    });
+}
+
+void CFileTextReader::EndAppend(std::string* text)
+{
+    if (!IsUtf8())
+        return;
+    Walk(kNoBytes, 0, true, [text](const unsigned char* in, size_t i, size_t stop, size_t size) {
+        return AppendPieces(*text, i, stop, [&](auto& sink, size_t from, size_t to) {
+            return PutTextOfUtf8(sink, in, from, to, size, true);
+        });
+    });
+}
+
+size_t CFileTextReader::LookAt(const unsigned char* in, size_t i, size_t stop, size_t n)
+{
+    while (i < stop) {
+        const size_t run = AsciiRun(in + i, stop - i);
+        m_size += run;
+        i += run;
+        while (i < stop && in[i] >= 0x80) {
+            if (IsWideLetterAt(in + i, n - i)) {
+                m_high = true;
+                m_size += 4;
+                i += 3;
+                continue;
+            }
+            char32_t u = 0;
+            const size_t k = SequenceAt(in + i, n - i, &u, false);
+            if (!m_marked && (k == 0 || (k == 2 && IsAccidentalLetter(u)))) {
+                m_utf8 = false;  // Windows-1252: nothing more to learn
+                return stop;
+            }
+            m_high = true;
+            // As PutTextOfUtf8 writes it: a kept byte, a letter's byte, or the mark and the letter.
+            m_size += k == 0 ? 4 : ByteOfLetter(u) >= 0 ? 1 : 1 + k;
+            i += k == 0 ? 1 : k;
+        }
+    }
+    return i;
+}
+
+template <class Letters>
+void CFileTextReader::Walk(const unsigned char* p, size_t n, bool last, const Letters& letters)
+{
+    // The file's first three bytes tell whether it opens with the byte order mark.
+    if (!m_started) {
+        const size_t take = std::min(n, 3 - m_carried);
+        if (take > 0)
+            std::memcpy(m_carry + m_carried, p, take);
+        m_carried += take;
+        p += take;
+        n -= take;
+        if (m_carried < 3 && !last)
+            return;
+        m_started = true;
+        if (StartsWithByteOrderMark(m_carry, m_carried)) {
+            m_marked = true;
+            m_carried = 0;
+        }
+    }
+    // A letter takes at most four bytes: one that starts three bytes or more before the end of
+    // what is there is whole or no UTF-8 whatever follows; one closer to the end waits, carried,
+    // for the next piece (or the file's end).
+    size_t from = 0;
+    if (m_carried > 0 || n < 3) {
+        unsigned char joined[sizeof m_carry + 3];
+        const size_t take = n < 3 ? n : 3;
+        std::memcpy(joined, m_carry, m_carried);
+        if (take > 0)
+            std::memcpy(joined + m_carried, p, take);
+        const size_t size = m_carried + take;
+        // With three of the piece's bytes after them, the carried bytes' letters; with fewer
+        // (a piece of one or two bytes), those far enough from the end, or all at the file's end.
+        const size_t stop = n >= 3 ? m_carried : last ? size : size > 3 ? size - 3 : 0;
+        const size_t next = letters(joined, 0, stop, size);
+        if (n < 3) {
+            m_carried = size - next;
+            std::memmove(m_carry, joined + next, m_carried);
+            return;
+        }
+        from = next - m_carried;
+        m_carried = 0;
+    }
+    const size_t next = letters(p, from, last ? n : n - 3, n);
+    m_carried = n - next;
+    if (m_carried > 0)
+        std::memcpy(m_carry, p + next, m_carried);
 }
 
 void FileTextToAnsi(std::string* s, size_t from)
 {
-    if (from >= s->size())
-        return;
-    const bool marked = StartsWithByteOrderMark(*s, from);
-    const size_t body = from + (marked ? 3 : 0);
-    const unsigned char* in = Bytes(*s) + body;
-    const size_t n = s->size() - body;
-    if (!marked && !ReadsAsUtf8(in, n))
+    CFileTextReader reader;
+    const char* bytes = s->data() + from;
+    const size_t n = s->size() - from;
+    reader.Look(bytes, n);
+    const size_t size = reader.EndLook();
+    if (!reader.IsUtf8())
         return;  // ASCII, or Windows-1252 bytes as they are
-    // A file's text may be near 1 GiB: it is held twice meanwhile, the new one at its size.
-    std::string text(*s, 0, from);
-    AppendTextFromUtf8(text, in, n, true);
+    std::string text;
+    ReserveText(text, from + size);
+    text.append(*s, 0, from);
+    reader.Append(&text, bytes, n);
+    reader.EndAppend(&text);
     s->swap(text);
 }
 

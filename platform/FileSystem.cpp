@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -279,61 +280,41 @@ namespace {
 // gains a final line end, and a text's length is an int.
 constexpr size_t kMaxTextFileBytes = (size_t(INT_MAX) - 2) / 2;
 
-// What a file that goes on past the size it had when it opened (it grows while it is read, or
-// it is one of the kernel's files that say 0) is read in, bytes at a time.
-constexpr size_t kGrowthBlock = 65536;
+// What a text file is read in, bytes at a time: pieces the cache holds while their letters and
+// line ends are looked at, few enough for the calls to cost nothing beside the bytes.
+constexpr size_t kReadPiece = size_t(128) << 10;
 
-// Appends the whole of a regular file to *out, or answers false (leaving bytes of it there).
-// The file's bytes are read straight into *out, in one read of the size it has when it opens
-// where the system allows; room is reserved once for them and for the line ends EndLines adds
-// to a text of lines of 16 bytes or more on average.
-bool AppendRegularFile(const std::string& diskPath, std::string* out)
+// Reads a file from its start a piece at a time into buffer (kReadPiece bytes), handing each
+// piece to take(bytes, n), until its end or `most` bytes; *got says how many. False when a read
+// fails or take answers false.
+template <class Take>
+bool ReadPieces(int fd, char* buffer, size_t most, size_t* got, const Take& take)
 {
-    struct stat st;
-    CString why;
-    const int fd = OpenRegularFile(diskPath, &st, &why);
-    if (fd < 0)
-        return false;
-    bool ok = size_t(st.st_size) <= kMaxTextFileBytes;
-    const size_t base = out->size();
-    if (ok) {
-        const size_t size = size_t(st.st_size);
-        out->reserve(base + size + size / 16 + 2);
-        out->resize(base + size);
-    }
-    size_t got = 0;  // bytes of the file in *out
-    while (ok) {
-        if (base + got == out->size()) {
-            // Full: the file may go on. One byte past the bound is room enough to see that it does.
-            const size_t room = std::min(kGrowthBlock, kMaxTextFileBytes + 1 - got);
-            if (room == 0) {
-                ok = false;  // larger than a text can hold, or grown past it while read
-                break;
-            }
-            out->resize(base + got + room);
-        }
-        const ssize_t n = ::read(fd, &(*out)[base + got], out->size() - base - got);
+    *got = 0;
+    while (*got < most) {
+        const ssize_t n = ::pread(fd, buffer, std::min(kReadPiece, most - *got), off_t(*got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
         if (n == 0)
             break;
-        if (n < 0) {
-            ok = errno == EINTR;
-            continue;
-        }
-        got += size_t(n);
+        *got += size_t(n);
+        if (!take(buffer, size_t(n)))
+            return false;
     }
-    ::close(fd);
-    out->resize(base + got);
-    return ok;
+    return true;
 }
 
-// The "\n" of text[0...length) that no "\r" precedes, sixteen bytes at a time: lines are short,
-// and a search call for each would cost more than the compare of every byte. Each byte lane
-// counts its matches (a compare gives -1) for at most 255 rounds before the lanes are summed.
-size_t CountBareLineFeeds(const char* text, size_t length)
+// The "\n" of text[0...length) that no "\r" precedes (`before` is the byte before text[0], 0 at
+// the file's start), sixteen bytes at a time: lines are short, and a search call for each would
+// cost more than the compare of every byte. Each byte lane counts its matches (a compare gives
+// -1) for at most 255 rounds before the lanes are summed.
+size_t CountBareLineFeeds(const char* text, size_t length, char before)
 {
     if (length == 0)
         return 0;
-    size_t count = text[0] == '\n';
+    size_t count = text[0] == '\n' && before != '\r';
     size_t k = 1;
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
@@ -343,8 +324,8 @@ size_t CountBareLineFeeds(const char* text, size_t length)
         __m128i lanes = zero;
         for (int round = 0; round < 255 && k + 16 <= length; ++round, k += 16) {
             const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k - 1));
-            lanes = _mm_sub_epi8(lanes, _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(here, lf)));
+            const __m128i prior = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k - 1));
+            lanes = _mm_sub_epi8(lanes, _mm_andnot_si128(_mm_cmpeq_epi8(prior, cr), _mm_cmpeq_epi8(here, lf)));
         }
         sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
     }
@@ -354,91 +335,94 @@ size_t CountBareLineFeeds(const char* text, size_t length)
     return count;
 }
 
-// The last "\n" of text[0...length), or null, sixteen bytes at a time from the end. Our own
-// rather than memrchr: a sanitizer's memrchr looks at the whole range it is given on every
-// call, which made a text's line ends cost the square of its lines under AddressSanitizer.
-const char* FindLastLineFeed(const char* text, size_t length)
+// The bytes in[0...n) into out (room for 2n bytes) as a text-mode reader ends their lines: a
+// "\n" that no "\r" precedes (`before` as for CountBareLineFeeds) becomes "\r\n". Answers the
+// bytes written.
+size_t PutLineEnds(char* out, const char* in, size_t n, char before)
 {
-    const __m128i lf = _mm_set1_epi8('\n');
-    while (length >= 16) {
-        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length - 16));
-        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(lanes, lf)));
-        if (mask != 0)
-            return text + length - 16 + (31 - __builtin_clz(mask));
-        length -= 16;
+    char* const start = out;
+    for (size_t i = 0; i < n;) {
+        const void* found = std::memchr(in + i, '\n', n - i);
+        const size_t lf = found ? size_t(static_cast<const char*>(found) - in) : n;
+        std::memcpy(out, in + i, lf - i);
+        out += lf - i;
+        if (lf == n)
+            break;
+        if ((lf == 0 ? before : in[lf - 1]) != '\r')
+            *out++ = '\r';
+        *out++ = '\n';
+        i = lf + 1;
     }
-    while (length > 0)
-        if (text[--length] == '\n')
-            return text + length;
-    return nullptr;
-}
-
-// Ends every line of the text from byte `from` of *s as a text-mode reader does, in place: a
-// "\n" becomes "\r\n" unless a "\r" is before it already, and a text whose last byte is not
-// "\n" gains "\r\n". The line ends to add are counted first; the text is then moved towards its
-// end from the back, each line once, so the string holds the file's bytes and their line ends
-// and nothing more. Only a text of lines too short for the room AppendRegularFile reserved is
-// copied once more, into a string of its final size. False (*s unchanged) when the result
-// would be longer than a text can be.
-bool EndLines(std::string* s, size_t from)
-{
-    const size_t n = s->size();
-    const char* data = s->data();
-    const size_t added = CountBareLineFeeds(data + from, n - from);
-    const bool tail = n > from && data[n - 1] != '\n';
-    const size_t size = n + added + (tail ? 2 : 0);
-    if (size > size_t(INT_MAX))
-        return false;
-    if (size > s->capacity()) {
-        // A fresh string gets the capacity asked for exactly; reserve on *s would double it.
-        std::string exact;
-        exact.reserve(size);
-        exact.append(*s);
-        s->swap(exact);
-    }
-    s->resize(size);
-    char* text = &(*s)[0];
-    size_t src = n;     // the bytes before src are still where the file put them
-    size_t dst = size;  // the bytes from dst on are final
-    if (tail) {
-        text[--dst] = '\n';
-        text[--dst] = '\r';
-    }
-    // While dst is past src, a "\n" that needs its "\r" lies before src; from there on the text
-    // is where it belongs.
-    while (dst > src) {
-        const char* found = FindLastLineFeed(text + from, src - from);
-        if (!found)
-            break;  // cannot be: every "\r" added above is owed to a "\n" before src
-        const size_t lf = size_t(found - text);
-        const bool cr = lf == from || text[lf - 1] != '\r';
-        const size_t line = src - lf - 1;
-        dst -= line;
-        std::memmove(text + dst, text + lf + 1, line);
-        text[--dst] = '\n';
-        if (cr)
-            text[--dst] = '\r';
-        src = lf;
-    }
-    return true;
+    return size_t(out - start);
 }
 
 }  // namespace
 
 bool ReadTextLines(const CString& path, CString* text)
 {
+    struct stat st;
+    CString why;
+    const int fd = OpenRegularFile(DiskPath(path), &st, &why);
+    if (fd < 0)
+        return false;
+    // Read a piece at a time, a file on the disk would come in reads of the system's read-ahead,
+    // far smaller than one read of the whole file takes: it is asked for whole at once.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+    // A piece as read, and room for it with its line ends.
+    const std::unique_ptr<char[]> buffer(new char[3 * kReadPiece]);
+    char* const piece = buffer.get();
+    char* const ended = piece + kReadPiece;
+
+    // The first pass: the file's letters decided, the text measured.
+    CFileTextReader letters;
+    size_t lineEnds = 0;
+    char last = 0;
+    size_t bytes = 0;
+    bool ok = ReadPieces(fd, piece, kMaxTextFileBytes + 1, &bytes, [&](const char* p, size_t n) {
+        letters.Look(p, n);
+        lineEnds += CountBareLineFeeds(p, n, last);
+        last = p[n - 1];
+        return true;
+    });
+    const size_t letterBytes = letters.EndLook();
     std::string& s = text->str();
-    const size_t before = s.size();
-    if (!AppendRegularFile(DiskPath(path), &s)) {
-        s.resize(before);
-        return false;
+    const size_t start = s.size();
+    const size_t size = start + letterBytes + lineEnds + (letterBytes > 0 && last != '\n' ? 2 : 0);
+    ok = ok && bytes <= kMaxTextFileBytes && size <= size_t(INT_MAX);
+
+    // The second pass: the text made at its size. A file that changed in between is read as far
+    // as it went the first time, and its text is what its bytes are then.
+    if (ok) {
+        ReserveText(s, size);
+        last = 0;
+        size_t again = 0;
+        ok = ReadPieces(fd, piece, bytes, &again, [&](const char* p, size_t n) {
+            letters.Append(&s, ended, PutLineEnds(ended, p, n, last));
+            last = p[n - 1];
+            return s.size() <= size_t(INT_MAX);
+        });
+        letters.EndAppend(&s);
+        if (s.size() > start && s.back() != '\n')
+            s += "\r\n";
+        ok = ok && s.size() <= size_t(INT_MAX);
     }
-    FileTextToAnsi(&s, before);
-    if (!EndLines(&s, before)) {
-        s.resize(before);
+    ::close(fd);
+    if (!ok)
+        s.resize(start);
+    return ok;
+}
+
+bool WriteTextFile(const CString& path, const CString& text)
+{
+    struct stat st;
+    CString why;
+    const int fd = OpenRegularFile(DiskPath(path), O_WRONLY | O_CREAT | O_TRUNC, &st, &why);
+    if (fd < 0)
         return false;
-    }
-    return true;
+    bool ok = PutFileText(text, [fd](const char* bytes, size_t n) { return WriteAll(fd, bytes, n); });
+    if (::close(fd) != 0)
+        ok = false;
+    return ok;
 }
 
 namespace {

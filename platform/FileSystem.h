@@ -102,14 +102,22 @@ int OpenRegularFile(const std::string& diskPath, int flags, struct stat* st, CSt
 
 // Reads a text file line by line as a text-mode reader does: a "\r" just before a line end
 // is dropped, and every line, the last one too, is appended to *text followed by "\r\n". The
-// file's letters are read as FileTextToAnsi decides for the file as a whole (String.h): UTF-8
-// where it is UTF-8 throughout or opens with the byte order mark, else Windows-1252.
+// file's letters are read as CFileTextReader decides for the file as a whole (String.h, "text
+// files"): UTF-8 after the byte order mark, or where the file is UTF-8 throughout and holds no
+// letter a Windows-1252 text makes by accident; else Windows-1252, its bytes as they are.
 // False (and *text unchanged) when the path is not a regular file that opens (missing, a
-// folder, a FIFO, a device, no permission) or holds more than a text can (about 1 GiB).
-// The file's bytes are read straight into *text and their line ends added in place: *text
-// ends up holding the text and at most a sixteenth of it more as unused room (a UTF-8 file's
-// letters are converted into a string of their own, so such a file is held twice meanwhile).
+// folder, a FIFO, a device, no permission) or holds more than a text can (about 1 GiB), or
+// when the text it makes would be longer than a text can be.
+// The file is read twice, a piece at a time: once to decide its letters and measure the text,
+// once to make the text, with its line ends, at its size at once; nothing but the text and a
+// piece of the file is held on the way, and *text holds no unused room for it.
 bool ReadTextLines(const CString& path, CString* text);
+// Writes a text into a file created or emptied, as a text file holds it ("Text Save";
+// PutFileText, String.h): its Windows-1252 bytes as they are, or UTF-8 a piece at a time, never
+// the whole text converted at once. False when the path is not a regular file that opens for
+// writing (or none that can be made there), or when a write fails (a full disk); the file then
+// holds what was written before.
+bool WriteTextFile(const CString& path, const CString& text);
 
 // Whether a name matches a wildcard pattern under the rules of the design's file searches,
 // letter by letter (String.h: a kept sequence or a kept byte is one letter, so "?" matches

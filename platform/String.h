@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <functional>
 #include <string>
 
 #include "platform/Types.h"
@@ -175,15 +176,72 @@ CString SystemToAnsi(const std::string& s);
 // A text as the system takes it, in UTF-8 (paths, a command line, a connect string): as
 // AnsiToUtf8, except that a kept byte goes out as the byte it stands for.
 std::string AnsiOrUtf8ToUtf8(const CString& s);
-// A text as a text file holds it ("Text Save"): its Windows-1252 bytes as they are where they
-// hold it whole and read back as themselves (FileTextToAnsi); else UTF-8, a kept byte going
-// out as the byte it stands for, after the byte order mark EF BB BF where the text holds one.
+// Room for a text of `size` bytes in text, taken exactly (a string's own reserve may double
+// it), in huge pages where the system gives them when asked and the text is large: fresh memory
+// is paid for page by page when first touched, and a text of many megabytes (a paste, a file)
+// otherwise spends more time on its pages than on its letters. Nothing where text has the room.
+void ReserveText(std::string& text, size_t size);
+
+// ----- text files -----
+//
+// "Text Save" writes a text so that "Text Load" gives that very text back, and "Text Load"
+// reads a file another program wrote as the letters it holds, deciding for the file as a whole:
+// - a file that opens with the byte order mark EF BB BF is UTF-8 after it, a byte that is no
+//   UTF-8 being a kept byte (a listing of names that are no UTF-8 comes back as those names);
+// - a file of UTF-8 throughout (as Linux editors write "日本", "Łódź", "„Gruß“") is UTF-8,
+//   unless it holds a letter that Windows-1252 texts make by accident, where an accented capital
+//   or ß stands before a symbol, a quote or a no-break space ("CAFÉ…" is C9 85, the UTF-8 of
+//   "Ʌ"): a C1 control character, a letter of U+0240..U+02AF, or of U+0700..U+07FF;
+// - any other file (a Windows program's "« café » | „Gruß“ | CAFÉ…", ASCII) is its bytes.
+// A text Windows-1252 holds whole is written as its bytes where they read back as themselves;
+// else (a kept form, or Windows-1252 bytes that are the UTF-8 of other letters: "Ã©") in UTF-8,
+// after the byte order mark where the UTF-8 alone would not read back as itself: where it holds
+// a letter taken for an accident ("Bakı şəhəri", "/ʃə/", a pasted U+0085, N'Ko, a design's
+// stray 0x81 as U+0081, which comes back in its kept form), where it opens with U+FEFF, and where
+// it holds a kept byte (written as its own byte, as ls writes the name). A text whose kept bytes
+// would run together into a letter (parts of two such names joined) is written as its own bytes.
+
+// A text as a text file holds it ("Text Save"), handed to put in pieces in order: the text's own
+// bytes in one piece, or UTF-8 in pieces of up to 256 KiB, the byte order mark first where it is
+// wanted. Answers false as soon as put does (a write that failed), true once every piece went.
+bool PutFileText(const CString& s, const std::function<bool(const char*, size_t)>& put);
+// The same bytes in one string.
 std::string AnsiToFileText(const CString& s);
-// A text file's bytes as a text ("Text Load"), the file decided as a whole: after the byte
-// order mark, UTF-8 with any byte that is no UTF-8 as a kept byte; else, when the bytes are
-// UTF-8 throughout and hold no letter that Windows-1252 texts make by accident (an accented
-// capital or ß before a symbol: "CAFÉ…", "weiß…"), UTF-8; else Windows-1252 bytes as they are.
-// Converts s from byte `from` on, in place where nothing changes.
+
+// A text file's bytes as a text ("Text Load"), read in two passes over the file in pieces of any
+// size, each a buffer's worth: the file is looked at, then read again and its letters appended,
+// so that the text is made at its size at once and the file is never held whole beside it. A
+// letter a piece's end cuts is carried to the next piece (three bytes at most).
+class CFileTextReader {
+public:
+    // The first pass, piece by piece, then its end: answers the length of the text the file
+    // makes (in its letters; line ends are the caller's).
+    void Look(const char* bytes, size_t n);
+    size_t EndLook();
+    // After the first pass: whether the file is UTF-8 (else its bytes are the text).
+    bool IsUtf8() const;
+    // The second pass: the file's bytes again from its start, in pieces of any size, their
+    // letters appended to *text (a "\r" added before a "\n" changes none of the letters around
+    // it: neither is ever part of one); then its end (the bytes of a letter the file's end cuts).
+    void Append(std::string* text, const char* bytes, size_t n);
+    void EndAppend(std::string* text);
+
+private:
+    template <class Letters>
+    void Walk(const unsigned char* p, size_t n, bool last, const Letters& letters);
+    size_t LookAt(const unsigned char* in, size_t i, size_t stop, size_t n);
+
+    unsigned char m_carry[3];  // bytes whose letters wait for the next piece
+    size_t m_carried = 0;
+    bool m_started = false;  // the file's first three bytes are looked at
+    bool m_marked = false;   // the file opens with the byte order mark
+    bool m_utf8 = true;      // UTF-8 throughout so far, and no letter taken for an accident
+    bool m_high = false;     // a byte of 0x80 and up so far
+    size_t m_size = 0;       // the text's length so far were it UTF-8
+    size_t m_seen = 0;       // the file's bytes so far
+};
+// The same for a file's bytes held whole, from byte `from` on of *s, in place where nothing
+// changes.
 void FileTextToAnsi(std::string* s, size_t from = 0);
 // UTF-16LE code units (from wide archive strings) to 8-bit text.
 CString Utf16ToAnsi(const char16_t* s, size_t count);

@@ -435,9 +435,15 @@ bool CConnIn::GetBoolean(int callId)
 
 CString CConnIn::GetString(int callId, CInstCustom*)
 {
+    // The first link's text is taken as it comes, not copied again: a text may be near 1 GiB
+    // ("Text Load" into "Text Save"), and each copy costs its size in time and memory.
     CString text;
-    for (int k = 0; k < m_links.GetSize(); ++k)
-        text += m_links[k]->R2L_GetString(callId);
+    for (int k = 0; k < m_links.GetSize(); ++k) {
+        if (k == 0)
+            text = m_links[k]->R2L_GetString(callId);
+        else
+            text += m_links[k]->R2L_GetString(callId);
+    }
     return text;
 }
 

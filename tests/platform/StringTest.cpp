@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -439,10 +441,12 @@ TEST(String, TextsAreCutBetweenLetters)
 }
 
 // A text file's letters: "Text Save" writes a text Windows-1252 holds whole as its bytes and any
-// other in UTF-8 (a kept byte as its own byte, after the byte order mark), and reading the file
-// back gives the same text; files that other programs write are read as the letters they hold,
-// UTF-8 where the file is UTF-8 throughout and holds no letter Windows-1252 texts make by
-// accident, Windows-1252 otherwise. Python's codecs write the
+// other in UTF-8, after the byte order mark where the UTF-8 alone would not read back as itself
+// (a kept byte as its own byte; a letter that a file of other programs holds by a Windows-1252
+// text's accident; a design's stray 0x81, which comes back as the kept U+0081 it is shown as),
+// and reading the file back gives the same letters; files that other programs write are read
+// as the letters they hold, UTF-8 where the file is UTF-8 throughout and holds no letter
+// Windows-1252 texts make by accident, Windows-1252 otherwise. Python's codecs write the
 // expected bytes and the files of other programs.
 TEST(String, TextFilesReadBackAsTheTextsWrittenAndOthersAsTheirLetters)
 {
@@ -466,6 +470,15 @@ TEST(String, TextFilesReadBackAsTheTextsWrittenAndOthersAsTheirLetters)
         {"letters Windows-1252 lacks", Utf8ToAnsi("\u65e5\u8a18 \u0141\u00f3d\u017a \U0001F3B9"), "t.encode('utf-8')"},
         {"kept bytes", SystemToAnsi("lat\xE9.txt\r\n\xE6\x97\xA5.txt\r\n"),
          "b'\\xef\\xbb\\xbf' + t.encode('utf-8', 'surrogateescape')"},
+        // Windows-1252 whose bytes are the UTF-8 of other letters and whose own UTF-8 holds a C1
+        // letter: "Ä" and the undefined byte 0x8D (C4 8D is "č"); "Ã" and a stray 0x81.
+        {"\u00c4 and 0x8D", "\xC4\x8D", "b'\\xef\\xbb\\xbf' + t.encode('utf-8')"},
+        {"\u00c3 and a stray 0x81", "\xC3\x81", "b'\\xef\\xbb\\xbf' + t.encode('utf-8')"},
+        {"\u0259", Utf8ToAnsi("\u015f\u0259h\u0259r"), "t.encode('utf-8-sig')"},
+        {"U+FEFF first", Utf8ToAnsi("\ufeff\u65e5"), "t.encode('utf-8-sig')"},
+        // Kept bytes that would run together into a letter ("\xE6" and "\x97\xA5", parts of
+        // two names that are no UTF-8, joined) go out as the text's own bytes.
+        {"kept bytes that run together", SystemToAnsi("x\xE6") + SystemToAnsi("\x97\xA5y"), "own"},
     };
     for (const auto& c : saved) {
         SCOPED_TRACE(c.what);
@@ -473,12 +486,14 @@ TEST(String, TextFilesReadBackAsTheTextsWrittenAndOthersAsTheirLetters)
         const std::string expected = zvtest::RunPython(
             "import sys\n"
             "t = sys.argv[1].encode('utf-8', 'surrogateescape').decode('utf-8', 'surrogateescape')\n"
+            "own = bytes.fromhex(sys.argv[2])\n"
             "sys.stdout.buffer.write(" + std::string(c.python) + ")\n",
-            {AnsiOrUtf8ToUtf8(c.text)});
-        EXPECT_TRUE(file == expected) << file;
+            {AnsiOrUtf8ToUtf8(c.text), zvtest::Hex(c.text.str())});
+        EXPECT_TRUE(file == expected) << zvtest::Hex(file);
         std::string back = file;
         FileTextToAnsi(&back);
-        EXPECT_EQ(CString(back), c.text);
+        EXPECT_TRUE(zvtest::LettersOfText(CString(back)) == zvtest::LettersOfText(c.text)) << zvtest::Hex(back);
+        EXPECT_EQ(AnsiToUtf8(CString(back)), AnsiToUtf8(c.text));
     }
     const struct {
         const char* what;
@@ -503,5 +518,117 @@ TEST(String, TextFilesReadBackAsTheTextsWrittenAndOthersAsTheirLetters)
         std::string file = zvtest::RunPython("import sys\nsys.stdout.buffer.write(" + std::string(c.python) + ")\n");
         FileTextToAnsi(&file);
         EXPECT_EQ(AnsiToUtf8(CString(file)), AnsiToUtf8(c.text));
+    }
+}
+
+// A text file read in pieces of any size (a read that stops short, a piece's end inside a
+// letter, inside the byte order mark, before the byte that makes a file Windows-1252) gives the
+// letters the file gives read whole, and the length the first pass measured. Python's codecs say
+// what each file holds, by the rule of String.h.
+TEST(String, TextFilesReadInPiecesOfAnySize)
+{
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE2\x80\xA6\n";  // 日本語…
+    const std::string files[] = {
+        "",
+        "\xEF\xBB",
+        "\xEF\xBB\xBF",
+        "\xEF\xBB\xBF" "a",
+        japanese + japanese + "\xF0\x9F\x8E\xB9 caf\xC3\xA9",
+        "\xEF\xBB\xBF" + japanese + "x\xE9y \xE6\x97",  // kept bytes, and a letter the end cuts
+        japanese + japanese + "CAF\xC9\x85",  // an accident's letter last
+        japanese + japanese + "\xE9",  // a byte that is no UTF-8 last
+        japanese + "\xE6\x97",  // a letter the end cuts
+        "CAF\xC9\x85 \x84Gru\xDF\x93\r\n",
+        "tab\tand\r\n",
+    };
+    std::vector<std::string> args;
+    for (const std::string& f : files)
+        args.push_back(zvtest::Hex(f));
+    // Per file, its letters' code points in hex, one line.
+    std::istringstream lines(zvtest::RunPython(
+        "import sys\n"
+        "def letters(data):\n"
+        "    if data.startswith(b'\\xef\\xbb\\xbf'):\n"
+        "        return data[3:].decode('utf-8', 'surrogateescape')\n"
+        "    try:\n"
+        "        t = data.decode('utf-8')\n"
+        "        accidental = [c for c in t if 0x80 <= ord(c) <= 0x9f or 0x240 <= ord(c) <= 0x2af or 0x700 <= ord(c) <= 0x7ff]\n"
+        "        if max(t, default='a') > '\\x7f' and not accidental:\n"
+        "            return t\n"
+        "    except UnicodeDecodeError:\n"
+        "        pass\n"
+        "    return ''.join(chr(b) if b in b'\\x81\\x8d\\x8f\\x90\\x9d' else bytes([b]).decode('cp1252') for b in data)\n"
+        "for a in sys.argv[1:]:\n"
+        "    print(' '.join('%x' % ord(c) for c in letters(bytes.fromhex(a))) or '-')\n",
+        args));
+    for (const std::string& f : files) {
+        SCOPED_TRACE(zvtest::Hex(f));
+        std::string line;
+        std::getline(lines, line);
+        std::u32string expected;
+        std::istringstream codes(line == "-" ? "" : line);
+        for (std::string code; codes >> code;)
+            expected += char32_t(std::stoul(code, nullptr, 16));
+        for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(4), size_t(5), size_t(7), size_t(4096)}) {
+            SCOPED_TRACE(piece);
+            CFileTextReader reader;
+            for (size_t i = 0; i < f.size(); i += piece)
+                reader.Look(f.data() + i, std::min(piece, f.size() - i));
+            const size_t size = reader.EndLook();
+            std::string text;
+            for (size_t i = 0; i < f.size(); i += piece)
+                reader.Append(&text, f.data() + i, std::min(piece, f.size() - i));
+            reader.EndAppend(&text);
+            EXPECT_EQ(text.size(), size);
+            EXPECT_TRUE(zvtest::LettersOfText(CString(text)) == expected) << zvtest::Hex(text);
+        }
+    }
+}
+
+// Texts of many pieces convert as their lines do one by one, whatever follows the first piece:
+// ASCII, then Japanese (a text that grows only further on), Japanese then ASCII (one that
+// shrinks further on), French and German, kept bytes. The result holds little unused room: a
+// sixteenth of its size at most.
+TEST(String, LargeTextsConvertAsTheirLines)
+{
+    const auto repeat = [](const std::string& line, size_t count) {
+        std::string s;
+        for (size_t k = 0; k < count; ++k)
+            s += line;
+        return s;
+    };
+    const std::string ascii = repeat("kick.wav and snare.wav at 44100 Hz\n", 400);
+    const std::string japanese = repeat("\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8\u2026\n", 600);
+    const std::string european = repeat("\u00ab\u00a0\u00c7a va ?\u00a0\u00bb \u201eGr\u00fc\u00dfe\u201c \u0153uvre\n", 500);
+    const std::string latin1 = repeat("caf\xE9 \xE6\x97 na\xEFve\n", 500);  // no UTF-8: kept bytes
+    const std::string inputs[] = {ascii + japanese, japanese + ascii, european + ascii + japanese, ascii + latin1};
+    const auto lines = [](const std::string& s) {
+        std::vector<std::string> parts;
+        for (size_t from = 0, end; from < s.size(); from = end + 1) {
+            end = s.find('\n', from);
+            parts.push_back(s.substr(from, end - from + 1));
+        }
+        return parts;
+    };
+    const auto roomy = [](const std::string& s) { return s.capacity() > s.size() + s.size() / 16 + 64; };
+    for (const std::string& utf8 : inputs) {
+        SCOPED_TRACE(utf8.substr(0, 40));
+        std::string system, desktop, shown, disk;
+        for (const std::string& line : lines(utf8)) {
+            system += SystemToAnsi(line).str();
+            desktop += Utf8ToAnsi(line).str();
+        }
+        const CString text = SystemToAnsi(utf8);
+        EXPECT_TRUE(text.str() == system);
+        EXPECT_FALSE(roomy(text.str()));
+        EXPECT_TRUE(Utf8ToAnsi(utf8).str() == desktop);
+        for (const std::string& line : lines(system)) {
+            shown += AnsiToUtf8(CString(line));
+            disk += AnsiOrUtf8ToUtf8(CString(line));
+        }
+        EXPECT_TRUE(AnsiToUtf8(text) == shown);
+        EXPECT_TRUE(AnsiOrUtf8ToUtf8(text) == disk);
+        EXPECT_TRUE(disk == utf8);
+        EXPECT_FALSE(roomy(AnsiToUtf8(text)));
     }
 }

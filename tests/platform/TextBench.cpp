@@ -3,9 +3,12 @@
 //
 // BM_Utf8ToAnsi, BM_SystemToAnsi: a desktop's or the system's UTF-8 as the program's text;
 // BM_AnsiToUtf8: the program's text as UTF-8 for the desktop. Arguments: the input's size in MB
-// (1, 10, 100) and its lines (cjk:0 ASCII, cjk:1 Japanese with its punctuation; TextLines.h).
-// The input is that many MB in the form the conversion reads: UTF-8 lines, or the program's text
-// of such lines (what Utf8ToAnsi makes of them, a megabyte at a time, cut at a line's end).
+// (1, 10, 100), its lines (lines:0 ASCII, lines:1 Japanese with its punctuation, lines:2 French
+// and German; TextLines.h) and its memory (warm:0 every round's result in fresh memory, as a
+// program's first large text gets it; warm:1 in memory an earlier round used and freed, as every
+// later one gets it, up to 32 MiB: 1 and 10 MB; HeapCount.h). The input is that many MB in the form the
+// conversion reads: UTF-8 lines, or the program's text of such lines (French and German as their
+// Windows-1252 bytes, Japanese as Utf8ToAnsi makes it, a megabyte at a time, cut at a line's end).
 // Figures: the time of one conversion (wall clock), MB of input a second, and the counters
 // "peak / input", the most bytes held through operator new at once during the conversion
 // (its result included) above what was held before, over the input's size, and
@@ -48,9 +51,9 @@ using zvtest::LinesOf;
 
 const size_t kMegabyte = size_t(1) << 20;
 
-LinesOf LinesOfArgument(int64_t cjk)
+LinesOf LinesOfArgument(int64_t lines)
 {
-    return cjk ? LinesOf::Japanese : LinesOf::Ascii;
+    return lines == 0 ? LinesOf::Ascii : lines == 1 ? LinesOf::Japanese : LinesOf::European;
 }
 
 // The inputs, made once each and kept for the run: the 100 MB ones take a good part of a second
@@ -78,7 +81,7 @@ const CString& ProgramInput(LinesOf kind, int megabytes)
     while (text.size() < size) {
         chunk.clear();
         lines.AppendUpTo(&chunk, kMegabyte);
-        const std::string converted = Utf8ToAnsi(chunk).str();
+        const std::string converted = kind == LinesOf::European ? zvtest::Windows1252Of(chunk) : Utf8ToAnsi(chunk).str();
         const size_t room = size - text.size();
         if (converted.size() <= room) {
             text += converted;
@@ -104,7 +107,8 @@ size_t SizeOf(const std::string& s)
 }
 
 // Runs convert(input) once a round, timing the conversion alone (its result is freed with the
-// clock stopped), and sets the figures.
+// clock stopped), and sets the figures. In warm memory (the argument warm:1) a round before the
+// first gives its memory to the rounds after it.
 template <class Input, class Convert>
 void MeasureConversion(benchmark::State& state, const Input& input, Convert convert)
 {
@@ -112,6 +116,11 @@ void MeasureConversion(benchmark::State& state, const Input& input, Convert conv
     if (inputSize == 0) {
         state.SkipWithError("no input could be made");
         return;
+    }
+    std::unique_ptr<zvtest::WarmHeap> warm;
+    if (state.range(2) != 0) {
+        warm = std::make_unique<zvtest::WarmHeap>();
+        convert(input);
     }
     long long peak = 0;
     size_t outputSize = 0;
@@ -151,7 +160,9 @@ void BM_AnsiToUtf8(benchmark::State& state)
 
 void ConversionArguments(benchmark::internal::Benchmark* b)
 {
-    b->ArgsProduct({{1, 10, 100}, {0, 1}})->ArgNames({"MB", "cjk"});
+    // Warm memory up to 10 MB: glibc maps a block of more than 32 MiB fresh each time.
+    b->ArgsProduct({{1, 10, 100}, {0, 1, 2}, {0}})->ArgsProduct({{1, 10}, {0, 1, 2}, {1}});
+    b->ArgNames({"MB", "lines", "warm"});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 

@@ -37,7 +37,8 @@ void Release(void* p)
 }
 
 // Before main and before the first large block: see HeapCount.h on fresh memory.
-const bool g_freshLargeBlocks = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+const int kMmapThreshold = 128 * 1024;
+const bool g_freshLargeBlocks = mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1;
 
 }  // namespace
 
@@ -83,6 +84,22 @@ long long ResetHeapPeak()
 long long HeapPeakAbove(long long start)
 {
     return g_peakBytes.load() - start;
+}
+
+WarmHeap::WarmHeap()
+{
+    // No block is mapped, and the heap's top is never given back to the system.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
+WarmHeap::~WarmHeap()
+{
+    // glibc's own settings, but the mmap threshold of fresh memory.
+    mallopt(M_MMAP_MAX, 65536);
+    mallopt(M_TRIM_THRESHOLD, 2 * kMmapThreshold);
+    mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+    malloc_trim(0);
 }
 
 }  // namespace zvtest

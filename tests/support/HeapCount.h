@@ -24,4 +24,16 @@ long long ResetHeapPeak();
 // The most bytes held at once since ResetHeapPeak answered start, above start.
 long long HeapPeakAbove(long long start);
 
+// While one lives, every block comes from malloc's own heap, large ones too, and what is freed
+// stays there for the next: a round of a benchmark reuses the memory an earlier round touched,
+// as a program's later conversions do (glibc serves a large block from its heap once one of
+// that size has been freed, up to 32 MiB). A span that wants such rounds runs one round first.
+class WarmHeap {
+public:
+    WarmHeap();
+    ~WarmHeap();
+    WarmHeap(const WarmHeap&) = delete;
+    WarmHeap& operator=(const WarmHeap&) = delete;
+};
+
 }  // namespace zvtest

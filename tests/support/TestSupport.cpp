@@ -165,6 +165,14 @@ FileSizeLimit::~FileSizeLimit()
     std::signal(SIGXFSZ, m_handler);
 }
 
+std::u32string LettersOfText(const CString& text)
+{
+    std::u32string letters;
+    for (int i = 0; i < text.GetLength(); i += LetterSizeAt(text, i))
+        letters += LetterAt(text, i);
+    return letters;
+}
+
 std::string RunPython(const std::string& script, const std::vector<std::string>& args)
 {
     TempDir dir;
@@ -314,6 +322,11 @@ std::string Hex(const std::vector<BYTE>& bytes)
         out += buf;
     }
     return out;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    return Hex(std::vector<BYTE>(bytes.begin(), bytes.end()));
 }
 
 int FindRow(const CStringArray& names, const char* name)

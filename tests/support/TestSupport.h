@@ -95,6 +95,10 @@ std::string ShellQuote(const std::string& s);
 // could not be started or did not end normally).
 std::string RunCommand(const std::string& command, int* exitCode);
 
+// A text's letters in Unicode (LetterAt), each kept form one letter: a design's stray 0x81 and
+// the kept form of U+0081 are the same letter, as they are shown.
+std::u32string LettersOfText(const CString& text);
+
 // Runs Debian's python3 on a script (given as text) with arguments; answers its stdout.
 // Fails the current test when the interpreter exits with an error.
 std::string RunPython(const std::string& script, const std::vector<std::string>& args = {});
@@ -168,7 +172,9 @@ int FindRow(const CStringArray& names, const char* name);
 
 std::vector<BYTE> ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::vector<BYTE>& bytes);
+// Bytes as hex ("41 E9"), which Python's bytes.fromhex reads.
 std::string Hex(const std::vector<BYTE>& bytes);
+std::string Hex(const std::string& bytes);
 
 // The little-endian 32-bit word at p (need not be aligned).
 DWORD WordAt(const BYTE* p);

@@ -46,8 +46,8 @@ void TextLines::MakeLine()
     m_next.clear();
     m_seed = m_seed * 1103515245u + 12345u;
     const int phrases = 2 + int((m_seed >> 16) % 5);
-    // A mixed text goes French, German, Japanese line by line.
-    const int language = m_kind == LinesOf::Mixed ? m_line % 3 : 0;
+    // A mixed text goes French, German, Japanese line by line; a European one French, German.
+    const int language = m_kind == LinesOf::Mixed ? m_line % 3 : m_kind == LinesOf::European ? m_line % 2 : 0;
     for (int k = 0; k < phrases; ++k) {
         m_seed = m_seed * 1103515245u + 12345u;
         const unsigned r = m_seed >> 16;
@@ -83,6 +83,35 @@ std::string LinesUpTo(LinesOf kind, size_t size)
     s.reserve(size);
     TextLines(kind).AppendUpTo(&s, size);
     return s;
+}
+
+std::string Windows1252Of(const std::string& utf8)
+{
+    // The letters of the bytes 0x80 to 0x9F; the undefined bytes' C1 controls are no letters here.
+    static const char16_t high[32] = {
+        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+        0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+    };
+    std::string bytes;
+    bytes.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char b = (unsigned char)utf8[i];
+        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t u = n == 1 ? b : b & (0x7F >> n);
+        for (size_t k = 1; k < n && i + k < utf8.size(); ++k)
+            u = (u << 6) | ((unsigned char)utf8[i + k] & 0x3F);
+        i += n;
+        char byte = '?';
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            byte = char(u);
+        } else {
+            for (int k = 0; k < 32; ++k)
+                if (high[k] == u)
+                    byte = char(0x80 + k);
+        }
+        bytes += byte;
+    }
+    return bytes;
 }
 
 }  // namespace zvtest

@@ -14,6 +14,7 @@ enum class LinesOf {
                // Windows-1252 signs (…, —)
     Mixed,     // French, German and Japanese lines one after another: accented letters,
                // « », „ “, ’, œ and ß beside letters Windows-1252 lacks
+    European,  // French and German lines one after another: every letter one Windows-1252 has
 };
 
 class TextLines {
@@ -34,5 +35,10 @@ private:
 
 // `size` bytes of lines of the kind, at most (whole lines).
 std::string LinesUpTo(LinesOf kind, size_t size);
+
+// The Windows-1252 bytes of UTF-8 text, as a Windows program writes it: each letter Windows-1252
+// has as its byte, any other as '?'. The program's own conversions are not used, so that a
+// benchmark built against an older tree makes the same bytes.
+std::string Windows1252Of(const std::string& utf8);
 
 }  // namespace zvtest

@@ -4,8 +4,6 @@
 
 #include "components/shared/PinAccess.h"
 #include "engine/Synth.h"
-#include "platform/Exceptions.h"
-#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -54,20 +52,9 @@ void CInstTextSave::L2R_TriggerId(int callId, short i)
         return;
     const CString text = InputText(this, 0, NewCallId());
     const CString path = InputText(this, 1, NewCallId());
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+    // A file that does not open, a full disk or a lost device: nothing fires.
+    if (!WriteTextFile(path, text))
         return;
-    const std::string bytes = AnsiToFileText(text);
-    try {
-        file.Write(bytes.data(), UINT(bytes.size()));
-        file.Flush();
-    } catch (const CFileException&) {
-        // A full disk or a lost device: the file is closed as it stands and nothing fires,
-        // as for a file that does not open.
-        file.Close();
-        return;
-    }
-    file.Close();
     SendFromOutput(this, 0, NewCallId());
 }
 

@@ -24,7 +24,8 @@
 #include "model/InstCustom.h"
 
 // "Text Load": the file read line by line, each line followed by "\r\n", in UTF-8 or
-// Windows-1252 as ReadTextLines decides for the file; output 0 then 1 fire.
+// Windows-1252 as ReadTextLines decides for the file (String.h, "text files"): a file "Text Save"
+// wrote gives back the text it was given; output 0 then 1 fire.
 class CInstTextLoad : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;
@@ -35,9 +36,10 @@ private:
     CString m_text;
 };
 
-// "Text Save": the text into a file created or truncated, as AnsiToFileText writes it: its
-// bytes unchanged where Windows-1252 holds it whole, else in UTF-8. A file that does not open,
-// or a write that fails (a full disk), fires nothing.
+// "Text Save": the text into a file created or truncated, as WriteTextFile writes it: its
+// bytes unchanged where Windows-1252 holds it whole and "Text Load" reads them back as they
+// are, else in UTF-8, after the byte order mark where the UTF-8 alone would not read back as the
+// text. A file that does not open, or a write that fails (a full disk), fires nothing.
 class CInstTextSave : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;

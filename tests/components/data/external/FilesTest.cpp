@@ -274,36 +274,49 @@ TEST_F(FilesTest, TextLoadEndsLinesAsATextReaderDoesWhateverTheBytes)
     }
 }
 
-// A load holds about the text's size: a file of 32 MiB in lines of 20 to 80 characters (its
-// text some 33 MiB) loads in a child that may map only one and a half texts more than it had.
-// A reader that holds the file's bytes beside the text it makes of them needs two or more.
+// A load holds about the text's size: a file of 32 MiB in lines of 20 to 80 letters, ASCII or
+// Japanese in UTF-8 (whose text is a third larger: each letter is kept in four bytes), loads in a
+// child that may map only one and a half texts more than it had. A reader that holds the file's
+// bytes beside the text it makes of them needs two or more. Python writes the file and counts
+// the text's bytes.
 TEST_F(FilesTest, TextLoadTakesLittleMoreMemoryThanTheText)
 {
     const TextLoad t = MakeTextLoad();
     const std::string file = dir + "/large.txt";
-    const std::string text = zvtest::RunPython("import random, sys\n"
-                                               "rng = random.Random(8)\n"
-                                               "lines = []\n"
-                                               "size = 0\n"
-                                               "while size < 32 << 20:\n"
-                                               "    lines.append(b'x' * rng.randint(20, 80) + b'\\n')\n"
-                                               "    size += len(lines[-1])\n"
-                                               "open(sys.argv[1], 'wb').write(b''.join(lines))\n"
-                                               "print(size + len(lines))\n",
-                                               {file});
-    const size_t textBytes = std::stoull(text);
-    t.path->m_stringAnswer = file.c_str();
-    const int result = zvtest::RunBoundedChild(
-        [&] {
-            t.order->m_log.clear();
-            Fire(t.trigger);
-            // Fired only once the whole text is held; the text is not read back here, since the
-            // copy R2L_GetString answers would take a text's size more.
-            return t.order->m_log == std::vector<std::string>{"trigger 2", "trigger 0"} ? 0 : 1;
-        },
-        textBytes + textBytes / 2);
-    EXPECT_EQ(result, 0) << "1: not loaded, " << zvtest::kChildThrew << ": an exception (out of memory)";
-    EXPECT_EQ(size_t(t.load->R2L_GetString(NewRequestId(), 0, nullptr).GetLength()), 0u) << "the child's load stays there";
+    for (const char* letters : {"x", "\u65e5\u672c\u8a9e\u306e\u97f3\u697d\u3001\u30c6\u30ad\u30b9\u30c8\u3002"}) {
+        SCOPED_TRACE(letters);
+        const std::string text = zvtest::RunPython(
+            "import random, sys\n"
+            "rng = random.Random(8)\n"
+            "letters = sys.argv[2] * 80\n"
+            "kept = [0]  # the text's bytes of the first k letters\n"
+            "for c in letters:\n"
+            "    kept.append(kept[-1] + (1 if c < '\\x80' else len(c.encode('utf-8')) + 1))\n"
+            "lines = []\n"
+            "size = text = 0\n"
+            "while size < 32 << 20:\n"
+            "    k = rng.randint(20, 80)\n"
+            "    lines.append(letters[:k].encode('utf-8') + b'\\n')\n"
+            "    size += len(lines[-1])\n"
+            "    text += kept[k] + 2\n"
+            "open(sys.argv[1], 'wb').write(b''.join(lines))\n"
+            "print(text)\n",
+            {file, letters});
+        const size_t textBytes = std::stoull(text);
+        t.path->m_stringAnswer = file.c_str();
+        const int result = zvtest::RunBoundedChild(
+            [&] {
+                t.order->m_log.clear();
+                Fire(t.trigger);
+                // Fired only once the whole text is held; the text is not read back here, since
+                // the copy R2L_GetString answers would take a text's size more.
+                return t.order->m_log == std::vector<std::string>{"trigger 2", "trigger 0"} ? 0 : 1;
+            },
+            textBytes + textBytes / 2);
+        EXPECT_EQ(result, 0) << "1: not loaded, " << zvtest::kChildThrew << ": an exception (out of memory)";
+        EXPECT_EQ(size_t(t.load->R2L_GetString(NewRequestId(), 0, nullptr).GetLength()), 0u)
+            << "the child's load stays there";
+    }
 }
 
 // Only a regular file is read; anything else is a file that does not open (nothing changes,
@@ -386,6 +399,23 @@ TEST_F(FilesTest, TextSaveWritesTheBytesAsTheyAreAndSurvivesAFullDisk)
         EXPECT_NO_THROW(Fire(trigger));
     }
     EXPECT_EQ(Fires(done), 3);
+    // The disk fills at the very last write, of a text whose UTF-8 goes out in several pieces
+    // and of a Windows-1252 text's bytes: no Done, and the file holds what fitted.
+    std::string japanese;
+    while (japanese.size() < 400000)
+        japanese += "\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8\r\n";
+    for (const CString& large : {Utf8ToAnsi(japanese), CString(std::string(400000, 'x').c_str())}) {
+        const std::string file = dir + "/late.txt";
+        const size_t size = AnsiToFileText(large).size();
+        text->m_stringAnswer = large;
+        path->m_stringAnswer = file.c_str();
+        {
+            zvtest::FileSizeLimit lastByteMissing((long long)size - 1);
+            EXPECT_NO_THROW(Fire(trigger));
+        }
+        EXPECT_EQ(Fires(done), 3);
+        EXPECT_EQ(ReadBytes(file).size(), size - 1);
+    }
     // A folder that does not exist: no Done.
     path->m_stringAnswer = CString((dir + "/no/such/file").c_str());
     Fire(trigger);
@@ -594,41 +624,113 @@ TEST_F(FilesTest, TextSaveAndLoadKeepEveryTextAndReadOtherProgramsFilesAsTheirLe
     EXPECT_EQ(*find->R2L_GetStringArray(NewRequestId(), 0), (std::vector<CString>{"Fu\xDF\xBB.txt"}));
 }
 
+// "Text Save" then "Text Load" give back every text, each beside Japanese and beside German
+// Windows-1252 letters: texts whose UTF-8 holds letters that "Text Load" takes for a Windows-1252
+// text's accident in a file of other programs (Azerbaijani's ə, phonetic signs, Hausa's hooked
+// letters, N'Ko, a pasted U+0085), a Japanese text cut by bytes inside its letters (continuation
+// bytes and a stray 0x81, which comes back as the kept U+0081 it is shown as), and a text that
+// opens with a typed U+FEFF. Python's codecs say what each file holds: the byte order mark, then
+// the text's letters in UTF-8.
+TEST_F(FilesTest, TextSaveThenTextLoadGiveBackEveryText)
+{
+    auto [load, loadPath, order, loadTrigger] = MakeTextLoad();
+    auto [save, text, savePath, saved, saveTrigger] = MakeTextSave();
+    // 81 E6 97 A5 | 81 E6 9C AC | 81 E8 AA 9E: bytes 2 to 8 are the ends of 日, 本 and a stray 0x81.
+    const CString japanese = Utf8ToAnsi("\u65e5\u672c\u8a9e");
+    const struct {
+        const char* what;
+        CString text;
+        const char* letters;  // UTF-8
+    } rows[] = {
+        {"Azerbaijani", Utf8ToAnsi("Bak\u0131 \u015f\u0259h\u0259ri"), "Bak\u0131 \u015f\u0259h\u0259ri"},
+        {"phonetic signs", Utf8ToAnsi("\u65e5\u672c /\u0283\u0259/ caf\u00e9"), "\u65e5\u672c /\u0283\u0259/ caf\u00e9"},
+        {"a pasted U+0085", Utf8ToAnsi("line\u0085next"), "line\u0085next"},
+        {"N'Ko", Utf8ToAnsi("\u07d2\u07de\u07cf"), "\u07d2\u07de\u07cf"},
+        {"Hausa", Utf8ToAnsi("\u0253a\u0199i \u0257an"), "\u0253a\u0199i \u0257an"},
+        {"Japanese cut by bytes", japanese.Mid(2, 7), "\u2014\u00a5\u672c\u0081"},
+        {"a typed U+FEFF first", Utf8ToAnsi("\ufeffkick.wav"), "\ufeffkick.wav"},
+    };
+    const struct {
+        CString text;
+        const char* letters;
+    } besides[] = {{Utf8ToAnsi("\u65e5\u672c"), "\u65e5\u672c"}, {"\x84Gru\xDF\x93", "\u201eGru\u00df\u201c"}};
+    int k = 0;
+    for (const auto& row : rows) {
+        for (const auto& beside : besides) {
+            const CString typed = row.text + " " + beside.text + "\r\n";
+            const std::string letters = std::string(row.letters) + " " + beside.letters + "\r\n";
+            SCOPED_TRACE(std::string(row.what) + " beside " + beside.letters);
+            const std::string file = dir + "/saved" + std::to_string(k++) + ".txt";
+            text->m_stringAnswer = typed;
+            savePath->m_stringAnswer = file.c_str();
+            const int fired = Fires(saved);
+            Fire(saveTrigger);
+            EXPECT_EQ(Fires(saved), fired + 1);
+            const std::string expected =
+                zvtest::RunPython("import sys\nsys.stdout.buffer.write(sys.argv[1].encode('utf-8-sig'))\n", {letters});
+            EXPECT_EQ(HexOf(ReadBytes(file)), HexOf(expected));
+            loadPath->m_stringAnswer = file.c_str();
+            Fire(loadTrigger);
+            const CString back = load->R2L_GetString(NewRequestId(), 0, nullptr);
+            EXPECT_TRUE(zvtest::LettersOfText(back) == zvtest::LettersOfText(typed)) << AnsiToUtf8(back);
+            EXPECT_EQ(AnsiToUtf8(back), letters);
+        }
+    }
+}
+
 // A Find Files listing saved by "Text Save" and loaded back by "Text Load" names the same files:
-// names of letters Windows-1252 lacks, French and German names, and names that are no UTF-8
-// (kept bytes, which the file holds as the names' own bytes after the byte order mark).
+// names of letters Windows-1252 lacks, French and German names, names that are no UTF-8 (kept
+// bytes, which the file holds as the names' own bytes), and UTF-8 names of which one holds a
+// letter "Text Load" takes for a Windows-1252 text's accident in a file of other programs (ə).
+// What another program reads: the byte order mark, then each name as the disk has it.
 TEST_F(FilesTest, ASavedListingLoadedBackNamesTheSameFiles)
 {
-    const std::vector<std::pair<std::string, std::string>> files = {
-        {"lat\xC3\xA9.txt", "utf-8"}, {"lat\xE9.txt", "latin-1"}, {"\xE6\x97\xA5\xE8\xA8\x98.txt", "cjk"},
-        {"Fu\xC3\x9F\xC2\xBB.txt", "german"}};
-    MakeFilesByPython(dir, files);
-    auto* find = Make<CInstFindFiles>(TypeId::FindFiles);
-    Text(find, 0, (dir + "\\*.txt").c_str());
-    Fire(Feed(find, 1));
-    auto [save, text, savePath, saved, saveTrigger] = MakeTextSave();
-    text->m_stringAnswer = find->R2L_GetString(NewRequestId(), 0, nullptr);
-    savePath->m_stringAnswer = CString((dir + "/listing").c_str());
-    Fire(saveTrigger);
-    ASSERT_EQ(Fires(saved), 1);
-    // What another program reads: the byte order mark, then each name as the disk has it.
-    const std::string listing = FilesByPython(dir)["listing"];
-    ASSERT_EQ(listing.substr(0, 3), "\xEF\xBB\xBF");
-    for (const auto& f : files)
-        EXPECT_NE(listing.find(f.first + "\r\n"), std::string::npos) << HexOf(f.first);
+    using Files = std::vector<std::pair<std::string, std::string>>;  // names on disk, contents
+    const Files listings[] = {
+        {{"lat\xC3\xA9.txt", "utf-8"}, {"lat\xE9.txt", "latin-1"}, {"\xE6\x97\xA5\xE8\xA8\x98.txt", "cjk"},
+         {"Fu\xC3\x9F\xC2\xBB.txt", "german"}},
+        {{"\xC5\x9F\xC9\x99h\xC9\x99r.txt", "azerbaijani"}, {"\xE6\x97\xA5\xE8\xA8\x98.txt", "cjk"},
+         {"Stra\xC3\x9F" "e.txt", "german"}},
+    };
+    for (size_t k = 0; k < std::size(listings); ++k) {
+        const Files& files = listings[k];
+        SCOPED_TRACE(HexOf(files[0].first));
+        const std::string folder = dir + "/" + std::to_string(k);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        MakeFilesByPython(folder, files);
+        auto* find = Make<CInstFindFiles>(TypeId::FindFiles);
+        Text(find, 0, (folder + "\\*.txt").c_str());
+        Fire(Feed(find, 1));
+        auto [save, text, savePath, saved, saveTrigger] = MakeTextSave();
+        text->m_stringAnswer = find->R2L_GetString(NewRequestId(), 0, nullptr);
+        savePath->m_stringAnswer = CString((folder + "/listing").c_str());
+        Fire(saveTrigger);
+        ASSERT_EQ(Fires(saved), 1);
+        const std::string listing = FilesByPython(folder)["listing"];
+        ASSERT_EQ(listing.substr(0, 3), "\xEF\xBB\xBF");
+        size_t names = 3;
+        for (const auto& f : files) {
+            EXPECT_NE(listing.find(f.first + "\r\n"), std::string::npos) << HexOf(f.first);
+            names += f.first.size() + 2;
+        }
+        EXPECT_EQ(listing.size(), names);
 
-    auto [load, loadPath, order, loadTrigger] = MakeTextLoad();
-    loadPath->m_stringAnswer = CString((dir + "/listing").c_str());
-    Fire(loadTrigger);
-    const CString names = load->R2L_GetString(NewRequestId(), 0, nullptr);
-    ASSERT_EQ(names, text->m_stringAnswer);
-    std::set<std::string> reached;
-    for (int from = 0, end; (end = names.Find("\r\n", from)) >= 0; from = end + 2) {
-        loadPath->m_stringAnswer = CString(dir.c_str()) + "\\" + names.Mid(from, end - from);
+        auto [load, loadPath, order, loadTrigger] = MakeTextLoad();
+        loadPath->m_stringAnswer = CString((folder + "/listing").c_str());
         Fire(loadTrigger);
-        reached.insert(load->R2L_GetString(NewRequestId(), 0, nullptr).c_str());
+        const CString loaded = load->R2L_GetString(NewRequestId(), 0, nullptr);
+        ASSERT_EQ(loaded, text->m_stringAnswer);
+        std::set<std::string> reached;
+        for (int from = 0, end; (end = loaded.Find("\r\n", from)) >= 0; from = end + 2) {
+            loadPath->m_stringAnswer = CString(folder.c_str()) + "\\" + loaded.Mid(from, end - from);
+            Fire(loadTrigger);
+            reached.insert(load->R2L_GetString(NewRequestId(), 0, nullptr).c_str());
+        }
+        std::set<std::string> contents;
+        for (const auto& f : files)
+            contents.insert(f.second + "\r\n");
+        EXPECT_EQ(reached, contents);
     }
-    EXPECT_EQ(reached, (std::set<std::string>{"utf-8\r\n", "latin-1\r\n", "cjk\r\n", "german\r\n"}));
 }
 
 TEST_F(FilesTest, FindFilesListsDotEntriesAndFiresAllThreeWhenNothingMatches)

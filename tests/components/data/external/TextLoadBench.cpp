@@ -1,18 +1,27 @@
-// "Text Load" of text files of 10 and 100 MB (lines of 20 to 80 characters ending in "\n", which
-// the load turns into "\r\n"): the time from its "Load" trigger to its text held, in MB of the
-// file a second, and the heap it takes on the way. BM_ReadFileWhole is the file system's own
-// speed on the same file (read() into a new buffer of its size), for comparison. The second argument says
-// where the file is read from: 0 the page cache (the file was just read or written), 1 the
-// disk (its pages dropped from the cache before each round).
+// "Text Load" and "Text Save" of text files of 10 and 100 MB, through the components as a design
+// links them. The files hold lines of one kind (TextLines.h) ending in "\n", which the load turns
+// into "\r\n": ASCII (lines:0), French and German as their Windows-1252 bytes, as a Windows
+// program writes them (lines:1), Japanese in UTF-8, as Linux editors write it (lines:2).
 //
-// Counters: "peak heap MB", the most bytes held through operator new at once during a load,
-// above what was held before it (the text kept by the component included, its unused capacity
-// too); "peak / text", that peak over the length of the text loaded.
+// BM_TextLoad: the time from the "Load" trigger to the text held, in MB of the file a second. The
+// last argument says where the file is read from: 0 the page cache (the file was just read or
+// written), 1 the disk (its pages dropped from the cache before each round).
+// BM_TextSave: the time from the "Save" trigger to the file written (into the page cache) of the
+// text a "Text Load" of such a file holds; each round writes a new file.
+// BM_ReadFileWhole is the file system's own speed on the same file (read() into a new buffer of
+// its size), for comparison.
+//
+// Counters: "peak heap MB", the most bytes held through operator new at once during a load or a
+// save, above what was held before it (the text kept by the component included, its unused
+// capacity too; a save's copy of the text it reads through its link too); "peak / text", that
+// peak over the length of the text loaded or saved; "text MB", that length.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -25,14 +34,19 @@
 #include "model/module/InstModule.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/HeapCount.h"
+#include "tests/support/TextLines.h"
 
 namespace {
 
 using namespace modeltest;
+using zvtest::LinesOf;
 
-// A text file of about megabytes MB in a folder of its own, removed with the object.
+const size_t kMegabyte = size_t(1) << 20;
+
+// A text file of about megabytes MB of lines of the kind (lines: 0 ASCII, 1 French and German in
+// Windows-1252, 2 Japanese in UTF-8) in a folder of its own, removed with the object.
 struct TextFile {
-    explicit TextFile(int megabytes)
+    TextFile(int megabytes, int64_t kind)
     {
         char folder[] = "/tmp/zv-textload-bench-XXXXXX";
         dir = mkdtemp(folder);
@@ -40,17 +54,18 @@ struct TextFile {
         // Written a megabyte at a time, so that making the file raises no peak of its own.
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ok = fd >= 0;
+        zvtest::TextLines source(kind == 0 ? LinesOf::Ascii : kind == 1 ? LinesOf::European : LinesOf::Japanese);
         std::string chunk;
-        unsigned seed = 12345;
-        const size_t size = size_t(megabytes) << 20;
+        const size_t size = size_t(megabytes) * kMegabyte;
         while (ok && bytes < size) {
             chunk.clear();
-            while (chunk.size() < (size_t(1) << 20)) {
-                seed = seed * 1103515245u + 12345u;
-                chunk.append(20 + (seed >> 16) % 61, char('a' + (seed >> 8) % 26));
-                chunk += '\n';
-                ++lines;
-            }
+            source.AppendUpTo(&chunk, std::min(kMegabyte, size - bytes));
+            if (chunk.empty())
+                break;
+            if (kind == 1)
+                chunk = zvtest::Windows1252Of(chunk);
+            for (char c : chunk)
+                lines += c == '\n';
             ok = write(fd, chunk.data(), chunk.size()) == ssize_t(chunk.size());
             bytes += chunk.size();
         }
@@ -71,6 +86,7 @@ struct TextFile {
     ~TextFile()
     {
         unlink(path.c_str());
+        unlink((dir + "/saved.txt").c_str());
         rmdir(dir.c_str());
     }
     std::string dir;
@@ -80,40 +96,65 @@ struct TextFile {
     bool ok = false;
 };
 
-const TextFile& FileOf(int megabytes)
+// The files, made at their first use and kept for the run.
+const TextFile& FileOf(int megabytes, int64_t kind)
 {
-    static TextFile ten(10);
-    static TextFile hundred(100);
-    return megabytes == 10 ? ten : hundred;
+    static std::vector<std::unique_ptr<TextFile>> made(6);
+    std::unique_ptr<TextFile>& file = made[size_t(kind) * 2 + (megabytes == 10 ? 0 : 1)];
+    if (!file)
+        file = std::make_unique<TextFile>(megabytes, kind);
+    return *file;
+}
+
+// A String component that answers the text it was given.
+CInstEditBase* MakeText(CSynth* engine, CInstModule* module, const std::string& text)
+{
+    auto* component = static_cast<CInstEditBase*>(module->CreateInst(engine, module, TypeId::String, 0, 0));
+    CStringArray texts;
+    texts.Add(text.c_str());
+    component->SetTextFromArray(&texts);
+    return component;
+}
+
+void Link(CInstModule* module, CInstCustom* from, int output, CInstCustom* to, int input)
+{
+    CLink* link = new CLink(module);
+    link->SetStartConnector(from->GetOutput(output));
+    link->SetEndConnector(to->GetInput(input));
+}
+
+void SetFigures(benchmark::State& state, const TextFile& file, long long peak, size_t textBytes)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.bytes));
+    state.counters["peak heap MB"] = double(peak) / double(kMegabyte);
+    state.counters["peak / text"] = textBytes ? double(peak) / double(textBytes) : 0.0;
+    state.counters["text MB"] = double(textBytes) / double(kMegabyte);
 }
 
 void BM_TextLoad(benchmark::State& state)
 {
-    const TextFile& file = FileOf(int(state.range(0)));
-    const bool cold = state.range(1) != 0;
+    const TextFile& file = FileOf(int(state.range(0)), state.range(1));
+    const bool cold = state.range(2) != 0;
     if (!file.ok) {
         state.SkipWithError("the text file could not be written");
         return;
     }
     CSynth engine;
     CInstModule module{&engine, nullptr, nullptr, 10, 10};
-    auto* pathText = static_cast<CInstEditBase*>(module.CreateInst(&engine, &module, TypeId::String, 0, 0));
-    CStringArray texts;
-    texts.Add(file.path.c_str());
-    pathText->SetTextFromArray(&texts);
+    CInstEditBase* pathText = MakeText(&engine, &module, file.path);
 
-    const size_t expected = file.bytes + file.lines;  // every "\n" becomes "\r\n"
+    // Every "\n" becomes "\r\n"; Japanese letters take a byte more each where the program keeps
+    // them in a form of its own.
+    const size_t least = file.bytes + file.lines;
+    size_t textBytes = 0;
     long long peak = 0;
-    bool loaded = true;
     for (auto _ : state) {
         // A new component each round: the text of the last round is not held during the load.
         state.PauseTiming();
         if (cold)
             file.Evict();
         CInstCustom* load = module.CreateInst(&engine, &module, TypeId::TextLoad, 0, 0);
-        CLink* link = new CLink(&module);
-        link->SetStartConnector(pathText->GetOutput(0));
-        link->SetEndConnector(load->GetInput(0));
+        Link(&module, pathText, 0, load, 0);
         const long long before = zvtest::ResetHeapPeak();
         state.ResumeTiming();
 
@@ -121,22 +162,75 @@ void BM_TextLoad(benchmark::State& state)
 
         state.PauseTiming();
         peak = std::max(peak, zvtest::HeapPeakAbove(before));
-        loaded = loaded && size_t(load->R2L_GetString(0, 0, nullptr).GetLength()) == expected;
+        textBytes = size_t(load->R2L_GetString(0, 0, nullptr).GetLength());
         delete load;  // and the link with its input
         state.ResumeTiming();
     }
-    if (!loaded)
-        state.SkipWithError("the text loaded is not as long as expected");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.bytes));
-    state.counters["peak heap MB"] = double(peak) / double(1 << 20);
-    state.counters["peak / text"] = double(peak) / double(expected);
+    if (textBytes < least)
+        state.SkipWithError("the text loaded is shorter than the file and its line ends");
+    SetFigures(state, file, peak, textBytes);
     delete pathText;
 }
-BENCHMARK(BM_TextLoad)->ArgsProduct({{10, 100}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextLoad)
+    ->ArgsProduct({{10, 100}, {0, 1, 2}, {0, 1}})
+    ->ArgNames({"MB", "lines", "disk"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_TextSave(benchmark::State& state)
+{
+    const TextFile& file = FileOf(int(state.range(0)), state.range(1));
+    if (!file.ok) {
+        state.SkipWithError("the text file could not be written");
+        return;
+    }
+    CSynth engine;
+    CInstModule module{&engine, nullptr, nullptr, 10, 10};
+    // "Text Load" of the file -> "Text Save"'s text; a String's path -> its path.
+    const std::string saved = file.dir + "/saved.txt";
+    CInstCustom* load = module.CreateInst(&engine, &module, TypeId::TextLoad, 0, 0);
+    CInstEditBase* loadPath = MakeText(&engine, &module, file.path);
+    CInstEditBase* savePath = MakeText(&engine, &module, saved);
+    CInstCustom* save = module.CreateInst(&engine, &module, TypeId::TextSave, 0, 0);
+    Link(&module, loadPath, 0, load, 0);
+    Link(&module, load, 0, save, 0);
+    Link(&module, savePath, 0, save, 1);
+    load->L2R_TriggerId(module.NewCallId(), 1);
+    const size_t textBytes = size_t(load->R2L_GetString(0, 0, nullptr).GetLength());
+
+    long long peak = 0;
+    bool written = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        unlink(saved.c_str());
+        const long long before = zvtest::ResetHeapPeak();
+        state.ResumeTiming();
+
+        save->L2R_TriggerId(module.NewCallId(), 2);
+
+        state.PauseTiming();
+        peak = std::max(peak, zvtest::HeapPeakAbove(before));
+        struct stat st;
+        written = written && stat(saved.c_str(), &st) == 0 && size_t(st.st_size) >= file.bytes;
+        state.ResumeTiming();
+    }
+    if (textBytes < file.bytes + file.lines || !written)
+        state.SkipWithError("the text was not loaded, or not saved whole");
+    SetFigures(state, file, peak, textBytes);
+    delete save;
+    delete load;
+    delete loadPath;
+    delete savePath;
+}
+BENCHMARK(BM_TextSave)
+    ->ArgsProduct({{10, 100}, {0, 1, 2}})
+    ->ArgNames({"MB", "lines"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ReadFileWhole(benchmark::State& state)
 {
-    const TextFile& file = FileOf(int(state.range(0)));
+    const TextFile& file = FileOf(int(state.range(0)), 0);
     const bool cold = state.range(1) != 0;
     if (!file.ok) {
         state.SkipWithError("the text file could not be written");
@@ -163,6 +257,10 @@ void BM_ReadFileWhole(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.bytes));
 }
-BENCHMARK(BM_ReadFileWhole)->ArgsProduct({{10, 100}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFileWhole)
+    ->ArgsProduct({{10, 100}, {0, 1}})
+    ->ArgNames({"MB", "disk"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
