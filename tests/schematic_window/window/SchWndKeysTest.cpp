@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -621,20 +622,37 @@ TEST_F(SchWndKeysTest, TheContextMenuOfEmptySpace)
     CPoint at(300, 250);
     window->ClientToScreen(&at);
     const std::string where = std::to_string(at.x) + " " + std::to_string(at.y);
-    zvtest::Xdo("mousemove --sync " + where + " click 3");
-    // The menu runs its own loop on this thread: the keys come from another one once it is
-    // open, as a person's hand would.
-    std::atomic<bool> sent{false};
+    // The click and the keys come from another thread, as a person's hand would: the menu runs
+    // its own loop on this one. A window just shown can miss a click while the display server
+    // is still mapping it, and a menu just asked for misses keys until it holds the keyboard:
+    // the hand clicks again while no menu opens, and presses the keys again while it stays open.
+    std::atomic<bool> done{false};
     std::thread hand([&] {
-        for (int waited = 0; !window->menuOpen && waited < zvtest::kWaitBoundMs; waited += 20)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(zvtest::kWaitBoundMs);
+        const auto waitFor = [&](const std::function<bool()>& holds, int ms) {
+            for (int waited = 0; !holds() && waited < ms && std::chrono::steady_clock::now() < deadline; waited += 20)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        };
         int code = -1;
-        zvtest::RunCommand("xdotool key Down Return", &code);
-        sent = true;
+        while (!done && std::chrono::steady_clock::now() < deadline) {
+            const int opened = window->menusOpened;
+            zvtest::Xdo("mousemove --sync " + where + " click 3");
+            waitFor([&] { return window->menusOpened != opened; }, 2000);
+            if (window->menusOpened == opened)
+                continue;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            while (window->menuOpen && std::chrono::steady_clock::now() < deadline) {
+                zvtest::RunCommand("xdotool key Down Return", &code);
+                waitFor([&] { return !window->menuOpen; }, 1000);
+            }
+            waitFor([&] { return bool(done); }, 2000);
+        }
     });
-    const bool reset = zvtest::RunGuiUntil(
-        [&] { return sent && !window->menuOpen && Modifier().GetZoom() == GetAppSettings().m_defaultZoom; });
+    const bool reset = zvtest::RunGuiUntil([&] {
+        done = !window->menuOpen && Modifier().GetZoom() == GetAppSettings().m_defaultZoom;
+        return bool(done);
+    });
+    done = true;
     hand.join();
     ASSERT_TRUE(reset) << "menus opened " << window->menusOpened;
     float x = 1, y = 1;
