@@ -798,16 +798,12 @@ void CFileTextReader::Look(const char* bytes, size_t n)
     m_seen += n;
     if (m_started && !m_marked && !m_utf8)
         return;  // Windows-1252: the rest is its bytes whatever they are
-    Walk(Bytes(bytes), n, false, [this](const unsigned char* in, size_t i, size_t stop, size_t size) {
-        return LookAt(in, i, stop, size);
-    });
+    LookPiece(Bytes(bytes), n, false);
 }
 
 size_t CFileTextReader::EndLook()
 {
-    Walk(kNoBytes, 0, true, [this](const unsigned char* in, size_t i, size_t stop, size_t size) {
-        return LookAt(in, i, stop, size);
-    });
+    LookPiece(kNoBytes, 0, true);
     m_started = false;  // the second pass reads the file from its start again
     m_carried = 0;
     return IsUtf8() ? m_size : m_seen;
@@ -824,18 +820,25 @@ void CFileTextReader::Append(std::string* text, const char* bytes, size_t n)
         text->append(bytes, n);
         return;
     }
-    Walk(Bytes(bytes), n, false, [text](const unsigned char* in, size_t i, size_t stop, size_t size) {
-        return AppendPieces(*text, i, stop, [&](auto& sink, size_t from, size_t to) {
-            return PutTextOfUtf8(sink, in, from, to, size, true);
-        });
-    });
+    AppendPiece(text, Bytes(bytes), n, false);
 }
 
 void CFileTextReader::EndAppend(std::string* text)
 {
-    if (!IsUtf8())
-        return;
-    Walk(kNoBytes, 0, true, [text](const unsigned char* in, size_t i, size_t stop, size_t size) {
+    if (IsUtf8())
+        AppendPiece(text, kNoBytes, 0, true);
+}
+
+void CFileTextReader::LookPiece(const unsigned char* p, size_t n, bool last)
+{
+    Walk(p, n, last, [this](const unsigned char* in, size_t i, size_t stop, size_t size) {
+        return LookAt(in, i, stop, size);
+    });
+}
+
+void CFileTextReader::AppendPiece(std::string* text, const unsigned char* p, size_t n, bool last)
+{
+    Walk(p, n, last, [text](const unsigned char* in, size_t i, size_t stop, size_t size) {
         return AppendPieces(*text, i, stop, [&](auto& sink, size_t from, size_t to) {
             return PutTextOfUtf8(sink, in, from, to, size, true);
         });
@@ -918,19 +921,16 @@ void CFileTextReader::Walk(const unsigned char* p, size_t n, bool last, const Le
         std::memcpy(m_carry, p + next, m_carried);
 }
 
-void FileTextToAnsi(std::string* s, size_t from)
+void FileTextToAnsi(std::string* s)
 {
     CFileTextReader reader;
-    const char* bytes = s->data() + from;
-    const size_t n = s->size() - from;
-    reader.Look(bytes, n);
+    reader.Look(s->data(), s->size());
     const size_t size = reader.EndLook();
     if (!reader.IsUtf8())
         return;  // ASCII, or Windows-1252 bytes as they are
     std::string text;
-    ReserveText(text, from + size);
-    text.append(*s, 0, from);
-    reader.Append(&text, bytes, n);
+    ReserveText(text, size);
+    reader.Append(&text, s->data(), s->size());
     reader.EndAppend(&text);
     s->swap(text);
 }

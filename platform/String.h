@@ -227,6 +227,9 @@ public:
     void EndAppend(std::string* text);
 
 private:
+    // A piece of either pass (the file's end after the last: none, `last`).
+    void LookPiece(const unsigned char* p, size_t n, bool last);
+    void AppendPiece(std::string* text, const unsigned char* p, size_t n, bool last);
     template <class Letters>
     void Walk(const unsigned char* p, size_t n, bool last, const Letters& letters);
     size_t LookAt(const unsigned char* in, size_t i, size_t stop, size_t n);
@@ -240,8 +243,7 @@ private:
     size_t m_size = 0;       // the text's length so far were it UTF-8
     size_t m_seen = 0;       // the file's bytes so far
 };
-// The same for a file's bytes held whole, from byte `from` on of *s, in place where nothing
-// changes.
-void FileTextToAnsi(std::string* s, size_t from = 0);
+// The same for a file's bytes held whole in *s, in place where nothing changes.
+void FileTextToAnsi(std::string* s);
 // UTF-16LE code units (from wide archive strings) to 8-bit text.
 CString Utf16ToAnsi(const char16_t* s, size_t count);
