@@ -1,12 +1,15 @@
 // The player: finds the module appended to its own file and plays it.
 #include "app/EXEApp.h"
 #include "platform/Locale.h"
+#include "platform/SessionBus.h"
 #include "platform/Threads.h"
 
 int main(int argc, char** argv)
 {
     PinCLocale();
     MarkGuiThread();
+    // Before any thread starts (the device listing is the first): it sets the environment.
+    TurnOffBusAutolaunch();
     CEXEApp app;
     if (!app.InitInstance(argc, argv))
         return app.ExitInstance(1);

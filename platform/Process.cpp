@@ -8,8 +8,9 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
-extern char** environ;
+#include "platform/SessionBus.h"
 
 int RunAndDrain(const CString& commandLine)
 {
@@ -32,8 +33,11 @@ int RunAndDrain(const CString& commandLine)
     char shell[] = "/bin/sh";
     char flag[] = "-c";
     char* argv[] = {shell, flag, const_cast<char*>(line.c_str()), nullptr};
+    // The program gets the environment the player was started with, not the player's own
+    // session-bus guard (platform/SessionBus.h).
+    std::vector<char*> environment = StartEnvironment();
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+    const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environment.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
 
