@@ -48,6 +48,10 @@
 //            caption, a tab and a text, in UTF-8; a line that begins with a tab goes on the
 //            text before it after a line break), opened one after another by an "After Load",
 //            each once the one before was answered (the desktop test's long texts)
+//   dialogs  the voices path and a front panel that is one Filled Rectangle of (60, 180, 90)
+//            under a "Mouse Area": a left press there shows a "DHtml Dialog" (a "String" its
+//            page), a right press opens an Open "File Dialog" captioned "Choose File" (the
+//            desktop test's dialogs opened while the player plays)
 // Or: zv-make-bench-module reciprocal-estimates: prints a digest of the processor's reciprocal
 // estimates (rcpps) over every single-precision significand, which decide what some of the
 // stock components compute.
@@ -429,6 +433,41 @@ bool AddBoxes(CSynth& engine, CInstModule* top, const std::string& file)
     return true;
 }
 
+// The "dialogs" kind's panel: what a left and a right press on it open.
+bool AddPressedDialogs(CSynth& engine, CInstModule* top)
+{
+    // "Mouse LDown" and "Mouse RDown": Mouse -> X, Y, Trigger; "DHtml Dialog": String, Trigger.
+    const int kPressed = 2, kPage = 0, kShow = 1, kChooserOpen = 0;
+    CInstCustom* gui = PlaceComponent(engine, top, TypeId::ModuleGui, 2, 30);
+    auto* panel = dynamic_cast<CModulePanel*>(gui);
+    if (!panel)
+        return false;
+    panel->SetBodySize(30, 13);
+    panel->RecomputeViewArea();
+    CInstCustom* marker = PlaceComponent(engine, top, TypeId::FilledRectangle, 10, 30);
+    CInstCustom* hotSpot = PlaceComponent(engine, top, TypeId::MouseArea, 18, 30);
+    CInstCustom* area = PlaceValue(engine, top, TypeId::String, 2, 40, "2,2,26,9");
+    CInstCustom* colour = PlaceValue(engine, top, TypeId::String, 2, 42, "(255:60:180:90)");
+    CInstCustom* left = PlaceComponent(engine, top, TypeId::MouseLDown, 26, 30);
+    CInstCustom* right = PlaceComponent(engine, top, TypeId::MouseRDown, 26, 36);
+    CInstCustom* page = PlaceValue(engine, top, TypeId::String, 30, 40, "<p id=\"zv-bench\">An HTML dialog</p>");
+    CInstCustom* dialog = PlaceComponent(engine, top, TypeId::DHtmlDialog, 34, 30);
+    CInstCustom* chooser = PlaceComponent(engine, top, TypeId::FileDialog, 34, 36);
+    if (!marker || !hotSpot || !area || !colour || !left || !right || !page || !dialog || !chooser)
+        return false;
+    top->AddLink(gui, marker, pins::kView, pins::kView);
+    top->AddLink(marker, hotSpot, pins::kView, pins::kView);
+    top->AddLink(area, marker, 0, pins::kShapeArea);
+    top->AddLink(colour, marker, 0, pins::kShapeColour);
+    top->AddLink(area, hotSpot, 0, 1);
+    top->AddLink(hotSpot, left, 0, 0);
+    top->AddLink(hotSpot, right, 0, 0);
+    top->AddLink(page, dialog, 0, kPage);
+    top->AddLink(left, dialog, kPressed, kShow);
+    top->AddLink(right, chooser, kPressed, kChooserOpen);
+    return true;
+}
+
 // FNV-1a over the estimates of 1.m for every significand m: rcpps depends on the significand
 // alone (and the exponent only by moving it), so this names the estimates whole.
 unsigned long long ReciprocalEstimatesDigest()
@@ -468,14 +507,14 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html|vst|filedialog|modal|letters|windows1252|boxes PLAYER TARGET\n"
+        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html|vst|filedialog|modal|letters|windows1252|boxes|dialogs PLAYER TARGET\n"
                              "       zv-make-bench-module reciprocal-estimates\n");
         return 2;
     }
     const std::string kind = argv[1];
     const bool oneFilter = kind == "voices" || kind == "load11" || kind == "html" || kind == "vst" ||
                            kind == "filedialog" || kind == "modal" || kind == "letters" ||
-                           kind == "windows1252" || kind == "boxes";
+                           kind == "windows1252" || kind == "boxes" || kind == "dialogs";
     const int filters = oneFilter ? 1 : kind == "load255" ? 122 : 0;
     if (filters == 0) {
         std::fprintf(stderr, "zv-make-bench-module: unknown kind %s\n", argv[1]);
@@ -506,6 +545,8 @@ int main(int argc, char** argv)
         if (top && kind == "letters" && !AddTypedNames(engine, top, FolderOf(argv[3])))
             top = nullptr;
         if (top && kind == "windows1252" && !AddWindows1252Texts(engine, top, FolderOf(argv[3])))
+            top = nullptr;
+        if (top && kind == "dialogs" && !AddPressedDialogs(engine, top))
             top = nullptr;
         const std::string target = argv[3];
         if (top && kind == "boxes" && !AddBoxes(engine, top, target.substr(0, target.rfind('/') + 1) + "boxes.txt"))

@@ -364,7 +364,8 @@ class Player:
     """One run of a program with settings of its own (registry-form values under the
     program's key, and per driver; extra: lines as they are, after the values of the program's
     key), or without a settings file, or with what settings (a function of the file's path)
-    makes in its place; in the folder cwd when given (the file chooser opens there)."""
+    makes in its place; in the folder cwd when given (the file chooser opens there). A variable
+    the environment gives as None is left out of the program's."""
 
     def __init__(self, program, output_device, jack_server, drivers=None, values=None, extra="", settings=True,
                  environment=None, cwd=None):
@@ -391,6 +392,7 @@ class Player:
                    JACK_NO_START_SERVER="1", NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory",
                    XDG_DATA_HOME=os.path.join(self.folder, "data"))
         env.update(environment or {})
+        env = {key: value for key, value in env.items() if value is not None}
         # Opened for appending: the program writes through the same open file, whose offset
         # text() moves back to the start to read; without it a line the program writes then
         # would land over the first ones.
@@ -2434,6 +2436,118 @@ class Windows1252Test(DesktopTest):
             wait_until(lambda: window not in windows("."), "the %s list to close" % which)
             lists.append(picture)
         self.assertSamePixels(lists[0], lists[1], "the Popup Lists' lists")
+        self.ended_cleanly(player)
+
+
+def realtime_thread(pid):
+    """The player's JACK process thread: the thread of process pid that runs at real-time
+    priority (SCHED_FIFO or SCHED_RR, field 41 of its stat line), the busiest (utime and stime,
+    fields 14 and 15) where there are several. Answers (thread id, its minor page faults (field
+    10), its voluntary context switches), or None."""
+    found = None
+    tasks = "/proc/%d/task" % pid
+    for task in os.listdir(tasks):
+        try:
+            with open(os.path.join(tasks, task, "stat")) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open(os.path.join(tasks, task, "status")) as f:
+                switches = next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches:"))
+        except (OSError, StopIteration):
+            continue
+        if fields[41 - 3] not in ("1", "2"):
+            continue
+        busy = int(fields[14 - 3]) + int(fields[15 - 3])
+        if found is None or busy > found[0]:
+            found = (busy, (int(task), int(fields[10 - 3]), switches))
+    return found[1] if found else None
+
+
+class NoSessionBusTest(DesktopTest):
+    """A player started where no D-Bus session bus is (from a console, over ssh, by a service,
+    under xvfb-run), in the environment a user gives it there: no bus address, a runtime folder
+    without a bus, the toolkit's accessibility bridge and the desktop's settings store as they
+    come. The toolkit looks for the session bus when a page or a file chooser opens and when the
+    chooser stores its settings, and each look ran `dbus-launch --autolaunch` in a child made by
+    fork(): every private page of the player became copy-on-write, and the JACK process thread
+    took a page fault at each page it wrote next (16 a fork), breaking the output."""
+
+    # The panel's colour (zv-make-bench-module's "dialogs" kind): a left press there shows the
+    # page, a right press opens the chooser.
+    PANEL = (60, 180, 90)
+    # The audio thread is watched from the player's third second on (a second at least once it
+    # is up), this long.
+    WATCHED_SECONDS = 30
+
+    def test_a_page_and_a_file_chooser_opened_while_it_plays_take_its_jack_thread_no_page_fault(self):
+        if not may_lock_memory():
+            self.skipTest("the player may not lock its memory here (neither root nor an unlimited memlock limit)")
+        if sanitizer_build(PLAYER):
+            self.skipTest("a sanitizer's build locks no memory: its audio thread's pages are the system's to move")
+        runtime = tempfile.mkdtemp(prefix="zv-desktop-runtime-")
+        self.addCleanup(shutil.rmtree, runtime, True)
+        no_bus = {"DBUS_SESSION_BUS_ADDRESS": None, "XDG_RUNTIME_DIR": runtime, "NO_AT_BRIDGE": None,
+                  "GSETTINGS_BACKEND": None}
+        server, player = self.bench_player_on_jack("dialogs", "Dialogs.player", "nobus", environment=no_bus,
+                                                   realtime=True)
+        started = time.monotonic()
+
+        def alive():
+            if player.process.poll() is not None:
+                raise AssertionError("the player ended (status %d):\n%s" % (player.process.returncode, player.text()))
+            return True
+
+        self.main_window("Dialogs")
+        wait_until(lambda: alive() and "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
+        wait_until(lambda: alive() and realtime_thread(player.process.pid), "the player's real-time thread")
+        # Its first three seconds are the start-up's (and a second at least once it is up), as
+        # the README counts: the first touches of the audio thread are made by then.
+        time.sleep(max(started + 3 - time.monotonic(), 1.0))
+        first = time.monotonic()
+        before = realtime_thread(player.process.pid)
+        panel = wait_until(lambda: alive() and box_of(screen(), self.PANEL), "the panel")
+        middle = ((panel[0] + panel[2]) // 2, (panel[1] + panel[3]) // 2)
+
+        # The chooser first (its run holds the panel's presses until it ends), then the page.
+        move_pointer(*middle)
+        xdo("click", "3")
+        chooser = wait_until(lambda: alive() and windows("^Choose File$"), "the file chooser")[0]
+        last = [None]
+
+        def chooser_settled():
+            x, y, w, h = geometry(chooser)
+            shot = screen().crop((x, y, x + w, y + h))
+            same = last[0] is not None and shot.tobytes() == last[0].tobytes()
+            last[0] = shot
+            return alive() and same and shot
+
+        save(wait_until(chooser_settled, "the file chooser drawn"), "no-bus-chooser")
+        xdo("windowfocus", "--sync", chooser, "key", "Escape")
+        wait_until(lambda: alive() and not windows("^Choose File$"), "the file chooser to close")
+
+        move_pointer(*middle)
+        xdo("click", "1")
+        dialog = wait_until(lambda: alive() and windows("^DHtml Dialog$"), "the HTML dialog")[0]
+        x, y, w, h = geometry(dialog)
+
+        def page_drawn():
+            shot = screen().crop((x, y, x + w, y + h))
+            return alive() and ink(shot) > 50 and shot
+
+        save(wait_until(page_drawn, "the HTML dialog's page drawn"), "no-bus-page")
+
+        time.sleep(max(0.0, first + self.WATCHED_SECONDS - time.monotonic()))
+        alive()
+        after = realtime_thread(player.process.pid)
+        print("  the JACK thread: %d minor page faults in %.0f s from the player's third second on, with a file "
+              "chooser and a page opened meanwhile" % (after[1] - before[1], time.monotonic() - first))
+        self.assertEqual(after[0], before[0], "the real-time thread changed")
+        self.assertGreater(after[2], before[2], "the JACK thread never waited for its next period: it did not play")
+        self.assertEqual(after[1], before[1], "the JACK thread took page faults while it played:\n" + player.text())
+        # Without the bus nothing in the toolkit complains (a settings store that cannot write, a
+        # bridge that finds no bus).
+        said = player.text()
+        self.assertNotIn("WARNING", said)
+        self.assertNotIn("CRITICAL", said)
         self.ended_cleanly(player)
 
 
