@@ -3,7 +3,8 @@
 // in order, and they break where a reader of the text's language expects, for texts without
 // spaces (Japanese, Chinese, a long path) as for French and German sentences. A box is as wide
 // as its lines need however many they are, and a text of more lines than the screen holds
-// scrolls in a box that stays on the screen with its buttons.
+// scrolls in a box that stays on the screen with its buttons: in one text area (read through
+// its lines and from the screen), however long the text.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
