@@ -1,5 +1,6 @@
 #include "platform/LineBreaks.h"
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -23,7 +24,7 @@ bool IsNoBreakSpace(char32_t letter)
 }
 
 // The break between the letters before and at.
-EBreak BreakBetween(char32_t before, char32_t at)
+EBreak BreakBetweenLetters(char32_t before, char32_t at)
 {
     if (IsJoiningLetter(at) || before == 0x200D)
         return EBreak::Never;
@@ -36,11 +37,34 @@ EBreak BreakBetween(char32_t before, char32_t at)
     return IsWideLetter(before) || IsWideLetter(at) ? EBreak::Line : EBreak::Word;
 }
 
+// BreakBetweenLetters, from a table for two ASCII letters (most of a long text's pairs), which
+// takes a tenth of the letter tables' lookups.
+EBreak BreakBetween(char32_t before, char32_t at)
+{
+    struct SAsciiBreaks {
+        EBreak kinds[0x80][0x80];
+        SAsciiBreaks()
+        {
+            for (char32_t b = 0; b < 0x80; ++b)
+                for (char32_t a = 0; a < 0x80; ++a)
+                    kinds[b][a] = BreakBetweenLetters(b, a);
+        }
+    };
+    static const SAsciiBreaks ascii;
+    return before < 0x80 && at < 0x80 ? ascii.kinds[before][at] : BreakBetweenLetters(before, at);
+}
+
 // The widths of a text's pieces, the runs between two places where a line may break (a letter
-// with what joins it), each piece measured once however often the text holds it.
+// with what joins it), each piece measured once however often the text holds it, and the
+// kerning between two narrow letters side by side (what "AV" takes less than "A" and "V" apart),
+// each pair measured once: a line's width is then the sum of its pieces' and of the kerning
+// between them, as a font engine that places each glyph on a whole pixel lays it out (wide
+// letters, Japanese and Chinese, are taken unkerned: their fonts set them on a grid, and the
+// pairs of a long Japanese text would be tens of thousands).
 class CPieceWidths {
 public:
-    explicit CPieceWidths(const std::function<int(const CString&)>& width) : m_width(width)
+    explicit CPieceWidths(const std::function<int(const CString&)>& width)
+        : m_width(width), m_asciiPairs(0x80 * 0x80, kUnmeasured)
     {
         for (int& w : m_ascii)
             w = -1;
@@ -49,18 +73,8 @@ public:
     // The piece of `letters` letters, the first of them `first`, from byte `from` to `to`.
     int Of(const CString& text, int from, int to, char32_t first, int letters)
     {
-        if (letters == 1 && first < 0x80) {
-            int& w = m_ascii[first];
-            if (w < 0)
-                w = m_width(text.Mid(from, to - from));
-            return w;
-        }
-        if (letters == 1) {
-            const auto found = m_letters.find(first);
-            if (found != m_letters.end())
-                return found->second;
-            return m_letters[first] = m_width(text.Mid(from, to - from));
-        }
+        if (letters == 1)
+            return OfLetter(first, [&] { return text.Mid(from, to - from); });
         std::string key(text.c_str() + from, size_t(to - from));
         const auto found = m_pieces.find(key);
         if (found != m_pieces.end())
@@ -70,11 +84,64 @@ public:
         return w;
     }
 
+    // What the letter after takes off (or adds to) the two letters' widths apart; 0 beside a wide
+    // letter, and for pairs past the most measured (a text of thousands of narrow letters of
+    // many scripts: its lines are then a pixel or two off).
+    int Kerning(char32_t before, char32_t after)
+    {
+        if (before < 0x80 && after < 0x80) {
+            int& kerning = m_asciiPairs[before * 0x80 + after];
+            if (kerning == kUnmeasured)
+                kerning = Measure(before, after);
+            return kerning;
+        }
+        if (IsWideLetter(before) || IsWideLetter(after))
+            return 0;
+        const uint64_t key = uint64_t(before) << 32 | after;
+        const auto found = m_pairs.find(key);
+        if (found != m_pairs.end())
+            return found->second;
+        if (m_pairs.size() >= kMostPairs)
+            return 0;
+        const int kerning = Measure(before, after);
+        m_pairs.emplace(key, kerning);
+        return kerning;
+    }
+
 private:
+    static constexpr int kUnmeasured = INT_MIN;
+    // Some 15 microseconds a measure on the desktop's fonts: at most about a tenth of a second.
+    static constexpr size_t kMostPairs = 8192;
+
+    int Measure(char32_t before, char32_t after)
+    {
+        const int pair = m_width(LetterText(before) + LetterText(after));
+        return pair - OfLetter(before, [&] { return LetterText(before); }) -
+               OfLetter(after, [&] { return LetterText(after); });
+    }
+
+    // A letter's width; text gives the letter as a text when it must be measured.
+    template <class Text>
+    int OfLetter(char32_t letter, const Text& text)
+    {
+        if (letter < 0x80) {
+            int& w = m_ascii[letter];
+            if (w < 0)
+                w = m_width(text());
+            return w;
+        }
+        const auto found = m_letters.find(letter);
+        if (found != m_letters.end())
+            return found->second;
+        return m_letters[letter] = m_width(text());
+    }
+
     const std::function<int(const CString&)>& m_width;
     int m_ascii[0x80];
+    std::vector<int> m_asciiPairs;  // two ASCII letters' kerning, the first's times 0x80 and the second's
     std::unordered_map<char32_t, int> m_letters;
     std::unordered_map<std::string, int> m_pieces;
+    std::unordered_map<uint64_t, int> m_pairs;
 };
 
 // The lines of one paragraph (a part of the text without line breaks), one after another. Each
@@ -141,6 +208,7 @@ private:
         m_places.clear();
         m_at = m_pieceStart = m_start;
         m_pieceLetters = 0;
+        m_lastLetter = 0;
         m_sum = 0;
         m_ended = false;
     }
@@ -171,7 +239,11 @@ private:
     {
         // The piece ends where the letter being read starts (m_at, or the paragraph's end).
         const int end = m_at;
+        // Kerning between two letters that are each a piece of their own.
+        if (m_pieceLetters == 1 && m_lastLetter != 0)
+            m_sum += m_pieces.Kerning(m_lastLetter, m_pieceFirst);
         m_sum += m_pieces.Of(m_text, m_pieceStart, end, m_pieceFirst, m_pieceLetters);
+        m_lastLetter = m_pieceLetters == 1 ? m_pieceFirst : 0;
         m_places.push_back({end, kind, m_sum, -1});
         m_pieceStart = end;
         m_pieceLetters = 0;
@@ -258,6 +330,7 @@ private:
     int m_pieceStart = 0;         // the first byte of the piece being read
     char32_t m_pieceFirst = 0;    // and its first letter
     int m_pieceLetters = 0;       // its letters so far
+    char32_t m_lastLetter = 0;    // the piece before it when that is one letter, else 0
     int m_sum = 0;                // the widths of the pieces closed since the line's start
     bool m_ended = false;         // the paragraph's end is a place
 };

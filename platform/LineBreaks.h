@@ -20,11 +20,14 @@ enum class ELineWidth {
     // Each line measured whole, its letters as they show side by side (a font's kerning and
     // shaping between them counted): a handful of measures a line. For a text of a few screens.
     Measured,
-    // The sum of its letters' widths, each letter (with what joins it) measured once however
-    // often the text holds it: for a long text, in time in proportion to it with a measure per
-    // letter it holds (a measure costs about a microsecond a letter on the desktop's fonts). A
-    // line is then taken a pixel or two wider or narrower than it shows where a font kerns or
-    // joins letters.
+    // The sum of its letters' widths and of the kerning between two narrow letters side by
+    // side, each letter (with what joins it) and each pair measured once however often the text
+    // holds it: for a long text, in time in proportion to it with a measure per letter and pair
+    // it holds (a measure costs about a microsecond a letter on the desktop's fonts, some 15 for
+    // one letter). That is the width the line shows where a font places each glyph on a whole
+    // pixel and kerns in pairs (the desktop's fonts for Latin, Greek and Cyrillic, and the
+    // Japanese and Chinese ones); a font that joins three letters or more into one glyph, or
+    // shapes a letter by both its neighbours (Arabic), shows a line a few pixels off.
     LetterSum,
 };
 

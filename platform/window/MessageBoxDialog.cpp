@@ -77,10 +77,10 @@ MessageBoxDialog::MessageBoxDialog(wxWindow* parent, const CString& text, const 
 // there): between words, between Japanese and Chinese letters, inside a word longer than a line
 // (WrapText). The text's own line breaks stay. A text the screen may hold is then the box's
 // message, a label a line as the toolkit makes them, each line measured as it shows; a taller
-// one (taken at the sum of its letters' widths: a measure of a whole line costs about a
-// microsecond a letter) goes to a text area when the box is fitted, and the toolkit lays the box
-// out around a label of its first line alone: a label a line cost the toolkit time that grew
-// with the square of the lines.
+// one (its lines taken at the sum of their letters' widths and kerning, each measured once: a
+// measure of a whole line costs about a microsecond a letter) goes to a text area when the box
+// is fitted, and the toolkit lays the box out around a label of its first line alone: a label a
+// line cost the toolkit time that grew with the square of the lines.
 void MessageBoxDialog::WrapTheText()
 {
     wxScreenDC dc;

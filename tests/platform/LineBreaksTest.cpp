@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LetterKinds.h"
 #include "platform/LineBreaks.h"
 
 namespace {
@@ -81,20 +82,30 @@ TEST(LineBreaks, LinesBreakAtTheFurthestPlaceAReaderOfTheTextExpects)
     }
 }
 
-// Lines measured whole that are narrower than their letters side by side ("AV" kerned: 4 units
-// less for each such pair) or wider ("W" drawn with 3 units between two), in one word or between
-// words: measured whole, each line ends at the furthest place its measure fits, places away from
-// where the letters' sum puts it; by the letters' sum, where that does.
+// The width of a line as a font lays out two letters side by side: each letter's, less 4 units
+// for each "AV" or "VA" (kerned), more 3 for each "WW" (spaced).
+int PairWidth(const CString& line)
+{
+    int width = FixedWidth(line);
+    for (int i = 1; i < line.GetLength(); ++i) {
+        const std::string pair = {line[i - 1], line[i]};
+        width += pair == "AV" || pair == "VA" ? -4 : pair == "WW" ? 3 : 0;
+    }
+    return width;
+}
+
+// Lines whose letters a font lays out in pairs (kerned "AV", spaced "WW") and in threes (the
+// ligature "ffi" 8 units narrower than its letters, "www" 6 units wider), in one word or between
+// words: measured whole, each line ends at the furthest place its whole measure fits, places
+// away from where its letters' widths put it; by the sum of its letters' widths and their pairs'
+// kerning, the same where a font kerns in pairs alone, and where the sum fits otherwise.
 TEST(LineBreaks, ALineMeasuredWholeEndsWhereItsWholeMeasureFits)
 {
     const auto measure = [](const CString& line) {
-        int width = FixedWidth(line);
-        for (int i = 1; i < line.GetLength(); ++i) {
-            const char pair[] = {line[i - 1], line[i], 0};
-            if (std::string(pair) == "AV" || std::string(pair) == "VA")
-                width -= 4;
-            if (std::string(pair) == "WW")
-                width += 3;
+        int width = PairWidth(line);
+        for (int i = 2; i < line.GetLength(); ++i) {
+            const std::string three = {line[i - 2], line[i - 1], line[i]};
+            width += three == "ffi" ? -8 : three == "www" ? 6 : 0;
         }
         return width;
     };
@@ -104,14 +115,18 @@ TEST(LineBreaks, ALineMeasuredWholeEndsWhereItsWholeMeasureFits)
         std::vector<std::string> measured, summed;
     } cases[] = {
         // 16 letters measure 6 * 16 + 4 = 100.
-        {"kerned, one word", "AVAVAVAVAVAVAVAVAVAV", {"AVAVAVAVAVAVAVAV", "AVAV"}, {"AVAVAVAVAV", "AVAVAVAVAV"}},
-        {"kerned, between words", "AVAV AVAVAV AVAV AV", {"AVAV AVAVAV", "AVAV AV"}, {"AVAV", "AVAVAV", "AVAV AV"}},
+        {"kerned, one word", "AVAVAVAVAVAVAVAVAVAV", {"AVAVAVAVAVAVAVAV", "AVAV"}, {"AVAVAVAVAVAVAVAV", "AVAV"}},
+        {"kerned, between words", "AVAV AVAVAV AVAV AV", {"AVAV AVAVAV", "AVAV AV"}, {"AVAV AVAVAV", "AVAV AV"}},
         {"kerned, a long word then short ones", "AVAVAVAVAVAV AV AVAV", {"AVAVAVAVAVAV", "AV AVAV"},
-         {"AVAVAVAVAV", "AV AV AVAV"}},
+         {"AVAVAVAVAVAV", "AV AVAV"}},
         // 7 letters measure 13 * 7 - 3 = 88, 8 of them 101.
-        {"spaced, one word", "WWWWWWWWWWWWWWWW", {"WWWWWWW", "WWWWWWW", "WW"}, {"WWWWWWWWWW", "WWWWWW"}},
-        {"spaced, between words", "WWWW WWWW", {"WWWW", "WWWW"}, {"WWWW WWWW"}},
-        {"spaced, one word then a short one", "WWWWWWWWWW W", {"WWWWWWW", "WWW W"}, {"WWWWWWWWWW", "W"}},
+        {"spaced, one word", "WWWWWWWWWWWWWWWW", {"WWWWWWW", "WWWWWWW", "WW"}, {"WWWWWWW", "WWWWWWW", "WW"}},
+        {"spaced, between words", "WWWW WWWW", {"WWWW", "WWWW"}, {"WWWW", "WWWW"}},
+        {"spaced, one word then a short one", "WWWWWWWWWW W", {"WWWWWWW", "WWW W"}, {"WWWWWWW", "WWW W"}},
+        // 13 letters measure 130 - 4 * 8 = 98; their letters 130.
+        {"ligatures", "ffiffiffiffiffi", {"ffiffiffiffif", "fi"}, {"ffiffiffif", "fiffi"}},
+        // 7 letters measure 70 + 5 * 6 = 100, 8 of them 116; their letters 70 and 80.
+        {"wide threes", "wwwwwwwwwwwwwww", {"wwwwwww", "wwwwwww", "w"}, {"wwwwwwwwww", "wwwww"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,7 +136,7 @@ TEST(LineBreaks, ALineMeasuredWholeEndsWhereItsWholeMeasureFits)
             for (const STextLine& line : WrapText(text, kWidest, measure, how)) {
                 const CString part = text.Mid(line.start, line.length);
                 lines.push_back(part.str());
-                EXPECT_EQ(line.width, how == ELineWidth::Measured ? measure(part) : FixedWidth(part)) << part.str();
+                EXPECT_EQ(line.width, how == ELineWidth::Measured ? measure(part) : PairWidth(part)) << part.str();
             }
             EXPECT_EQ(lines, how == ELineWidth::Measured ? c.measured : c.summed);
         }
@@ -131,7 +146,8 @@ TEST(LineBreaks, ALineMeasuredWholeEndsWhereItsWholeMeasureFits)
 // A long text, in words or in one word without spaces, in Latin letters or in Japanese: lines
 // measured whole take a few measures a line, of about a line's letters each (a search that
 // doubles and halves from the line's start measures some ten lines' letters for each); by the
-// letters' sum the wrap measures each letter the text holds once, however long it is.
+// letters' sum the wrap measures each letter the text holds once, and each pair of narrow
+// letters side by side, however long it is.
 TEST(LineBreaks, AWrapMeasuresInProportionToTheText)
 {
     const int kLetters = 40000;
@@ -150,6 +166,14 @@ TEST(LineBreaks, AWrapMeasuresInProportionToTheText)
         for (int k = 0; k < kLetters; ++k)
             text += LetterText(c.letters[size_t(k) % c.letters.size()]);
         const int distinct = int(std::set<char32_t>(c.letters.begin(), c.letters.end()).size());
+        // The pairs of narrow letters side by side (the text repeats its letters whole).
+        std::set<std::u32string> pairs;
+        for (size_t k = 0; k < c.letters.size(); ++k) {
+            const char32_t a = c.letters[k], b = c.letters[(k + 1) % c.letters.size()];
+            if (!IsWideLetter(a) && !IsWideLetter(b))
+                pairs.insert({a, b});
+        }
+        const int measured = distinct + int(pairs.size());
         long long calls = 0, lettersMeasured = 0;
         const auto counted = [&](const CString& line) {
             ++calls;
@@ -158,11 +182,11 @@ TEST(LineBreaks, AWrapMeasuresInProportionToTheText)
         };
         const size_t lines = WrappedLines(text, kWide, counted).size();
         EXPECT_GT(lines, size_t(kLetters * 10 / kWide));
-        EXPECT_LE(calls, 4 * (long long)lines + distinct);
-        EXPECT_LE(lettersMeasured, 4LL * kLetters) << calls << " measures";
+        EXPECT_LE(calls, 4 * (long long)lines + measured);
+        EXPECT_LE(lettersMeasured, 4LL * kLetters + 2 * measured) << calls << " measures";
         calls = lettersMeasured = 0;
         EXPECT_EQ(WrapText(text, kWide, counted, ELineWidth::LetterSum).size(), lines);
-        EXPECT_EQ(calls, distinct);
+        EXPECT_EQ(calls, measured);
     }
 }
 

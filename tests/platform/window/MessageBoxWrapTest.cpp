@@ -387,7 +387,7 @@ TEST(MessageBoxWrap, ATextTallerThanTheScreenScrollsInABoxWhollyOnTheScreen)
 // grew with the square of the lines: minutes for a megabyte), and the area's lines are the
 // text's letters in order, a break taking a space or the text's own line break, each line within
 // the aim as the toolkit measures it, and a line that ends inside a word ending where no more
-// would fit.
+// would fit; the area takes the widest line at the width the toolkit measures for it.
 TEST(MessageBoxWrap, ALongTextShowsInOneAreaAmongAHandfulOfWindowsAndKeepsEveryLetter)
 {
     NEED_GUI();
@@ -403,7 +403,7 @@ TEST(MessageBoxWrap, ALongTextShowsInOneAreaAmongAHandfulOfWindowsAndKeepsEveryL
     for (const auto& t : texts) {
         SCOPED_TRACE(t.what);
         size_t windows = 0;
-        int aim = 0;
+        int aim = 0, widest = 0;
         std::vector<std::string> lines;
         std::vector<int> widths;
         ShowAndLook(Utf8ToAnsi(t.utf8), "Long", [&](gui::MessageBoxDialog& box) {
@@ -414,10 +414,13 @@ TEST(MessageBoxWrap, ALongTextShowsInOneAreaAmongAHandfulOfWindowsAndKeepsEveryL
                     lines.push_back(area->LineText(k).utf8_string());
                     widths.push_back(area->GetTextExtent(area->LineText(k)).x);
                 }
+                widest = area->WidestLine();
             }
         });
         EXPECT_LE(windows, 12u);
         ASSERT_GT(lines.size(), 200u);
+        // The area is as wide as the widest line shows: its lines were taken at their width.
+        EXPECT_EQ(widest, *std::max_element(widths.begin(), widths.end()));
         size_t at = 0;
         for (size_t k = 0; k < lines.size(); ++k) {
             const std::string& line = lines[k];
