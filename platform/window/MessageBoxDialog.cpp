@@ -2,16 +2,15 @@
 
 #include <wx/dcscreen.h>
 #include <wx/display.h>
-#include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
+#include <climits>
 
 #include "platform/LineBreaks.h"
+#include "platform/window/BoxTextArea.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/WindowInternal.h"
 
@@ -38,27 +37,11 @@ const int kFewestLinesShown = 3;
 // Pixels between the lines of a text area that scrolls and its scroll bar: the box's margin.
 const int kScrollBarGap = 10;
 
-// The text with its lines broken where they would run past the widest line in the box's font,
-// as the desktop's message boxes wrap theirs (the toolkit's does not: a long sentence, a
-// Japanese help text without spaces or a long path would make a box wider than the screen and
-// lose its end there): between words, between Japanese and Chinese letters, inside a word
-// longer than a line (WrappedLines). The text's own line breaks stay.
-wxString Wrapped(const CString& text)
+// The pixels a box's text may take on the screen of the window (the primary one without a
+// window): the box fits its text and its buttons within the screen's height less kBoxScreenRoom.
+int TallestText(const wxWindow* window)
 {
-    wxScreenDC dc;
-    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-    const int screen = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
-    const int widest = screen > 0 ? std::min(kMaxTextWidth, screen * 3 / 5) : kMaxTextWidth;
-    wxString out;
-    bool first = true;
-    const auto width = [&dc](const CString& part) { return dc.GetTextExtent(ToWx(part)).x; };
-    for (const CString& line : WrappedLines(text, widest, width)) {
-        if (!first)
-            out += "\n";
-        out += ToWx(line);
-        first = false;
-    }
-    return out;
+    return (window ? wxDisplay(window) : wxDisplay()).GetClientArea().height - kBoxScreenRoom;
 }
 
 // The sizer among outer and the sizers inside it that holds inner as an item, with the item's
@@ -79,41 +62,47 @@ wxSizer* HolderOf(wxSizer* outer, const wxSizer* inner, size_t* index)
     return nullptr;
 }
 
-// Keeps the area's scroll bar on show: the toolkit's own (GTK's overlay bars) shows only while
-// the pointer moves over the area, and a reader would take the last line in sight for the
-// text's end. The toolkit's calls are found in the process (the window library loaded them).
-void KeepScrollBarShown(wxWindow& area)
-{
-    using TypeFn = unsigned long (*)();
-    using IsAFn = int (*)(void*, unsigned long);
-    using OverlayFn = void (*)(void*, int);
-    static auto scrolledType = reinterpret_cast<TypeFn>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_type"));
-    static auto isA = reinterpret_cast<IsAFn>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
-    static auto overlay = reinterpret_cast<OverlayFn>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling"));
-    void* widget = area.GetHandle();
-    if (scrolledType && isA && overlay && widget && isA(widget, scrolledType()))
-        overlay(widget, 0);
-}
-
-// The area that scrolls a tall text's lines. It never takes the focus (nor a click's): the
-// buttons keep it, so that Return and Escape answer the box as in any other, and the box's
-// keys scroll the text wherever the focus is.
-class BoxTextArea : public wxScrolledWindow {
-public:
-    explicit BoxTextArea(wxWindow* parent) : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL)
-    {
-        DisableFocusFromKeyboard();
-        KeepScrollBarShown(*this);
-    }
-    bool AcceptsFocus() const override { return false; }
-};
-
 }  // namespace
 
 MessageBoxDialog::MessageBoxDialog(wxWindow* parent, const CString& text, const CString& caption, long style)
-    : wxGenericMessageDialog(parent, Wrapped(text), ToWx(caption), style), m_text(text), m_caption(caption)
+    : wxGenericMessageDialog(parent, wxString(), ToWx(caption), style), m_text(text), m_caption(caption)
 {
     Bind(wxEVT_CHAR_HOOK, &MessageBoxDialog::OnCharHook, this);
+    WrapTheText();
+}
+
+// Breaks the text's lines where they would run past the widest line in the box's font, as the
+// desktop's message boxes wrap theirs (the toolkit's does not: a long sentence, a Japanese help
+// text without spaces or a long path would make a box wider than the screen and lose its end
+// there): between words, between Japanese and Chinese letters, inside a word longer than a line
+// (WrapText). The text's own line breaks stay. A text the screen may hold is then the box's
+// message, a label a line as the toolkit makes them, each line measured as it shows; a taller
+// one (its lines taken at the sum of their letters' widths and kerning, each measured once: a
+// measure of a whole line costs about a microsecond a letter) goes to a text area when the box
+// is fitted, and the toolkit lays the box out around a label of its first line alone: a label a
+// line cost the toolkit time that grew with the square of the lines.
+void MessageBoxDialog::WrapTheText()
+{
+    wxScreenDC dc;
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    const int screen = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+    const int widest = screen > 0 ? std::min(kMaxTextWidth, screen * 3 / 5) : kMaxTextWidth;
+    const auto width = [&dc](const CString& part) { return dc.GetTextExtent(ToWx(part)).x; };
+    m_lines = WrapText(m_text, widest, width, ELineWidth::LetterSum);
+    m_tall = double(m_lines.size()) * dc.GetCharHeight() > TallestText(GetParent());
+    wxString message;
+    if (m_tall) {
+        // An empty line would be no label.
+        message = m_lines[0].length > 0 ? ToWx(m_text.Mid(m_lines[0].start, m_lines[0].length)) : wxString(" ");
+    } else {
+        m_lines = WrapText(m_text, widest, width, ELineWidth::Measured);
+        for (size_t k = 0; k < m_lines.size(); ++k) {
+            if (k > 0)
+                message += "\n";
+            message += ToWx(m_text.Mid(m_lines[k].start, m_lines[k].length));
+        }
+    }
+    SetMessage(message);
 }
 
 CString MessageBoxDialog::CopiedText() const
@@ -151,7 +140,7 @@ bool MessageBoxDialog::Show(bool show)
 // the box at least 1.5 times as wide as it is tall and no taller than the screen: a box of
 // many short lines came much wider than its lines, and one of more lines than the screen holds
 // wider than the screen, with its last lines and its buttons below the screen's edge. Here
-// the text's lines move into an area that scrolls where they would not fit, the box takes the
+// the text goes into an area that scrolls where its lines would not fit, the box takes the
 // size its contents need and is centred again as the toolkit centred it.
 void MessageBoxDialog::FitToContents()
 {
@@ -159,36 +148,39 @@ void MessageBoxDialog::FitToContents()
     if (!top)
         return;
     // The text's lines are labels of the box's own, one a line, together in a sizer (an empty
-    // line is a spacer there); a text of no letters at all has nothing to scroll.
+    // line is a spacer there), or a tall text's first line alone; a text the screen holds that
+    // has no letters at all makes none.
     wxStaticText* firstLine = nullptr;
     for (wxWindow* child : GetChildren())
         if ((firstLine = dynamic_cast<wxStaticText*>(child)))
             break;
-    const int tallest = wxDisplay(this).GetClientArea().height - kBoxScreenRoom;
-    const int over = top->GetMinSize().y - tallest;
-    wxSizer* lines = firstLine ? firstLine->GetContainingSizer() : nullptr;
-    size_t index = 0;
-    wxSizer* holder = lines && over > 0 ? HolderOf(top, lines, &index) : nullptr;
-    if (holder) {
-        const wxSizerItem* place = holder->GetItem(index);
-        const int proportion = place->GetProportion(), flag = place->GetFlag(), border = place->GetBorder();
-        const wxSize whole = lines->GetMinSize();
-        m_lineHeight = std::max(1, firstLine->GetBestSize().y);
-        // Whole lines (of the text's first line's height): the last one in sight is not cut
-        // through.
-        const int shown = std::min(whole.y, std::max(kFewestLinesShown, (whole.y - over) / m_lineHeight) * m_lineHeight);
-        holder->Detach(index);
-        m_textArea = new BoxTextArea(this);
-        for (wxSizerItem* line : lines->GetChildren())
-            if (line->GetWindow())
-                line->GetWindow()->Reparent(m_textArea);
-        m_textArea->SetSizer(lines);
-        m_textArea->SetScrollRate(0, m_lineHeight);
-        const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_textArea);
-        m_textArea->SetMinSize(wxSize(whole.x + kScrollBarGap + scrollBar, shown));
-        m_textArea->FitInside();
-        holder->Insert(index, m_textArea, proportion, flag, border);
+    wxSizer* labels = firstLine ? firstLine->GetContainingSizer() : nullptr;
+    if (labels) {
+        const int lineHeight = std::max(1, firstLine->GetBestSize().y);
+        const wxSize labelsSize = labels->GetMinSize();
+        const int linesHeight = int(std::min<double>(double(m_lines.size()) * lineHeight, INT_MAX / 2));
+        const int over = top->GetMinSize().y - TallestText(this) + (m_tall ? linesHeight - labelsSize.y : 0);
+        size_t index = 0;
+        wxSizer* holder = over > 0 || m_tall ? HolderOf(top, labels, &index) : nullptr;
+        if (holder) {
+            const wxSizerItem* place = holder->GetItem(index);
+            const int proportion = place->GetProportion(), flag = place->GetFlag(), border = place->GetBorder();
+            // Whole lines: the last one in sight is not cut through.
+            const int shown = std::min(linesHeight, std::max(kFewestLinesShown, (linesHeight - over) / lineHeight) * lineHeight);
+            const wxFont font = firstLine->GetFont();
+            const wxColour colour = firstLine->GetForegroundColour();
+            labels->Clear(true);
+            holder->Remove(int(index));
+            m_textArea = new BoxTextArea(this, m_text, std::move(m_lines), lineHeight);
+            m_textArea->SetFont(font);
+            m_textArea->SetForegroundColour(colour);
+            const int widest = std::max(labelsSize.x, m_textArea->WidestLine());
+            const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_textArea);
+            m_textArea->SetMinSize(wxSize(widest + kScrollBarGap + scrollBar, shown));
+            holder->Insert(index, m_textArea, proportion, flag, border);
+        }
     }
+    m_lines = std::vector<STextLine>();
     top->SetSizeHints(this);
     Centre(wxBOTH | wxCENTER_FRAME);
 }
@@ -198,9 +190,8 @@ void MessageBoxDialog::FitToContents()
 // False for any other key.
 bool MessageBoxDialog::ScrollText(int key)
 {
-    const int shown = m_textArea->GetClientSize().y / m_lineHeight;
-    const int last = std::max(0, (m_textArea->GetVirtualSize().y + m_lineHeight - 1) / m_lineHeight - shown);
-    const int at = m_textArea->GetViewStart().y;
+    const int shown = m_textArea->WholeLinesInSight();
+    const int at = m_textArea->FirstLineInSight();
     int to = at;
     switch (key) {
     case WXK_UP: case WXK_NUMPAD_UP: to = at - 1; break;
@@ -208,10 +199,10 @@ bool MessageBoxDialog::ScrollText(int key)
     case WXK_PAGEUP: case WXK_NUMPAD_PAGEUP: to = at - std::max(1, shown - 1); break;
     case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEDOWN: to = at + std::max(1, shown - 1); break;
     case WXK_HOME: case WXK_NUMPAD_HOME: to = 0; break;
-    case WXK_END: case WXK_NUMPAD_END: to = last; break;
+    case WXK_END: case WXK_NUMPAD_END: to = m_textArea->LineCount(); break;
     default: return false;
     }
-    m_textArea->Scroll(-1, std::clamp(to, 0, last));
+    m_textArea->ScrollToLine(to);
     return true;
 }
 

@@ -6,10 +6,12 @@
 // screen's edge for a tall one); a long line of text is wrapped (between words, between
 // Japanese and Chinese letters, inside a word longer than a line) so that the box stays
 // narrower than the screen and shows all of it (the text's own line breaks stay). A text of
-// more lines than the screen holds (a long help text, a list of refused settings) is shown in
-// an area that scrolls, as tall as fits with the buttons below it, so that the whole box stays
-// on the screen: the wheel over it and the keys Up, Down, Page Up, Page Down, Home and End
-// (with or without Ctrl) scroll it, while the buttons keep the focus, Return and Escape. As the
+// more lines than the screen holds (a long help text, a list of refused settings, a log) is
+// shown in an area that scrolls (BoxTextArea), as tall as fits with the buttons below it, so
+// that the whole box stays on the screen: the wheel over it and the keys Up, Down, Page Up,
+// Page Down, Home and End (with or without Ctrl) scroll it, while the buttons keep the focus,
+// Return and Escape. Such a text is laid out once and only its lines in sight are drawn, so
+// that a box of a megabyte shows about as soon as one of a line. As the
 // desktop's own message boxes do, Ctrl+C (or Ctrl+Insert) copies the caption and the text (as
 // given, unwrapped) to the clipboard, for a report or a search.
 //
@@ -19,11 +21,14 @@
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
 
+#include <vector>
+
+#include "platform/LineBreaks.h"
 #include "platform/String.h"
 
-class wxScrolledWindow;
-
 namespace gui {
+
+class BoxTextArea;
 
 class MessageBoxDialog : public wxGenericMessageDialog {
 public:
@@ -37,7 +42,7 @@ public:
     int CaptionWidth();
     // The area that scrolls the text's lines, once the box is shown with more of them than fit
     // on the screen; null otherwise.
-    wxScrolledWindow* TextArea() const { return m_textArea; }
+    BoxTextArea* TextArea() const { return m_textArea; }
 
     // Showing the box (as ShowModal does, once the toolkit has laid it out) first fits its
     // size to its contents and to the screen.
@@ -48,15 +53,20 @@ protected:
     void AddMessageDialogDetails(wxSizer* sizer) override;
 
 private:
+    void WrapTheText();
     void FitToContents();
     bool ScrollText(int key);
     void OnCharHook(wxKeyEvent& event);
 
     CString m_text;
     CString m_caption;
+    // The text's lines until the box is fitted (then the text area's, if it has one).
+    std::vector<STextLine> m_lines;
+    // Whether the text alone has more lines than the screen holds: the box then shows them in
+    // a text area, never as labels.
+    bool m_tall = false;
     bool m_fitted = false;
-    wxScrolledWindow* m_textArea = nullptr;
-    int m_lineHeight = 0;  // pixels a line of the text takes, the text area's scrolling step
+    BoxTextArea* m_textArea = nullptr;
 };
 
 }  // namespace gui

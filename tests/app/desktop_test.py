@@ -1453,6 +1453,42 @@ class MessageBoxTest(DesktopTest):
                              "the last line's ink %d, the first's %d" % (last[2], long_line[2]))
         self.assertEqual((last[0], last[1]), (long_line[0], long_line[1]), "lines of ink at the end: %s" % at_end)
 
+    def test_a_log_of_a_megabyte_shows_in_a_box_whose_keys_reach_its_last_line(self):
+        """A design's box of a log of a megabyte (22,000 lines) shows (while the toolkit made a
+        label a line, such a box did not show within minutes) wholly on the screen with its
+        frame, copies its whole text, and End brings its last line into sight, whole, at the
+        bottom (the last line is the first again, among shorter ones: whole, it has the first
+        line's ink); Return answers the box and the player goes on."""
+        edge = "First and last: the players of the evening, in the order they play"
+        text = "\n".join([edge] + ["%05d take %d of the evening's recording, %s" %
+                                   (k, k % 7, "kept" if k % 3 else "dropped") for k in range(2, 22000)] + [edge])
+        self.assertGreater(len(text), 1000000)
+        player = self.run_player(self.boxes_program([("Log", text)]))
+        box = self.one_box("Log", player)
+        copied = self.box_text(box, "Log")
+        x, y, w, h = geometry(box)
+        left, right, top, bottom = frame_extents(box) or (0, 0, 0, 0)
+        whole = screen()
+        on_screen = (x - left >= 0 and y - top >= 0 and x + w + right <= whole.width and
+                     y + h + bottom <= whole.height)
+        at_first = settled(lambda: ink_blocks(self.box_shot(box, "log"), gap=3), "the lines of the box Log")
+        xdo("windowfocus", "--sync", box, "key", "End")
+        # Once the lines have moved (and settled there).
+        at_end = settled(lambda: (lambda blocks: blocks if blocks != at_first else None)(
+            ink_blocks(self.box_shot(box, "log-at-end"), gap=3)), "the lines of the box Log after End")
+        self.dismiss(box, "Log")
+        self.main_window("Boxes")
+        self.ended_cleanly(player)
+        self.assertTrue(on_screen, "the box at %d,%d, %d by %d, in a frame of %s" % (x, y, w, h, (left, right, top, bottom)))
+        self.assertTrue(copied == "Log\n\n" + text, "copied %d letters of %d" % (len(copied), len(text) + 5))
+        long_line = at_first[0]
+        self.assertGreater(len(at_first), 10, "lines of ink: %s" % at_first)
+        last = at_end[-2]
+        self.assertLessEqual(abs(last[2] - long_line[2]), long_line[2] * 0.03,
+                             "the last line's ink %d, the first's %d" % (last[2], long_line[2]))
+        self.assertEqual((last[0], last[1]), (long_line[0], long_line[1]), "lines of ink at the end: %s" % at_end)
+        self.assertEqual(at_end[-1], at_first[-1], "the button's label after End")
+
 
 class SettingsTest(DesktopTest):
     def test_the_settings_refused_at_the_start_come_in_one_box_naming_each_and_the_file(self):

@@ -1,11 +1,16 @@
 // A text broken into lines no wider than a width, measured here in letters of fixed widths so
 // that each case's lines are known: 10 units a letter, 20 a letter from U+1100 on (the CJK
-// letters and emoji of the cases), a line 100 units wide.
+// letters and emoji of the cases), a line 100 units wide. A line measured whole may be narrower
+// or wider than its letters side by side (a font's kerning, its shaping): the wrap then ends it
+// where the whole line's measure says, however far that is from where the letters' sum would.
+// The wrap takes measures in proportion to the text, never to the square of a line.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/LetterKinds.h"
 #include "platform/LineBreaks.h"
 
 namespace {
@@ -61,6 +66,127 @@ TEST(LineBreaks, LinesBreakAtTheFurthestPlaceAReaderOfTheTextExpects)
         for (const CString& line : WrappedLines(Utf8ToAnsi(c.text), kWidest, FixedWidth))
             lines.push_back(AnsiToUtf8(line));
         EXPECT_EQ(lines, c.lines);
+        // Here a line is as wide as its letters side by side: the sum of the letters' widths
+        // gives the same lines, and each line's width is its letters'.
+        const CString text = Utf8ToAnsi(c.text);
+        for (ELineWidth how : {ELineWidth::Measured, ELineWidth::LetterSum}) {
+            SCOPED_TRACE(how == ELineWidth::Measured ? "measured" : "letter sum");
+            std::vector<std::string> spans;
+            for (const STextLine& line : WrapText(text, kWidest, FixedWidth, how)) {
+                const CString part = text.Mid(line.start, line.length);
+                spans.push_back(AnsiToUtf8(part));
+                EXPECT_EQ(line.width, FixedWidth(part)) << AnsiToUtf8(part);
+            }
+            EXPECT_EQ(spans, c.lines);
+        }
+    }
+}
+
+// The width of a line as a font lays out two letters side by side: each letter's, less 4 units
+// for each "AV" or "VA" (kerned), more 3 for each "WW" (spaced).
+int PairWidth(const CString& line)
+{
+    int width = FixedWidth(line);
+    for (int i = 1; i < line.GetLength(); ++i) {
+        const std::string pair = {line[i - 1], line[i]};
+        width += pair == "AV" || pair == "VA" ? -4 : pair == "WW" ? 3 : 0;
+    }
+    return width;
+}
+
+// Lines whose letters a font lays out in pairs (kerned "AV", spaced "WW") and in threes (the
+// ligature "ffi" 8 units narrower than its letters, "www" 6 units wider), in one word or between
+// words: measured whole, each line ends at the furthest place its whole measure fits, places
+// away from where its letters' widths put it; by the sum of its letters' widths and their pairs'
+// kerning, the same where a font kerns in pairs alone, and where the sum fits otherwise.
+TEST(LineBreaks, ALineMeasuredWholeEndsWhereItsWholeMeasureFits)
+{
+    const auto measure = [](const CString& line) {
+        int width = PairWidth(line);
+        for (int i = 2; i < line.GetLength(); ++i) {
+            const std::string three = {line[i - 2], line[i - 1], line[i]};
+            width += three == "ffi" ? -8 : three == "www" ? 6 : 0;
+        }
+        return width;
+    };
+    const struct {
+        const char* what;
+        const char* text;
+        std::vector<std::string> measured, summed;
+    } cases[] = {
+        // 16 letters measure 6 * 16 + 4 = 100.
+        {"kerned, one word", "AVAVAVAVAVAVAVAVAVAV", {"AVAVAVAVAVAVAVAV", "AVAV"}, {"AVAVAVAVAVAVAVAV", "AVAV"}},
+        {"kerned, between words", "AVAV AVAVAV AVAV AV", {"AVAV AVAVAV", "AVAV AV"}, {"AVAV AVAVAV", "AVAV AV"}},
+        {"kerned, a long word then short ones", "AVAVAVAVAVAV AV AVAV", {"AVAVAVAVAVAV", "AV AVAV"},
+         {"AVAVAVAVAVAV", "AV AVAV"}},
+        // 7 letters measure 13 * 7 - 3 = 88, 8 of them 101.
+        {"spaced, one word", "WWWWWWWWWWWWWWWW", {"WWWWWWW", "WWWWWWW", "WW"}, {"WWWWWWW", "WWWWWWW", "WW"}},
+        {"spaced, between words", "WWWW WWWW", {"WWWW", "WWWW"}, {"WWWW", "WWWW"}},
+        {"spaced, one word then a short one", "WWWWWWWWWW W", {"WWWWWWW", "WWW W"}, {"WWWWWWW", "WWW W"}},
+        // 13 letters measure 130 - 4 * 8 = 98; their letters 130.
+        {"ligatures", "ffiffiffiffiffi", {"ffiffiffiffif", "fi"}, {"ffiffiffif", "fiffi"}},
+        // 7 letters measure 70 + 5 * 6 = 100, 8 of them 116; their letters 70 and 80.
+        {"wide threes", "wwwwwwwwwwwwwww", {"wwwwwww", "wwwwwww", "w"}, {"wwwwwwwwww", "wwwww"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CString text(c.text);
+        for (ELineWidth how : {ELineWidth::Measured, ELineWidth::LetterSum}) {
+            std::vector<std::string> lines;
+            for (const STextLine& line : WrapText(text, kWidest, measure, how)) {
+                const CString part = text.Mid(line.start, line.length);
+                lines.push_back(part.str());
+                EXPECT_EQ(line.width, how == ELineWidth::Measured ? measure(part) : PairWidth(part)) << part.str();
+            }
+            EXPECT_EQ(lines, how == ELineWidth::Measured ? c.measured : c.summed);
+        }
+    }
+}
+
+// A long text, in words or in one word without spaces, in Latin letters or in Japanese: lines
+// measured whole take a few measures a line, of about a line's letters each (a search that
+// doubles and halves from the line's start measures some ten lines' letters for each); by the
+// letters' sum the wrap measures each letter the text holds once, and each pair of narrow
+// letters side by side, however long it is.
+TEST(LineBreaks, AWrapMeasuresInProportionToTheText)
+{
+    const int kLetters = 40000;
+    const int kWide = 560;  // 56 letters of ten units, a message box's line
+    const struct {
+        const char* what;
+        std::u32string letters;  // repeated to kLetters
+    } cases[] = {
+        {"words", U"the quick brown fox jumps over the lazy dog, "},
+        {"one word", U"abcdefghijklmnopqrstuvwxyz0123456789"},
+        {"Japanese", U"音楽の設定を開き、出力を選んでください。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CString text;
+        for (int k = 0; k < kLetters; ++k)
+            text += LetterText(c.letters[size_t(k) % c.letters.size()]);
+        const int distinct = int(std::set<char32_t>(c.letters.begin(), c.letters.end()).size());
+        // The pairs of narrow letters side by side (the text repeats its letters whole).
+        std::set<std::u32string> pairs;
+        for (size_t k = 0; k < c.letters.size(); ++k) {
+            const char32_t a = c.letters[k], b = c.letters[(k + 1) % c.letters.size()];
+            if (!IsWideLetter(a) && !IsWideLetter(b))
+                pairs.insert({a, b});
+        }
+        const int measured = distinct + int(pairs.size());
+        long long calls = 0, lettersMeasured = 0;
+        const auto counted = [&](const CString& line) {
+            ++calls;
+            lettersMeasured += LetterCount(line);
+            return FixedWidth(line);
+        };
+        const size_t lines = WrappedLines(text, kWide, counted).size();
+        EXPECT_GT(lines, size_t(kLetters * 10 / kWide));
+        EXPECT_LE(calls, 4 * (long long)lines + measured);
+        EXPECT_LE(lettersMeasured, 4LL * kLetters + 2 * measured) << calls << " measures";
+        calls = lettersMeasured = 0;
+        EXPECT_EQ(WrapText(text, kWide, counted, ELineWidth::LetterSum).size(), lines);
+        EXPECT_EQ(calls, measured);
     }
 }
 

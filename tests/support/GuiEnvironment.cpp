@@ -16,65 +16,72 @@
 namespace {
 
 bool g_started = false;
+pid_t g_xvfb = -1;
 
-// Starts a virtual display when the environment has none, and the application on it.
+// Starts a virtual display and names it in DISPLAY.
+void StartXvfb()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string fd = std::to_string(fds[1]);
+        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "1024x768x24", "-nolisten",
+              "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return;
+    }
+    g_xvfb = pid;
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (!number.empty())
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+}
+
+// The application on a display, before the first test and until the last has run.
 class GuiEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        const char* display = std::getenv("DISPLAY");
-        if ((!display || !*display) && access("/usr/bin/Xvfb", X_OK) == 0)
-            StartXvfb();
-        static char name[] = "zv_tests_gui";
-        static char* argv[] = {name, nullptr};
-        g_started = gui::App::Start(1, argv, "Zarvotune test");
-    }
-
-    void TearDown() override
-    {
-        if (g_started)
-            gui::App::Stop();
-        if (m_xvfb > 0) {
-            kill(m_xvfb, SIGTERM);
-            waitpid(m_xvfb, nullptr, 0);
-        }
-    }
-
-private:
-    void StartXvfb()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "1024x768x24", "-nolisten",
-                  "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid < 0) {
-            close(fds[0]);
-            return;
-        }
-        m_xvfb = pid;
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            setenv("DISPLAY", (":" + number).c_str(), 1);
-    }
-
-    pid_t m_xvfb = -1;
+    void SetUp() override { zvtest::StartGui(); }
+    void TearDown() override { zvtest::StopGui(); }
 };
 
 ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 }  // namespace
+
+bool zvtest::StartGui()
+{
+    if (g_started)
+        return true;
+    const char* display = std::getenv("DISPLAY");
+    if ((!display || !*display) && access("/usr/bin/Xvfb", X_OK) == 0)
+        StartXvfb();
+    static char name[] = "zv_tests_gui";
+    static char* argv[] = {name, nullptr};
+    g_started = gui::App::Start(1, argv, "Zarvotune test");
+    return g_started;
+}
+
+void zvtest::StopGui()
+{
+    if (g_started)
+        gui::App::Stop();
+    g_started = false;
+    if (g_xvfb > 0) {
+        kill(g_xvfb, SIGTERM);
+        waitpid(g_xvfb, nullptr, 0);
+        g_xvfb = -1;
+    }
+}
 
 bool zvtest::GuiStarted()
 {

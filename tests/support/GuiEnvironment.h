@@ -13,6 +13,12 @@ namespace zvtest {
 // Whether the application started (false without a display).
 bool GuiStarted();
 
+// Starts the application, and a virtual display for it when the environment names none: what
+// a test program does before its first test, for a program without GoogleTest's run (a
+// benchmark). False without a display. StopGui ends both.
+bool StartGui();
+void StopGui();
+
 // Whether xdotool, which types and clicks on the display as a person would, is installed.
 bool HaveXdotool();
 // Runs xdotool with the arguments on our display; a failure fails the test.

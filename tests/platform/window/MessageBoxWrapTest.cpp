@@ -3,7 +3,8 @@
 // in order, and they break where a reader of the text's language expects, for texts without
 // spaces (Japanese, Chinese, a long path) as for French and German sentences. A box is as wide
 // as its lines need however many they are, and a text of more lines than the screen holds
-// scrolls in a box that stays on the screen with its buttons.
+// scrolls in a box that stays on the screen with its buttons: in one text area (read through
+// its lines and from the screen), however long the text.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
@@ -15,16 +16,21 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/LetterKinds.h"
 #include "platform/MessageBox.h"
 #include "platform/window/App.h"
+#include "platform/window/BoxTextArea.h"
 #include "platform/window/MessageBoxDialog.h"
 #include "platform/window/Messages.h"
+#include "platform/window/WindowInternal.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
 
@@ -132,6 +138,85 @@ char32_t LastLetter(const std::string& utf8)
     return last;
 }
 
+// The lines "Line <k>: <words>" for k from 1 to count, of 0 to 6 words ("take 001.wav") by a
+// fixed rule: the lines of a log, each as wide as no line next to it.
+std::string LogLines(int count)
+{
+    std::string text;
+    for (int k = 1; k <= count; ++k) {
+        text += (k > 1 ? "\n" : "") + std::string("Line ") + std::to_string(k) + ":";
+        for (int w = 0; w < (k * 5) % 7; ++w)
+            text += " take " + std::to_string(k % 1000) + ".wav";
+    }
+    return text;
+}
+
+// A piece of UTF-8 again and again, up to a size in bytes (whole pieces).
+std::string Repeated(const std::string& piece, size_t size)
+{
+    std::string text;
+    while (text.size() + piece.size() <= size)
+        text += piece;
+    return text;
+}
+
+// The windows inside a window, at any depth.
+size_t Descendants(const wxWindow& window)
+{
+    size_t count = 0;
+    for (const wxWindow* child : window.GetChildren())
+        count += 1 + Descendants(*child);
+    return count;
+}
+
+// Whether line k of the area shows whole.
+bool InSight(const gui::BoxTextArea& area, int k)
+{
+    return k >= area.FirstLineInSight() && k < area.FirstLineInSight() + area.WholeLinesInSight();
+}
+
+// What the screen shows of the text area against the lines in sight: each band of a line's
+// height from the area's top, read from the screen, holds ink from the band's left (within the
+// glyphs' bearings) to the width the toolkit measures for the line in sight there, and a band
+// past the last line none. Empty when all agree; else the first band that does not, with what
+// it holds. Ink is a pixel that differs from the area's background (its commonest colour).
+std::string InkMismatch(gui::BoxTextArea& area)
+{
+    const wxRect r = ClientOnScreen(area);
+    std::vector<uint32_t> argb;
+    if (!gui::GrabScreenArea(r.x, r.y, r.width, r.height, &argb) || argb.empty())
+        return "no screen grab";
+    std::map<uint32_t, int> counts;
+    for (uint32_t p : argb)
+        ++counts[p];
+    uint32_t background = 0;
+    int most = 0;
+    for (const auto& [colour, count] : counts)
+        if (count > most)
+            background = colour, most = count;
+    const auto ink = [&](uint32_t p) {
+        int d = 0;
+        for (int shift : {0, 8, 16})
+            d += std::abs(int((p >> shift) & 0xFF) - int((background >> shift) & 0xFF));
+        return d > 150;
+    };
+    const int h = area.LineHeight();
+    for (int band = 0; band < area.WholeLinesInSight(); ++band) {
+        int left = r.width, right = -1;
+        for (int y = band * h; y < (band + 1) * h; ++y)
+            for (int x = 0; x < r.width; ++x)
+                if (ink(argb[size_t(y) * size_t(r.width) + size_t(x)]))
+                    left = std::min(left, x), right = std::max(right, x);
+        const int k = area.FirstLineInSight() + band;
+        const int width = k < area.LineCount() ? area.GetTextExtent(area.LineText(k)).x : 0;
+        const bool agrees = width == 0 ? right < 0 : left <= 3 && right >= width - 5 && right <= width + 1;
+        if (!agrees)
+            return "band " + std::to_string(band) + " (line " + std::to_string(k) + ", " + std::to_string(width) +
+                   " pixels wide) holds ink from " + std::to_string(left) + " to " + std::to_string(right);
+    }
+    return std::string();
+}
+
 }  // namespace
 
 // Each text in a box: every line within the aim (the widest a line runs: 560 pixels, and no
@@ -235,21 +320,17 @@ TEST(MessageBoxWrap, ATextTallerThanTheScreenScrollsInABoxWhollyOnTheScreen)
         for (wxWindow* child : box.GetChildren())
             if (auto* button = dynamic_cast<wxButton*>(child))
                 buttonRect = button->GetScreenRect();
-        wxScrolledWindow* area = box.TextArea();
-        std::vector<wxStaticText*> labels;
+        gui::BoxTextArea* area = box.TextArea();
         if (area) {
-            for (wxWindow* child : area->GetChildren()) {
-                if (auto* label = dynamic_cast<wxStaticText*>(child)) {
-                    labels.push_back(label);
-                    lines.push_back(label->GetLabelText().utf8_string());
-                    widestLine = std::max(widestLine, label->GetSize().x);
-                }
+            for (int k = 0; k < area->LineCount(); ++k) {
+                lines.push_back(area->LineText(k).utf8_string());
+                widestLine = std::max(widestLine, area->GetTextExtent(area->LineText(k)).x);
             }
             areaWidth = area->GetSize().x;
             areaRect = ClientOnScreen(*area);
         }
-        if (labels.size() == size_t(kLines)) {
-            const auto inSight = [&](int k) { return areaRect.Contains(labels[k]->GetScreenRect()); };
+        if (lines.size() == size_t(kLines)) {
+            const auto inSight = [&](int k) { return InSight(*area, k); };
             firstShown = inSight(0);
             lastShownAtFirst = inSight(kLines - 1);
             // A click on the text (which gives the box the display's keys where no window
@@ -258,20 +339,17 @@ TEST(MessageBoxWrap, ATextTallerThanTheScreenScrollsInABoxWhollyOnTheScreen)
             zvtest::RetryUntil([&] { gui::simulate::MouseMove(inText.x, inText.y); },
                                [&] { return wxGetMousePosition() == inText; });
             bool clicked = false;
-            const auto click = [&clicked](wxMouseEvent& event) {
+            area->Bind(wxEVT_LEFT_UP, [&clicked](wxMouseEvent& event) {
                 clicked = true;
                 event.Skip();
-            };
-            area->Bind(wxEVT_LEFT_UP, click);
-            for (wxStaticText* label : labels)
-                label->Bind(wxEVT_LEFT_UP, click);
+            });
             gui::simulate::MouseDown(1);
             gui::simulate::MouseUp(1);
             buttonFocused = zvtest::RunGuiUntil([&clicked] { return clicked; }) &&
                             dynamic_cast<wxButton*>(wxWindow::FindFocus()) != nullptr;
             Press(VK_END);
             lastShownAtEnd = zvtest::RunGuiUntil([&] { return inSight(kLines - 1); });
-            const int page = areaRect.height / labels[0]->GetSize().y;
+            const int page = areaRect.height / area->LineHeight();
             Press(VK_PRIOR);
             // The line at the top before, the page's last line now.
             const int top = kLines - page;
@@ -301,4 +379,134 @@ TEST(MessageBoxWrap, ATextTallerThanTheScreenScrollsInABoxWhollyOnTheScreen)
     EXPECT_TRUE(pagedUp);
     EXPECT_TRUE(firstShownAtHome);
     EXPECT_TRUE(answeredByReturn);
+}
+
+// Long texts as a design's box shows a loaded file or a log (thousands of lines of different
+// lengths), one word without spaces and Japanese without line breaks: each box holds its text in
+// one area among a handful of windows (a label a line made the toolkit's layout take time that
+// grew with the square of the lines: minutes for a megabyte), and the area's lines are the
+// text's letters in order, a break taking a space or the text's own line break, each line within
+// the aim as the toolkit measures it, and a line that ends inside a word ending where no more
+// would fit; the area takes the widest line at the width the toolkit measures for it.
+TEST(MessageBoxWrap, ALongTextShowsInOneAreaAmongAHandfulOfWindowsAndKeepsEveryLetter)
+{
+    NEED_GUI();
+    const struct {
+        const char* what;
+        std::string utf8;
+        bool inWords;  // whether a line may end early, at a space or the text's line break
+    } texts[] = {
+        {"a log", LogLines(6000), true},
+        {"one word", Repeated("0123456789abcdefghijklmnopqrstuvwxyz", 100000), false},
+        {"Japanese", Repeated("音楽の設定を開き、出力を選んでください。", 100000), false},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.what);
+        size_t windows = 0;
+        int aim = 0, widest = 0;
+        std::vector<std::string> lines;
+        std::vector<int> widths;
+        ShowAndLook(Utf8ToAnsi(t.utf8), "Long", [&](gui::MessageBoxDialog& box) {
+            windows = Descendants(box);
+            aim = std::min(560, wxSystemSettings::GetMetric(wxSYS_SCREEN_X) * 3 / 5);
+            if (gui::BoxTextArea* area = box.TextArea()) {
+                for (int k = 0; k < area->LineCount(); ++k) {
+                    lines.push_back(area->LineText(k).utf8_string());
+                    widths.push_back(area->GetTextExtent(area->LineText(k)).x);
+                }
+                widest = area->WidestLine();
+            }
+        });
+        EXPECT_LE(windows, 12u);
+        ASSERT_GT(lines.size(), 200u);
+        // The area is as wide as the widest line shows: its lines were taken at their width.
+        EXPECT_EQ(widest, *std::max_element(widths.begin(), widths.end()));
+        size_t at = 0;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const std::string& line = lines[k];
+            SCOPED_TRACE("line " + std::to_string(k) + ": " + line);
+            EXPECT_LE(widths[k], aim);
+            ASSERT_EQ(t.utf8.compare(at, line.size(), line), 0) << "the text goes on " << t.utf8.substr(at, 40);
+            at += line.size();
+            if (at < t.utf8.size() && (t.utf8[at] == ' ' || t.utf8[at] == '\n')) {
+                ++at;
+            } else if (k + 1 < lines.size() && !t.inWords) {
+                EXPECT_GT(widths[k], aim * 3 / 4) << "a line ends early inside a word";
+            }
+        }
+        EXPECT_EQ(at, t.utf8.size()) << "letters lost after " << t.utf8.substr(at > 40 ? at - 40 : 0, 40);
+    }
+}
+
+// A log of 20,000 lines of different lengths in a box: what the screen shows in the text area is
+// the lines in sight, each in its band of the area with the ink its own text makes (as wide as
+// the toolkit measures it), and nothing below the last. So at the start, after End (which
+// brings the last line into sight, at the bottom), Page Up (a page less a line up), the wheel
+// over the text (down) and Home (the first line again). Ctrl+C copies the caption and the whole
+// text, as another program (xclip) reads the clipboard.
+TEST(MessageBoxWrap, ALongTextsAreaDrawsTheLinesInSightWhereverItScrolls)
+{
+    NEED_GUI();
+    const std::string text = LogLines(20000);
+    struct SLook {
+        std::string what;
+        int first = -1;
+        std::string mismatch;
+    };
+    std::vector<SLook> looks;
+    std::string copied;
+    bool copyRead = false;
+    zvtest::WhenShown([] { return BoxCaptioned("Log") != nullptr && BoxCaptioned("Log")->IsShownOnScreen(); }, [&] {
+        gui::MessageBoxDialog& box = *BoxCaptioned("Log");
+        gui::BoxTextArea* area = box.TextArea();
+        if (!area) {
+            gui::App::EndMessageBox(IDOK);
+            return;
+        }
+        // Waits until the screen shows the lines in sight and records what it shows then.
+        const auto look = [&](const std::string& what, const std::function<bool()>& moved) {
+            SLook seen;
+            seen.what = what;
+            zvtest::RunGuiUntil([&] { return moved() && (seen.mismatch = InkMismatch(*area)).empty(); });
+            seen.first = area->FirstLineInSight();
+            looks.push_back(seen);
+        };
+        const int lines = area->LineCount(), page = area->WholeLinesInSight();
+        look("at the start", [&] { return area->FirstLineInSight() == 0; });
+        Press(VK_END);
+        look("after End", [&] { return area->FirstLineInSight() == lines - page; });
+        Press(VK_PRIOR);
+        look("after Page Up", [&] { return area->FirstLineInSight() == lines - 2 * page + 1; });
+        if (zvtest::HaveXdotool()) {
+            const wxRect inside = ClientOnScreen(*area);
+            zvtest::RetryUntil([&] { gui::simulate::MouseMove(inside.x + 20, inside.y + 20); },
+                               [&] { return wxGetMousePosition() == wxPoint(inside.x + 20, inside.y + 20); });
+            Press(VK_HOME);
+            zvtest::RunGuiUntil([&] { return area->FirstLineInSight() == 0; });
+            zvtest::Xdo("click --repeat 3 5");
+            look("after the wheel", [&] { return area->FirstLineInSight() > 0; });
+        }
+        Press(VK_HOME);
+        look("after Home", [&] { return area->FirstLineInSight() == 0; });
+        if (zvtest::HaveXclip()) {
+            gui::simulate::KeyDown(VK_CONTROL);
+            Press('C');
+            gui::simulate::KeyUp(VK_CONTROL);
+            // The clipboard is the box's once it answers with the text (before, another
+            // program's text may still be there).
+            zvtest::RunGuiUntil([&] {
+                copied = zvtest::XclipRead();
+                return copied.size() > text.size();
+            });
+            copyRead = true;
+        }
+        gui::App::EndMessageBox(IDOK);
+    });
+    EXPECT_EQ(ShowMessageBox(Utf8ToAnsi(text), MB_OK, "Log"), IDOK);
+    ASSERT_FALSE(looks.empty()) << "no text area";
+    for (const SLook& seen : looks)
+        EXPECT_EQ(seen.mismatch, "") << seen.what << ", line " << seen.first << " at the top";
+    if (copyRead) {
+        EXPECT_TRUE(copied == "Log\n\n" + text) << "copied " << copied.size() << " bytes, of " << text.size();
+    }
 }
