@@ -670,13 +670,6 @@ bool IsAccidentalLetter(char32_t u)
     return (u >= 0x80 && u <= 0x9F) || (u >= 0x240 && u <= 0x2AF) || (u >= 0x700 && u <= 0x7FF);
 }
 
-// How "Text Save" writes a text: the form in which "Text Load" gives that very text back.
-enum class EFileForm {
-    Bytes,       // the text's own bytes, which the reader takes as Windows-1252
-    Utf8,        // UTF-8, which the reader takes as UTF-8 for being UTF-8 throughout
-    MarkedUtf8,  // the byte order mark, then UTF-8
-};
-
 // Whether the kept byte b, whose kept form ends at in[i], would run into the kept bytes right
 // after it once each goes out as its own byte, and be read back as part of one letter with
 // them ("\xE6" then "\x97\xA5", parts of two names joined, are "日").
@@ -698,25 +691,27 @@ bool RunsIntoKeptBytes(const unsigned char* in, size_t i, size_t n, unsigned cha
     return SequenceAt(bytes, count, &u, false) != 0;
 }
 
-// The form of a text's file, from a pass over its letters and, for a text of Windows-1252 letters
-// beyond ASCII, the reader's look at its bytes; neither allocates. A text that Windows-1252 holds
-// whole goes out as its bytes where the reader takes them as they are; else (a kept form, or
-// Windows-1252 bytes that read as UTF-8 of other letters: "Ã©") in UTF-8, with the byte order
-// mark where the UTF-8 alone would not read back as itself: where it holds a letter the reader
-// takes for a Windows-1252 text's accident (U+0085, "ə", N'Ko; a design's stray 0x81 goes out as
-// U+0081 and comes back in its kept form), where it opens with the mark's own bytes (a typed
-// U+FEFF), and where it holds a kept byte (which only the mark lets the reader take back). Kept
-// bytes that would run into one another as a letter are no UTF-8 a reader could tell from that
-// letter: such a text goes out as its own bytes, which the reader takes back as they are (no
-// other program reads its letters), unless those bytes open with the mark's, the one text no
-// file gives back whole.
+// How "Text Save" writes a text: the form in which "Text Load" gives that very text back, from a
+// pass over its letters and, for a text of Windows-1252 letters beyond ASCII, the reader's look
+// at its bytes; neither allocates. A text that Windows-1252 holds whole goes out as its bytes
+// where the reader takes them as they are; else (a kept form, or Windows-1252 bytes that read as
+// UTF-8 of other letters: "Ã©") in UTF-8, with the byte order mark where the UTF-8 alone would
+// not read back as itself: where its only letters beyond ASCII are ones the reader takes for a
+// Windows-1252 text's accident ("ə", U+0085, N'Ko; a design's stray 0x81 goes out as U+0081 and
+// comes back in its kept form), where it opens with the mark's own bytes (a typed U+FEFF), and
+// where it holds a kept byte (which only the mark lets the reader take back). Kept bytes that
+// would run into one another as a letter are no UTF-8 a reader could tell from that letter: such
+// a text goes out as its own bytes, which the reader takes back as they are (no other program
+// reads its letters), unless those bytes open with the mark's, the one text no file gives back
+// whole.
 EFileForm FileFormOf(const CString& s)
 {
     const unsigned char* in = Bytes(s.str());
     const size_t n = s.str().size();
     bool kept = false;
-    bool marked = false;
+    bool marked = false;  // by a kept byte or a leading U+FEFF, whatever else the text holds
     bool high = false;
+    bool real = false;  // a letter beyond ASCII that no Windows-1252 text makes by accident
     for (size_t i = 0; i < n;) {
         i += AsciiRun(in + i, n - i);
         if (i == n)
@@ -734,8 +729,10 @@ EFileForm FileFormOf(const CString& s)
             if (RunsIntoKeptBytes(in, i + k, n, (unsigned char)(u - 0xDC00)))
                 return StartsWithByteOrderMark(in, n) ? EFileForm::MarkedUtf8 : EFileForm::Bytes;
             marked = true;
-        } else if (IsAccidentalLetter(u) || (i == 0 && u == 0xFEFF)) {
+        } else if (i == 0 && u == 0xFEFF) {
             marked = true;
+        } else if (!IsAccidentalLetter(u)) {
+            real = true;
         }
         i += k;
     }
@@ -745,10 +742,10 @@ EFileForm FileFormOf(const CString& s)
         CFileTextReader reader;
         reader.Look(s.c_str(), n);
         reader.EndLook();
-        if (!reader.IsUtf8())
+        if (reader.Form() == EFileForm::Bytes)
             return EFileForm::Bytes;
     }
-    return marked ? EFileForm::MarkedUtf8 : EFileForm::Utf8;
+    return marked || !real ? EFileForm::MarkedUtf8 : EFileForm::Utf8;
 }
 
 }  // namespace
@@ -804,19 +801,22 @@ void CFileTextReader::Look(const char* bytes, size_t n)
 size_t CFileTextReader::EndLook()
 {
     LookPiece(kNoBytes, 0, true);
+    m_looked = true;
     m_started = false;  // the second pass reads the file from its start again
     m_carried = 0;
-    return IsUtf8() ? m_size : m_seen;
+    return Form() == EFileForm::Bytes ? m_seen : m_size;
 }
 
-bool CFileTextReader::IsUtf8() const
+EFileForm CFileTextReader::Form() const
 {
-    return m_marked || (m_utf8 && m_high);
+    if (m_marked)
+        return EFileForm::MarkedUtf8;
+    return m_utf8 && m_real ? EFileForm::Utf8 : EFileForm::Bytes;
 }
 
 void CFileTextReader::Append(std::string* text, const char* bytes, size_t n)
 {
-    if (!IsUtf8()) {
+    if (Form() == EFileForm::Bytes) {
         text->append(bytes, n);
         return;
     }
@@ -825,7 +825,7 @@ void CFileTextReader::Append(std::string* text, const char* bytes, size_t n)
 
 void CFileTextReader::EndAppend(std::string* text)
 {
-    if (IsUtf8())
+    if (Form() != EFileForm::Bytes)
         AppendPiece(text, kNoBytes, 0, true);
 }
 
@@ -853,18 +853,18 @@ size_t CFileTextReader::LookAt(const unsigned char* in, size_t i, size_t stop, s
         i += run;
         while (i < stop && in[i] >= 0x80) {
             if (IsWideLetterAt(in + i, n - i)) {
-                m_high = true;
+                m_real = true;
                 m_size += 4;
                 i += 3;
                 continue;
             }
             char32_t u = 0;
             const size_t k = SequenceAt(in + i, n - i, &u, false);
-            if (!m_marked && (k == 0 || (k == 2 && IsAccidentalLetter(u)))) {
+            if (k == 0 && !m_marked) {
                 m_utf8 = false;  // Windows-1252: nothing more to learn
                 return stop;
             }
-            m_high = true;
+            m_real = m_real || (k > 0 && !IsAccidentalLetter(u));
             // As PutTextOfUtf8 writes it: a kept byte, a letter's byte, or the mark and the letter.
             m_size += k == 0 ? 4 : ByteOfLetter(u) >= 0 ? 1 : 1 + k;
             i += k == 0 ? 1 : k;
@@ -887,7 +887,8 @@ void CFileTextReader::Walk(const unsigned char* p, size_t n, bool last, const Le
         if (m_carried < 3 && !last)
             return;
         m_started = true;
-        if (StartsWithByteOrderMark(m_carry, m_carried)) {
+        // The second pass drops the mark the first found, whatever bytes it is given.
+        if (m_looked ? m_marked : StartsWithByteOrderMark(m_carry, m_carried)) {
             m_marked = true;
             m_carried = 0;
         }
@@ -926,7 +927,7 @@ void FileTextToAnsi(std::string* s)
     CFileTextReader reader;
     reader.Look(s->data(), s->size());
     const size_t size = reader.EndLook();
-    if (!reader.IsUtf8())
+    if (reader.Form() == EFileForm::Bytes)
         return;  // ASCII, or Windows-1252 bytes as they are
     std::string text;
     ReserveText(text, size);

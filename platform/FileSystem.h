@@ -103,8 +103,9 @@ int OpenRegularFile(const std::string& diskPath, int flags, struct stat* st, CSt
 // Reads a text file line by line as a text-mode reader does: a "\r" just before a line end
 // is dropped, and every line, the last one too, is appended to *text followed by "\r\n". The
 // file's letters are read as CFileTextReader decides for the file as a whole (String.h, "text
-// files"): UTF-8 after the byte order mark, or where the file is UTF-8 throughout and holds no
-// letter a Windows-1252 text makes by accident; else Windows-1252, its bytes as they are.
+// files"): UTF-8 after the byte order mark, or where the file is UTF-8 throughout and holds a
+// letter beyond ASCII that a Windows-1252 text does not make by accident; else Windows-1252, its
+// bytes as they are.
 // False (and *text unchanged) when the path is not a regular file that opens (missing, a
 // folder, a FIFO, a device, no permission) or holds more than a text can (about 1 GiB), or
 // when the text it makes would be longer than a text can be.

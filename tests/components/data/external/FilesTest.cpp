@@ -1,6 +1,6 @@
 // "Text Load", "Text Save", "Find Files", "Shell Execute", "File Dialog" and "Message Box" on
 // real files and processes; the file dialog through its test hook, the message box through the
-// recorder. Outside oracles: Python's glob and os.listdir, cmp.
+// recorder. Outside oracles: Python's glob, os.listdir and codecs, cmp.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -624,13 +624,63 @@ TEST_F(FilesTest, TextSaveAndLoadKeepEveryTextAndReadOtherProgramsFilesAsTheirLe
     EXPECT_EQ(*find->R2L_GetStringArray(NewRequestId(), 0), (std::vector<CString>{"Fu\xDF\xBB.txt"}));
 }
 
-// "Text Save" then "Text Load" give back every text, each beside Japanese and beside German
-// Windows-1252 letters: texts whose UTF-8 holds letters that "Text Load" takes for a Windows-1252
-// text's accident in a file of other programs (Azerbaijani's ə, phonetic signs, Hausa's hooked
-// letters, N'Ko, a pasted U+0085), a Japanese text cut by bytes inside its letters (continuation
-// bytes and a stray 0x81, which comes back as the kept U+0081 it is shown as), and a text that
-// opens with a typed U+FEFF. Python's codecs say what each file holds: the byte order mark, then
-// the text's letters in UTF-8.
+// Files of other programs, written by Python's codecs, are read by "Text Load" as the letters
+// they hold: a file of UTF-8 throughout that holds a letter beyond ASCII which no Windows-1252
+// text makes by accident is UTF-8, whatever else it holds (Azerbaijani's ə, phonetic signs and
+// Hausa's hooked letters of U+0240..U+02AF beside ı, ş, ç, é, ƙ or 日), even where that letter
+// is Windows-1252's UTF-8 read as Windows-1252 ("Ã©", é); one whose only letters beyond ASCII
+// are those a Windows-1252 text makes by accident (accented capitals and ß before a symbol, a
+// quote or a no-break space) is Windows-1252, as a Windows program's file of such letters is,
+// and so is a UTF-8 file of such letters alone; the byte order mark makes any file UTF-8.
+TEST_F(FilesTest, TextLoadReadsUtf8WithALetterOfARealTextAsItsLetters)
+{
+    auto [load, path, order, trigger] = MakeTextLoad();
+    const struct {
+        const char* letters;  // as the file's program wrote them, UTF-8
+        const char* codec;
+        const char* read;  // what "Text Load" reads, UTF-8; null: the letters written
+    } files[] = {
+        {"Bak\u0131 \u015f\u0259h\u0259ri g\u00f6z\u0259ldir.", "utf-8", nullptr},
+        {"/\u0283\u0259/ bonjour, \u00e7a va", "utf-8", nullptr},
+        {"\u65e5\u672c /\u0283\u0259/ caf\u00e9", "utf-8", nullptr},
+        {"\u0253a\u0199i \u0257an", "utf-8", nullptr},
+        {"\u0259 \U0001F3B9", "utf-8", nullptr},
+        {"Fu\u00df\u00bb CAF\u00c9\u2026 wei\u00df\u2026", "cp1252", nullptr},
+        {"CAF\u00c9\u2026 \u00c9\u00a0! \u00dc\u20ac \u00c2\u2026 \u00ca\u2039", "cp1252", nullptr},
+        {"\u00ab\u00a0caf\u00e9\u00a0\u00bb | \u201eGru\u00df\u201c | CAF\u00c9\u2026", "cp1252", nullptr},
+        {"Fu\u00df\u00bb \u00c3\u00a9", "cp1252", "Fu\u07fb \u00e9"},
+        {"/\u0283\u0259/ \u0253 \u07d2", "utf-8", "/\u00ca\u0192\u00c9\u2122/ \u00c9\u201c \u00df\u2019"},
+        {"/\u0283\u0259/ \u0253 \u07d2", "utf-8-sig", nullptr},
+    };
+    std::vector<std::string> args;
+    for (const auto& f : files)
+        args.insert(args.end(), {f.letters, f.codec});
+    std::istringstream written(zvtest::RunPython(
+        "import sys\nfor k in range(1, len(sys.argv), 2):\n    print(sys.argv[k].encode(sys.argv[k + 1]).hex())\n", args));
+    for (const auto& f : files) {
+        SCOPED_TRACE(std::string(f.letters) + " in " + f.codec);
+        std::string hex;
+        ASSERT_TRUE(written >> hex);
+        const std::string file = dir + "/other.txt";
+        WriteBytes(file, BytesOfHex(hex));
+        path->m_stringAnswer = file.c_str();
+        order->m_log.clear();
+        Fire(trigger);
+        EXPECT_EQ(order->m_log, (std::vector<std::string>{"trigger 2", "trigger 0"}));
+        EXPECT_EQ(AnsiToUtf8(load->R2L_GetString(NewRequestId(), 0, nullptr)), std::string(f.read ? f.read : f.letters) + "\r\n");
+    }
+}
+
+// "Text Save" then "Text Load" give back every text, each beside Japanese, beside German
+// Windows-1252 letters and beside ASCII alone: texts whose UTF-8 holds letters that "Text Load"
+// takes for a Windows-1252 text's accident where a file holds no other letter beyond ASCII
+// (Azerbaijani's ə, phonetic signs, Hausa's hooked letters, N'Ko, a pasted U+0085), a Japanese
+// text cut by bytes inside its letters (continuation bytes and a stray 0x81, which comes back as
+// the kept U+0081 it is shown as), a text that opens with a typed U+FEFF, and Windows-1252 texts
+// whose bytes are the UTF-8 of an accident's letters, with and without the UTF-8 of a real
+// letter. What each file holds, by Python's codecs: the text's Windows-1252 bytes where they
+// read back as the text, else its UTF-8 where that reads back, else the byte order mark and its
+// UTF-8 (the reading rule of String.h, "text files", in Python).
 TEST_F(FilesTest, TextSaveThenTextLoadGiveBackEveryText)
 {
     auto [load, loadPath, order, loadTrigger] = MakeTextLoad();
@@ -649,11 +699,45 @@ TEST_F(FilesTest, TextSaveThenTextLoadGiveBackEveryText)
         {"Hausa", Utf8ToAnsi("\u0253a\u0199i \u0257an"), "\u0253a\u0199i \u0257an"},
         {"Japanese cut by bytes", japanese.Mid(2, 7), "\u2014\u00a5\u672c\u0081"},
         {"a typed U+FEFF first", Utf8ToAnsi("\ufeffkick.wav"), "\ufeffkick.wav"},
+        {"phonetic signs alone", Utf8ToAnsi("/\u0283\u0259/"), "/\u0283\u0259/"},
+        {"Windows-1252 of an accident's letters", "Fu\xDF\xBB CAF\xC9\x85 wei\xDF\x85", "Fu\u00df\u00bb CAF\u00c9\u2026 wei\u00df\u2026"},
+        {"Windows-1252 of an accident's and a real letter", "Fu\xDF\xBB \xC3\xA9", "Fu\u00df\u00bb \u00c3\u00a9"},
+        {"\u0259 beside Windows-1252 of an accident's letters", Utf8ToAnsi("\u0259 CAF\u00c9\u2026"), "\u0259 CAF\u00c9\u2026"},
     };
     const struct {
         CString text;
         const char* letters;
-    } besides[] = {{Utf8ToAnsi("\u65e5\u672c"), "\u65e5\u672c"}, {"\x84Gru\xDF\x93", "\u201eGru\u00df\u201c"}};
+    } besides[] = {{Utf8ToAnsi("\u65e5\u672c"), "\u65e5\u672c"}, {"\x84Gru\xDF\x93", "\u201eGru\u00df\u201c"}, {"kick", "kick"}};
+    const std::string fileOf =
+        "import sys\n"
+        "def accidental(c):\n"
+        "    return 0x80 <= ord(c) <= 0x9f or 0x240 <= ord(c) <= 0x2af or 0x700 <= ord(c) <= 0x7ff\n"
+        "def read(data):\n"
+        "    if data.startswith(b'\\xef\\xbb\\xbf'):\n"
+        "        return data[3:].decode('utf-8', 'surrogateescape')\n"
+        "    try:\n"
+        "        t = data.decode('utf-8')\n"
+        "        if any(c > '\\x7f' and not accidental(c) for c in t):\n"
+        "            return t\n"
+        "    except UnicodeDecodeError:\n"
+        "        pass\n"
+        "    return ''.join(chr(b) if b in b'\\x81\\x8d\\x8f\\x90\\x9d' else bytes([b]).decode('cp1252') for b in data)\n"
+        "for t in sys.argv[1:]:\n"
+        "    try:\n"
+        "        own = b''.join(bytes([ord(c)]) if c in '\\x81\\x8d\\x8f\\x90\\x9d' else c.encode('cp1252') for c in t)\n"
+        "    except UnicodeEncodeError:\n"
+        "        own = None\n"
+        "    utf8 = t.encode('utf-8')\n"
+        "    for file in (own, utf8, b'\\xef\\xbb\\xbf' + utf8):\n"
+        "        if file is not None and read(file) == t:\n"
+        "            break\n"
+        "    print(file.hex())\n";
+    std::vector<std::string> texts;
+    for (const auto& row : rows) {
+        for (const auto& beside : besides)
+            texts.push_back(std::string(row.letters) + " " + beside.letters + "\r\n");
+    }
+    std::istringstream files(zvtest::RunPython(fileOf, texts));
     int k = 0;
     for (const auto& row : rows) {
         for (const auto& beside : besides) {
@@ -666,9 +750,9 @@ TEST_F(FilesTest, TextSaveThenTextLoadGiveBackEveryText)
             const int fired = Fires(saved);
             Fire(saveTrigger);
             EXPECT_EQ(Fires(saved), fired + 1);
-            const std::string expected =
-                zvtest::RunPython("import sys\nsys.stdout.buffer.write(sys.argv[1].encode('utf-8-sig'))\n", {letters});
-            EXPECT_EQ(HexOf(ReadBytes(file)), HexOf(expected));
+            std::string expected;
+            ASSERT_TRUE(files >> expected);
+            EXPECT_EQ(HexOf(ReadBytes(file)), expected);
             loadPath->m_stringAnswer = file.c_str();
             Fire(loadTrigger);
             const CString back = load->R2L_GetString(NewRequestId(), 0, nullptr);
@@ -680,20 +764,28 @@ TEST_F(FilesTest, TextSaveThenTextLoadGiveBackEveryText)
 
 // A Find Files listing saved by "Text Save" and loaded back by "Text Load" names the same files:
 // names of letters Windows-1252 lacks, French and German names, names that are no UTF-8 (kept
-// bytes, which the file holds as the names' own bytes), and UTF-8 names of which one holds a
-// letter "Text Load" takes for a Windows-1252 text's accident in a file of other programs (ə).
-// What another program reads: the byte order mark, then each name as the disk has it.
+// bytes, which the file holds as the names' own bytes), UTF-8 names of which one holds a letter
+// "Text Load" takes for a Windows-1252 text's accident where no other letter beyond ASCII is
+// beside it (ə), and names of such letters alone. What another program reads: each name as the
+// disk has it, after the byte order mark where the listing holds kept bytes or no letter beyond
+// ASCII but such ones.
 TEST_F(FilesTest, ASavedListingLoadedBackNamesTheSameFiles)
 {
     using Files = std::vector<std::pair<std::string, std::string>>;  // names on disk, contents
-    const Files listings[] = {
-        {{"lat\xC3\xA9.txt", "utf-8"}, {"lat\xE9.txt", "latin-1"}, {"\xE6\x97\xA5\xE8\xA8\x98.txt", "cjk"},
-         {"Fu\xC3\x9F\xC2\xBB.txt", "german"}},
-        {{"\xC5\x9F\xC9\x99h\xC9\x99r.txt", "azerbaijani"}, {"\xE6\x97\xA5\xE8\xA8\x98.txt", "cjk"},
-         {"Stra\xC3\x9F" "e.txt", "german"}},
+    const struct {
+        Files files;
+        bool marked;
+    } listings[] = {
+        {{{"lat\xC3\xA9.txt", "utf-8"}, {"lat\xE9.txt", "latin-1"}, {"\xE6\x97\xA5\xE8\xA8\x98.txt", "cjk"},
+          {"Fu\xC3\x9F\xC2\xBB.txt", "german"}},
+         true},
+        {{{"\xC5\x9F\xC9\x99h\xC9\x99r.txt", "azerbaijani"}, {"\xE6\x97\xA5\xE8\xA8\x98.txt", "cjk"},
+          {"Stra\xC3\x9F" "e.txt", "german"}},
+         false},
+        {{{"\xCA\x83\xC9\x99.txt", "phonetic"}, {"kick.txt", "ascii"}}, true},
     };
     for (size_t k = 0; k < std::size(listings); ++k) {
-        const Files& files = listings[k];
+        const Files& files = listings[k].files;
         SCOPED_TRACE(HexOf(files[0].first));
         const std::string folder = dir + "/" + std::to_string(k);
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
@@ -707,8 +799,9 @@ TEST_F(FilesTest, ASavedListingLoadedBackNamesTheSameFiles)
         Fire(saveTrigger);
         ASSERT_EQ(Fires(saved), 1);
         const std::string listing = FilesByPython(folder)["listing"];
-        ASSERT_EQ(listing.substr(0, 3), "\xEF\xBB\xBF");
-        size_t names = 3;
+        const size_t mark = listings[k].marked ? 3 : 0;
+        ASSERT_EQ(listing.substr(0, mark), std::string("\xEF\xBB\xBF", mark));
+        size_t names = mark;
         for (const auto& f : files) {
             EXPECT_NE(listing.find(f.first + "\r\n"), std::string::npos) << HexOf(f.first);
             names += f.first.size() + 2;
