@@ -25,6 +25,11 @@
 // program's paths, so a name on disk holding one is not reached.
 #pragma once
 
+#include <climits>
+#include <cstddef>
+#include <functional>
+#include <string>
+
 #include "platform/Collections.h"
 #include "platform/String.h"
 
@@ -100,6 +105,10 @@ int OpenRegularFile(const std::string& diskPath, struct stat* st, CString* why);
 // and 0 when something other than a regular file is there. The descriptor is close-on-exec.
 int OpenRegularFile(const std::string& diskPath, int flags, struct stat* st, CString* why);
 
+// The most bytes a text file may hold: every byte may become two ("\n" -> "\r\n") and the text
+// gains a final line end, and a text's length is an int. 1 GiB less two bytes.
+constexpr size_t kMaxTextFileBytes = (size_t(INT_MAX) - 2) / 2;
+
 // Reads a text file line by line as a text-mode reader does: a "\r" just before a line end
 // is dropped, and every line, the last one too, is appended to *text followed by "\r\n". The
 // file's letters are read as CFileTextReader decides for the file as a whole (String.h, "text
@@ -107,12 +116,27 @@ int OpenRegularFile(const std::string& diskPath, int flags, struct stat* st, CSt
 // letter beyond ASCII that a Windows-1252 text does not make by accident; else Windows-1252, its
 // bytes as they are.
 // False (and *text unchanged) when the path is not a regular file that opens (missing, a
-// folder, a FIFO, a device, no permission) or holds more than a text can (about 1 GiB), or
-// when the text it makes would be longer than a text can be.
+// folder, a FIFO, a device, no permission) or holds more than kMaxTextFileBytes, or when the
+// text it makes would be longer than a text can be. A file whose size the system gives as
+// larger is refused before any of it is read; one that gives no size (those of /proc) is read
+// up to that limit.
 // The file is read twice, a piece at a time: once to decide its letters and measure the text,
 // once to make the text, with its line ends, at its size at once; nothing but the text and a
-// piece of the file is held on the way, and *text holds no unused room for it.
+// piece of the file is held on the way, and *text holds no unused room for it. The second read
+// looks at its bytes as the first did, and the text stands only where they have the form they
+// were converted by and the file's size and times stayed as they were while they were read:
+// the text is then what those very bytes make, one version of the file, whatever another
+// program writes between or during the reads (it is read again, to its end, by the form the
+// last read found). A file that keeps changing is read four times at most: then its text is
+// the last read's where that read had the form it was converted by (a log being written), else
+// it is read once more into memory whole and its text made of that copy.
 bool ReadTextLines(const CString& path, CString* text);
+// For tests: while set, ReadTextLines calls the hook on its own thread before each piece it
+// reads of a file after its first read of it, with the file's path as the system takes it, the
+// number of the read (2 for the second) and the offset of the piece (0: the read starts);
+// another program's writes there fall between two reads, or inside one. Null: none.
+typedef std::function<void(const std::string& diskPath, int read, size_t offset)> TextReadHook;
+void SetTextReadHook(TextReadHook hook);
 // Writes a text into a file created or emptied, as a text file holds it ("Text Save";
 // PutFileText, String.h): its Windows-1252 bytes as they are, or UTF-8 a piece at a time, never
 // the whole text converted at once. False when the path is not a regular file that opens for

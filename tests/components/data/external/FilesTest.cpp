@@ -1,13 +1,18 @@
 // "Text Load", "Text Save", "Find Files", "Shell Execute", "File Dialog" and "Message Box" on
-// real files and processes; the file dialog through its test hook, the message box through the
-// recorder. Outside oracles: Python's glob, os.listdir and codecs, cmp.
+// real files and processes; the file dialog through its test hook, Text Load's reads through
+// theirs, the message box through the recorder. Outside oracles: Python's glob, os.listdir and
+// codecs, cmp, the kernel's count of bytes read.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -358,6 +363,180 @@ TEST_F(FilesTest, TextLoadReadsOnlyRegularFiles)
             size_t(256) << 20);
         EXPECT_EQ(result, kAsExpected) << "1: wrong triggers, 2: wrong text, " << zvtest::kChildThrew
                                        << ": an exception (out of memory), 142: waited past the bound";
+    }
+}
+
+// A file larger than "Text Load" takes (sparse files of a byte over the limit and of 1.1 GiB) is
+// refused before any of it is read: nothing fires, the text stays, and this thread reads next to
+// nothing (/proc/thread-self/io's count of bytes read), where reading to the limit first would
+// read a GiB. A file that gives no size (those of /proc say 0) is read whole, as any other.
+TEST_F(FilesTest, TextLoadRefusesAFileOverItsLimitBeforeReadingIt)
+{
+    auto [load, path, order, trigger] = MakeTextLoad();
+    const auto bytesRead = [] {
+        std::ifstream io("/proc/thread-self/io");
+        std::string key;
+        size_t value = 0;
+        while (io >> key >> value) {
+            if (key == "rchar:")
+                return value;
+        }
+        ADD_FAILURE() << "no rchar in /proc/thread-self/io";
+        return size_t(0);
+    };
+    auto loaded = [this, load = load] { return std::string(load->R2L_GetString(NewRequestId(), 0, nullptr)); };
+    WriteBytes(dir + "/small.txt", "kept\n");
+    path->m_stringAnswer = (dir + "/small.txt").c_str();
+    Fire(trigger);
+    ASSERT_EQ(loaded(), "kept\r\n");
+
+    const struct {
+        const char* what;
+        off_t size;
+    } sizes[] = {
+        {"a byte over the limit", off_t(kMaxTextFileBytes) + 1},
+        {"1.1 GiB", (off_t(1) << 30) / 10 * 11},
+    };
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir + "/large.txt";
+        WriteBytes(file, "line\n");
+        ASSERT_EQ(truncate(file.c_str(), c.size), 0);
+        path->m_stringAnswer = file.c_str();
+        order->m_log.clear();
+        const size_t before = bytesRead();
+        Fire(trigger);
+        const size_t read = bytesRead() - before;
+        EXPECT_TRUE(order->m_log.empty());
+        EXPECT_EQ(loaded(), "kept\r\n");
+        EXPECT_LT(read, size_t(64) << 10) << "bytes read";
+        unlink(file.c_str());
+    }
+
+    path->m_stringAnswer = "/proc/self/status";
+    order->m_log.clear();
+    Fire(trigger);
+    EXPECT_EQ(order->m_log, (std::vector<std::string>{"trigger 2", "trigger 0"}));
+    const std::string status = loaded();
+    EXPECT_EQ(status.substr(0, 6), "Name:\t");
+    EXPECT_NE(status.find("\r\nPid:\t"), std::string::npos);
+    EXPECT_EQ(status.substr(status.size() - 2), "\r\n");
+}
+
+// Another program rewrites a file while "Text Load" reads it (the read hook writes before a
+// piece of a read after the first): the text is what one version of the file makes, never one
+// version's bytes read by another's form (« café » of Windows-1252 read as UTF-8 would be kept
+// bytes; 日本 of UTF-8 read as Windows-1252 "æ—¥æœ¬"), nor a file cut at another version's
+// length (a /proc file, made anew at each read, whose numbers grew), nor the start of one
+// version and the end of another. The file is rewritten in place, emptied and written again,
+// appended to, cut short or replaced by a rename: between the first read and the next, before
+// every read after the first (in the other form each time), or inside a read, between two of
+// its pieces (in the same form and size: only the file's times tell the change, and the first
+// version's are set an hour back, so that a write in the same tick of the clock tells it too).
+// Python's codecs write the versions, each of lines of letters whose text is known.
+TEST_F(FilesTest, TextLoadGivesTheTextOfOneVersionOfAFileRewrittenAsItIsRead)
+{
+    auto [load, path, order, trigger] = MakeTextLoad();
+    enum class How { InPlace, Emptied, Appended, CutShort, RenamedOver };
+    enum class When { BeforeTheSecondRead, BeforeEveryRead, InsideTheSecondRead };
+    const struct {
+        const char* what;
+        const char* first;  // lines of letters in UTF-8, and the codec of the file's program
+        const char* firstCodec;
+        const char* second;
+        const char* secondCodec;
+        int repeat;  // lines of both versions repeated so many times
+        How how;
+        When when;
+    } rows[] = {
+        {"Windows-1252 over UTF-8, in place", "\u00ab caf\u00e9 \u00bb \u65e5\u672c\n", "utf-8",
+         "\u00ab caf\u00e9 \u00bb et \u00ab th\u00e9 \u00bb !\n", "cp1252", 1, How::InPlace, When::BeforeTheSecondRead},
+        {"UTF-8 over Windows-1252, in place", "\u00ab caf\u00e9 \u00bb\n", "cp1252", "\u65e5\u672c \u00ab caf\u00e9 \u00bb\n",
+         "utf-8", 1, How::InPlace, When::BeforeTheSecondRead},
+        {"Windows-1252 over UTF-8, emptied and written", "\u00ab caf\u00e9 \u00bb \u65e5\u672c\n", "utf-8",
+         "\u00ab caf\u00e9 \u00bb\n", "cp1252", 1, How::Emptied, When::BeforeTheSecondRead},
+        {"UTF-8 over Windows-1252, emptied and written", "\u00ab caf\u00e9 \u00bb | \u201eGru\u00df\u201c\n", "cp1252",
+         "\u65e5\u672c /\u0283\u0259/ caf\u00e9\n", "utf-8", 1, How::Emptied, When::BeforeTheSecondRead},
+        {"a /proc file whose numbers grew", "size: 9\nused: 512\n", "ascii", "size: 10\nused: 1024\n", "ascii", 1,
+         How::InPlace, When::BeforeTheSecondRead},
+        {"appended to, in another form", "kick.wav\n", "utf-8", "kick.wav\n\u65e5\u672c.wav\n", "utf-8", 1, How::Appended,
+         When::BeforeTheSecondRead},
+        {"cut short", "kick.wav\nsnare.wav\n", "ascii", "kick.wav\n", "ascii", 1, How::CutShort, When::BeforeTheSecondRead},
+        {"replaced by a rename", "\u65e5\u672c caf\u00e9\n", "utf-8", "\u00ab caf\u00e9 \u00bb\n", "cp1252", 1,
+         How::RenamedOver, When::BeforeTheSecondRead},
+        {"rewritten before every read, in the other form each time", "\u00ab caf\u00e9 \u00bb \u65e5\u672c\n", "utf-8",
+         "\u00ab caf\u00e9 \u00bb\n", "cp1252", 1, How::Emptied, When::BeforeEveryRead},
+        {"rewritten inside a read, in the same form and size", "take 1 of the loop\n", "ascii", "take 2 of the loop\n",
+         "ascii", 20000, How::InPlace, When::InsideTheSecondRead},
+    };
+    // The versions' bytes, from one run of Python: per row, the first and the second in hex.
+    std::vector<std::string> args;
+    for (const auto& row : rows) {
+        args.insert(args.end(), {row.first, row.firstCodec, row.second, row.secondCodec, std::to_string(row.repeat)});
+    }
+    std::istringstream versions(zvtest::RunPython(
+        "import sys\n"
+        "a = sys.argv[1:]\n"
+        "for k in range(0, len(a), 5):\n"
+        "    for letters, codec in ((a[k], a[k + 1]), (a[k + 2], a[k + 3])):\n"
+        "        print((letters * int(a[k + 4])).encode(codec).hex())\n",
+        args));
+    const auto textOf = [](const char* letters, int repeat) {
+        CString line = Utf8ToAnsi(letters);
+        line.Replace("\n", "\r\n");
+        std::string text;
+        for (int k = 0; k < repeat; ++k)
+            text += line.str();
+        return text;
+    };
+    struct HookReset {
+        ~HookReset() { SetTextReadHook(nullptr); }
+    } hookReset;
+    const std::string file = dir + "/rewritten.txt";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string firstHex, secondHex;
+        ASSERT_TRUE(versions >> firstHex >> secondHex);
+        const std::string first = BytesOfHex(firstHex), second = BytesOfHex(secondHex);
+        WriteBytes(file, first);
+        const timespec anHourBack = {time(nullptr) - 3600, 0};
+        const timespec times[2] = {anHourBack, anHourBack};
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        int writes = 0;
+        SetTextReadHook([&](const std::string& at, int read, size_t offset) {
+            const bool now = row.when == When::BeforeEveryRead       ? offset == 0
+                             : row.when == When::BeforeTheSecondRead ? read == 2 && offset == 0 && writes == 0
+                                                                     : read == 2 && offset > 0 && writes == 0;
+            if (!now)
+                return;
+            const std::string& next = writes++ % 2 == 0 ? second : first;
+            int fd = -1;
+            switch (row.how) {
+            case How::InPlace: fd = open(at.c_str(), O_WRONLY); break;
+            case How::Emptied: fd = open(at.c_str(), O_WRONLY | O_TRUNC); break;
+            case How::Appended: fd = open(at.c_str(), O_WRONLY | O_APPEND); break;
+            case How::CutShort: ASSERT_EQ(truncate(at.c_str(), off_t(next.size())), 0); return;
+            case How::RenamedOver:
+                WriteBytes(at + ".new", next);
+                ASSERT_EQ(rename((at + ".new").c_str(), at.c_str()), 0);
+                return;
+            }
+            ASSERT_GE(fd, 0);
+            const std::string bytes = row.how == How::Appended ? next.substr(first.size()) : next;
+            EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+            close(fd);
+        });
+        path->m_stringAnswer = file.c_str();
+        order->m_log.clear();
+        Fire(trigger);
+        SetTextReadHook(nullptr);
+        EXPECT_GT(writes, 0) << "the file was not rewritten";
+        EXPECT_EQ(order->m_log, (std::vector<std::string>{"trigger 2", "trigger 0"}));
+        const std::string text = load->R2L_GetString(NewRequestId(), 0, nullptr).str();
+        const bool one = text == textOf(row.first, row.repeat) || text == textOf(row.second, row.repeat);
+        // Compared as a boolean: a failure must not print megabytes.
+        EXPECT_TRUE(one) << AnsiToUtf8(CString(text.substr(0, 80)));
+        unlink(file.c_str());
     }
 }
 
