@@ -377,7 +377,7 @@ public:
             return true;
         }
         struct stat before, after;
-        const bool ok = ::fstat(m_fd, &before) == 0 && Sweep(take) && ::fstat(m_fd, &after) == 0;
+        const bool ok = Sweep(take, &before) && ::fstat(m_fd, &after) == 0;
         *changed = ok && !SameVersion(before, after);
         return ok;
     }
@@ -387,17 +387,20 @@ public:
         struct stat st;
         if (::fstat(m_fd, &st) == 0 && st.st_size > 0)
             ReserveText(m_held, std::min(size_t(st.st_size), kMaxTextFileBytes + 1));
-        m_holding = Sweep([this](const char* p, size_t n) {
-            m_held.append(p, n);
-            return true;
-        });
+        m_holding = Sweep(
+            [this](const char* p, size_t n) {
+                m_held.append(p, n);
+                return true;
+            },
+            &st);
         return m_holding;
     }
     bool Holding() const { return m_holding; }
 
 private:
+    // The file from its start; *before gets its status as the read starts.
     template <class Take>
-    bool Sweep(const Take& take)
+    bool Sweep(const Take& take, struct stat* before)
     {
         TextReadHook hook;
         if (++m_reads > 1) {
@@ -407,6 +410,8 @@ private:
         for (size_t got = 0; got <= kMaxTextFileBytes;) {
             if (hook)
                 hook(m_path, m_reads, got);
+            if (got == 0 && ::fstat(m_fd, before) != 0)
+                return false;
             const ssize_t n = ::pread(m_fd, m_piece, std::min(kReadPiece, kMaxTextFileBytes + 1 - got), off_t(got));
             if (n < 0 && errno == EINTR)
                 continue;
@@ -437,65 +442,65 @@ private:
     std::string m_held;
 };
 
-// How often a file is read before it is held whole, when it keeps changing.
-constexpr int kMostReads = 4;
+// How often a file is read, a look and a conversion each time, before it is held whole when it
+// keeps changing.
+constexpr int kMostRounds = 2;
 
-// Appends the file's text to s (which held `start` bytes). The first read looks at the file; each
-// read after it converts the bytes it reads by the form the read before found, and looks at
-// them too. The text stands once a read's own bytes have the form they were converted by and
-// the file stayed as it was while they were read: the text is then what those very bytes make,
-// however the file changed before (a file rewritten in place or emptied and written again in
-// the other form is not read by the form of the version before; a /proc file, made anew at each
-// read, is read to its end). Otherwise the file is read again by the form just found. The form
-// is checked on the bytes themselves since a file's times move only with the file system's
-// clock, in ticks of some milliseconds: a rewrite of the same size in the same tick leaves them
-// as they were. The times tell what the form cannot: a rewrite in the same form during a read.
+// Appends the file's text to s (which held `start` bytes), in rounds of two reads: one looks at
+// the file, the next converts the bytes it reads by the form the look found and tells whether
+// they have that form themselves. The text stands once they have it and the file stayed as it
+// was while they were read: the text is then what those very bytes make, however the file
+// changed before (a file rewritten in place or emptied and written again in the other form is
+// not read by the form of the version before; a /proc file, made anew at each read, is read to
+// its end). Otherwise another round begins. The form is checked on the bytes themselves since a
+// file's times move only with the file system's clock, in ticks of some milliseconds: a rewrite
+// of the same size in the same tick leaves them as they were. The times tell what the form
+// cannot: a rewrite in the same form during a read. After kMostRounds the text of a conversion
+// that had its own form stands (a log being written, which changes at every read), else the
+// file is held whole and its text made of that copy, which cannot change.
 // piece: kReadPiece bytes, and room for twice as many after them.
 bool AppendFileText(CTextFileBytes& file, char* piece, std::string& s, size_t start)
 {
     char* const ended = piece + kReadPiece;
-    STextLook look;
-    bool changed = false;
-    if (!file.Read(
-            [&look](const char* p, size_t n) {
-                look.Look(p, n);
-                return true;
-            },
-            &changed))
-        return false;
-    look.End();
-    for (int reads = 2;; ++reads) {
+    for (int round = 1;; ++round) {
+        STextLook look;
+        bool changed = false;
+        if (!file.Read(
+                [&look](const char* p, size_t n) {
+                    look.Look(p, n);
+                    return true;
+                },
+                &changed))
+            return false;
+        look.End();
         if (look.bytes > kMaxTextFileBytes || look.TextSize() > size_t(INT_MAX) - start)
             return false;
         const size_t size = start + look.TextSize();
         ReserveText(s, size);
-        const EFileForm form = look.letters.Form();
-        STextLook again;
         char last = 0;
+        size_t bytes = 0;
         const bool ok = file.Read(
             [&](const char* p, size_t n) {
-                again.Look(p, n);
                 look.letters.Append(&s, ended, PutLineEnds(ended, p, n, last));
                 last = p[n - 1];
+                bytes += n;
                 return s.size() <= size_t(INT_MAX);
             },
             &changed);
-        look.letters.EndAppend(&s);
-        again.End();
+        const bool ownForm = look.letters.EndAppend(&s);
         if (s.size() > start && s.back() != '\n')
             s += "\r\n";
-        if (!ok || again.bytes > kMaxTextFileBytes || s.size() > size_t(INT_MAX))
+        if (!ok || bytes > kMaxTextFileBytes || s.size() > size_t(INT_MAX))
             return false;
-        if (again.letters.Form() == form && (!changed || reads >= kMostReads)) {
-            // A file that changed length between the reads: the room taken for the first.
+        if (ownForm && (!changed || round >= kMostRounds)) {
+            // A file that changed length between the reads: the room taken for the look's.
             if (s.size() != size && s.capacity() - s.size() > s.size() / 16 + 64)
                 s.shrink_to_fit();
             return true;
         }
         s.resize(start);
-        if (reads >= kMostReads && !file.Holding() && !file.Hold())
+        if (round >= kMostRounds && !file.Holding() && !file.Hold())
             return false;
-        look = again;
     }
 }
 

@@ -123,18 +123,18 @@ constexpr size_t kMaxTextFileBytes = (size_t(INT_MAX) - 2) / 2;
 // The file is read twice, a piece at a time: once to decide its letters and measure the text,
 // once to make the text, with its line ends, at its size at once; nothing but the text and a
 // piece of the file is held on the way, and *text holds no unused room for it. The second read
-// looks at its bytes as the first did, and the text stands only where they have the form they
-// were converted by and the file's size and times stayed as they were while they were read:
-// the text is then what those very bytes make, one version of the file, whatever another
-// program writes between or during the reads (it is read again, to its end, by the form the
-// last read found). A file that keeps changing is read four times at most: then its text is
-// the last read's where that read had the form it was converted by (a log being written), else
-// it is read once more into memory whole and its text made of that copy.
+// tells whether the bytes it converts have the form the first found, and the text stands only
+// where they do and the file's size and times stayed as they were while they were read: it is
+// then what those very bytes make, one version of the file, whatever another program writes
+// before or during the reads; else the file is read twice again. After four reads the last
+// text stands where its bytes had the form they were converted by (a log being written), else
+// the file is read once more, whole, into memory and its text made of that copy.
 bool ReadTextLines(const CString& path, CString* text);
 // For tests: while set, ReadTextLines calls the hook on its own thread before each piece it
 // reads of a file after its first read of it, with the file's path as the system takes it, the
-// number of the read (2 for the second) and the offset of the piece (0: the read starts);
-// another program's writes there fall between two reads, or inside one. Null: none.
+// number of the read (2 for the second) and the offset of the piece: another program's writes
+// there fall between two reads (offset 0: before the read looks at the file's status) or
+// inside one. Null: none.
 typedef std::function<void(const std::string& diskPath, int read, size_t offset)> TextReadHook;
 void SetTextReadHook(TextReadHook hook);
 // Writes a text into a file created or emptied, as a text file holds it ("Text Save";

@@ -226,9 +226,9 @@ std::string AnsiToFileText(const CString& s);
 // size, each a buffer's worth: the file is looked at, then read again and its letters appended,
 // so that the text is made at its size at once and the file is never held whole beside it. A
 // letter a piece's end cuts is carried to the next piece (three bytes at most). The form is the
-// first pass's: the second converts by it whatever bytes it is given (a caller that reads a file
-// which may have changed meanwhile looks at the second pass's bytes too, with a reader of their
-// own, and compares the forms).
+// first pass's: the second converts by it whatever bytes it is given, and tells whether those
+// bytes have that form themselves (a file another program rewrote between the passes may not:
+// its bytes were then converted by another version's form).
 class CFileTextReader {
 public:
     // The first pass, piece by piece, then its end: answers the length of the text the file
@@ -239,25 +239,35 @@ public:
     EFileForm Form() const;
     // The second pass: the file's bytes again from its start, in pieces of any size, their
     // letters appended to *text (a "\r" added before a "\n" changes none of the letters around
-    // it: neither is ever part of one); then its end (the bytes of a letter the file's end cuts).
+    // it: neither is ever part of one); then its end (the bytes of a letter the file's end cuts),
+    // which answers whether the second pass's bytes have the first pass's form. The check costs
+    // next to nothing: a conversion of UTF-8 reads each letter anyway, and bytes taken as they
+    // are are looked at only until a byte that is no UTF-8.
     void Append(std::string* text, const char* bytes, size_t n);
-    void EndAppend(std::string* text);
+    bool EndAppend(std::string* text);
 
 private:
+    // What a pass has seen of the file's bytes so far.
+    struct SSight {
+        bool marked = false;  // it opens with the byte order mark
+        bool utf8 = true;     // UTF-8 throughout
+        bool real = false;    // a letter beyond ASCII that no Windows-1252 text makes by accident
+        EFileForm Form() const;
+        bool Decided() const;  // no byte further on changes the form
+    };
     // A piece of either pass (the file's end after the last: none, `last`).
-    void LookPiece(const unsigned char* p, size_t n, bool last);
+    void LookPiece(SSight& sight, const unsigned char* p, size_t n, bool last);
     void AppendPiece(std::string* text, const unsigned char* p, size_t n, bool last);
     template <class Letters>
     void Walk(const unsigned char* p, size_t n, bool last, const Letters& letters);
-    size_t LookAt(const unsigned char* in, size_t i, size_t stop, size_t n);
+    size_t LookAt(SSight& sight, const unsigned char* in, size_t i, size_t stop, size_t n);
 
     unsigned char m_carry[3];  // bytes whose letters wait for the next piece
     size_t m_carried = 0;
     bool m_looked = false;   // the first pass has ended: the form stands
     bool m_started = false;  // the pass has taken the file's first three bytes
-    bool m_marked = false;   // the file opens with the byte order mark
-    bool m_utf8 = true;      // UTF-8 throughout so far
-    bool m_real = false;     // a letter beyond ASCII that no accident makes, so far
+    SSight m_first;          // the first pass's: the form
+    SSight m_second;         // the second pass's
     size_t m_size = 0;       // the text's length so far were it UTF-8
     size_t m_seen = 0;       // the file's bytes so far
 };

@@ -606,6 +606,74 @@ TEST(String, TextFilesReadInPiecesOfAnySize)
     }
 }
 
+// The second pass converts whatever bytes it is given by the first pass's form, and tells whether
+// they have that form themselves: for every pair of files (the first looked at, the second
+// converted), in pieces of any size, the answer is whether the two files' forms are the same,
+// and where they are the text made is the second file's own. The files: empty, ASCII,
+// Windows-1252, UTF-8 of real letters (one after an accident's letters, one cut by its end),
+// UTF-8 of an accident's letters alone, the byte order mark with UTF-8 and with bytes that are
+// no UTF-8, a mark cut short. Python says each file's form by the rule of String.h.
+TEST(String, TheSecondPassTellsWhetherItsBytesHaveTheFirstPassesForm)
+{
+    const std::string files[] = {
+        "",
+        "kick.wav\r\n",
+        "\xAB caf\xE9 \xBB | \x84Gru\xDF\x93",
+        "CAF\xC9\x85 Fu\xDF\xBB",
+        "\xC2\xAB caf\xC3\xA9 \xC2\xBB \xE6\x97\xA5\xE6\x9C\xAC",
+        "/\xCA\x83\xC9\x99/ \xC3\xA7" "a va",
+        "/\xCA\x83\xC9\x99/",
+        "\xE6\x97\xA5\xE6\x9C\xAC \xE6\x97",
+        "\xEF\xBB\xBF" "caf\xC3\xA9",
+        "\xEF\xBB\xBF" "caf\xE9",
+        "\xEF\xBB",
+    };
+    std::vector<std::string> args;
+    for (const std::string& f : files)
+        args.push_back(zvtest::Hex(f));
+    std::istringstream forms(zvtest::RunPython(
+        "import sys\n"
+        "def form(data):\n"
+        "    if data.startswith(b'\\xef\\xbb\\xbf'):\n"
+        "        return 'marked'\n"
+        "    try:\n"
+        "        t = data.decode('utf-8')\n"
+        "    except UnicodeDecodeError:\n"
+        "        return 'bytes'\n"
+        "    accidental = lambda c: 0x80 <= ord(c) <= 0x9f or 0x240 <= ord(c) <= 0x2af or 0x700 <= ord(c) <= 0x7ff\n"
+        "    return 'utf-8' if any(c > '\\x7f' and not accidental(c) for c in t) else 'bytes'\n"
+        "for a in sys.argv[1:]:\n"
+        "    print(form(bytes.fromhex(a)))\n",
+        args));
+    std::vector<std::string> formOf;
+    for (std::string form; forms >> form;)
+        formOf.push_back(form);
+    ASSERT_EQ(formOf.size(), std::size(files));
+    for (size_t a = 0; a < std::size(files); ++a) {
+        for (size_t b = 0; b < std::size(files); ++b) {
+            SCOPED_TRACE(zvtest::Hex(files[a]) + " then " + zvtest::Hex(files[b]));
+            const std::string& first = files[a];
+            const std::string& second = files[b];
+            std::string own = second;
+            FileTextToAnsi(&own);
+            for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(4096)}) {
+                SCOPED_TRACE(piece);
+                CFileTextReader reader;
+                for (size_t i = 0; i < first.size(); i += piece)
+                    reader.Look(first.data() + i, std::min(piece, first.size() - i));
+                reader.EndLook();
+                std::string text;
+                for (size_t i = 0; i < second.size(); i += piece)
+                    reader.Append(&text, second.data() + i, std::min(piece, second.size() - i));
+                const bool same = reader.EndAppend(&text);
+                EXPECT_EQ(same, formOf[a] == formOf[b]);
+                if (same)
+                    EXPECT_EQ(zvtest::Hex(text), zvtest::Hex(own));
+            }
+        }
+    }
+}
+
 // Texts of many pieces convert as their lines do one by one, whatever follows the first piece:
 // ASCII, then Japanese (a text that grows only further on), Japanese then ASCII (one that
 // shrinks further on), French and German, kept bytes. The result holds little unused room: a
