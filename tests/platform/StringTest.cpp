@@ -10,6 +10,7 @@
 #include "platform/Exceptions.h"
 #include "platform/String.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextFileRule.h"
 
 TEST(String, SlicingAndSearch)
 {
@@ -567,18 +568,7 @@ TEST(String, TextFilesReadInPiecesOfAnySize)
         args.push_back(zvtest::Hex(f));
     // Per file, its letters' code points in hex, one line.
     std::istringstream lines(zvtest::RunPython(
-        "import sys\n"
-        "def letters(data):\n"
-        "    if data.startswith(b'\\xef\\xbb\\xbf'):\n"
-        "        return data[3:].decode('utf-8', 'surrogateescape')\n"
-        "    try:\n"
-        "        t = data.decode('utf-8')\n"
-        "        accidental = lambda c: 0x80 <= ord(c) <= 0x9f or 0x240 <= ord(c) <= 0x2af or 0x700 <= ord(c) <= 0x7ff\n"
-        "        if any(c > '\\x7f' and not accidental(c) for c in t):\n"
-        "            return t\n"
-        "    except UnicodeDecodeError:\n"
-        "        pass\n"
-        "    return ''.join(chr(b) if b in b'\\x81\\x8d\\x8f\\x90\\x9d' else bytes([b]).decode('cp1252') for b in data)\n"
+        "import sys\n" + std::string(zvtest::kPythonTextFileRule) +
         "for a in sys.argv[1:]:\n"
         "    print(' '.join('%x' % ord(c) for c in letters(bytes.fromhex(a))) or '-')\n",
         args));
@@ -632,16 +622,7 @@ TEST(String, TheSecondPassTellsWhetherItsBytesHaveTheFirstPassesForm)
     for (const std::string& f : files)
         args.push_back(zvtest::Hex(f));
     std::istringstream forms(zvtest::RunPython(
-        "import sys\n"
-        "def form(data):\n"
-        "    if data.startswith(b'\\xef\\xbb\\xbf'):\n"
-        "        return 'marked'\n"
-        "    try:\n"
-        "        t = data.decode('utf-8')\n"
-        "    except UnicodeDecodeError:\n"
-        "        return 'bytes'\n"
-        "    accidental = lambda c: 0x80 <= ord(c) <= 0x9f or 0x240 <= ord(c) <= 0x2af or 0x700 <= ord(c) <= 0x7ff\n"
-        "    return 'utf-8' if any(c > '\\x7f' and not accidental(c) for c in t) else 'bytes'\n"
+        "import sys\n" + std::string(zvtest::kPythonTextFileRule) +
         "for a in sys.argv[1:]:\n"
         "    print(form(bytes.fromhex(a)))\n",
         args));

@@ -27,6 +27,7 @@
 #include "platform/window/FileDialog.h"
 #include "tests/components/data/external/ExternalTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextFileRule.h"
 
 using namespace externaltest;
 
@@ -888,19 +889,7 @@ TEST_F(FilesTest, TextSaveThenTextLoadGiveBackEveryText)
         const char* letters;
     } besides[] = {{Utf8ToAnsi("\u65e5\u672c"), "\u65e5\u672c"}, {"\x84Gru\xDF\x93", "\u201eGru\u00df\u201c"}, {"kick", "kick"}};
     const std::string fileOf =
-        "import sys\n"
-        "def accidental(c):\n"
-        "    return 0x80 <= ord(c) <= 0x9f or 0x240 <= ord(c) <= 0x2af or 0x700 <= ord(c) <= 0x7ff\n"
-        "def read(data):\n"
-        "    if data.startswith(b'\\xef\\xbb\\xbf'):\n"
-        "        return data[3:].decode('utf-8', 'surrogateescape')\n"
-        "    try:\n"
-        "        t = data.decode('utf-8')\n"
-        "        if any(c > '\\x7f' and not accidental(c) for c in t):\n"
-        "            return t\n"
-        "    except UnicodeDecodeError:\n"
-        "        pass\n"
-        "    return ''.join(chr(b) if b in b'\\x81\\x8d\\x8f\\x90\\x9d' else bytes([b]).decode('cp1252') for b in data)\n"
+        "import sys\n" + std::string(zvtest::kPythonTextFileRule) +
         "for t in sys.argv[1:]:\n"
         "    try:\n"
         "        own = b''.join(bytes([ord(c)]) if c in '\\x81\\x8d\\x8f\\x90\\x9d' else c.encode('cp1252') for c in t)\n"
@@ -908,7 +897,7 @@ TEST_F(FilesTest, TextSaveThenTextLoadGiveBackEveryText)
         "        own = None\n"
         "    utf8 = t.encode('utf-8')\n"
         "    for file in (own, utf8, b'\\xef\\xbb\\xbf' + utf8):\n"
-        "        if file is not None and read(file) == t:\n"
+        "        if file is not None and letters(file) == t:\n"
         "            break\n"
         "    print(file.hex())\n";
     std::vector<std::string> texts;
