@@ -878,9 +878,10 @@ void CFileTextReader::AppendPiece(std::string* text, const unsigned char* p, siz
 {
     Walk(p, n, last, [this, text](const unsigned char* in, size_t i, size_t stop, size_t size) {
         bool illFormed = false;
-        const size_t next = AppendPieces(*text, i, stop, &m_second.real, &illFormed, [&](auto& sink, size_t from, size_t to) {
+        const auto convert = [&](auto& sink, size_t from, size_t to) {
             return PutTextOfUtf8(sink, in, from, to, size, true);
-        });
+        };
+        const size_t next = AppendPieces(*text, i, stop, &m_second.real, &illFormed, convert);
         m_second.utf8 = m_second.utf8 && !illFormed;
         return next;
     });

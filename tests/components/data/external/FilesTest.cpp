@@ -452,17 +452,18 @@ TEST_F(FilesTest, TextLoadGivesTheTextOfOneVersionOfAFileRewrittenAsItIsRead)
     } rows[] = {
         {"Windows-1252 over UTF-8, in place", "\u00ab caf\u00e9 \u00bb \u65e5\u672c\n", "utf-8",
          "\u00ab caf\u00e9 \u00bb et \u00ab th\u00e9 \u00bb !\n", "cp1252", 1, How::InPlace, When::BeforeTheSecondRead},
-        {"UTF-8 over Windows-1252, in place", "\u00ab caf\u00e9 \u00bb\n", "cp1252", "\u65e5\u672c \u00ab caf\u00e9 \u00bb\n",
-         "utf-8", 1, How::InPlace, When::BeforeTheSecondRead},
+        {"UTF-8 over Windows-1252, in place", "\u00ab caf\u00e9 \u00bb\n", "cp1252",
+         "\u65e5\u672c \u00ab caf\u00e9 \u00bb\n", "utf-8", 1, How::InPlace, When::BeforeTheSecondRead},
         {"Windows-1252 over UTF-8, emptied and written", "\u00ab caf\u00e9 \u00bb \u65e5\u672c\n", "utf-8",
          "\u00ab caf\u00e9 \u00bb\n", "cp1252", 1, How::Emptied, When::BeforeTheSecondRead},
         {"UTF-8 over Windows-1252, emptied and written", "\u00ab caf\u00e9 \u00bb | \u201eGru\u00df\u201c\n", "cp1252",
          "\u65e5\u672c /\u0283\u0259/ caf\u00e9\n", "utf-8", 1, How::Emptied, When::BeforeTheSecondRead},
         {"a /proc file whose numbers grew", "size: 9\nused: 512\n", "ascii", "size: 10\nused: 1024\n", "ascii", 1,
          How::InPlace, When::BeforeTheSecondRead},
-        {"appended to, in another form", "kick.wav\n", "utf-8", "kick.wav\n\u65e5\u672c.wav\n", "utf-8", 1, How::Appended,
+        {"appended to, in another form", "kick.wav\n", "utf-8", "kick.wav\n\u65e5\u672c.wav\n", "utf-8", 1,
+         How::Appended, When::BeforeTheSecondRead},
+        {"cut short", "kick.wav\nsnare.wav\n", "ascii", "kick.wav\n", "ascii", 1, How::CutShort,
          When::BeforeTheSecondRead},
-        {"cut short", "kick.wav\nsnare.wav\n", "ascii", "kick.wav\n", "ascii", 1, How::CutShort, When::BeforeTheSecondRead},
         {"replaced by a rename", "\u65e5\u672c caf\u00e9\n", "utf-8", "\u00ab caf\u00e9 \u00bb\n", "cp1252", 1,
          How::RenamedOver, When::BeforeTheSecondRead},
         {"rewritten before every read, in the other form each time", "\u00ab caf\u00e9 \u00bb \u65e5\u672c\n", "utf-8",
@@ -836,7 +837,10 @@ TEST_F(FilesTest, TextLoadReadsUtf8WithALetterOfARealTextAsItsLetters)
     for (const auto& f : files)
         args.insert(args.end(), {f.letters, f.codec});
     std::istringstream written(zvtest::RunPython(
-        "import sys\nfor k in range(1, len(sys.argv), 2):\n    print(sys.argv[k].encode(sys.argv[k + 1]).hex())\n", args));
+        "import sys\n"
+        "for k in range(1, len(sys.argv), 2):\n"
+        "    print(sys.argv[k].encode(sys.argv[k + 1]).hex())\n",
+        args));
     for (const auto& f : files) {
         SCOPED_TRACE(std::string(f.letters) + " in " + f.codec);
         std::string hex;
@@ -847,7 +851,8 @@ TEST_F(FilesTest, TextLoadReadsUtf8WithALetterOfARealTextAsItsLetters)
         order->m_log.clear();
         Fire(trigger);
         EXPECT_EQ(order->m_log, (std::vector<std::string>{"trigger 2", "trigger 0"}));
-        EXPECT_EQ(AnsiToUtf8(load->R2L_GetString(NewRequestId(), 0, nullptr)), std::string(f.read ? f.read : f.letters) + "\r\n");
+        EXPECT_EQ(AnsiToUtf8(load->R2L_GetString(NewRequestId(), 0, nullptr)),
+                  std::string(f.read ? f.read : f.letters) + "\r\n");
     }
 }
 
@@ -880,19 +885,23 @@ TEST_F(FilesTest, TextSaveThenTextLoadGiveBackEveryText)
         {"Japanese cut by bytes", japanese.Mid(2, 7), "\u2014\u00a5\u672c\u0081"},
         {"a typed U+FEFF first", Utf8ToAnsi("\ufeffkick.wav"), "\ufeffkick.wav"},
         {"phonetic signs alone", Utf8ToAnsi("/\u0283\u0259/"), "/\u0283\u0259/"},
-        {"Windows-1252 of an accident's letters", "Fu\xDF\xBB CAF\xC9\x85 wei\xDF\x85", "Fu\u00df\u00bb CAF\u00c9\u2026 wei\u00df\u2026"},
+        {"Windows-1252 of an accident's letters", "Fu\xDF\xBB CAF\xC9\x85 wei\xDF\x85",
+         "Fu\u00df\u00bb CAF\u00c9\u2026 wei\u00df\u2026"},
         {"Windows-1252 of an accident's and a real letter", "Fu\xDF\xBB \xC3\xA9", "Fu\u00df\u00bb \u00c3\u00a9"},
-        {"\u0259 beside Windows-1252 of an accident's letters", Utf8ToAnsi("\u0259 CAF\u00c9\u2026"), "\u0259 CAF\u00c9\u2026"},
+        {"\u0259 beside Windows-1252 of an accident's letters", Utf8ToAnsi("\u0259 CAF\u00c9\u2026"),
+         "\u0259 CAF\u00c9\u2026"},
     };
     const struct {
         CString text;
         const char* letters;
-    } besides[] = {{Utf8ToAnsi("\u65e5\u672c"), "\u65e5\u672c"}, {"\x84Gru\xDF\x93", "\u201eGru\u00df\u201c"}, {"kick", "kick"}};
+    } besides[] = {
+        {Utf8ToAnsi("\u65e5\u672c"), "\u65e5\u672c"}, {"\x84Gru\xDF\x93", "\u201eGru\u00df\u201c"}, {"kick", "kick"}};
     const std::string fileOf =
         "import sys\n" + std::string(zvtest::kPythonTextFileRule) +
         "for t in sys.argv[1:]:\n"
         "    try:\n"
-        "        own = b''.join(bytes([ord(c)]) if c in '\\x81\\x8d\\x8f\\x90\\x9d' else c.encode('cp1252') for c in t)\n"
+        "        own = b''.join(bytes([ord(c)]) if c in '\\x81\\x8d\\x8f\\x90\\x9d' else c.encode('cp1252')\n"
+        "                       for c in t)\n"
         "    except UnicodeEncodeError:\n"
         "        own = None\n"
         "    utf8 = t.encode('utf-8')\n"
