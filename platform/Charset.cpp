@@ -1,5 +1,7 @@
 #include "platform/String.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -219,6 +221,23 @@ size_t AsciiRun(const unsigned char* p, size_t n)
     while (i < n && p[i] < 0x80)
         ++i;
     return i;
+}
+
+// Whether p[0..n) is ASCII throughout: sixty-four bytes at a time, all of them read (for pieces
+// of a file, where the bytes are in the cache and a byte of 0x80 and up is rare).
+bool IsAscii(const unsigned char* p, size_t n)
+{
+    const auto at = [p](size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)); };
+    __m128i high = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64)
+        high = _mm_or_si128(high, _mm_or_si128(_mm_or_si128(at(i), at(i + 16)), _mm_or_si128(at(i + 32), at(i + 48))));
+    for (; i + 16 <= n; i += 16)
+        high = _mm_or_si128(high, at(i));
+    bool any = _mm_movemask_epi8(high) != 0;
+    for (; i < n; ++i)
+        any = any || p[i] >= 0x80;
+    return !any;
 }
 
 // Where a conversion puts its bytes: SMeasure counts them, SWrite writes them, SWriteNoting
@@ -853,9 +872,15 @@ void CFileTextReader::Append(std::string* text, const char* bytes, size_t n)
     }
     text->append(bytes, n);
     // The bytes as they are: looked at as the first pass looked, as far as it takes to tell
-    // that they are no UTF-8 of a real text.
-    if (!(m_started && m_second.Decided()))
-        LookPiece(m_second, Bytes(bytes), n, false);
+    // that they are no UTF-8 of a real text. A piece of ASCII after bytes of ASCII carried
+    // tells nothing.
+    if (m_started && m_second.Decided())
+        return;
+    if (m_started && IsAscii(m_carry, m_carried) && IsAscii(Bytes(bytes), n)) {
+        m_carried = 0;
+        return;
+    }
+    LookPiece(m_second, Bytes(bytes), n, false);
 }
 
 bool CFileTextReader::EndAppend(std::string* text)
