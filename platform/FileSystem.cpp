@@ -381,32 +381,55 @@ public:
         *changed = ok && !SameVersion(before, after);
         return ok;
     }
-    // Reads the file once more, whole, into memory: the reads after it take that copy.
+    // Reads the file once more, whole, into memory, as few reads of the system as it takes (one
+    // where it does not grow meanwhile), so that as little time as may be passes between its
+    // first byte and its last: the reads after it take that copy.
     bool Hold()
     {
+        const TextReadHook hook = HookForRead();
+        if (hook)
+            hook(m_path, m_reads, 0);
         struct stat st;
-        if (::fstat(m_fd, &st) == 0 && st.st_size > 0)
-            ReserveText(m_held, std::min(size_t(st.st_size), kMaxTextFileBytes + 1));
-        m_holding = Sweep(
-            [this](const char* p, size_t n) {
-                m_held.append(p, n);
-                return true;
-            },
-            &st);
-        return m_holding;
+        if (::fstat(m_fd, &st) != 0)
+            return false;
+        std::string& held = m_held;
+        while (held.size() <= kMaxTextFileBytes) {
+            // The size the file had and a piece more: a file that grew meanwhile comes in pieces
+            // after, in room that doubles.
+            const size_t left = size_t(st.st_size) > held.size() ? size_t(st.st_size) - held.size() : 0;
+            const size_t want = std::min(left + kReadPiece, kMaxTextFileBytes + 1 - held.size());
+            if (held.capacity() < held.size() + want)
+                ReserveText(held, std::max(held.size() + want, 2 * held.size()));
+            const size_t at = held.size();
+            held.resize(at + want);
+            const ssize_t n = ::pread(m_fd, held.data() + at, want, off_t(at));
+            held.resize(at + (n > 0 ? size_t(n) : 0));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+        }
+        m_holding = true;
+        return true;
     }
     bool Holding() const { return m_holding; }
 
 private:
+    // The hook for the read about to start, which counts it: none for the first.
+    TextReadHook HookForRead()
+    {
+        if (++m_reads < 2)
+            return nullptr;
+        std::lock_guard<std::mutex> lock(g_textReadHookMutex);
+        return g_textReadHook;
+    }
     // The file from its start; *before gets its status as the read starts.
     template <class Take>
     bool Sweep(const Take& take, struct stat* before)
     {
-        TextReadHook hook;
-        if (++m_reads > 1) {
-            std::lock_guard<std::mutex> lock(g_textReadHookMutex);
-            hook = g_textReadHook;
-        }
+        const TextReadHook hook = HookForRead();
         for (size_t got = 0; got <= kMaxTextFileBytes;) {
             if (hook)
                 hook(m_path, m_reads, got);
@@ -455,9 +478,10 @@ constexpr int kMostRounds = 2;
 // its end). Otherwise another round begins. The form is checked on the bytes themselves since a
 // file's times move only with the file system's clock, in ticks of some milliseconds: a rewrite
 // of the same size in the same tick leaves them as they were. The times tell what the form
-// cannot: a rewrite in the same form during a read. After kMostRounds the text of a conversion
-// that had its own form stands (a log being written, which changes at every read), else the
-// file is held whole and its text made of that copy, which cannot change.
+// cannot: a rewrite during a read, whose bytes are then partly one version's and partly
+// another's. After kMostRounds the file (a log being written, one rewritten without pause) is
+// held whole, read at once, and its text made of that copy, which changes no more: its letters
+// are decided on the very bytes converted.
 // piece: kReadPiece bytes, and room for twice as many after them.
 bool AppendFileText(CTextFileBytes& file, char* piece, std::string& s, size_t start)
 {
@@ -492,7 +516,7 @@ bool AppendFileText(CTextFileBytes& file, char* piece, std::string& s, size_t st
             s += "\r\n";
         if (!ok || bytes > kMaxTextFileBytes || s.size() > size_t(INT_MAX))
             return false;
-        if (ownForm && (!changed || round >= kMostRounds)) {
+        if (ownForm && !changed) {
             // A file that changed length between the reads: the room taken for the look's.
             if (s.size() != size && s.capacity() - s.size() > s.size() / 16 + 64)
                 s.shrink_to_fit();

@@ -126,9 +126,10 @@ constexpr size_t kMaxTextFileBytes = (size_t(INT_MAX) - 2) / 2;
 // tells whether the bytes it converts have the form the first found, and the text stands only
 // where they do and the file's size and times stayed as they were while they were read: it is
 // then what those very bytes make, one version of the file, whatever another program writes
-// before or during the reads; else the file is read twice again. After four reads the last
-// text stands where its bytes had the form they were converted by (a log being written), else
-// the file is read once more, whole, into memory and its text made of that copy.
+// before or during the reads; else the file is read twice again. A file that is still changing
+// after four reads (a log being written) is read once more, whole, into memory, in as few reads
+// of the system as it takes, and its text made of that copy (of a file rewritten without pause,
+// faster than the system copies it out, that copy may still hold bytes of two versions).
 bool ReadTextLines(const CString& path, CString* text);
 // For tests: while set, ReadTextLines calls the hook on its own thread before each piece it
 // reads of a file after its first read of it, with the file's path as the system takes it, the
