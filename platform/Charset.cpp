@@ -771,8 +771,8 @@ EFileForm FileFormOf(const CString& s)
             marked = true;
         } else if (i == 0 && u == 0xFEFF) {
             marked = true;
-        } else if (!IsAccidentalLetter(u)) {
-            real = true;
+        } else {
+            real = real || !IsAccidentalLetter(u);
         }
         i += k;
     }
