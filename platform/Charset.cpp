@@ -1,5 +1,7 @@
 #include "platform/String.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -221,15 +223,36 @@ size_t AsciiRun(const unsigned char* p, size_t n)
     return i;
 }
 
-// Where a conversion puts its bytes: SMeasure counts them, SWrite writes them. A sink takes
-// bytes as they are, a letter's UTF-8 (two to four bytes), and a Windows-1252 letter's UTF-8
-// from the table.
+// Whether p[0..n) is ASCII throughout: sixty-four bytes at a time, all of them read (for pieces
+// of a file, where the bytes are in the cache and a byte of 0x80 and up is rare).
+bool IsAscii(const unsigned char* p, size_t n)
+{
+    const auto at = [p](size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)); };
+    __m128i high = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64)
+        high = _mm_or_si128(high, _mm_or_si128(_mm_or_si128(at(i), at(i + 16)), _mm_or_si128(at(i + 32), at(i + 48))));
+    for (; i + 16 <= n; i += 16)
+        high = _mm_or_si128(high, at(i));
+    bool any = _mm_movemask_epi8(high) != 0;
+    for (; i < n; ++i)
+        any = any || p[i] >= 0x80;
+    return !any;
+}
+
+// Where a conversion puts its bytes: SMeasure counts them, SWrite writes them, SWriteNoting
+// writes them and notes what UTF-8 it read. A sink takes bytes as they are, a letter's UTF-8
+// (two to four bytes), and a Windows-1252 letter's UTF-8 from the table; a conversion of UTF-8
+// tells it of each letter beyond ASCII that a real text holds and of each byte that is no
+// UTF-8, which only SWriteNoting keeps.
 struct SMeasure {
     size_t size = 0;
     void Put(char) { ++size; }
     void Put(const void*, size_t count) { size += count; }
     void PutShort(const void*, size_t count) { size += count; }
     void PutLetter(const SByteUtf8& e) { size += e.size; }
+    void NoteRealLetter() {}
+    void NoteIllFormed() {}
 };
 
 struct SWrite {
@@ -256,7 +279,27 @@ struct SWrite {
         }
         p += count;
     }
+    void NoteRealLetter() {}
+    void NoteIllFormed() {}
 };
+
+struct SWriteNoting : SWrite {
+    bool real = false;       // a letter beyond ASCII that no Windows-1252 text makes by accident
+    bool illFormed = false;  // a byte that is no UTF-8
+    void NoteRealLetter() { real = true; }
+    void NoteIllFormed() { illFormed = true; }
+};
+
+// Letters that a Windows-1252 text makes by accident when an accented capital or ß stands
+// before a symbol, a quote or a no-break space ("CAFÉ…" is C9 85, "Ʌ"; "weiß…" DF 85, "߅";
+// "ÉTÉ !" C9 A0, "ɠ"), and that real texts hardly hold: the C1 control characters, the rare
+// Latin letters and phonetic signs of U+0240..U+02AF, and the letters of U+0700..U+07FF
+// (Syriac, Thaana, N'Ko). Only two-byte letters: three bytes of Windows-1252 that form one are
+// as good as never a text.
+bool IsAccidentalLetter(char32_t u)
+{
+    return (u >= 0x80 && u <= 0x9F) || (u >= 0x240 && u <= 0x2AF) || (u >= 0x700 && u <= 0x7FF);
+}
 
 // Where a run of eight bytes of ASCII or more starts at in[*i] (before stop), puts it at once
 // and moves *i past it; else answers false.
@@ -345,6 +388,7 @@ size_t PutTextOfUtf8(Sink& out, const unsigned char* in, size_t i, size_t stop, 
         if (IsWideLetterAt(in + at, n - at)) {
             out.Put(char(kKeepMark));
             out.PutShort(in + at, 3);
+            out.NoteRealLetter();
             return 3;
         }
         // The letters of U+00A0..U+00FF (C2 A0..BF, C3 80..BF), a French or German text's
@@ -353,12 +397,14 @@ size_t PutTextOfUtf8(Sink& out, const unsigned char* in, size_t i, size_t stop, 
             const unsigned c = in[at + 1];
             if ((c & 0xC0) == 0x80 && (b == 0xC3 || c >= 0xA0)) {
                 out.Put(char(((b & 0x03) << 6) | (c & 0x3F)));
+                out.NoteRealLetter();
                 return 2;
             }
         }
         char32_t u = 0;
         const size_t k = SequenceAt(in + at, n - at, &u, false);
         if (k == 0) {
+            out.NoteIllFormed();
             if (keepIllFormed) {
                 char kept[4];
                 out.Put(char(kKeepMark));
@@ -374,6 +420,8 @@ size_t PutTextOfUtf8(Sink& out, const unsigned char* in, size_t i, size_t stop, 
             out.Put(char(kKeepMark));
             out.PutShort(in + at, k);
         }
+        if (k > 2 || !IsAccidentalLetter(u))
+            out.NoteRealLetter();
         return k;
     });
 }
@@ -387,16 +435,19 @@ constexpr size_t kPieceRoom = 4 * kPiece + 16;
 
 // What `convert` makes of the letters of an input that start in [i, stop), appended to text,
 // piece by piece; answers where the next letter starts. convert(sink, from, to) puts the letters
-// that start in [from, to) and answers where the next one starts. Room is the caller's: the
-// string grows as strings do where it has too little.
+// that start in [from, to) and answers where the next one starts; what the sink noted is added
+// to *real and *illFormed. Room is the caller's: the string grows as strings do where it has too
+// little.
 template <class Convert>
-size_t AppendPieces(std::string& text, size_t i, size_t stop, const Convert& convert)
+size_t AppendPieces(std::string& text, size_t i, size_t stop, bool* real, bool* illFormed, const Convert& convert)
 {
     char piece[kPieceRoom];
     while (i < stop) {
-        SWrite write{piece};
+        SWriteNoting write{{piece}};
         i = convert(write, i, std::min(stop, i + kPiece));
         text.append(piece, size_t(write.p - piece));
+        *real = *real || write.real;
+        *illFormed = *illFormed || write.illFormed;
     }
     return i;
 }
@@ -659,24 +710,6 @@ bool StartsWithByteOrderMark(const unsigned char* in, size_t n)
     return n >= 3 && std::memcmp(in, kByteOrderMark, 3) == 0;
 }
 
-// Letters that a Windows-1252 text makes by accident when an accented capital or ß stands
-// before a symbol, a quote or a no-break space ("CAFÉ…" is C9 85, "Ʌ"; "weiß…" DF 85, "߅";
-// "ÉTÉ !" C9 A0, "ɠ"), and that real texts hardly hold: the C1 control characters, the rare
-// Latin letters and phonetic signs of U+0240..U+02AF, and the letters of U+0700..U+07FF
-// (Syriac, Thaana, N'Ko). Only two-byte letters: three bytes of Windows-1252 that form one are
-// as good as never a text.
-bool IsAccidentalLetter(char32_t u)
-{
-    return (u >= 0x80 && u <= 0x9F) || (u >= 0x240 && u <= 0x2AF) || (u >= 0x700 && u <= 0x7FF);
-}
-
-// How "Text Save" writes a text: the form in which "Text Load" gives that very text back.
-enum class EFileForm {
-    Bytes,       // the text's own bytes, which the reader takes as Windows-1252
-    Utf8,        // UTF-8, which the reader takes as UTF-8 for being UTF-8 throughout
-    MarkedUtf8,  // the byte order mark, then UTF-8
-};
-
 // Whether the kept byte b, whose kept form ends at in[i], would run into the kept bytes right
 // after it once each goes out as its own byte, and be read back as part of one letter with
 // them ("\xE6" then "\x97\xA5", parts of two names joined, are "日").
@@ -698,25 +731,27 @@ bool RunsIntoKeptBytes(const unsigned char* in, size_t i, size_t n, unsigned cha
     return SequenceAt(bytes, count, &u, false) != 0;
 }
 
-// The form of a text's file, from a pass over its letters and, for a text of Windows-1252 letters
-// beyond ASCII, the reader's look at its bytes; neither allocates. A text that Windows-1252 holds
-// whole goes out as its bytes where the reader takes them as they are; else (a kept form, or
-// Windows-1252 bytes that read as UTF-8 of other letters: "Ã©") in UTF-8, with the byte order
-// mark where the UTF-8 alone would not read back as itself: where it holds a letter the reader
-// takes for a Windows-1252 text's accident (U+0085, "ə", N'Ko; a design's stray 0x81 goes out as
-// U+0081 and comes back in its kept form), where it opens with the mark's own bytes (a typed
-// U+FEFF), and where it holds a kept byte (which only the mark lets the reader take back). Kept
-// bytes that would run into one another as a letter are no UTF-8 a reader could tell from that
-// letter: such a text goes out as its own bytes, which the reader takes back as they are (no
-// other program reads its letters), unless those bytes open with the mark's, the one text no
-// file gives back whole.
+// How "Text Save" writes a text: the form in which "Text Load" gives that very text back, from a
+// pass over its letters and, for a text of Windows-1252 letters beyond ASCII, the reader's look
+// at its bytes; neither allocates. A text that Windows-1252 holds whole goes out as its bytes
+// where the reader takes them as they are; else (a kept form, or Windows-1252 bytes that read as
+// UTF-8 of other letters: "Ã©") in UTF-8, with the byte order mark where the UTF-8 alone would
+// not read back as itself: where its only letters beyond ASCII are ones the reader takes for a
+// Windows-1252 text's accident ("ə", U+0085, N'Ko; a design's stray 0x81 goes out as U+0081 and
+// comes back in its kept form), where it opens with the mark's own bytes (a typed U+FEFF), and
+// where it holds a kept byte (which only the mark lets the reader take back). Kept bytes that
+// would run into one another as a letter are no UTF-8 a reader could tell from that letter: such
+// a text goes out as its own bytes, which the reader takes back as they are (no other program
+// reads its letters), unless those bytes open with the mark's, the one text no file gives back
+// whole.
 EFileForm FileFormOf(const CString& s)
 {
     const unsigned char* in = Bytes(s.str());
     const size_t n = s.str().size();
     bool kept = false;
-    bool marked = false;
+    bool marked = false;  // by a kept byte or a leading U+FEFF, whatever else the text holds
     bool high = false;
+    bool real = false;  // a letter beyond ASCII that no Windows-1252 text makes by accident
     for (size_t i = 0; i < n;) {
         i += AsciiRun(in + i, n - i);
         if (i == n)
@@ -734,8 +769,10 @@ EFileForm FileFormOf(const CString& s)
             if (RunsIntoKeptBytes(in, i + k, n, (unsigned char)(u - 0xDC00)))
                 return StartsWithByteOrderMark(in, n) ? EFileForm::MarkedUtf8 : EFileForm::Bytes;
             marked = true;
-        } else if (IsAccidentalLetter(u) || (i == 0 && u == 0xFEFF)) {
+        } else if (i == 0 && u == 0xFEFF) {
             marked = true;
+        } else {
+            real = real || !IsAccidentalLetter(u);
         }
         i += k;
     }
@@ -745,10 +782,10 @@ EFileForm FileFormOf(const CString& s)
         CFileTextReader reader;
         reader.Look(s.c_str(), n);
         reader.EndLook();
-        if (!reader.IsUtf8())
+        if (reader.Form() == EFileForm::Bytes)
             return EFileForm::Bytes;
     }
-    return marked ? EFileForm::MarkedUtf8 : EFileForm::Utf8;
+    return marked || !real ? EFileForm::MarkedUtf8 : EFileForm::Utf8;
 }
 
 }  // namespace
@@ -793,90 +830,126 @@ const unsigned char kNoBytes[1] = {};  // the piece after the last: none
 
 }  // namespace
 
+EFileForm CFileTextReader::SSight::Form() const
+{
+    if (marked)
+        return EFileForm::MarkedUtf8;
+    return utf8 && real ? EFileForm::Utf8 : EFileForm::Bytes;
+}
+
+bool CFileTextReader::SSight::Decided() const
+{
+    return marked || !utf8;
+}
+
 void CFileTextReader::Look(const char* bytes, size_t n)
 {
     m_seen += n;
-    if (m_started && !m_marked && !m_utf8)
+    if (m_started && m_first.Decided() && !m_first.marked)
         return;  // Windows-1252: the rest is its bytes whatever they are
-    LookPiece(Bytes(bytes), n, false);
+    LookPiece(m_first, Bytes(bytes), n, false);
 }
 
 size_t CFileTextReader::EndLook()
 {
-    LookPiece(kNoBytes, 0, true);
+    LookPiece(m_first, kNoBytes, 0, true);
+    m_looked = true;
     m_started = false;  // the second pass reads the file from its start again
     m_carried = 0;
-    return IsUtf8() ? m_size : m_seen;
+    return Form() == EFileForm::Bytes ? m_seen : m_size;
 }
 
-bool CFileTextReader::IsUtf8() const
+EFileForm CFileTextReader::Form() const
 {
-    return m_marked || (m_utf8 && m_high);
+    return m_first.Form();
 }
 
 void CFileTextReader::Append(std::string* text, const char* bytes, size_t n)
 {
-    if (!IsUtf8()) {
-        text->append(bytes, n);
+    if (Form() != EFileForm::Bytes) {
+        AppendPiece(text, Bytes(bytes), n, false);
         return;
     }
-    AppendPiece(text, Bytes(bytes), n, false);
+    text->append(bytes, n);
+    // The bytes as they are: looked at as the first pass looked, as far as it takes to tell
+    // that they are no UTF-8 of a real text. A piece of ASCII after bytes of ASCII carried
+    // tells nothing.
+    if (m_started && m_second.Decided())
+        return;
+    if (m_started && IsAscii(m_carry, m_carried) && IsAscii(Bytes(bytes), n)) {
+        m_carried = 0;
+        return;
+    }
+    LookPiece(m_second, Bytes(bytes), n, false);
 }
 
-void CFileTextReader::EndAppend(std::string* text)
+bool CFileTextReader::EndAppend(std::string* text)
 {
-    if (IsUtf8())
+    if (Form() != EFileForm::Bytes)
         AppendPiece(text, kNoBytes, 0, true);
+    else
+        LookPiece(m_second, kNoBytes, 0, true);
+    return m_second.Form() == Form();
 }
 
-void CFileTextReader::LookPiece(const unsigned char* p, size_t n, bool last)
+void CFileTextReader::LookPiece(SSight& sight, const unsigned char* p, size_t n, bool last)
 {
-    Walk(p, n, last, [this](const unsigned char* in, size_t i, size_t stop, size_t size) {
-        return LookAt(in, i, stop, size);
+    Walk(p, n, last, [this, &sight](const unsigned char* in, size_t i, size_t stop, size_t size) {
+        return LookAt(sight, in, i, stop, size);
     });
 }
 
 void CFileTextReader::AppendPiece(std::string* text, const unsigned char* p, size_t n, bool last)
 {
-    Walk(p, n, last, [text](const unsigned char* in, size_t i, size_t stop, size_t size) {
-        return AppendPieces(*text, i, stop, [&](auto& sink, size_t from, size_t to) {
+    Walk(p, n, last, [this, text](const unsigned char* in, size_t i, size_t stop, size_t size) {
+        bool illFormed = false;
+        const auto convert = [&](auto& sink, size_t from, size_t to) {
             return PutTextOfUtf8(sink, in, from, to, size, true);
-        });
+        };
+        const size_t next = AppendPieces(*text, i, stop, &m_second.real, &illFormed, convert);
+        m_second.utf8 = m_second.utf8 && !illFormed;
+        return next;
     });
 }
 
-size_t CFileTextReader::LookAt(const unsigned char* in, size_t i, size_t stop, size_t n)
+size_t CFileTextReader::LookAt(SSight& sight, const unsigned char* in, size_t i, size_t stop, size_t n)
 {
+    // The text's length is measured in the first pass only.
+    size_t size = 0;
     while (i < stop) {
         const size_t run = AsciiRun(in + i, stop - i);
-        m_size += run;
+        size += run;
         i += run;
         while (i < stop && in[i] >= 0x80) {
             if (IsWideLetterAt(in + i, n - i)) {
-                m_high = true;
-                m_size += 4;
+                sight.real = true;
+                size += 4;
                 i += 3;
                 continue;
             }
             char32_t u = 0;
             const size_t k = SequenceAt(in + i, n - i, &u, false);
-            if (!m_marked && (k == 0 || (k == 2 && IsAccidentalLetter(u)))) {
-                m_utf8 = false;  // Windows-1252: nothing more to learn
+            if (k == 0 && !sight.marked) {
+                sight.utf8 = false;  // Windows-1252: nothing more to learn
                 return stop;
             }
-            m_high = true;
+            sight.real = sight.real || (k > 0 && !IsAccidentalLetter(u));
             // As PutTextOfUtf8 writes it: a kept byte, a letter's byte, or the mark and the letter.
-            m_size += k == 0 ? 4 : ByteOfLetter(u) >= 0 ? 1 : 1 + k;
+            size += k == 0 ? 4 : ByteOfLetter(u) >= 0 ? 1 : 1 + k;
             i += k == 0 ? 1 : k;
         }
     }
+    if (!m_looked)
+        m_size += size;
     return i;
 }
 
 template <class Letters>
 void CFileTextReader::Walk(const unsigned char* p, size_t n, bool last, const Letters& letters)
 {
-    // The file's first three bytes tell whether it opens with the byte order mark.
+    // The file's first three bytes tell whether it opens with the byte order mark. The second
+    // pass drops the mark where the first found it, whatever bytes it is given, and notes whether
+    // they are the mark.
     if (!m_started) {
         const size_t take = std::min(n, 3 - m_carried);
         if (take > 0)
@@ -887,10 +960,10 @@ void CFileTextReader::Walk(const unsigned char* p, size_t n, bool last, const Le
         if (m_carried < 3 && !last)
             return;
         m_started = true;
-        if (StartsWithByteOrderMark(m_carry, m_carried)) {
-            m_marked = true;
+        SSight& sight = m_looked ? m_second : m_first;
+        sight.marked = StartsWithByteOrderMark(m_carry, m_carried);
+        if (m_first.marked)
             m_carried = 0;
-        }
     }
     // A letter takes at most four bytes: one that starts three bytes or more before the end of
     // what is there is whole or no UTF-8 whatever follows; one closer to the end waits, carried,
@@ -926,7 +999,7 @@ void FileTextToAnsi(std::string* s)
     CFileTextReader reader;
     reader.Look(s->data(), s->size());
     const size_t size = reader.EndLook();
-    if (!reader.IsUtf8())
+    if (reader.Form() == EFileForm::Bytes)
         return;  // ASCII, or Windows-1252 bytes as they are
     std::string text;
     ReserveText(text, size);

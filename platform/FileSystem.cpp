@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -276,35 +277,9 @@ int OpenRegularFile(const std::string& diskPath, int flags, struct stat* st, CSt
 
 namespace {
 
-// The most bytes a text file may hold: every byte may become two ("\n" -> "\r\n") and the text
-// gains a final line end, and a text's length is an int.
-constexpr size_t kMaxTextFileBytes = (size_t(INT_MAX) - 2) / 2;
-
 // What a text file is read in, bytes at a time: pieces the cache holds while their letters and
 // line ends are looked at, few enough for the calls to cost nothing beside the bytes.
 constexpr size_t kReadPiece = size_t(128) << 10;
-
-// Reads a file from its start a piece at a time into buffer (kReadPiece bytes), handing each
-// piece to take(bytes, n), until its end or `most` bytes; *got says how many. False when a read
-// fails or take answers false.
-template <class Take>
-bool ReadPieces(int fd, char* buffer, size_t most, size_t* got, const Take& take)
-{
-    *got = 0;
-    while (*got < most) {
-        const ssize_t n = ::pread(fd, buffer, std::min(kReadPiece, most - *got), off_t(*got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        *got += size_t(n);
-        if (!take(buffer, size_t(n)))
-            return false;
-    }
-    return true;
-}
 
 // The "\n" of text[0...length) that no "\r" precedes (`before` is the byte before text[0], 0 at
 // the file's start), sixteen bytes at a time: lines are short, and a search call for each would
@@ -356,56 +331,235 @@ size_t PutLineEnds(char* out, const char* in, size_t n, char before)
     return size_t(out - start);
 }
 
-}  // namespace
-
-bool ReadTextLines(const CString& path, CString* text)
-{
-    struct stat st;
-    CString why;
-    const int fd = OpenRegularFile(DiskPath(path), &st, &why);
-    if (fd < 0)
-        return false;
-    // Read a piece at a time, a file on the disk would come in reads of the system's read-ahead,
-    // far smaller than one read of the whole file takes: it is asked for whole at once.
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
-    // A piece as read, and room for it with its line ends.
-    const std::unique_ptr<char[]> buffer(new char[3 * kReadPiece]);
-    char* const piece = buffer.get();
-    char* const ended = piece + kReadPiece;
-
-    // The first pass: the file's letters decided, the text measured.
+// What a read of a text file found: its form and the length of its text in letters
+// (CFileTextReader), the "\n" that no "\r" precedes, its bytes and its last byte.
+struct STextLook {
     CFileTextReader letters;
+    size_t letterBytes = 0;
     size_t lineEnds = 0;
-    char last = 0;
     size_t bytes = 0;
-    bool ok = ReadPieces(fd, piece, kMaxTextFileBytes + 1, &bytes, [&](const char* p, size_t n) {
+    char last = 0;
+
+    void Look(const char* p, size_t n)
+    {
         letters.Look(p, n);
         lineEnds += CountBareLineFeeds(p, n, last);
         last = p[n - 1];
-        return true;
-    });
-    const size_t letterBytes = letters.EndLook();
-    std::string& s = text->str();
-    const size_t start = s.size();
-    const size_t size = start + letterBytes + lineEnds + (letterBytes > 0 && last != '\n' ? 2 : 0);
-    ok = ok && bytes <= kMaxTextFileBytes && size <= size_t(INT_MAX);
+        bytes += n;
+    }
+    void End() { letterBytes = letters.EndLook(); }
+    // The text's length: its letters, a "\r" for each bare "\n", and a final line end where the
+    // file has none.
+    size_t TextSize() const { return letterBytes + lineEnds + (letterBytes > 0 && last != '\n' ? 2 : 0); }
+};
 
-    // The second pass: the text made at its size. A file that changed in between is read as far
-    // as it went the first time, and its text is what its bytes are then.
-    if (ok) {
+std::mutex g_textReadHookMutex;
+TextReadHook g_textReadHook;
+
+// A text file's bytes from its start, a piece at a time (kReadPiece bytes into a buffer): the
+// file itself, or a copy of it held whole once it kept changing.
+class CTextFileBytes {
+public:
+    CTextFileBytes(int fd, const std::string& diskPath, char* piece) : m_fd(fd), m_path(diskPath), m_piece(piece) {}
+
+    // Hands every piece to take(bytes, n) until the end, or kMaxTextFileBytes + 1 bytes; false
+    // when a read fails or take answers false. *changed: whether the file's size or times moved
+    // while it was read (another program wrote it meanwhile); never for the copy.
+    template <class Take>
+    bool Read(const Take& take, bool* changed)
+    {
+        *changed = false;
+        if (m_holding) {
+            for (size_t i = 0; i < m_held.size(); i += kReadPiece) {
+                if (!take(m_held.data() + i, std::min(kReadPiece, m_held.size() - i)))
+                    return false;
+            }
+            return true;
+        }
+        struct stat before, after;
+        const bool ok = Sweep(take, &before) && ::fstat(m_fd, &after) == 0;
+        *changed = ok && !SameVersion(before, after);
+        return ok;
+    }
+    // Reads the file once more, whole, into memory, as few reads of the system as it takes (one
+    // where it does not grow meanwhile), so that as little time as may be passes between its
+    // first byte and its last: the reads after it take that copy.
+    bool Hold()
+    {
+        const TextReadHook hook = HookForRead();
+        if (hook)
+            hook(m_path, m_reads, 0);
+        struct stat st;
+        if (::fstat(m_fd, &st) != 0)
+            return false;
+        std::string& held = m_held;
+        while (held.size() <= kMaxTextFileBytes) {
+            // The size the file had and a piece more: a file that grew meanwhile comes in pieces
+            // after, in room that doubles.
+            const size_t left = size_t(st.st_size) > held.size() ? size_t(st.st_size) - held.size() : 0;
+            const size_t want = std::min(left + kReadPiece, kMaxTextFileBytes + 1 - held.size());
+            if (held.capacity() < held.size() + want)
+                ReserveText(held, std::max(held.size() + want, 2 * held.size()));
+            const size_t at = held.size();
+            held.resize(at + want);
+            const ssize_t n = ::pread(m_fd, held.data() + at, want, off_t(at));
+            held.resize(at + (n > 0 ? size_t(n) : 0));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+        }
+        m_holding = true;
+        return true;
+    }
+    bool Holding() const { return m_holding; }
+
+private:
+    // The hook for the read about to start, which counts it: none for the first.
+    TextReadHook HookForRead()
+    {
+        if (++m_reads < 2)
+            return nullptr;
+        std::lock_guard<std::mutex> lock(g_textReadHookMutex);
+        return g_textReadHook;
+    }
+    // The file from its start; *before gets its status as the read starts.
+    template <class Take>
+    bool Sweep(const Take& take, struct stat* before)
+    {
+        const TextReadHook hook = HookForRead();
+        for (size_t got = 0; got <= kMaxTextFileBytes;) {
+            if (hook)
+                hook(m_path, m_reads, got);
+            if (got == 0 && ::fstat(m_fd, before) != 0)
+                return false;
+            const ssize_t n = ::pread(m_fd, m_piece, std::min(kReadPiece, kMaxTextFileBytes + 1 - got), off_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            got += size_t(n);
+            if (!take(m_piece, size_t(n)))
+                return false;
+        }
+        return true;
+    }
+    // A write changes the size or the modification time, a change of the file's status the
+    // change time; times are kept in nanoseconds where the file system keeps them.
+    static bool SameVersion(const struct stat& a, const struct stat& b)
+    {
+        return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+               a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+               a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    }
+
+    const int m_fd;
+    const std::string& m_path;
+    char* const m_piece;
+    int m_reads = 0;  // of the file, so far
+    bool m_holding = false;
+    std::string m_held;
+};
+
+// How often a file is read, a look and a conversion each time, before it is held whole when it
+// keeps changing.
+constexpr int kMostRounds = 2;
+
+// Appends the file's text to s (which held `start` bytes), in rounds of two reads: one looks at
+// the file, the next converts the bytes it reads by the form the look found and tells whether
+// they have that form themselves. The text stands once they have it and the file stayed as it
+// was while they were read: the text is then what those very bytes make, however the file
+// changed before (a file rewritten in place or emptied and written again in the other form is
+// not read by the form of the version before; a /proc file, made anew at each read, is read to
+// its end). Otherwise another round begins. The form is checked on the bytes themselves since a
+// file's times move only with the file system's clock, in ticks of some milliseconds: a rewrite
+// of the same size in the same tick leaves them as they were. The times tell what the form
+// cannot: a rewrite during a read, whose bytes are then partly one version's and partly
+// another's. After kMostRounds the file (a log being written, one rewritten without pause) is
+// held whole, read at once, and its text made of that copy, which changes no more: its letters
+// are decided on the very bytes converted.
+// piece: kReadPiece bytes, and room for twice as many after them.
+bool AppendFileText(CTextFileBytes& file, char* piece, std::string& s, size_t start)
+{
+    char* const ended = piece + kReadPiece;
+    for (int round = 1;; ++round) {
+        STextLook look;
+        bool changed = false;
+        if (!file.Read(
+                [&look](const char* p, size_t n) {
+                    look.Look(p, n);
+                    return true;
+                },
+                &changed))
+            return false;
+        look.End();
+        if (look.bytes > kMaxTextFileBytes || look.TextSize() > size_t(INT_MAX) - start)
+            return false;
+        const size_t size = start + look.TextSize();
         ReserveText(s, size);
-        last = 0;
-        size_t again = 0;
-        ok = ReadPieces(fd, piece, bytes, &again, [&](const char* p, size_t n) {
-            letters.Append(&s, ended, PutLineEnds(ended, p, n, last));
-            last = p[n - 1];
-            return s.size() <= size_t(INT_MAX);
-        });
-        letters.EndAppend(&s);
+        char last = 0;
+        size_t bytes = 0;
+        const bool ok = file.Read(
+            [&](const char* p, size_t n) {
+                look.letters.Append(&s, ended, PutLineEnds(ended, p, n, last));
+                last = p[n - 1];
+                bytes += n;
+                return s.size() <= size_t(INT_MAX);
+            },
+            &changed);
+        const bool ownForm = look.letters.EndAppend(&s);
         if (s.size() > start && s.back() != '\n')
             s += "\r\n";
-        ok = ok && s.size() <= size_t(INT_MAX);
+        if (!ok || bytes > kMaxTextFileBytes || s.size() > size_t(INT_MAX))
+            return false;
+        if (ownForm && !changed) {
+            // A file that changed length between the reads: the room taken for the look's.
+            if (s.size() != size && s.capacity() - s.size() > s.size() / 16 + 64)
+                s.shrink_to_fit();
+            return true;
+        }
+        s.resize(start);
+        if (round >= kMostRounds && !file.Holding() && !file.Hold())
+            return false;
     }
+}
+
+}  // namespace
+
+void SetTextReadHook(TextReadHook hook)
+{
+    std::lock_guard<std::mutex> lock(g_textReadHookMutex);
+    g_textReadHook = std::move(hook);
+}
+
+bool ReadTextLines(const CString& path, CString* text)
+{
+    const std::string diskPath = DiskPath(path);
+    struct stat st;
+    CString why;
+    const int fd = OpenRegularFile(diskPath, &st, &why);
+    if (fd < 0)
+        return false;
+    // A file larger than a text can come from is refused before any of it is read. A file that
+    // gives no size (those of /proc say 0) is read as far as the limit.
+    if (st.st_size > off_t(kMaxTextFileBytes)) {
+        ::close(fd);
+        return false;
+    }
+    // Read a piece at a time, a file on the disk would come in reads of the system's read-ahead,
+    // far smaller than one read of the whole file takes: it is asked for whole at once.
+    if (st.st_size > 0)
+        ::posix_fadvise(fd, 0, st.st_size, POSIX_FADV_WILLNEED);
+    // A piece as read, and room for it with its line ends.
+    const std::unique_ptr<char[]> buffer(new char[3 * kReadPiece]);
+    std::string& s = text->str();
+    const size_t start = s.size();
+    CTextFileBytes file(fd, diskPath, buffer.get());
+    const bool ok = AppendFileText(file, buffer.get(), s, start);
     ::close(fd);
     if (!ok)
         s.resize(start);

@@ -25,6 +25,11 @@
 // program's paths, so a name on disk holding one is not reached.
 #pragma once
 
+#include <climits>
+#include <cstddef>
+#include <functional>
+#include <string>
+
 #include "platform/Collections.h"
 #include "platform/String.h"
 
@@ -100,18 +105,39 @@ int OpenRegularFile(const std::string& diskPath, struct stat* st, CString* why);
 // and 0 when something other than a regular file is there. The descriptor is close-on-exec.
 int OpenRegularFile(const std::string& diskPath, int flags, struct stat* st, CString* why);
 
+// The most bytes a text file may hold: every byte may become two ("\n" -> "\r\n") and the text
+// gains a final line end, and a text's length is an int. 1 GiB less two bytes.
+constexpr size_t kMaxTextFileBytes = (size_t(INT_MAX) - 2) / 2;
+
 // Reads a text file line by line as a text-mode reader does: a "\r" just before a line end
 // is dropped, and every line, the last one too, is appended to *text followed by "\r\n". The
 // file's letters are read as CFileTextReader decides for the file as a whole (String.h, "text
-// files"): UTF-8 after the byte order mark, or where the file is UTF-8 throughout and holds no
-// letter a Windows-1252 text makes by accident; else Windows-1252, its bytes as they are.
+// files"): UTF-8 after the byte order mark, or where the file is UTF-8 throughout and holds a
+// letter beyond ASCII that a Windows-1252 text does not make by accident; else Windows-1252, its
+// bytes as they are.
 // False (and *text unchanged) when the path is not a regular file that opens (missing, a
-// folder, a FIFO, a device, no permission) or holds more than a text can (about 1 GiB), or
-// when the text it makes would be longer than a text can be.
+// folder, a FIFO, a device, no permission) or holds more than kMaxTextFileBytes, or when the
+// text it makes would be longer than a text can be. A file whose size the system gives as
+// larger is refused before any of it is read; one that gives no size (those of /proc) is read
+// up to that limit.
 // The file is read twice, a piece at a time: once to decide its letters and measure the text,
 // once to make the text, with its line ends, at its size at once; nothing but the text and a
-// piece of the file is held on the way, and *text holds no unused room for it.
+// piece of the file is held on the way, and *text holds no unused room for it. The second read
+// tells whether the bytes it converts have the form the first found, and the text stands only
+// where they do and the file's size and times stayed as they were while they were read: it is
+// then what those very bytes make, one version of the file, whatever another program writes
+// before or during the reads; else the file is read twice again. A file that is still changing
+// after four reads (a log being written) is read once more, whole, into memory, in as few reads
+// of the system as it takes, and its text made of that copy (of a file rewritten without pause,
+// faster than the system copies it out, that copy may still hold bytes of two versions).
 bool ReadTextLines(const CString& path, CString* text);
+// For tests: while set, ReadTextLines calls the hook on its own thread before each piece it
+// reads of a file after its first read of it, with the file's path as the system takes it, the
+// number of the read (2 for the second) and the offset of the piece: another program's writes
+// there fall between two reads (offset 0: before the read looks at the file's status) or
+// inside one. Null: none.
+typedef std::function<void(const std::string& diskPath, int read, size_t offset)> TextReadHook;
+void SetTextReadHook(TextReadHook hook);
 // Writes a text into a file created or emptied, as a text file holds it ("Text Save";
 // PutFileText, String.h): its Windows-1252 bytes as they are, or UTF-8 a piece at a time, never
 // the whole text converted at once. False when the path is not a regular file that opens for

@@ -188,18 +188,32 @@ void ReserveText(std::string& text, size_t size);
 // reads a file another program wrote as the letters it holds, deciding for the file as a whole:
 // - a file that opens with the byte order mark EF BB BF is UTF-8 after it, a byte that is no
 //   UTF-8 being a kept byte (a listing of names that are no UTF-8 comes back as those names);
-// - a file of UTF-8 throughout (as Linux editors write "日本", "Łódź", "„Gruß“") is UTF-8,
-//   unless it holds a letter that Windows-1252 texts make by accident, where an accented capital
-//   or ß stands before a symbol, a quote or a no-break space ("CAFÉ…" is C9 85, the UTF-8 of
-//   "Ʌ"): a C1 control character, a letter of U+0240..U+02AF, or of U+0700..U+07FF;
-// - any other file (a Windows program's "« café » | „Gruß“ | CAFÉ…", ASCII) is its bytes.
+// - a file of UTF-8 throughout that holds a letter beyond ASCII which a Windows-1252 text does
+//   not make by accident is UTF-8, whatever else it holds ("日本", "Łódź", "„Gruß“", "Bakı
+//   şəhəri", "/ʃə/ ça va"); the letters made by accident, where an accented capital or ß stands
+//   before a symbol, a quote or a no-break space ("CAFÉ…" is C9 85, the UTF-8 of "Ʌ"), are the
+//   C1 control characters and the letters of U+0240..U+02AF and U+0700..U+07FF, all of two
+//   bytes; any other letter beyond ASCII (of two bytes outside those ranges, of three or four)
+//   is one a Windows-1252 text hardly makes but where it holds another text's UTF-8 read as
+//   Windows-1252 ("Ã©"), and one a real text of nearly any language holds (ı, ş, ç, é, 日);
+// - any other file (a Windows program's "« café » | „Gruß“ | CAFÉ…", one whose only letters
+//   beyond ASCII are such accidents, ASCII) is its bytes.
 // A text Windows-1252 holds whole is written as its bytes where they read back as themselves;
-// else (a kept form, or Windows-1252 bytes that are the UTF-8 of other letters: "Ã©") in UTF-8,
-// after the byte order mark where the UTF-8 alone would not read back as itself: where it holds
-// a letter taken for an accident ("Bakı şəhəri", "/ʃə/", a pasted U+0085, N'Ko, a design's
-// stray 0x81 as U+0081, which comes back in its kept form), where it opens with U+FEFF, and where
-// it holds a kept byte (written as its own byte, as ls writes the name). A text whose kept bytes
-// would run together into a letter (parts of two such names joined) is written as its own bytes.
+// else (a kept form, or Windows-1252 bytes that read as UTF-8 of other letters: "Ã©", "Fuß» Ã©")
+// in UTF-8, after the byte order mark where the UTF-8 alone would not read back as itself: where
+// its only letters beyond ASCII are ones taken for an accident ("/ʃə/", a pasted U+0085, N'Ko, a
+// design's stray 0x81 as U+0081, which comes back in its kept form), where it opens with U+FEFF,
+// and where it holds a kept byte (written as its own byte, as ls writes the name). A text whose
+// kept bytes would run together into a letter (parts of two such names joined) is written as its
+// own bytes.
+
+// How a text file holds a text's letters: as "Text Load" reads a file, and as "Text Save" writes
+// a text.
+enum class EFileForm {
+    Bytes,       // the text's own bytes, read as Windows-1252
+    Utf8,        // UTF-8, read as such for being UTF-8 throughout with a letter of a real text
+    MarkedUtf8,  // the byte order mark, then UTF-8
+};
 
 // A text as a text file holds it ("Text Save"), handed to put in pieces in order: the text's own
 // bytes in one piece, or UTF-8 in pieces of up to 256 KiB, the byte order mark first where it is
@@ -211,35 +225,49 @@ std::string AnsiToFileText(const CString& s);
 // A text file's bytes as a text ("Text Load"), read in two passes over the file in pieces of any
 // size, each a buffer's worth: the file is looked at, then read again and its letters appended,
 // so that the text is made at its size at once and the file is never held whole beside it. A
-// letter a piece's end cuts is carried to the next piece (three bytes at most).
+// letter a piece's end cuts is carried to the next piece (three bytes at most). The form is the
+// first pass's: the second converts by it whatever bytes it is given, and tells whether those
+// bytes have that form themselves (a file another program rewrote between the passes may not:
+// its bytes were then converted by another version's form).
 class CFileTextReader {
 public:
     // The first pass, piece by piece, then its end: answers the length of the text the file
     // makes (in its letters; line ends are the caller's).
     void Look(const char* bytes, size_t n);
     size_t EndLook();
-    // After the first pass: whether the file is UTF-8 (else its bytes are the text).
-    bool IsUtf8() const;
+    // After the first pass: how the file holds its letters.
+    EFileForm Form() const;
     // The second pass: the file's bytes again from its start, in pieces of any size, their
     // letters appended to *text (a "\r" added before a "\n" changes none of the letters around
-    // it: neither is ever part of one); then its end (the bytes of a letter the file's end cuts).
+    // it: neither is ever part of one); then its end (the bytes of a letter the file's end cuts),
+    // which answers whether the second pass's bytes have the first pass's form. The check costs
+    // next to nothing: a conversion of UTF-8 reads each letter anyway, and bytes taken as they
+    // are are looked at only until a byte that is no UTF-8.
     void Append(std::string* text, const char* bytes, size_t n);
-    void EndAppend(std::string* text);
+    bool EndAppend(std::string* text);
 
 private:
+    // What a pass has seen of the file's bytes so far.
+    struct SSight {
+        bool marked = false;  // it opens with the byte order mark
+        bool utf8 = true;     // UTF-8 throughout
+        bool real = false;    // a letter beyond ASCII that no Windows-1252 text makes by accident
+        EFileForm Form() const;
+        bool Decided() const;  // no byte further on changes the form
+    };
     // A piece of either pass (the file's end after the last: none, `last`).
-    void LookPiece(const unsigned char* p, size_t n, bool last);
+    void LookPiece(SSight& sight, const unsigned char* p, size_t n, bool last);
     void AppendPiece(std::string* text, const unsigned char* p, size_t n, bool last);
     template <class Letters>
     void Walk(const unsigned char* p, size_t n, bool last, const Letters& letters);
-    size_t LookAt(const unsigned char* in, size_t i, size_t stop, size_t n);
+    size_t LookAt(SSight& sight, const unsigned char* in, size_t i, size_t stop, size_t n);
 
     unsigned char m_carry[3];  // bytes whose letters wait for the next piece
     size_t m_carried = 0;
-    bool m_started = false;  // the file's first three bytes are looked at
-    bool m_marked = false;   // the file opens with the byte order mark
-    bool m_utf8 = true;      // UTF-8 throughout so far, and no letter taken for an accident
-    bool m_high = false;     // a byte of 0x80 and up so far
+    bool m_looked = false;   // the first pass has ended: the form stands
+    bool m_started = false;  // the pass has taken the file's first three bytes
+    SSight m_first;          // the first pass's: the form
+    SSight m_second;         // the second pass's
     size_t m_size = 0;       // the text's length so far were it UTF-8
     size_t m_seen = 0;       // the file's bytes so far
 };

@@ -2204,17 +2204,18 @@ class LettersTest(DesktopTest):
 
 def saved_bytes(text):
     """The bytes "Text Save" writes for a text of Windows-1252 letters: their Windows-1252 bytes
-    (Python's cp1252), unless those bytes would read back as other letters, that is as UTF-8 of
-    letters a real text holds ("Ã©" is the UTF-8 of "é"): then the letters in UTF-8. Letters a
-    Windows-1252 text makes by accident ("CAFÉ…" is C9 85, "Ʌ") are no such letters."""
+    (Python's cp1252), unless those bytes would read back as other letters, that is as UTF-8
+    throughout that holds a letter a real text holds ("Ã©" is the UTF-8 of "é"), whatever else
+    it holds: then the letters in UTF-8. Letters a Windows-1252 text makes by accident ("CAFÉ…"
+    is C9 85, "Ʌ") are no such letters."""
     data = text.encode("cp1252")
     try:
         letters = data.decode("utf-8")
     except UnicodeDecodeError:
         return data
-    accidental = any(len(c.encode("utf-8")) == 2 and (0x80 <= ord(c) <= 0x9F or 0x240 <= ord(c) <= 0x2AF
-                                                       or 0x700 <= ord(c) <= 0x7FF) for c in letters)
-    return data if data.isascii() or accidental else text.encode("utf-8")
+    real = any(c > "\x7f" and not (0x80 <= ord(c) <= 0x9F or 0x240 <= ord(c) <= 0x2AF or 0x700 <= ord(c) <= 0x7FF)
+               for c in letters)
+    return text.encode("utf-8") if real else data
 
 
 def colour_areas(image, colour):

@@ -10,6 +10,7 @@
 #include "platform/Exceptions.h"
 #include "platform/String.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextFileRule.h"
 
 TEST(String, SlicingAndSearch)
 {
@@ -442,12 +443,12 @@ TEST(String, TextsAreCutBetweenLetters)
 
 // A text file's letters: "Text Save" writes a text Windows-1252 holds whole as its bytes and any
 // other in UTF-8, after the byte order mark where the UTF-8 alone would not read back as itself
-// (a kept byte as its own byte; a letter that a file of other programs holds by a Windows-1252
-// text's accident; a design's stray 0x81, which comes back as the kept U+0081 it is shown as),
-// and reading the file back gives the same letters; files that other programs write are read
-// as the letters they hold, UTF-8 where the file is UTF-8 throughout and holds no letter
-// Windows-1252 texts make by accident, Windows-1252 otherwise. Python's codecs write the
-// expected bytes and the files of other programs.
+// (a kept byte as its own byte; letters beyond ASCII that are all ones a Windows-1252 text makes
+// by accident; a design's stray 0x81, which comes back as the kept U+0081 it is shown as), and
+// reading the file back gives the same letters; files that other programs write are read as the
+// letters they hold, UTF-8 where the file is UTF-8 throughout and holds a letter beyond ASCII
+// that no Windows-1252 text makes by accident (whatever else it holds), Windows-1252 otherwise.
+// Python's codecs write the expected bytes and the files of other programs.
 TEST(String, TextFilesReadBackAsTheTextsWrittenAndOthersAsTheirLetters)
 {
     const struct {
@@ -471,10 +472,21 @@ TEST(String, TextFilesReadBackAsTheTextsWrittenAndOthersAsTheirLetters)
         {"kept bytes", SystemToAnsi("lat\xE9.txt\r\n\xE6\x97\xA5.txt\r\n"),
          "b'\\xef\\xbb\\xbf' + t.encode('utf-8', 'surrogateescape')"},
         // Windows-1252 whose bytes are the UTF-8 of other letters and whose own UTF-8 holds a C1
-        // letter: "Ä" and the undefined byte 0x8D (C4 8D is "č"); "Ã" and a stray 0x81.
-        {"\u00c4 and 0x8D", "\xC4\x8D", "b'\\xef\\xbb\\xbf' + t.encode('utf-8')"},
-        {"\u00c3 and a stray 0x81", "\xC3\x81", "b'\\xef\\xbb\\xbf' + t.encode('utf-8')"},
-        {"\u0259", Utf8ToAnsi("\u015f\u0259h\u0259r"), "t.encode('utf-8-sig')"},
+        // letter beside a letter of a real text: "Ä" and the undefined byte 0x8D (C4 8D is "č");
+        // "Ã" and a stray 0x81.
+        {"\u00c4 and 0x8D", "\xC4\x8D", "t.encode('utf-8')"},
+        {"\u00c3 and a stray 0x81", "\xC3\x81", "t.encode('utf-8')"},
+        // Windows-1252 whose bytes are the UTF-8 of a letter of an accident ("ß»", N'Ko) and of
+        // a real letter ("Ã©", é): in UTF-8, which reads back for the é alone.
+        {"Fu\u00df\u00bb \u00c3\u00a9", Utf8ToAnsi("Fu\u00df\u00bb \u00c3\u00a9"), "t.encode('utf-8')"},
+        {"Fu\u00df\u00bb CAF\u00c9\u2026 wei\u00df\u2026", Utf8ToAnsi("Fu\u00df\u00bb CAF\u00c9\u2026 wei\u00df\u2026"),
+         "t.encode('cp1252')"},
+        // Letters of an accident's ranges beside a real text's letter read back without the mark;
+        // alone (beside ASCII) they need it.
+        {"\u0259 beside \u015f", Utf8ToAnsi("\u015f\u0259h\u0259r"), "t.encode('utf-8')"},
+        {"\u0259 beside CAF\u00c9\u2026", Utf8ToAnsi("\u0259 CAF\u00c9\u2026"), "t.encode('utf-8')"},
+        {"\u0259 alone", Utf8ToAnsi("/\u0283\u0259/"), "t.encode('utf-8-sig')"},
+        {"N'Ko and U+0085 alone", Utf8ToAnsi("\u07d2\u07de \u0085"), "t.encode('utf-8-sig')"},
         {"U+FEFF first", Utf8ToAnsi("\ufeff\u65e5"), "t.encode('utf-8-sig')"},
         // Kept bytes that would run together into a letter ("\xE6" and "\x97\xA5", parts of
         // two names that are no UTF-8, joined) go out as the text's own bytes.
@@ -507,6 +519,13 @@ TEST(String, TextFilesReadBackAsTheTextsWrittenAndOthersAsTheirLetters)
          Utf8ToAnsi("CAF\u00c9\u2026 \u00ab\u00a0\u00e9t\u00e9\u00a0\u00bb")},
         {"Windows-1252 that is UTF-8 too", "'CAF\u00c9\u2026 Fu\u00df\u00bb'.encode('cp1252')",
          Utf8ToAnsi("CAF\u00c9\u2026 Fu\u00df\u00bb")},
+        {"UTF-8 of Azerbaijani", "'Bak\u0131 \u015f\u0259h\u0259ri g\u00f6z\u0259ldir.'.encode('utf-8')",
+         Utf8ToAnsi("Bak\u0131 \u015f\u0259h\u0259ri g\u00f6z\u0259ldir.")},
+        {"UTF-8 of phonetic signs and French", "'/\u0283\u0259/ bonjour, \u00e7a va'.encode('utf-8')",
+         Utf8ToAnsi("/\u0283\u0259/ bonjour, \u00e7a va")},
+        {"UTF-8 of Japanese and phonetic signs", "'\u65e5\u672c /\u0283\u0259/ caf\u00e9'.encode('utf-8')",
+         Utf8ToAnsi("\u65e5\u672c /\u0283\u0259/ caf\u00e9")},
+        {"UTF-8 of phonetic signs alone", "'/\u0283\u0259/'.encode('utf-8')", Utf8ToAnsi("/\u00ca\u0192\u00c9\u2122/")},
         {"Windows-1252",
          "'\u00ab\u00a0caf\u00e9\u00a0\u00bb | \u201eGru\u00df\u201c | CAF\u00c9\u2026 | Fu\u00df\u00bb | \u00c3\u00a9'"
          ".encode('cp1252')",
@@ -540,24 +559,16 @@ TEST(String, TextFilesReadInPiecesOfAnySize)
         japanese + "\xE6\x97",  // a letter the end cuts
         "CAF\xC9\x85 \x84Gru\xDF\x93\r\n",
         "tab\tand\r\n",
+        "/\xCA\x83\xC9\x99/ \xC9\x99",  // an accident's letters alone
+        "/\xCA\x83\xC9\x99/ " + japanese,  // a real letter after them
+        "/\xCA\x83\xC9\x99/ \xC3\xA7" + japanese + "\xE9",  // then a byte that is no UTF-8
     };
     std::vector<std::string> args;
     for (const std::string& f : files)
         args.push_back(zvtest::Hex(f));
     // Per file, its letters' code points in hex, one line.
     std::istringstream lines(zvtest::RunPython(
-        "import sys\n"
-        "def letters(data):\n"
-        "    if data.startswith(b'\\xef\\xbb\\xbf'):\n"
-        "        return data[3:].decode('utf-8', 'surrogateescape')\n"
-        "    try:\n"
-        "        t = data.decode('utf-8')\n"
-        "        accidental = [c for c in t if 0x80 <= ord(c) <= 0x9f or 0x240 <= ord(c) <= 0x2af or 0x700 <= ord(c) <= 0x7ff]\n"
-        "        if max(t, default='a') > '\\x7f' and not accidental:\n"
-        "            return t\n"
-        "    except UnicodeDecodeError:\n"
-        "        pass\n"
-        "    return ''.join(chr(b) if b in b'\\x81\\x8d\\x8f\\x90\\x9d' else bytes([b]).decode('cp1252') for b in data)\n"
+        "import sys\n" + std::string(zvtest::kPythonTextFileRule) +
         "for a in sys.argv[1:]:\n"
         "    print(' '.join('%x' % ord(c) for c in letters(bytes.fromhex(a))) or '-')\n",
         args));
@@ -581,6 +592,65 @@ TEST(String, TextFilesReadInPiecesOfAnySize)
             reader.EndAppend(&text);
             EXPECT_EQ(text.size(), size);
             EXPECT_TRUE(zvtest::LettersOfText(CString(text)) == expected) << zvtest::Hex(text);
+        }
+    }
+}
+
+// The second pass converts whatever bytes it is given by the first pass's form, and tells whether
+// they have that form themselves: for every pair of files (the first looked at, the second
+// converted), in pieces of any size, the answer is whether the two files' forms are the same,
+// and where they are the text made is the second file's own. The files: empty, ASCII,
+// Windows-1252, UTF-8 of real letters (one after an accident's letters, one cut by its end),
+// UTF-8 of an accident's letters alone, the byte order mark with UTF-8 and with bytes that are
+// no UTF-8, a mark cut short. Python says each file's form by the rule of String.h.
+TEST(String, TheSecondPassTellsWhetherItsBytesHaveTheFirstPassesForm)
+{
+    const std::string files[] = {
+        "",
+        "kick.wav\r\n",
+        "\xAB caf\xE9 \xBB | \x84Gru\xDF\x93",
+        "CAF\xC9\x85 Fu\xDF\xBB",
+        "\xC2\xAB caf\xC3\xA9 \xC2\xBB \xE6\x97\xA5\xE6\x9C\xAC",
+        "/\xCA\x83\xC9\x99/ \xC3\xA7" "a va",
+        "/\xCA\x83\xC9\x99/",
+        "\xE6\x97\xA5\xE6\x9C\xAC \xE6\x97",
+        "\xEF\xBB\xBF" "caf\xC3\xA9",
+        "\xEF\xBB\xBF" "caf\xE9",
+        "\xEF\xBB",
+    };
+    std::vector<std::string> args;
+    for (const std::string& f : files)
+        args.push_back(zvtest::Hex(f));
+    std::istringstream forms(zvtest::RunPython(
+        "import sys\n" + std::string(zvtest::kPythonTextFileRule) +
+        "for a in sys.argv[1:]:\n"
+        "    print(form(bytes.fromhex(a)))\n",
+        args));
+    std::vector<std::string> formOf;
+    for (std::string form; forms >> form;)
+        formOf.push_back(form);
+    ASSERT_EQ(formOf.size(), std::size(files));
+    for (size_t a = 0; a < std::size(files); ++a) {
+        for (size_t b = 0; b < std::size(files); ++b) {
+            SCOPED_TRACE(zvtest::Hex(files[a]) + " then " + zvtest::Hex(files[b]));
+            const std::string& first = files[a];
+            const std::string& second = files[b];
+            std::string own = second;
+            FileTextToAnsi(&own);
+            for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(4096)}) {
+                SCOPED_TRACE(piece);
+                CFileTextReader reader;
+                for (size_t i = 0; i < first.size(); i += piece)
+                    reader.Look(first.data() + i, std::min(piece, first.size() - i));
+                reader.EndLook();
+                std::string text;
+                for (size_t i = 0; i < second.size(); i += piece)
+                    reader.Append(&text, second.data() + i, std::min(piece, second.size() - i));
+                const bool same = reader.EndAppend(&text);
+                EXPECT_EQ(same, formOf[a] == formOf[b]);
+                if (same)
+                    EXPECT_EQ(zvtest::Hex(text), zvtest::Hex(own));
+            }
         }
     }
 }

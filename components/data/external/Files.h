@@ -25,7 +25,9 @@
 
 // "Text Load": the file read line by line, each line followed by "\r\n", in UTF-8 or
 // Windows-1252 as ReadTextLines decides for the file (String.h, "text files"): a file "Text Save"
-// wrote gives back the text it was given; output 0 then 1 fire.
+// wrote gives back the text it was given, its lines ended by "\r\n", the last one too; a file
+// another program rewrites as it is read gives the text of one of its versions; output 0 then 1
+// fire. A file larger than a text can come from is refused before any of it is read.
 class CInstTextLoad : public CInstCustom {
 public:
     using CInstCustom::CInstCustom;

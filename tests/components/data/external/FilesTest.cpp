@@ -1,13 +1,18 @@
 // "Text Load", "Text Save", "Find Files", "Shell Execute", "File Dialog" and "Message Box" on
-// real files and processes; the file dialog through its test hook, the message box through the
-// recorder. Outside oracles: Python's glob and os.listdir, cmp.
+// real files and processes; the file dialog through its test hook, Text Load's reads through
+// theirs, the message box through the recorder. Outside oracles: Python's glob, os.listdir and
+// codecs, cmp, the kernel's count of bytes read.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -22,6 +27,7 @@
 #include "platform/window/FileDialog.h"
 #include "tests/components/data/external/ExternalTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextFileRule.h"
 
 using namespace externaltest;
 
@@ -361,6 +367,181 @@ TEST_F(FilesTest, TextLoadReadsOnlyRegularFiles)
     }
 }
 
+// A file larger than "Text Load" takes (sparse files of a byte over the limit and of 1.1 GiB) is
+// refused before any of it is read: nothing fires, the text stays, and this thread reads next to
+// nothing (/proc/thread-self/io's count of bytes read), where reading to the limit first would
+// read a GiB. A file that gives no size (those of /proc say 0) is read whole, as any other.
+TEST_F(FilesTest, TextLoadRefusesAFileOverItsLimitBeforeReadingIt)
+{
+    auto [load, path, order, trigger] = MakeTextLoad();
+    const auto bytesRead = [] {
+        std::ifstream io("/proc/thread-self/io");
+        std::string key;
+        size_t value = 0;
+        while (io >> key >> value) {
+            if (key == "rchar:")
+                return value;
+        }
+        ADD_FAILURE() << "no rchar in /proc/thread-self/io";
+        return size_t(0);
+    };
+    auto loaded = [this, load = load] { return std::string(load->R2L_GetString(NewRequestId(), 0, nullptr)); };
+    WriteBytes(dir + "/small.txt", "kept\n");
+    path->m_stringAnswer = (dir + "/small.txt").c_str();
+    Fire(trigger);
+    ASSERT_EQ(loaded(), "kept\r\n");
+
+    const struct {
+        const char* what;
+        off_t size;
+    } sizes[] = {
+        {"a byte over the limit", off_t(kMaxTextFileBytes) + 1},
+        {"1.1 GiB", (off_t(1) << 30) / 10 * 11},
+    };
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir + "/large.txt";
+        WriteBytes(file, "line\n");
+        ASSERT_EQ(truncate(file.c_str(), c.size), 0);
+        path->m_stringAnswer = file.c_str();
+        order->m_log.clear();
+        const size_t before = bytesRead();
+        Fire(trigger);
+        const size_t read = bytesRead() - before;
+        EXPECT_TRUE(order->m_log.empty());
+        EXPECT_EQ(loaded(), "kept\r\n");
+        EXPECT_LT(read, size_t(64) << 10) << "bytes read";
+        unlink(file.c_str());
+    }
+
+    path->m_stringAnswer = "/proc/self/status";
+    order->m_log.clear();
+    Fire(trigger);
+    EXPECT_EQ(order->m_log, (std::vector<std::string>{"trigger 2", "trigger 0"}));
+    const std::string status = loaded();
+    EXPECT_EQ(status.substr(0, 6), "Name:\t");
+    EXPECT_NE(status.find("\r\nPid:\t"), std::string::npos);
+    EXPECT_EQ(status.substr(status.size() - 2), "\r\n");
+}
+
+// Another program rewrites a file while "Text Load" reads it (the read hook writes before a
+// piece of a read after the first): the text is what one version of the file makes, never one
+// version's bytes read by another's form (« café » of Windows-1252 read as UTF-8 would be kept
+// bytes; 日本 of UTF-8 read as Windows-1252 "æ—¥æœ¬"), nor a file cut at another version's
+// length (a /proc file, made anew at each read, whose numbers grew), nor the start of one
+// version and the end of another. The file is rewritten in place, emptied and written again,
+// appended to, cut short or replaced by a rename: between the first read and the next, before
+// every read after the first (in the other form each time), or inside a read, between two of
+// its pieces (in the same form and size: only the file's times tell the change, and the first
+// version's are set an hour back, so that a write in the same tick of the clock tells it too).
+// Python's codecs write the versions, each of lines of letters whose text is known.
+TEST_F(FilesTest, TextLoadGivesTheTextOfOneVersionOfAFileRewrittenAsItIsRead)
+{
+    auto [load, path, order, trigger] = MakeTextLoad();
+    enum class How { InPlace, Emptied, Appended, CutShort, RenamedOver };
+    enum class When { BeforeTheSecondRead, BeforeEveryRead, InsideTheSecondRead };
+    const struct {
+        const char* what;
+        const char* first;  // lines of letters in UTF-8, and the codec of the file's program
+        const char* firstCodec;
+        const char* second;
+        const char* secondCodec;
+        int repeat;  // lines of both versions repeated so many times
+        How how;
+        When when;
+    } rows[] = {
+        {"Windows-1252 over UTF-8, in place", "\u00ab caf\u00e9 \u00bb \u65e5\u672c\n", "utf-8",
+         "\u00ab caf\u00e9 \u00bb et \u00ab th\u00e9 \u00bb !\n", "cp1252", 1, How::InPlace, When::BeforeTheSecondRead},
+        {"UTF-8 over Windows-1252, in place", "\u00ab caf\u00e9 \u00bb\n", "cp1252",
+         "\u65e5\u672c \u00ab caf\u00e9 \u00bb\n", "utf-8", 1, How::InPlace, When::BeforeTheSecondRead},
+        {"Windows-1252 over UTF-8, emptied and written", "\u00ab caf\u00e9 \u00bb \u65e5\u672c\n", "utf-8",
+         "\u00ab caf\u00e9 \u00bb\n", "cp1252", 1, How::Emptied, When::BeforeTheSecondRead},
+        {"UTF-8 over Windows-1252, emptied and written", "\u00ab caf\u00e9 \u00bb | \u201eGru\u00df\u201c\n", "cp1252",
+         "\u65e5\u672c /\u0283\u0259/ caf\u00e9\n", "utf-8", 1, How::Emptied, When::BeforeTheSecondRead},
+        {"a /proc file whose numbers grew", "size: 9\nused: 512\n", "ascii", "size: 10\nused: 1024\n", "ascii", 1,
+         How::InPlace, When::BeforeTheSecondRead},
+        {"appended to, in another form", "kick.wav\n", "utf-8", "kick.wav\n\u65e5\u672c.wav\n", "utf-8", 1,
+         How::Appended, When::BeforeTheSecondRead},
+        {"cut short", "kick.wav\nsnare.wav\n", "ascii", "kick.wav\n", "ascii", 1, How::CutShort,
+         When::BeforeTheSecondRead},
+        {"replaced by a rename", "\u65e5\u672c caf\u00e9\n", "utf-8", "\u00ab caf\u00e9 \u00bb\n", "cp1252", 1,
+         How::RenamedOver, When::BeforeTheSecondRead},
+        {"rewritten before every read, in the other form each time", "\u00ab caf\u00e9 \u00bb \u65e5\u672c\n", "utf-8",
+         "\u00ab caf\u00e9 \u00bb\n", "cp1252", 1, How::Emptied, When::BeforeEveryRead},
+        {"rewritten inside a read, in the same form and size", "take 1 of the loop\n", "ascii", "take 2 of the loop\n",
+         "ascii", 20000, How::InPlace, When::InsideTheSecondRead},
+    };
+    // The versions' bytes, from one run of Python: per row, the first and the second in hex.
+    std::vector<std::string> args;
+    for (const auto& row : rows) {
+        args.insert(args.end(), {row.first, row.firstCodec, row.second, row.secondCodec, std::to_string(row.repeat)});
+    }
+    std::istringstream versions(zvtest::RunPython(
+        "import sys\n"
+        "a = sys.argv[1:]\n"
+        "for k in range(0, len(a), 5):\n"
+        "    for letters, codec in ((a[k], a[k + 1]), (a[k + 2], a[k + 3])):\n"
+        "        print((letters * int(a[k + 4])).encode(codec).hex())\n",
+        args));
+    const auto textOf = [](const char* letters, int repeat) {
+        CString line = Utf8ToAnsi(letters);
+        line.Replace("\n", "\r\n");
+        std::string text;
+        for (int k = 0; k < repeat; ++k)
+            text += line.str();
+        return text;
+    };
+    struct HookReset {
+        ~HookReset() { SetTextReadHook(nullptr); }
+    } hookReset;
+    const std::string file = dir + "/rewritten.txt";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string firstHex, secondHex;
+        ASSERT_TRUE(versions >> firstHex >> secondHex);
+        const std::string first = BytesOfHex(firstHex), second = BytesOfHex(secondHex);
+        WriteBytes(file, first);
+        const timespec anHourBack = {time(nullptr) - 3600, 0};
+        const timespec times[2] = {anHourBack, anHourBack};
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        int writes = 0;
+        SetTextReadHook([&](const std::string& at, int read, size_t offset) {
+            const bool now = row.when == When::BeforeEveryRead       ? offset == 0
+                             : row.when == When::BeforeTheSecondRead ? read == 2 && offset == 0 && writes == 0
+                                                                     : read == 2 && offset > 0 && writes == 0;
+            if (!now)
+                return;
+            const std::string& next = writes++ % 2 == 0 ? second : first;
+            int fd = -1;
+            switch (row.how) {
+            case How::InPlace: fd = open(at.c_str(), O_WRONLY); break;
+            case How::Emptied: fd = open(at.c_str(), O_WRONLY | O_TRUNC); break;
+            case How::Appended: fd = open(at.c_str(), O_WRONLY | O_APPEND); break;
+            case How::CutShort: ASSERT_EQ(truncate(at.c_str(), off_t(next.size())), 0); return;
+            case How::RenamedOver:
+                WriteBytes(at + ".new", next);
+                ASSERT_EQ(rename((at + ".new").c_str(), at.c_str()), 0);
+                return;
+            }
+            ASSERT_GE(fd, 0);
+            const std::string bytes = row.how == How::Appended ? next.substr(first.size()) : next;
+            EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+            close(fd);
+        });
+        path->m_stringAnswer = file.c_str();
+        order->m_log.clear();
+        Fire(trigger);
+        SetTextReadHook(nullptr);
+        EXPECT_GT(writes, 0) << "the file was not rewritten";
+        EXPECT_EQ(order->m_log, (std::vector<std::string>{"trigger 2", "trigger 0"}));
+        const std::string text = load->R2L_GetString(NewRequestId(), 0, nullptr).str();
+        const bool one = text == textOf(row.first, row.repeat) || text == textOf(row.second, row.repeat);
+        // Compared as a boolean: a failure must not print megabytes.
+        EXPECT_TRUE(one) << AnsiToUtf8(CString(text.substr(0, 80)));
+        unlink(file.c_str());
+    }
+}
+
 TEST_F(FilesTest, TextSaveWritesTheBytesAsTheyAreAndSurvivesAFullDisk)
 {
     auto [save, text, path, done, trigger] = MakeTextSave();
@@ -624,13 +805,67 @@ TEST_F(FilesTest, TextSaveAndLoadKeepEveryTextAndReadOtherProgramsFilesAsTheirLe
     EXPECT_EQ(*find->R2L_GetStringArray(NewRequestId(), 0), (std::vector<CString>{"Fu\xDF\xBB.txt"}));
 }
 
-// "Text Save" then "Text Load" give back every text, each beside Japanese and beside German
-// Windows-1252 letters: texts whose UTF-8 holds letters that "Text Load" takes for a Windows-1252
-// text's accident in a file of other programs (Azerbaijani's ə, phonetic signs, Hausa's hooked
-// letters, N'Ko, a pasted U+0085), a Japanese text cut by bytes inside its letters (continuation
-// bytes and a stray 0x81, which comes back as the kept U+0081 it is shown as), and a text that
-// opens with a typed U+FEFF. Python's codecs say what each file holds: the byte order mark, then
-// the text's letters in UTF-8.
+// Files of other programs, written by Python's codecs, are read by "Text Load" as the letters
+// they hold: a file of UTF-8 throughout that holds a letter beyond ASCII which no Windows-1252
+// text makes by accident is UTF-8, whatever else it holds (Azerbaijani's ə, phonetic signs and
+// Hausa's hooked letters of U+0240..U+02AF beside ı, ş, ç, é, ƙ or 日), even where that letter
+// is Windows-1252's UTF-8 read as Windows-1252 ("Ã©", é); one whose only letters beyond ASCII
+// are those a Windows-1252 text makes by accident (accented capitals and ß before a symbol, a
+// quote or a no-break space) is Windows-1252, as a Windows program's file of such letters is,
+// and so is a UTF-8 file of such letters alone; the byte order mark makes any file UTF-8.
+TEST_F(FilesTest, TextLoadReadsUtf8WithALetterOfARealTextAsItsLetters)
+{
+    auto [load, path, order, trigger] = MakeTextLoad();
+    const struct {
+        const char* letters;  // as the file's program wrote them, UTF-8
+        const char* codec;
+        const char* read;  // what "Text Load" reads, UTF-8; null: the letters written
+    } files[] = {
+        {"Bak\u0131 \u015f\u0259h\u0259ri g\u00f6z\u0259ldir.", "utf-8", nullptr},
+        {"/\u0283\u0259/ bonjour, \u00e7a va", "utf-8", nullptr},
+        {"\u65e5\u672c /\u0283\u0259/ caf\u00e9", "utf-8", nullptr},
+        {"\u0253a\u0199i \u0257an", "utf-8", nullptr},
+        {"\u0259 \U0001F3B9", "utf-8", nullptr},
+        {"Fu\u00df\u00bb CAF\u00c9\u2026 wei\u00df\u2026", "cp1252", nullptr},
+        {"CAF\u00c9\u2026 \u00c9\u00a0! \u00dc\u20ac \u00c2\u2026 \u00ca\u2039", "cp1252", nullptr},
+        {"\u00ab\u00a0caf\u00e9\u00a0\u00bb | \u201eGru\u00df\u201c | CAF\u00c9\u2026", "cp1252", nullptr},
+        {"Fu\u00df\u00bb \u00c3\u00a9", "cp1252", "Fu\u07fb \u00e9"},
+        {"/\u0283\u0259/ \u0253 \u07d2", "utf-8", "/\u00ca\u0192\u00c9\u2122/ \u00c9\u201c \u00df\u2019"},
+        {"/\u0283\u0259/ \u0253 \u07d2", "utf-8-sig", nullptr},
+    };
+    std::vector<std::string> args;
+    for (const auto& f : files)
+        args.insert(args.end(), {f.letters, f.codec});
+    std::istringstream written(zvtest::RunPython(
+        "import sys\n"
+        "for k in range(1, len(sys.argv), 2):\n"
+        "    print(sys.argv[k].encode(sys.argv[k + 1]).hex())\n",
+        args));
+    for (const auto& f : files) {
+        SCOPED_TRACE(std::string(f.letters) + " in " + f.codec);
+        std::string hex;
+        ASSERT_TRUE(written >> hex);
+        const std::string file = dir + "/other.txt";
+        WriteBytes(file, BytesOfHex(hex));
+        path->m_stringAnswer = file.c_str();
+        order->m_log.clear();
+        Fire(trigger);
+        EXPECT_EQ(order->m_log, (std::vector<std::string>{"trigger 2", "trigger 0"}));
+        EXPECT_EQ(AnsiToUtf8(load->R2L_GetString(NewRequestId(), 0, nullptr)),
+                  std::string(f.read ? f.read : f.letters) + "\r\n");
+    }
+}
+
+// "Text Save" then "Text Load" give back every text, each beside Japanese, beside German
+// Windows-1252 letters and beside ASCII alone: texts whose UTF-8 holds letters that "Text Load"
+// takes for a Windows-1252 text's accident where a file holds no other letter beyond ASCII
+// (Azerbaijani's ə, phonetic signs, Hausa's hooked letters, N'Ko, a pasted U+0085), a Japanese
+// text cut by bytes inside its letters (continuation bytes and a stray 0x81, which comes back as
+// the kept U+0081 it is shown as), a text that opens with a typed U+FEFF, and Windows-1252 texts
+// whose bytes are the UTF-8 of an accident's letters, with and without the UTF-8 of a real
+// letter. What each file holds, by Python's codecs: the text's Windows-1252 bytes where they
+// read back as the text, else its UTF-8 where that reads back, else the byte order mark and its
+// UTF-8 (the reading rule of String.h, "text files", in Python).
 TEST_F(FilesTest, TextSaveThenTextLoadGiveBackEveryText)
 {
     auto [load, loadPath, order, loadTrigger] = MakeTextLoad();
@@ -649,11 +884,37 @@ TEST_F(FilesTest, TextSaveThenTextLoadGiveBackEveryText)
         {"Hausa", Utf8ToAnsi("\u0253a\u0199i \u0257an"), "\u0253a\u0199i \u0257an"},
         {"Japanese cut by bytes", japanese.Mid(2, 7), "\u2014\u00a5\u672c\u0081"},
         {"a typed U+FEFF first", Utf8ToAnsi("\ufeffkick.wav"), "\ufeffkick.wav"},
+        {"phonetic signs alone", Utf8ToAnsi("/\u0283\u0259/"), "/\u0283\u0259/"},
+        {"Windows-1252 of an accident's letters", "Fu\xDF\xBB CAF\xC9\x85 wei\xDF\x85",
+         "Fu\u00df\u00bb CAF\u00c9\u2026 wei\u00df\u2026"},
+        {"Windows-1252 of an accident's and a real letter", "Fu\xDF\xBB \xC3\xA9", "Fu\u00df\u00bb \u00c3\u00a9"},
+        {"\u0259 beside Windows-1252 of an accident's letters", Utf8ToAnsi("\u0259 CAF\u00c9\u2026"),
+         "\u0259 CAF\u00c9\u2026"},
     };
     const struct {
         CString text;
         const char* letters;
-    } besides[] = {{Utf8ToAnsi("\u65e5\u672c"), "\u65e5\u672c"}, {"\x84Gru\xDF\x93", "\u201eGru\u00df\u201c"}};
+    } besides[] = {
+        {Utf8ToAnsi("\u65e5\u672c"), "\u65e5\u672c"}, {"\x84Gru\xDF\x93", "\u201eGru\u00df\u201c"}, {"kick", "kick"}};
+    const std::string fileOf =
+        "import sys\n" + std::string(zvtest::kPythonTextFileRule) +
+        "for t in sys.argv[1:]:\n"
+        "    try:\n"
+        "        own = b''.join(bytes([ord(c)]) if c in '\\x81\\x8d\\x8f\\x90\\x9d' else c.encode('cp1252')\n"
+        "                       for c in t)\n"
+        "    except UnicodeEncodeError:\n"
+        "        own = None\n"
+        "    utf8 = t.encode('utf-8')\n"
+        "    for file in (own, utf8, b'\\xef\\xbb\\xbf' + utf8):\n"
+        "        if file is not None and letters(file) == t:\n"
+        "            break\n"
+        "    print(file.hex())\n";
+    std::vector<std::string> texts;
+    for (const auto& row : rows) {
+        for (const auto& beside : besides)
+            texts.push_back(std::string(row.letters) + " " + beside.letters + "\r\n");
+    }
+    std::istringstream files(zvtest::RunPython(fileOf, texts));
     int k = 0;
     for (const auto& row : rows) {
         for (const auto& beside : besides) {
@@ -666,9 +927,9 @@ TEST_F(FilesTest, TextSaveThenTextLoadGiveBackEveryText)
             const int fired = Fires(saved);
             Fire(saveTrigger);
             EXPECT_EQ(Fires(saved), fired + 1);
-            const std::string expected =
-                zvtest::RunPython("import sys\nsys.stdout.buffer.write(sys.argv[1].encode('utf-8-sig'))\n", {letters});
-            EXPECT_EQ(HexOf(ReadBytes(file)), HexOf(expected));
+            std::string expected;
+            ASSERT_TRUE(files >> expected);
+            EXPECT_EQ(HexOf(ReadBytes(file)), expected);
             loadPath->m_stringAnswer = file.c_str();
             Fire(loadTrigger);
             const CString back = load->R2L_GetString(NewRequestId(), 0, nullptr);
@@ -680,20 +941,28 @@ TEST_F(FilesTest, TextSaveThenTextLoadGiveBackEveryText)
 
 // A Find Files listing saved by "Text Save" and loaded back by "Text Load" names the same files:
 // names of letters Windows-1252 lacks, French and German names, names that are no UTF-8 (kept
-// bytes, which the file holds as the names' own bytes), and UTF-8 names of which one holds a
-// letter "Text Load" takes for a Windows-1252 text's accident in a file of other programs (ə).
-// What another program reads: the byte order mark, then each name as the disk has it.
+// bytes, which the file holds as the names' own bytes), UTF-8 names of which one holds a letter
+// "Text Load" takes for a Windows-1252 text's accident where no other letter beyond ASCII is
+// beside it (ə), and names of such letters alone. What another program reads: each name as the
+// disk has it, after the byte order mark where the listing holds kept bytes or no letter beyond
+// ASCII but such ones.
 TEST_F(FilesTest, ASavedListingLoadedBackNamesTheSameFiles)
 {
     using Files = std::vector<std::pair<std::string, std::string>>;  // names on disk, contents
-    const Files listings[] = {
-        {{"lat\xC3\xA9.txt", "utf-8"}, {"lat\xE9.txt", "latin-1"}, {"\xE6\x97\xA5\xE8\xA8\x98.txt", "cjk"},
-         {"Fu\xC3\x9F\xC2\xBB.txt", "german"}},
-        {{"\xC5\x9F\xC9\x99h\xC9\x99r.txt", "azerbaijani"}, {"\xE6\x97\xA5\xE8\xA8\x98.txt", "cjk"},
-         {"Stra\xC3\x9F" "e.txt", "german"}},
+    const struct {
+        Files files;
+        bool marked;
+    } listings[] = {
+        {{{"lat\xC3\xA9.txt", "utf-8"}, {"lat\xE9.txt", "latin-1"}, {"\xE6\x97\xA5\xE8\xA8\x98.txt", "cjk"},
+          {"Fu\xC3\x9F\xC2\xBB.txt", "german"}},
+         true},
+        {{{"\xC5\x9F\xC9\x99h\xC9\x99r.txt", "azerbaijani"}, {"\xE6\x97\xA5\xE8\xA8\x98.txt", "cjk"},
+          {"Stra\xC3\x9F" "e.txt", "german"}},
+         false},
+        {{{"\xCA\x83\xC9\x99.txt", "phonetic"}, {"kick.txt", "ascii"}}, true},
     };
     for (size_t k = 0; k < std::size(listings); ++k) {
-        const Files& files = listings[k];
+        const Files& files = listings[k].files;
         SCOPED_TRACE(HexOf(files[0].first));
         const std::string folder = dir + "/" + std::to_string(k);
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
@@ -707,8 +976,9 @@ TEST_F(FilesTest, ASavedListingLoadedBackNamesTheSameFiles)
         Fire(saveTrigger);
         ASSERT_EQ(Fires(saved), 1);
         const std::string listing = FilesByPython(folder)["listing"];
-        ASSERT_EQ(listing.substr(0, 3), "\xEF\xBB\xBF");
-        size_t names = 3;
+        const size_t mark = listings[k].marked ? 3 : 0;
+        ASSERT_EQ(listing.substr(0, mark), std::string("\xEF\xBB\xBF", mark));
+        size_t names = mark;
         for (const auto& f : files) {
             EXPECT_NE(listing.find(f.first + "\r\n"), std::string::npos) << HexOf(f.first);
             names += f.first.size() + 2;
