@@ -157,14 +157,18 @@ public:
             return wxDragNone;
         m_impl->lastPoint = CPoint(x, y);
         WxDragData data(this);
-        m_impl->lastEffect = RunDispatched(
+        const DWORD effect = RunDispatched(
             [&] { return m_impl->owner->OnDragEnter(m_impl->window, data, CurrentKeyState(), CPoint(x, y)); },
             DWORD(DROPEFFECT_NONE));
-        if (m_impl && !m_impl->scrollTimer) {
+        // The handler may have revoked the target (its window went): it is told nothing more.
+        if (!m_impl)
+            return wxDragNone;
+        m_impl->lastEffect = effect;
+        if (!m_impl->scrollTimer) {
             m_impl->scrollTimer = new ScrollTimer(m_impl);
             m_impl->scrollTimer->Start(int(kDragScrollIntervalMs));
         }
-        return m_impl ? ResultOf(m_impl->lastEffect) : wxDragNone;
+        return ResultOf(effect);
     }
     wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult) override
     {
@@ -172,10 +176,13 @@ public:
             return wxDragNone;
         m_impl->lastPoint = CPoint(x, y);
         WxDragData data(this);
-        m_impl->lastEffect = RunDispatched(
+        const DWORD effect = RunDispatched(
             [&] { return m_impl->owner->OnDragOver(m_impl->window, data, CurrentKeyState(), CPoint(x, y)); },
             DWORD(DROPEFFECT_NONE));
-        return m_impl ? ResultOf(m_impl->lastEffect) : wxDragNone;
+        if (!m_impl)
+            return wxDragNone;
+        m_impl->lastEffect = effect;
+        return ResultOf(effect);
     }
     void OnLeave() override
     {

@@ -113,15 +113,17 @@ public:
     }
 
 private:
+    // Each handler is called from a copy: it may delete this view (with its owner), which
+    // takes the handlers with it; nothing of the view is touched after the call.
     void OnElementClick(const char* id) override
     {
-        if (onElementClick)
-            onElementClick(Utf8ToAnsi(id));
+        if (std::function<void(const CString&)> handler = onElementClick)
+            handler(Utf8ToAnsi(id));
     }
     void OnClose() override
     {
-        if (onClose)
-            onClose();
+        if (std::function<void()> handler = onClose)
+            handler();
     }
 
     std::unique_ptr<WebPage> m_page;

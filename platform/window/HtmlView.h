@@ -46,6 +46,9 @@ public:
     std::function<void(const CString& id)> onElementClick;
     // The close box: the window stays; the handler decides (hide it, usually).
     std::function<void()> onClose;
+    // Both are called only while the view exists (what the page and its window report after
+    // the view's deletion, until the toolkit has destroyed the window, reaches nobody); each
+    // may delete the view.
 };
 
 using HtmlViewMaker = std::function<std::unique_ptr<HtmlView>()>;

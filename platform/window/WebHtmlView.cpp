@@ -54,15 +54,19 @@ void GiveTheScriptEngineSigusr2()
     (void)given;
 }
 
+// The dialog's windows outlive the view: the toolkit destroys a top-level window at a later turn
+// of the loop, and the browser engine goes on reporting the page's title changes (its clicks)
+// and the window system its close box until then (the player's last pass over the pending
+// events at its exit delivers them). Every handler the view binds is a method of its own,
+// unbound when the view lets its window go (LetFrameGo, which its destructor calls): nothing
+// reaches the view, nor through it its owner, once it is deleted.
 class WebHtmlView : public WebPage {
 public:
     explicit WebHtmlView(WebPageEvents* events) : m_events(events) {}
     ~WebHtmlView() override
     {
-        if (m_frame) {
-            m_frame->Unbind(wxEVT_DESTROY, &WebHtmlView::OnFrameDestroy, this);
-            m_frame->Destroy();
-        }
+        if (m_frame)
+            LetFrameGo();
     }
 
     bool Create(const char* title, int left, int top, int width, int height, const char* html) override
@@ -73,21 +77,14 @@ public:
         m_frame = new wxDialog(nullptr, wxID_ANY, wxString::FromUTF8(title), pos, wxDefaultSize,
                                wxDEFAULT_DIALOG_STYLE | wxMINIMIZE_BOX);
         m_frame->Bind(wxEVT_DESTROY, &WebHtmlView::OnFrameDestroy, this);
-        m_frame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
-            if (!e.CanVeto()) {
-                e.Skip();
-                return;
-            }
-            e.Veto();
-            m_events->OnClose();
-        });
+        m_frame->Bind(wxEVT_CLOSE_WINDOW, &WebHtmlView::OnFrameClose, this);
         m_web = wxWebView::New(m_frame, wxID_ANY, "about:blank");
         if (!m_web) {
-            m_frame->Destroy();
+            LetFrameGo();
             return false;
         }
         m_web->AddUserScript(kClickScript);
-        m_web->Bind(wxEVT_WEBVIEW_TITLE_CHANGED, [this](wxWebViewEvent& e) { OnTitle(e.GetString().utf8_string()); });
+        m_web->Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &WebHtmlView::OnTitleChanged, this);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_web, 1, wxEXPAND);
         m_frame->SetSizer(sizer);
@@ -149,6 +146,30 @@ public:
     }
 
 private:
+    // Unbinds every handler of the view and has the toolkit destroy the window (with the web
+    // view in it) at the loop's next turn.
+    void LetFrameGo()
+    {
+        if (m_web)
+            m_web->Unbind(wxEVT_WEBVIEW_TITLE_CHANGED, &WebHtmlView::OnTitleChanged, this);
+        m_frame->Unbind(wxEVT_CLOSE_WINDOW, &WebHtmlView::OnFrameClose, this);
+        m_frame->Unbind(wxEVT_DESTROY, &WebHtmlView::OnFrameDestroy, this);
+        m_frame->Destroy();
+        m_frame = nullptr;
+        m_web = nullptr;
+    }
+    // The close box: the window stays, its owner decides; a close that cannot be refused (the
+    // toolkit's own at its end) goes on.
+    void OnFrameClose(wxCloseEvent& e)
+    {
+        if (!e.CanVeto()) {
+            e.Skip();
+            return;
+        }
+        e.Veto();
+        m_events->OnClose();
+    }
+    void OnTitleChanged(wxWebViewEvent& e) { OnTitle(e.GetString().utf8_string()); }
     void OnTitle(const std::string& title)
     {
         const size_t prefix = sizeof kClickPrefix - 1;

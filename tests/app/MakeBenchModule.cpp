@@ -10,6 +10,12 @@
 //            costs to load before its filters
 //   html     the voices path and a "DHtml Dialog" that an "After Load" shows once the module
 //            has loaded, with a page from a "String" (the desktop test's HTML dialog)
+//   htmlclicks
+//            the voices path and a "DHtml Dialog" shown once the module has loaded and then at
+//            each tick of a "Timer" of 1500 ms, with a page from a "String" whose own script
+//            clicks its Cancel element (or its OK element, in every other period of 3 s) 0.3 to
+//            0.8 s after each show, twelve times 10 ms apart from a half second of the clock on
+//            (the desktop test's quits while a page clicks)
 //   vst      the voices path and four "VST plugin" components whose records name "Gone.so"
 //            (twice), "Broken.so" and no plug-in (the desktop test's plug-ins that cannot load;
 //            the test makes the "Plugins Folder" with a Broken.so that is no library)
@@ -138,16 +144,50 @@ CInstModule* BuildModule(CSynth& engine, int filters)
     return top;
 }
 
-// The "html" kind's dialog: "After Load" -> the "DHtml Dialog"'s trigger, a "String" its page.
-bool AddHtmlDialog(CSynth& engine, CInstModule* top)
+// The "html" kinds' dialog: "After Load" -> the "DHtml Dialog"'s trigger, a "String" its page.
+struct SHtmlDialog {
+    CInstCustom* load = nullptr;
+    CInstCustom* dialog = nullptr;  // null when a component could not be made
+};
+
+SHtmlDialog AddHtmlDialog(CSynth& engine, CInstModule* top, const char* page)
 {
     CInstCustom* load = PlaceComponent(engine, top, TypeId::AfterLoad, 2, 30);
-    CInstCustom* page = PlaceValue(engine, top, TypeId::String, 2, 34, "<p id=\"zv-bench\">An HTML dialog</p>");
+    CInstCustom* text = PlaceValue(engine, top, TypeId::String, 2, 34, page);
     CInstCustom* dialog = PlaceComponent(engine, top, TypeId::DHtmlDialog, 10, 30);
-    if (!load || !page || !dialog)
-        return false;
-    top->AddLink(page, dialog, 0, 0);
+    if (!load || !text || !dialog)
+        return SHtmlDialog();
+    top->AddLink(text, dialog, 0, 0);
     top->AddLink(load, dialog, 0, 1);
+    return SHtmlDialog{load, dialog};
+}
+
+// The "htmlclicks" kind's page: the dialog's own OK and Cancel elements, one of which its script
+// clicks twelve times 10 ms apart once the page has been written (at each show) and has stood
+// 0.3 s, from the next half second of the clock on (the desktop test knows when the clicks
+// come): Cancel, or OK in every other period of 3 s.
+const char* const kClickingPage =
+    "<p id=\"zv-clicks\">An HTML dialog that answers itself</p>"
+    "<p><button id=\"ButtonOK\">OK</button> <button id=\"ButtonCancel\">Cancel</button></p>"
+    "<script>"
+    "var now = Date.now(), at = Math.ceil((now + 300) / 500) * 500;"
+    "var which = Math.floor(at / 3000) % 2 ? 'ButtonOK' : 'ButtonCancel';"
+    "for (var k = 0; k < 12; ++k)"
+    "  setTimeout(function () { document.getElementById(which).click(); }, at - now + 10 * k);"
+    "</script>";
+
+// The "htmlclicks" kind's chain: the "html" kind's with that page, whose "After Load" also starts
+// a "Timer" (1500 ms from an Int) whose ticks trigger the dialog again.
+bool AddClickingHtmlDialog(CSynth& engine, CInstModule* top)
+{
+    const SHtmlDialog html = AddHtmlDialog(engine, top, kClickingPage);
+    CInstCustom* period = PlaceValue(engine, top, TypeId::Int, 2, 40, "1500");
+    CInstCustom* timer = PlaceComponent(engine, top, TypeId::Timer, 8, 40);
+    if (!html.dialog || !period || !timer)
+        return false;
+    top->AddLink(period, timer, 0, 0);
+    top->AddLink(html.load, timer, 0, 1);
+    top->AddLink(timer, html.dialog, 0, 1);
     return true;
 }
 
@@ -507,13 +547,13 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html|vst|filedialog|modal|letters|windows1252|boxes|dialogs PLAYER TARGET\n"
+        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html|htmlclicks|vst|filedialog|modal|letters|windows1252|boxes|dialogs PLAYER TARGET\n"
                              "       zv-make-bench-module reciprocal-estimates\n");
         return 2;
     }
     const std::string kind = argv[1];
-    const bool oneFilter = kind == "voices" || kind == "load11" || kind == "html" || kind == "vst" ||
-                           kind == "filedialog" || kind == "modal" || kind == "letters" ||
+    const bool oneFilter = kind == "voices" || kind == "load11" || kind == "html" || kind == "htmlclicks" ||
+                           kind == "vst" || kind == "filedialog" || kind == "modal" || kind == "letters" ||
                            kind == "windows1252" || kind == "boxes" || kind == "dialogs";
     const int filters = oneFilter ? 1 : kind == "load255" ? 122 : 0;
     if (filters == 0) {
@@ -534,7 +574,9 @@ int main(int argc, char** argv)
     {
         CSynth engine;
         CInstModule* top = BuildModule(engine, filters);
-        if (top && kind == "html" && !AddHtmlDialog(engine, top))
+        if (top && kind == "html" && !AddHtmlDialog(engine, top, "<p id=\"zv-bench\">An HTML dialog</p>").dialog)
+            top = nullptr;
+        if (top && kind == "htmlclicks" && !AddClickingHtmlDialog(engine, top))
             top = nullptr;
         if (top && kind == "vst" && !AddUnloadablePlugins(engine, top))
             top = nullptr;

@@ -16,6 +16,7 @@ user would see and gives up only after a generous limit.
 """
 import contextlib
 import fcntl
+import math
 import mmap
 import os
 import resource
@@ -1928,6 +1929,70 @@ class FileDialogTest(DesktopTest):
                                  ["Chooser.player"])
                 self.main_window("Chooser")
                 self.ended_cleanly(player)
+
+
+class PageQuitTest(DesktopTest):
+    """A player whose "DHtml Dialog" shows its page once the module has loaded and then every
+    1.5 s, and whose page's own script clicks Cancel (or OK) 0.3 to 0.8 s after each show, twelve
+    times 10 ms apart from a half second of the clock on, the first click hiding the dialog
+    (zv-make-bench-module's "htmlclicks" kind), ended by SIGTERM again and again, each time at
+    another moment round a burst of clicks. The exit deletes the design with the dialog and its
+    view, while the toolkit destroys the dialog's window only at a later turn of the loop: a
+    click the page made after the main loop's last turn was delivered by the exit's last pass
+    over the pending events to the deleted view, and the player ended by SIGSEGV instead of
+    status 0 (at most of these quits)."""
+
+    # Seconds from a burst's first click to the SIGTERM, one quit each: the quit begins at the
+    # player's next look for a close request (every 100 ms) and reaches its last pass over the
+    # pending events some 20-40 ms later.
+    OFFSETS = (-0.06, -0.04, -0.02, 0.0, 0.04)
+
+    def wait_for_dialog(self, player, shown, what):
+        """Polls every 10 ms (the moment is the point) until the dialog is shown or hidden;
+        answers the clock's time when that was seen."""
+        end = time.monotonic() + LIMIT
+        while bool(windows("^DHtml Dialog$")) != shown:
+            if player.process.poll() is not None:
+                raise AssertionError("the player ended (status %d) waiting for %s:\n%s" %
+                                     (player.process.returncode, what, player.text()))
+            if time.monotonic() > end:
+                raise AssertionError("waited %g s for %s:\n%s" % (LIMIT, what, player.text()))
+            time.sleep(0.01)
+        return time.time()
+
+    def test_sigterm_round_a_page_s_clicks_ends_the_player_each_time(self):
+        folder = tempfile.mkdtemp(prefix="zv-desktop-programs-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        program = bench_program(folder, "htmlclicks", "Clicks.player")
+        # As in SignalTest's HTML dialog tests: no leak check at this player's exit in a
+        # sanitizer's build.
+        leaks_unchecked = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+        endings = []
+        for offset in self.OFFSETS:
+            # Without a settings file, as a new user's: the default device.
+            player = self.run_player(program, settings=False, environment=leaks_unchecked)
+            # The show at the load and the first clicks (the browser's start delays the first
+            # page's), then a show at a tick of the Timer and its page's clicks, seen as the
+            # dialog hides a little after the half second they began at. The Timer's next page
+            # clicks 1.5 s after that one.
+            self.wait_for_dialog(player, True, "the dialog's show at the load")
+            self.wait_for_dialog(player, False, "the page's first click")
+            self.wait_for_dialog(player, True, "the dialog's show at a tick of the Timer")
+            hidden = self.wait_for_dialog(player, False, "the page's clicks after that show")
+            self.wait_for_dialog(player, True, "the dialog's show at the next tick")
+            time.sleep(max(0.0, math.floor(2 * hidden) / 2 + 1.5 + offset - time.time()))
+            player.process.send_signal(signal.SIGTERM)
+            try:
+                code = player.process.wait(LIMIT)
+            except subprocess.TimeoutExpired:
+                raise AssertionError("SIGTERM %+.2f s from the clicks did not end the player:\n%s" %
+                                     (offset, player.text()))
+            endings.append((offset, code))
+            if code != 0:
+                print("  SIGTERM %+.2f s from the clicks: status %d\n%s" % (offset, code, player.text()))
+        print("  statuses by the SIGTERM's offset from the clicks: " +
+              ", ".join("%+.2f s: %d" % ending for ending in endings))
+        self.assertEqual([code for _, code in endings], [0] * len(endings))
 
 
 class NestedModalQuitTest(DesktopTest):

@@ -125,6 +125,49 @@ void zvtest::Xdo(const std::string& args)
     ASSERT_EQ(code, 0) << "xdotool " << args;
 }
 
+namespace {
+
+// Sends each window named by its id WM_DELETE_WINDOW (argument 1 times), as a window manager's
+// close box does: a ClientMessage of type WM_PROTOCOLS (format 32, data the atom and the time).
+const char* const kCloseBoxScript = R"(
+import ctypes, sys
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+d = ctypes.c_void_p(x.XOpenDisplay(None))
+if not d.value:
+    sys.exit(1)
+protocols = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+delete = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+for _ in range(int(sys.argv[1])):
+    for window in sys.argv[2:]:
+        e = ClientMessage(type=33, window=int(window), message_type=protocols, format=32)
+        e.data[0] = delete
+        if not x.XSendEvent(d, ctypes.c_ulong(int(window)), 0, ctypes.c_long(0), ctypes.byref(e)):
+            sys.exit(1)
+x.XSync(d, 0)
+x.XCloseDisplay(d)
+)";
+
+}  // namespace
+
+int zvtest::PressCloseBox(const std::string& name, int times)
+{
+    int code = -1;
+    std::istringstream found(RunCommand("xdotool search --name " + ShellQuote("^" + name + "$"), &code));
+    std::vector<std::string> args = {std::to_string(times)};
+    for (std::string id; found >> id;)
+        args.push_back(id);
+    if (args.size() == 1)
+        return 0;
+    RunPython(kCloseBoxScript, args);
+    return int(args.size()) - 1;
+}
+
 bool zvtest::HaveXclip()
 {
     int code = -1;

@@ -24,6 +24,12 @@ bool HaveXdotool();
 // Runs xdotool with the arguments on our display; a failure fails the test.
 void Xdo(const std::string& args);
 
+// Presses the close box of each top-level window whose name is exactly name, times times in a
+// row, as a window manager does (the message WM_DELETE_WINDOW, sent through a connection of its
+// own): the toolkit reads the presses at its loop's next turns. Answers the windows found (none:
+// nothing was sent). Needs xdotool (HaveXdotool), which finds them.
+int PressCloseBox(const std::string& name, int times = 1);
+
 // Whether xclip, another program that reads and sets the desktop's clipboard, is installed.
 bool HaveXclip();
 // The clipboard's text as xclip reads it (UTF-8 bytes), read while our event loop runs, since

@@ -315,13 +315,23 @@ bool CZVDHtmlDialog::Create()
     m_noViewSaid = !m_view;
     if (!m_view)
         return false;
-    m_view->onElementClick = [this](const CString& id) {
+    // The view's handlers reach this dialog through its token: nothing the view reports while
+    // the dialog goes (its members go after its destructor's body, the token first and the
+    // view last) reaches it.
+    const CLifeRef<CZVDHtmlDialog> self(this, m_life);
+    m_view->onElementClick = [self](const CString& id) {
+        CZVDHtmlDialog* dialog = self.Get();
+        if (!dialog)
+            return;
         if (id == "ButtonOK")
-            OnOK();
+            dialog->OnOK();
         else if (id == "ButtonCancel")
-            OnCancel();
+            dialog->OnCancel();
     };
-    m_view->onClose = [this] { OnCancel(); };
+    m_view->onClose = [self] {
+        if (CZVDHtmlDialog* dialog = self.Get())
+            dialog->OnCancel();
+    };
     if (!m_view->Create("DHtml Dialog", CRect(0, 0, kWidth, kHeight), kPage)) {
         m_view.reset();
         return false;

@@ -163,7 +163,9 @@ private:
     std::unique_ptr<gui::HtmlView> m_view;
     bool m_noViewSaid = false;  // the last Create had no view: the web view layer said why
     int m_result = 0;
-    CLifeToken m_life;  // asked after the first view is made (its box may delete the dialog)
+    // Asked after the first view is made (its box may delete the dialog), and by the view's
+    // handlers.
+    CLifeToken m_life;
 };
 
 // "DHtml Dialog": input 1 shows the dialog with the String of input 0 as its page; the dialog

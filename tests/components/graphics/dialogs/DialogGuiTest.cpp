@@ -3,7 +3,7 @@
 // and another window go on, and deleted while it runs; the toolkit's colour dialog opened by
 // "Colour Dialog" (and by the panel's "Colour" for a component deleted while it runs); and
 // "DHtml Dialog" on the toolkit's web view (its pages read back, its picture read with Pillow,
-// its OK clicked).
+// its OK clicked, and deleted while its page's own script clicks).
 //
 // A modal dialog holds the GUI thread in its run, so a "person" thread works it meanwhile: it
 // runs xdotool and Pillow and reads what the chain saw; what it asks of our windows it posts
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -554,6 +555,28 @@ print('green' if g > 200 and r < 60 and b < 60 else 'other', red)
     zvtest::Xdo("click 1");
     EXPECT_TRUE(zvtest::RunGuiUntil([&] { return dialog->GetResult() == IDOK; }));
     EXPECT_TRUE(zvtest::RunGuiUntil([&] { return !dialog->GetView()->IsVisible(); }));
+}
+
+// The component deleted, as the design's close deletes it, while its page's own script clicks
+// the OK element every 5 ms: the clicks on their way are delivered by the pass over the pending
+// events that follows (the player's last, at its exit) and reach neither the deleted dialog nor
+// its view (AddressSanitizer reports any touch; the plain build crashed in the dialog's End).
+TEST_F(DHtmlDialogGuiTest, DeletedWhileItsPageClicksTheClicksReachNothing)
+{
+    Show("<button id='ButtonOK'>OK</button><script>setInterval(function () {"
+         " document.getElementById('ButtonOK').click(); }, 5);</script>",
+         1);
+    CZVDHtmlDialog* dialog = html->GetDialog();
+    ASSERT_NE(dialog->GetView(), nullptr) << "no web view";
+    ASSERT_TRUE(zvtest::RunGuiUntil([&] { return dialog->GetResult() == IDOK; }));
+    // The page clicks on while the loop stands.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    sub->GetSchematic()->RemoveComponent(html);
+    delete html;
+    html = nullptr;
+    gui::App::ProcessPendingEvents();
+    // The dialog's window goes at the loop's next turns.
+    zvtest::RunGuiUntil([] { return false; }, 500);
 }
 
 // Its first view shows a box (as a web view module that does not load does) while work posted
