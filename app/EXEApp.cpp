@@ -235,13 +235,17 @@ bool CEXEApp::InitInstance(int argc, char** argv)
             return false;
         }
     }
-    // The audio devices are listed while the display opens: the load lists them.
-    CDXLMain::StartListingDevices();
     if (!gui::App::Start(argc, argv)) {
         ReleaseRefusedSettings();
         std::fprintf(stderr, "The player needs a display (set DISPLAY, or run it under Xvfb).\n");
         return false;
     }
+    // The audio devices are listed while the module loads: the load lists them. Not sooner: the
+    // toolkit's start writes the environment (the file-name encoding it sets, the start-up id
+    // it takes away), and the listing's libraries read it (ALSA's and JACK's settings), so no
+    // other thread may run while it starts. A second thread reading it while a variable is
+    // added reads the array that setenv has just freed.
+    CDXLMain::StartListingDevices();
     WatchCloseRequests();
     // A close asked for before the toolkit ran: the start's boxes (a plug-in that cannot load,
     // a driver that does not open) never show, their texts go to the standard error.

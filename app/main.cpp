@@ -8,7 +8,7 @@ int main(int argc, char** argv)
 {
     PinCLocale();
     MarkGuiThread();
-    // Before any thread starts (the device listing is the first): it sets the environment.
+    // Before any thread starts: it sets the environment.
     TurnOffBusAutolaunch();
     CEXEApp app;
     if (!app.InitInstance(argc, argv))

@@ -2652,6 +2652,41 @@ class NoSessionBusTest(DesktopTest):
         self.assertNotIn("CRITICAL", said)
         self.ended_cleanly(player)
 
+    def test_the_player_writes_its_environment_only_while_no_other_thread_runs(self):
+        """The player gives itself a bus address where none is given, and the toolkit's start
+        writes the environment too (the file-name encoding it sets, a launcher's start-up id it
+        takes away): glibc's setenv moves the variables to a larger array and frees the old one,
+        so a thread that reads the environment meanwhile (the audio libraries' settings, read as
+        the devices are listed) read freed memory, and the player crashed at its start now and
+        then. Every write must come while the player has no other thread."""
+        watch = os.environ.get("ZV_ENV_WRITE_WATCH")
+        if not watch:
+            self.skipTest("ZV_ENV_WRITE_WATCH does not name zv-env-write-watch")
+        runtime = tempfile.mkdtemp(prefix="zv-desktop-runtime-")
+        self.addCleanup(shutil.rmtree, runtime, True)
+        preload = " ".join(p for p in (watch, os.environ.get("LD_PRELOAD")) if p)
+        cases = [
+            ("no session bus, started by a launcher", {"DBUS_SESSION_BUS_ADDRESS": None, "XDG_RUNTIME_DIR": runtime,
+                                                        "DESKTOP_STARTUP_ID": "zv-launcher-%d_TIME0" % os.getpid()},
+             "setenv DBUS_SESSION_BUS_ADDRESS"),
+            ("a session bus given", {"DBUS_SESSION_BUS_ADDRESS": "unix:path=%s/bus-of-nobody" % runtime}, None),
+        ]
+        name = "zv-desktop-env-%d" % os.getpid()
+        server = self.jack_server(name)
+        for case, environment, ours in cases:
+            with self.subTest(case):
+                player = self.run_player(DEMO, output_device=1, jack_server=name,
+                                         environment=dict(environment, LD_PRELOAD=preload))
+                self.main_window("zvplayer-demo")
+                wait_until(lambda: "Zarvotune:out_1" in (server.ports() or []), "the player's JACK ports")
+                self.ended_cleanly(player)
+                writes = [line for line in player.text().splitlines() if line.startswith("zv-env-write-watch: ")]
+                self.assertIn("zv-env-write-watch: watching the environment, 1 thread", writes)
+                if ours:
+                    self.assertTrue([w for w in writes if w.startswith("zv-env-write-watch: " + ours + ",")], writes)
+                self.assertEqual([w for w in writes if not w.endswith(", 1 thread")], [],
+                                 "the environment was written while other threads ran")
+
 
 if __name__ == "__main__":
     xvfb = start_display()
