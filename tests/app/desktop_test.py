@@ -19,6 +19,7 @@ import fcntl
 import math
 import mmap
 import os
+import re
 import resource
 import signal
 import shutil
@@ -881,6 +882,27 @@ def sanitizer_build(program):
         return data.find(b"__asan_init") >= 0 or data.find(b"__tsan_init") >= 0
 
 
+def locked_kb_of_own_mappings(pid):
+    """The locked kilobytes of the process's heap and of its program's own code, from
+    /proc/PID/smaps: memory only the process's own lock (mlockall) holds. libjack locks the
+    server's shared memory in every client, so the process's VmLck is never 0 on a JACK server."""
+    own = {"[heap]": 0, "code": 0}
+    program = os.readlink("/proc/%d/exe" % pid)
+    mapping = None
+    with open("/proc/%d/smaps" % pid) as f:
+        for line in f:
+            fields = line.split()
+            if re.match(r"^[0-9a-f]+-[0-9a-f]+$", fields[0]):
+                mapping = None
+                if fields[-1] == "[heap]":
+                    mapping = "[heap]"
+                elif fields[-1] == program and "x" in fields[1]:
+                    mapping = "code"
+            elif mapping and fields[0] == "Locked:":
+                own[mapping] += int(fields[1])
+    return own
+
+
 class MemoryWatch:
     """Watches a process's memory (VmRSS, polled every 20 ms on a thread of its own) and ends it
     (SIGKILL) once it holds more than bound_mb, so that a process that grows without end never
@@ -1010,7 +1032,9 @@ class SignalTest(DesktopTest):
         with open("/proc/%d/status" % player.process.pid) as f:
             locked_kb = next(int(line.split()[1]) for line in f if line.startswith("VmLck:"))
         if not sanitizer_build(PLAYER):
-            self.assertGreater(locked_kb, 0, "the player on a real-time server locked no memory")
+            own = locked_kb_of_own_mappings(player.process.pid)
+            self.assertTrue(own["[heap]"] > 0 and own["code"] > 0,
+                            "the player on a real-time server did not lock its memory: locked kB %s" % own)
 
         # It plays on: more callbacks counted at the second SIGUSR1 than at the first.
         def callbacks():
