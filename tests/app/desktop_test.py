@@ -2686,6 +2686,8 @@ class NoSessionBusTest(DesktopTest):
         watch = os.environ.get("ZV_ENV_WRITE_WATCH")
         if not watch:
             self.skipTest("ZV_ENV_WRITE_WATCH does not name zv-env-write-watch")
+        # The loader leaves out a library it cannot find with a warning, and nothing is watched.
+        self.assertTrue(os.path.isfile(watch), "zv-env-write-watch is not built: " + watch)
         runtime = tempfile.mkdtemp(prefix="zv-desktop-runtime-")
         self.addCleanup(shutil.rmtree, runtime, True)
         preload = " ".join(p for p in (watch, os.environ.get("LD_PRELOAD")) if p)
