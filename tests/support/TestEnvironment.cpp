@@ -7,10 +7,16 @@
 // programs' "PortAudio" clients (any test that lists the output devices makes one, on the default
 // server) would take each other's socket, and the server of the one that came second could not
 // reach it.
+//
+// And, when ZV_TESTS_STARTED names a file, says there the name of each test as it starts, a line
+// each: scripts/run-test-program names from it the tests a program that ended early never ran.
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "tests/support/TestSupport.h"
 
@@ -41,5 +47,34 @@ struct PortAudioClientOfTheProcess {
 };
 
 PortAudioClientOfTheProcess g_portAudioClientOfTheProcess;
+
+// One write a test, appended, so that the line is there whatever ends the program next.
+class StartedTests : public testing::EmptyTestEventListener {
+public:
+    explicit StartedTests(int file) : m_file(file) {}
+
+    void OnTestStart(const testing::TestInfo& test) override
+    {
+        const std::string line = std::string(test.test_suite_name()) + "." + test.name() + "\n";
+        (void)!write(m_file, line.data(), line.size());
+    }
+
+private:
+    int m_file;
+};
+
+struct StartedTestsSaid {
+    StartedTestsSaid()
+    {
+        const char* path = std::getenv("ZV_TESTS_STARTED");
+        if (!path || !*path)
+            return;
+        const int file = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (file >= 0)
+            testing::UnitTest::GetInstance()->listeners().Append(new StartedTests(file));
+    }
+};
+
+StartedTestsSaid g_startedTestsSaid;
 
 }  // namespace
