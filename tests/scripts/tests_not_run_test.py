@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""scripts/tests-not-run on planted CTest logs: every test that did not run is named with its
+reason (GoogleTest skips in a whole program's run and in a run of its own, Python skips, a CTest
+skip, disabled tests), each once; with --ci, a skip the allowed list does not allow for that
+build's kind fails the check, and a disabled test does not."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT = os.path.join(HERE, "..", "..", "scripts", "tests-not-run")
+
+
+def entry(number, name, command, output):
+    return """%d/9 Testing: %s
+%d/9 Test: %s
+Command: %s
+Directory: /src/build/tests
+"%s" start time: Dec 16 19:23 UTC
+Output:
+----------------------------------------------------------
+%s<end of output>
+Test time =   0.01 sec
+----------------------------------------------------------
+Test Passed.
+"%s" end time: Dec 16 19:23 UTC
+"%s" time elapsed: 00:00:00
+----------------------------------------------------------
+
+""" % (number, name, number, name, command, name, output, name, name)
+
+
+WHOLE_PROGRAM = entry(1, "zv_tests_platform", '"/src/scripts/run-selected" "/src/build/tests/zv_tests_platform"', """\
+Running main() from ./googletest/src/gtest_main.cc
+[ RUN      ] Arena.Grows
+[       OK ] Arena.Grows (0 ms)
+[ RUN      ] Jack.Plays
+/src/tests/JackTest.cpp:40: Skipped
+no JACK server runs
+on this machine
+
+[  SKIPPED ] Jack.Plays (0 ms)
+[ RUN      ] Tools.Objdump
+/src/tests/ToolsTest.cpp:12: Skipped
+
+
+[  SKIPPED ] Tools.Objdump (0 ms)
+[  PASSED  ] 1 test.
+[  SKIPPED ] 2 tests, listed below:
+[  SKIPPED ] Jack.Plays
+[  SKIPPED ] Tools.Objdump
+
+  YOU HAVE 1 DISABLED TEST
+
+""")
+DESKTOP = entry(2, "Desktop.SignalTest", '"/src/scripts/run-on-display" "/usr/bin/python3" "desktop_test.py"', """\
+test_a_locked_player (__main__.SignalTest.test_a_locked_player)
+On a real-time JACK server the player locks its memory ... skipped "the player may not lock its memory here"
+test_sigint (__main__.SignalTest.test_sigint) ... skipped 'xdotool is not installed'
+test_sigterm (__main__.SignalTest.test_sigterm) ... ok
+
+Ran 3 tests in 1.0s
+
+OK (skipped=2)
+""")
+OWN_RUN = entry(3, "Arena.Guards", '"/src/build/tests/zv_tests_platform" "--gtest_filter=Arena.Guards"', """\
+[ RUN      ] Arena.Guards
+/src/tests/ArenaTest.cpp:9: Skipped
+guards are checked in debug and sanitizer builds
+[  SKIPPED ] Arena.Guards (0 ms)
+""")
+BENCH = entry(4, "Bench.zv_bench_vst", '"/src/scripts/run-bench-once" "/src/build/zv_bench_vst"',
+              "/src/build/zv_bench_vst is not built (build the target zv_benches)\n")
+DISABLED = entry(5, "Old.Test", '""', "")
+LOG = "Start testing: Dec 16 19:23 UTC\n----------------------------------------------------------\n" + \
+    WHOLE_PROGRAM + DESKTOP + OWN_RUN + BENCH + DISABLED + "End testing: Dec 16 19:23 UTC\n"
+NOT_RUN = "3:Arena.Guards\n4:Bench.zv_bench_vst\n5:Old.Test\n"
+
+ALLOWED = """# planted
+plain: ^guards are checked in debug and sanitizer builds$
+any: ^xdotool is not installed$
+"""
+
+
+def planted_build(folder, kind):
+    build = os.path.join(folder, kind)
+    os.makedirs(os.path.join(build, "Testing", "Temporary"))
+    with open(os.path.join(build, "Testing", "Temporary", "LastTest.log"), "w") as f:
+        f.write(LOG)
+    with open(os.path.join(build, "Testing", "Temporary", "LastTestsDisabled.log"), "w") as f:
+        f.write(NOT_RUN)
+    with open(os.path.join(build, "CMakeCache.txt"), "w") as f:
+        f.write("ZV_SANITIZE:STRING=%s\n" % ("ON" if kind == "sanitizer" else "OFF"))
+    return build
+
+
+class TestsNotRunTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.plain = planted_build(self.folder, "plain")
+        self.sanitizer = planted_build(self.folder, "sanitizer")
+        self.allowed = os.path.join(self.folder, "allowed")
+        with open(self.allowed, "w") as f:
+            f.write(ALLOWED)
+
+    def run_script(self, *args):
+        done = subprocess.run([sys.executable, SCRIPT] + list(args), capture_output=True, text=True, timeout=60)
+        return done.returncode, done.stdout
+
+    def test_every_test_that_did_not_run_is_named_once_with_its_reason(self):
+        code, said = self.run_script(self.plain)
+        self.assertEqual(code, 0, said)
+        self.assertEqual(said, "Tests that did not run in %s (8):\n" % self.plain + "".join("  %s\n" % line for line in [
+            "zv_tests_platform  Jack.Plays: skipped: no JACK server runs on this machine",
+            "zv_tests_platform  Tools.Objdump: skipped: (no reason given)",
+            # The program is not there to list its disabled tests: they are counted.
+            "zv_tests_platform  (1 disabled tests): disabled",
+            "Desktop.SignalTest  test_a_locked_player: skipped: the player may not lock its memory here",
+            "Desktop.SignalTest  test_sigint: skipped: xdotool is not installed",
+            "Arena.Guards: skipped: guards are checked in debug and sanitizer builds",
+            "Bench.zv_bench_vst: skipped: /src/build/zv_bench_vst is not built (build the target zv_benches)",
+            "Old.Test: disabled",
+        ]))
+
+    def test_ci_refuses_each_skip_the_list_does_not_allow_for_the_build(self):
+        code, said = self.run_script("--ci", self.allowed, self.plain, self.sanitizer)
+        self.assertEqual(code, 1, said)
+        refused = said.splitlines()[1:]
+        self.assertIn("  %s: zv_tests_platform  Jack.Plays: skipped: no JACK server runs on this machine" % self.plain,
+                      refused)
+        self.assertIn("  %s: Bench.zv_bench_vst: skipped: /src/build/zv_bench_vst is not built (build the target "
+                      "zv_benches)" % self.plain, refused)
+        # Allowed in the plain build only.
+        self.assertNotIn("  %s: Arena.Guards: skipped: guards are checked in debug and sanitizer builds" % self.plain,
+                         refused)
+        self.assertIn("  %s: Arena.Guards: skipped: guards are checked in debug and sanitizer builds" % self.sanitizer,
+                      refused)
+        self.assertFalse([line for line in refused if "xdotool" in line or "disabled" in line], refused)
+        self.assertEqual(len(refused), 2 * 4 + 1, said)
+
+    def test_ci_passes_when_every_skip_is_allowed(self):
+        with open(self.allowed, "a") as f:
+            f.write("any: .\nany: ^\\(no reason given\\)$\n")
+        code, said = self.run_script("--ci", self.allowed, self.plain, self.sanitizer)
+        self.assertEqual((code, said), (0, ""))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
