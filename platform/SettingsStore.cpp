@@ -85,16 +85,27 @@ struct Snapshot {
     std::vector<Refusal> refused;   // what of the file was not taken, in the file's order
 };
 
-std::mutex g_mutex;
-std::map<std::string, std::shared_ptr<Snapshot>> g_snapshots;
-
-// Refusals kept while held (HoldRefusedSettings), to be shown together at the release.
-std::mutex g_refusalsMutex;
-bool g_refusalsHeld = false;
-std::vector<CString> g_heldRefusals;
-// What readers refused (ReportRefusedSettingOnce) since a settings file was last read with
-// other bytes. Under g_refusalsMutex, which is taken after g_mutex where both are held.
-std::set<std::string> g_readerRefusalsSaid;
+// The store's state is made once and never destroyed: a thread may still read a setting while
+// the program's static objects are destroyed at its exit (a wave table worker asks for the
+// install folder), and would walk a map freed under it.
+struct StoreState {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Snapshot>> snapshots;
+    // Refusals kept while held (HoldRefusedSettings), to be shown together at the release.
+    std::mutex refusalsMutex;
+    bool refusalsHeld = false;
+    std::vector<CString> heldRefusals;
+    // What readers refused (ReportRefusedSettingOnce) since a settings file was last read with
+    // other bytes. Under refusalsMutex, which is taken after mutex where both are held.
+    std::set<std::string> readerRefusalsSaid;
+};
+StoreState& g_state = *new StoreState;
+std::mutex& g_mutex = g_state.mutex;
+std::map<std::string, std::shared_ptr<Snapshot>>& g_snapshots = g_state.snapshots;
+std::mutex& g_refusalsMutex = g_state.refusalsMutex;
+bool& g_refusalsHeld = g_state.refusalsHeld;
+std::vector<CString>& g_heldRefusals = g_state.heldRefusals;
+std::set<std::string>& g_readerRefusalsSaid = g_state.readerRefusalsSaid;
 // This thread's open CSettingsReading scopes and what they gathered.
 thread_local int t_readingDepth = 0;
 thread_local std::vector<CString> t_reading;

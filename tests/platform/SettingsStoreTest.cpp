@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <malloc.h>
+#include <thread>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -397,8 +399,9 @@ TEST_F(SettingsStoreTest, DamagedLinesAreSkipped)
         // A name with a NUL in it is a value of that name; a line of blanks is an empty one.
         const bool setting = line.find('\0') != std::string::npos || line == "\r\r\r";
         ASSERT_EQ(messages.Count(), setting ? 0 : 1);
-        if (!setting)
+        if (!setting) {
             EXPECT_EQ(messages.Texts()[0].Find("Line 2 of "), 0) << messages.Texts()[0].c_str();
+        }
     }
     const std::string damagedKeys[] = {
         "[",
@@ -706,4 +709,32 @@ TEST_F(SettingsStoreTest, AMachineWideFileThatIsNoRegularFileIsRefusedAtOnceAndN
     });
     if (!ran)
         GTEST_SKIP() << "no mount namespace of the test's own (it needs root): /etc is the machine's";
+}
+
+// A thread that reads settings while the program exits (a wave table worker asks for the install
+// folder as a short run ends) finds the store whole: its state outlives the static objects that
+// the exit destroys meanwhile. The store's state was such an object, and the thread walked its
+// map as the map was freed: a crash now and then at the end of a run.
+TEST(SettingsStoreDeathTest, ThreadsReadingSettingsAsTheProgramExitsFindTheStoreWhole)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    zvtest::TempDir dir;
+    std::system(("mkdir -p " + dir.Path() + "/zarvotune").c_str());
+    std::ofstream(dir.Path() + "/zarvotune/settings.reg")
+        << "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n\"Output Device\"=dword:00000001\n";
+    const auto readWhileExiting = [&dir] {
+        setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+        for (int t = 0; t < 4; ++t) {
+            std::thread([] {
+                for (;;) {
+                    DWORD type = 0;
+                    std::vector<BYTE> data;
+                    SettingsQueryValue(HKEY_CURRENT_USER, kKey, "Output Device", &type, &data);
+                }
+            }).detach();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::exit(0);
+    };
+    EXPECT_EXIT(readWhileExiting(), ::testing::ExitedWithCode(0), "");
 }
