@@ -200,8 +200,9 @@ TEST(String, LetterTextIsTheInverseOfLetterAt)
             continue;
         EXPECT_EQ(LetterAt(text, 0), c.letter);
         EXPECT_EQ(LetterSizeAt(text, 0), text.GetLength());
-        if (c.letter < 0xD800 || c.letter > 0xDFFF)
+        if (c.letter < 0xD800 || c.letter > 0xDFFF) {
             EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(text)), text);
+        }
     }
 }
 
@@ -648,8 +649,9 @@ TEST(String, TheSecondPassTellsWhetherItsBytesHaveTheFirstPassesForm)
                     reader.Append(&text, second.data() + i, std::min(piece, second.size() - i));
                 const bool same = reader.EndAppend(&text);
                 EXPECT_EQ(same, formOf[a] == formOf[b]);
-                if (same)
+                if (same) {
                     EXPECT_EQ(zvtest::Hex(text), zvtest::Hex(own));
+                }
             }
         }
     }
