@@ -66,7 +66,7 @@ struct Refusal {
 // One settings file as read, with what tells whether the file has changed since. Values live
 // in one text block and a sorted index: memory stays close to the file's size, and a look-up
 // costs a binary search however large the file is. Immutable once published, except for the
-// file-state fields, which are read and written under g_mutex only.
+// file-state fields, which are read and written under the store's mutex only.
 struct Snapshot {
     bool exists = false;  // a regular file is at the path (its state below), read or not
     // Why the file at the path was not read (the refusal that says it names the file): it is
@@ -99,13 +99,14 @@ struct StoreState {
     // other bytes. Under refusalsMutex, which is taken after mutex where both are held.
     std::set<std::string> readerRefusalsSaid;
 };
-StoreState& g_state = *new StoreState;
-std::mutex& g_mutex = g_state.mutex;
-std::map<std::string, std::shared_ptr<Snapshot>>& g_snapshots = g_state.snapshots;
-std::mutex& g_refusalsMutex = g_state.refusalsMutex;
-bool& g_refusalsHeld = g_state.refusalsHeld;
-std::vector<CString>& g_heldRefusals = g_state.heldRefusals;
-std::set<std::string>& g_readerRefusalsSaid = g_state.readerRefusalsSaid;
+
+// Made at its first use, so that a static object's constructor may read a setting too.
+StoreState& State()
+{
+    static StoreState* state = new StoreState;
+    return *state;
+}
+
 // This thread's open CSettingsReading scopes and what they gathered.
 thread_local int t_readingDepth = 0;
 thread_local std::vector<CString> t_reading;
@@ -722,8 +723,9 @@ bool Racy(const Snapshot& snap)
 std::shared_ptr<const Snapshot> CurrentSnapshot(const CString& path, bool* fresh)
 {
     *fresh = false;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    std::shared_ptr<Snapshot>& slot = g_snapshots[path.c_str()];
+    StoreState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    std::shared_ptr<Snapshot>& slot = state.snapshots[path.c_str()];
     struct stat st {};
     CString notRegular;
     const bool exists = LookAtRegularFile(DiskPath(path), &st, &notRegular);
@@ -748,8 +750,8 @@ std::shared_ptr<const Snapshot> CurrentSnapshot(const CString& path, bool* fresh
     *fresh = true;
     {
         // A reading of other bytes: what the readers refused of the settings may be said again.
-        std::lock_guard<std::mutex> refusals(g_refusalsMutex);
-        g_readerRefusalsSaid.clear();
+        std::lock_guard<std::mutex> refusals(state.refusalsMutex);
+        state.readerRefusalsSaid.clear();
     }
     return slot;
 }
@@ -803,9 +805,10 @@ std::vector<std::shared_ptr<const Snapshot>> LoadAll()
 {
     const CString user = SettingsUserFile();
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        for (auto it = g_snapshots.begin(); it != g_snapshots.end();)
-            it = it->first == user.c_str() || it->first == kMachineFile ? std::next(it) : g_snapshots.erase(it);
+        StoreState& state = State();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        for (auto it = state.snapshots.begin(); it != state.snapshots.end();)
+            it = it->first == user.c_str() || it->first == kMachineFile ? std::next(it) : state.snapshots.erase(it);
     }
     bool fresh[2];
     std::vector<std::shared_ptr<const Snapshot>> all{CurrentSnapshot(user, &fresh[0]),
@@ -970,9 +973,10 @@ void ReportRefusedSettings(const std::vector<CString>& messages)
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(g_refusalsMutex);
-        if (g_refusalsHeld) {
-            g_heldRefusals.insert(g_heldRefusals.end(), messages.begin(), messages.end());
+        StoreState& state = State();
+        std::lock_guard<std::mutex> lock(state.refusalsMutex);
+        if (state.refusalsHeld) {
+            state.heldRefusals.insert(state.heldRefusals.end(), messages.begin(), messages.end());
             return;
         }
     }
@@ -1015,8 +1019,9 @@ const char* SettingTypeWords(DWORD type)
 void ReportRefusedSettingOnce(const CString& message)
 {
     {
-        std::lock_guard<std::mutex> lock(g_refusalsMutex);
-        if (!g_readerRefusalsSaid.insert(message.c_str()).second)
+        StoreState& state = State();
+        std::lock_guard<std::mutex> lock(state.refusalsMutex);
+        if (!state.readerRefusalsSaid.insert(message.c_str()).second)
             return;
     }
     ReportRefusedSettings({message});
@@ -1024,19 +1029,21 @@ void ReportRefusedSettingOnce(const CString& message)
 
 void HoldRefusedSettings()
 {
-    std::lock_guard<std::mutex> lock(g_refusalsMutex);
-    g_refusalsHeld = true;
+    StoreState& state = State();
+    std::lock_guard<std::mutex> lock(state.refusalsMutex);
+    state.refusalsHeld = true;
 }
 
 void ReleaseRefusedSettings()
 {
     std::vector<CString> held;
     {
-        std::lock_guard<std::mutex> lock(g_refusalsMutex);
-        if (!g_refusalsHeld)
+        StoreState& state = State();
+        std::lock_guard<std::mutex> lock(state.refusalsMutex);
+        if (!state.refusalsHeld)
             return;
-        g_refusalsHeld = false;
-        held.swap(g_heldRefusals);
+        state.refusalsHeld = false;
+        held.swap(state.heldRefusals);
     }
     ReportRefusedSettings(held);
 }
