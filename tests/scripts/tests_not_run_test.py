@@ -75,8 +75,12 @@ guards are checked in debug and sanitizer builds
 BENCH = entry(4, "Bench.zv_bench_vst", '"/src/scripts/run-bench-once" "/src/build/zv_bench_vst"',
               "/src/build/zv_bench_vst is not built (build the target zv_benches)\n")
 DISABLED = entry(5, "Old.Test", '""', "")
+SCRIPT_OF_CHECKS = entry(6, "Player.Renders", '"/usr/bin/python3" "render_test.py"', """\
+skipped the full disk: a small tmpfs could not be mounted (mount needs root): mount: permission denied
+all checks passed
+""")
 LOG = "Start testing: Dec 16 19:23 UTC\n----------------------------------------------------------\n" + \
-    WHOLE_PROGRAM + DESKTOP + OWN_RUN + BENCH + DISABLED + "End testing: Dec 16 19:23 UTC\n"
+    WHOLE_PROGRAM + DESKTOP + OWN_RUN + BENCH + DISABLED + SCRIPT_OF_CHECKS + "End testing: Dec 16 19:23 UTC\n"
 NOT_RUN = "3:Arena.Guards\n4:Bench.zv_bench_vst\n5:Old.Test\n"
 
 ALLOWED = """# planted
@@ -114,7 +118,7 @@ class TestsNotRunTest(unittest.TestCase):
     def test_every_test_that_did_not_run_is_named_once_with_its_reason(self):
         code, said = self.run_script(self.plain)
         self.assertEqual(code, 0, said)
-        self.assertEqual(said, "Tests that did not run in %s (8):\n" % self.plain + "".join("  %s\n" % line for line in [
+        self.assertEqual(said, "Tests that did not run in %s (9):\n" % self.plain + "".join("  %s\n" % line for line in [
             "zv_tests_platform  Jack.Plays: skipped: no JACK server runs on this machine",
             "zv_tests_platform  Tools.Objdump: skipped: (no reason given)",
             # The program is not there to list its disabled tests: they are counted.
@@ -122,6 +126,8 @@ class TestsNotRunTest(unittest.TestCase):
             "Desktop.SignalTest  test_a_locked_player: skipped: the player may not lock its memory here",
             "Desktop.SignalTest  test_sigint: skipped: xdotool is not installed",
             "Arena.Guards: skipped: guards are checked in debug and sanitizer builds",
+            "Player.Renders  the full disk: skipped: a small tmpfs could not be mounted (mount needs root): mount: "
+            "permission denied",
             "Bench.zv_bench_vst: skipped: /src/build/zv_bench_vst is not built (build the target zv_benches)",
             "Old.Test: disabled",
         ]))
@@ -140,7 +146,7 @@ class TestsNotRunTest(unittest.TestCase):
         self.assertIn("  %s: Arena.Guards: skipped: guards are checked in debug and sanitizer builds" % self.sanitizer,
                       refused)
         self.assertFalse([line for line in refused if "xdotool" in line or "disabled" in line], refused)
-        self.assertEqual(len(refused), 2 * 4 + 1, said)
+        self.assertEqual(len(refused), 2 * 5 + 1, said)
 
     def test_ci_passes_when_every_skip_is_allowed(self):
         with open(self.allowed, "a") as f:
