@@ -447,6 +447,8 @@ TEST(MessageBoxWrap, ALongTextShowsInOneAreaAmongAHandfulOfWindowsAndKeepsEveryL
 TEST(MessageBoxWrap, ALongTextsAreaDrawsTheLinesInSightWhereverItScrolls)
 {
     NEED_GUI();
+    NEED_XDOTOOL();
+    NEED_XCLIP();
     const std::string text = LogLines(20000);
     struct SLook {
         std::string what;
@@ -455,7 +457,6 @@ TEST(MessageBoxWrap, ALongTextsAreaDrawsTheLinesInSightWhereverItScrolls)
     };
     std::vector<SLook> looks;
     std::string copied;
-    bool copyRead = false;
     zvtest::WhenShown([] { return BoxCaptioned("Log") != nullptr && BoxCaptioned("Log")->IsShownOnScreen(); }, [&] {
         gui::MessageBoxDialog& box = *BoxCaptioned("Log");
         gui::BoxTextArea* area = box.TextArea();
@@ -477,36 +478,29 @@ TEST(MessageBoxWrap, ALongTextsAreaDrawsTheLinesInSightWhereverItScrolls)
         look("after End", [&] { return area->FirstLineInSight() == lines - page; });
         Press(VK_PRIOR);
         look("after Page Up", [&] { return area->FirstLineInSight() == lines - 2 * page + 1; });
-        if (zvtest::HaveXdotool()) {
-            const wxRect inside = ClientOnScreen(*area);
-            zvtest::RetryUntil([&] { gui::simulate::MouseMove(inside.x + 20, inside.y + 20); },
-                               [&] { return wxGetMousePosition() == wxPoint(inside.x + 20, inside.y + 20); });
-            Press(VK_HOME);
-            zvtest::RunGuiUntil([&] { return area->FirstLineInSight() == 0; });
-            zvtest::Xdo("click --repeat 3 5");
-            look("after the wheel", [&] { return area->FirstLineInSight() > 0; });
-        }
+        const wxRect inside = ClientOnScreen(*area);
+        zvtest::RetryUntil([&] { gui::simulate::MouseMove(inside.x + 20, inside.y + 20); },
+                           [&] { return wxGetMousePosition() == wxPoint(inside.x + 20, inside.y + 20); });
+        Press(VK_HOME);
+        zvtest::RunGuiUntil([&] { return area->FirstLineInSight() == 0; });
+        zvtest::Xdo("click --repeat 3 5");
+        look("after the wheel", [&] { return area->FirstLineInSight() > 0; });
         Press(VK_HOME);
         look("after Home", [&] { return area->FirstLineInSight() == 0; });
-        if (zvtest::HaveXclip()) {
-            gui::simulate::KeyDown(VK_CONTROL);
-            Press('C');
-            gui::simulate::KeyUp(VK_CONTROL);
-            // The clipboard is the box's once it answers with the text (before, another
-            // program's text may still be there).
-            zvtest::RunGuiUntil([&] {
-                copied = zvtest::XclipRead();
-                return copied.size() > text.size();
-            });
-            copyRead = true;
-        }
+        gui::simulate::KeyDown(VK_CONTROL);
+        Press('C');
+        gui::simulate::KeyUp(VK_CONTROL);
+        // The clipboard is the box's once it answers with the text (before, another program's
+        // text may still be there).
+        zvtest::RunGuiUntil([&] {
+            copied = zvtest::XclipRead();
+            return copied.size() > text.size();
+        });
         gui::App::EndMessageBox(IDOK);
     });
     EXPECT_EQ(ShowMessageBox(Utf8ToAnsi(text), MB_OK, "Log"), IDOK);
     ASSERT_FALSE(looks.empty()) << "no text area";
     for (const SLook& seen : looks)
         EXPECT_EQ(seen.mismatch, "") << seen.what << ", line " << seen.first << " at the top";
-    if (copyRead) {
-        EXPECT_TRUE(copied == "Log\n\n" + text) << "copied " << copied.size() << " bytes, of " << text.size();
-    }
+    EXPECT_TRUE(copied == "Log\n\n" + text) << "copied " << copied.size() << " bytes, of " << text.size();
 }
