@@ -75,12 +75,14 @@ MessageBoxDialog::MessageBoxDialog(wxWindow* parent, const CString& text, const 
 // desktop's message boxes wrap theirs (the toolkit's does not: a long sentence, a Japanese help
 // text without spaces or a long path would make a box wider than the screen and lose its end
 // there): between words, between Japanese and Chinese letters, inside a word longer than a line
-// (WrapText). The text's own line breaks stay. A text the screen may hold is then the box's
-// message, a label a line as the toolkit makes them, each line measured as it shows; a taller
-// one (its lines taken at the sum of their letters' widths and kerning, each measured once: a
-// measure of a whole line costs about a microsecond a letter) goes to a text area when the box
-// is fitted, and the toolkit lays the box out around a label of its first line alone: a label a
-// line cost the toolkit time that grew with the square of the lines.
+// (WrapText). The text's own line ends stay, whichever they are ("\r\n" as a loaded file's, a
+// lone "\r", U+2028), and no line holds one: the text engine would draw it as a break inside
+// the line's label or slot. A text the screen may hold is then the box's message, a label a
+// line as the toolkit makes them, each line measured as it shows; a taller one (its lines taken
+// at the sum of their letters' widths and kerning, each measured once: a measure of a whole
+// line costs about a microsecond a letter) goes to a text area when the box is fitted, and the
+// toolkit lays the box out around a label of its first line alone: a label a line cost the
+// toolkit time that grew with the square of the lines.
 void MessageBoxDialog::WrapTheText()
 {
     wxScreenDC dc;
