@@ -570,3 +570,34 @@ TEST(MessageBoxWrap, EachLineEndEndsOneLineInShortAndTallBoxesAlike)
         }
     }
 }
+
+// A text taller than the screen whose first line is Latin and whose other lines are Thai,
+// Japanese and Devanagari, which the desktop's fonts set taller (some 19 to 22 pixels against
+// 17; without fonts of those scripts, the boxes the text engine draws for their letters are
+// taller too): no line of the area is taller than the area's pitch, and on the screen each line
+// in sight has its ink in its own band of the area.
+TEST(MessageBoxWrap, ATallBoxGivesEachLineTheHeightItNeeds)
+{
+    NEED_GUI();
+    const std::string others[] = {"สวัสดีครับ ที่นี่คือเพลงของคืนนี้", "音楽の設定を開き、出力を選んでください。",
+                                  "हिन्दी में संगीत की सेटिंग"};
+    std::string text = "Line 1: the players of the evening";
+    for (int k = 0; k < 1200; ++k)
+        text += "\n" + others[k % 3];
+    std::vector<std::string> tooTall;
+    std::string mismatch = "no text area";
+    ShowAndLook(Utf8ToAnsi(text), "Scripts", [&](gui::MessageBoxDialog& box) {
+        gui::BoxTextArea* area = box.TextArea();
+        if (!area)
+            return;
+        for (int k = 0; k < area->LineCount(); ++k) {
+            const int height = area->GetTextExtent(area->LineText(k)).y;
+            if (height > area->LineHeight())
+                tooTall.push_back("line " + std::to_string(k) + " (" + std::to_string(height) + " pixels, " +
+                                  std::to_string(area->LineHeight()) + " apart)");
+        }
+        zvtest::RunGuiUntil([&] { return (mismatch = InkMismatch(*area)).empty(); });
+    });
+    EXPECT_EQ(tooTall.size(), 0u) << tooTall[0];
+    EXPECT_EQ(mismatch, "");
+}
