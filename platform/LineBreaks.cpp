@@ -335,6 +335,41 @@ private:
     bool m_ended = false;         // the paragraph's end is a place
 };
 
+// The first of the text's own line ends at or after byte `from`, the start of a letter: its
+// byte, and its size in bytes into *size (the text's length and 0 when there is none). The
+// letters are walked whole, never searched for as bytes: "сâ€¨" is 81 D1 81 E2 80 A8, a kept
+// "с" and three Windows-1252 letters, whose last four bytes are a kept U+2028's.
+int LineEndIn(const CString& text, int from, int* size)
+{
+    const char* chars = text.c_str();
+    const int length = text.GetLength();
+    for (int at = from; at < length;) {
+        const char byte = chars[at];
+        if (byte == '\n') {
+            *size = 1;
+            return at;
+        }
+        if (byte == '\r') {
+            *size = at + 1 < length && chars[at + 1] == '\n' ? 2 : 1;
+            return at;
+        }
+        // Every other letter of more than a byte is kept behind the mark (String.h).
+        if (byte != '\x81') {
+            ++at;
+            continue;
+        }
+        char32_t letter = 0;
+        const int letterSize = LetterIn(chars, length, at, &letter);
+        if (letter == 0x2028 || letter == 0x2029) {
+            *size = letterSize;
+            return at;
+        }
+        at += letterSize;
+    }
+    *size = 0;
+    return length;
+}
+
 }  // namespace
 
 std::vector<STextLine> WrapText(const CString& text, int widest, const std::function<int(const CString& line)>& width,
@@ -343,11 +378,12 @@ std::vector<STextLine> WrapText(const CString& text, int widest, const std::func
     std::vector<STextLine> lines;
     CPieceWidths pieces(width);
     for (int start = 0;;) {
-        const int end = text.Find('\n', start);
-        CParagraphWrap(text, start, end < 0 ? text.GetLength() : end, widest, width, how, pieces).AppendLines(lines);
-        if (end < 0)
+        int size = 0;
+        const int end = LineEndIn(text, start, &size);
+        CParagraphWrap(text, start, end, widest, width, how, pieces).AppendLines(lines);
+        if (size == 0)
             return lines;
-        start = end + 1;
+        start = end + size;
     }
 }
 

@@ -34,7 +34,10 @@ enum class ELineWidth {
 // The lines of a text (the program's, "letters the 8 bits lack" in String.h) no wider than
 // `widest` where the text can be broken; width measures a line (in pixels, or whatever unit
 // `widest` is in), and a line is taken to grow no narrower with each letter it gains. The
-// text's own line breaks ('\n') stay. Each line ends at the furthest break that fits, of the
+// text's own line ends stay, each ending one line, which holds none of it: "\r\n" (as designs
+// and "Text Load" end their lines), '\n', a lone '\r' (an old Mac file) and the line and
+// paragraph separators U+2028 and U+2029 (in their kept form), the breaks the text engine draws
+// (it draws no other letter as one). Each line ends at the furthest break that fits, of the
 // first of these kinds that has one:
 // - at a space, which the break takes (the lines hold the text's other letters in order), or
 //   between two letters either of which is wide (IsWideLetter: Japanese and Chinese put no

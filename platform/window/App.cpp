@@ -469,9 +469,7 @@ int PresentMessageBox(const CString& text, const CString& title, UINT type)
     case MB_ICONINFORMATION: style |= wxICON_INFORMATION; break;
     default: break;
     }
-    CString body(text);
-    body.Replace("\r\n", "\n");
-    MessageBoxDialog box(BoxParent(), body, title.IsEmpty() && !(type & MB_KEEPTITLE) ? g_appName : title, style);
+    MessageBoxDialog box(BoxParent(), text, title.IsEmpty() && !(type & MB_KEEPTITLE) ? g_appName : title, style);
     wxGenericMessageDialog* outer = g_messageBox;
     g_messageBox = &box;
     bool endedByQuit = false;

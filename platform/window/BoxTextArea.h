@@ -20,8 +20,8 @@ namespace gui {
 
 class BoxTextArea : public wxScrolledWindow {
 public:
-    // The text's lines (WrapText of text), each lineHeight pixels high and drawn in the area's
-    // font and foreground colour (set them as a label's).
+    // The text's lines (WrapText of text), lineHeight pixels apart (no less than the tallest
+    // of them takes) and drawn in the area's font and foreground colour (set them as a label's).
     BoxTextArea(wxWindow* parent, const CString& text, std::vector<STextLine> lines, int lineHeight);
 
     int LineCount() const { return int(m_lines.size()); }

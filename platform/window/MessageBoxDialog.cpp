@@ -75,19 +75,33 @@ MessageBoxDialog::MessageBoxDialog(wxWindow* parent, const CString& text, const 
 // desktop's message boxes wrap theirs (the toolkit's does not: a long sentence, a Japanese help
 // text without spaces or a long path would make a box wider than the screen and lose its end
 // there): between words, between Japanese and Chinese letters, inside a word longer than a line
-// (WrapText). The text's own line breaks stay. A text the screen may hold is then the box's
-// message, a label a line as the toolkit makes them, each line measured as it shows; a taller
-// one (its lines taken at the sum of their letters' widths and kerning, each measured once: a
-// measure of a whole line costs about a microsecond a letter) goes to a text area when the box
-// is fitted, and the toolkit lays the box out around a label of its first line alone: a label a
-// line cost the toolkit time that grew with the square of the lines.
+// (WrapText). The text's own line ends stay, whichever they are ("\r\n" as a loaded file's, a
+// lone "\r", U+2028), and no line holds one: the text engine would draw it as a break inside
+// the line's label or slot. A text the screen may hold is then the box's message, a label a
+// line as the toolkit makes them, each line measured as it shows; a taller one (its lines taken
+// at the sum of their letters' widths and kerning, each measured once: a measure of a whole
+// line costs about a microsecond a letter) goes to a text area when the box is fitted, and the
+// toolkit lays the box out around a label of its first line alone: a label a line cost the
+// toolkit time that grew with the square of the lines.
+// Each measure gives the part's height above and below its baseline too: a line stands its
+// letters of every font on one baseline, so no line is taller than the most any part reaches
+// above it and the most any reaches below, and every letter of the text is in a part measured
+// (each line whole in a Measured wrap, each piece in a LetterSum one). Japanese, Thai or
+// Devanagari lines take their fonts' greater heights, whatever the first line holds.
 void MessageBoxDialog::WrapTheText()
 {
     wxScreenDC dc;
     dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     const int screen = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
     const int widest = screen > 0 ? std::min(kMaxTextWidth, screen * 3 / 5) : kMaxTextWidth;
-    const auto width = [&dc](const CString& part) { return dc.GetTextExtent(ToWx(part)).x; };
+    int above = 0, below = 0;
+    const auto width = [&dc, &above, &below](const CString& part) {
+        wxCoord w = 0, h = 0, descent = 0;
+        dc.GetTextExtent(ToWx(part), &w, &h, &descent);
+        above = std::max(above, h - descent);
+        below = std::max(below, descent);
+        return w;
+    };
     m_lines = WrapText(m_text, widest, width, ELineWidth::LetterSum);
     m_tall = double(m_lines.size()) * dc.GetCharHeight() > TallestText(GetParent());
     wxString message;
@@ -102,6 +116,7 @@ void MessageBoxDialog::WrapTheText()
             message += ToWx(m_text.Mid(m_lines[k].start, m_lines[k].length));
         }
     }
+    m_tallestLine = above + below;
     SetMessage(message);
 }
 
@@ -156,7 +171,8 @@ void MessageBoxDialog::FitToContents()
             break;
     wxSizer* labels = firstLine ? firstLine->GetContainingSizer() : nullptr;
     if (labels) {
-        const int lineHeight = std::max(1, firstLine->GetBestSize().y);
+        // An area's lines are as far apart as its tallest needs (and no nearer than the labels').
+        const int lineHeight = std::max({1, firstLine->GetBestSize().y, m_tallestLine});
         const wxSize labelsSize = labels->GetMinSize();
         const int linesHeight = int(std::min<double>(double(m_lines.size()) * lineHeight, INT_MAX / 2));
         const int over = top->GetMinSize().y - TallestText(this) + (m_tall ? linesHeight - labelsSize.y : 0);

@@ -5,15 +5,17 @@
 // toolkit's own layout would widen a box of many lines to 1.5 times its height, past the
 // screen's edge for a tall one); a long line of text is wrapped (between words, between
 // Japanese and Chinese letters, inside a word longer than a line) so that the box stays
-// narrower than the screen and shows all of it (the text's own line breaks stay). A text of
+// narrower than the screen and shows all of it (the text's own line ends stay: "\r\n", "\n",
+// a lone "\r", U+2028 and U+2029 each end one line, as WrapText has it). A text of
 // more lines than the screen holds (a long help text, a list of refused settings, a log) is
-// shown in an area that scrolls (BoxTextArea), as tall as fits with the buttons below it, so
+// shown in an area that scrolls (BoxTextArea), its lines as far apart as the tallest needs
+// (a Thai or Japanese line under Latin ones), as tall as fits with the buttons below it, so
 // that the whole box stays on the screen: the wheel over it and the keys Up, Down, Page Up,
 // Page Down, Home and End (with or without Ctrl) scroll it, while the buttons keep the focus,
 // Return and Escape. Such a text is laid out once and only its lines in sight are drawn, so
 // that a box of a megabyte shows about as soon as one of a line. As the
 // desktop's own message boxes do, Ctrl+C (or Ctrl+Insert) copies the caption and the text (as
-// given, unwrapped) to the clipboard, for a report or a search.
+// given, unwrapped, with its own line ends) to the clipboard, for a report or a search.
 //
 // Only the window layer's sources include this header. GUI thread only.
 #pragma once
@@ -65,6 +67,8 @@ private:
     // Whether the text alone has more lines than the screen holds: the box then shows them in
     // a text area, never as labels.
     bool m_tall = false;
+    // Pixels the tallest of the text's lines may take, as its wrap measured them.
+    int m_tallestLine = 0;
     bool m_fitted = false;
     BoxTextArea* m_textArea = nullptr;
 };

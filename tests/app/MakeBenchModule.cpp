@@ -54,6 +54,11 @@
 //            caption, a tab and a text, in UTF-8; a line that begins with a tab goes on the
 //            text before it after a line break), opened one after another by an "After Load",
 //            each once the one before was answered (the desktop test's long texts)
+//   loaded   the voices path and two boxes an "After Load" opens: a "Message Box" captioned
+//            "Loaded" shows what a "Text Load" loaded from "loaded.txt" beside TARGET, once it
+//            has; after it one captioned "Typed" shows a "String" holding "typed.txt" there (UTF-8)
+//            as it was when the module was made (the desktop test's loaded file, against the same
+//            lines a design holds)
 //   dialogs  the voices path and a front panel that is one Filled Rectangle of (60, 180, 90)
 //            under a "Mouse Area": a left press there shows a "DHtml Dialog" (a "String" its
 //            page), a right press opens an Open "File Dialog" captioned "Choose File" (the
@@ -69,6 +74,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -473,6 +479,34 @@ bool AddBoxes(CSynth& engine, CInstModule* top, const std::string& file)
     return true;
 }
 
+// The "loaded" kind's boxes: folder is where TARGET lies, in the program's form; typed the
+// reference box's text (UTF-8).
+bool AddLoadedBox(CSynth& engine, CInstModule* top, const CString& folder, const std::string& typed)
+{
+    // "Text Load": Path, Load -> Text, Done; "Message Box": open, msg, title.
+    const int kLoadPath = 0, kLoadNow = 1, kLoaded = 0, kLoadDone = 1, kBoxOpen = 0, kBoxMessage = 1, kBoxTitle = 2;
+    CInstCustom* load = PlaceComponent(engine, top, TypeId::AfterLoad, 2, 30);
+    CInstCustom* textLoad = PlaceComponent(engine, top, TypeId::TextLoad, 10, 30);
+    CInstCustom* loadedBox = PlaceComponent(engine, top, TypeId::MessageBox, 20, 30);
+    CInstCustom* typedBox = PlaceComponent(engine, top, TypeId::MessageBox, 20, 36);
+    CInstCustom* path = PlaceValue(engine, top, TypeId::String, 2, 34, (folder + "/loaded.txt").c_str());
+    CInstCustom* loadedTitle = PlaceValue(engine, top, TypeId::String, 10, 34, "Loaded");
+    CInstCustom* typedText = PlaceValue(engine, top, TypeId::String, 10, 38, Utf8ToAnsi(typed).c_str());
+    CInstCustom* typedTitle = PlaceValue(engine, top, TypeId::String, 10, 40, "Typed");
+    if (!load || !textLoad || !loadedBox || !typedBox || !path || !loadedTitle || !typedText || !typedTitle)
+        return false;
+    // In the After Load's links' order: the file loaded, whose end opens its box; then the other.
+    top->AddLink(path, textLoad, 0, kLoadPath);
+    top->AddLink(load, textLoad, 0, kLoadNow);
+    top->AddLink(textLoad, loadedBox, kLoaded, kBoxMessage);
+    top->AddLink(loadedTitle, loadedBox, 0, kBoxTitle);
+    top->AddLink(textLoad, loadedBox, kLoadDone, kBoxOpen);
+    top->AddLink(typedText, typedBox, 0, kBoxMessage);
+    top->AddLink(typedTitle, typedBox, 0, kBoxTitle);
+    top->AddLink(load, typedBox, 0, kBoxOpen);
+    return true;
+}
+
 // The "dialogs" kind's panel: what a left and a right press on it open.
 bool AddPressedDialogs(CSynth& engine, CInstModule* top)
 {
@@ -547,14 +581,14 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html|htmlclicks|vst|filedialog|modal|letters|windows1252|boxes|dialogs PLAYER TARGET\n"
+        std::fprintf(stderr, "usage: zv-make-bench-module voices|load255|load11|html|htmlclicks|vst|filedialog|modal|letters|windows1252|boxes|loaded|dialogs PLAYER TARGET\n"
                              "       zv-make-bench-module reciprocal-estimates\n");
         return 2;
     }
     const std::string kind = argv[1];
     const bool oneFilter = kind == "voices" || kind == "load11" || kind == "html" || kind == "htmlclicks" ||
                            kind == "vst" || kind == "filedialog" || kind == "modal" || kind == "letters" ||
-                           kind == "windows1252" || kind == "boxes" || kind == "dialogs";
+                           kind == "windows1252" || kind == "boxes" || kind == "loaded" || kind == "dialogs";
     const int filters = oneFilter ? 1 : kind == "load255" ? 122 : 0;
     if (filters == 0) {
         std::fprintf(stderr, "zv-make-bench-module: unknown kind %s\n", argv[1]);
@@ -593,6 +627,12 @@ int main(int argc, char** argv)
         const std::string target = argv[3];
         if (top && kind == "boxes" && !AddBoxes(engine, top, target.substr(0, target.rfind('/') + 1) + "boxes.txt"))
             top = nullptr;
+        if (top && kind == "loaded") {
+            std::ifstream file(target.substr(0, target.rfind('/') + 1) + "typed.txt", std::ios::binary);
+            const std::string typed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (!file || !AddLoadedBox(engine, top, FolderOf(target), typed))
+                top = nullptr;
+        }
         if (top && kind == "load255" && top->GetSchematic()->GetComponentCount() != 255) {
             std::fprintf(stderr, "zv-make-bench-module: %d components, not 255\n",
                          top->GetSchematic()->GetComponentCount());

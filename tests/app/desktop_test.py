@@ -1324,6 +1324,64 @@ class MessageBoxTest(DesktopTest):
             f.writelines("%s\t%s\n" % (caption, text.replace("\n", "\n\t")) for caption, text in boxes)
         return bench_program(folder, "boxes", "Boxes")
 
+    def loaded_program(self, loaded, typed):
+        """A program (zv-make-bench-module's "loaded", its window captioned LoadedText) that shows
+        the file of the bytes loaded, as its "Text Load" gives it, in a box captioned Loaded, then
+        the text typed (UTF-8) as a design's "String" holds it in a box captioned Typed."""
+        folder = tempfile.mkdtemp(prefix="zv-desktop-loaded-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        with open(os.path.join(folder, "loaded.txt"), "wb") as f:
+            f.write(loaded)
+        with open(os.path.join(folder, "typed.txt"), "w", encoding="utf-8", newline="") as f:
+            f.write(typed)
+        return bench_program(folder, "loaded", "LoadedText")
+
+    def settled_shot(self, box, name):
+        """The box's client area on the screen once two looks in a row agree."""
+        shot = [None]
+
+        def look():
+            shot[0] = self.box_shot(box, name)
+            return shot[0].tobytes()
+
+        settled(look, "the box " + name)
+        return shot[0]
+
+    def test_a_loaded_file_shows_in_a_box_as_the_same_lines_typed(self):
+        """A design's box of what its "Text Load" loaded (a file of lines ended by "\\r\\n", a
+        lone "\\r", U+2028, U+2029 and "\\n" in turn: "Text Load" ends each line it reads with
+        "\\r\\n" and passes the others through) looks on the screen exactly as a box of the same
+        lines as a design holds them with "\\n", pixel for pixel: each ends one line, neither an
+        empty line after it nor a line drawn over the next. So in a box the screen holds (8
+        lines) and in one that scrolls (3,000 lines). Each box copies its text, its lines ended as
+        the desktop ends them."""
+        ends = ["\r\n", "\r", "\u2028", "\u2029", "\n"]
+        for what, count in (("short", 8), ("tall", 3000)):
+            with self.subTest(what):
+                lines = ["%04d take %d of the evening's recording, %s" % (k, k % 7, "kept" if k % 3 else "dropped")
+                         for k in range(1, count + 1)]
+                # The file's last line ends as "Text Load" ends a last line (an end of another
+                # kind there would come back with "\r\n" after it: an empty line more).
+                loaded = "".join(line + ends[k % len(ends)] for k, line in enumerate(lines[:-1])) + lines[-1] + "\r\n"
+                typed = "\n".join(lines) + "\n"
+                player = self.run_player(self.loaded_program(loaded.encode("utf-8"), typed))
+                seen = {}
+                for caption in ("Loaded", "Typed"):
+                    box = self.one_box(caption, player)
+                    # Looked at before a key reaches it: a key makes the toolkit draw the focus
+                    # ring of the button, at once or a while after.
+                    shot = self.settled_shot(box, "loaded-%s-%s" % (what, caption.lower()))
+                    seen[caption] = (self.box_text(box, caption), shot)
+                    self.dismiss(box, caption)
+                self.main_window("LoadedText")
+                self.ended_cleanly(player)
+                self.assertEqual(seen["Loaded"][0], "Loaded\n\n" + loaded.replace("\r\n", "\n").replace("\r", "\n"))
+                self.assertEqual(seen["Typed"][0], "Typed\n\n" + typed)
+                shot, reference = seen["Loaded"][1], seen["Typed"][1]
+                self.assertEqual(shot.size, reference.size, "the box of the file, and of the lines typed")
+                self.assertEqual(changed_pixels(shot, reference), 0,
+                                 "pixels that differ between the box of the file and of the lines typed")
+
     def reference_caption_width(self, title):
         """The caption's width on the title bar of a window wide enough for it (xmessage's)."""
         reference = subprocess.Popen(["xmessage", "-title", title, "-geometry", "640x60+0+0", "reference"],

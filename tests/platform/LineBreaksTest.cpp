@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/LetterKinds.h"
@@ -80,6 +81,73 @@ TEST(LineBreaks, LinesBreakAtTheFurthestPlaceAReaderOfTheTextExpects)
             EXPECT_EQ(spans, c.lines);
         }
     }
+}
+
+// A text's own line ends, whichever they are ("\r\n" as designs and "Text Load" end lines, '\n',
+// a lone '\r' of an old Mac file, U+2028 and U+2029, or all of them in turn), each end one
+// line: the lines and their widths are those of the same text with '\n'. Two of them side by
+// side are two ends ("\r\r\n", "\n\r": an empty line between), and bytes that read as a
+// separator's kept form but are a kept letter's end and Windows-1252 letters ("сâ€¨", 81 D1 81
+// E2 80 A8) end no line.
+TEST(LineBreaks, EachOfATextsOwnLineEndsEndsOneLine)
+{
+    // The lines with '\n' as their ends: a paragraph wraps, an empty line, a last empty line.
+    const std::string text = "one\ntwo three four five six\n\nあいうえおかきくけこさ\nlast\n";
+    const std::vector<std::string> lines = {"one", "two three", "four five", "six", "", "あいうえお", "かきくけこ",
+                                            "さ", "last", ""};
+    const std::vector<std::string> ends = {"\n", "\r\n", "\r", "\u2028", "\u2029"};
+    // The text with its line ends taken from ends: its first ends[first], each next `step` on.
+    const auto withEnds = [&](size_t first, size_t step) {
+        std::string out;
+        size_t k = first;
+        for (char c : text) {
+            if (c != '\n') {
+                out += c;
+                continue;
+            }
+            out += ends[k % ends.size()];
+            k += step;
+        }
+        return out;
+    };
+    std::vector<std::pair<std::string, std::string>> cases;  // what, the text
+    for (size_t k = 0; k < ends.size(); ++k)
+        cases.push_back({"line ends " + std::to_string(k), withEnds(k, 0)});
+    cases.push_back({"each in turn", withEnds(0, 1)});
+    for (const auto& [what, utf8] : cases) {
+        SCOPED_TRACE(what);
+        const CString line = Utf8ToAnsi(utf8);
+        for (ELineWidth how : {ELineWidth::Measured, ELineWidth::LetterSum}) {
+            SCOPED_TRACE(how == ELineWidth::Measured ? "measured" : "letter sum");
+            std::vector<std::string> spans;
+            for (const STextLine& wrapped : WrapText(line, kWidest, FixedWidth, how)) {
+                const CString part = line.Mid(wrapped.start, wrapped.length);
+                spans.push_back(AnsiToUtf8(part));
+                EXPECT_EQ(wrapped.width, FixedWidth(part)) << AnsiToUtf8(part);
+            }
+            EXPECT_EQ(spans, lines);
+        }
+    }
+    const struct {
+        const char* what;
+        const char* text;
+        std::vector<std::string> lines;
+    } edges[] = {
+        {"a lone CR, then CR LF", "a\r\r\nb", {"a", "", "b"}},
+        {"LF, then a lone CR", "a\n\rb", {"a", "", "b"}},
+        {"a text that ends with a lone CR", "a\r", {"a", ""}},
+        {"a kept letter's end and Windows-1252 letters", "xсâ€¨y", {"xсâ€¨y"}},
+        {"Windows-1252 letters alone", "xâ€¨y", {"xâ€¨y"}},
+    };
+    for (const auto& e : edges) {
+        SCOPED_TRACE(e.what);
+        std::vector<std::string> got;
+        for (const CString& part : WrappedLines(Utf8ToAnsi(e.text), kWidest, FixedWidth))
+            got.push_back(AnsiToUtf8(part));
+        EXPECT_EQ(got, e.lines);
+    }
+    // The kept letter's bytes are those the case means.
+    EXPECT_EQ(Utf8ToAnsi("сâ€¨").str(), "\x81\xD1\x81\xE2\x80\xA8");
 }
 
 // The width of a line as a font lays out two letters side by side: each letter's, less 4 units

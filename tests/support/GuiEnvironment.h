@@ -82,3 +82,16 @@ private:
         if (!zvtest::GuiStarted())                                \
             GTEST_SKIP() << "no display for the window layer";   \
     } while (0)
+
+// Skips the test, saying so, when a program it drives the display with or reads the clipboard
+// with is not installed (CI refuses such a skip: its set-up installs both).
+#define NEED_XDOTOOL()                                    \
+    do {                                                  \
+        if (!zvtest::HaveXdotool())                       \
+            GTEST_SKIP() << "xdotool is not installed";  \
+    } while (0)
+#define NEED_XCLIP()                                    \
+    do {                                                \
+        if (!zvtest::HaveXclip())                       \
+            GTEST_SKIP() << "xclip is not installed";  \
+    } while (0)

@@ -5,7 +5,8 @@
 //
 // BM_LongMessageBox arguments: the text (text:0 one word of ASCII letters and digits without a
 // space, as a long path or a dump of hex; text:1 English lines of two to six phrases, as a log
-// or a loaded file; text:2 Japanese with its punctuation and no line break) and its size in KB
+// or a loaded file; text:2 Japanese with its punctuation and no line break; text:3 text:1's lines
+// ended by "\r\n", as "Text Load" ends a file's lines) and its size in KB
 // of UTF-8 (100, 1024). Figures: the time until the box shows (manual time, the wall clock), and
 // the counters "heap peak / text", the most bytes held at once through operator new from the
 // call to the box's close above what was held before, over the text's size, and "RSS MB", what
@@ -47,6 +48,9 @@ const std::string& Text(int64_t kind, int64_t kilobytes)
             text += letters[text.size() % letters.size()];
     } else if (kind == 1) {
         text = zvtest::LinesUpTo(zvtest::LinesOf::Ascii, size);
+    } else if (kind == 3) {
+        for (char c : zvtest::LinesUpTo(zvtest::LinesOf::Ascii, size))
+            text += c == '\n' ? "\r\n" : std::string(1, c);
     } else {
         for (char c : zvtest::LinesUpTo(zvtest::LinesOf::Japanese, size))
             if (c != '\n')
@@ -113,7 +117,7 @@ void BM_LongMessageBox(benchmark::State& state)
 
 BENCHMARK(BM_LongMessageBox)
     ->ArgNames({"text", "KB"})
-    ->ArgsProduct({{0, 1, 2}, {100, 1024}})
+    ->ArgsProduct({{0, 1, 2, 3}, {100, 1024}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

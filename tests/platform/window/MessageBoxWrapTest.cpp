@@ -139,12 +139,13 @@ char32_t LastLetter(const std::string& utf8)
 }
 
 // The lines "Line <k>: <words>" for k from 1 to count, of 0 to 6 words ("take 001.wav") by a
-// fixed rule: the lines of a log, each as wide as no line next to it.
-std::string LogLines(int count)
+// fixed rule: the lines of a log, each as wide as no line next to it, each ended by one of the
+// ends in turn but the last.
+std::string LogLines(int count, const std::vector<std::string>& ends = {"\n"})
 {
     std::string text;
     for (int k = 1; k <= count; ++k) {
-        text += (k > 1 ? "\n" : "") + std::string("Line ") + std::to_string(k) + ":";
+        text += (k > 1 ? ends[size_t(k) % ends.size()] : "") + std::string("Line ") + std::to_string(k) + ":";
         for (int w = 0; w < (k * 5) % 7; ++w)
             text += " take " + std::to_string(k % 1000) + ".wav";
     }
@@ -447,6 +448,8 @@ TEST(MessageBoxWrap, ALongTextShowsInOneAreaAmongAHandfulOfWindowsAndKeepsEveryL
 TEST(MessageBoxWrap, ALongTextsAreaDrawsTheLinesInSightWhereverItScrolls)
 {
     NEED_GUI();
+    NEED_XDOTOOL();
+    NEED_XCLIP();
     const std::string text = LogLines(20000);
     struct SLook {
         std::string what;
@@ -455,7 +458,6 @@ TEST(MessageBoxWrap, ALongTextsAreaDrawsTheLinesInSightWhereverItScrolls)
     };
     std::vector<SLook> looks;
     std::string copied;
-    bool copyRead = false;
     zvtest::WhenShown([] { return BoxCaptioned("Log") != nullptr && BoxCaptioned("Log")->IsShownOnScreen(); }, [&] {
         gui::MessageBoxDialog& box = *BoxCaptioned("Log");
         gui::BoxTextArea* area = box.TextArea();
@@ -477,36 +479,125 @@ TEST(MessageBoxWrap, ALongTextsAreaDrawsTheLinesInSightWhereverItScrolls)
         look("after End", [&] { return area->FirstLineInSight() == lines - page; });
         Press(VK_PRIOR);
         look("after Page Up", [&] { return area->FirstLineInSight() == lines - 2 * page + 1; });
-        if (zvtest::HaveXdotool()) {
-            const wxRect inside = ClientOnScreen(*area);
-            zvtest::RetryUntil([&] { gui::simulate::MouseMove(inside.x + 20, inside.y + 20); },
-                               [&] { return wxGetMousePosition() == wxPoint(inside.x + 20, inside.y + 20); });
-            Press(VK_HOME);
-            zvtest::RunGuiUntil([&] { return area->FirstLineInSight() == 0; });
-            zvtest::Xdo("click --repeat 3 5");
-            look("after the wheel", [&] { return area->FirstLineInSight() > 0; });
-        }
+        const wxRect inside = ClientOnScreen(*area);
+        zvtest::RetryUntil([&] { gui::simulate::MouseMove(inside.x + 20, inside.y + 20); },
+                           [&] { return wxGetMousePosition() == wxPoint(inside.x + 20, inside.y + 20); });
+        Press(VK_HOME);
+        zvtest::RunGuiUntil([&] { return area->FirstLineInSight() == 0; });
+        zvtest::Xdo("click --repeat 3 5");
+        look("after the wheel", [&] { return area->FirstLineInSight() > 0; });
         Press(VK_HOME);
         look("after Home", [&] { return area->FirstLineInSight() == 0; });
-        if (zvtest::HaveXclip()) {
-            gui::simulate::KeyDown(VK_CONTROL);
-            Press('C');
-            gui::simulate::KeyUp(VK_CONTROL);
-            // The clipboard is the box's once it answers with the text (before, another
-            // program's text may still be there).
-            zvtest::RunGuiUntil([&] {
-                copied = zvtest::XclipRead();
-                return copied.size() > text.size();
-            });
-            copyRead = true;
-        }
+        gui::simulate::KeyDown(VK_CONTROL);
+        Press('C');
+        gui::simulate::KeyUp(VK_CONTROL);
+        // The clipboard is the box's once it answers with the text (before, another program's
+        // text may still be there).
+        zvtest::RunGuiUntil([&] {
+            copied = zvtest::XclipRead();
+            return copied.size() > text.size();
+        });
         gui::App::EndMessageBox(IDOK);
     });
     EXPECT_EQ(ShowMessageBox(Utf8ToAnsi(text), MB_OK, "Log"), IDOK);
     ASSERT_FALSE(looks.empty()) << "no text area";
     for (const SLook& seen : looks)
         EXPECT_EQ(seen.mismatch, "") << seen.what << ", line " << seen.first << " at the top";
-    if (copyRead) {
-        EXPECT_TRUE(copied == "Log\n\n" + text) << "copied " << copied.size() << " bytes, of " << text.size();
+    EXPECT_TRUE(copied == "Log\n\n" + text) << "copied " << copied.size() << " bytes, of " << text.size();
+}
+
+// What a box shows of a text: its lines (the labels' or the text area's, UTF-8), the box's
+// client size, the area's line pitch (0 without an area) and the lines of the area that the
+// toolkit measures taller than it, with what Ctrl+C would copy.
+struct SBoxLines {
+    std::vector<std::string> lines;
+    wxSize client;
+    int pitch = 0;
+    std::vector<std::string> tooTall;
+    CString copied;
+};
+
+SBoxLines ShowAndReadLines(const CString& text, const wxString& caption)
+{
+    SBoxLines seen;
+    ShowAndLook(text, caption, [&seen](gui::MessageBoxDialog& box) {
+        seen.client = box.GetClientSize();
+        seen.copied = box.CopiedText();
+        if (gui::BoxTextArea* area = box.TextArea()) {
+            seen.pitch = area->LineHeight();
+            for (int k = 0; k < area->LineCount(); ++k) {
+                const wxString line = area->LineText(k);
+                seen.lines.push_back(line.utf8_string());
+                const int height = area->GetTextExtent(line).y;
+                if (height > seen.pitch)
+                    seen.tooTall.push_back("line " + std::to_string(k) + " (" + std::to_string(height) + " pixels)");
+            }
+            return;
+        }
+        for (wxWindow* child : box.GetChildren())
+            if (auto* label = dynamic_cast<wxStaticText*>(child))
+                seen.lines.push_back(label->GetLabelText().utf8_string());
+    });
+    return seen;
+}
+
+// A log's lines ended by "\r\n" (as a design holds them and "Text Load" ends them), by a lone
+// "\r" (an old Mac file, which "Text Load" passes through), by U+2028 or U+2029, or by each of
+// those and '\n' in turn, in a box the screen holds (8 lines, a label each) and in one taller
+// than the screen (6,000 lines, a text area): the box shows the very lines of the text with '\n'
+// line ends, in a box of the same size, the area's lines as far apart; no line of the area is
+// taller than that; Ctrl+C copies the text as given.
+TEST(MessageBoxWrap, EachLineEndEndsOneLineInShortAndTallBoxesAlike)
+{
+    NEED_GUI();
+    const std::vector<std::vector<std::string>> ends = {
+        {"\r\n"}, {"\r"}, {"\u2028"}, {"\u2029"}, {"\r\n", "\r", "\u2028", "\u2029", "\n"}};
+    for (int count : {8, 6000}) {
+        SCOPED_TRACE(std::to_string(count) + " lines");
+        const SBoxLines plain = ShowAndReadLines(Utf8ToAnsi(LogLines(count)), "Lines");
+        ASSERT_GE(plain.lines.size(), size_t(count));
+        EXPECT_EQ(plain.pitch > 0, count > 8);
+        for (size_t k = 0; k < ends.size(); ++k) {
+            SCOPED_TRACE("line ends " + std::to_string(k));
+            const CString text = Utf8ToAnsi(LogLines(count, ends[k]));
+            const SBoxLines seen = ShowAndReadLines(text, "Lines");
+            EXPECT_TRUE(seen.lines == plain.lines) << seen.lines.size() << " lines, the first " << (seen.lines.empty() ? "" : seen.lines[0]);
+            EXPECT_TRUE(seen.client == plain.client) << "a box " << seen.client.x << " by " << seen.client.y << ", with '\\n' "
+                                                     << plain.client.x << " by " << plain.client.y;
+            EXPECT_EQ(seen.pitch, plain.pitch);
+            EXPECT_EQ(seen.tooTall, std::vector<std::string>());
+            EXPECT_TRUE(seen.copied == "Lines\n\n" + text);
+        }
     }
+}
+
+// A text taller than the screen whose first line is Latin and whose other lines are Thai,
+// Japanese and Devanagari, which the desktop's fonts set taller (some 19 to 22 pixels against
+// 17; without fonts of those scripts, the boxes the text engine draws for their letters are
+// taller too): no line of the area is taller than the area's pitch, and on the screen each line
+// in sight has its ink in its own band of the area.
+TEST(MessageBoxWrap, ATallBoxGivesEachLineTheHeightItNeeds)
+{
+    NEED_GUI();
+    const std::string others[] = {"สวัสดีครับ ที่นี่คือเพลงของคืนนี้", "音楽の設定を開き、出力を選んでください。",
+                                  "हिन्दी में संगीत की सेटिंग"};
+    std::string text = "Line 1: the players of the evening";
+    for (int k = 0; k < 1200; ++k)
+        text += "\n" + others[k % 3];
+    std::vector<std::string> tooTall;
+    std::string mismatch = "no text area";
+    ShowAndLook(Utf8ToAnsi(text), "Scripts", [&](gui::MessageBoxDialog& box) {
+        gui::BoxTextArea* area = box.TextArea();
+        if (!area)
+            return;
+        for (int k = 0; k < area->LineCount(); ++k) {
+            const int height = area->GetTextExtent(area->LineText(k)).y;
+            if (height > area->LineHeight())
+                tooTall.push_back("line " + std::to_string(k) + " (" + std::to_string(height) + " pixels, " +
+                                  std::to_string(area->LineHeight()) + " apart)");
+        }
+        zvtest::RunGuiUntil([&] { return (mismatch = InkMismatch(*area)).empty(); });
+    });
+    EXPECT_EQ(tooTall.size(), 0u) << tooTall[0];
+    EXPECT_EQ(mismatch, "");
 }
