@@ -45,7 +45,8 @@ private:
 
 // A small file system of the test's own (tmpfs) of about `bytes` bytes, mounted on a fresh
 // folder while the object lives: a disk a render fills up. Mounting needs root (CI runs as
-// root); Mounted() false and Why() say when it could not be, for a skip.
+// root); Mounted() false and Why() say when it could not be, for a skip, with mount's own first
+// line (CI allows the skip only where that line is the machine's refusal).
 class SmallDisk {
 public:
     explicit SmallDisk(long long bytes);
