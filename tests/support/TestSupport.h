@@ -100,6 +100,13 @@ std::string RunCommand(const std::string& command, int* exitCode);
 // the kept form of U+0081 are the same letter, as they are shown.
 std::u32string LettersOfText(const CString& text);
 
+// Leaves out the part of a test that needs a tool this machine lacks (GNU binutils, numpy,
+// Pillow, xdotool...), and says so: the test goes on with its other parts and ends skipped with
+// the reason, unless a part failed, so that CI, where every tool must be there, refuses it.
+//     if (!zvtest::HaveBinutils())
+//         ZV_LEAVE_OUT() << "GNU binutils not installed: the disassembly is not checked";
+#define ZV_LEAVE_OUT() GTEST_MESSAGE_("", ::testing::TestPartResult::kSkip)
+
 // Runs Debian's python3 on a script (given as text) with arguments; answers its stdout.
 // Fails the current test when the interpreter exits with an error.
 std::string RunPython(const std::string& script, const std::vector<std::string>& args = {});
