@@ -151,6 +151,20 @@ class TestsNotRunTest(unittest.TestCase):
         self.assertFalse([line for line in refused if "xdotool" in line or "disabled" in line], refused)
         self.assertEqual(len(refused), 2 * 5 + 1, said)
 
+    def test_a_program_run_once_more_after_a_hang_names_its_skips_once(self):
+        attempt = ("[ RUN      ] Jack.Plays\n/src/tests/JackTest.cpp:40: Skipped\nno JACK server runs\n"
+                   "[  SKIPPED ] Jack.Plays (0 ms)\n[ RUN      ] Jack.Closes\n")
+        retried = entry(1, "zv_tests_platform", '"/src/scripts/run-selected" "--retry-after-hang" "/src/zv"',
+                        attempt + "run-test-program: zv still runs after 570 s: ended\n"
+                        "run-test-program: zv hung: it runs once more\n" + attempt + "[       OK ] Jack.Closes\n")
+        build = os.path.join(self.folder, "retried")
+        os.makedirs(os.path.join(build, "Testing", "Temporary"))
+        with open(os.path.join(build, "Testing", "Temporary", "LastTest.log"), "w") as f:
+            f.write(retried)
+        code, said = self.run_script(build)
+        self.assertEqual((code, said), (0, "Tests that did not run in %s (1):\n"
+                                           "  zv_tests_platform  Jack.Plays: skipped: no JACK server runs\n" % build))
+
     def test_ci_passes_when_every_skip_is_allowed(self):
         with open(self.allowed, "a") as f:
             f.write("any: .\nany: ^\\(no reason given\\)$\n")
