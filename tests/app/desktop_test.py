@@ -792,13 +792,15 @@ def wav_file_settings(output_device, values):
 
 def small_disk(test, size=65536):
     """A tmpfs of size bytes of the test's own, unmounted at its end: a disk a render fills up.
-    The test is skipped where it cannot be mounted (mount needs root)."""
+    The test is skipped where it cannot be mounted (mount needs root), with mount's own first
+    line (CI allows the skip only where that line is the machine's refusal)."""
     folder = tempfile.mkdtemp(prefix="zv-desktop-disk-")
     test.addCleanup(shutil.rmtree, folder, True)
     run = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "zvtest-small-disk", folder],
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if run.returncode != 0:
-        test.skipTest("a small tmpfs could not be mounted (mount needs root): " + run.stdout)
+        said = next((line.strip() for line in run.stdout.splitlines() if line.strip()), "")
+        test.skipTest("a small tmpfs could not be mounted (mount needs root): " + said)
     test.addCleanup(subprocess.run, ["umount", "-l", folder])
     return folder
 

@@ -439,7 +439,9 @@ def check_full_disk(demo, scratch):
     mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=65536", "zvtest-small-disk", disk],
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if mounted.returncode != 0:
-        print(f"skipped the full disk: a small tmpfs could not be mounted (mount needs root): {mounted.stdout}")
+        # Mount's own first line: CI allows the skip only where it is the machine's refusal.
+        said = next((line.strip() for line in mounted.stdout.splitlines() if line.strip()), "")
+        print(f"skipped the full disk: a small tmpfs could not be mounted (mount needs root): {said}")
         return []
     try:
         wav = os.path.join(disk, "out.wav")

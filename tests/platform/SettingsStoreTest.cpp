@@ -696,19 +696,35 @@ TEST_F(SettingsStoreTest, WhatTakesTheFilesPlaceIsSaidOnceAndARegularFileReadAga
 }
 
 // So is the machine-wide file (/etc/zarvotune/settings.reg, made in a mount namespace of the
-// child's own, where /etc is a scratch folder), and the user's file still counts.
+// child's own, where /etc is a scratch folder), and the user's file still counts. Where the
+// namespace cannot be had, the skip says which call failed and the system's reason (CI allows it
+// only where the machine refused it).
 TEST_F(SettingsStoreTest, AMachineWideFileThatIsNoRegularFileIsRefusedAtOnceAndNamed)
 {
     Write(std::string(kHeader) + "\"Output Device\"=dword:00000001\n");
     ASSERT_EQ(chmod(m_dir.Path().c_str(), 0755), 0);
-    const bool ran = ExpectEachRefused("/etc/zarvotune/settings.reg", m_dir.Path(), "1", [] {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("zv-test-etc", "/etc", "tmpfs", 0, "mode=0755") != 0)
+    const std::string why = m_dir.File("no-namespace.txt");
+    const bool ran = ExpectEachRefused("/etc/zarvotune/settings.reg", m_dir.Path(), "1", [&why] {
+        const char* failed = nullptr;
+        if (unshare(CLONE_NEWNS) != 0)
+            failed = "unshare";
+        else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            failed = "mount of / as private";
+        else if (mount("zv-test-etc", "/etc", "tmpfs", 0, "mode=0755") != 0)
+            failed = "mount of /etc";
+        if (failed) {
+            const int error = errno;
+            const std::string said = std::string(failed) + ": " + std::strerror(error);
+            zvtest::WriteAll(why, std::vector<BYTE>(said.begin(), said.end()));
             return int(kNoNamespace);
+        }
         return mkdir("/etc/zarvotune", 0755) == 0 ? int(kRead) : int(kNotMade);
     });
-    if (!ran)
-        GTEST_SKIP() << "no mount namespace of the test's own (it needs root): /etc is the machine's";
+    if (!ran) {
+        const std::vector<BYTE> said = zvtest::ReadAll(why);
+        GTEST_SKIP() << "no mount namespace of the test's own (it needs root): /etc is the machine's ("
+                     << std::string(said.begin(), said.end()) << ")";
+    }
 }
 
 // A thread that reads settings while the program exits (a wave table worker asks for the install

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -60,8 +61,9 @@ TEST(Threads, RecursiveLockKnowsItsOwner)
     EXPECT_FALSE(lock.IsHeldByCurrentThread());
 }
 
-// The priority the kernel schedules thread tid at now (field 18 of its stat line): 20 for an
-// ordinary thread, -1 - p for one running at real-time priority p (also when lent).
+// The priority the kernel schedules thread tid at now (field 18 of its stat line): 20 plus its
+// nice value for an ordinary thread, -1 - p for one running at real-time priority p (also when
+// lent).
 static int SchedulingPriority(pid_t tid)
 {
     std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
@@ -78,7 +80,9 @@ TEST(Threads, ARealTimeThreadWaitingForTheRecursiveLockLendsItsPriorityToTheHold
 {
     // An ordinary thread holds the lock; a real-time thread (SCHED_FIFO 10) comes to wait for
     // it. While it waits, the holder runs at priority 10 too, so other work cannot keep the
-    // holder, and with it the real-time thread, off the processor.
+    // holder, and with it the real-time thread, off the processor. Before, the holder runs at the
+    // process's own priority (a run under nice: 20 plus its nice value).
+    const int own = SchedulingPriority(pid_t(syscall(SYS_gettid)));
     CRecursiveLock lock;
     std::atomic<pid_t> holderTid{0};
     std::atomic<int> waiterState{0};  // 1 waiting, 2 got the lock, -1 no real-time priority
@@ -118,8 +122,9 @@ TEST(Threads, ARealTimeThreadWaitingForTheRecursiveLockLendsItsPriorityToTheHold
     waiter.join();
     if (waiterState == -1)
         GTEST_SKIP() << "this process may not run a thread at real-time priority";
-    EXPECT_EQ(before, 20);
-    EXPECT_EQ(lent, -11);
+    EXPECT_EQ(before, own);
+    // Lent, never taken: a process already at a higher real-time priority keeps its own.
+    EXPECT_EQ(lent, std::min(own, -11));
     EXPECT_EQ(waiterState, 2);
 }
 

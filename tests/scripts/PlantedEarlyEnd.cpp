@@ -1,7 +1,15 @@
 // A test program for the test scripts' own tests: its middle test ends the program as
-// ZV_PLANTED_END says ("exit0", "abort", "hang"; anything else passes), so that
-// scripts/run-test-program can be shown naming the tests a program that ended early never ran.
+// ZV_PLANTED_END says, so that scripts/run-test-program can be shown naming the tests a program
+// that ended early never ran:
+//   exit0, abort, hang: so, every time;
+//   hang-once: hangs when the file ZV_PLANTED_MARK names is not there yet, which it makes first
+//     (a program that hangs on its first run only), and passes on the next run;
+//   child-then-exit0: runs this program's first test in a child program of its own (a test
+//     that starts a GoogleTest program, with the environment it was given), then exit(0);
+// anything else passes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +23,21 @@ const char* End()
     return end ? end : "";
 }
 
+// The status of this program run again with only its first test, or -1.
+int RunFirstTestInAChild()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        unsetenv("ZV_PLANTED_END");
+        execl("/proc/self/exe", "zv_planted_early_end", "--gtest_filter=Planted.First", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
 
 TEST(Planted, First) {}
@@ -25,9 +48,22 @@ TEST(Planted, Ends)
         std::exit(0);
     if (std::strcmp(End(), "abort") == 0)
         std::abort();
-    if (std::strcmp(End(), "hang") == 0)
+    bool hang = std::strcmp(End(), "hang") == 0;
+    if (std::strcmp(End(), "hang-once") == 0) {
+        const char* mark = std::getenv("ZV_PLANTED_MARK");
+        ASSERT_NE(mark, nullptr) << "hang-once needs ZV_PLANTED_MARK";
+        const int made = open(mark, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        hang = made >= 0;
+        if (made >= 0)
+            close(made);
+    }
+    if (hang)
         for (;;)
             pause();
+    if (std::strcmp(End(), "child-then-exit0") == 0) {
+        ASSERT_EQ(RunFirstTestInAChild(), 0);
+        std::exit(0);
+    }
 }
 
 TEST(Planted, Last) {}

@@ -2,7 +2,9 @@
 """scripts/tests-not-run on planted CTest logs: every test that did not run is named with its
 reason (GoogleTest skips in a whole program's run and in a run of its own, Python skips, a CTest
 skip, disabled tests), each once; with --ci, a skip the allowed list does not allow for that
-build's kind fails the check, and a disabled test does not."""
+build's kind fails the check, and a disabled test does not. The repository's own list allows a
+mount namespace or a small disk's mount only where the machine refuses it (the refusals as the
+kernel and this machine's mount say them), never another failure."""
 import os
 import shutil
 import subprocess
@@ -12,6 +14,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "..", "scripts", "tests-not-run")
+ALLOWED_IN_CI = os.path.join(HERE, "..", "support", "skips-allowed-in-ci")
 
 
 def entry(number, name, command, output):
@@ -148,11 +151,109 @@ class TestsNotRunTest(unittest.TestCase):
         self.assertFalse([line for line in refused if "xdotool" in line or "disabled" in line], refused)
         self.assertEqual(len(refused), 2 * 5 + 1, said)
 
+    def test_a_program_run_once_more_after_a_hang_names_its_skips_once(self):
+        attempt = ("[ RUN      ] Jack.Plays\n/src/tests/JackTest.cpp:40: Skipped\nno JACK server runs\n"
+                   "[  SKIPPED ] Jack.Plays (0 ms)\n[ RUN      ] Jack.Closes\n")
+        retried = entry(1, "zv_tests_platform", '"/src/scripts/run-selected" "--retry-after-hang" "/src/zv"',
+                        attempt + "run-test-program: zv still runs after 570 s: ended\n"
+                        "run-test-program: zv hung: it runs once more\n" + attempt + "[       OK ] Jack.Closes\n")
+        build = os.path.join(self.folder, "retried")
+        os.makedirs(os.path.join(build, "Testing", "Temporary"))
+        with open(os.path.join(build, "Testing", "Temporary", "LastTest.log"), "w") as f:
+            f.write(retried)
+        code, said = self.run_script(build)
+        self.assertEqual((code, said), (0, "Tests that did not run in %s (1):\n"
+                                           "  zv_tests_platform  Jack.Plays: skipped: no JACK server runs\n" % build))
+
     def test_ci_passes_when_every_skip_is_allowed(self):
         with open(self.allowed, "a") as f:
             f.write("any: .\nany: ^\\(no reason given\\)$\n")
         code, said = self.run_script("--ci", self.allowed, self.plain, self.sanitizer)
         self.assertEqual((code, said), (0, ""))
+
+
+NAMESPACE = "no mount namespace of the test's own (it needs root): /etc is the machine's (%s)"
+SMALL_DISK = "a small tmpfs could not be mounted (mount needs root): %s"
+
+
+def first_line(said):
+    """The line of a command's output a skip's reason carries: its first that is not empty."""
+    return next((line.strip() for line in said.splitlines() if line.strip()), "")
+
+
+def mount_says(prefix=(), path=None):
+    """mount's first line when it mounts a small tmpfs on a fresh folder, run after prefix (a
+    command that takes root's power away) and with PATH as given. Mounted after all, the disk is
+    let go and None answered."""
+    folder = tempfile.mkdtemp()
+    try:
+        env = dict(os.environ, PATH=path) if path is not None else None
+        run = subprocess.run(list(prefix) + ["/bin/sh", "-c", 'mount -t tmpfs -o size=65536 zvtest-small-disk "$1"',
+                                             "sh", folder], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             text=True, timeout=60)
+        if run.returncode == 0:
+            subprocess.run(["umount", "-l", folder])
+            return None
+        return first_line(run.stdout)
+    finally:
+        os.rmdir(folder)
+
+
+class AllowedInCiTest(unittest.TestCase):
+    """Skip reasons in a planted whole program's run, checked against the repository's list."""
+
+    def refused(self, reasons):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, True)
+        output = "".join("[ RUN      ] Planted.Skip%d\n/src/tests/PlantedTest.cpp:9: Skipped\n%s\n"
+                         "[  SKIPPED ] Planted.Skip%d (0 ms)\n" % (k, reason, k) for k, reason in enumerate(reasons))
+        build = os.path.join(folder, "build")
+        os.makedirs(os.path.join(build, "Testing", "Temporary"))
+        with open(os.path.join(build, "Testing", "Temporary", "LastTest.log"), "w") as f:
+            f.write(entry(1, "zv_tests_planted", '"/src/scripts/run-selected" "/src/build/zv_tests_planted"', output))
+        done = subprocess.run([sys.executable, SCRIPT, "--ci", ALLOWED_IN_CI, build], capture_output=True, text=True,
+                              timeout=60)
+        named = [line.split("  Planted.Skip", 1)[1].split(":", 1)[0] for line in done.stdout.splitlines()
+                 if "  Planted.Skip" in line]
+        self.assertEqual(done.returncode, 1 if named else 0, done.stdout + done.stderr)
+        return [reasons[int(k)] for k in named]
+
+    def test_only_the_machines_refusal_of_a_mount_is_allowed(self):
+        refusals = [NAMESPACE % "unshare: Operation not permitted",
+                    NAMESPACE % "mount of / as private: Operation not permitted",
+                    NAMESPACE % "mount of /etc: Permission denied",
+                    SMALL_DISK % "mount: /tmp/zvtest.Ab12Cd: permission denied.",
+                    SMALL_DISK % "mount: /tmp/zvtest.Ab12Cd: must be superuser to use mount.",
+                    SMALL_DISK % "mount: /tmp/zv-desktop-disk-x1: mount failed: Operation not permitted."]
+        failures = [NAMESPACE % "unshare: Cannot allocate memory",
+                    NAMESPACE % "unshare: Invalid argument",
+                    NAMESPACE % "mount of /etc: No such device",
+                    "no mount namespace of the test's own (it needs root): /etc is the machine's",
+                    NAMESPACE % "unshare: Operation not permitted" + " and more",
+                    SMALL_DISK % "sh: 1: mount: not found",
+                    SMALL_DISK % "",
+                    SMALL_DISK % "mount: /tmp/zvtest.Ab12Cd: unknown filesystem type 'tmpfs'.",
+                    SMALL_DISK % "mount: /tmp/zvtest.Ab12Cd: mount point does not exist.",
+                    SMALL_DISK % "mount: /tmp/zvtest.Ab12Cd: cannot mount zvtest-small-disk read-only.",
+                    SMALL_DISK % "sh: 1: mount: permission denied",
+                    SMALL_DISK % "mount: /tmp/zvtest.Ab12Cd: permission denied. Or not"]
+        self.assertEqual(self.refused(refusals + failures), failures)
+
+    def test_this_machines_mount_refused_is_allowed_and_missing_is_not(self):
+        # mount's refusal in its own words, as the one user or the other meets it here.
+        if os.geteuid() == 0:
+            refusals = {"a user not root": mount_says(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]),
+                        "root without CAP_SYS_ADMIN": mount_says(["setpriv", "--bounding-set=-sys_admin"])}
+        else:
+            refusals = {"this user": mount_says()}
+        for who, said in refusals.items():
+            self.assertIsNotNone(said, "%s mounted a tmpfs" % who)
+        empty = tempfile.mkdtemp()
+        self.addCleanup(os.rmdir, empty)
+        missing = mount_says(path=empty)
+        self.assertEqual(missing, "sh: 1: mount: not found")
+        reasons = [SMALL_DISK % said for said in refusals.values()] + [SMALL_DISK % missing]
+        self.assertEqual(self.refused(reasons), [SMALL_DISK % missing], refusals)
 
 
 if __name__ == "__main__":

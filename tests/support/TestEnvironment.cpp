@@ -10,6 +10,10 @@
 //
 // And, when ZV_TESTS_STARTED names a file, says there the name of each test as it starts, a line
 // each: scripts/run-test-program names from it the tests a program that ended early never ran.
+// That file and GoogleTest's TEST_PREMATURE_EXIT_FILE are this program's alone: both variables
+// are taken out of the environment once read, so that a GoogleTest program a test starts neither
+// deletes the one at its end (this program's early end afterwards passed unseen) nor adds its
+// tests to the other.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -63,13 +67,22 @@ private:
     int m_file;
 };
 
+// GoogleTest reads TEST_PREMATURE_EXIT_FILE as the run begins, before any test starts.
+class PrematureExitFileKept : public testing::EmptyTestEventListener {
+public:
+    void OnTestProgramStart(const testing::UnitTest&) override { unsetenv("TEST_PREMATURE_EXIT_FILE"); }
+};
+
 struct StartedTestsSaid {
     StartedTestsSaid()
     {
-        const char* path = std::getenv("ZV_TESTS_STARTED");
-        if (!path || !*path)
+        testing::UnitTest::GetInstance()->listeners().Append(new PrematureExitFileKept);
+        const char* given = std::getenv("ZV_TESTS_STARTED");
+        const std::string path = given ? given : "";
+        unsetenv("ZV_TESTS_STARTED");
+        if (path.empty())
             return;
-        const int file = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (file >= 0)
             testing::UnitTest::GetInstance()->listeners().Append(new StartedTests(file));
     }

@@ -125,8 +125,16 @@ SmallDisk::SmallDisk(long long bytes)
                                             ShellQuote(m_folder.Path()) + " 2>&1",
                                         &rc);
     m_mounted = rc == 0;
-    if (!m_mounted)
-        m_why = "a small tmpfs could not be mounted (mount needs root): " + said;
+    if (m_mounted)
+        return;
+    // The line that says why; the rest is util-linux's advice to read the kernel's log.
+    std::istringstream lines(said);
+    std::string first;
+    while (std::getline(lines, first) && first.find_first_not_of(" \t") == std::string::npos) {
+    }
+    first.erase(0, first.find_first_not_of(" \t"));
+    first.erase(first.find_last_not_of(" \t\r") + 1);
+    m_why = "a small tmpfs could not be mounted (mount needs root): " + first;
 }
 
 SmallDisk::~SmallDisk()

@@ -45,7 +45,8 @@ private:
 
 // A small file system of the test's own (tmpfs) of about `bytes` bytes, mounted on a fresh
 // folder while the object lives: a disk a render fills up. Mounting needs root (CI runs as
-// root); Mounted() false and Why() say when it could not be, for a skip.
+// root); Mounted() false and Why() say when it could not be, for a skip, with mount's own first
+// line (CI allows the skip only where that line is the machine's refusal).
 class SmallDisk {
 public:
     explicit SmallDisk(long long bytes);
@@ -98,6 +99,13 @@ std::string RunCommand(const std::string& command, int* exitCode);
 // A text's letters in Unicode (LetterAt), each kept form one letter: a design's stray 0x81 and
 // the kept form of U+0081 are the same letter, as they are shown.
 std::u32string LettersOfText(const CString& text);
+
+// Leaves out the part of a test that needs a tool this machine lacks (GNU binutils, numpy,
+// Pillow, xdotool...), and says so: the test goes on with its other parts and ends skipped with
+// the reason, unless a part failed, so that CI, where every tool must be there, refuses it.
+//     if (!zvtest::HaveBinutils())
+//         ZV_LEAVE_OUT() << "GNU binutils not installed: the disassembly is not checked";
+#define ZV_LEAVE_OUT() GTEST_MESSAGE_("", ::testing::TestPartResult::kSkip)
 
 // Runs Debian's python3 on a script (given as text) with arguments; answers its stdout.
 // Fails the current test when the interpreter exits with an error.

@@ -106,6 +106,8 @@ TEST_F(InstMonoTestTest, StageTextsFollowTheInputsCodeInTheirStagesAndRun)
                   StageCode(counter, stageInit));
         EXPECT_EQ(output->GetInitCodeLength(), prologue + counter->GetCodeUnit()->GetStageSize(stageInit) +
                                                    CRoutineBuild::EpilogueBytes());
+    } else {
+        ZV_LEAVE_OUT() << "GNU binutils not installed: the routine's code is not checked against as";
     }
 
     // Running: out0 = counter + 0.5 in every lane; acc grows by 0.5 in stage 3.

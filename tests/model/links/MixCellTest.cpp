@@ -110,6 +110,8 @@ TEST_F(MixCellTest, TheMixCodeReadsAsGnuObjdumpSaysAndSumsLikeFloat32)
                                                    "7: addps xmm0,XMMWORD PTR [ebp+0x1060]",
                                                    "e: addps xmm0,XMMWORD PTR [ebp+0x1070]",
                                                    "15: movaps XMMWORD PTR [ebp+0x1040],xmm0"}));
+    } else {
+        ZV_LEAVE_OUT() << "GNU binutils not installed: the mix code's disassembly is not checked";
     }
 
     ExpectMixSumsLikeFloat32(&engine, buffer, sources, 0x1040, 7);

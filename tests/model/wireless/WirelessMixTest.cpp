@@ -86,6 +86,8 @@ TEST_F(WirelessMixTest, TwoTransmittersAreSummedInStageOneIntoOneCellPerAllocati
                   std::vector<std::string>({"0: movaps xmm0,XMMWORD PTR [ebp+0x1050]",
                                             "7: addps xmm0,XMMWORD PTR [ebp+0x1060]",
                                             "e: movaps XMMWORD PTR [ebp+0x1040],xmm0"}));
+    } else {
+        ZV_LEAVE_OUT() << "GNU binutils not installed: the mix code's disassembly is not checked";
     }
     in->R2L_Compile(2, nullptr, 1, buffer, &pos);  // the same pass and stage: nothing more
     EXPECT_EQ(pos, 24);
@@ -125,6 +127,8 @@ TEST_F(WirelessMixTest, TheMixCodeReadsAsGnuObjdumpSaysAndSumsLikeFloat32)
         EXPECT_EQ(zvtest::Hex(Emitted(3, 3 + 28)),
                   zvtest::Hex(zvtest::GasAssemble("movaps xmm0,[ebp+0x1050]\naddps xmm0,[ebp+0x1060]\n"
                                                   "addps xmm0,[ebp+0x1070]\nmovaps [ebp+0x1040],xmm0\n")));
+    } else {
+        ZV_LEAVE_OUT() << "GNU binutils not installed: the mix code is not checked against objdump and as";
     }
 
     ExpectMixSumsLikeFloat32(&engine, buffer, sources, 0x1040, 11);

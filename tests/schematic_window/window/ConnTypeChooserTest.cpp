@@ -188,6 +188,8 @@ for x, y in ((0, 50), (65, 50), (23, 19), (2, 19)):
             seen = screen();
         }
         EXPECT_EQ(seen, expected);
+    } else {
+        ZV_LEAVE_OUT() << "Pillow is not installed: the screen is not looked at";
     }
 
     ASSERT_TRUE(Hover(chooser, "Mono"));

@@ -265,7 +265,7 @@ TEST_F(SchWndKeysTest, TheWheelStepsOnItsScaleAboutThePointer)
 
     // A real wheel notch over the window, as a person turns it.
     if (!zvtest::HaveXdotool())
-        return;
+        GTEST_SKIP() << "xdotool is not installed: no real wheel notch was turned";
     Modifier().SetZoomValue(8.0f);
     Modifier().SetScrollOrigin(0, 0);
     CPoint at(100, 80);

@@ -85,6 +85,8 @@ TEST_F(MultiplexerCodeTest, OnlyTheSelectedOutputEmitsItsCopyAtStageOne)
         EXPECT_EQ(zvtest::ObjdumpIntel(Bytes(buffer, 14)),
                   std::vector<std::string>({"0: movaps xmm0,XMMWORD PTR [ebp+0x1070]",
                                             "7: movaps XMMWORD PTR [ebp+0x1050],xmm0"}));
+    } else {
+        ZV_LEAVE_OUT() << "GNU binutils not installed: the copy's disassembly is not checked";
     }
 
     // Voice data and lanes reach the data only through the selected output, once per pass

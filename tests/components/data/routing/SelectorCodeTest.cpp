@@ -103,6 +103,8 @@ TEST_F(SelectorCodeTest, OnlyTheSelectedChainIsCompiledAndEveryChainHasItsCells)
         EXPECT_EQ(zvtest::ObjdumpIntel(Bytes(buffer, 14)),
                   std::vector<std::string>({"0: movaps xmm0,XMMWORD PTR [ebp+0x1060]",
                                             "7: movaps XMMWORD PTR [ebp+0x1040],xmm0"}));
+    } else {
+        ZV_LEAVE_OUT() << "GNU binutils not installed: the copy's disassembly is not checked";
     }
 
     // Voice data: the selected chain with the record as it came, the others with its flag

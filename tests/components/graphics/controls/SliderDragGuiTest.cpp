@@ -104,6 +104,8 @@ for x, y in ((75, 34), (75, 45), (120, 34), (120, 45), (24, 24)):
             seen = screen();
         }
         EXPECT_EQ(seen, expected);
+    } else {
+        ZV_LEAVE_OUT() << "Pillow is not installed: the screen is not looked at";
     }
     zvtest::Xdo("mouseup 1");
     ASSERT_TRUE(RunGuiUntil([&] { return engine.m_pMouseCapture == nullptr; }));

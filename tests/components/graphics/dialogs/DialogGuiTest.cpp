@@ -546,6 +546,8 @@ print('green' if g > 200 and r < 60 and b < 60 else 'other', red)
             seen = screen();
         }
         EXPECT_EQ(seen, "green 0\n");
+    } else {
+        ZV_LEAVE_OUT() << "Pillow is not installed: the screen is not looked at";
     }
 
     if (!zvtest::HaveXdotool())

@@ -117,6 +117,8 @@ TEST_F(PitchToFreqTest, TheSeriesRunsLikeTheFloat32ModelAndHitsTheReferencePitch
             ASSERT_TRUE(model >> word);
             EXPECT_EQ(Bits(got[k]), DWORD(std::stoul(word, nullptr, 16))) << "pitch " << pitches[k];
         }
+    } else {
+        ZV_LEAVE_OUT() << "numpy not installed: the series is not compared with the float32 model";
     }
 
     // Pitch 57 is exactly 440 / fs; 69 twice that; the series' known departures at the ends.

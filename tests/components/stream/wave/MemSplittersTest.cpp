@@ -175,6 +175,8 @@ TEST_F(MemSplittersTest, MipmapLevelsMatchAFloat32ModelAndRebuildsMoveReadersFir
         stack->m_int = -2;
         Trigger(mip, 0);
         EXPECT_EQ(std::memcmp(mip->GetLevelBlock() + 5 * size * waves, buffer.data(), size * 4), 0);
+    } else {
+        ZV_LEAVE_OUT() << "scipy not installed: the stacked filters are not compared with the float32 model";
     }
 
     // temp at level 0: bins 513 .. 1022 cleared, as numpy's FFT does it.
@@ -187,6 +189,8 @@ TEST_F(MemSplittersTest, MipmapLevelsMatchAFloat32ModelAndRebuildsMoveReadersFir
         cleared.assign(mip->GetLevelBlock(), mip->GetLevelBlock() + size);
         args.insert(args.end(), {"cleared", dir.File("w0")});
         temp->m_bool = false;
+    } else {
+        ZV_LEAVE_OUT() << "numpy not installed: the cleared bins are not compared with numpy's FFT";
     }
 
     if (!args.empty()) {
