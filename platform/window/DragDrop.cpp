@@ -116,6 +116,11 @@ public:
     {
         m_scroll.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnScrollTick(); });
     }
+    ~Native() override
+    {
+        if (m_keptWidget)
+            g_object_unref(m_keptWidget);
+    }
 
     Impl* Owner() const { return m_owner; }
     // Serves owner from now on: a drag already over the window enters anew for it.
@@ -133,11 +138,6 @@ public:
         ++m_serial;
         m_entered = false;
         m_scroll.Stop();
-    }
-    ~Native() override
-    {
-        if (m_keptWidget)
-            g_object_unref(m_keptWidget);
     }
 
     // The canvas is going and took the target out; the widget's handlers go with it. Inside a
