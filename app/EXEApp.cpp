@@ -46,8 +46,9 @@ namespace {
 const int kDefaultWidth = 200;
 const int kDefaultHeight = 100;
 
-// A close asked for by SIGTERM or SIGINT (platform/Signals.h): the program closes its main
-// window as a user would, so the devices stop in order. Looked at on the GUI thread this often.
+// A close asked for by SIGTERM, SIGINT or SIGHUP (platform/Signals.h): the program closes its
+// main window as a user would, so the devices stop in order. Looked at on the GUI thread this
+// often.
 const UINT kCloseCheckMs = 100;
 
 // The times SIGUSR1 asks for (platform/Signals.h), printed by the GUI thread on standard output:
@@ -65,7 +66,7 @@ void PrintCallbackTimes()
     std::fflush(stdout);
 }
 
-// A close asked for (SIGTERM, SIGINT) ends the program's loops and every box and dialog on the
+// A close asked for (SIGTERM, SIGINT, SIGHUP) ends the program's loops and every box and dialog on the
 // screen, and from then on no box waits for anyone: its text goes to the standard error. An
 // unattended render shows no boxes and ends through its own watch (WatchRun), which says how
 // far it got.

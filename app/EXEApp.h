@@ -17,11 +17,12 @@
 // output file that refuses a block or reaches the WAV size limit, a close asked for before
 // the end) ends with exit code 1 after a line on stderr that begins "Render failed: " and says
 // why and how many frames went where. The driver's note script plays through the engine's
-// PC-keyboard MIDI input. SIGTERM and SIGINT end a run as closing the main window does, also
-// while the program starts and while a message box, dialog or chooser is open (it is ended
-// first, with the toolkit's own questions inside it); from then on no box waits for anyone,
-// and the text of each box asked for or ended so goes to the standard error. SIGUSR1 prints
-// the audio driver's callback times on standard output.
+// PC-keyboard MIDI input. SIGTERM, SIGINT and SIGHUP (the terminal or session the player was
+// started from ended) end a run as closing the main window does, also while the program starts
+// and while a message box, dialog or chooser is open (it is ended first, with the toolkit's own
+// questions inside it); from then on no box waits for anyone, and the text of each box asked
+// for or ended so goes to the standard error. SIGUSR1 prints the audio driver's callback times
+// on standard output.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -98,7 +99,7 @@ public:
     CMainFrame* GetMainFrame() const { return m_frame.get(); }
 
 private:
-    // Watches for a close request (SIGTERM, SIGINT) from the start-up on: the request ends
+    // Watches for a close request (SIGTERM, SIGINT, SIGHUP) from the start-up on: the request ends
     // any box or dialog on the screen and the message loop. Another timer looks for a
     // DirectSound stream that stopped by itself.
     static void WatchCloseRequests();

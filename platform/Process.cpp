@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/SessionBus.h"
+#include "platform/Signals.h"
 
 int RunAndDrain(const CString& commandLine)
 {
@@ -36,8 +37,21 @@ int RunAndDrain(const CString& commandLine)
     // The program gets the environment the player was started with, not the player's own
     // session-bus guard (platform/SessionBus.h).
     std::vector<char*> environment = StartEnvironment();
+    // The signals the player ignores for its own ends go back to their defaults (a program that
+    // writes into a pipe whose reader ended ends, as from a shell), and none is blocked, whichever
+    // thread runs the line; those the player handles are reset by the exec, and SIGHUP stays
+    // ignored under nohup.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, unblocked;
+    IgnoredRequestSignals(&defaults);
+    sigemptyset(&unblocked);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &unblocked);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environment.data());
+    const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environment.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
 

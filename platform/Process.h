@@ -8,6 +8,9 @@
 // standard output and error into one pipe, and reads that pipe until its end (the child and
 // everything that inherited the pipe have closed it), discarding what comes, so the child
 // never blocks on a full pipe. Then reaps the child.
+// The child starts with no signal blocked and those the player handles or ignores for its own
+// ends at their defaults, as a program started from a shell has them (SIGHUP stays ignored
+// when the player was started under nohup).
 // Answers the child's exit status, 128 + the signal that ended it, or -1 when no child
 // could be started. No descriptor of the run stays open and no zombie stays behind; the
 // pipe's descriptors are close-on-exec, so other children never inherit them.

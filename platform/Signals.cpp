@@ -18,14 +18,20 @@ void RequestTimes(int)
     g_timesRequested = true;
 }
 
+const int kIgnored[] = {SIGXFSZ, SIGPIPE};
+
 }  // namespace
 
 void InstallRequestSignals()
 {
     std::signal(SIGTERM, &RequestClose);
     std::signal(SIGINT, &RequestClose);
+    struct sigaction hangUp = {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_IGN)
+        std::signal(SIGHUP, &RequestClose);
     std::signal(SIGUSR1, &RequestTimes);
-    std::signal(SIGXFSZ, SIG_IGN);
+    for (int number : kIgnored)
+        std::signal(number, SIG_IGN);
 }
 
 bool CloseRequested()
@@ -36,4 +42,11 @@ bool CloseRequested()
 bool TakeTimesRequest()
 {
     return g_timesRequested.exchange(false);
+}
+
+void IgnoredRequestSignals(sigset_t* set)
+{
+    sigemptyset(set);
+    for (int number : kIgnored)
+        sigaddset(set, number);
 }

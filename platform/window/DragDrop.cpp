@@ -1,5 +1,6 @@
 #include "platform/window/DragDrop.h"
 
+#include <glib-object.h>
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
 #include <wx/log.h>
@@ -89,154 +90,259 @@ DWORD DoDragDropText(Window* source, const CString& text, DWORD allowedEffects)
 
 // ---- the target ----------------------------------------------------------------------------
 
-namespace {
-
-class WxTarget;
-
-// What a target's handlers see of the drag while the toolkit reports it.
-class WxDragData : public DragData {
-public:
-    explicit WxDragData(WxTarget* target) : m_target(target) {}
-    bool HasText() const override;
-    bool GetText(CString* text) const override;
-
-private:
-    WxTarget* m_target;
-};
-
-}  // namespace
-
-struct DropTarget::Impl {
-    DropTarget* owner = nullptr;
-    Window* window = nullptr;
-    WxTarget* native = nullptr;  // owned by the canvas
-    wxTimer* scrollTimer = nullptr;
-    CPoint lastPoint;
-    DWORD lastEffect = DROPEFFECT_NONE;
-
-    void StopScroll();
-};
-
-namespace {
-
 // The target's handlers and its scroll timer are called by the toolkit's drag code, not
 // through the event dispatch: each runs as an event handler does (RunDispatched; the drag's
 // loop lets the graph guard go, as every loop that waits for the user does).
+//
+// The toolkit reads and writes its target after each call of it has returned, and the drag site
+// it keeps for the widget after each of the widget's drag handlers; between a drag's motions and
+// its leave it counts on the site being there (it complains of one that went). So a target let
+// go of inside its own handlers (revoked, deleted, registered anew, its window destroyed) is
+// only detached at once, and its owner hears nothing more; the toolkit's target stays hooked to
+// the canvas, answering that no drop is taken there, and goes once no call of the toolkit's runs
+// in it (from the loop, after the last has returned) and the toolkit has heard the drag leave.
+// A target registered meanwhile for the same window takes it over.
+struct DropTarget::Impl {
+    class Native;
 
-class ScrollTimer : public wxTimer {
-public:
-    explicit ScrollTimer(DropTarget::Impl* impl) : m_impl(impl) {}
-    void Notify() override
-    {
-        if (m_impl->window)
-            RunDispatched(
-                [this] { m_impl->owner->OnDragScroll(m_impl->window, CurrentKeyState(), m_impl->lastPoint); });
-    }
-
-private:
-    DropTarget::Impl* m_impl;
+    DropTarget* owner = nullptr;
+    Window* window = nullptr;  // while registered
+    Native* native = nullptr;  // the canvas's target, while registered
 };
 
-class WxTarget : public wxDropTarget {
+class DropTarget::Impl::Native : public wxDropTarget {
 public:
-    explicit WxTarget(DropTarget::Impl* impl) : wxDropTarget(new wxTextDataObject), m_impl(impl) {}
-    ~WxTarget() override
+    explicit Native(Canvas* canvas) : wxDropTarget(new wxTextDataObject), m_canvas(canvas)
     {
-        // The canvas went first: the target hears nothing more.
-        if (m_impl) {
-            m_impl->StopScroll();
-            m_impl->native = nullptr;
-            m_impl->window = nullptr;
-        }
+        m_scroll.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnScrollTick(); });
     }
-    void Detach() { m_impl = nullptr; }
+    ~Native() override
+    {
+        if (m_keptWidget)
+            g_object_unref(m_keptWidget);
+    }
+
+    Impl* Owner() const { return m_owner; }
+    // Serves owner from now on: a drag already over the window enters anew for it.
+    void Attach(Impl* owner)
+    {
+        m_owner = owner;
+        ++m_serial;
+        m_entered = false;
+        m_lastEffect = DROPEFFECT_NONE;
+    }
+    // Tells its owner nothing more.
+    void Detach()
+    {
+        m_owner = nullptr;
+        ++m_serial;
+        m_entered = false;
+        m_scroll.Stop();
+    }
+
+    // The canvas is going and took the target out; the widget's handlers go with it. Inside a
+    // call the widget is kept until the target goes: the toolkit reads its drag site after the
+    // widget's handler returns, and the site goes with the widget's last reference.
+    void CanvasGone(GtkWidget* widget)
+    {
+        m_canvas = nullptr;
+        if (m_calls > 0 && !m_keptWidget)
+            m_keptWidget = g_object_ref(widget);
+    }
+    // Deletes a detached target, unhooked from its canvas, unless it must stay yet (above).
+    void SettleNow()
+    {
+        if (m_owner || m_calls > 0 || m_settlePosted || (m_tracked && m_canvas))
+            return;
+        if (m_canvas)
+            m_canvas->TakeDropTarget(true);
+        delete this;
+    }
 
     wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult) override
     {
-        if (!m_impl || !m_impl->window)
-            return wxDragNone;
-        m_impl->lastPoint = CPoint(x, y);
-        WxDragData data(this);
-        const DWORD effect = RunDispatched(
-            [&] { return m_impl->owner->OnDragEnter(m_impl->window, data, CurrentKeyState(), CPoint(x, y)); },
-            DWORD(DROPEFFECT_NONE));
-        // The handler may have revoked the target (its window went): it is told nothing more.
-        if (!m_impl)
-            return wxDragNone;
-        m_impl->lastEffect = effect;
-        if (!m_impl->scrollTimer) {
-            m_impl->scrollTimer = new ScrollTimer(m_impl);
-            m_impl->scrollTimer->Start(int(kDragScrollIntervalMs));
-        }
-        return ResultOf(effect);
+        Call call(*this);
+        return Motion(x, y);
     }
     wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult) override
     {
-        if (!m_impl || !m_impl->window)
-            return wxDragNone;
-        m_impl->lastPoint = CPoint(x, y);
-        WxDragData data(this);
-        const DWORD effect = RunDispatched(
-            [&] { return m_impl->owner->OnDragOver(m_impl->window, data, CurrentKeyState(), CPoint(x, y)); },
-            DWORD(DROPEFFECT_NONE));
-        if (!m_impl)
-            return wxDragNone;
-        m_impl->lastEffect = effect;
-        return ResultOf(effect);
+        Call call(*this);
+        return Motion(x, y);
     }
     void OnLeave() override
     {
-        if (!m_impl || !m_impl->window)
+        Call call(*this);
+        m_tracked = false;
+        m_scroll.Stop();
+        if (!m_owner || !m_entered)
             return;
-        m_impl->StopScroll();
-        RunDispatched([this] { m_impl->owner->OnDragLeave(m_impl->window); });
+        m_entered = false;
+        RunDispatched([this] { m_owner->owner->OnDragLeave(m_owner->window); });
     }
     // The toolkit tells of the leave before the drop: the data is asked for when text is
     // offered, and the drop itself goes to the owner with it in OnData.
-    bool OnDrop(wxCoord, wxCoord) override { return m_impl && m_impl->window && HasText(); }
+    bool OnDrop(wxCoord, wxCoord) override
+    {
+        Call call(*this);
+        m_tracked = false;
+        return m_owner && HasText();
+    }
     wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult) override
     {
-        if (!m_impl || !m_impl->window)
+        Call call(*this);
+        m_tracked = false;
+        if (!m_owner)
             return wxDragNone;
-        m_impl->StopScroll();
-        CString text;
+        m_scroll.Stop();
         if (!GetData())
             return wxDragNone;
-        text = ClipboardTextFromDesktop(
-            std::string(static_cast<wxTextDataObject*>(GetDataObject())->GetText().utf8_str()));
-        TextDragData data(text);
-        const DWORD effect = m_impl->lastEffect;
+        TextDragData data(ClipboardTextFromDesktop(
+            std::string(static_cast<wxTextDataObject*>(GetDataObject())->GetText().utf8_str())));
+        const DWORD effect = m_lastEffect;
         const bool taken = RunDispatched(
-            [&] { return m_impl->owner->OnDrop(m_impl->window, data, effect, CPoint(x, y)); }, false);
+            [&] { return m_owner->owner->OnDrop(m_owner->window, data, effect, CPoint(x, y)); }, false);
         return taken ? ResultOf(effect) : wxDragNone;
+    }
+
+private:
+    // What the owner's handlers see of the drag while it moves: the formats offered, not yet
+    // the data.
+    class Offered : public DragData {
+    public:
+        explicit Offered(Native* target) : m_target(target) {}
+        bool HasText() const override { return m_target->HasText(); }
+        bool GetText(CString* text) const override
+        {
+            text->Empty();
+            return false;
+        }
+
+    private:
+        Native* m_target;
+    };
+
+    // Held while the toolkit's call (or the scroll timer's tick) runs our code. When the last
+    // ends, the toolkit has yet to come back to the target: a detached one is settled from the
+    // loop, afterwards.
+    class Call {
+    public:
+        explicit Call(Native& target) : m_target(target) { ++m_target.m_calls; }
+        ~Call()
+        {
+            if (--m_target.m_calls == 0 && !m_target.m_owner && !m_target.m_settlePosted && wxTheApp) {
+                m_target.m_settlePosted = true;
+                Native* target = &m_target;
+                wxTheApp->CallAfter([target] {
+                    target->m_settlePosted = false;
+                    target->SettleNow();
+                });
+            }
+        }
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+    private:
+        Native& m_target;
+    };
+
+    // A drag's motion: the first the owner hears enters, the later ones move over.
+    wxDragResult Motion(wxCoord x, wxCoord y)
+    {
+        if (!m_owner)
+            return wxDragNone;
+        const bool entering = !m_entered;
+        m_entered = true;
+        m_lastPoint = CPoint(x, y);
+        const Offered data(this);
+        const unsigned serial = m_serial;
+        const DWORD effect = RunDispatched(
+            [&] {
+                return entering
+                           ? m_owner->owner->OnDragEnter(m_owner->window, data, CurrentKeyState(), CPoint(x, y))
+                           : m_owner->owner->OnDragOver(m_owner->window, data, CurrentKeyState(), CPoint(x, y));
+            },
+            DWORD(DROPEFFECT_NONE));
+        // The handler let the target go (its window went, it was revoked or registered anew):
+        // it is told nothing more.
+        if (m_serial != serial)
+            return wxDragNone;
+        m_lastEffect = effect;
+        if (entering)
+            m_scroll.Start(int(kDragScrollIntervalMs));
+        // The toolkit now counts the widget as the drag's site, until it tells of the leave.
+        const wxDragResult result = ResultOf(effect);
+        if (result != wxDragNone)
+            m_tracked = true;
+        return result;
     }
 
     bool HasText() { return GTKGetMatchingPair(true) != nullptr; }
 
-private:
-    DropTarget::Impl* m_impl;
+    void OnScrollTick()
+    {
+        Call call(*this);
+        if (m_owner)
+            RunDispatched([this] { m_owner->owner->OnDragScroll(m_owner->window, CurrentKeyState(), m_lastPoint); });
+    }
+
+    Impl* m_owner = nullptr;
+    unsigned m_serial = 0;  // counts attaches and detaches
+    Canvas* m_canvas;       // null once it went
+    wxTimer m_scroll;       // the scroll requests, while a drag the owner heard enter stays
+    CPoint m_lastPoint;
+    DWORD m_lastEffect = DROPEFFECT_NONE;
+    bool m_entered = false;  // the owner heard the drag enter, and not leave yet
+    bool m_tracked = false;  // the toolkit counts the widget as the drag's site (see Motion)
+    int m_calls = 0;         // the toolkit's calls running in the target
+    bool m_settlePosted = false;
+    gpointer m_keptWidget = nullptr;  // the widget of a canvas that went inside a call
 };
 
-bool WxDragData::HasText() const
+namespace {
+
+using NativeTarget = DropTarget::Impl::Native;
+
+NativeTarget* NativeOf(Canvas* canvas)
 {
-    return m_target->HasText();
+    return dynamic_cast<NativeTarget*>(canvas->GetDropTarget());
 }
 
-bool WxDragData::GetText(CString* text) const
+// The target's owner hears that it was let go of.
+void DetachOwner(NativeTarget* native)
 {
-    // Before the drop the toolkit gives only the formats offered, not the data.
-    text->Empty();
-    return false;
+    if (DropTarget::Impl* owner = native->Owner()) {
+        owner->window = nullptr;
+        owner->native = nullptr;
+    }
+    native->Detach();
 }
 
 }  // namespace
 
-void DropTarget::Impl::StopScroll()
+wxDropTarget* Canvas::TakeDropTarget(bool unhook)
 {
-    if (scrollTimer) {
-        scrollTimer->Stop();
-        delete scrollTimer;
-        scrollTimer = nullptr;
+    wxDropTarget* target = m_dropTarget;
+    if (target && unhook)
+        target->GtkUnregisterWidget(GetConnectWidget());
+    m_dropTarget = nullptr;
+    return target;
+}
+
+void DropTargetWindowGone(Canvas* canvas)
+{
+    if (NativeTarget* native = NativeOf(canvas)) {
+        DetachOwner(native);
+        native->SettleNow();
+    }
+}
+
+void DropTargetCanvasGone(Canvas* canvas)
+{
+    if (NativeTarget* native = NativeOf(canvas)) {
+        DetachOwner(native);
+        canvas->TakeDropTarget(false);
+        native->CanvasGone(canvas->GetConnectWidget());
+        native->SettleNow();
     }
 }
 
@@ -255,20 +361,26 @@ bool DropTarget::Register(Window* window)
     Revoke();
     if (!window || !window->IsWindow() || !window->Impl()->canvas)
         return false;
+    Canvas* canvas = window->Impl()->canvas;
+    NativeTarget* native = NativeOf(canvas);
+    if (native) {
+        // One target per window: the one there stops.
+        DetachOwner(native);
+    } else {
+        native = new NativeTarget(canvas);
+        canvas->SetDropTarget(native);
+    }
+    native->Attach(m_impl.get());
     m_impl->window = window;
-    m_impl->native = new WxTarget(m_impl.get());
-    window->Impl()->canvas->SetDropTarget(m_impl->native);  // the canvas owns it
+    m_impl->native = native;
     return true;
 }
 
 void DropTarget::Revoke()
 {
-    m_impl->StopScroll();
-    if (m_impl->native) {
-        m_impl->native->Detach();
-        if (m_impl->window && m_impl->window->Impl()->canvas)
-            m_impl->window->Impl()->canvas->SetDropTarget(nullptr);  // deletes it
-        m_impl->native = nullptr;
+    if (NativeTarget* native = m_impl->native) {
+        DetachOwner(native);
+        native->SettleNow();
     }
     m_impl->window = nullptr;
 }

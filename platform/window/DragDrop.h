@@ -80,6 +80,8 @@ public:
     // window). False when the window does not exist.
     bool Register(Window* window);
     // Stops (nothing when not registered). A window that goes revokes its target by itself.
+    // A handler may revoke or delete its own target, or destroy its window: the target hears
+    // nothing more from then on.
     void Revoke();
     Window* GetWindow() const;
 

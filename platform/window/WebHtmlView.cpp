@@ -35,9 +35,9 @@ const char kClickScript[] =
 // signal, SIGUSR1 unless told another before it starts, and takes that signal's handler from
 // whoever held it: the player's SIGUSR1 (its callback times) would be gone, and the next one
 // would end the player in the engine's handler. Before the first page it is told SIGUSR2,
-// which nothing in the program means anything by: the player handles SIGTERM, SIGINT and
-// SIGUSR1 and ignores SIGXFSZ; JACK's and PortAudio's client libraries handle no signal and
-// ALSA's only SIGIO; the sanitizers take SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and SIGTRAP;
+// which nothing in the program means anything by: the player handles SIGTERM, SIGINT, SIGHUP
+// and SIGUSR1 and ignores SIGXFSZ and SIGPIPE; JACK's and PortAudio's client libraries handle no
+// signal and ALSA's only SIGIO; the sanitizers take SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and SIGTRAP;
 // glibc keeps the first real-time signals for its threads; no test sends it. (The engine's
 // environment variable JSC_SIGNAL_FOR_GC would do the same, but each of the engine's processes
 // then calls it an invalid option on the standard error, and setenv is not safe once threads

@@ -368,8 +368,10 @@ void WindowImpl::NativeGone()
 {
     if (!canvas && !top)
         return;
-    if (canvas)
+    if (canvas) {
         canvas->impl = nullptr;
+        DropTargetWindowGone(canvas);
+    }
     if (auto* f = dynamic_cast<TopFrame*>(top))
         f->impl = nullptr;
     if (auto* d = dynamic_cast<TopDialog*>(top))
@@ -449,6 +451,7 @@ Canvas::~Canvas()
 {
     if (impl)
         impl->NativeGone();
+    DropTargetCanvasGone(this);
 }
 
 void Canvas::OnPaintEvent(wxPaintEvent&)

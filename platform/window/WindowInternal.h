@@ -19,6 +19,7 @@
 
 class wxDialog;
 class wxDropSource;
+class wxDropTarget;
 class wxMenu;
 class wxDC;
 
@@ -92,6 +93,11 @@ public:
     ~Canvas() override;
     WindowImpl* impl;  // null once the owner let go
 
+    // Takes the drop target out without deleting it (DragDrop.cpp owns its targets, which must
+    // outlive the toolkit's calls of them); unhook: also its hold on the widget, which a canvas
+    // going keeps, since its widget goes with it.
+    wxDropTarget* TakeDropTarget(bool unhook);
+
 private:
     void OnPaintEvent(wxPaintEvent& e);
     void OnMouse(wxMouseEvent& e);
@@ -157,6 +163,11 @@ void ForgetWindow(Window* w);
 void DrawCaret(Window* w, void* cairoContext, const wxRect& area);
 void CaretWindowGone(Window* w);
 void CaretScrolled(Window* w, int dx, int dy, const CRect& part);
+
+// The drop target (DragDrop.cpp) of a window whose natives go: its owner hears that the window
+// went; the canvas itself going leaves the toolkit's target to the drag-and-drop layer.
+void DropTargetWindowGone(Canvas* canvas);
+void DropTargetCanvasGone(Canvas* canvas);
 
 // Opaque pixels (0xFFRRGGBB) of a screen area, read from the display server itself on a
 // connection of its own: what the screen shows, whoever drew it (ScreenGrab.cpp).

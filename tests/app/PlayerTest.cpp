@@ -1,8 +1,8 @@
 // The player program as a user runs it, under the display: without a module it says so in a
 // box and runs empty; the demo program renders offline and exits, saying where the file went;
 // with the JACK driver chosen it registers its named ports and plays one signal on both
-// outputs; closed through its window or by SIGTERM it stops its devices and exits cleanly,
-// leaving no JACK client behind.
+// outputs; closed through its window, by SIGTERM or by SIGHUP it stops its devices and exits
+// cleanly, leaving no JACK client behind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -178,13 +178,16 @@ TEST(Player, WithJackChosenTheDemoRegistersNamedPortsAndPlaysUntilTerminated)
     zvtest::JackDummyServer server(48000, 256);
     if (!server.Running())
         GTEST_SKIP() << server.Why();
-    zvtest::TempDir dir;
-    const std::string settings = WriteSettings(dir, 1, "", 0);
-    // The ports while the demo has played for a second, whether it still ran then, the ports
-    // after it ended, and its exit code.
-    const std::string script = std::string(zvtest::kBoundedJackTools) +
-                               "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" +
-                               "timeout 120 " + zvtest::ShellQuote(ZV_DEMO) + R"( >out.txt 2>&1 &
+    // SIGHUP: the terminal or the ssh session the player was started from ended.
+    for (const char* name : {"TERM", "HUP"}) {
+        SCOPED_TRACE(name);
+        zvtest::TempDir dir;
+        const std::string settings = WriteSettings(dir, 1, "", 0);
+        // The ports while the demo has played for a second, whether it still ran then, the ports
+        // after it ended, and its exit code.
+        const std::string script = std::string(zvtest::kBoundedJackTools) +
+                                   "export XDG_CONFIG_HOME=" + zvtest::ShellQuote(settings) + "\n" +
+                                   "timeout 120 " + zvtest::ShellQuote(ZV_DEMO) + R"( >out.txt 2>&1 &
 pid=$!
 for _ in $(seq 600); do
   jack_lsp 2>/dev/null | grep -q '^Zarvotune:out_1$' && break
@@ -194,25 +197,26 @@ sleep 1
 echo "--- playing"
 jack_lsp 2>/dev/null | grep '^Zarvotune:' | sort
 kill -0 $pid && echo "--- running"
-kill -TERM $pid
+kill -)" + name + R"( $pid
 wait $pid
 echo "--- exit $?"
 jack_lsp 2>/dev/null | grep '^Zarvotune:' || true
 echo "--- output"
 cat out.txt
 )";
-    int exitCode = -1;
-    const std::string out = zvtest::RunCommand(
-        "cd " + zvtest::ShellQuote(dir.Path()) + " && bash -c " + zvtest::ShellQuote(script), &exitCode);
-    EXPECT_EQ(exitCode, 0) << out;
-    EXPECT_NE(out.find("--- playing\nZarvotune:in_1\nZarvotune:in_2\nZarvotune:out_1\nZarvotune:out_2\n--- running\n"
-                       "--- exit 0\n"),
-              std::string::npos)
-        << out;
-    const size_t exited = out.find("--- exit");
-    EXPECT_EQ(out.substr(exited, out.find("--- output") - exited).find("Zarvotune:"), std::string::npos) << out;
-    // The libraries' probes of absent sound cards stay off the terminal.
-    EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << out;
+        int exitCode = -1;
+        const std::string out = zvtest::RunCommand(
+            "cd " + zvtest::ShellQuote(dir.Path()) + " && bash -c " + zvtest::ShellQuote(script), &exitCode);
+        EXPECT_EQ(exitCode, 0) << out;
+        EXPECT_NE(out.find("--- playing\nZarvotune:in_1\nZarvotune:in_2\nZarvotune:out_1\nZarvotune:out_2\n"
+                           "--- running\n--- exit 0\n"),
+                  std::string::npos)
+            << out;
+        const size_t exited = out.find("--- exit");
+        EXPECT_EQ(out.substr(exited, out.find("--- output") - exited).find("Zarvotune:"), std::string::npos) << out;
+        // The libraries' probes of absent sound cards stay off the terminal.
+        EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << out;
+    }
 }
 
 TEST(Player, WithJackChosenTheDemoPlaysOneSignalOnBothOutputs)

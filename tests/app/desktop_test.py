@@ -367,10 +367,12 @@ class Player:
     program's key, and per driver; extra: lines as they are, after the values of the program's
     key), or without a settings file, or with what settings (a function of the file's path)
     makes in its place; in the folder cwd when given (the file chooser opens there). A variable
-    the environment gives as None is left out of the program's."""
+    the environment gives as None is left out of the program's. The program's output goes to a
+    file that text() reads, unless streams names its standard files (subprocess's stdin, stdout
+    and stderr); prefix comes before the program on the command line (setsid, say)."""
 
     def __init__(self, program, output_device, jack_server, drivers=None, values=None, extra="", settings=True,
-                 environment=None, cwd=None):
+                 environment=None, cwd=None, prefix=(), streams=None):
         self.folder = tempfile.mkdtemp(prefix="zv-desktop-")
         config = os.path.join(self.folder, "config", "zarvotune")
         os.makedirs(config)
@@ -399,7 +401,9 @@ class Player:
         # text() moves back to the start to read; without it a line the program writes then
         # would land over the first ones.
         self.output = open(os.path.join(self.folder, "output.txt"), "a+")
-        self.process = subprocess.Popen([program], stdout=self.output, stderr=subprocess.STDOUT, env=env, cwd=cwd)
+        files = dict(stdout=self.output, stderr=subprocess.STDOUT)
+        files.update(streams or {})
+        self.process = subprocess.Popen(list(prefix) + [program], env=env, cwd=cwd, **files)
 
     def write_settings(self, text):
         """The settings file, written anew (at once: a reader never sees half of it)."""
@@ -467,7 +471,7 @@ class DesktopTest(unittest.TestCase):
             BoxWatch.check()
 
     def run_player(self, program, output_device=2, jack_server=None, drivers=None, values=None, extra="",
-                   settings=True, environment=None, cwd=None):
+                   settings=True, environment=None, cwd=None, prefix=(), streams=None):
         """Starts the program; a player of an earlier case (a subtest that failed midway) is
         ended first, so that nothing of it stays on the screen."""
         BoxWatch.check()
@@ -475,7 +479,7 @@ class DesktopTest(unittest.TestCase):
             earlier.close()
         wait_until(lambda: not windows("."), "an empty screen")
         player = Player(program, output_device, jack_server or "zv-desktop-no-server-%d" % os.getpid(), drivers,
-                        values, extra, settings, environment, cwd)
+                        values, extra, settings, environment, cwd, prefix, streams)
         self.players.append(player)
         return player
 
@@ -1719,6 +1723,11 @@ class PluginTest(DesktopTest):
         self.assertIn("Rendered 4410 frames", said)
 
 
+# The signals that close the player: SIGHUP comes when the terminal or the ssh session it was
+# started from ends.
+CLOSE_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+
+
 def catches(pid, numbers):
     """Whether the process has handlers of its own for all those signals (its SigCgt in /proc)."""
     try:
@@ -1758,13 +1767,13 @@ class EarlyQuitTest(DesktopTest):
             f.write("not a library")
         program = bench_program(folder, "vst", "Plugins.player")
         for moment, when in self.MOMENTS:
-            for number in (signal.SIGTERM, signal.SIGINT):
+            for number in CLOSE_SIGNALS:
                 what = "%s %s" % (signal.Signals(number).name, moment)
                 with self.subTest(what):
                     player = self.run_player(program, output_device=1, values={"Plugins Folder": folder})
                     pid = player.process.pid
-                    wait_until(lambda: catches(pid, (signal.SIGTERM, signal.SIGINT)) or player.process.poll() is not None,
-                               "the player's signal handlers")
+                    wait_until(lambda: catches(pid, (signal.SIGTERM, signal.SIGINT, number)) or
+                               player.process.poll() is not None, "the player's signal handlers")
                     if isinstance(when, str):
                         wait_until(lambda: windows("^%s$" % when) or player.process.poll() is not None,
                                    "the box " + when)
@@ -1772,6 +1781,60 @@ class EarlyQuitTest(DesktopTest):
                         time.sleep(when)
                     self.assertIsNone(player.process.poll(), player.text())
                     said = self.ends_at(player, [number], what)
+                    self.assertEqual(said.count("VST plugin: Failed to load the VST plugin:"), 1, said)
+                    self.assertEqual(said.count("JACK: The JACK server "), 1, said)
+
+    def test_a_terminal_that_hangs_up_or_an_output_nobody_reads_ends_the_player_in_order(self):
+        """A player started from a terminal (its controlling terminal, a pseudo-terminal here) that
+        hangs up, as a terminal window closed or an ssh session that ended does: the kernel sends
+        it SIGHUP, and it ends as at SIGTERM, writing the boxes' texts to its standard error where
+        that is a file; where it is the terminal that went, the texts are lost and the close goes
+        on. So too with its output a pipe whose reader has ended (piped into a program that ended
+        with the terminal), at SIGHUP or SIGTERM: a write there fails instead of ending the
+        player."""
+        folder = tempfile.mkdtemp(prefix="zv-desktop-hangup-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        with open(os.path.join(folder, "Broken.so"), "w") as f:
+            f.write("not a library")
+        program = bench_program(folder, "vst", "Plugins.player")
+        cases = [
+            ("the terminal hangs up, the output in a file", "terminal input", None),
+            ("the terminal hangs up, the output on it", "terminal", None),
+            ("SIGHUP, the output a pipe nobody reads", "pipe", signal.SIGHUP),
+            ("SIGTERM, the output a pipe nobody reads", "pipe", signal.SIGTERM),
+        ]
+        for what, where, number in cases:
+            with self.subTest(what):
+                opened = []
+                if where == "pipe":
+                    reader, writer = os.pipe()
+                    opened.append(reader)
+                    streams = dict(stdout=writer, stderr=writer)
+                    prefix = ()
+                else:
+                    master, slave = os.openpty()
+                    opened.append(master)
+                    streams = dict(stdin=slave) if where == "terminal input" else \
+                        dict(stdin=slave, stdout=slave, stderr=slave)
+                    # The terminal becomes the player's controlling terminal, in a session it leads.
+                    prefix = ("setsid", "--ctty")
+                try:
+                    player = self.run_player(program, output_device=1, values={"Plugins Folder": folder},
+                                             prefix=prefix, streams=streams)
+                finally:
+                    os.close(streams["stdout"] if where == "pipe" else slave)
+                if where == "pipe":
+                    os.close(opened.pop())
+                try:
+                    wait_until(lambda: windows("^JACK$") or player.process.poll() is not None, "the box JACK")
+                    self.assertIsNone(player.process.poll(), player.text())
+                    if number is None:
+                        os.close(opened.pop())
+                    said = self.ends_at(player, [number] if number else [], what)
+                finally:
+                    for fd in opened:
+                        os.close(fd)
+                if where == "terminal input":
                     self.assertEqual(said.count("VST plugin: Failed to load the VST plugin:"), 1, said)
                     self.assertEqual(said.count("JACK: The JACK server "), 1, said)
 
@@ -2118,6 +2181,7 @@ class NestedModalQuitTest(DesktopTest):
         cases = [
             ("SIGTERM", [signal.SIGTERM]),
             ("SIGINT", [signal.SIGINT]),
+            ("SIGHUP", [signal.SIGHUP]),
             ("a second SIGTERM", [signal.SIGTERM, signal.SIGTERM]),
         ]
         for what, signals in cases:
@@ -2148,9 +2212,11 @@ class NestedModalQuitTest(DesktopTest):
         cases = [
             ("replace question, SIGTERM", "replace", [signal.SIGTERM]),
             ("replace question, SIGINT", "replace", [signal.SIGINT]),
+            ("replace question, SIGHUP", "replace", [signal.SIGHUP]),
             ("replace question, two SIGTERMs", "replace", [signal.SIGTERM, signal.SIGTERM]),
             ("folder error, SIGTERM", "folder", [signal.SIGTERM]),
             ("folder error, SIGINT", "folder", [signal.SIGINT]),
+            ("folder error, SIGHUP", "folder", [signal.SIGHUP]),
         ]
         for number, (what, box, signals) in enumerate(cases):
             with self.subTest(what):

@@ -13,8 +13,8 @@ Usage: unattended_render_test.py DEMO_PROGRAM PLAYER
    sample for sample to the same span of a complete render.
 2. A render killed with SIGKILL once its file says it holds a second of audio: the file reads
    with Python's wave module, holds at least a second, and equals the same span of a complete
-   render sample for sample. A render ended by SIGTERM exits with status 1, and its closing line
-   counts the frames its complete file holds.
+   render sample for sample. A render ended by SIGTERM or SIGHUP exits with status 1, and its
+   closing line counts the frames its complete file holds.
 3. A render without an output file says how many frames it rendered and that they went nowhere.
 4. The README's lines of Python that append a module stream to a copy of the player, run on the
    demo's own module stream (read out of the demo program by the archive's layout), make a
@@ -313,28 +313,31 @@ def check_killed(demo, scratch):
 
 
 def check_terminated(demo, scratch):
-    """SIGTERM during a render: status 1, the closing line, and a complete file of the frames
-    it names."""
-    folder = os.path.join(scratch, "terminated")
-    wav = os.path.join(folder, "out.wav")
-    settings = write_settings(os.path.join(folder, "settings"), settings_text(wav, 3600 * RATE))
-    player = subprocess.Popen([demo], env=player_env(settings), stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, text=True)
-    started = time.monotonic()
-    try:
-        while header_frames(wav) < RATE and time.monotonic() - started < HANG_GUARD and player.poll() is None:
-            time.sleep(0.1)
-        player.send_signal(signal.SIGTERM)
-        out, err = player.communicate(timeout=HANG_GUARD)
-    finally:
-        player.kill()
-        player.wait()
-    got, _ = read_wav(wav)
-    closing = f"Render failed: the player was asked to close before the end. Rendered {len(got)} frames to {wav}"
-    if player.returncode != 1 or closing not in err or "Rendered" in out:
-        return [f"a render ended by SIGTERM: status {player.returncode}, want 1 and {closing!r}\n"
-                f"--- stdout\n{out}--- stderr\n{err}"]
-    return []
+    """SIGTERM during a render, and SIGHUP (the terminal the render was started from went): status
+    1, the closing line, and a complete file of the frames it names."""
+    failures = []
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        name = signal.Signals(number).name
+        folder = os.path.join(scratch, "terminated-" + name)
+        wav = os.path.join(folder, "out.wav")
+        settings = write_settings(os.path.join(folder, "settings"), settings_text(wav, 3600 * RATE))
+        player = subprocess.Popen([demo], env=player_env(settings), stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True)
+        started = time.monotonic()
+        try:
+            while header_frames(wav) < RATE and time.monotonic() - started < HANG_GUARD and player.poll() is None:
+                time.sleep(0.1)
+            player.send_signal(number)
+            out, err = player.communicate(timeout=HANG_GUARD)
+        finally:
+            player.kill()
+            player.wait()
+        got, _ = read_wav(wav)
+        closing = f"Render failed: the player was asked to close before the end. Rendered {len(got)} frames to {wav}"
+        if player.returncode != 1 or closing not in err or "Rendered" in out:
+            failures.append(f"a render ended by {name}: status {player.returncode}, want 1 and {closing!r}\n"
+                            f"--- stdout\n{out}--- stderr\n{err}")
+    return failures
 
 
 def check_letters_outside_ascii(demo, scratch):

@@ -26,6 +26,7 @@
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextDragDriver.h"
 
 using namespace gui;
 
@@ -110,21 +111,6 @@ TEST(AppExceptions, AnExceptionLeavingAHandlerIsShownInABoxAndTheLoopGoesOn)
     frame.DestroyWindow();
 }
 
-// Drags a text from itself when pressed (the drag's loop runs inside the press).
-class DragSourceWindow : public Window {
-public:
-    std::atomic<int> moves{0};
-    std::atomic<bool> dragging{false};
-    std::atomic<bool> dragged{false};
-    void OnMouseMove(UINT, CPoint) override { ++moves; }
-    void OnLButtonDown(UINT, CPoint) override
-    {
-        dragging = true;
-        DoDragDropText(this, "dragged", DROPEFFECT_COPY);
-        dragged = true;
-    }
-};
-
 // Takes any drag; its first scroll request throws, the later ones are counted, and so are the
 // handlers that ran without the graph guard.
 class ThrowingDropTarget : public DropTarget {
@@ -156,7 +142,7 @@ TEST(AppExceptions, AnExceptionLeavingADropTargetsScrollRequestIsShownAndTheDrag
     CMessageRecorder boxes;
     FrameWindow frame;
     ASSERT_TRUE(frame.Create("Drag over", CRect(100, 100, 500, 300)));
-    DragSourceWindow source;
+    zvtest::DragSourceWindow source;
     ASSERT_TRUE(source.Create(&frame, CRect(10, 10, 150, 150)));
     Window over;
     ASSERT_TRUE(over.Create(&frame, CRect(200, 10, 340, 150)));
