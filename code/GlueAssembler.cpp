@@ -29,7 +29,9 @@
 // GCC with the sanitizers reports the optional values inside Spirit's match objects as used
 // uninitialised; they are read only after a successful match.
 #pragma GCC diagnostic push
+#ifndef __clang__  // GCC's alone
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include "code/RunnerFrame.h"
 #pragma GCC diagnostic pop

@@ -63,6 +63,8 @@ public:
     // buffers, then the engine's sound processes advance. frames and outputCount are clamped to the blocks.
     void ProcessBlock(float** inputs, float** outputs, int inputCount, int outputCount, int frames,
                       int samplePosition) override;
+    // The component's per-block pass keeps its name beside the driver's block.
+    using CInstCustom::ProcessBlock;
 
     // Engine lock taken for the block: the sample routine with ECX = 0 .. frames - 1, each
     // frame's channel values into the channel blocks (the output compile's frame loop).

@@ -86,7 +86,7 @@ struct SFactoryRow {
     EFactoryFamily family;
     int param;              // connector type of a module pin, source mode of the Code component,
                             // 1 for the Var forms and the registering Module GUI; else 0
-    EAdmission admission;
+    EAdmission admission = kAdmitAny;  // rows leave it out where the component goes anywhere
 };
 
 // The row of a type id, or null outside 0 to kFactoryRows - 1.
@@ -104,8 +104,8 @@ struct SFactoryMaker {
     short typeId;
     const char* className;
     FactoryMaker make;
-    const char* name;
-    const char* description;
+    const char* name = nullptr;
+    const char* description = nullptr;
 };
 
 #define ZV_MAKER(typeId, Class, Maker, name, description) \

@@ -208,6 +208,8 @@ public:
     // (x, y) the panel's origin in squares. Cached: drawn through the panel bitmap.
     void DrawPanel(float x, float y, gdip::Graphics* graphics, float scale, CInstCustom* p, gdip::RectF* clip,
                    bool cached) override;
+    // The component's own panel drawing keeps its name beside the module panel's.
+    using CInstGuiObject::DrawPanel;
     // Renders the chain into the panel bitmap (kept while the engine holds panels).
     void RenderPanelBitmap(float scale, CInstCustom* p, gdip::RectF* clip);
     gdip::Bitmap* GetPanelBitmap() const { return m_pPanelBitmap; }

@@ -146,7 +146,8 @@ void PaStartListingOutputDevices()
     std::lock_guard<std::mutex> lock(early.mutex);
     if (early.thread.joinable())
         return;
-    early.thread = std::thread([&early] {
+    early.thread = std::thread([] {
+        EarlyListing& early = g_earlyListing;
         CStringArray names;
         ListNow(names);
         early.names.RemoveAll();

@@ -119,7 +119,6 @@ private:
     void DrawScrollButton(gdip::Graphics* graphics, bool left) const;
     void DrawSeparator(gdip::Graphics* graphics, int cellLeft) const;
 
-    BYTE m_bNotDragging = 1;
     int m_nCellWidth = 0;
     int m_nCellHeight = 0;
     int m_nVisibleCells = 0;

@@ -682,13 +682,15 @@ TEST(AsioOfflineTest, AFailureTakenUpAfterAnotherDeviceWasChosenIsSaidOnceAndThe
         // The choice, as the Audio menu makes it: the driver that plays stops (its render thread
         // ends, the reset request it made is posted by then), then the chosen one starts.
         AsioShutdown();
-        if (another)
+        if (another) {
             ASSERT_TRUE(AsioStartEngine(1, 2, 32, nullptr));
+        }
         EXPECT_EQ(messages.Count(), 0);
         RunPostedWork();
         EXPECT_EQ(messages.Texts(), std::vector<CString>{said});
-        if (messages.Count() > 0)
+        if (messages.Count() > 0) {
             EXPECT_EQ(messages.Boxes()[0].title, CString("Failing"));
+        }
         if (another) {
             EXPECT_EQ(AsioGetDriverIndex(), 1);
             auto* playing = dynamic_cast<audio::WavFileDriver*>(AsioGetOpenDriver());

@@ -2,7 +2,9 @@
 
 // The cases feed the run time's own forms (I64, null strings) on purpose.
 #pragma GCC diagnostic ignored "-Wformat"
+#ifndef __clang__  // GCC's alone
 #pragma GCC diagnostic ignored "-Wformat-overflow"
+#endif
 #pragma GCC diagnostic ignored "-Wformat-extra-args"
 
 #include <cmath>

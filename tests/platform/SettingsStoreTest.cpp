@@ -167,12 +167,15 @@ std::string Query(const char* key, const char* name)
 
 const char* kHeader = "[HKEY_CURRENT_USER\\Software\\Pelliqor\\Zarvotune]\n";
 
-// Bytes malloc has handed out and not taken back (small blocks and mapped ones).
+#if !defined(ZV_SANITIZE_ADDRESS) && !defined(ZV_SANITIZE_THREAD)
+// Bytes glibc's malloc has handed out and not taken back (small blocks and mapped ones); a
+// sanitizer's allocator takes its place, so those builds leave the count out.
 size_t InUse()
 {
     const struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd;
 }
+#endif
 
 }  // namespace
 

@@ -104,6 +104,9 @@ public:
 
     // The held cursor point of a running hidden drag, screen pixels.
     CPoint GetHeldPoint() const { return m_held; }
+    // The component's EndDrag (the window letting go of a capture) keeps its name beside the
+    // mouse's end of a drag below.
+    using CInstCustom::EndDrag;
 
 private:
     // One dragged axis: which coordinate of the pointer it follows, its pins and its state.

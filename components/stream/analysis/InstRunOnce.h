@@ -45,7 +45,7 @@ public:
     void Evaluate() override;
     // Input 0's stages 1 to 3 into the sample routine and its stage 0 into the init routine,
     // over the data block (engine lock taken here); then output 1 is triggered.
-    void vCompile(int passId, BYTE* dataBlock);
+    void vCompile(int passId, BYTE* dataBlock) override;
     // Analyses: samples (and the cycles of each) of the sample routine run with ECX = 0, 1,
     // ... after the init routine, on the process reset and every lane initialised again.
     // limit >= 0 runs at most that many of the N samples; the rest stay 0 in both graphs.

@@ -90,6 +90,7 @@ public:
     bool IsVisible() const override { return m_visible; }
     void ToggleVisible() override { m_visible = !m_visible; }
     void DrawPanel(float, float, gdip::Graphics*, float, CInstCustom*, gdip::RectF*, bool) override {}
+    using CInstCustom::DrawPanel;
     void OnPanelMouse(CMouseMsg*) override {}
     bool HitTestPanel(float, float) override { return false; }
     int GetPanelCursor(float, float) override { return -1; }

@@ -246,8 +246,9 @@ TEST(MessageBoxWrap, LongTextsBreakWithinTheAimAndKeepEveryLetter)
             EXPECT_LE(shown.widths[k], aim);
             ASSERT_EQ(t.utf8.compare(at, line.size(), line), 0) << "the text goes on " << t.utf8.substr(at, 40);
             at += line.size();
-            if (k > 0)
+            if (k > 0) {
                 EXPECT_EQ(closing.find(FirstLetter(line)), std::u32string::npos) << "a line opens with closing punctuation";
+            }
             if (k + 1 == shown.lines.size())
                 continue;
             EXPECT_EQ(opening.find(LastLetter(line)), std::u32string::npos) << "a line ends with an opening bracket";
@@ -255,10 +256,11 @@ TEST(MessageBoxWrap, LongTextsBreakWithinTheAimAndKeepEveryLetter)
             // Chinese letters (a letter sooner for punctuation), inside a long word; or beside a
             // wide letter in a text of other letters (the path's 音楽, the emoji).
             const bool spaceless = t.name == "Japanese" || t.name == "Chinese";
-            if (t.utf8.compare(at, 1, " ") == 0)
+            if (t.utf8.compare(at, 1, " ") == 0) {
                 ++at;
-            else if (spaceless || (!IsWideLetter(LastLetter(line)) && !IsWideLetter(FirstLetter(t.utf8.substr(at)))))
+            } else if (spaceless || (!IsWideLetter(LastLetter(line)) && !IsWideLetter(FirstLetter(t.utf8.substr(at))))) {
                 EXPECT_GT(shown.widths[k], aim * 3 / 4) << "a line ends early inside a word";
+            }
         }
         EXPECT_EQ(at, t.utf8.size()) << "letters lost after " << t.utf8.substr(0, at);
     }

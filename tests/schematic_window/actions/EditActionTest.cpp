@@ -270,8 +270,9 @@ TEST_F(EditActionTest, DuringATrackerGestureTheTrackersModuleIsThePlaceOfTheEdit
         CTestAction* action = Action("move");
         window.ApplyAction(action);
         EXPECT_EQ(action->m_clones, c.clones) << c.gesture << c.rubberBand;
-        if (c.clones == 1)
+        if (c.clones == 1) {
             EXPECT_EQ(log.events[1], "do move@four");
+        }
     }
     window.m_bTrackerGesture = window.m_bTrackerRubberBand = false;
 }

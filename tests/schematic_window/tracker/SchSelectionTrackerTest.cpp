@@ -322,8 +322,9 @@ TEST_F(SchSelectionTrackerTest, ReceiversAreFoundHoveredAndOfferTheMovesTheirOrd
         const int px = int(c.x * z), py = int(c.y * z);
         const CSchSelectionTracker::ReceiverPair* found = tracker.FindReceiverAt(px, py, z);
         EXPECT_EQ(found ? found->first : nullptr, c.receiver < 0 ? nullptr : receivers[c.receiver]);
-        if (found)
+        if (found) {
             EXPECT_EQ(found->second, transmitter);
+        }
         tracker.SelectList({boxes[0]}, false);
         int cx = px, cy = py;
         Client(cx, cy, z);

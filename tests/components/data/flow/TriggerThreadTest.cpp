@@ -265,8 +265,9 @@ TEST_F(TriggerThreadTest, ClosingAnEngineWakesSleepingWorkersAndWaitsForRunningO
         const double seconds = double(HighResCounter() - start) / double(HighResFrequency());
         // The failure this guards against is waiting out the sleep: half of it is far more
         // than any machine takes to wake a thread.
-        if (c.asleep)
+        if (c.asleep) {
             EXPECT_LT(seconds, kLongSleepMs / 2000.0);
+        }
         // The sink is freed now: a chain firing into it afterwards would be a use after free.
         (void)sink;
         EXPECT_EQ(WorkerGateOf(nullptr)->Running(), 0);

@@ -315,8 +315,9 @@ TEST_F(ListControlsGuiTest, PopupListOpensOverTheControlAndReportsTheReleasedIte
     Xdo("mousemove " + std::to_string(w.left + 10) + " " + std::to_string(y));
     ASSERT_TRUE(RunGuiUntil([&] { return list.m_hotItem == 2; }));
     // What a person sees: the hot row in the highlight colour.
-    if (auto shot = list.GrabScreenPixels())
+    if (auto shot = list.GrabScreenPixels()) {
         EXPECT_TRUE(PixelIs(shot.get(), w.Width() - 3, 2 * list.m_itemHeight + 2, 0xFF3269C3, 8));
+    }
     Xdo("mouseup 1");
     ASSERT_TRUE(RunGuiUntil([&] { return !list.IsWindow(); }));
     EXPECT_EQ(popup->GetCurrentText(), CString("blue"));

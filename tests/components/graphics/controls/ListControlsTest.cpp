@@ -108,8 +108,9 @@ TEST_F(ListControlsTest, PopupListPlacesTheCurrentItemOverTheControl)
         EXPECT_EQ(list.m_firstVisible, c.first) << "current " << c.current;
         EXPECT_EQ(placed.top, c.top) << "current " << c.current;
         EXPECT_EQ(placed.Height(), std::min(c.rows, c.count) * 10 + 2);
-        if (c.current >= 0)
+        if (c.current >= 0) {
             EXPECT_EQ(placed.top + (c.current - list.m_firstVisible) * 10, 200) << "over the control";
+        }
     }
 }
 

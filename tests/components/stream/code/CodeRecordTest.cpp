@@ -78,7 +78,7 @@ struct SFields {
     float height = 18.0f;
     int inputs = 0;
     int outputs = 0;
-    std::string codeText;
+    std::string codeText = "";
     int sse2 = 1;
 };
 

@@ -533,9 +533,10 @@ TEST_F(GraphComponentsTest, BiquadResponsesMatchScipyFreqz)
         ASSERT_EQ(ph->size(), size_t(c.n));
         for (int i = 0; i < c.n; ++i)
             EXPECT_NEAR((*ph)[i], angle[i], 1e-5) << i;
-        if (c.c[1] == 0)
+        if (c.c[1] == 0) {
             for (float v : *ph)
                 EXPECT_FLOAT_EQ(v, float(M_PI / 2));
+        }
     }
     // n <= 0 empties the array; a repeated call id does not recompute.
     ms[8]->m_int = 0;
