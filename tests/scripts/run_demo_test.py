@@ -135,6 +135,9 @@ class DemoRenderTest(unittest.TestCase):
         # One file a process (-ff): no call of one is split by another's in the trace.
         trace = os.path.join(self.folder, "trace")
         env = headless_environment()
+        # LeakSanitizer's check at the exit cannot run under a tracer (the AddressSanitizer
+        # build's run of this test); the untraced renders of the other tests keep it.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         ran = subprocess.run(["strace", "-ff", "-qq", "-e", "trace=execve", "-e", "signal=none",
                               "-e", "status=successful", "-o", trace,
                               RENDER, DEMO, os.path.join(self.folder, "settings"),
