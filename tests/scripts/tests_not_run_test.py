@@ -222,11 +222,13 @@ class AllowedInCiTest(unittest.TestCase):
         refusals = [NAMESPACE % "unshare: Operation not permitted",
                     NAMESPACE % "mount of / as private: Operation not permitted",
                     NAMESPACE % "mount of /etc: Permission denied",
+                    NAMESPACE % "mount of / as private: Invalid argument",
                     SMALL_DISK % "mount: /tmp/zvtest.Ab12Cd: permission denied.",
                     SMALL_DISK % "mount: /tmp/zvtest.Ab12Cd: must be superuser to use mount.",
                     SMALL_DISK % "mount: /tmp/zv-desktop-disk-x1: mount failed: Operation not permitted."]
         failures = [NAMESPACE % "unshare: Cannot allocate memory",
                     NAMESPACE % "unshare: Invalid argument",
+                    NAMESPACE % "mount of /etc: Invalid argument",
                     NAMESPACE % "mount of /etc: No such device",
                     "no mount namespace of the test's own (it needs root): /etc is the machine's",
                     NAMESPACE % "unshare: Operation not permitted" + " and more",
