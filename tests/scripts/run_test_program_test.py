@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """scripts/run-test-program on a planted GoogleTest program whose middle test ends it: by exit(0),
-an abort or a hang (ended at the script's limit), the run fails and names the test that was
-running and each test that never ran (but the disabled one); a whole run, a run of chosen tests,
-and the listing of the tests go through as before. A program that ends early after a child
-GoogleTest program of its own has run fails the same. Through scripts/run-selected, as the
-sanitizer builds run their programs: a program that hangs on its first run only is run once more
-and passes where the run allows a retry (ThreadSanitizer's), and fails where it does not; one that
-hangs twice fails, naming the tests that never ran."""
+an abort or a hang (ended at the script's limit, its threads' frames shown first), the run fails
+and names the test that was running and each test that never ran (but the disabled one); a whole
+run, a run of chosen tests, and the listing of the tests go through as before. A program that ends
+early after a child GoogleTest program of its own has run fails the same. Through
+scripts/run-selected, as the sanitizer builds run their programs: a program that hangs on its
+first run only is run once more and passes where the run allows a retry (ThreadSanitizer's), and
+fails where it does not; one that hangs twice fails, naming the tests that never ran."""
 import os
 import shutil
 import subprocess
@@ -39,6 +39,9 @@ class RunTestProgramTest(unittest.TestCase):
                 self.assertIn("before its last test, during Planted.Ends", said)
                 self.assertIn(NEVER_RAN, said)
                 self.assertNotIn("DISABLED", said.split("before its last test")[1])
+                if end == "hang" and shutil.which("gdb"):
+                    # Where it hung: its threads' frames, the test's own among them.
+                    self.assertRegex(said, r"its threads:\n(.*\n)*#\d+ .*Planted_Ends_Test::TestBody", said)
 
     def test_a_program_that_runs_to_its_end_keeps_its_status(self):
         code, said = run("none")

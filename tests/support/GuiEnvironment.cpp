@@ -47,6 +47,42 @@ void StartXvfb()
         setenv("DISPLAY", (":" + number).c_str(), 1);
 }
 
+// Lets go of every key and pointer button held down on the display, and gives the keys back to
+// the window under the pointer where nothing has them: what a program ended in the middle of a
+// press (a hung test program, ended at its limit) may leave behind on a display the next program
+// shares, whose keys would then reach its windows with a modifier held, or not at all.
+const char* const kLetGoScript = R"(
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+try:
+    t = ctypes.cdll.LoadLibrary("libXtst.so.6")
+except OSError:
+    sys.exit(0)
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+d = ctypes.c_void_p(x.XOpenDisplay(None))
+if not d:
+    sys.exit(0)
+keys = (ctypes.c_char * 32)()
+x.XQueryKeymap(d, keys)
+for code in range(8, 256):
+    if keys.raw[code // 8] >> (code % 8) & 1:
+        t.XTestFakeKeyEvent(d, code, 0, 0)
+root, child = ctypes.c_ulong(), ctypes.c_ulong()
+rx, ry, wx, wy, mask = ctypes.c_int(), ctypes.c_int(), ctypes.c_int(), ctypes.c_int(), ctypes.c_uint()
+x.XQueryPointer(d, ctypes.c_ulong(x.XDefaultRootWindow(d)), ctypes.byref(root), ctypes.byref(child),
+                ctypes.byref(rx), ctypes.byref(ry), ctypes.byref(wx), ctypes.byref(wy), ctypes.byref(mask))
+for button in range(1, 6):
+    if mask.value & (1 << (7 + button)):
+        t.XTestFakeButtonEvent(d, button, 0, 0)
+focus, revert = ctypes.c_ulong(), ctypes.c_int()
+x.XGetInputFocus(d, ctypes.byref(focus), ctypes.byref(revert))
+if focus.value == 0:
+    x.XSetInputFocus(d, ctypes.c_ulong(1), 1, ctypes.c_ulong(0))
+x.XSync(d, 0)
+x.XCloseDisplay(d)
+)";
+
 // The application on a display, before the first test and until the last has run.
 class GuiEnvironment : public ::testing::Environment {
 public:
@@ -68,6 +104,8 @@ bool zvtest::StartGui()
     static char name[] = "zv_tests_gui";
     static char* argv[] = {name, nullptr};
     g_started = gui::App::Start(1, argv, "Zarvotune test");
+    if (g_started)
+        RunPython(kLetGoScript);
     return g_started;
 }
 

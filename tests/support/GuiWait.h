@@ -3,6 +3,9 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
+
+#include <gtest/gtest.h>
 
 #include "platform/Threads.h"
 #include "platform/window/App.h"
@@ -36,17 +39,33 @@ inline bool RetryUntil(const std::function<void()>& attempt, const std::function
 }
 
 // Does act on the GUI thread as soon as shown() holds there: posted, and posted again while it
-// does not hold yet (at most `posts` times). For work that must run inside a modal run the test
+// does not hold yet, for up to boundMs. For work that must run inside a modal run the test
 // starts next (a box, a dialog, a chooser), as what the run dispatches would: deleting the
-// component that runs it, then ending it.
-inline void WhenShown(const std::function<bool()>& shown, const std::function<void()>& act, int posts = 100000)
+// component that runs it, then ending it. Each try that finds nothing yet pauses a moment, so
+// that the display server, which maps the window, gets the processor on a loaded machine; a
+// wait that outlasts the bound fails the test and answers a message box on the screen, so that
+// the test ends rather than holding its program up until it is ended.
+inline void WhenShownBy(const std::function<bool()>& shown, const std::function<void()>& act,
+                        std::chrono::steady_clock::time_point deadline)
 {
-    PostToGui([shown, act, posts] {
-        if (shown())
+    PostToGui([shown, act, deadline] {
+        if (shown()) {
             act();
-        else if (posts > 1)
-            WhenShown(shown, act, posts - 1);
+        } else if (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            WhenShownBy(shown, act, deadline);
+        } else {
+            ADD_FAILURE() << "what the test waits for did not show";
+            if (gui::App::IsMessageBoxShown())
+                gui::App::EndMessageBox(IDCANCEL);
+        }
     });
+}
+
+inline void WhenShown(const std::function<bool()>& shown, const std::function<void()>& act,
+                      int boundMs = 4 * kWaitBoundMs)
+{
+    WhenShownBy(shown, act, std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs));
 }
 
 }  // namespace zvtest

@@ -467,12 +467,16 @@ TEST(MessageBoxWrap, ALongTextsAreaDrawsTheLinesInSightWhereverItScrolls)
             gui::App::EndMessageBox(IDOK);
             return;
         }
-        // Waits until the screen shows the lines in sight and records what it shows then.
+        // Waits until the screen shows the lines in sight and records what it shows then (or
+        // that the area never got there: the key or the wheel did not reach it).
         const auto look = [&](const std::string& what, const std::function<bool()>& moved) {
             SLook seen;
             seen.what = what;
-            zvtest::RunGuiUntil([&] { return moved() && (seen.mismatch = InkMismatch(*area)).empty(); });
+            const bool there =
+                zvtest::RunGuiUntil([&] { return moved() && (seen.mismatch = InkMismatch(*area)).empty(); });
             seen.first = area->FirstLineInSight();
+            if (!there && seen.mismatch.empty())
+                seen.mismatch = "the area did not move there";
             looks.push_back(seen);
         };
         const int lines = area->LineCount(), page = area->WholeLinesInSight();
