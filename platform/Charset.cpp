@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -208,15 +209,52 @@ const unsigned char* Bytes(const std::string& s)
     return Bytes(s.data());
 }
 
-// The length of the run of ASCII bytes at p[0], at most n: eight bytes at a time.
+// ----- runs of letters many bytes at a time -----
+//
+// The conversions and the text-file reader take long runs of letters of a kind many bytes at a
+// time, with SSE2 (which every x86-64 processor has): ASCII sixteen bytes at a time, five letters
+// of three bytes at once (CJK, kana, Hangul, Devanagari, Thai), a letter of two bytes through a
+// table, and for the reader's look sixteen bytes of letters of one and two bytes at once. What no
+// run takes (a letter of four bytes, one of U+2000..U+2FFF, a byte that is no UTF-8, the last
+// sixteen bytes) goes letter by letter, as every letter goes where the runs are turned off
+// (SetLetterByLetter): the runs give the very bytes the letters one by one give.
+
+std::atomic<bool> g_letterByLetter{false};
+
+bool TakesRuns()
+{
+    return !g_letterByLetter.load(std::memory_order_relaxed);
+}
+
+__m128i Load16(const unsigned char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+__m128i Bytes16(unsigned char b)
+{
+    return _mm_set1_epi8(char(b));
+}
+
+// The bytes 0x80 and up of 16 bytes, a bit each.
+unsigned HighBits(__m128i v)
+{
+    return unsigned(_mm_movemask_epi8(v));
+}
+
+// The ASCII bytes that open 16 bytes (16 where all are).
+size_t AsciiOpening(unsigned high)
+{
+    return high ? size_t(__builtin_ctz(high)) : 16;
+}
+
+// The length of the run of ASCII bytes at p[0], at most n: sixteen bytes at a time.
 size_t AsciiRun(const unsigned char* p, size_t n)
 {
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ull)
-            break;
+    for (; i + 16 <= n; i += 16) {
+        if (const unsigned high = HighBits(Load16(p + i)))
+            return i + AsciiOpening(high);
     }
     while (i < n && p[i] < 0x80)
         ++i;
@@ -227,35 +265,174 @@ size_t AsciiRun(const unsigned char* p, size_t n)
 // of a file, where the bytes are in the cache and a byte of 0x80 and up is rare).
 bool IsAscii(const unsigned char* p, size_t n)
 {
-    const auto at = [p](size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)); };
     __m128i high = _mm_setzero_si128();
     size_t i = 0;
     for (; i + 64 <= n; i += 64)
-        high = _mm_or_si128(high, _mm_or_si128(_mm_or_si128(at(i), at(i + 16)), _mm_or_si128(at(i + 32), at(i + 48))));
+        high = _mm_or_si128(high, _mm_or_si128(_mm_or_si128(Load16(p + i), Load16(p + i + 16)),
+                                               _mm_or_si128(Load16(p + i + 32), Load16(p + i + 48))));
     for (; i + 16 <= n; i += 16)
-        high = _mm_or_si128(high, at(i));
-    bool any = _mm_movemask_epi8(high) != 0;
+        high = _mm_or_si128(high, Load16(p + i));
+    bool any = HighBits(high) != 0;
     for (; i < n; ++i)
         any = any || p[i] >= 0x80;
     return !any;
 }
 
+// The lanes of v that hold letters of three bytes as a run takes them, a bit each: every lane
+// within lo..hi (a lead byte E0..EF in the lanes of `leads`, a continuation byte 80..BF, or what
+// the run wants there), and no lead E2, whose letters U+2000..U+2FFF include Windows-1252's
+// punctuation (which has bytes of its own), nor E0 or ED whose next byte leaves UTF-8 (E0 80..9F
+// an overlong form, ED A0..BF a surrogate or a kept byte's form). Every other letter of three
+// bytes has no byte of its own and is well-formed: the text keeps it with the mark.
+[[gnu::always_inline]] inline unsigned ThreesAt(__m128i v, __m128i lo, __m128i hi, __m128i leads)
+{
+    const __m128i within = _mm_cmpeq_epi8(_mm_max_epu8(_mm_min_epu8(v, hi), lo), v);
+    // Below A0 as signed bytes: 80..9F are -128..-97.
+    const __m128i nextLow = _mm_cmplt_epi8(_mm_srli_si128(v, 1), Bytes16(0xA0));
+    const __m128i e0 = _mm_and_si128(_mm_cmpeq_epi8(v, Bytes16(0xE0)), nextLow);
+    const __m128i ed = _mm_andnot_si128(nextLow, _mm_cmpeq_epi8(v, Bytes16(0xED)));
+    const __m128i bad = _mm_and_si128(leads, _mm_or_si128(_mm_cmpeq_epi8(v, Bytes16(0xE2)), _mm_or_si128(e0, ed)));
+    return HighBits(_mm_andnot_si128(bad, within));
+}
+
+// The lanes of 16 bytes that hold five letters of three bytes of UTF-8 that a text keeps with the
+// mark (ThreesAt), a bit each: 0x7FFF where all five are.
+[[gnu::always_inline]] inline unsigned ThreesAt(__m128i v)
+{
+    const __m128i lo = _mm_setr_epi8(char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80),
+                                     char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80),
+                                     char(0xE0), char(0x80), char(0x80), 0);
+    const __m128i hi = _mm_setr_epi8(char(0xEF), char(0xBF), char(0xBF), char(0xEF), char(0xBF), char(0xBF),
+                                     char(0xEF), char(0xBF), char(0xBF), char(0xEF), char(0xBF), char(0xBF),
+                                     char(0xEF), char(0xBF), char(0xBF), 0);
+    const __m128i leads = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+    return ThreesAt(v, lo, hi, leads);
+}
+
+// How many letters of ThreesAt's lanes open their 16 bytes, of those that start in the first
+// `lanes`.
+size_t ThreesOpening(unsigned lanesHeld, size_t lanes)
+{
+    return std::min(size_t(__builtin_ctz(~lanesHeld | 0x8000)), lanes + 2) / 3;
+}
+
+// The lanes of 16 bytes of a text that hold four kept letters of three bytes (the mark, then
+// such a letter), a bit each: 0xFFFF where all four are.
+[[gnu::always_inline]] inline unsigned KeptThreesAt(__m128i v)
+{
+    const __m128i lo = _mm_setr_epi8(char(kKeepMark), char(0xE0), char(0x80), char(0x80), char(kKeepMark),
+                                     char(0xE0), char(0x80), char(0x80), char(kKeepMark), char(0xE0), char(0x80),
+                                     char(0x80), char(kKeepMark), char(0xE0), char(0x80), char(0x80));
+    const __m128i hi = _mm_setr_epi8(char(kKeepMark), char(0xEF), char(0xBF), char(0xBF), char(kKeepMark),
+                                     char(0xEF), char(0xBF), char(0xBF), char(kKeepMark), char(0xEF), char(0xBF),
+                                     char(0xBF), char(kKeepMark), char(0xEF), char(0xBF), char(0xBF));
+    const __m128i leads = _mm_setr_epi8(0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0);
+    return ThreesAt(v, lo, hi, leads);
+}
+
+// How many kept letters of KeptThreesAt's lanes open their 16 bytes, of those that start in the
+// first `lanes`.
+size_t KeptThreesOpening(unsigned lanesHeld, size_t lanes)
+{
+    return std::min(size_t(__builtin_ctz(~lanesHeld | 0x10000)), lanes + 3) / 4;
+}
+
+uint32_t Load32(const unsigned char* p)
+{
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
+}
+
+// Letters that a Windows-1252 text makes by accident when an accented capital or ß stands
+// before a symbol, a quote or a no-break space ("CAFÉ…" is C9 85, "Ʌ"; "weiß…" DF 85, "߅";
+// "ÉTÉ !" C9 A0, "ɠ"), and that real texts hardly hold: the C1 control characters, the rare
+// Latin letters and phonetic signs of U+0240..U+02AF, and the letters of U+0700..U+07FF
+// (Syriac, Thaana, N'Ko). Only two-byte letters: three bytes of Windows-1252 that form one are
+// as good as never a text.
+bool IsAccidentalLetter(char32_t u)
+{
+    return (u >= 0x80 && u <= 0x9F) || (u >= 0x240 && u <= 0x2AF) || (u >= 0x700 && u <= 0x7FF);
+}
+
+// What a text makes of each letter of two bytes of UTF-8 (U+0080..U+07FF), by the letter: its
+// byte, or the mark and its UTF-8 (bytes 0 to 2 of a word), their number (bits 24 and 25), and
+// bit 31 where the letter is one a real text holds (no accident's).
+struct SPairTable {
+    uint32_t letter[0x800];
+    SPairTable()
+    {
+        for (char32_t u = 0x80; u < 0x800; ++u) {
+            const uint32_t lead = 0xC0 | (u >> 6), next = 0x80 | (u & 0x3F);
+            const int byte = ByteOfLetter(u);
+            uint32_t e = byte >= 0 ? uint32_t(byte) | 1u << 24 : kKeepMark | lead << 8 | next << 16 | 3u << 24;
+            if (!IsAccidentalLetter(u))
+                e |= 1u << 31;
+            letter[u] = e;
+        }
+    }
+};
+
+const SPairTable& PairTable()
+{
+    static const SPairTable table;
+    return table;
+}
+
+// The table's word for the letter of two bytes at p (a lead C2..DF and a continuation byte).
+uint32_t PairAt(const SPairTable& pairs, const unsigned char* p)
+{
+    return pairs.letter[((p[0] & 0x1F) << 6) | (p[1] & 0x3F)];
+}
+
+size_t PairSize(uint32_t e)
+{
+    return (e >> 24) & 3;
+}
+
+bool IsPairAt(const unsigned char* p, size_t left)
+{
+    return left >= 2 && p[0] >= 0xC2 && p[0] <= 0xDF && (p[1] & 0xC0) == 0x80;
+}
+
 // Where a conversion puts its bytes: SMeasure counts them, SWrite writes them, SWriteNoting
-// writes them and notes what UTF-8 it read. A sink takes bytes as they are, a letter's UTF-8
-// (two to four bytes), and a Windows-1252 letter's UTF-8 from the table; a conversion of UTF-8
-// tells it of each letter beyond ASCII that a real text holds and of each byte that is no
-// UTF-8, which only SWriteNoting keeps.
+// writes them and notes what UTF-8 it read, SLook counts them and notes it (the text-file
+// reader's look). A sink takes bytes as they are, a letter's UTF-8 (two to four bytes), a
+// Windows-1252 letter's UTF-8 from the table, and the runs: up to sixteen bytes as they are,
+// a letter of two bytes from the pair table, letters of three bytes given the mark or stripped
+// of it. A conversion of UTF-8 tells it of each letter beyond ASCII that a real text holds and of
+// each byte that is no UTF-8, which only SWriteNoting and SLook keep; SLook may ask the
+// conversion to stop (Done) at the first byte that is no UTF-8. kLooks: it only counts, so that
+// the runs may count letters of one and two bytes without making them.
 struct SMeasure {
+    static constexpr bool kLooks = false;
     size_t size = 0;
     void Put(char) { ++size; }
     void Put(const void*, size_t count) { size += count; }
     void PutShort(const void*, size_t count) { size += count; }
     void PutLetter(const SByteUtf8& e) { size += e.size; }
+    void PutRun(__m128i, size_t count) { size += count; }
+    void PutPair(uint32_t e) { size += PairSize(e); }
+    void PutMarkedThrees(const unsigned char*, size_t count) { size += 4 * count; }
+    void PutMarkedThree(const unsigned char*) { size += 4; }
+    void PutUnmarkedThrees(const unsigned char*, size_t count) { size += 3 * count; }
     void NoteRealLetter() {}
     void NoteIllFormed() {}
+    bool Done() const { return false; }
+};
+
+struct SLook : SMeasure {
+    static constexpr bool kLooks = true;
+    bool real = false;             // a letter beyond ASCII that no Windows-1252 text makes by accident
+    bool illFormed = false;        // a byte that is no UTF-8
+    bool stopAtIllFormed = false;  // at the first, nothing more is to be learnt
+    void NoteRealLetter() { real = true; }
+    void NoteIllFormed() { illFormed = true; }
+    bool Done() const { return illFormed && stopAtIllFormed; }
 };
 
 struct SWrite {
+    static constexpr bool kLooks = false;
     char* p;
     void Put(char c) { *p++ = c; }
     void Put(const void* bytes, size_t count)
@@ -279,8 +456,50 @@ struct SWrite {
         }
         p += count;
     }
+    // The runs write 16 or 4 bytes at a time, whatever they keep: sixteen bytes of room behind
+    // the sink's end allow it.
+    void PutRun(__m128i bytes, size_t count)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
+        p += count;
+    }
+    void PutPair(uint32_t e)
+    {
+        std::memcpy(p, &e, 4);
+        p += PairSize(e);
+    }
+    // `count` letters of three bytes at utf8, among the five its 16 bytes hold, each after the
+    // mark: all five written, `count` kept.
+    void PutMarkedThrees(const unsigned char* utf8, size_t count)
+    {
+        const auto put = [this, utf8](size_t k) {
+            const uint32_t kept = Load32(utf8 + 3 * k) << 8 | kKeepMark;
+            std::memcpy(p + 4 * k, &kept, 4);
+        };
+        put(0), put(1), put(2), put(3), put(4);
+        p += 4 * count;
+    }
+    // A letter of three bytes at utf8 (a byte more readable) after the mark.
+    void PutMarkedThree(const unsigned char* utf8)
+    {
+        const uint32_t kept = Load32(utf8) << 8 | kKeepMark;
+        std::memcpy(p, &kept, 4);
+        p += 4;
+    }
+    // `count` kept letters of three bytes at kept, among the four its 16 bytes hold, each without
+    // its mark: all four written, `count` kept.
+    void PutUnmarkedThrees(const unsigned char* kept, size_t count)
+    {
+        const auto put = [this, kept](size_t k) {
+            const uint32_t utf8 = Load32(kept + 4 * k) >> 8;
+            std::memcpy(p + 3 * k, &utf8, 4);
+        };
+        put(0), put(1), put(2), put(3);
+        p += 3 * count;
+    }
     void NoteRealLetter() {}
     void NoteIllFormed() {}
+    bool Done() const { return false; }
 };
 
 struct SWriteNoting : SWrite {
@@ -290,70 +509,82 @@ struct SWriteNoting : SWrite {
     void NoteIllFormed() { illFormed = true; }
 };
 
-// Letters that a Windows-1252 text makes by accident when an accented capital or ß stands
-// before a symbol, a quote or a no-break space ("CAFÉ…" is C9 85, "Ʌ"; "weiß…" DF 85, "߅";
-// "ÉTÉ !" C9 A0, "ɠ"), and that real texts hardly hold: the C1 control characters, the rare
-// Latin letters and phonetic signs of U+0240..U+02AF, and the letters of U+0700..U+07FF
-// (Syriac, Thaana, N'Ko). Only two-byte letters: three bytes of Windows-1252 that form one are
-// as good as never a text.
-bool IsAccidentalLetter(char32_t u)
-{
-    return (u >= 0x80 && u <= 0x9F) || (u >= 0x240 && u <= 0x2AF) || (u >= 0x700 && u <= 0x7FF);
-}
-
-// Where a run of eight bytes of ASCII or more starts at in[*i] (before stop), puts it at once
-// and moves *i past it; else answers false.
+// Where a run of eight bytes of ASCII or more starts at in[i] (before stop), puts it at once and
+// answers where it ends; else answers i.
 template <class Sink>
-bool PutAsciiRun(Sink& out, const unsigned char* in, size_t* i, size_t stop)
+[[gnu::always_inline]] inline size_t PutAsciiRun(Sink& out, const unsigned char* in, size_t i, size_t stop)
 {
-    if (stop - *i < 8)
-        return false;
+    if (stop - i < 8)
+        return i;
     uint64_t word;
-    std::memcpy(&word, in + *i, 8);
+    std::memcpy(&word, in + i, 8);
     if (word & 0x8080808080808080ull)
-        return false;
-    const size_t run = 8 + AsciiRun(in + *i + 8, stop - *i - 8);
-    out.Put(in + *i, run);
-    *i += run;
-    return true;
+        return i;
+    const size_t run = 8 + AsciiRun(in + i + 8, stop - i - 8);
+    out.Put(in + i, run);
+    return i + run;
 }
 
-// The letters of in[i..n) that start before `stop` through a sink: runs of ASCII as they are
-// (eight bytes at a time, a run of eight or more at once), and from each byte of 0x80 and up,
-// high(sink, at) (which puts what it makes of the letter there and answers the bytes it took,
-// looking as far as n). Answers where the next letter starts: stop, or past it where the last
-// letter crosses it. The sink works as a copy of its own: a byte written through a char
-// pointer may be any object to the compiler, which would read a sink it can reach again after
-// every byte.
-template <class Sink, class High>
-size_t PutLetters(Sink& to, const unsigned char* in, size_t i, size_t stop, High high)
+// Runs of a text's letters that start at in[i], before stop, into UTF-8 (PutUtf8OfText): ASCII
+// sixteen bytes at a time, four kept letters of three bytes at once, a kept letter of two bytes
+// from the pair table, a Windows-1252 letter from the byte table. Answers where the runs end: at
+// stop, or at what PutUtf8OfText takes letter by letter (a kept letter of three bytes alone or of
+// four, a kept byte, a stray mark, the last sixteen bytes of the input).
+template <class Sink>
+size_t PutRunsOfText(Sink& out, const unsigned char* in, size_t i, size_t stop, size_t n, const SByteTable& table,
+                     const SPairTable& pairs)
 {
-    Sink out = to;
-    while (i < stop) {
-        if (PutAsciiRun(out, in, &i, stop))
+    while (i < stop && n - i >= 16) {
+        const size_t ascii = std::min(AsciiOpening(HighBits(Load16(in + i))), stop - i);
+        out.PutRun(Load16(in + i), ascii);
+        i += ascii;
+        if (ascii == 16 || i >= stop)
             continue;
-        if (in[i] < 0x80)
-            out.Put(char(in[i++]));
-        else
-            i += high(out, i);
+        if (in[i] != kKeepMark) {
+            out.PutLetter(table.utf8[in[i++]]);
+            continue;
+        }
+        if (n - i >= 16 && in[i + 1] >= 0xE0) {
+            // Four at a step of its own size, as PutRunsOfUtf8 takes five.
+            const unsigned threes = KeptThreesAt(Load16(in + i));
+            if (threes == 0xFFFF && stop - i > 12) {
+                out.PutUnmarkedThrees(in + i, 4);
+                i += 16;
+                continue;
+            }
+            if (const size_t count = KeptThreesOpening(threes, stop - i)) {
+                out.PutUnmarkedThrees(in + i, count);
+                i += 4 * count;
+                continue;
+            }
+        }
+        if (!IsPairAt(in + i + 1, n - i - 1) || PairSize(PairAt(pairs, in + i + 1)) != 3)
+            break;
+        out.PutShort(in + i + 1, 2);
+        i += 3;
     }
-    to = out;
     return i;
 }
 
 // UTF-8 of a text: kept letters as their UTF-8, a kept byte as the byte itself (for the system)
 // or as U+FFFD (to be shown), every other byte its Windows-1252 letter. At most three bytes for
-// each byte of the text. A French or German text has a letter of 0x80 and up every few bytes:
-// where eight bytes are not all ASCII, each of them, ASCII or not, is taken from the table; a run
-// of ASCII of eight or more goes at once.
+// each byte of the text. Runs go many bytes at a time (PutRunsOfText); letter by letter, a French
+// or German text has a letter of 0x80 and up every few bytes: where eight bytes are not all
+// ASCII, each of them, ASCII or not, is taken from the table; a run of ASCII of eight or more
+// goes at once.
 template <class Sink>
-size_t PutUtf8OfText(Sink& to, const unsigned char* in, size_t i, size_t stop, size_t n, bool keptBytesRaw)
+size_t PutUtf8OfText(Sink& to, const unsigned char* in, size_t i, size_t stop, size_t n, bool keptBytesRaw, bool runs)
 {
     const SByteTable& table = ByteTable();
-    Sink out = to;  // as in PutLetters
+    const SPairTable& pairs = PairTable();
+    Sink out = to;  // as in PutTextOfUtf8
     while (i < stop) {
-        if (PutAsciiRun(out, in, &i, stop))
+        if (runs && (i = PutRunsOfText(out, in, i, stop, n, table, pairs)) >= stop)
+            break;
+        if (const size_t next = PutAsciiRun(out, in, i, stop); next != i) {
+            i = next;
             continue;
+        }
         for (const size_t end = std::min(stop, i + 8); i < end;) {
             if (in[i] != kKeepMark) {
                 out.PutLetter(table.utf8[in[i++]]);
@@ -376,33 +607,61 @@ size_t PutUtf8OfText(Sink& to, const unsigned char* in, size_t i, size_t stop, s
     return i;
 }
 
+// Runs of UTF-8's letters that start at in[i], before stop, into a text (PutTextOfUtf8): ASCII
+// sixteen bytes at a time, five letters of three bytes at once, a letter of two bytes from the
+// pair table; for a sink that only looks, sixteen bytes of letters of one and two bytes at once
+// (LookAtOnesAndTwos). Answers where the runs end: at stop, or at what PutTextOfUtf8 takes letter
+// by letter (a letter of four bytes, one of E2's, a byte that is no UTF-8, the last bytes).
+template <class Sink>
+size_t PutRunsOfUtf8(Sink& out, const unsigned char* in, size_t i, size_t stop, size_t n, const SPairTable& pairs);
+
 // A desktop's or the system's UTF-8 as a text, letter by letter: a letter with a byte of its
 // own as that byte, any other as the mark and its UTF-8, and a byte that is no well-formed
 // UTF-8 (a stray continuation, an invalid lead byte, a cut sequence) as a kept byte
-// (keepIllFormed) or '?'. At most four bytes for each byte of UTF-8.
+// (keepIllFormed) or '?'. At most four bytes for each byte of UTF-8. Runs of ASCII as they are
+// (a run of eight or more at once), and runs of other letters many bytes at a time where `runs`
+// (PutRunsOfUtf8). Answers where the next letter starts: stop, or past it where the last letter
+// crosses it, or where the sink asked to stop. The sink works as a copy of its own: a byte
+// written through a char pointer may be any object to the compiler, which would read a sink it
+// can reach again after every byte.
 template <class Sink>
-size_t PutTextOfUtf8(Sink& out, const unsigned char* in, size_t i, size_t stop, size_t n, bool keepIllFormed)
+size_t PutTextOfUtf8(Sink& to, const unsigned char* in, size_t i, size_t stop, size_t n, bool keepIllFormed, bool runs)
 {
-    return PutLetters(out, in, i, stop, [&](Sink& out, size_t at) -> size_t {
-        const unsigned b = in[at];
-        if (IsWideLetterAt(in + at, n - at)) {
+    const SPairTable& pairs = PairTable();
+    Sink out = to;
+    while (i < stop && !out.Done()) {
+        if (runs && (i = PutRunsOfUtf8(out, in, i, stop, n, pairs)) >= stop)
+            break;
+        if (const size_t next = PutAsciiRun(out, in, i, stop); next != i) {
+            i = next;
+            continue;
+        }
+        const unsigned b = in[i];
+        if (b < 0x80) {
+            out.Put(char(b));
+            ++i;
+            continue;
+        }
+        if (IsWideLetterAt(in + i, n - i)) {
             out.Put(char(kKeepMark));
-            out.PutShort(in + at, 3);
+            out.PutShort(in + i, 3);
             out.NoteRealLetter();
-            return 3;
+            i += 3;
+            continue;
         }
         // The letters of U+00A0..U+00FF (C2 A0..BF, C3 80..BF), a French or German text's
         // accented letters: their byte, at once.
-        if ((b == 0xC2 || b == 0xC3) && at + 1 < n) {
-            const unsigned c = in[at + 1];
+        if ((b == 0xC2 || b == 0xC3) && i + 1 < n) {
+            const unsigned c = in[i + 1];
             if ((c & 0xC0) == 0x80 && (b == 0xC3 || c >= 0xA0)) {
                 out.Put(char(((b & 0x03) << 6) | (c & 0x3F)));
                 out.NoteRealLetter();
-                return 2;
+                i += 2;
+                continue;
             }
         }
         char32_t u = 0;
-        const size_t k = SequenceAt(in + at, n - at, &u, false);
+        const size_t k = SequenceAt(in + i, n - i, &u, false);
         if (k == 0) {
             out.NoteIllFormed();
             if (keepIllFormed) {
@@ -412,26 +671,292 @@ size_t PutTextOfUtf8(Sink& out, const unsigned char* in, size_t i, size_t stop, 
             } else {
                 out.Put('?');
             }
-            return 1;
+            ++i;
+            continue;
         }
         if (const int byte = ByteOfLetter(u); byte >= 0) {
             out.Put(char(byte));
         } else {
             out.Put(char(kKeepMark));
-            out.PutShort(in + at, k);
+            out.PutShort(in + i, k);
         }
         if (k > 2 || !IsAccidentalLetter(u))
             out.NoteRealLetter();
-        return k;
-    });
+        i += k;
+    }
+    to = out;
+    return i;
+}
+
+// Sixteen bytes of UTF-8 as the runs at fixed steps take them: each letter where it starts, the
+// bytes after it read ahead (they may lie in the next sixteen, which take them as claimed), so
+// that no step waits for the one before it to tell where it starts. Signed, ASCII is 0..127, a
+// continuation byte -128..-65, a lead C2.. -62 and up.
+struct SSixteen {
+    __m128i bytes;
+    __m128i next;       // each byte's next
+    unsigned leads;     // C2..F4, a bit each
+    unsigned threes;    // E0..F4
+    unsigned fours;     // F0..F4
+    unsigned claims;    // the continuation bytes the leads claim, bits 16..18 in the next sixteen
+    bool wellFormed;    // every byte ASCII, a lead whose letter is well-formed, or claimed
+};
+
+// The sixteen bytes at in (19 readable), the first `carried` bytes claimed by a letter before.
+[[gnu::always_inline]] inline SSixteen SixteenAt(const unsigned char* in, size_t carried)
+{
+    const auto is = [](__m128i x, unsigned char b) { return _mm_cmpeq_epi8(x, Bytes16(b)); };
+    const auto below = [](__m128i x, unsigned char b) { return _mm_cmplt_epi8(x, Bytes16(b)); };
+    const auto above = [](__m128i x, unsigned char b) { return _mm_cmpgt_epi8(x, Bytes16(b)); };
+    SSixteen s;
+    const __m128i v = s.bytes = Load16(in);
+    s.next = Load16(in + 1);
+    const unsigned high = HighBits(v);
+    const unsigned cont = HighBits(below(v, 0xC0));
+    s.leads = HighBits(above(v, 0xC1)) & high;
+    s.threes = HighBits(above(v, 0xDF)) & high;
+    s.fours = HighBits(above(v, 0xEF)) & high;
+    s.claims = s.leads << 1 | s.threes << 2 | s.fours << 3 | ((1u << carried) - 1);
+    const unsigned claimedNext = HighBits(below(Load16(in + 3), 0xC0)) >> 13;
+    // No F5..FF, C0 or C1, and continuation bytes where the leads claim them and nowhere else.
+    s.wellFormed = (HighBits(above(v, 0xF4)) & high) == 0 && (high & ~(cont | s.leads)) == 0 &&
+                   (s.claims & 0xFFFF) == cont && (s.claims >> 16 & ~claimedNext) == 0;
+    // The second byte's range after E0 (A0..BF), ED (80..9F), F0 (90..BF), F4 (80..8F).
+    if (s.wellFormed && (s.threes & HighBits(_mm_or_si128(_mm_or_si128(is(v, 0xE0), is(v, 0xED)),
+                                                          _mm_or_si128(is(v, 0xF0), is(v, 0xF4)))))) {
+        const __m128i belowA0 = below(s.next, 0xA0), below90 = below(s.next, 0x90);
+        const __m128i out = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(is(v, 0xE0), belowA0), _mm_andnot_si128(belowA0, is(v, 0xED))),
+            _mm_or_si128(_mm_and_si128(is(v, 0xF0), below90), _mm_andnot_si128(below90, is(v, 0xF4))));
+        s.wellFormed = HighBits(out) == 0;
+    }
+    return s;
+}
+
+// Where the letters of sixteen bytes leave off in the next: 0 to 3 bytes into them.
+size_t CarriedPast(const SSixteen& s)
+{
+    return size_t(__builtin_ctz(~(s.claims >> 16)));
+}
+
+// The text-file reader's look at runs of letters that start at in[i] before stop (n readable),
+// sixteen bytes at a time at fixed steps. What the text makes of them is counted into *size by
+// weights: an ASCII byte one; a letter of two bytes three (the mark and its two), but one where
+// it has a byte (C3's, C2 A0..BF); of three bytes four; of four five; the few others that have a
+// byte (some of C2's, C5's, C6's, CB's and E2's) go by the letter. A letter of a real text is
+// noted into *real (while none was: every letter of three bytes and more, and of two bytes but
+// the accident's, C1 controls, U+0240..U+02AF, U+0700..U+07FF). Stops at sixteen bytes that hold
+// a byte that is no UTF-8, or near the end; answers where the next letter starts.
+size_t LookRuns(const unsigned char* in, size_t i, size_t stop, size_t n, const SPairTable& pairs, size_t* size,
+                bool* real)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const auto is = [](__m128i x, unsigned char b) { return _mm_cmpeq_epi8(x, Bytes16(b)); };
+    const auto below = [](__m128i x, unsigned char b) { return _mm_cmplt_epi8(x, Bytes16(b)); };
+    __m128i sums = zero;
+    size_t counted = 0;
+    size_t carried = 0;
+    while (i + 19 <= n && i + 16 <= stop) {
+        // Sixteen bytes of ASCII, five letters of three bytes kept with the mark (four bytes each),
+        // at steps of their own size.
+        const __m128i v = Load16(in + i);
+        if (carried == 0 && HighBits(v) == 0) {
+            counted += 16;
+            i += 16;
+            continue;
+        }
+        if (carried == 0 && in[i] >= 0xE0 && (ThreesAt(v) & 0x7FFF) == 0x7FFF) {
+            counted += 20;
+            *real = true;
+            i += 15;
+            continue;
+        }
+        // Before a letter of a real text: ASCII and an accident's letters of two bytes (C2 80..9F,
+        // C9, CA 80..AF, DC..DF), all a file read as its bytes holds but for a byte that is no
+        // UTF-8. Each letter makes three bytes (the mark and its two), but the C1 controls of the
+        // four undefined bytes (C2 8D, 8F, 90, 9D), which make one.
+        if (!*real && carried <= 1) {
+            const unsigned high = HighBits(v);
+            const __m128i conts = below(v, 0xC0);
+            const unsigned cont = HighBits(conts);
+            const __m128i c2 = is(v, 0xC2), ca = is(v, 0xCA);
+            const __m128i accidental =
+                _mm_or_si128(_mm_or_si128(c2, ca), _mm_or_si128(is(v, 0xC9), is(_mm_and_si128(v, Bytes16(0xFC)), 0xDC)));
+            const unsigned leads = HighBits(accidental);
+            bool taken = (high & ~(cont | leads)) == 0 && ((leads << 1 | unsigned(carried)) & 0xFFFF) == cont;
+            size_t ones = 0;
+            if (taken && HighBits(_mm_or_si128(c2, ca)) != 0) {
+                const __m128i next = Load16(in + i + 1);
+                taken = HighBits(_mm_or_si128(_mm_andnot_si128(below(next, 0xA0), c2),
+                                              _mm_andnot_si128(below(next, 0xB0), ca))) == 0;
+                const __m128i undefined = _mm_or_si128(_mm_or_si128(is(next, 0x8D), is(next, 0x8F)),
+                                                       _mm_or_si128(is(next, 0x90), is(next, 0x9D)));
+                for (unsigned bits = HighBits(_mm_and_si128(c2, undefined)); bits; bits &= bits - 1)
+                    ++ones;
+            }
+            if (taken) {
+                // A lead last takes its continuation byte, the next sixteen's first, as claimed: it
+                // was read ahead.
+                if (leads >> 15 && (in[i + 16] & 0xC0) != 0x80)
+                    break;
+                // As the weights below: one for ASCII, three for a lead, none for what it claims.
+                const __m128i weights = _mm_sub_epi8(_mm_add_epi8(Bytes16(1), _mm_and_si128(accidental, Bytes16(2))),
+                                                     _mm_and_si128(conts, Bytes16(1)));
+                sums = _mm_add_epi64(sums, _mm_sad_epu8(weights, zero));
+                counted -= 2 * ones;
+                carried = leads >> 15;
+                i += 16;
+                continue;
+            }
+        }
+        const SSixteen s = SixteenAt(in + i, carried);
+        if (!s.wellFormed)
+            break;
+        const __m128i negative = below(v, 0);
+        const __m128i leads = _mm_and_si128(_mm_cmpgt_epi8(v, Bytes16(0xC1)), negative);
+        const __m128i threes = _mm_and_si128(_mm_cmpgt_epi8(v, Bytes16(0xDF)), negative);
+        const __m128i fours = _mm_and_si128(_mm_cmpgt_epi8(v, Bytes16(0xEF)), negative);
+        // One for ASCII, three for a lead, one more for a lead of three bytes and two for four.
+        __m128i weights = _mm_add_epi8(_mm_andnot_si128(negative, Bytes16(1)), _mm_and_si128(leads, Bytes16(3)));
+        weights = _mm_sub_epi8(weights, _mm_add_epi8(threes, fours));
+        const __m128i belowA0 = below(s.next, 0xA0);
+        const __m128i c2 = is(v, 0xC2);
+        weights = _mm_sub_epi8(weights, _mm_and_si128(_mm_or_si128(is(v, 0xC3), _mm_andnot_si128(belowA0, c2)), Bytes16(2)));
+        const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_or_si128(is(v, 0xC5), is(v, 0xC6)), is(v, 0xCB)),
+                                         _mm_or_si128(_mm_and_si128(c2, belowA0),
+                                                      _mm_and_si128(is(v, 0xE2), is(_mm_and_si128(s.next, Bytes16(0xF9)), 0x80))));
+        if (unsigned bits = HighBits(odd)) {
+            weights = _mm_andnot_si128(odd, weights);
+            for (; bits; bits &= bits - 1) {
+                const unsigned char* letter = in + i + __builtin_ctz(bits);
+                if (letter[0] != 0xE2) {
+                    counted += PairSize(PairAt(pairs, letter));
+                } else {
+                    char32_t u = 0;
+                    SequenceAt(letter, 3, &u, false);
+                    counted += ByteOfLetter(u) >= 0 ? 1 : 4;
+                }
+            }
+        }
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(weights, zero));
+        if (!*real) {
+            const __m128i accidental =
+                _mm_or_si128(_mm_or_si128(is(v, 0xC9), is(_mm_and_si128(v, Bytes16(0xFC)), 0xDC)),
+                             _mm_or_si128(_mm_and_si128(is(v, 0xCA), below(s.next, 0xB0)), _mm_and_si128(c2, belowA0)));
+            *real = (s.leads & ~HighBits(accidental)) != 0;
+        }
+        carried = CarriedPast(s);
+        i += 16;
+    }
+    *size += counted + size_t(_mm_cvtsi128_si64(sums)) + size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    return i + carried;
+}
+
+// The letters of sixteen bytes at in (32 readable) of one to three bytes, well-formed (s), from
+// `from` on (the bytes before it claimed by a letter before), through the sink: the ASCII between
+// two letters sixteen bytes at a time, a letter of two bytes from the table, one of three after
+// the mark, but for the few of E2's that have a byte. Answers where the next letter starts, 16 to
+// 18.
+template <class Sink>
+[[gnu::always_inline]] inline size_t PutSixteenOfUtf8(Sink& out, const unsigned char* in, const SSixteen& s,
+                                                       size_t from, const SPairTable& pairs)
+{
+    size_t at = from;
+    for (unsigned bits = s.leads; bits; bits &= bits - 1) {
+        const size_t j = size_t(__builtin_ctz(bits));
+        out.PutRun(Load16(in + at), j - at);
+        const unsigned char* letter = in + j;
+        if (letter[0] < 0xE0) {
+            const uint32_t e = PairAt(pairs, letter);
+            out.PutPair(e);
+            if (e >> 31)
+                out.NoteRealLetter();
+            at = j + 2;
+            continue;
+        }
+        if (letter[0] == 0xE2) {
+            char32_t u = 0;
+            SequenceAt(letter, 3, &u, false);
+            if (const int byte = ByteOfLetter(u); byte >= 0)
+                out.Put(char(byte));
+            else
+                out.PutMarkedThree(letter);
+        } else {
+            out.PutMarkedThree(letter);
+        }
+        out.NoteRealLetter();
+        at = j + 3;
+    }
+    if (at < 16)
+        out.PutRun(Load16(in + at), 16 - at);
+    return at < 16 ? 16 : at;
+}
+
+template <class Sink>
+size_t PutRunsOfUtf8(Sink& out, const unsigned char* in, size_t i, size_t stop, size_t n, const SPairTable& pairs)
+{
+    if constexpr (Sink::kLooks)
+        return LookRuns(in, i, stop, n, pairs, &out.size, &out.real);
+    // Whole runs of sixteen bytes, of five letters of three bytes, and of letters of one to three
+    // bytes in sixteen, at fixed steps.
+    size_t carried = 0;
+    while (i + 32 <= n && i + 16 <= stop) {
+        const __m128i v = Load16(in + i);
+        if (carried == 0 && HighBits(v) == 0) {
+            out.PutRun(v, 16);
+            i += 16;
+            continue;
+        }
+        if (carried == 0 && in[i] >= 0xE0 && (ThreesAt(v) & 0x7FFF) == 0x7FFF) {
+            out.PutMarkedThrees(in + i, 5);
+            out.NoteRealLetter();
+            i += 15;
+            continue;
+        }
+        const SSixteen s = SixteenAt(in + i, carried);
+        if (!s.wellFormed || s.fours)
+            break;
+        carried = PutSixteenOfUtf8(out, in + i, s, carried, pairs) - 16;
+        i += 16;
+    }
+    i += carried;
+    // Near the end: ASCII, letters of three bytes and of two, each run as far as it goes.
+    while (i < stop) {
+        if (n - i >= 16) {
+            const __m128i v = Load16(in + i);
+            if (const size_t ascii = std::min(AsciiOpening(HighBits(v)), stop - i)) {
+                out.PutRun(v, ascii);
+                i += ascii;
+                continue;
+            }
+            if (in[i] >= 0xE0) {
+                const size_t count = ThreesOpening(ThreesAt(v), stop - i);
+                if (count == 0)
+                    break;
+                out.PutMarkedThrees(in + i, count);
+                out.NoteRealLetter();
+                i += 3 * count;
+                continue;
+            }
+        }
+        if (!IsPairAt(in + i, n - i))
+            break;
+        const uint32_t e = PairAt(pairs, in + i);
+        out.PutPair(e);
+        if (e >> 31)
+            out.NoteRealLetter();
+        i += 2;
+    }
+    return i;
 }
 
 // A conversion's input is taken a piece at a time, converted into a buffer on the stack that
 // the cache holds, and appended from there: the text's own memory is written once, and never
 // cleared before it is written.
 constexpr size_t kPiece = 4096;
-// Room for what a piece makes: four bytes for each, and a letter that crosses the piece's end.
-constexpr size_t kPieceRoom = 4 * kPiece + 16;
+// Room for what a piece makes: four bytes for each, a letter that crosses the piece's end, and
+// the sixteen bytes a run writes at a time.
+constexpr size_t kPieceRoom = 4 * kPiece + 32;
 
 // What `convert` makes of the letters of an input that start in [i, stop), appended to text,
 // piece by piece; answers where the next letter starts. convert(sink, from, to) puts the letters
@@ -517,9 +1042,10 @@ std::string TextToUtf8(const CString& s, bool keptBytesRaw)
 {
     const unsigned char* in = Bytes(s.str());
     const size_t n = s.str().size();
+    const bool runs = TakesRuns();
     std::string out;
     AppendConverted(out, n, [&](auto& sink, size_t from, size_t to) {
-        return PutUtf8OfText(sink, in, from, to, n, keptBytesRaw);
+        return PutUtf8OfText(sink, in, from, to, n, keptBytesRaw, runs);
     });
     return out;
 }
@@ -528,9 +1054,10 @@ CString TextFromUtf8(const std::string& s, bool keepIllFormed)
 {
     const unsigned char* in = Bytes(s);
     const size_t n = s.size();
+    const bool runs = TakesRuns();
     std::string out;
     AppendConverted(out, n, [&](auto& sink, size_t from, size_t to) {
-        return PutTextOfUtf8(sink, in, from, to, n, keepIllFormed);
+        return PutTextOfUtf8(sink, in, from, to, n, keepIllFormed, runs);
     });
     return CString(std::move(out));
 }
@@ -731,6 +1258,17 @@ bool RunsIntoKeptBytes(const unsigned char* in, size_t i, size_t n, unsigned cha
     return SequenceAt(bytes, count, &u, false) != 0;
 }
 
+// The form of a file whose bytes are in[0..n), held whole, as CFileTextReader's look decides it.
+EFileForm FormOfFile(const unsigned char* in, size_t n)
+{
+    if (StartsWithByteOrderMark(in, n))
+        return EFileForm::MarkedUtf8;
+    SLook look;
+    look.stopAtIllFormed = true;
+    PutTextOfUtf8(look, in, 0, n, n, true, TakesRuns());
+    return !look.illFormed && look.real ? EFileForm::Utf8 : EFileForm::Bytes;
+}
+
 // How "Text Save" writes a text: the form in which "Text Load" gives that very text back, from a
 // pass over its letters and, for a text of Windows-1252 letters beyond ASCII, the reader's look
 // at its bytes; neither allocates. A text that Windows-1252 holds whole goes out as its bytes
@@ -748,11 +1286,48 @@ EFileForm FileFormOf(const CString& s)
 {
     const unsigned char* in = Bytes(s.str());
     const size_t n = s.str().size();
+    const bool runs = TakesRuns();
+    const SPairTable& pairs = PairTable();
     bool kept = false;
     bool marked = false;  // by a kept byte or a leading U+FEFF, whatever else the text holds
     bool high = false;
     bool real = false;  // a letter beyond ASCII that no Windows-1252 text makes by accident
+    // A text without a mark keeps nothing: its bytes go as they are where they read back so, else
+    // in UTF-8 without the mark (a byte that reads as part of UTF-8 is one of a real text).
+    if (runs && IsAscii(in, n))
+        return EFileForm::Bytes;
+    if (runs && !std::memchr(in, kKeepMark, n))
+        return FormOfFile(in, n) == EFileForm::Bytes ? EFileForm::Bytes : EFileForm::Utf8;
     for (size_t i = 0; i < n;) {
+        // Runs: bytes before a mark, each a letter (ASCII, or a Windows-1252 letter of a real text
+        // but the undefined five, whose C1 letters are an accident's), up to sixteen at a time; up
+        // to four kept letters of three bytes (none the leading U+FEFF); a kept letter of two.
+        if (runs && n - i >= 16) {
+            const __m128i v = Load16(in + i);
+            const auto is = [v](unsigned char b) { return _mm_cmpeq_epi8(v, Bytes16(b)); };
+            const unsigned marks = HighBits(is(kKeepMark));
+            if (const size_t single = marks ? size_t(__builtin_ctz(marks)) : 16) {
+                if (const unsigned bits = HighBits(v) & ((1u << single) - 1)) {
+                    high = true;
+                    const __m128i undefined = _mm_or_si128(_mm_or_si128(is(0x8D), is(0x8F)), _mm_or_si128(is(0x90), is(0x9D)));
+                    real = real || (bits & ~HighBits(undefined)) != 0;
+                }
+                i += single;
+                continue;
+            }
+            high = true;
+            if (const size_t threes = i > 0 && in[i + 1] >= 0xE0 ? KeptThreesOpening(KeptThreesAt(v), 16) : 0) {
+                kept = real = true;
+                i += 4 * threes;
+                continue;
+            }
+            if (IsPairAt(in + i + 1, 2) && PairSize(PairAt(pairs, in + i + 1)) == 3) {
+                kept = true;
+                real = real || PairAt(pairs, in + i + 1) >> 31;
+                i += 3;
+                continue;
+            }
+        }
         i += AsciiRun(in + i, n - i);
         if (i == n)
             break;
@@ -778,13 +1353,8 @@ EFileForm FileFormOf(const CString& s)
     }
     if (!high)
         return EFileForm::Bytes;  // ASCII
-    if (!kept) {
-        CFileTextReader reader;
-        reader.Look(s.c_str(), n);
-        reader.EndLook();
-        if (reader.Form() == EFileForm::Bytes)
-            return EFileForm::Bytes;
-    }
+    if (!kept && FormOfFile(in, n) == EFileForm::Bytes)
+        return EFileForm::Bytes;
     return marked || !real ? EFileForm::MarkedUtf8 : EFileForm::Utf8;
 }
 
@@ -802,10 +1372,11 @@ bool PutFileText(const CString& s, const std::function<bool(const char*, size_t)
     constexpr size_t kBuffer = size_t(256) << 10;
     const std::unique_ptr<char[]> buffer(new char[kBuffer]);
     const unsigned char* in = Bytes(s.str());
+    const bool runs = TakesRuns();
     for (size_t i = 0; i < n;) {
         SWrite write{buffer.get()};
         while (i < n && size_t(write.p - buffer.get()) <= kBuffer - kPieceRoom)
-            i = PutUtf8OfText(write, in, i, std::min(n, i + kPiece), n, true);
+            i = PutUtf8OfText(write, in, i, std::min(n, i + kPiece), n, true, runs);
         if (!put(buffer.get(), size_t(write.p - buffer.get())))
             return false;
     }
@@ -828,7 +1399,143 @@ namespace {
 
 const unsigned char kNoBytes[1] = {};  // the piece after the last: none
 
+// A text-mode reader's lines are made a piece of at most this many bytes at a time, in a buffer
+// on the stack.
+constexpr size_t kLinePiece = size_t(8) << 10;
+
+// The "\n" of text[0...length) that no "\r" precedes (`before` is the byte before text[0], 0 at
+// the file's start), sixteen bytes at a time: lines are short, and a search call for each would
+// cost more than the compare of every byte. Each byte lane counts its matches (a compare gives
+// -1) for at most 255 rounds before the lanes are summed.
+size_t CountBareLineFeeds(const unsigned char* text, size_t length, unsigned char before)
+{
+    if (length == 0)
+        return 0;
+    size_t count = text[0] == '\n' && before != '\r';
+    size_t k = 1;
+    const __m128i lf = Bytes16('\n');
+    const __m128i cr = Bytes16('\r');
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;  // two 64-bit sums
+    while (k + 16 <= length) {
+        __m128i lanes = zero;
+        for (int round = 0; round < 255 && k + 16 <= length; ++round, k += 16) {
+            const __m128i here = Load16(text + k);
+            const __m128i prior = Load16(text + k - 1);
+            lanes = _mm_sub_epi8(lanes, _mm_andnot_si128(_mm_cmpeq_epi8(prior, cr), _mm_cmpeq_epi8(here, lf)));
+        }
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
+    }
+    count += size_t(_mm_cvtsi128_si64(sums)) + size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    for (; k < length; ++k)
+        count += text[k] == '\n' && text[k - 1] != '\r';
+    return count;
+}
+
+// The bytes in[0...n) into out (room for 2n + 16 bytes) as a text-mode reader ends their lines: a
+// "\n" that no "\r" precedes (*last is the byte before in[0], and becomes in[n - 1]) becomes
+// "\r\n". Sixteen bytes at a time: each is written whole, and again from a "\n" on. Answers the
+// bytes written; *ascii becomes false where a byte is 0x80 or up.
+size_t PutLineEnds(char* out, const unsigned char* in, size_t n, unsigned char* last, bool* ascii)
+{
+    if (n == 0)
+        return 0;
+    char* const start = out;
+    __m128i high = _mm_setzero_si128();
+    const unsigned char before = *last;
+    size_t i = 0;
+    while (i + 16 <= n) {
+        const __m128i v = Load16(in + i);
+        high = _mm_or_si128(high, v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        const unsigned lf = HighBits(_mm_cmpeq_epi8(v, Bytes16('\n')));
+        if (lf == 0) {
+            out += 16;
+            i += 16;
+            continue;
+        }
+        const size_t at = i + size_t(__builtin_ctz(lf));
+        out += at - i;
+        if ((at > 0 ? in[at - 1] : before) != '\r')
+            *out++ = '\r';
+        *out++ = '\n';
+        i = at + 1;
+    }
+    unsigned tail = 0;
+    for (; i < n; ++i) {
+        if (in[i] == '\n' && (i > 0 ? in[i - 1] : before) != '\r')
+            *out++ = '\r';
+        *out++ = char(in[i]);
+        tail |= in[i];
+    }
+    *last = in[n - 1];
+    *ascii = *ascii && HighBits(high) == 0 && tail < 0x80;
+    return size_t(out - start);
+}
+
+// A digest of a piece of a file, by which the second pass knows the very bytes the first looked
+// at: sums of the products of the bytes' halves, each lane's bytes first mixed with a key for
+// its place in a stripe of 128 bytes and the sums stirred after each stripe, and a plain sum of
+// the bytes. A change of some bytes, or bytes that trade places, leaves it as it was only by a
+// chance of the order of 2^-64 (it is no defence against a file made to that end). Sixteen bytes
+// at a time; the last ones padded with zeros, the size telling them apart.
+struct SDigest {
+    uint64_t word[4] = {};
+};
+
+SDigest DigestOf(const unsigned char* p, size_t n)
+{
+    alignas(16) static const uint64_t kKeys[16] = {
+        0x9E3779B97F4A7C15, 0xC2B2AE3D27D4EB4F, 0x165667B19E3779F9, 0x85EBCA77C2B2AE63,
+        0x27D4EB2F165667C5, 0xFF51AFD7ED558CCD, 0xC4CEB9FE1A85EC53, 0x2545F4914F6CDD1D,
+        0xD6E8FEB86659FD93, 0xA0761D6478BD642F, 0xE7037ED1A0B428DB, 0x8EBC6AF09C88C6E3,
+        0x589965CC75374CC3, 0x1D8E4E27C47D124F, 0xBF58476D1CE4E5B9, 0x94D049BB133111EB,
+    };
+    const __m128i* keys = reinterpret_cast<const __m128i*>(kKeys);
+    __m128i products = _mm_setzero_si128();
+    __m128i sum = _mm_setzero_si128();
+    const auto take = [&](__m128i v, size_t lane) {
+        const __m128i mixed = _mm_xor_si128(v, _mm_load_si128(keys + lane));
+        products = _mm_add_epi64(products, _mm_mul_epu32(mixed, _mm_srli_epi64(mixed, 32)));
+        sum = _mm_add_epi64(sum, v);
+    };
+    const auto stir = [&] {
+        products = _mm_xor_si128(products, _mm_srli_epi64(products, 29));
+        products = _mm_add_epi64(products, _mm_slli_epi64(products, 17));
+        products = _mm_xor_si128(products, _mm_shuffle_epi32(products, _MM_SHUFFLE(1, 0, 3, 2)));
+    };
+    size_t i = 0;
+    for (; i + 128 <= n; i += 128) {
+        for (size_t lane = 0; lane < 8; ++lane)
+            take(Load16(p + i + 16 * lane), lane);
+        stir();
+    }
+    for (size_t lane = 0; i < n; i += 16, ++lane) {
+        unsigned char last[16] = {};
+        std::memcpy(last, p + i, std::min<size_t>(16, n - i));
+        take(Load16(last), lane);
+    }
+    stir();
+    SDigest digest;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(digest.word), products);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(digest.word + 2), sum);
+    return digest;
+}
+
 }  // namespace
+
+// What the first pass saw of a piece it looked at: its size, whether it is ASCII, its digest
+// (DigestOf) where it is not, and where the pass stood after it.
+struct CFileTextReader::SPiece {
+    size_t size;
+    bool ascii;
+    uint64_t digest[4];
+    SStand after;
+};
+
+CFileTextReader::CFileTextReader(bool textLines) : m_textLines(textLines) {}
+
+CFileTextReader::~CFileTextReader() = default;
 
 EFileForm CFileTextReader::SSight::Form() const
 {
@@ -842,21 +1549,50 @@ bool CFileTextReader::SSight::Decided() const
     return marked || !utf8;
 }
 
+bool CFileTextReader::SStand::operator==(const SStand& o) const
+{
+    return sight.marked == o.sight.marked && sight.utf8 == o.sight.utf8 && sight.real == o.sight.real &&
+           carried == o.carried && std::memcmp(carry, o.carry, carried) == 0 && started == o.started;
+}
+
 void CFileTextReader::Look(const char* bytes, size_t n)
 {
+    const unsigned char* p = Bytes(bytes);
     m_seen += n;
-    if (m_started && m_first.Decided() && !m_first.marked)
+    if (m_textLines && n > 0) {
+        m_lineEnds += CountBareLineFeeds(p, n, m_last);
+        m_last = p[n - 1];
+    }
+    if (m_stand.started && m_stand.sight.Decided() && !m_stand.sight.marked)
         return;  // Windows-1252: the rest is its bytes whatever they are
-    LookPiece(m_first, Bytes(bytes), n, false);
+    // A piece is taken again by the second pass where it is given the same bytes, as long as the
+    // file may be bytes taken as they are. A file after the mark is converted, and the conversion
+    // tells the form itself; so is one of UTF-8 with a letter of a real text, unless a byte that
+    // is no UTF-8 comes after (the second pass then looks again at the pieces before).
+    const bool again = !m_stand.sight.marked && !(m_stand.sight.utf8 && m_stand.sight.real);
+    SPiece piece{n, IsAscii(p, n), {}, {}};
+    if (piece.ascii && m_stand.started && m_stand.carried == 0) {
+        m_size += n;  // whole letters of a byte each, which tell nothing
+    } else {
+        if (again && !piece.ascii)
+            std::memcpy(piece.digest, DigestOf(p, n).word, sizeof piece.digest);
+        LookPiece(p, n, false);
+    }
+    piece.after = m_stand;
+    if (again || piece.ascii)
+        m_pieces.push_back(piece);
+    else
+        m_pieces.push_back({size_t(-1), false, {}, m_stand});  // looked at again, whatever it holds
 }
 
 size_t CFileTextReader::EndLook()
 {
-    LookPiece(m_first, kNoBytes, 0, true);
+    LookPiece(kNoBytes, 0, true);
+    m_first = m_stand.sight;
     m_looked = true;
-    m_started = false;  // the second pass reads the file from its start again
-    m_carried = 0;
-    return Form() == EFileForm::Bytes ? m_seen : m_size;
+    m_stand = SStand();  // the second pass reads the file from its start again
+    m_last = 0;
+    return (Form() == EFileForm::Bytes ? m_seen : m_size) + m_lineEnds;
 }
 
 EFileForm CFileTextReader::Form() const
@@ -866,21 +1602,29 @@ EFileForm CFileTextReader::Form() const
 
 void CFileTextReader::Append(std::string* text, const char* bytes, size_t n)
 {
-    if (Form() != EFileForm::Bytes) {
-        AppendPiece(text, Bytes(bytes), n, false);
-        return;
+    const unsigned char* p = Bytes(bytes);
+    const bool converts = Form() != EFileForm::Bytes;
+    bool ascii = true;
+    if (!m_textLines) {
+        if (converts)
+            AppendPiece(text, p, n, false);
+        else
+            text->append(bytes, n);
+        ascii = !converts && IsAscii(p, n);
+    } else {
+        // "\r" added before a "\n" changes none of the letters around it: neither is ever part
+        // of one.
+        char ended[2 * kLinePiece + 16];
+        for (size_t i = 0; i < n; i += kLinePiece) {
+            const size_t size = PutLineEnds(ended, p + i, std::min(kLinePiece, n - i), &m_last, &ascii);
+            if (converts)
+                AppendPiece(text, Bytes(ended), size, false);
+            else
+                text->append(ended, size);
+        }
     }
-    text->append(bytes, n);
-    // The bytes as they are: looked at as the first pass looked, as far as it takes to tell
-    // that they are no UTF-8 of a real text. A piece of ASCII after bytes of ASCII carried
-    // tells nothing.
-    if (m_started && m_second.Decided())
-        return;
-    if (m_started && IsAscii(m_carry, m_carried) && IsAscii(Bytes(bytes), n)) {
-        m_carried = 0;
-        return;
-    }
-    LookPiece(m_second, Bytes(bytes), n, false);
+    if (!converts)
+        LookAgain(p, n, ascii);
 }
 
 bool CFileTextReader::EndAppend(std::string* text)
@@ -888,110 +1632,126 @@ bool CFileTextReader::EndAppend(std::string* text)
     if (Form() != EFileForm::Bytes)
         AppendPiece(text, kNoBytes, 0, true);
     else
-        LookPiece(m_second, kNoBytes, 0, true);
-    return m_second.Form() == Form();
+        LookPiece(kNoBytes, 0, true);
+    return m_stand.sight.Form() == Form();
 }
 
-void CFileTextReader::LookPiece(SSight& sight, const unsigned char* p, size_t n, bool last)
+void CFileTextReader::LookAgain(const unsigned char* p, size_t n, bool ascii)
 {
-    Walk(p, n, last, [this, &sight](const unsigned char* in, size_t i, size_t stop, size_t size) {
-        return LookAt(sight, in, i, stop, size);
+    const size_t k = m_piece++;
+    if (m_stand.started && m_stand.sight.Decided())
+        return;
+    if (ascii && m_stand.started && m_stand.carried == 0)
+        return;  // whole letters of a byte each, which tell nothing
+    if (k < m_pieces.size() && TakesRuns()) {
+        const SPiece& piece = m_pieces[k];
+        if (piece.size == n && !piece.ascii && m_stand == (k > 0 ? m_pieces[k - 1].after : SStand()) &&
+            std::memcmp(piece.digest, DigestOf(p, n).word, sizeof piece.digest) == 0) {
+            m_stand = piece.after;
+            return;
+        }
+    }
+    LookPiece(p, n, false);
+}
+
+void CFileTextReader::LookPiece(const unsigned char* p, size_t n, bool last)
+{
+    SSight& sight = m_stand.sight;
+    const bool runs = TakesRuns();
+    Walk(p, n, last, [this, &sight, runs](const unsigned char* in, size_t i, size_t stop, size_t size) {
+        if (!sight.utf8 && !sight.marked)
+            return stop;  // Windows-1252: nothing more to learn
+        // As the conversion makes it: a byte that is no UTF-8 kept after the mark.
+        SLook look;
+        look.real = sight.real;
+        look.stopAtIllFormed = !sight.marked;
+        const size_t next = PutTextOfUtf8(look, in, i, stop, size, true, runs);
+        sight.real = look.real;
+        if (look.Done()) {
+            sight.utf8 = false;
+            return stop;
+        }
+        // The text's length is measured in the first pass only.
+        if (!m_looked)
+            m_size += look.size;
+        return next;
     });
 }
 
 void CFileTextReader::AppendPiece(std::string* text, const unsigned char* p, size_t n, bool last)
 {
-    Walk(p, n, last, [this, text](const unsigned char* in, size_t i, size_t stop, size_t size) {
+    const bool runs = TakesRuns();
+    Walk(p, n, last, [this, text, runs](const unsigned char* in, size_t i, size_t stop, size_t size) {
         bool illFormed = false;
         const auto convert = [&](auto& sink, size_t from, size_t to) {
-            return PutTextOfUtf8(sink, in, from, to, size, true);
+            return PutTextOfUtf8(sink, in, from, to, size, true, runs);
         };
-        const size_t next = AppendPieces(*text, i, stop, &m_second.real, &illFormed, convert);
-        m_second.utf8 = m_second.utf8 && !illFormed;
+        const size_t next = AppendPieces(*text, i, stop, &m_stand.sight.real, &illFormed, convert);
+        m_stand.sight.utf8 = m_stand.sight.utf8 && !illFormed;
         return next;
     });
-}
-
-size_t CFileTextReader::LookAt(SSight& sight, const unsigned char* in, size_t i, size_t stop, size_t n)
-{
-    // The text's length is measured in the first pass only.
-    size_t size = 0;
-    while (i < stop) {
-        const size_t run = AsciiRun(in + i, stop - i);
-        size += run;
-        i += run;
-        while (i < stop && in[i] >= 0x80) {
-            if (IsWideLetterAt(in + i, n - i)) {
-                sight.real = true;
-                size += 4;
-                i += 3;
-                continue;
-            }
-            char32_t u = 0;
-            const size_t k = SequenceAt(in + i, n - i, &u, false);
-            if (k == 0 && !sight.marked) {
-                sight.utf8 = false;  // Windows-1252: nothing more to learn
-                return stop;
-            }
-            sight.real = sight.real || (k > 0 && !IsAccidentalLetter(u));
-            // As PutTextOfUtf8 writes it: a kept byte, a letter's byte, or the mark and the letter.
-            size += k == 0 ? 4 : ByteOfLetter(u) >= 0 ? 1 : 1 + k;
-            i += k == 0 ? 1 : k;
-        }
-    }
-    if (!m_looked)
-        m_size += size;
-    return i;
 }
 
 template <class Letters>
 void CFileTextReader::Walk(const unsigned char* p, size_t n, bool last, const Letters& letters)
 {
+    SStand& at = m_stand;
     // The file's first three bytes tell whether it opens with the byte order mark. The second
     // pass drops the mark where the first found it, whatever bytes it is given, and notes whether
     // they are the mark.
-    if (!m_started) {
-        const size_t take = std::min(n, 3 - m_carried);
+    if (!at.started) {
+        const size_t take = std::min(n, 3 - size_t(at.carried));
         if (take > 0)
-            std::memcpy(m_carry + m_carried, p, take);
-        m_carried += take;
+            std::memcpy(at.carry + at.carried, p, take);
+        at.carried = (unsigned char)(at.carried + take);
         p += take;
         n -= take;
-        if (m_carried < 3 && !last)
+        if (at.carried < 3 && !last)
             return;
-        m_started = true;
-        SSight& sight = m_looked ? m_second : m_first;
-        sight.marked = StartsWithByteOrderMark(m_carry, m_carried);
-        if (m_first.marked)
-            m_carried = 0;
+        at.started = true;
+        at.sight.marked = StartsWithByteOrderMark(at.carry, at.carried);
+        if (m_looked ? m_first.marked : at.sight.marked)
+            at.carried = 0;
     }
     // A letter takes at most four bytes: one that starts three bytes or more before the end of
     // what is there is whole or no UTF-8 whatever follows; one closer to the end waits, carried,
     // for the next piece (or the file's end).
     size_t from = 0;
-    if (m_carried > 0 || n < 3) {
-        unsigned char joined[sizeof m_carry + 3];
+    if (at.carried > 0 || n < 3) {
+        unsigned char joined[sizeof at.carry + 3];
         const size_t take = n < 3 ? n : 3;
-        std::memcpy(joined, m_carry, m_carried);
+        std::memcpy(joined, at.carry, at.carried);
         if (take > 0)
-            std::memcpy(joined + m_carried, p, take);
-        const size_t size = m_carried + take;
+            std::memcpy(joined + at.carried, p, take);
+        const size_t size = at.carried + take;
         // With three of the piece's bytes after them, the carried bytes' letters; with fewer
         // (a piece of one or two bytes), those far enough from the end, or all at the file's end.
-        const size_t stop = n >= 3 ? m_carried : last ? size : size > 3 ? size - 3 : 0;
+        const size_t stop = n >= 3 ? at.carried : last ? size : size > 3 ? size - 3 : 0;
         const size_t next = letters(joined, 0, stop, size);
         if (n < 3) {
-            m_carried = size - next;
-            std::memmove(m_carry, joined + next, m_carried);
+            Carry(joined, next, size, letters);
             return;
         }
-        from = next - m_carried;
-        m_carried = 0;
+        from = next - at.carried;
+        at.carried = 0;
     }
-    const size_t next = letters(p, from, last ? n : n - 3, n);
-    m_carried = n - next;
-    if (m_carried > 0)
-        std::memcpy(m_carry, p + next, m_carried);
+    Carry(p, letters(p, from, last ? n : n - 3, n), n, letters);
+}
+
+template <class Letters>
+void CFileTextReader::Carry(const unsigned char* p, size_t next, size_t n, const Letters& letters)
+{
+    // ASCII is whole letters whatever follows: only the bytes from one of 0x80 and up wait, so
+    // that a pass stands between pieces after whole letters wherever it can.
+    if (const size_t ascii = AsciiRun(p + next, n - next))
+        next = letters(p, next, next + ascii, n);
+    m_stand.carried = (unsigned char)(n - next);
+    std::memmove(m_stand.carry, p + next, n - next);
+}
+
+void SetLetterByLetter(bool on)
+{
+    g_letterByLetter.store(on, std::memory_order_relaxed);
 }
 
 void FileTextToAnsi(std::string* s)
