@@ -1,6 +1,6 @@
 #include "platform/String.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -209,134 +209,6 @@ const unsigned char* Bytes(const std::string& s)
     return Bytes(s.data());
 }
 
-// ----- runs of letters many bytes at a time -----
-//
-// The conversions and the text-file reader take long runs of letters of a kind many bytes at a
-// time, with SSE2 (which every x86-64 processor has): ASCII sixteen bytes at a time, five letters
-// of three bytes at once (CJK, kana, Hangul, Devanagari, Thai), a letter of two bytes through a
-// table, and for the reader's look sixteen bytes of letters of one and two bytes at once. What no
-// run takes (a letter of four bytes, one of U+2000..U+2FFF, a byte that is no UTF-8, the last
-// sixteen bytes) goes letter by letter, as every letter goes where the runs are turned off
-// (SetLetterByLetter): the runs give the very bytes the letters one by one give.
-
-std::atomic<bool> g_letterByLetter{false};
-
-bool TakesRuns()
-{
-    return !g_letterByLetter.load(std::memory_order_relaxed);
-}
-
-__m128i Load16(const unsigned char* p)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-__m128i Bytes16(unsigned char b)
-{
-    return _mm_set1_epi8(char(b));
-}
-
-// The bytes 0x80 and up of 16 bytes, a bit each.
-unsigned HighBits(__m128i v)
-{
-    return unsigned(_mm_movemask_epi8(v));
-}
-
-// The ASCII bytes that open 16 bytes (16 where all are).
-size_t AsciiOpening(unsigned high)
-{
-    return high ? size_t(__builtin_ctz(high)) : 16;
-}
-
-// The length of the run of ASCII bytes at p[0], at most n: sixteen bytes at a time.
-size_t AsciiRun(const unsigned char* p, size_t n)
-{
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        if (const unsigned high = HighBits(Load16(p + i)))
-            return i + AsciiOpening(high);
-    }
-    while (i < n && p[i] < 0x80)
-        ++i;
-    return i;
-}
-
-// Whether p[0..n) is ASCII throughout: sixty-four bytes at a time, all of them read (for pieces
-// of a file, where the bytes are in the cache and a byte of 0x80 and up is rare).
-bool IsAscii(const unsigned char* p, size_t n)
-{
-    __m128i high = _mm_setzero_si128();
-    size_t i = 0;
-    for (; i + 64 <= n; i += 64)
-        high = _mm_or_si128(high, _mm_or_si128(_mm_or_si128(Load16(p + i), Load16(p + i + 16)),
-                                               _mm_or_si128(Load16(p + i + 32), Load16(p + i + 48))));
-    for (; i + 16 <= n; i += 16)
-        high = _mm_or_si128(high, Load16(p + i));
-    bool any = HighBits(high) != 0;
-    for (; i < n; ++i)
-        any = any || p[i] >= 0x80;
-    return !any;
-}
-
-// The lanes of v that hold letters of three bytes as a run takes them, a bit each: every lane
-// within lo..hi (a lead byte E0..EF in the lanes of `leads`, a continuation byte 80..BF, or what
-// the run wants there), and no lead E2, whose letters U+2000..U+2FFF include Windows-1252's
-// punctuation (which has bytes of its own), nor E0 or ED whose next byte leaves UTF-8 (E0 80..9F
-// an overlong form, ED A0..BF a surrogate or a kept byte's form). Every other letter of three
-// bytes has no byte of its own and is well-formed: the text keeps it with the mark.
-[[gnu::always_inline]] inline unsigned ThreesAt(__m128i v, __m128i lo, __m128i hi, __m128i leads)
-{
-    const __m128i within = _mm_cmpeq_epi8(_mm_max_epu8(_mm_min_epu8(v, hi), lo), v);
-    // Below A0 as signed bytes: 80..9F are -128..-97.
-    const __m128i nextLow = _mm_cmplt_epi8(_mm_srli_si128(v, 1), Bytes16(0xA0));
-    const __m128i e0 = _mm_and_si128(_mm_cmpeq_epi8(v, Bytes16(0xE0)), nextLow);
-    const __m128i ed = _mm_andnot_si128(nextLow, _mm_cmpeq_epi8(v, Bytes16(0xED)));
-    const __m128i bad = _mm_and_si128(leads, _mm_or_si128(_mm_cmpeq_epi8(v, Bytes16(0xE2)), _mm_or_si128(e0, ed)));
-    return HighBits(_mm_andnot_si128(bad, within));
-}
-
-// The lanes of 16 bytes that hold five letters of three bytes of UTF-8 that a text keeps with the
-// mark (ThreesAt), a bit each: 0x7FFF where all five are.
-[[gnu::always_inline]] inline unsigned ThreesAt(__m128i v)
-{
-    const __m128i lo = _mm_setr_epi8(char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80),
-                                     char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80),
-                                     char(0xE0), char(0x80), char(0x80), 0);
-    const __m128i hi = _mm_setr_epi8(char(0xEF), char(0xBF), char(0xBF), char(0xEF), char(0xBF), char(0xBF),
-                                     char(0xEF), char(0xBF), char(0xBF), char(0xEF), char(0xBF), char(0xBF),
-                                     char(0xEF), char(0xBF), char(0xBF), 0);
-    const __m128i leads = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
-    return ThreesAt(v, lo, hi, leads);
-}
-
-// How many letters of ThreesAt's lanes open their 16 bytes, of those that start in the first
-// `lanes`.
-size_t ThreesOpening(unsigned lanesHeld, size_t lanes)
-{
-    return std::min(size_t(__builtin_ctz(~lanesHeld | 0x8000)), lanes + 2) / 3;
-}
-
-// The lanes of 16 bytes of a text that hold four kept letters of three bytes (the mark, then
-// such a letter), a bit each: 0xFFFF where all four are.
-[[gnu::always_inline]] inline unsigned KeptThreesAt(__m128i v)
-{
-    const __m128i lo = _mm_setr_epi8(char(kKeepMark), char(0xE0), char(0x80), char(0x80), char(kKeepMark),
-                                     char(0xE0), char(0x80), char(0x80), char(kKeepMark), char(0xE0), char(0x80),
-                                     char(0x80), char(kKeepMark), char(0xE0), char(0x80), char(0x80));
-    const __m128i hi = _mm_setr_epi8(char(kKeepMark), char(0xEF), char(0xBF), char(0xBF), char(kKeepMark),
-                                     char(0xEF), char(0xBF), char(0xBF), char(kKeepMark), char(0xEF), char(0xBF),
-                                     char(0xBF), char(kKeepMark), char(0xEF), char(0xBF), char(0xBF));
-    const __m128i leads = _mm_setr_epi8(0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0);
-    return ThreesAt(v, lo, hi, leads);
-}
-
-// How many kept letters of KeptThreesAt's lanes open their 16 bytes, of those that start in the
-// first `lanes`.
-size_t KeptThreesOpening(unsigned lanesHeld, size_t lanes)
-{
-    return std::min(size_t(__builtin_ctz(~lanesHeld | 0x10000)), lanes + 3) / 4;
-}
-
 uint32_t Load32(const unsigned char* p)
 {
     uint32_t word;
@@ -398,24 +270,23 @@ bool IsPairAt(const unsigned char* p, size_t left)
 // Where a conversion puts its bytes: SMeasure counts them, SWrite writes them, SWriteNoting
 // writes them and notes what UTF-8 it read, SLook counts them and notes it (the text-file
 // reader's look). A sink takes bytes as they are, a letter's UTF-8 (two to four bytes), a
-// Windows-1252 letter's UTF-8 from the table, and the runs: up to sixteen bytes as they are,
-// a letter of two bytes from the pair table, letters of three bytes given the mark or stripped
-// of it. A conversion of UTF-8 tells it of each letter beyond ASCII that a real text holds and of
-// each byte that is no UTF-8, which only SWriteNoting and SLook keep; SLook may ask the
-// conversion to stop (Done) at the first byte that is no UTF-8. kLooks: it only counts, so that
-// the runs may count letters of one and two bytes without making them.
+// Windows-1252 letter's UTF-8 from the table, a letter of two bytes from the pair table, one of
+// three after the mark; the runs write a writing sink's bytes themselves, a vector at a time, and
+// Skip past what they keep. A conversion of UTF-8 tells it of each letter beyond ASCII that a real
+// text holds and of each byte that is no UTF-8, which only SWriteNoting and SLook keep; SLook may
+// ask the conversion to stop (Done) at the first byte that is no UTF-8. kLooks: it only counts,
+// so that the runs may count letters without making them.
 struct SMeasure {
+    static constexpr bool kWrites = false;
     static constexpr bool kLooks = false;
     size_t size = 0;
     void Put(char) { ++size; }
     void Put(const void*, size_t count) { size += count; }
     void PutShort(const void*, size_t count) { size += count; }
     void PutLetter(const SByteUtf8& e) { size += e.size; }
-    void PutRun(__m128i, size_t count) { size += count; }
     void PutPair(uint32_t e) { size += PairSize(e); }
-    void PutMarkedThrees(const unsigned char*, size_t count) { size += 4 * count; }
     void PutMarkedThree(const unsigned char*) { size += 4; }
-    void PutUnmarkedThrees(const unsigned char*, size_t count) { size += 3 * count; }
+    void Skip(size_t count) { size += count; }
     void NoteRealLetter() {}
     void NoteIllFormed() {}
     bool Done() const { return false; }
@@ -431,7 +302,10 @@ struct SLook : SMeasure {
     bool Done() const { return illFormed && stopAtIllFormed; }
 };
 
+// The room behind a writing sink's end takes what a write of four bytes, or a run's vectors,
+// write beyond the bytes they keep (kRunRoom).
 struct SWrite {
+    static constexpr bool kWrites = true;
     static constexpr bool kLooks = false;
     char* p;
     void Put(char c) { *p++ = c; }
@@ -440,7 +314,7 @@ struct SWrite {
         std::memcpy(p, bytes, count);
         p += count;
     }
-    // Four bytes written, the letter's size kept: the room behind a sink's end allows it.
+    // Four bytes written, the letter's size kept.
     void PutLetter(const SByteUtf8& e)
     {
         std::memcpy(p, &e, 4);
@@ -456,28 +330,10 @@ struct SWrite {
         }
         p += count;
     }
-    // The runs write 16 or 4 bytes at a time, whatever they keep: sixteen bytes of room behind
-    // the sink's end allow it.
-    void PutRun(__m128i bytes, size_t count)
-    {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
-        p += count;
-    }
     void PutPair(uint32_t e)
     {
         std::memcpy(p, &e, 4);
         p += PairSize(e);
-    }
-    // `count` letters of three bytes at utf8, among the five its 16 bytes hold, each after the
-    // mark: all five written, `count` kept.
-    void PutMarkedThrees(const unsigned char* utf8, size_t count)
-    {
-        const auto put = [this, utf8](size_t k) {
-            const uint32_t kept = Load32(utf8 + 3 * k) << 8 | kKeepMark;
-            std::memcpy(p + 4 * k, &kept, 4);
-        };
-        put(0), put(1), put(2), put(3), put(4);
-        p += 4 * count;
     }
     // A letter of three bytes at utf8 (a byte more readable) after the mark.
     void PutMarkedThree(const unsigned char* utf8)
@@ -486,17 +342,7 @@ struct SWrite {
         std::memcpy(p, &kept, 4);
         p += 4;
     }
-    // `count` kept letters of three bytes at kept, among the four its 16 bytes hold, each without
-    // its mark: all four written, `count` kept.
-    void PutUnmarkedThrees(const unsigned char* kept, size_t count)
-    {
-        const auto put = [this, kept](size_t k) {
-            const uint32_t utf8 = Load32(kept + 4 * k) >> 8;
-            std::memcpy(p + 3 * k, &utf8, 4);
-        };
-        put(0), put(1), put(2), put(3);
-        p += 3 * count;
-    }
+    void Skip(size_t count) { p += count; }
     void NoteRealLetter() {}
     void NoteIllFormed() {}
     bool Done() const { return false; }
@@ -508,6 +354,282 @@ struct SWriteNoting : SWrite {
     void NoteRealLetter() { real = true; }
     void NoteIllFormed() { illFormed = true; }
 };
+
+// ----- runs of letters many bytes at a time -----
+//
+// The conversions and the text-file reader take long runs of letters many bytes at a time
+// (LetterRuns.inc): a vector of ASCII; letters of three bytes (CJK, kana, Hangul, Devanagari,
+// Thai) five or ten at once; the letters of a vector of any letters but those of four bytes at
+// fixed steps, for the look its size and whether it holds a letter of a real text, for the
+// conversions each letter of two bytes through the pair table, each of three after the mark. What
+// no run takes (a letter of four bytes, a byte that is no UTF-8, the last bytes) goes letter by
+// letter, as every letter goes where the runs are turned off (SetLetterRuns): the runs give the
+// very bytes the letters one by one give. They go sixteen bytes at a time with SSE2, which every
+// x86-64 processor has, and thirty-two with AVX2 where the processor has it.
+
+// What a run's vectors write beyond the bytes they keep: ten letters of three bytes written whole
+// after the mark.
+constexpr size_t kRunRoom = 64;
+
+// The lanes of the letters of three bytes the runs take at once from UTF-8: a lead E0..EF, two
+// continuation bytes; and of the kept ones of a text: the mark first. The last lanes of a vector
+// are no letter's.
+alignas(32) const unsigned char kThreeLow[32] = {
+    0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0,
+    0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0x00, 0x00};
+alignas(32) const unsigned char kThreeHigh[32] = {
+    0xEF, 0xBF, 0xBF, 0xEF, 0xBF, 0xBF, 0xEF, 0xBF, 0xBF, 0xEF, 0xBF, 0xBF, 0xEF, 0xBF, 0xBF, 0xEF,
+    0xBF, 0xBF, 0xEF, 0xBF, 0xBF, 0xEF, 0xBF, 0xBF, 0xEF, 0xBF, 0xBF, 0xEF, 0xBF, 0xBF, 0x00, 0x00};
+alignas(32) const unsigned char kThreeLeads[32] = {
+    0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF,
+    0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0};
+alignas(32) const unsigned char kKeptThreeLow[32] = {
+    kKeepMark, 0xE0, 0x80, 0x80, kKeepMark, 0xE0, 0x80, 0x80, kKeepMark, 0xE0, 0x80, 0x80, kKeepMark, 0xE0, 0x80, 0x80,
+    kKeepMark, 0xE0, 0x80, 0x80, kKeepMark, 0xE0, 0x80, 0x80, kKeepMark, 0xE0, 0x80, 0x80, kKeepMark, 0xE0, 0x80, 0x80};
+alignas(32) const unsigned char kKeptThreeHigh[32] = {
+    kKeepMark, 0xEF, 0xBF, 0xBF, kKeepMark, 0xEF, 0xBF, 0xBF, kKeepMark, 0xEF, 0xBF, 0xBF, kKeepMark, 0xEF, 0xBF, 0xBF,
+    kKeepMark, 0xEF, 0xBF, 0xBF, kKeepMark, 0xEF, 0xBF, 0xBF, kKeepMark, 0xEF, 0xBF, 0xBF, kKeepMark, 0xEF, 0xBF, 0xBF};
+alignas(32) const unsigned char kKeptThreeLeads[32] = {
+    0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0,
+    0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0};
+// What may be wrong where a byte follows another, by the first byte's high and low four bits and
+// the second's high four (the validation of UTF-8 by table lookups of Keiser and Lemire, "Validating
+// UTF-8 in less than one instruction per byte", 2021): a bit for each fault, set in all three
+// where the two bytes make it. Each table twice, for each half of a vector of AVX2.
+enum : unsigned char {
+    kTooShort = 1 << 0,      // a lead, then no continuation byte
+    kTooLong = 1 << 1,       // ASCII, then a continuation byte
+    kOverlong3 = 1 << 2,     // E0 80..9F
+    kTooLarge = 1 << 3,      // F4 90..BF, F5..FF 90..BF
+    kSurrogate = 1 << 4,     // ED A0..BF
+    kOverlong2 = 1 << 5,     // C0 or C1, then a continuation byte
+    kTooLarge1000 = 1 << 6,  // F5..FF 80..8F
+    kOverlong4 = 1 << 6,     // F0 80..8F
+    kTwoConts = 1 << 7,      // a continuation byte, then another: wrong but within a letter
+    kCarry = kTooShort | kTooLong | kTwoConts,
+};
+#define ZV_TWICE(...) {__VA_ARGS__, __VA_ARGS__}
+alignas(32) const unsigned char kFirstHigh[32] = ZV_TWICE(
+    kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+    kTwoConts, kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+    kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+alignas(32) const unsigned char kFirstLow[32] = ZV_TWICE(
+    kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge,
+    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000);
+alignas(32) const unsigned char kSecondHigh[32] = ZV_TWICE(
+    kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge, kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooShort, kTooShort, kTooShort, kTooShort);
+#undef ZV_TWICE
+
+// The digest's keys for the lanes of a stripe of 128 bytes (LetterRuns.inc, DigestOf): the
+// fractional digits of the golden ratio and of square roots, as hashes take them.
+alignas(32) const uint64_t kDigestKeyWords[16] = {
+    0x9E3779B97F4A7C15, 0xC2B2AE3D27D4EB4F, 0x165667B19E3779F9, 0x85EBCA77C2B2AE63,
+    0x27D4EB2F165667C5, 0xFF51AFD7ED558CCD, 0xC4CEB9FE1A85EC53, 0x2545F4914F6CDD1D,
+    0xD6E8FEB86659FD93, 0xA0761D6478BD642F, 0xE7037ED1A0B428DB, 0x8EBC6AF09C88C6E3,
+    0x589965CC75374CC3, 0x1D8E4E27C47D124F, 0xBF58476D1CE4E5B9, 0x94D049BB133111EB,
+};
+const unsigned char* const kDigestKeys = reinterpret_cast<const unsigned char*>(kDigestKeyWords);
+
+// Sixteen bytes at a time, with SSE2.
+struct V128 {
+    using T = __m128i;
+    static constexpr size_t kLanes = 16;
+    static constexpr bool kShuffles = false;  // SSE2 has no shuffle of bytes by a vector
+    static T Load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void Store(char* p, T v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static T Zero() { return _mm_setzero_si128(); }
+    static T Bytes(unsigned char b) { return _mm_set1_epi8(char(b)); }
+    static uint32_t Bits(T v) { return uint32_t(_mm_movemask_epi8(v)); }
+    static T Eq(T a, T b) { return _mm_cmpeq_epi8(a, b); }
+    static T Gt(T a, T b) { return _mm_cmpgt_epi8(a, b); }  // of signed bytes
+    static T And(T a, T b) { return _mm_and_si128(a, b); }
+    static T Or(T a, T b) { return _mm_or_si128(a, b); }
+    static T Xor(T a, T b) { return _mm_xor_si128(a, b); }
+    static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }  // b where a is not
+    static T Add8(T a, T b) { return _mm_add_epi8(a, b); }
+    static T Sub8(T a, T b) { return _mm_sub_epi8(a, b); }
+    static T MinU8(T a, T b) { return _mm_min_epu8(a, b); }
+    static T MaxU8(T a, T b) { return _mm_max_epu8(a, b); }
+    // Each eight bytes' sum, in 64 bits.
+    static T Sad(T v) { return _mm_sad_epu8(v, Zero()); }
+    static T Add64(T a, T b) { return _mm_add_epi64(a, b); }
+    static size_t Sum64(T v) { return size_t(_mm_cvtsi128_si64(v)) + size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
+    // Each 64 bits' low half times its high half.
+    static T Mul32(T a, T b) { return _mm_mul_epu32(a, b); }
+    static T Right32(T v) { return _mm_srli_epi64(v, 32); }
+    static T Stir(T v)
+    {
+        v = _mm_xor_si128(v, _mm_srli_epi64(v, 29));
+        v = _mm_add_epi64(v, _mm_slli_epi64(v, 17));
+        return _mm_xor_si128(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    }
+    // Five letters of three bytes at utf8 (16 readable), each after the mark: 20 bytes.
+    static void PutMarkedThrees(char* out, const unsigned char* utf8)
+    {
+        for (size_t k = 0; k < 5; ++k) {
+            const uint32_t kept = Load32(utf8 + 3 * k) << 8 | kKeepMark;
+            std::memcpy(out + 4 * k, &kept, 4);
+        }
+    }
+    // Four kept letters of three bytes at kept, each without its mark: 12 bytes, 16 written.
+    static void PutUnmarkedThrees(char* out, const unsigned char* kept)
+    {
+        for (size_t k = 0; k < 4; ++k) {
+            const uint32_t utf8 = Load32(kept + 4 * k) >> 8;
+            std::memcpy(out + 3 * k, &utf8, 4);
+        }
+    }
+};
+
+namespace sse2 {
+using V = V128;
+#include "platform/LetterRuns.inc"
+}  // namespace sse2
+
+// Thirty-two bytes at a time, with AVX2: compiled for it, and called only where the processor has
+// it (Runs).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,popcnt")
+#endif
+
+struct V256 {
+    using T = __m256i;
+    static constexpr size_t kLanes = 32;
+    static constexpr bool kShuffles = true;
+    static T Load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void Store(char* p, T v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static T Zero() { return _mm256_setzero_si256(); }
+    static T Bytes(unsigned char b) { return _mm256_set1_epi8(char(b)); }
+    static uint32_t Bits(T v) { return uint32_t(_mm256_movemask_epi8(v)); }
+    static T Eq(T a, T b) { return _mm256_cmpeq_epi8(a, b); }
+    static T Gt(T a, T b) { return _mm256_cmpgt_epi8(a, b); }
+    static T And(T a, T b) { return _mm256_and_si256(a, b); }
+    static T Or(T a, T b) { return _mm256_or_si256(a, b); }
+    static T Xor(T a, T b) { return _mm256_xor_si256(a, b); }
+    static T AndNot(T a, T b) { return _mm256_andnot_si256(a, b); }
+    static T Add8(T a, T b) { return _mm256_add_epi8(a, b); }
+    static T Sub8(T a, T b) { return _mm256_sub_epi8(a, b); }
+    static T MinU8(T a, T b) { return _mm256_min_epu8(a, b); }
+    static T MaxU8(T a, T b) { return _mm256_max_epu8(a, b); }
+    static T Sad(T v) { return _mm256_sad_epu8(v, Zero()); }
+    static T Add64(T a, T b) { return _mm256_add_epi64(a, b); }
+    static size_t Sum64(T v)
+    {
+        const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        return size_t(_mm_cvtsi128_si64(halves)) + size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+    }
+    static T Mul32(T a, T b) { return _mm256_mul_epu32(a, b); }
+    static T Right32(T v) { return _mm256_srli_epi64(v, 32); }
+    static T Stir(T v)
+    {
+        v = _mm256_xor_si256(v, _mm256_srli_epi64(v, 29));
+        v = _mm256_add_epi64(v, _mm256_slli_epi64(v, 17));
+        return _mm256_xor_si256(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    }
+    // Ten letters of three bytes at utf8 (32 readable), each after the mark: 40 bytes. Four at a
+    // time in each half of a vector: the mark shuffled in before each letter's three bytes.
+    static void PutMarkedThrees(char* out, const unsigned char* utf8)
+    {
+        const __m256i spread = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11,
+                                                -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+        const __m256i marks = _mm256_setr_epi32(kKeepMark, kKeepMark, kKeepMark, kKeepMark, kKeepMark, kKeepMark,
+                                                kKeepMark, kKeepMark);
+        const __m256i bytes = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8 + 12)), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_or_si256(_mm256_shuffle_epi8(bytes, spread), marks));
+        for (size_t k = 8; k < 10; ++k) {
+            const uint32_t kept = Load32(utf8 + 3 * k) << 8 | kKeepMark;
+            std::memcpy(out + 4 * k, &kept, 4);
+        }
+    }
+    // Each byte's 16-byte table's entry by its low four bits (AVX2 shuffles each half of a
+    // vector by itself: the table is in both halves).
+    static T Lookup(const unsigned char* table, T index) { return _mm256_shuffle_epi8(Load(table), index); }
+    static T High4(T v) { return _mm256_and_si256(_mm256_srli_epi16(v, 4), Bytes(0x0F)); }
+    static T Low4(T v) { return _mm256_and_si256(v, Bytes(0x0F)); }
+    static T SubsU8(T a, T b) { return _mm256_subs_epu8(a, b); }
+    // The bytes of v each moved up by N lanes, those of `before` (the vector before) coming in.
+    template <int N>
+    static T Before(T v, T before)
+    {
+        return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(before, v, 0x21), 16 - N);
+    }
+    // Eight kept letters of three bytes at kept, each without its mark: 24 bytes, 28 written.
+    static void PutUnmarkedThrees(char* out, const unsigned char* kept)
+    {
+        const __m256i gather = _mm256_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1,
+                                                1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
+        const __m256i utf8 = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept)), gather);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(utf8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(utf8, 1));
+    }
+};
+
+namespace avx2 {
+using V = V256;
+#include "platform/LetterRuns.inc"
+}  // namespace avx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+// How the conversions and the reader take letters: one by one, or in runs of a vector's bytes.
+std::atomic<int> g_runs{-1};
+
+ELetterRuns BestRuns()
+{
+    static const ELetterRuns best = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")
+                                        ? ELetterRuns::Avx2
+                                        : ELetterRuns::Sse2;
+    return best;
+}
+
+ELetterRuns Runs()
+{
+    const int runs = g_runs.load(std::memory_order_relaxed);
+    return runs < 0 ? BestRuns() : ELetterRuns(runs);
+}
+
+template <class Sink>
+size_t PutRunsOfUtf8(ELetterRuns runs, Sink& out, const unsigned char* in, size_t i, size_t stop, size_t n,
+                     const SPairTable& pairs, bool trusted)
+{
+    return runs == ELetterRuns::Avx2 ? avx2::PutRunsOfUtf8(out, in, i, stop, n, pairs, trusted)
+                                     : sse2::PutRunsOfUtf8(out, in, i, stop, n, pairs, trusted);
+}
+
+template <class Sink>
+size_t PutRunsOfText(ELetterRuns runs, Sink& out, const unsigned char* in, size_t i, size_t stop, size_t n,
+                     const SByteTable& table, const SPairTable& pairs)
+{
+    return runs == ELetterRuns::Avx2 ? avx2::PutRunsOfText(out, in, i, stop, n, table, pairs)
+                                     : sse2::PutRunsOfText(out, in, i, stop, n, table, pairs);
+}
+
+size_t AsciiRun(const unsigned char* p, size_t n)
+{
+    return Runs() == ELetterRuns::Avx2 ? avx2::AsciiRun(p, n) : sse2::AsciiRun(p, n);
+}
+
+bool IsAscii(const unsigned char* p, size_t n)
+{
+    return Runs() == ELetterRuns::Avx2 ? avx2::IsAscii(p, n) : sse2::IsAscii(p, n);
+}
 
 // Where a run of eight bytes of ASCII or more starts at in[i] (before stop), puts it at once and
 // answers where it ends; else answers i.
@@ -525,47 +647,6 @@ template <class Sink>
     return i + run;
 }
 
-// Runs of a text's letters that start at in[i], before stop, into UTF-8 (PutUtf8OfText): ASCII
-// sixteen bytes at a time, four kept letters of three bytes at once, a kept letter of two bytes
-// from the pair table, a Windows-1252 letter from the byte table. Answers where the runs end: at
-// stop, or at what PutUtf8OfText takes letter by letter (a kept letter of three bytes alone or of
-// four, a kept byte, a stray mark, the last sixteen bytes of the input).
-template <class Sink>
-size_t PutRunsOfText(Sink& out, const unsigned char* in, size_t i, size_t stop, size_t n, const SByteTable& table,
-                     const SPairTable& pairs)
-{
-    while (i < stop && n - i >= 16) {
-        const size_t ascii = std::min(AsciiOpening(HighBits(Load16(in + i))), stop - i);
-        out.PutRun(Load16(in + i), ascii);
-        i += ascii;
-        if (ascii == 16 || i >= stop)
-            continue;
-        if (in[i] != kKeepMark) {
-            out.PutLetter(table.utf8[in[i++]]);
-            continue;
-        }
-        if (n - i >= 16 && in[i + 1] >= 0xE0) {
-            // Four at a step of its own size, as PutRunsOfUtf8 takes five.
-            const unsigned threes = KeptThreesAt(Load16(in + i));
-            if (threes == 0xFFFF && stop - i > 12) {
-                out.PutUnmarkedThrees(in + i, 4);
-                i += 16;
-                continue;
-            }
-            if (const size_t count = KeptThreesOpening(threes, stop - i)) {
-                out.PutUnmarkedThrees(in + i, count);
-                i += 4 * count;
-                continue;
-            }
-        }
-        if (!IsPairAt(in + i + 1, n - i - 1) || PairSize(PairAt(pairs, in + i + 1)) != 3)
-            break;
-        out.PutShort(in + i + 1, 2);
-        i += 3;
-    }
-    return i;
-}
-
 // UTF-8 of a text: kept letters as their UTF-8, a kept byte as the byte itself (for the system)
 // or as U+FFFD (to be shown), every other byte its Windows-1252 letter. At most three bytes for
 // each byte of the text. Runs go many bytes at a time (PutRunsOfText); letter by letter, a French
@@ -573,13 +654,14 @@ size_t PutRunsOfText(Sink& out, const unsigned char* in, size_t i, size_t stop, 
 // ASCII, each of them, ASCII or not, is taken from the table; a run of ASCII of eight or more
 // goes at once.
 template <class Sink>
-size_t PutUtf8OfText(Sink& to, const unsigned char* in, size_t i, size_t stop, size_t n, bool keptBytesRaw, bool runs)
+size_t PutUtf8OfText(Sink& to, const unsigned char* in, size_t i, size_t stop, size_t n, bool keptBytesRaw,
+                     ELetterRuns runs)
 {
     const SByteTable& table = ByteTable();
     const SPairTable& pairs = PairTable();
     Sink out = to;  // as in PutTextOfUtf8
     while (i < stop) {
-        if (runs && (i = PutRunsOfText(out, in, i, stop, n, table, pairs)) >= stop)
+        if (runs != ELetterRuns::OneByOne && (i = PutRunsOfText(runs, out, in, i, stop, n, table, pairs)) >= stop)
             break;
         if (const size_t next = PutAsciiRun(out, in, i, stop); next != i) {
             i = next;
@@ -607,14 +689,6 @@ size_t PutUtf8OfText(Sink& to, const unsigned char* in, size_t i, size_t stop, s
     return i;
 }
 
-// Runs of UTF-8's letters that start at in[i], before stop, into a text (PutTextOfUtf8): ASCII
-// sixteen bytes at a time, five letters of three bytes at once, a letter of two bytes from the
-// pair table; for a sink that only looks, sixteen bytes of letters of one and two bytes at once
-// (LookAtOnesAndTwos). Answers where the runs end: at stop, or at what PutTextOfUtf8 takes letter
-// by letter (a letter of four bytes, one of E2's, a byte that is no UTF-8, the last bytes).
-template <class Sink>
-size_t PutRunsOfUtf8(Sink& out, const unsigned char* in, size_t i, size_t stop, size_t n, const SPairTable& pairs);
-
 // A desktop's or the system's UTF-8 as a text, letter by letter: a letter with a byte of its
 // own as that byte, any other as the mark and its UTF-8, and a byte that is no well-formed
 // UTF-8 (a stray continuation, an invalid lead byte, a cut sequence) as a kept byte
@@ -625,12 +699,13 @@ size_t PutRunsOfUtf8(Sink& out, const unsigned char* in, size_t i, size_t stop, 
 // written through a char pointer may be any object to the compiler, which would read a sink it
 // can reach again after every byte.
 template <class Sink>
-size_t PutTextOfUtf8(Sink& to, const unsigned char* in, size_t i, size_t stop, size_t n, bool keepIllFormed, bool runs)
+size_t PutTextOfUtf8(Sink& to, const unsigned char* in, size_t i, size_t stop, size_t n, bool keepIllFormed,
+                     ELetterRuns runs, bool trusted = false)
 {
     const SPairTable& pairs = PairTable();
     Sink out = to;
     while (i < stop && !out.Done()) {
-        if (runs && (i = PutRunsOfUtf8(out, in, i, stop, n, pairs)) >= stop)
+        if (runs != ELetterRuns::OneByOne && (i = PutRunsOfUtf8(runs, out, in, i, stop, n, pairs, trusted)) >= stop)
             break;
         if (const size_t next = PutAsciiRun(out, in, i, stop); next != i) {
             i = next;
@@ -688,275 +763,13 @@ size_t PutTextOfUtf8(Sink& to, const unsigned char* in, size_t i, size_t stop, s
     return i;
 }
 
-// Sixteen bytes of UTF-8 as the runs at fixed steps take them: each letter where it starts, the
-// bytes after it read ahead (they may lie in the next sixteen, which take them as claimed), so
-// that no step waits for the one before it to tell where it starts. Signed, ASCII is 0..127, a
-// continuation byte -128..-65, a lead C2.. -62 and up.
-struct SSixteen {
-    __m128i bytes;
-    __m128i next;       // each byte's next
-    unsigned leads;     // C2..F4, a bit each
-    unsigned threes;    // E0..F4
-    unsigned fours;     // F0..F4
-    unsigned claims;    // the continuation bytes the leads claim, bits 16..18 in the next sixteen
-    bool wellFormed;    // every byte ASCII, a lead whose letter is well-formed, or claimed
-};
-
-// The sixteen bytes at in (19 readable), the first `carried` bytes claimed by a letter before.
-[[gnu::always_inline]] inline SSixteen SixteenAt(const unsigned char* in, size_t carried)
-{
-    const auto is = [](__m128i x, unsigned char b) { return _mm_cmpeq_epi8(x, Bytes16(b)); };
-    const auto below = [](__m128i x, unsigned char b) { return _mm_cmplt_epi8(x, Bytes16(b)); };
-    const auto above = [](__m128i x, unsigned char b) { return _mm_cmpgt_epi8(x, Bytes16(b)); };
-    SSixteen s;
-    const __m128i v = s.bytes = Load16(in);
-    s.next = Load16(in + 1);
-    const unsigned high = HighBits(v);
-    const unsigned cont = HighBits(below(v, 0xC0));
-    s.leads = HighBits(above(v, 0xC1)) & high;
-    s.threes = HighBits(above(v, 0xDF)) & high;
-    s.fours = HighBits(above(v, 0xEF)) & high;
-    s.claims = s.leads << 1 | s.threes << 2 | s.fours << 3 | ((1u << carried) - 1);
-    const unsigned claimedNext = HighBits(below(Load16(in + 3), 0xC0)) >> 13;
-    // No F5..FF, C0 or C1, and continuation bytes where the leads claim them and nowhere else.
-    s.wellFormed = (HighBits(above(v, 0xF4)) & high) == 0 && (high & ~(cont | s.leads)) == 0 &&
-                   (s.claims & 0xFFFF) == cont && (s.claims >> 16 & ~claimedNext) == 0;
-    // The second byte's range after E0 (A0..BF), ED (80..9F), F0 (90..BF), F4 (80..8F).
-    if (s.wellFormed && (s.threes & HighBits(_mm_or_si128(_mm_or_si128(is(v, 0xE0), is(v, 0xED)),
-                                                          _mm_or_si128(is(v, 0xF0), is(v, 0xF4)))))) {
-        const __m128i belowA0 = below(s.next, 0xA0), below90 = below(s.next, 0x90);
-        const __m128i out = _mm_or_si128(
-            _mm_or_si128(_mm_and_si128(is(v, 0xE0), belowA0), _mm_andnot_si128(belowA0, is(v, 0xED))),
-            _mm_or_si128(_mm_and_si128(is(v, 0xF0), below90), _mm_andnot_si128(below90, is(v, 0xF4))));
-        s.wellFormed = HighBits(out) == 0;
-    }
-    return s;
-}
-
-// Where the letters of sixteen bytes leave off in the next: 0 to 3 bytes into them.
-size_t CarriedPast(const SSixteen& s)
-{
-    return size_t(__builtin_ctz(~(s.claims >> 16)));
-}
-
-// The text-file reader's look at runs of letters that start at in[i] before stop (n readable),
-// sixteen bytes at a time at fixed steps. What the text makes of them is counted into *size by
-// weights: an ASCII byte one; a letter of two bytes three (the mark and its two), but one where
-// it has a byte (C3's, C2 A0..BF); of three bytes four; of four five; the few others that have a
-// byte (some of C2's, C5's, C6's, CB's and E2's) go by the letter. A letter of a real text is
-// noted into *real (while none was: every letter of three bytes and more, and of two bytes but
-// the accident's, C1 controls, U+0240..U+02AF, U+0700..U+07FF). Stops at sixteen bytes that hold
-// a byte that is no UTF-8, or near the end; answers where the next letter starts.
-size_t LookRuns(const unsigned char* in, size_t i, size_t stop, size_t n, const SPairTable& pairs, size_t* size,
-                bool* real)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const auto is = [](__m128i x, unsigned char b) { return _mm_cmpeq_epi8(x, Bytes16(b)); };
-    const auto below = [](__m128i x, unsigned char b) { return _mm_cmplt_epi8(x, Bytes16(b)); };
-    __m128i sums = zero;
-    size_t counted = 0;
-    size_t carried = 0;
-    while (i + 19 <= n && i + 16 <= stop) {
-        // Sixteen bytes of ASCII, five letters of three bytes kept with the mark (four bytes each),
-        // at steps of their own size.
-        const __m128i v = Load16(in + i);
-        if (carried == 0 && HighBits(v) == 0) {
-            counted += 16;
-            i += 16;
-            continue;
-        }
-        if (carried == 0 && in[i] >= 0xE0 && (ThreesAt(v) & 0x7FFF) == 0x7FFF) {
-            counted += 20;
-            *real = true;
-            i += 15;
-            continue;
-        }
-        // Before a letter of a real text: ASCII and an accident's letters of two bytes (C2 80..9F,
-        // C9, CA 80..AF, DC..DF), all a file read as its bytes holds but for a byte that is no
-        // UTF-8. Each letter makes three bytes (the mark and its two), but the C1 controls of the
-        // four undefined bytes (C2 8D, 8F, 90, 9D), which make one.
-        if (!*real && carried <= 1) {
-            const unsigned high = HighBits(v);
-            const __m128i conts = below(v, 0xC0);
-            const unsigned cont = HighBits(conts);
-            const __m128i c2 = is(v, 0xC2), ca = is(v, 0xCA);
-            const __m128i accidental =
-                _mm_or_si128(_mm_or_si128(c2, ca), _mm_or_si128(is(v, 0xC9), is(_mm_and_si128(v, Bytes16(0xFC)), 0xDC)));
-            const unsigned leads = HighBits(accidental);
-            bool taken = (high & ~(cont | leads)) == 0 && ((leads << 1 | unsigned(carried)) & 0xFFFF) == cont;
-            size_t ones = 0;
-            if (taken && HighBits(_mm_or_si128(c2, ca)) != 0) {
-                const __m128i next = Load16(in + i + 1);
-                taken = HighBits(_mm_or_si128(_mm_andnot_si128(below(next, 0xA0), c2),
-                                              _mm_andnot_si128(below(next, 0xB0), ca))) == 0;
-                const __m128i undefined = _mm_or_si128(_mm_or_si128(is(next, 0x8D), is(next, 0x8F)),
-                                                       _mm_or_si128(is(next, 0x90), is(next, 0x9D)));
-                for (unsigned bits = HighBits(_mm_and_si128(c2, undefined)); bits; bits &= bits - 1)
-                    ++ones;
-            }
-            if (taken) {
-                // A lead last takes its continuation byte, the next sixteen's first, as claimed: it
-                // was read ahead.
-                if (leads >> 15 && (in[i + 16] & 0xC0) != 0x80)
-                    break;
-                // As the weights below: one for ASCII, three for a lead, none for what it claims.
-                const __m128i weights = _mm_sub_epi8(_mm_add_epi8(Bytes16(1), _mm_and_si128(accidental, Bytes16(2))),
-                                                     _mm_and_si128(conts, Bytes16(1)));
-                sums = _mm_add_epi64(sums, _mm_sad_epu8(weights, zero));
-                counted -= 2 * ones;
-                carried = leads >> 15;
-                i += 16;
-                continue;
-            }
-        }
-        const SSixteen s = SixteenAt(in + i, carried);
-        if (!s.wellFormed)
-            break;
-        const __m128i negative = below(v, 0);
-        const __m128i leads = _mm_and_si128(_mm_cmpgt_epi8(v, Bytes16(0xC1)), negative);
-        const __m128i threes = _mm_and_si128(_mm_cmpgt_epi8(v, Bytes16(0xDF)), negative);
-        const __m128i fours = _mm_and_si128(_mm_cmpgt_epi8(v, Bytes16(0xEF)), negative);
-        // One for ASCII, three for a lead, one more for a lead of three bytes and two for four.
-        __m128i weights = _mm_add_epi8(_mm_andnot_si128(negative, Bytes16(1)), _mm_and_si128(leads, Bytes16(3)));
-        weights = _mm_sub_epi8(weights, _mm_add_epi8(threes, fours));
-        const __m128i belowA0 = below(s.next, 0xA0);
-        const __m128i c2 = is(v, 0xC2);
-        weights = _mm_sub_epi8(weights, _mm_and_si128(_mm_or_si128(is(v, 0xC3), _mm_andnot_si128(belowA0, c2)), Bytes16(2)));
-        const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_or_si128(is(v, 0xC5), is(v, 0xC6)), is(v, 0xCB)),
-                                         _mm_or_si128(_mm_and_si128(c2, belowA0),
-                                                      _mm_and_si128(is(v, 0xE2), is(_mm_and_si128(s.next, Bytes16(0xF9)), 0x80))));
-        if (unsigned bits = HighBits(odd)) {
-            weights = _mm_andnot_si128(odd, weights);
-            for (; bits; bits &= bits - 1) {
-                const unsigned char* letter = in + i + __builtin_ctz(bits);
-                if (letter[0] != 0xE2) {
-                    counted += PairSize(PairAt(pairs, letter));
-                } else {
-                    char32_t u = 0;
-                    SequenceAt(letter, 3, &u, false);
-                    counted += ByteOfLetter(u) >= 0 ? 1 : 4;
-                }
-            }
-        }
-        sums = _mm_add_epi64(sums, _mm_sad_epu8(weights, zero));
-        if (!*real) {
-            const __m128i accidental =
-                _mm_or_si128(_mm_or_si128(is(v, 0xC9), is(_mm_and_si128(v, Bytes16(0xFC)), 0xDC)),
-                             _mm_or_si128(_mm_and_si128(is(v, 0xCA), below(s.next, 0xB0)), _mm_and_si128(c2, belowA0)));
-            *real = (s.leads & ~HighBits(accidental)) != 0;
-        }
-        carried = CarriedPast(s);
-        i += 16;
-    }
-    *size += counted + size_t(_mm_cvtsi128_si64(sums)) + size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-    return i + carried;
-}
-
-// The letters of sixteen bytes at in (32 readable) of one to three bytes, well-formed (s), from
-// `from` on (the bytes before it claimed by a letter before), through the sink: the ASCII between
-// two letters sixteen bytes at a time, a letter of two bytes from the table, one of three after
-// the mark, but for the few of E2's that have a byte. Answers where the next letter starts, 16 to
-// 18.
-template <class Sink>
-[[gnu::always_inline]] inline size_t PutSixteenOfUtf8(Sink& out, const unsigned char* in, const SSixteen& s,
-                                                       size_t from, const SPairTable& pairs)
-{
-    size_t at = from;
-    for (unsigned bits = s.leads; bits; bits &= bits - 1) {
-        const size_t j = size_t(__builtin_ctz(bits));
-        out.PutRun(Load16(in + at), j - at);
-        const unsigned char* letter = in + j;
-        if (letter[0] < 0xE0) {
-            const uint32_t e = PairAt(pairs, letter);
-            out.PutPair(e);
-            if (e >> 31)
-                out.NoteRealLetter();
-            at = j + 2;
-            continue;
-        }
-        if (letter[0] == 0xE2) {
-            char32_t u = 0;
-            SequenceAt(letter, 3, &u, false);
-            if (const int byte = ByteOfLetter(u); byte >= 0)
-                out.Put(char(byte));
-            else
-                out.PutMarkedThree(letter);
-        } else {
-            out.PutMarkedThree(letter);
-        }
-        out.NoteRealLetter();
-        at = j + 3;
-    }
-    if (at < 16)
-        out.PutRun(Load16(in + at), 16 - at);
-    return at < 16 ? 16 : at;
-}
-
-template <class Sink>
-size_t PutRunsOfUtf8(Sink& out, const unsigned char* in, size_t i, size_t stop, size_t n, const SPairTable& pairs)
-{
-    if constexpr (Sink::kLooks)
-        return LookRuns(in, i, stop, n, pairs, &out.size, &out.real);
-    // Whole runs of sixteen bytes, of five letters of three bytes, and of letters of one to three
-    // bytes in sixteen, at fixed steps.
-    size_t carried = 0;
-    while (i + 32 <= n && i + 16 <= stop) {
-        const __m128i v = Load16(in + i);
-        if (carried == 0 && HighBits(v) == 0) {
-            out.PutRun(v, 16);
-            i += 16;
-            continue;
-        }
-        if (carried == 0 && in[i] >= 0xE0 && (ThreesAt(v) & 0x7FFF) == 0x7FFF) {
-            out.PutMarkedThrees(in + i, 5);
-            out.NoteRealLetter();
-            i += 15;
-            continue;
-        }
-        const SSixteen s = SixteenAt(in + i, carried);
-        if (!s.wellFormed || s.fours)
-            break;
-        carried = PutSixteenOfUtf8(out, in + i, s, carried, pairs) - 16;
-        i += 16;
-    }
-    i += carried;
-    // Near the end: ASCII, letters of three bytes and of two, each run as far as it goes.
-    while (i < stop) {
-        if (n - i >= 16) {
-            const __m128i v = Load16(in + i);
-            if (const size_t ascii = std::min(AsciiOpening(HighBits(v)), stop - i)) {
-                out.PutRun(v, ascii);
-                i += ascii;
-                continue;
-            }
-            if (in[i] >= 0xE0) {
-                const size_t count = ThreesOpening(ThreesAt(v), stop - i);
-                if (count == 0)
-                    break;
-                out.PutMarkedThrees(in + i, count);
-                out.NoteRealLetter();
-                i += 3 * count;
-                continue;
-            }
-        }
-        if (!IsPairAt(in + i, n - i))
-            break;
-        const uint32_t e = PairAt(pairs, in + i);
-        out.PutPair(e);
-        if (e >> 31)
-            out.NoteRealLetter();
-        i += 2;
-    }
-    return i;
-}
-
 // A conversion's input is taken a piece at a time, converted into a buffer on the stack that
 // the cache holds, and appended from there: the text's own memory is written once, and never
 // cleared before it is written.
 constexpr size_t kPiece = 4096;
 // Room for what a piece makes: four bytes for each, a letter that crosses the piece's end, and
-// the sixteen bytes a run writes at a time.
-constexpr size_t kPieceRoom = 4 * kPiece + 32;
+// what a run writes beyond the bytes it keeps.
+constexpr size_t kPieceRoom = 4 * kPiece + 8 + kRunRoom;
 
 // What `convert` makes of the letters of an input that start in [i, stop), appended to text,
 // piece by piece; answers where the next letter starts. convert(sink, from, to) puts the letters
@@ -1042,7 +855,7 @@ std::string TextToUtf8(const CString& s, bool keptBytesRaw)
 {
     const unsigned char* in = Bytes(s.str());
     const size_t n = s.str().size();
-    const bool runs = TakesRuns();
+    const ELetterRuns runs = Runs();
     std::string out;
     AppendConverted(out, n, [&](auto& sink, size_t from, size_t to) {
         return PutUtf8OfText(sink, in, from, to, n, keptBytesRaw, runs);
@@ -1054,7 +867,7 @@ CString TextFromUtf8(const std::string& s, bool keepIllFormed)
 {
     const unsigned char* in = Bytes(s);
     const size_t n = s.size();
-    const bool runs = TakesRuns();
+    const ELetterRuns runs = Runs();
     std::string out;
     AppendConverted(out, n, [&](auto& sink, size_t from, size_t to) {
         return PutTextOfUtf8(sink, in, from, to, n, keepIllFormed, runs);
@@ -1265,7 +1078,7 @@ EFileForm FormOfFile(const unsigned char* in, size_t n)
         return EFileForm::MarkedUtf8;
     SLook look;
     look.stopAtIllFormed = true;
-    PutTextOfUtf8(look, in, 0, n, n, true, TakesRuns());
+    PutTextOfUtf8(look, in, 0, n, n, true, Runs());
     return !look.illFormed && look.real ? EFileForm::Utf8 : EFileForm::Bytes;
 }
 
@@ -1286,7 +1099,8 @@ EFileForm FileFormOf(const CString& s)
 {
     const unsigned char* in = Bytes(s.str());
     const size_t n = s.str().size();
-    const bool runs = TakesRuns();
+    const ELetterRuns level = Runs();
+    const bool runs = level != ELetterRuns::OneByOne;
     const SPairTable& pairs = PairTable();
     bool kept = false;
     bool marked = false;  // by a kept byte or a leading U+FEFF, whatever else the text holds
@@ -1299,24 +1113,39 @@ EFileForm FileFormOf(const CString& s)
     if (runs && !std::memchr(in, kKeepMark, n))
         return FormOfFile(in, n) == EFileForm::Bytes ? EFileForm::Bytes : EFileForm::Utf8;
     for (size_t i = 0; i < n;) {
+        // Once the text holds a kept letter and one of a real text, only a kept byte may change
+        // its form: each place its bytes stand at is read again for a letter that starts there.
+        if (runs && kept && real && i > 0) {
+            const auto next = level == ELetterRuns::Avx2 ? avx2::NextKeptByteForm : sse2::NextKeptByteForm;
+            for (size_t at = next(in, i, n); at < n; at = next(in, at + 1, n)) {
+                char32_t u = 0;
+                const size_t k = KeptAt(in + at, n - at, &u);
+                if (k == 0 || !IsKeptByteLetter(u) || size_t(LetterStartIn(s.c_str(), int(n), int(at))) != at)
+                    continue;
+                if (RunsIntoKeptBytes(in, at + k, n, (unsigned char)(u - 0xDC00)))
+                    return StartsWithByteOrderMark(in, n) ? EFileForm::MarkedUtf8 : EFileForm::Bytes;
+                marked = true;
+            }
+            break;
+        }
         // Runs: bytes before a mark, each a letter (ASCII, or a Windows-1252 letter of a real text
         // but the undefined five, whose C1 letters are an accident's), up to sixteen at a time; up
         // to four kept letters of three bytes (none the leading U+FEFF); a kept letter of two.
-        if (runs && n - i >= 16) {
-            const __m128i v = Load16(in + i);
-            const auto is = [v](unsigned char b) { return _mm_cmpeq_epi8(v, Bytes16(b)); };
-            const unsigned marks = HighBits(is(kKeepMark));
+        if (runs && n - i >= 17) {
+            using sse2::Is;
+            const __m128i v = V128::Load(in + i);
+            const unsigned marks = V128::Bits(Is(v, kKeepMark));
             if (const size_t single = marks ? size_t(__builtin_ctz(marks)) : 16) {
-                if (const unsigned bits = HighBits(v) & ((1u << single) - 1)) {
+                if (const unsigned bits = V128::Bits(v) & ((1u << single) - 1)) {
                     high = true;
-                    const __m128i undefined = _mm_or_si128(_mm_or_si128(is(0x8D), is(0x8F)), _mm_or_si128(is(0x90), is(0x9D)));
-                    real = real || (bits & ~HighBits(undefined)) != 0;
+                    const __m128i undefined = V128::Or(V128::Or(Is(v, 0x8D), Is(v, 0x8F)), V128::Or(Is(v, 0x90), Is(v, 0x9D)));
+                    real = real || (bits & ~V128::Bits(undefined)) != 0;
                 }
                 i += single;
                 continue;
             }
             high = true;
-            if (const size_t threes = i > 0 && in[i + 1] >= 0xE0 ? KeptThreesOpening(KeptThreesAt(v), 16) : 0) {
+            if (const size_t threes = i > 0 && in[i + 1] >= 0xE0 ? sse2::KeptThreesOpening(sse2::KeptThreesAt(in + i), 16) : 0) {
                 kept = real = true;
                 i += 4 * threes;
                 continue;
@@ -1372,7 +1201,7 @@ bool PutFileText(const CString& s, const std::function<bool(const char*, size_t)
     constexpr size_t kBuffer = size_t(256) << 10;
     const std::unique_ptr<char[]> buffer(new char[kBuffer]);
     const unsigned char* in = Bytes(s.str());
-    const bool runs = TakesRuns();
+    const ELetterRuns runs = Runs();
     for (size_t i = 0; i < n;) {
         SWrite write{buffer.get()};
         while (i < n && size_t(write.p - buffer.get()) <= kBuffer - kPieceRoom)
@@ -1403,123 +1232,29 @@ const unsigned char kNoBytes[1] = {};  // the piece after the last: none
 // on the stack.
 constexpr size_t kLinePiece = size_t(8) << 10;
 
-// The "\n" of text[0...length) that no "\r" precedes (`before` is the byte before text[0], 0 at
-// the file's start), sixteen bytes at a time: lines are short, and a search call for each would
-// cost more than the compare of every byte. Each byte lane counts its matches (a compare gives
-// -1) for at most 255 rounds before the lanes are summed.
 size_t CountBareLineFeeds(const unsigned char* text, size_t length, unsigned char before)
 {
-    if (length == 0)
-        return 0;
-    size_t count = text[0] == '\n' && before != '\r';
-    size_t k = 1;
-    const __m128i lf = Bytes16('\n');
-    const __m128i cr = Bytes16('\r');
-    const __m128i zero = _mm_setzero_si128();
-    __m128i sums = zero;  // two 64-bit sums
-    while (k + 16 <= length) {
-        __m128i lanes = zero;
-        for (int round = 0; round < 255 && k + 16 <= length; ++round, k += 16) {
-            const __m128i here = Load16(text + k);
-            const __m128i prior = Load16(text + k - 1);
-            lanes = _mm_sub_epi8(lanes, _mm_andnot_si128(_mm_cmpeq_epi8(prior, cr), _mm_cmpeq_epi8(here, lf)));
-        }
-        sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
-    }
-    count += size_t(_mm_cvtsi128_si64(sums)) + size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-    for (; k < length; ++k)
-        count += text[k] == '\n' && text[k - 1] != '\r';
-    return count;
+    return Runs() == ELetterRuns::Avx2 ? avx2::CountBareLineFeeds(text, length, before)
+                                       : sse2::CountBareLineFeeds(text, length, before);
 }
 
-// The bytes in[0...n) into out (room for 2n + 16 bytes) as a text-mode reader ends their lines: a
-// "\n" that no "\r" precedes (*last is the byte before in[0], and becomes in[n - 1]) becomes
-// "\r\n". Sixteen bytes at a time: each is written whole, and again from a "\n" on. Answers the
-// bytes written; *ascii becomes false where a byte is 0x80 or up.
 size_t PutLineEnds(char* out, const unsigned char* in, size_t n, unsigned char* last, bool* ascii)
 {
-    if (n == 0)
-        return 0;
-    char* const start = out;
-    __m128i high = _mm_setzero_si128();
-    const unsigned char before = *last;
-    size_t i = 0;
-    while (i + 16 <= n) {
-        const __m128i v = Load16(in + i);
-        high = _mm_or_si128(high, v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-        const unsigned lf = HighBits(_mm_cmpeq_epi8(v, Bytes16('\n')));
-        if (lf == 0) {
-            out += 16;
-            i += 16;
-            continue;
-        }
-        const size_t at = i + size_t(__builtin_ctz(lf));
-        out += at - i;
-        if ((at > 0 ? in[at - 1] : before) != '\r')
-            *out++ = '\r';
-        *out++ = '\n';
-        i = at + 1;
-    }
-    unsigned tail = 0;
-    for (; i < n; ++i) {
-        if (in[i] == '\n' && (i > 0 ? in[i - 1] : before) != '\r')
-            *out++ = '\r';
-        *out++ = char(in[i]);
-        tail |= in[i];
-    }
-    *last = in[n - 1];
-    *ascii = *ascii && HighBits(high) == 0 && tail < 0x80;
-    return size_t(out - start);
+    return Runs() == ELetterRuns::Avx2 ? avx2::PutLineEnds(out, in, n, last, ascii)
+                                       : sse2::PutLineEnds(out, in, n, last, ascii);
 }
 
-// A digest of a piece of a file, by which the second pass knows the very bytes the first looked
-// at: sums of the products of the bytes' halves, each lane's bytes first mixed with a key for
-// its place in a stripe of 128 bytes and the sums stirred after each stripe, and a plain sum of
-// the bytes. A change of some bytes, or bytes that trade places, leaves it as it was only by a
-// chance of the order of 2^-64 (it is no defence against a file made to that end). Sixteen bytes
-// at a time; the last ones padded with zeros, the size telling them apart.
-struct SDigest {
-    uint64_t word[4] = {};
-};
+// The digest of a piece (LetterRuns.inc, DigestOf): the runs of either width, the same in both
+// passes.
+constexpr size_t kDigestWords = 8;
 
-SDigest DigestOf(const unsigned char* p, size_t n)
+void DigestOf(const unsigned char* p, size_t n, uint64_t* digest)
 {
-    alignas(16) static const uint64_t kKeys[16] = {
-        0x9E3779B97F4A7C15, 0xC2B2AE3D27D4EB4F, 0x165667B19E3779F9, 0x85EBCA77C2B2AE63,
-        0x27D4EB2F165667C5, 0xFF51AFD7ED558CCD, 0xC4CEB9FE1A85EC53, 0x2545F4914F6CDD1D,
-        0xD6E8FEB86659FD93, 0xA0761D6478BD642F, 0xE7037ED1A0B428DB, 0x8EBC6AF09C88C6E3,
-        0x589965CC75374CC3, 0x1D8E4E27C47D124F, 0xBF58476D1CE4E5B9, 0x94D049BB133111EB,
-    };
-    const __m128i* keys = reinterpret_cast<const __m128i*>(kKeys);
-    __m128i products = _mm_setzero_si128();
-    __m128i sum = _mm_setzero_si128();
-    const auto take = [&](__m128i v, size_t lane) {
-        const __m128i mixed = _mm_xor_si128(v, _mm_load_si128(keys + lane));
-        products = _mm_add_epi64(products, _mm_mul_epu32(mixed, _mm_srli_epi64(mixed, 32)));
-        sum = _mm_add_epi64(sum, v);
-    };
-    const auto stir = [&] {
-        products = _mm_xor_si128(products, _mm_srli_epi64(products, 29));
-        products = _mm_add_epi64(products, _mm_slli_epi64(products, 17));
-        products = _mm_xor_si128(products, _mm_shuffle_epi32(products, _MM_SHUFFLE(1, 0, 3, 2)));
-    };
-    size_t i = 0;
-    for (; i + 128 <= n; i += 128) {
-        for (size_t lane = 0; lane < 8; ++lane)
-            take(Load16(p + i + 16 * lane), lane);
-        stir();
-    }
-    for (size_t lane = 0; i < n; i += 16, ++lane) {
-        unsigned char last[16] = {};
-        std::memcpy(last, p + i, std::min<size_t>(16, n - i));
-        take(Load16(last), lane);
-    }
-    stir();
-    SDigest digest;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(digest.word), products);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(digest.word + 2), sum);
-    return digest;
+    std::memset(digest, 0, kDigestWords * sizeof *digest);
+    if (Runs() == ELetterRuns::Avx2)
+        avx2::DigestOf(p, n, digest);
+    else
+        sse2::DigestOf(p, n, digest);
 }
 
 }  // namespace
@@ -1529,7 +1264,8 @@ SDigest DigestOf(const unsigned char* p, size_t n)
 struct CFileTextReader::SPiece {
     size_t size;
     bool ascii;
-    uint64_t digest[4];
+    bool wellFormed;  // no byte that is no UTF-8
+    uint64_t digest[kDigestWords];
     SStand after;
 };
 
@@ -1565,24 +1301,21 @@ void CFileTextReader::Look(const char* bytes, size_t n)
     }
     if (m_stand.started && m_stand.sight.Decided() && !m_stand.sight.marked)
         return;  // Windows-1252: the rest is its bytes whatever they are
-    // A piece is taken again by the second pass where it is given the same bytes, as long as the
-    // file may be bytes taken as they are. A file after the mark is converted, and the conversion
-    // tells the form itself; so is one of UTF-8 with a letter of a real text, unless a byte that
-    // is no UTF-8 comes after (the second pass then looks again at the pieces before).
-    const bool again = !m_stand.sight.marked && !(m_stand.sight.utf8 && m_stand.sight.real);
-    SPiece piece{n, IsAscii(p, n), {}, {}};
+    // The second pass takes what this one saw of a piece where it is given the same bytes: where
+    // the file is taken as its bytes, its sight of them; where the file is converted, that its
+    // letters are well-formed.
+    SPiece piece{n, IsAscii(p, n), true, {}, {}};
     if (piece.ascii && m_stand.started && m_stand.carried == 0) {
         m_size += n;  // whole letters of a byte each, which tell nothing
     } else {
-        if (again && !piece.ascii)
-            std::memcpy(piece.digest, DigestOf(p, n).word, sizeof piece.digest);
+        if (!piece.ascii)
+            DigestOf(p, n, piece.digest);
+        m_illFormed = false;
         LookPiece(p, n, false);
+        piece.wellFormed = !m_illFormed;
     }
     piece.after = m_stand;
-    if (again || piece.ascii)
-        m_pieces.push_back(piece);
-    else
-        m_pieces.push_back({size_t(-1), false, {}, m_stand});  // looked at again, whatever it holds
+    m_pieces.push_back(piece);
 }
 
 size_t CFileTextReader::EndLook()
@@ -1603,52 +1336,66 @@ EFileForm CFileTextReader::Form() const
 void CFileTextReader::Append(std::string* text, const char* bytes, size_t n)
 {
     const unsigned char* p = Bytes(bytes);
+    const size_t k = m_piece++;
     const bool converts = Form() != EFileForm::Bytes;
+    // Converted without a check of each letter where the first pass found them well-formed in the
+    // same bytes after the same ones (every piece before the same too).
+    if (converts) {
+        m_trusted = m_trusted && Runs() != ELetterRuns::OneByOne && k < m_pieces.size() &&
+                    m_pieces[k].size == n && m_pieces[k].wellFormed;
+        if (m_trusted && !(m_pieces[k].ascii && IsAscii(p, n))) {
+            uint64_t digest[kDigestWords];
+            DigestOf(p, n, digest);
+            m_trusted = !m_pieces[k].ascii && std::memcmp(m_pieces[k].digest, digest, sizeof digest) == 0;
+        }
+    }
     bool ascii = true;
     if (!m_textLines) {
         if (converts)
-            AppendPiece(text, p, n, false);
+            AppendPiece(text, p, n, false, m_trusted);
         else
             text->append(bytes, n);
         ascii = !converts && IsAscii(p, n);
     } else {
         // "\r" added before a "\n" changes none of the letters around it: neither is ever part
         // of one.
-        char ended[2 * kLinePiece + 16];
+        char ended[2 * kLinePiece + kRunRoom];
         for (size_t i = 0; i < n; i += kLinePiece) {
             const size_t size = PutLineEnds(ended, p + i, std::min(kLinePiece, n - i), &m_last, &ascii);
             if (converts)
-                AppendPiece(text, Bytes(ended), size, false);
+                AppendPiece(text, Bytes(ended), size, false, m_trusted);
             else
                 text->append(ended, size);
         }
     }
     if (!converts)
-        LookAgain(p, n, ascii);
+        LookAgain(k, p, n, ascii);
 }
 
 bool CFileTextReader::EndAppend(std::string* text)
 {
     if (Form() != EFileForm::Bytes)
-        AppendPiece(text, kNoBytes, 0, true);
+        AppendPiece(text, kNoBytes, 0, true, false);
     else
         LookPiece(kNoBytes, 0, true);
     return m_stand.sight.Form() == Form();
 }
 
-void CFileTextReader::LookAgain(const unsigned char* p, size_t n, bool ascii)
+void CFileTextReader::LookAgain(size_t k, const unsigned char* p, size_t n, bool ascii)
 {
-    const size_t k = m_piece++;
     if (m_stand.started && m_stand.sight.Decided())
         return;
     if (ascii && m_stand.started && m_stand.carried == 0)
         return;  // whole letters of a byte each, which tell nothing
-    if (k < m_pieces.size() && TakesRuns()) {
+    if (k < m_pieces.size() && Runs() != ELetterRuns::OneByOne) {
         const SPiece& piece = m_pieces[k];
-        if (piece.size == n && !piece.ascii && m_stand == (k > 0 ? m_pieces[k - 1].after : SStand()) &&
-            std::memcmp(piece.digest, DigestOf(p, n).word, sizeof piece.digest) == 0) {
-            m_stand = piece.after;
-            return;
+        if (piece.size == n && !piece.ascii && m_stand == (k > 0 ? m_pieces[k - 1].after : SStand())) {
+            uint64_t digest[kDigestWords];
+            DigestOf(p, n, digest);
+            if (std::memcmp(piece.digest, digest, sizeof digest) == 0) {
+                m_stand = piece.after;
+                return;
+            }
         }
     }
     LookPiece(p, n, false);
@@ -1657,7 +1404,7 @@ void CFileTextReader::LookAgain(const unsigned char* p, size_t n, bool ascii)
 void CFileTextReader::LookPiece(const unsigned char* p, size_t n, bool last)
 {
     SSight& sight = m_stand.sight;
-    const bool runs = TakesRuns();
+    const ELetterRuns runs = Runs();
     Walk(p, n, last, [this, &sight, runs](const unsigned char* in, size_t i, size_t stop, size_t size) {
         if (!sight.utf8 && !sight.marked)
             return stop;  // Windows-1252: nothing more to learn
@@ -1667,6 +1414,7 @@ void CFileTextReader::LookPiece(const unsigned char* p, size_t n, bool last)
         look.stopAtIllFormed = !sight.marked;
         const size_t next = PutTextOfUtf8(look, in, i, stop, size, true, runs);
         sight.real = look.real;
+        m_illFormed = m_illFormed || look.illFormed;
         if (look.Done()) {
             sight.utf8 = false;
             return stop;
@@ -1678,13 +1426,15 @@ void CFileTextReader::LookPiece(const unsigned char* p, size_t n, bool last)
     });
 }
 
-void CFileTextReader::AppendPiece(std::string* text, const unsigned char* p, size_t n, bool last)
+void CFileTextReader::AppendPiece(std::string* text, const unsigned char* p, size_t n, bool last, bool trusted)
 {
-    const bool runs = TakesRuns();
-    Walk(p, n, last, [this, text, runs](const unsigned char* in, size_t i, size_t stop, size_t size) {
+    const ELetterRuns runs = Runs();
+    Walk(p, n, last, [this, text, runs, p, trusted](const unsigned char* in, size_t i, size_t stop, size_t size) {
         bool illFormed = false;
+        // The letters the piece's end cuts, joined with the next piece's, are checked.
+        const bool known = trusted && in == p;
         const auto convert = [&](auto& sink, size_t from, size_t to) {
-            return PutTextOfUtf8(sink, in, from, to, size, true, runs);
+            return PutTextOfUtf8(sink, in, from, to, size, true, runs, known);
         };
         const size_t next = AppendPieces(*text, i, stop, &m_stand.sight.real, &illFormed, convert);
         m_stand.sight.utf8 = m_stand.sight.utf8 && !illFormed;
@@ -1749,9 +1499,17 @@ void CFileTextReader::Carry(const unsigned char* p, size_t next, size_t n, const
     std::memmove(m_stand.carry, p + next, n - next);
 }
 
-void SetLetterByLetter(bool on)
+bool SetLetterRuns(const ELetterRuns* runs)
 {
-    g_letterByLetter.store(on, std::memory_order_relaxed);
+    if (runs && *runs == ELetterRuns::Avx2 && BestRuns() != ELetterRuns::Avx2)
+        return false;
+    g_runs.store(runs ? int(*runs) : -1, std::memory_order_relaxed);
+    return true;
+}
+
+ELetterRuns BestLetterRuns()
+{
+    return BestRuns();
 }
 
 void FileTextToAnsi(std::string* s)

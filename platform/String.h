@@ -276,9 +276,11 @@ private:
     struct SPiece;
     // A piece of either pass (the file's end after the last: none, `last`).
     void LookPiece(const unsigned char* p, size_t n, bool last);
-    void AppendPiece(std::string* text, const unsigned char* p, size_t n, bool last);
-    // The second pass's look at a piece of bytes taken as they are (`ascii`: all of them ASCII).
-    void LookAgain(const unsigned char* p, size_t n, bool ascii);
+    // `trusted`: bytes the first pass found well-formed (SPiece), whose letters are not checked.
+    void AppendPiece(std::string* text, const unsigned char* p, size_t n, bool last, bool trusted);
+    // The second pass's look at its piece k of bytes taken as they are (`ascii`: all of them
+    // ASCII).
+    void LookAgain(size_t k, const unsigned char* p, size_t n, bool ascii);
     template <class Letters>
     void Walk(const unsigned char* p, size_t n, bool last, const Letters& letters);
     template <class Letters>
@@ -293,15 +295,22 @@ private:
     size_t m_lineEnds = 0;  // the "\r"s textLines adds
     unsigned char m_last = 0;  // the pass's last byte so far, for the line ends
     std::vector<SPiece> m_pieces;  // the first pass's, in order
+    bool m_illFormed = false;      // the first pass's piece holds a byte that is no UTF-8
     size_t m_piece = 0;            // the second pass's pieces so far
+    bool m_trusted = true;         // its pieces so far were the first pass's, well-formed
 };
 // The same for a file's bytes held whole in *s, in place where nothing changes.
 void FileTextToAnsi(std::string* s);
 // UTF-16LE code units (from wide archive strings) to 8-bit text.
 CString Utf16ToAnsi(const char16_t* s, size_t count);
 
-// For tests: while set, the conversions and the text-file reader take every letter one by one
-// (where they otherwise take runs of letters many bytes at a time), and the reader's second pass
-// looks again at every piece it takes as bytes: the plain reading of the rules, which the runs
-// are checked against.
-void SetLetterByLetter(bool on);
+// How the conversions and the text-file reader take letters: one by one, which is the plain
+// reading of the rules (and the reader's second pass looks again at every piece it takes as
+// bytes), or in runs of many letters, sixteen bytes at a time (SSE2, which every x86-64 processor
+// has) or thirty-two (AVX2). They take the runs of the processor's best by default.
+enum class ELetterRuns { OneByOne, Sse2, Avx2 };
+// For tests: takes letters so, or as by default (nullptr). Answers false, changing nothing, where
+// the processor lacks the instructions.
+bool SetLetterRuns(const ELetterRuns* runs);
+// The processor's best.
+ELetterRuns BestLetterRuns();

@@ -1,5 +1,6 @@
-// The conversions and the text-file reader take runs of letters many bytes at a time; letter by
-// letter (SetLetterByLetter) they are the reference the runs must match byte for byte. Random and
+// The conversions and the text-file reader take runs of letters many bytes at a time, sixteen
+// bytes (SSE2) or thirty-two (AVX2, where the processor has it) at a time; letter by letter
+// (SetLetterRuns) they are the reference the runs of each width must match byte for byte. Random and
 // built byte strings go through both: runs of ASCII and of letters of every length, letters with
 // and without a byte of their own, an accident's letters, bytes that are no UTF-8 (stray
 // continuation bytes, overlong forms, surrogates, cut letters, F5..FF), kept letters and kept
@@ -20,11 +21,25 @@
 
 namespace {
 
-// Restores the runs whatever a test does.
-struct LetterByLetter {
-    explicit LetterByLetter(bool on) { SetLetterByLetter(on); }
-    ~LetterByLetter() { SetLetterByLetter(false); }
+// Takes letters so while it lives, then as by default.
+struct TakingLetters {
+    explicit TakingLetters(ELetterRuns runs) { SetLetterRuns(&runs); }
+    ~TakingLetters() { SetLetterRuns(nullptr); }
 };
+
+// The runs of every width the processor has.
+std::vector<ELetterRuns> RunsOfProcessor()
+{
+    std::vector<ELetterRuns> runs = {ELetterRuns::Sse2};
+    if (BestLetterRuns() == ELetterRuns::Avx2)
+        runs.push_back(ELetterRuns::Avx2);
+    return runs;
+}
+
+const char* NameOf(ELetterRuns runs)
+{
+    return runs == ELetterRuns::Avx2 ? "AVX2" : runs == ELetterRuns::Sse2 ? "SSE2" : "one by one";
+}
 
 std::string Utf8Of(char32_t u)
 {
@@ -101,6 +116,8 @@ const std::vector<std::string>& TextPieces()
         }
         for (unsigned b : {0x80u, 0xA9u, 0xE6u, 0xFFu, 0xC3u})
             p.push_back(SystemToAnsi(std::string(1, char(b))).str());
+        // Kept bytes that would run together into a letter.
+        p.push_back(SystemToAnsi("\xE6").str() + SystemToAnsi("\x97\xA5").str());
         return p;
     }();
     return pieces;
@@ -170,7 +187,18 @@ std::string LineEnded(const std::string& s)
     return out;
 }
 
-void ExpectSameConversions(const std::string& utf8, const std::string& text)
+// Where two byte strings first differ, and the bytes around it in each.
+std::string Difference(const std::string& a, const std::string& b)
+{
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    const size_t from = at < 24 ? 0 : at - 24;
+    return "at " + std::to_string(at) + " of " + std::to_string(a.size()) + " / " + std::to_string(b.size()) +
+           "\n" + zvtest::Hex(a.substr(from, 64)) + "\n" + zvtest::Hex(b.substr(from, 64));
+}
+
+void ExpectSameConversions(ELetterRuns level, const std::string& utf8, const std::string& text)
 {
     const auto all = [&] {
         std::vector<std::string> r;
@@ -185,14 +213,17 @@ void ExpectSameConversions(const std::string& utf8, const std::string& text)
         r.push_back(file);
         return r;
     };
-    const std::vector<std::string> runs = all();
-    const LetterByLetter reference(true);
+    std::vector<std::string> runs;
+    {
+        const TakingLetters taking(level);
+        runs = all();
+    }
+    const TakingLetters reference(ELetterRuns::OneByOne);
     const std::vector<std::string> letters = all();
     const char* names[] = {"Utf8ToAnsi", "SystemToAnsi", "AnsiToUtf8", "AnsiOrUtf8ToUtf8",
                            "AnsiToFileText", "AnsiToFileText(SystemToAnsi)", "FileTextToAnsi"};
     for (size_t k = 0; k < runs.size(); ++k)
-        EXPECT_TRUE(runs[k] == letters[k]) << names[k] << "\nruns:    " << zvtest::Hex(runs[k])
-                                           << "\nletters: " << zvtest::Hex(letters[k]);
+        EXPECT_TRUE(runs[k] == letters[k]) << names[k] << ": runs, then letters one by one, " << Difference(runs[k], letters[k]);
 }
 
 }  // namespace
@@ -206,7 +237,10 @@ TEST(LetterRuns, ConversionsGiveTheBytesOfTheLettersOneByOne)
         const std::string utf8 = Built(Utf8Pieces(), random, most);
         const std::string text = Built(TextPieces(), random, most);
         SCOPED_TRACE("utf8 " + zvtest::Hex(utf8.substr(0, 400)) + "\ntext " + zvtest::Hex(text.substr(0, 400)));
-        ExpectSameConversions(utf8, text);
+        for (ELetterRuns level : RunsOfProcessor()) {
+            SCOPED_TRACE(NameOf(level));
+            ExpectSameConversions(level, utf8, text);
+        }
         if (HasFailure())
             return;
     }
@@ -247,17 +281,24 @@ TEST(LetterRuns, TheReaderGivesTheTextOfTheLettersOneByOne)
                 SCOPED_TRACE(std::to_string(a) + (textLines ? " lines" : "") + ": " + zvtest::Hex(files[a].substr(0, 300)) +
                              "\nthen " + zvtest::Hex(second->substr(0, 300)));
                 const unsigned seed = unsigned(random());
-                const SRead runs = Read(files[a], *second, textLines, seed);
+                const ELetterRuns level = RunsOfProcessor()[a % RunsOfProcessor().size()];
+                SCOPED_TRACE(NameOf(level));
+                SRead runs;
+                {
+                    const TakingLetters taking(level);
+                    runs = Read(files[a], *second, textLines, seed);
+                }
                 SRead letters;
                 {
-                    const LetterByLetter reference(true);
+                    const TakingLetters reference(ELetterRuns::OneByOne);
                     letters = Read(files[a], *second, textLines, seed + 3);
                 }
                 EXPECT_TRUE(runs == letters) << "size " << runs.size << " / " << letters.size << ", same form "
-                                             << runs.sameForm << " / " << letters.sameForm;
+                                             << runs.sameForm << " / " << letters.sameForm << ", text "
+                                             << Difference(runs.text, letters.text);
                 // A text-mode reader's text is the letters of the line-ended bytes.
                 if (textLines && runs.sameForm) {
-                    const LetterByLetter reference(true);
+                    const TakingLetters reference(ELetterRuns::OneByOne);
                     const SRead plain = Read(LineEnded(files[a]), LineEnded(*second), false, seed + 2);
                     EXPECT_TRUE(plain.text == runs.text && plain.size == runs.size);
                 }
@@ -304,6 +345,7 @@ TEST(LetterRuns, TheReaderReadsFilesAsPythonReadsTheRule)
         std::u32string expected;
         for (std::string code; codes >> code;)
             expected += char32_t(std::stoul(code, nullptr, 16));
+        const TakingLetters taking(RunsOfProcessor()[random() % RunsOfProcessor().size()]);
         const SRead read = Read(f, f, false, unsigned(random()));
         EXPECT_TRUE(read.sameForm);
         EXPECT_EQ(read.form, form == "bytes" ? EFileForm::Bytes : form == "utf-8" ? EFileForm::Utf8 : EFileForm::MarkedUtf8);
