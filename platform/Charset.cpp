@@ -288,6 +288,7 @@ struct SMeasure {
     void PutMarkedThree(const unsigned char*) { size += 4; }
     void Skip(size_t count) { size += count; }
     void NoteRealLetter() {}
+    void NotePair(uint32_t) {}  // a letter of two bytes from the pair table
     void NoteIllFormed() {}
     bool Done() const { return false; }
 };
@@ -298,6 +299,7 @@ struct SLook : SMeasure {
     bool illFormed = false;        // a byte that is no UTF-8
     bool stopAtIllFormed = false;  // at the first, nothing more is to be learnt
     void NoteRealLetter() { real = true; }
+    void NotePair(uint32_t e) { real = real || e >> 31; }
     void NoteIllFormed() { illFormed = true; }
     bool Done() const { return illFormed && stopAtIllFormed; }
 };
@@ -344,6 +346,7 @@ struct SWrite {
     }
     void Skip(size_t count) { p += count; }
     void NoteRealLetter() {}
+    void NotePair(uint32_t) {}
     void NoteIllFormed() {}
     bool Done() const { return false; }
 };
@@ -352,6 +355,7 @@ struct SWriteNoting : SWrite {
     bool real = false;       // a letter beyond ASCII that no Windows-1252 text makes by accident
     bool illFormed = false;  // a byte that is no UTF-8
     void NoteRealLetter() { real = true; }
+    void NotePair(uint32_t e) { real = real || e >> 31; }
     void NoteIllFormed() { illFormed = true; }
 };
 
