@@ -363,13 +363,15 @@ struct SWriteNoting : SWrite {
 //
 // The conversions and the text-file reader take long runs of letters many bytes at a time
 // (LetterRuns.inc): a vector of ASCII; letters of three bytes (CJK, kana, Hangul, Devanagari,
-// Thai) five or ten at once; the letters of a vector of any letters but those of four bytes at
-// fixed steps, for the look its size and whether it holds a letter of a real text, for the
-// conversions each letter of two bytes through the pair table, each of three after the mark. What
-// no run takes (a letter of four bytes, a byte that is no UTF-8, the last bytes) goes letter by
-// letter, as every letter goes where the runs are turned off (SetLetterRuns): the runs give the
-// very bytes the letters one by one give. They go sixteen bytes at a time with SSE2, which every
-// x86-64 processor has, and thirty-two with AVX2 where the processor has it.
+// Thai) five or ten at once; the letters of a vector of any letters at fixed steps, for the look
+// checked as UTF-8 and counted (its size, whether it holds a letter of a real text, a text of an
+// accident's letters by quicker compares), for the conversions each letter of two bytes through
+// the pair table, each of three after the mark, unchecked where the reader's first pass found the
+// same bytes well-formed. What no run takes (a letter of four bytes in a conversion, a byte that
+// is no UTF-8, the last bytes) goes letter by letter, as every letter goes where the runs are
+// turned off (SetLetterRuns): the runs give the very bytes the letters one by one give. They go
+// sixteen bytes at a time with SSE2, which every x86-64 processor has, and thirty-two with AVX2
+// where the processor has it, whose shuffles check UTF-8 by table lookups and put the mark in.
 
 // What a run's vectors write beyond the bytes they keep: ten letters of three bytes written whole
 // after the mark.

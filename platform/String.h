@@ -248,11 +248,12 @@ public:
     // The second pass: the file's bytes again from its start, in pieces of any size, their
     // letters appended to *text; then its end (the bytes of a letter the file's end cuts), which
     // answers whether the second pass's bytes have the first pass's form. The check costs next to
-    // nothing: a conversion of UTF-8 reads each letter anyway, and of bytes taken as they are the
-    // second pass looks only at a piece the first did not see as it is: a piece of the same size
-    // and digest in the same place after the same letters is the first pass's, whose sight of it
-    // stands (the form is decided once); a piece of ASCII after whole letters tells nothing; and
-    // once a byte that is no UTF-8 was seen nothing more is to be learnt.
+    // nothing, the form being decided once: a piece that comes again as the first pass saw it (of
+    // the same size and digest, in the same place, after the same letters) is what the first
+    // pass saw, bytes taken as they are not looked at again and UTF-8 converted without a check of
+    // each letter; another piece is looked at, or checked as it is converted; a piece of ASCII
+    // after whole letters tells nothing; and once a byte that is no UTF-8 was seen nothing more is
+    // to be learnt.
     void Append(std::string* text, const char* bytes, size_t n);
     bool EndAppend(std::string* text);
 
