@@ -1,8 +1,9 @@
 #include "platform/String.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -208,54 +209,106 @@ const unsigned char* Bytes(const std::string& s)
     return Bytes(s.data());
 }
 
-// The length of the run of ASCII bytes at p[0], at most n: eight bytes at a time.
-size_t AsciiRun(const unsigned char* p, size_t n)
+uint32_t Load32(const unsigned char* p)
 {
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ull)
-            break;
-    }
-    while (i < n && p[i] < 0x80)
-        ++i;
-    return i;
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
 }
 
-// Whether p[0..n) is ASCII throughout: sixty-four bytes at a time, all of them read (for pieces
-// of a file, where the bytes are in the cache and a byte of 0x80 and up is rare).
-bool IsAscii(const unsigned char* p, size_t n)
+// Letters that a Windows-1252 text makes by accident when an accented capital or ß stands
+// before a symbol, a quote or a no-break space ("CAFÉ…" is C9 85, "Ʌ"; "weiß…" DF 85, "߅";
+// "ÉTÉ !" C9 A0, "ɠ"), and that real texts hardly hold: the C1 control characters, the rare
+// Latin letters and phonetic signs of U+0240..U+02AF, and the letters of U+0700..U+07FF
+// (Syriac, Thaana, N'Ko). Only two-byte letters: three bytes of Windows-1252 that form one are
+// as good as never a text.
+bool IsAccidentalLetter(char32_t u)
 {
-    const auto at = [p](size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)); };
-    __m128i high = _mm_setzero_si128();
-    size_t i = 0;
-    for (; i + 64 <= n; i += 64)
-        high = _mm_or_si128(high, _mm_or_si128(_mm_or_si128(at(i), at(i + 16)), _mm_or_si128(at(i + 32), at(i + 48))));
-    for (; i + 16 <= n; i += 16)
-        high = _mm_or_si128(high, at(i));
-    bool any = _mm_movemask_epi8(high) != 0;
-    for (; i < n; ++i)
-        any = any || p[i] >= 0x80;
-    return !any;
+    return (u >= 0x80 && u <= 0x9F) || (u >= 0x240 && u <= 0x2AF) || (u >= 0x700 && u <= 0x7FF);
+}
+
+// What a text makes of each letter of two bytes of UTF-8 (U+0080..U+07FF), by the letter: its
+// byte, or the mark and its UTF-8 (bytes 0 to 2 of a word), their number (bits 24 and 25), and
+// bit 31 where the letter is one a real text holds (no accident's).
+struct SPairTable {
+    uint32_t letter[0x800];
+    SPairTable()
+    {
+        for (char32_t u = 0x80; u < 0x800; ++u) {
+            const uint32_t lead = 0xC0 | (u >> 6), next = 0x80 | (u & 0x3F);
+            const int byte = ByteOfLetter(u);
+            uint32_t e = byte >= 0 ? uint32_t(byte) | 1u << 24 : kKeepMark | lead << 8 | next << 16 | 3u << 24;
+            if (!IsAccidentalLetter(u))
+                e |= 1u << 31;
+            letter[u] = e;
+        }
+    }
+};
+
+const SPairTable& PairTable()
+{
+    static const SPairTable table;
+    return table;
+}
+
+// The table's word for the letter of two bytes at p (a lead C2..DF and a continuation byte).
+uint32_t PairAt(const SPairTable& pairs, const unsigned char* p)
+{
+    return pairs.letter[((p[0] & 0x1F) << 6) | (p[1] & 0x3F)];
+}
+
+size_t PairSize(uint32_t e)
+{
+    return (e >> 24) & 3;
+}
+
+bool IsPairAt(const unsigned char* p, size_t left)
+{
+    return left >= 2 && p[0] >= 0xC2 && p[0] <= 0xDF && (p[1] & 0xC0) == 0x80;
 }
 
 // Where a conversion puts its bytes: SMeasure counts them, SWrite writes them, SWriteNoting
-// writes them and notes what UTF-8 it read. A sink takes bytes as they are, a letter's UTF-8
-// (two to four bytes), and a Windows-1252 letter's UTF-8 from the table; a conversion of UTF-8
-// tells it of each letter beyond ASCII that a real text holds and of each byte that is no
-// UTF-8, which only SWriteNoting keeps.
+// writes them and notes what UTF-8 it read, SLook counts them and notes it (the text-file
+// reader's look). A sink takes bytes as they are, a letter's UTF-8 (two to four bytes), a
+// Windows-1252 letter's UTF-8 from the table, a letter of two bytes from the pair table, one of
+// three after the mark; the runs write a writing sink's bytes themselves, a vector at a time, and
+// Skip past what they keep. A conversion of UTF-8 tells it of each letter beyond ASCII that a real
+// text holds and of each byte that is no UTF-8, which only SWriteNoting and SLook keep; SLook may
+// ask the conversion to stop (Done) at the first byte that is no UTF-8. kLooks: it only counts,
+// so that the runs may count letters without making them.
 struct SMeasure {
+    static constexpr bool kWrites = false;
+    static constexpr bool kLooks = false;
     size_t size = 0;
     void Put(char) { ++size; }
     void Put(const void*, size_t count) { size += count; }
     void PutShort(const void*, size_t count) { size += count; }
     void PutLetter(const SByteUtf8& e) { size += e.size; }
+    void PutPair(uint32_t e) { size += PairSize(e); }
+    void PutMarkedThree(const unsigned char*) { size += 4; }
+    void Skip(size_t count) { size += count; }
     void NoteRealLetter() {}
+    void NotePair(uint32_t) {}  // a letter of two bytes from the pair table
     void NoteIllFormed() {}
+    bool Done() const { return false; }
 };
 
+struct SLook : SMeasure {
+    static constexpr bool kLooks = true;
+    bool real = false;             // a letter beyond ASCII that no Windows-1252 text makes by accident
+    bool illFormed = false;        // a byte that is no UTF-8
+    bool stopAtIllFormed = false;  // at the first, nothing more is to be learnt
+    void NoteRealLetter() { real = true; }
+    void NotePair(uint32_t e) { real = real || e >> 31; }
+    void NoteIllFormed() { illFormed = true; }
+    bool Done() const { return illFormed && stopAtIllFormed; }
+};
+
+// The room behind a writing sink's end takes what a write of four bytes, or a run's vectors,
+// write beyond the bytes they keep (kRunRoom).
 struct SWrite {
+    static constexpr bool kWrites = true;
+    static constexpr bool kLooks = false;
     char* p;
     void Put(char c) { *p++ = c; }
     void Put(const void* bytes, size_t count)
@@ -263,7 +316,7 @@ struct SWrite {
         std::memcpy(p, bytes, count);
         p += count;
     }
-    // Four bytes written, the letter's size kept: the room behind a sink's end allows it.
+    // Four bytes written, the letter's size kept.
     void PutLetter(const SByteUtf8& e)
     {
         std::memcpy(p, &e, 4);
@@ -279,81 +332,347 @@ struct SWrite {
         }
         p += count;
     }
+    void PutPair(uint32_t e)
+    {
+        std::memcpy(p, &e, 4);
+        p += PairSize(e);
+    }
+    // A letter of three bytes at utf8 (a byte more readable) after the mark.
+    void PutMarkedThree(const unsigned char* utf8)
+    {
+        const uint32_t kept = Load32(utf8) << 8 | kKeepMark;
+        std::memcpy(p, &kept, 4);
+        p += 4;
+    }
+    void Skip(size_t count) { p += count; }
     void NoteRealLetter() {}
+    void NotePair(uint32_t) {}
     void NoteIllFormed() {}
+    bool Done() const { return false; }
 };
 
 struct SWriteNoting : SWrite {
     bool real = false;       // a letter beyond ASCII that no Windows-1252 text makes by accident
     bool illFormed = false;  // a byte that is no UTF-8
     void NoteRealLetter() { real = true; }
+    void NotePair(uint32_t e) { real = real || e >> 31; }
     void NoteIllFormed() { illFormed = true; }
 };
 
-// Letters that a Windows-1252 text makes by accident when an accented capital or ß stands
-// before a symbol, a quote or a no-break space ("CAFÉ…" is C9 85, "Ʌ"; "weiß…" DF 85, "߅";
-// "ÉTÉ !" C9 A0, "ɠ"), and that real texts hardly hold: the C1 control characters, the rare
-// Latin letters and phonetic signs of U+0240..U+02AF, and the letters of U+0700..U+07FF
-// (Syriac, Thaana, N'Ko). Only two-byte letters: three bytes of Windows-1252 that form one are
-// as good as never a text.
-bool IsAccidentalLetter(char32_t u)
-{
-    return (u >= 0x80 && u <= 0x9F) || (u >= 0x240 && u <= 0x2AF) || (u >= 0x700 && u <= 0x7FF);
-}
+// ----- runs of letters many bytes at a time -----
+//
+// The conversions and the text-file reader take long runs of letters many bytes at a time
+// (LetterRuns.inc): a vector of ASCII; letters of three bytes (CJK, kana, Hangul, Devanagari,
+// Thai) five or ten at once; the letters of a vector of any letters at fixed steps, for the look
+// checked as UTF-8 and counted (its size, whether it holds a letter of a real text, a text of an
+// accident's letters by quicker compares), for the conversions each letter of two bytes through
+// the pair table, each of three after the mark, unchecked where the reader's first pass found the
+// same bytes well-formed. What no run takes (a letter of four bytes in a conversion, a byte that
+// is no UTF-8, the last bytes) goes letter by letter, as every letter goes where the runs are
+// turned off (SetLetterRuns): the runs give the very bytes the letters one by one give. They go
+// sixteen bytes at a time with SSE2, which every x86-64 processor has, and thirty-two with AVX2
+// where the processor has it, whose shuffles check UTF-8 by table lookups and put the mark in.
 
-// Where a run of eight bytes of ASCII or more starts at in[*i] (before stop), puts it at once
-// and moves *i past it; else answers false.
-template <class Sink>
-bool PutAsciiRun(Sink& out, const unsigned char* in, size_t* i, size_t stop)
-{
-    if (stop - *i < 8)
-        return false;
-    uint64_t word;
-    std::memcpy(&word, in + *i, 8);
-    if (word & 0x8080808080808080ull)
-        return false;
-    const size_t run = 8 + AsciiRun(in + *i + 8, stop - *i - 8);
-    out.Put(in + *i, run);
-    *i += run;
-    return true;
-}
+// What a run's vectors write beyond the bytes they keep: ten letters of three bytes written whole
+// after the mark.
+constexpr size_t kRunRoom = 64;
 
-// The letters of in[i..n) that start before `stop` through a sink: runs of ASCII as they are
-// (eight bytes at a time, a run of eight or more at once), and from each byte of 0x80 and up,
-// high(sink, at) (which puts what it makes of the letter there and answers the bytes it took,
-// looking as far as n). Answers where the next letter starts: stop, or past it where the last
-// letter crosses it. The sink works as a copy of its own: a byte written through a char
-// pointer may be any object to the compiler, which would read a sink it can reach again after
-// every byte.
-template <class Sink, class High>
-size_t PutLetters(Sink& to, const unsigned char* in, size_t i, size_t stop, High high)
-{
-    Sink out = to;
-    while (i < stop) {
-        if (PutAsciiRun(out, in, &i, stop))
-            continue;
-        if (in[i] < 0x80)
-            out.Put(char(in[i++]));
-        else
-            i += high(out, i);
+// The lanes of the letters of three bytes the runs take at once from UTF-8: a lead E0..EF, two
+// continuation bytes; and of the kept ones of a text: the mark first. The last lanes of a vector
+// are no letter's.
+alignas(32) const unsigned char kThreeLow[32] = {
+    0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0,
+    0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0x00, 0x00};
+alignas(32) const unsigned char kThreeHigh[32] = {
+    0xEF, 0xBF, 0xBF, 0xEF, 0xBF, 0xBF, 0xEF, 0xBF, 0xBF, 0xEF, 0xBF, 0xBF, 0xEF, 0xBF, 0xBF, 0xEF,
+    0xBF, 0xBF, 0xEF, 0xBF, 0xBF, 0xEF, 0xBF, 0xBF, 0xEF, 0xBF, 0xBF, 0xEF, 0xBF, 0xBF, 0x00, 0x00};
+alignas(32) const unsigned char kThreeLeads[32] = {
+    0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF,
+    0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0};
+alignas(32) const unsigned char kKeptThreeLow[32] = {
+    kKeepMark, 0xE0, 0x80, 0x80, kKeepMark, 0xE0, 0x80, 0x80, kKeepMark, 0xE0, 0x80, 0x80, kKeepMark, 0xE0, 0x80, 0x80,
+    kKeepMark, 0xE0, 0x80, 0x80, kKeepMark, 0xE0, 0x80, 0x80, kKeepMark, 0xE0, 0x80, 0x80, kKeepMark, 0xE0, 0x80, 0x80};
+alignas(32) const unsigned char kKeptThreeHigh[32] = {
+    kKeepMark, 0xEF, 0xBF, 0xBF, kKeepMark, 0xEF, 0xBF, 0xBF, kKeepMark, 0xEF, 0xBF, 0xBF, kKeepMark, 0xEF, 0xBF, 0xBF,
+    kKeepMark, 0xEF, 0xBF, 0xBF, kKeepMark, 0xEF, 0xBF, 0xBF, kKeepMark, 0xEF, 0xBF, 0xBF, kKeepMark, 0xEF, 0xBF, 0xBF};
+alignas(32) const unsigned char kKeptThreeLeads[32] = {
+    0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0,
+    0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0};
+// What may be wrong where a byte follows another, by the first byte's high and low four bits and
+// the second's high four (the validation of UTF-8 by table lookups of Keiser and Lemire, "Validating
+// UTF-8 in less than one instruction per byte", 2021): a bit for each fault, set in all three
+// where the two bytes make it. Each table twice, for each half of a vector of AVX2.
+enum : unsigned char {
+    kTooShort = 1 << 0,      // a lead, then no continuation byte
+    kTooLong = 1 << 1,       // ASCII, then a continuation byte
+    kOverlong3 = 1 << 2,     // E0 80..9F
+    kTooLarge = 1 << 3,      // F4 90..BF, F5..FF 90..BF
+    kSurrogate = 1 << 4,     // ED A0..BF
+    kOverlong2 = 1 << 5,     // C0 or C1, then a continuation byte
+    kTooLarge1000 = 1 << 6,  // F5..FF 80..8F
+    kOverlong4 = 1 << 6,     // F0 80..8F
+    kTwoConts = 1 << 7,      // a continuation byte, then another: wrong but within a letter
+    kCarry = kTooShort | kTooLong | kTwoConts,
+};
+#define ZV_TWICE(...) {__VA_ARGS__, __VA_ARGS__}
+alignas(32) const unsigned char kFirstHigh[32] = ZV_TWICE(
+    kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+    kTwoConts, kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+    kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+alignas(32) const unsigned char kFirstLow[32] = ZV_TWICE(
+    kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge,
+    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000);
+alignas(32) const unsigned char kSecondHigh[32] = ZV_TWICE(
+    kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge, kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooShort, kTooShort, kTooShort, kTooShort);
+#undef ZV_TWICE
+
+// The digest's keys for the lanes of a stripe of 128 bytes (LetterRuns.inc, DigestOf): the
+// fractional digits of the golden ratio and of square roots, as hashes take them.
+alignas(32) const uint64_t kDigestKeyWords[16] = {
+    0x9E3779B97F4A7C15, 0xC2B2AE3D27D4EB4F, 0x165667B19E3779F9, 0x85EBCA77C2B2AE63,
+    0x27D4EB2F165667C5, 0xFF51AFD7ED558CCD, 0xC4CEB9FE1A85EC53, 0x2545F4914F6CDD1D,
+    0xD6E8FEB86659FD93, 0xA0761D6478BD642F, 0xE7037ED1A0B428DB, 0x8EBC6AF09C88C6E3,
+    0x589965CC75374CC3, 0x1D8E4E27C47D124F, 0xBF58476D1CE4E5B9, 0x94D049BB133111EB,
+};
+const unsigned char* const kDigestKeys = reinterpret_cast<const unsigned char*>(kDigestKeyWords);
+
+// Sixteen bytes at a time, with SSE2.
+struct V128 {
+    using T = __m128i;
+    static constexpr size_t kLanes = 16;
+    static constexpr bool kShuffles = false;  // SSE2 has no shuffle of bytes by a vector
+    static T Load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void Store(char* p, T v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static T Zero() { return _mm_setzero_si128(); }
+    static T Bytes(unsigned char b) { return _mm_set1_epi8(char(b)); }
+    static uint32_t Bits(T v) { return uint32_t(_mm_movemask_epi8(v)); }
+    static T Eq(T a, T b) { return _mm_cmpeq_epi8(a, b); }
+    static T Gt(T a, T b) { return _mm_cmpgt_epi8(a, b); }  // of signed bytes
+    static T And(T a, T b) { return _mm_and_si128(a, b); }
+    static T Or(T a, T b) { return _mm_or_si128(a, b); }
+    static T Xor(T a, T b) { return _mm_xor_si128(a, b); }
+    static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }  // b where a is not
+    static T Add8(T a, T b) { return _mm_add_epi8(a, b); }
+    static T Sub8(T a, T b) { return _mm_sub_epi8(a, b); }
+    static T MinU8(T a, T b) { return _mm_min_epu8(a, b); }
+    static T MaxU8(T a, T b) { return _mm_max_epu8(a, b); }
+    // Each eight bytes' sum, in 64 bits.
+    static T Sad(T v) { return _mm_sad_epu8(v, Zero()); }
+    static T Add64(T a, T b) { return _mm_add_epi64(a, b); }
+    static size_t Sum64(T v) { return size_t(_mm_cvtsi128_si64(v)) + size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
+    // Each 64 bits' low half times its high half.
+    static T Mul32(T a, T b) { return _mm_mul_epu32(a, b); }
+    static T Right32(T v) { return _mm_srli_epi64(v, 32); }
+    static T Stir(T v)
+    {
+        v = _mm_xor_si128(v, _mm_srli_epi64(v, 29));
+        v = _mm_add_epi64(v, _mm_slli_epi64(v, 17));
+        return _mm_xor_si128(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
     }
-    to = out;
-    return i;
+    // Five letters of three bytes at utf8 (16 readable), each after the mark: 20 bytes.
+    static void PutMarkedThrees(char* out, const unsigned char* utf8)
+    {
+        for (size_t k = 0; k < 5; ++k) {
+            const uint32_t kept = Load32(utf8 + 3 * k) << 8 | kKeepMark;
+            std::memcpy(out + 4 * k, &kept, 4);
+        }
+    }
+    // Four kept letters of three bytes at kept, each without its mark: 12 bytes, 16 written.
+    static void PutUnmarkedThrees(char* out, const unsigned char* kept)
+    {
+        for (size_t k = 0; k < 4; ++k) {
+            const uint32_t utf8 = Load32(kept + 4 * k) >> 8;
+            std::memcpy(out + 3 * k, &utf8, 4);
+        }
+    }
+};
+
+namespace sse2 {
+using V = V128;
+#include "platform/LetterRuns.inc"
+}  // namespace sse2
+
+// Thirty-two bytes at a time, with AVX2: compiled for it, and called only where the processor has
+// it (Runs).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,popcnt")
+#endif
+
+struct V256 {
+    using T = __m256i;
+    static constexpr size_t kLanes = 32;
+    static constexpr bool kShuffles = true;
+    static T Load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void Store(char* p, T v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static T Zero() { return _mm256_setzero_si256(); }
+    static T Bytes(unsigned char b) { return _mm256_set1_epi8(char(b)); }
+    static uint32_t Bits(T v) { return uint32_t(_mm256_movemask_epi8(v)); }
+    static T Eq(T a, T b) { return _mm256_cmpeq_epi8(a, b); }
+    static T Gt(T a, T b) { return _mm256_cmpgt_epi8(a, b); }
+    static T And(T a, T b) { return _mm256_and_si256(a, b); }
+    static T Or(T a, T b) { return _mm256_or_si256(a, b); }
+    static T Xor(T a, T b) { return _mm256_xor_si256(a, b); }
+    static T AndNot(T a, T b) { return _mm256_andnot_si256(a, b); }
+    static T Add8(T a, T b) { return _mm256_add_epi8(a, b); }
+    static T Sub8(T a, T b) { return _mm256_sub_epi8(a, b); }
+    static T MinU8(T a, T b) { return _mm256_min_epu8(a, b); }
+    static T MaxU8(T a, T b) { return _mm256_max_epu8(a, b); }
+    static T Sad(T v) { return _mm256_sad_epu8(v, Zero()); }
+    static T Add64(T a, T b) { return _mm256_add_epi64(a, b); }
+    static size_t Sum64(T v)
+    {
+        const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        return size_t(_mm_cvtsi128_si64(halves)) + size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+    }
+    static T Mul32(T a, T b) { return _mm256_mul_epu32(a, b); }
+    static T Right32(T v) { return _mm256_srli_epi64(v, 32); }
+    static T Stir(T v)
+    {
+        v = _mm256_xor_si256(v, _mm256_srli_epi64(v, 29));
+        v = _mm256_add_epi64(v, _mm256_slli_epi64(v, 17));
+        return _mm256_xor_si256(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    }
+    // Ten letters of three bytes at utf8 (32 readable), each after the mark: 40 bytes. Four at a
+    // time in each half of a vector: the mark shuffled in before each letter's three bytes.
+    static void PutMarkedThrees(char* out, const unsigned char* utf8)
+    {
+        const __m256i spread = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11,
+                                                -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+        const __m256i marks = _mm256_setr_epi32(kKeepMark, kKeepMark, kKeepMark, kKeepMark, kKeepMark, kKeepMark,
+                                                kKeepMark, kKeepMark);
+        const __m256i bytes = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8 + 12)), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_or_si256(_mm256_shuffle_epi8(bytes, spread), marks));
+        for (size_t k = 8; k < 10; ++k) {
+            const uint32_t kept = Load32(utf8 + 3 * k) << 8 | kKeepMark;
+            std::memcpy(out + 4 * k, &kept, 4);
+        }
+    }
+    // Each byte's 16-byte table's entry by its low four bits (AVX2 shuffles each half of a
+    // vector by itself: the table is in both halves).
+    static T Lookup(const unsigned char* table, T index) { return _mm256_shuffle_epi8(Load(table), index); }
+    static T High4(T v) { return _mm256_and_si256(_mm256_srli_epi16(v, 4), Bytes(0x0F)); }
+    static T Low4(T v) { return _mm256_and_si256(v, Bytes(0x0F)); }
+    static T SubsU8(T a, T b) { return _mm256_subs_epu8(a, b); }
+    // The bytes of v each moved up by N lanes, those of `before` (the vector before) coming in.
+    template <int N>
+    static T Before(T v, T before)
+    {
+        return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(before, v, 0x21), 16 - N);
+    }
+    // Eight kept letters of three bytes at kept, each without its mark: 24 bytes, 28 written.
+    static void PutUnmarkedThrees(char* out, const unsigned char* kept)
+    {
+        const __m256i gather = _mm256_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1,
+                                                1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
+        const __m256i utf8 = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept)), gather);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(utf8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(utf8, 1));
+    }
+};
+
+namespace avx2 {
+using V = V256;
+#include "platform/LetterRuns.inc"
+}  // namespace avx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+// How the conversions and the reader take letters: one by one, or in runs of a vector's bytes.
+std::atomic<int> g_runs{-1};
+
+ELetterRuns BestRuns()
+{
+    static const ELetterRuns best = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")
+                                        ? ELetterRuns::Avx2
+                                        : ELetterRuns::Sse2;
+    return best;
+}
+
+ELetterRuns Runs()
+{
+    const int runs = g_runs.load(std::memory_order_relaxed);
+    return runs < 0 ? BestRuns() : ELetterRuns(runs);
+}
+
+template <class Sink>
+size_t PutRunsOfUtf8(ELetterRuns runs, Sink& out, const unsigned char* in, size_t i, size_t stop, size_t n,
+                     const SPairTable& pairs, bool trusted)
+{
+    return runs == ELetterRuns::Avx2 ? avx2::PutRunsOfUtf8(out, in, i, stop, n, pairs, trusted)
+                                     : sse2::PutRunsOfUtf8(out, in, i, stop, n, pairs, trusted);
+}
+
+template <class Sink>
+size_t PutRunsOfText(ELetterRuns runs, Sink& out, const unsigned char* in, size_t i, size_t stop, size_t n,
+                     const SByteTable& table, const SPairTable& pairs)
+{
+    return runs == ELetterRuns::Avx2 ? avx2::PutRunsOfText(out, in, i, stop, n, table, pairs)
+                                     : sse2::PutRunsOfText(out, in, i, stop, n, table, pairs);
+}
+
+size_t AsciiRun(const unsigned char* p, size_t n)
+{
+    return Runs() == ELetterRuns::Avx2 ? avx2::AsciiRun(p, n) : sse2::AsciiRun(p, n);
+}
+
+bool IsAscii(const unsigned char* p, size_t n)
+{
+    return Runs() == ELetterRuns::Avx2 ? avx2::IsAscii(p, n) : sse2::IsAscii(p, n);
+}
+
+// Where a run of eight bytes of ASCII or more starts at in[i] (before stop), puts it at once and
+// answers where it ends; else answers i.
+template <class Sink>
+[[gnu::always_inline]] inline size_t PutAsciiRun(Sink& out, const unsigned char* in, size_t i, size_t stop)
+{
+    if (stop - i < 8)
+        return i;
+    uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    if (word & 0x8080808080808080ull)
+        return i;
+    const size_t run = 8 + AsciiRun(in + i + 8, stop - i - 8);
+    out.Put(in + i, run);
+    return i + run;
 }
 
 // UTF-8 of a text: kept letters as their UTF-8, a kept byte as the byte itself (for the system)
 // or as U+FFFD (to be shown), every other byte its Windows-1252 letter. At most three bytes for
-// each byte of the text. A French or German text has a letter of 0x80 and up every few bytes:
-// where eight bytes are not all ASCII, each of them, ASCII or not, is taken from the table; a run
-// of ASCII of eight or more goes at once.
+// each byte of the text. Runs go many bytes at a time (PutRunsOfText); letter by letter, a French
+// or German text has a letter of 0x80 and up every few bytes: where eight bytes are not all
+// ASCII, each of them, ASCII or not, is taken from the table; a run of ASCII of eight or more
+// goes at once.
 template <class Sink>
-size_t PutUtf8OfText(Sink& to, const unsigned char* in, size_t i, size_t stop, size_t n, bool keptBytesRaw)
+size_t PutUtf8OfText(Sink& to, const unsigned char* in, size_t i, size_t stop, size_t n, bool keptBytesRaw,
+                     ELetterRuns runs)
 {
     const SByteTable& table = ByteTable();
-    Sink out = to;  // as in PutLetters
+    const SPairTable& pairs = PairTable();
+    Sink out = to;  // as in PutTextOfUtf8
     while (i < stop) {
-        if (PutAsciiRun(out, in, &i, stop))
+        if (runs != ELetterRuns::OneByOne && (i = PutRunsOfText(runs, out, in, i, stop, n, table, pairs)) >= stop)
+            break;
+        if (const size_t next = PutAsciiRun(out, in, i, stop); next != i) {
+            i = next;
             continue;
+        }
         for (const size_t end = std::min(stop, i + 8); i < end;) {
             if (in[i] != kKeepMark) {
                 out.PutLetter(table.utf8[in[i++]]);
@@ -379,30 +698,51 @@ size_t PutUtf8OfText(Sink& to, const unsigned char* in, size_t i, size_t stop, s
 // A desktop's or the system's UTF-8 as a text, letter by letter: a letter with a byte of its
 // own as that byte, any other as the mark and its UTF-8, and a byte that is no well-formed
 // UTF-8 (a stray continuation, an invalid lead byte, a cut sequence) as a kept byte
-// (keepIllFormed) or '?'. At most four bytes for each byte of UTF-8.
+// (keepIllFormed) or '?'. At most four bytes for each byte of UTF-8. Runs of ASCII as they are
+// (a run of eight or more at once), and runs of other letters many bytes at a time where `runs`
+// (PutRunsOfUtf8). Answers where the next letter starts: stop, or past it where the last letter
+// crosses it, or where the sink asked to stop. The sink works as a copy of its own: a byte
+// written through a char pointer may be any object to the compiler, which would read a sink it
+// can reach again after every byte.
 template <class Sink>
-size_t PutTextOfUtf8(Sink& out, const unsigned char* in, size_t i, size_t stop, size_t n, bool keepIllFormed)
+size_t PutTextOfUtf8(Sink& to, const unsigned char* in, size_t i, size_t stop, size_t n, bool keepIllFormed,
+                     ELetterRuns runs, bool trusted = false)
 {
-    return PutLetters(out, in, i, stop, [&](Sink& out, size_t at) -> size_t {
-        const unsigned b = in[at];
-        if (IsWideLetterAt(in + at, n - at)) {
+    const SPairTable& pairs = PairTable();
+    Sink out = to;
+    while (i < stop && !out.Done()) {
+        if (runs != ELetterRuns::OneByOne && (i = PutRunsOfUtf8(runs, out, in, i, stop, n, pairs, trusted)) >= stop)
+            break;
+        if (const size_t next = PutAsciiRun(out, in, i, stop); next != i) {
+            i = next;
+            continue;
+        }
+        const unsigned b = in[i];
+        if (b < 0x80) {
+            out.Put(char(b));
+            ++i;
+            continue;
+        }
+        if (IsWideLetterAt(in + i, n - i)) {
             out.Put(char(kKeepMark));
-            out.PutShort(in + at, 3);
+            out.PutShort(in + i, 3);
             out.NoteRealLetter();
-            return 3;
+            i += 3;
+            continue;
         }
         // The letters of U+00A0..U+00FF (C2 A0..BF, C3 80..BF), a French or German text's
         // accented letters: their byte, at once.
-        if ((b == 0xC2 || b == 0xC3) && at + 1 < n) {
-            const unsigned c = in[at + 1];
+        if ((b == 0xC2 || b == 0xC3) && i + 1 < n) {
+            const unsigned c = in[i + 1];
             if ((c & 0xC0) == 0x80 && (b == 0xC3 || c >= 0xA0)) {
                 out.Put(char(((b & 0x03) << 6) | (c & 0x3F)));
                 out.NoteRealLetter();
-                return 2;
+                i += 2;
+                continue;
             }
         }
         char32_t u = 0;
-        const size_t k = SequenceAt(in + at, n - at, &u, false);
+        const size_t k = SequenceAt(in + i, n - i, &u, false);
         if (k == 0) {
             out.NoteIllFormed();
             if (keepIllFormed) {
@@ -412,26 +752,30 @@ size_t PutTextOfUtf8(Sink& out, const unsigned char* in, size_t i, size_t stop, 
             } else {
                 out.Put('?');
             }
-            return 1;
+            ++i;
+            continue;
         }
         if (const int byte = ByteOfLetter(u); byte >= 0) {
             out.Put(char(byte));
         } else {
             out.Put(char(kKeepMark));
-            out.PutShort(in + at, k);
+            out.PutShort(in + i, k);
         }
         if (k > 2 || !IsAccidentalLetter(u))
             out.NoteRealLetter();
-        return k;
-    });
+        i += k;
+    }
+    to = out;
+    return i;
 }
 
 // A conversion's input is taken a piece at a time, converted into a buffer on the stack that
 // the cache holds, and appended from there: the text's own memory is written once, and never
 // cleared before it is written.
 constexpr size_t kPiece = 4096;
-// Room for what a piece makes: four bytes for each, and a letter that crosses the piece's end.
-constexpr size_t kPieceRoom = 4 * kPiece + 16;
+// Room for what a piece makes: four bytes for each, a letter that crosses the piece's end, and
+// what a run writes beyond the bytes it keeps.
+constexpr size_t kPieceRoom = 4 * kPiece + 8 + kRunRoom;
 
 // What `convert` makes of the letters of an input that start in [i, stop), appended to text,
 // piece by piece; answers where the next letter starts. convert(sink, from, to) puts the letters
@@ -517,9 +861,10 @@ std::string TextToUtf8(const CString& s, bool keptBytesRaw)
 {
     const unsigned char* in = Bytes(s.str());
     const size_t n = s.str().size();
+    const ELetterRuns runs = Runs();
     std::string out;
     AppendConverted(out, n, [&](auto& sink, size_t from, size_t to) {
-        return PutUtf8OfText(sink, in, from, to, n, keptBytesRaw);
+        return PutUtf8OfText(sink, in, from, to, n, keptBytesRaw, runs);
     });
     return out;
 }
@@ -528,9 +873,10 @@ CString TextFromUtf8(const std::string& s, bool keepIllFormed)
 {
     const unsigned char* in = Bytes(s);
     const size_t n = s.size();
+    const ELetterRuns runs = Runs();
     std::string out;
     AppendConverted(out, n, [&](auto& sink, size_t from, size_t to) {
-        return PutTextOfUtf8(sink, in, from, to, n, keepIllFormed);
+        return PutTextOfUtf8(sink, in, from, to, n, keepIllFormed, runs);
     });
     return CString(std::move(out));
 }
@@ -731,6 +1077,17 @@ bool RunsIntoKeptBytes(const unsigned char* in, size_t i, size_t n, unsigned cha
     return SequenceAt(bytes, count, &u, false) != 0;
 }
 
+// The form of a file whose bytes are in[0..n), held whole, as CFileTextReader's look decides it.
+EFileForm FormOfFile(const unsigned char* in, size_t n)
+{
+    if (StartsWithByteOrderMark(in, n))
+        return EFileForm::MarkedUtf8;
+    SLook look;
+    look.stopAtIllFormed = true;
+    PutTextOfUtf8(look, in, 0, n, n, true, Runs());
+    return !look.illFormed && look.real ? EFileForm::Utf8 : EFileForm::Bytes;
+}
+
 // How "Text Save" writes a text: the form in which "Text Load" gives that very text back, from a
 // pass over its letters and, for a text of Windows-1252 letters beyond ASCII, the reader's look
 // at its bytes; neither allocates. A text that Windows-1252 holds whole goes out as its bytes
@@ -748,11 +1105,64 @@ EFileForm FileFormOf(const CString& s)
 {
     const unsigned char* in = Bytes(s.str());
     const size_t n = s.str().size();
+    const ELetterRuns level = Runs();
+    const bool runs = level != ELetterRuns::OneByOne;
+    const SPairTable& pairs = PairTable();
     bool kept = false;
     bool marked = false;  // by a kept byte or a leading U+FEFF, whatever else the text holds
     bool high = false;
     bool real = false;  // a letter beyond ASCII that no Windows-1252 text makes by accident
+    // A text without a mark keeps nothing: its bytes go as they are where they read back so, else
+    // in UTF-8 without the mark (a byte that reads as part of UTF-8 is one of a real text).
+    if (runs && IsAscii(in, n))
+        return EFileForm::Bytes;
+    if (runs && !std::memchr(in, kKeepMark, n))
+        return FormOfFile(in, n) == EFileForm::Bytes ? EFileForm::Bytes : EFileForm::Utf8;
     for (size_t i = 0; i < n;) {
+        // Once the text holds a kept letter and one of a real text, only a kept byte may change
+        // its form: each place its bytes stand at is read again for a letter that starts there.
+        if (runs && kept && real && i > 0) {
+            const auto next = level == ELetterRuns::Avx2 ? avx2::NextKeptByteForm : sse2::NextKeptByteForm;
+            for (size_t at = next(in, i, n); at < n; at = next(in, at + 1, n)) {
+                char32_t u = 0;
+                const size_t k = KeptAt(in + at, n - at, &u);
+                if (k == 0 || !IsKeptByteLetter(u) || size_t(LetterStartIn(s.c_str(), int(n), int(at))) != at)
+                    continue;
+                if (RunsIntoKeptBytes(in, at + k, n, (unsigned char)(u - 0xDC00)))
+                    return StartsWithByteOrderMark(in, n) ? EFileForm::MarkedUtf8 : EFileForm::Bytes;
+                marked = true;
+            }
+            break;
+        }
+        // Runs: bytes before a mark, each a letter (ASCII, or a Windows-1252 letter of a real text
+        // but the undefined five, whose C1 letters are an accident's), up to sixteen at a time; up
+        // to four kept letters of three bytes (none the leading U+FEFF); a kept letter of two.
+        if (runs && n - i >= 17) {
+            using sse2::Is;
+            const __m128i v = V128::Load(in + i);
+            const unsigned marks = V128::Bits(Is(v, kKeepMark));
+            if (const size_t single = marks ? size_t(__builtin_ctz(marks)) : 16) {
+                if (const unsigned bits = V128::Bits(v) & ((1u << single) - 1)) {
+                    high = true;
+                    const __m128i undefined = V128::Or(V128::Or(Is(v, 0x8D), Is(v, 0x8F)), V128::Or(Is(v, 0x90), Is(v, 0x9D)));
+                    real = real || (bits & ~V128::Bits(undefined)) != 0;
+                }
+                i += single;
+                continue;
+            }
+            high = true;
+            if (const size_t threes = i > 0 && in[i + 1] >= 0xE0 ? sse2::KeptThreesOpening(sse2::KeptThreesAt(in + i), 16) : 0) {
+                kept = real = true;
+                i += 4 * threes;
+                continue;
+            }
+            if (IsPairAt(in + i + 1, 2) && PairSize(PairAt(pairs, in + i + 1)) == 3) {
+                kept = true;
+                real = real || PairAt(pairs, in + i + 1) >> 31;
+                i += 3;
+                continue;
+            }
+        }
         i += AsciiRun(in + i, n - i);
         if (i == n)
             break;
@@ -778,13 +1188,8 @@ EFileForm FileFormOf(const CString& s)
     }
     if (!high)
         return EFileForm::Bytes;  // ASCII
-    if (!kept) {
-        CFileTextReader reader;
-        reader.Look(s.c_str(), n);
-        reader.EndLook();
-        if (reader.Form() == EFileForm::Bytes)
-            return EFileForm::Bytes;
-    }
+    if (!kept && FormOfFile(in, n) == EFileForm::Bytes)
+        return EFileForm::Bytes;
     return marked || !real ? EFileForm::MarkedUtf8 : EFileForm::Utf8;
 }
 
@@ -802,10 +1207,11 @@ bool PutFileText(const CString& s, const std::function<bool(const char*, size_t)
     constexpr size_t kBuffer = size_t(256) << 10;
     const std::unique_ptr<char[]> buffer(new char[kBuffer]);
     const unsigned char* in = Bytes(s.str());
+    const ELetterRuns runs = Runs();
     for (size_t i = 0; i < n;) {
         SWrite write{buffer.get()};
         while (i < n && size_t(write.p - buffer.get()) <= kBuffer - kPieceRoom)
-            i = PutUtf8OfText(write, in, i, std::min(n, i + kPiece), n, true);
+            i = PutUtf8OfText(write, in, i, std::min(n, i + kPiece), n, true, runs);
         if (!put(buffer.get(), size_t(write.p - buffer.get())))
             return false;
     }
@@ -828,7 +1234,50 @@ namespace {
 
 const unsigned char kNoBytes[1] = {};  // the piece after the last: none
 
+// A text-mode reader's lines are made a piece of at most this many bytes at a time, in a buffer
+// on the stack.
+constexpr size_t kLinePiece = size_t(8) << 10;
+
+size_t CountBareLineFeeds(const unsigned char* text, size_t length, unsigned char before)
+{
+    return Runs() == ELetterRuns::Avx2 ? avx2::CountBareLineFeeds(text, length, before)
+                                       : sse2::CountBareLineFeeds(text, length, before);
+}
+
+size_t PutLineEnds(char* out, const unsigned char* in, size_t n, unsigned char* last, bool* ascii)
+{
+    return Runs() == ELetterRuns::Avx2 ? avx2::PutLineEnds(out, in, n, last, ascii)
+                                       : sse2::PutLineEnds(out, in, n, last, ascii);
+}
+
+// The digest of a piece (LetterRuns.inc, DigestOf): the runs of either width, the same in both
+// passes.
+constexpr size_t kDigestWords = 8;
+
+void DigestOf(const unsigned char* p, size_t n, uint64_t* digest)
+{
+    std::memset(digest, 0, kDigestWords * sizeof *digest);
+    if (Runs() == ELetterRuns::Avx2)
+        avx2::DigestOf(p, n, digest);
+    else
+        sse2::DigestOf(p, n, digest);
+}
+
 }  // namespace
+
+// What the first pass saw of a piece it looked at: its size, whether it is ASCII, its digest
+// (DigestOf) where it is not, and where the pass stood after it.
+struct CFileTextReader::SPiece {
+    size_t size;
+    bool ascii;
+    bool wellFormed;  // no byte that is no UTF-8
+    uint64_t digest[kDigestWords];
+    SStand after;
+};
+
+CFileTextReader::CFileTextReader(bool textLines) : m_textLines(textLines) {}
+
+CFileTextReader::~CFileTextReader() = default;
 
 EFileForm CFileTextReader::SSight::Form() const
 {
@@ -842,21 +1291,47 @@ bool CFileTextReader::SSight::Decided() const
     return marked || !utf8;
 }
 
+bool CFileTextReader::SStand::operator==(const SStand& o) const
+{
+    return sight.marked == o.sight.marked && sight.utf8 == o.sight.utf8 && sight.real == o.sight.real &&
+           carried == o.carried && std::memcmp(carry, o.carry, carried) == 0 && started == o.started;
+}
+
 void CFileTextReader::Look(const char* bytes, size_t n)
 {
+    const unsigned char* p = Bytes(bytes);
     m_seen += n;
-    if (m_started && m_first.Decided() && !m_first.marked)
+    if (m_textLines && n > 0) {
+        m_lineEnds += CountBareLineFeeds(p, n, m_last);
+        m_last = p[n - 1];
+    }
+    if (m_stand.started && m_stand.sight.Decided() && !m_stand.sight.marked)
         return;  // Windows-1252: the rest is its bytes whatever they are
-    LookPiece(m_first, Bytes(bytes), n, false);
+    // The second pass takes what this one saw of a piece where it is given the same bytes: where
+    // the file is taken as its bytes, its sight of them; where the file is converted, that its
+    // letters are well-formed.
+    SPiece piece{n, IsAscii(p, n), true, {}, {}};
+    if (piece.ascii && m_stand.started && m_stand.carried == 0) {
+        m_size += n;  // whole letters of a byte each, which tell nothing
+    } else {
+        if (!piece.ascii)
+            DigestOf(p, n, piece.digest);
+        m_illFormed = false;
+        LookPiece(p, n, false);
+        piece.wellFormed = !m_illFormed;
+    }
+    piece.after = m_stand;
+    m_pieces.push_back(piece);
 }
 
 size_t CFileTextReader::EndLook()
 {
-    LookPiece(m_first, kNoBytes, 0, true);
+    LookPiece(kNoBytes, 0, true);
+    m_first = m_stand.sight;
     m_looked = true;
-    m_started = false;  // the second pass reads the file from its start again
-    m_carried = 0;
-    return Form() == EFileForm::Bytes ? m_seen : m_size;
+    m_stand = SStand();  // the second pass reads the file from its start again
+    m_last = 0;
+    return (Form() == EFileForm::Bytes ? m_seen : m_size) + m_lineEnds;
 }
 
 EFileForm CFileTextReader::Form() const
@@ -866,132 +1341,181 @@ EFileForm CFileTextReader::Form() const
 
 void CFileTextReader::Append(std::string* text, const char* bytes, size_t n)
 {
-    if (Form() != EFileForm::Bytes) {
-        AppendPiece(text, Bytes(bytes), n, false);
-        return;
+    const unsigned char* p = Bytes(bytes);
+    const size_t k = m_piece++;
+    const bool converts = Form() != EFileForm::Bytes;
+    // Converted without a check of each letter where the first pass found them well-formed in the
+    // same bytes after the same ones (every piece before the same too).
+    if (converts) {
+        m_trusted = m_trusted && Runs() != ELetterRuns::OneByOne && k < m_pieces.size() &&
+                    m_pieces[k].size == n && m_pieces[k].wellFormed;
+        if (m_trusted && !(m_pieces[k].ascii && IsAscii(p, n))) {
+            uint64_t digest[kDigestWords];
+            DigestOf(p, n, digest);
+            m_trusted = !m_pieces[k].ascii && std::memcmp(m_pieces[k].digest, digest, sizeof digest) == 0;
+        }
     }
-    text->append(bytes, n);
-    // The bytes as they are: looked at as the first pass looked, as far as it takes to tell
-    // that they are no UTF-8 of a real text. A piece of ASCII after bytes of ASCII carried
-    // tells nothing.
-    if (m_started && m_second.Decided())
-        return;
-    if (m_started && IsAscii(m_carry, m_carried) && IsAscii(Bytes(bytes), n)) {
-        m_carried = 0;
-        return;
+    bool ascii = true;
+    if (!m_textLines) {
+        if (converts)
+            AppendPiece(text, p, n, false, m_trusted);
+        else
+            text->append(bytes, n);
+        ascii = !converts && IsAscii(p, n);
+    } else {
+        // "\r" added before a "\n" changes none of the letters around it: neither is ever part
+        // of one.
+        char ended[2 * kLinePiece + kRunRoom];
+        for (size_t i = 0; i < n; i += kLinePiece) {
+            const size_t size = PutLineEnds(ended, p + i, std::min(kLinePiece, n - i), &m_last, &ascii);
+            if (converts)
+                AppendPiece(text, Bytes(ended), size, false, m_trusted);
+            else
+                text->append(ended, size);
+        }
     }
-    LookPiece(m_second, Bytes(bytes), n, false);
+    if (!converts)
+        LookAgain(k, p, n, ascii);
 }
 
 bool CFileTextReader::EndAppend(std::string* text)
 {
     if (Form() != EFileForm::Bytes)
-        AppendPiece(text, kNoBytes, 0, true);
+        AppendPiece(text, kNoBytes, 0, true, false);
     else
-        LookPiece(m_second, kNoBytes, 0, true);
-    return m_second.Form() == Form();
+        LookPiece(kNoBytes, 0, true);
+    return m_stand.sight.Form() == Form();
 }
 
-void CFileTextReader::LookPiece(SSight& sight, const unsigned char* p, size_t n, bool last)
+void CFileTextReader::LookAgain(size_t k, const unsigned char* p, size_t n, bool ascii)
 {
-    Walk(p, n, last, [this, &sight](const unsigned char* in, size_t i, size_t stop, size_t size) {
-        return LookAt(sight, in, i, stop, size);
-    });
+    if (m_stand.started && m_stand.sight.Decided())
+        return;
+    if (ascii && m_stand.started && m_stand.carried == 0)
+        return;  // whole letters of a byte each, which tell nothing
+    if (k < m_pieces.size() && Runs() != ELetterRuns::OneByOne) {
+        const SPiece& piece = m_pieces[k];
+        if (piece.size == n && !piece.ascii && m_stand == (k > 0 ? m_pieces[k - 1].after : SStand())) {
+            uint64_t digest[kDigestWords];
+            DigestOf(p, n, digest);
+            if (std::memcmp(piece.digest, digest, sizeof digest) == 0) {
+                m_stand = piece.after;
+                return;
+            }
+        }
+    }
+    LookPiece(p, n, false);
 }
 
-void CFileTextReader::AppendPiece(std::string* text, const unsigned char* p, size_t n, bool last)
+void CFileTextReader::LookPiece(const unsigned char* p, size_t n, bool last)
 {
-    Walk(p, n, last, [this, text](const unsigned char* in, size_t i, size_t stop, size_t size) {
-        bool illFormed = false;
-        const auto convert = [&](auto& sink, size_t from, size_t to) {
-            return PutTextOfUtf8(sink, in, from, to, size, true);
-        };
-        const size_t next = AppendPieces(*text, i, stop, &m_second.real, &illFormed, convert);
-        m_second.utf8 = m_second.utf8 && !illFormed;
+    SSight& sight = m_stand.sight;
+    const ELetterRuns runs = Runs();
+    Walk(p, n, last, [this, &sight, runs](const unsigned char* in, size_t i, size_t stop, size_t size) {
+        if (!sight.utf8 && !sight.marked)
+            return stop;  // Windows-1252: nothing more to learn
+        // As the conversion makes it: a byte that is no UTF-8 kept after the mark.
+        SLook look;
+        look.real = sight.real;
+        look.stopAtIllFormed = !sight.marked;
+        const size_t next = PutTextOfUtf8(look, in, i, stop, size, true, runs);
+        sight.real = look.real;
+        m_illFormed = m_illFormed || look.illFormed;
+        if (look.Done()) {
+            sight.utf8 = false;
+            return stop;
+        }
+        // The text's length is measured in the first pass only.
+        if (!m_looked)
+            m_size += look.size;
         return next;
     });
 }
 
-size_t CFileTextReader::LookAt(SSight& sight, const unsigned char* in, size_t i, size_t stop, size_t n)
+void CFileTextReader::AppendPiece(std::string* text, const unsigned char* p, size_t n, bool last, bool trusted)
 {
-    // The text's length is measured in the first pass only.
-    size_t size = 0;
-    while (i < stop) {
-        const size_t run = AsciiRun(in + i, stop - i);
-        size += run;
-        i += run;
-        while (i < stop && in[i] >= 0x80) {
-            if (IsWideLetterAt(in + i, n - i)) {
-                sight.real = true;
-                size += 4;
-                i += 3;
-                continue;
-            }
-            char32_t u = 0;
-            const size_t k = SequenceAt(in + i, n - i, &u, false);
-            if (k == 0 && !sight.marked) {
-                sight.utf8 = false;  // Windows-1252: nothing more to learn
-                return stop;
-            }
-            sight.real = sight.real || (k > 0 && !IsAccidentalLetter(u));
-            // As PutTextOfUtf8 writes it: a kept byte, a letter's byte, or the mark and the letter.
-            size += k == 0 ? 4 : ByteOfLetter(u) >= 0 ? 1 : 1 + k;
-            i += k == 0 ? 1 : k;
-        }
-    }
-    if (!m_looked)
-        m_size += size;
-    return i;
+    const ELetterRuns runs = Runs();
+    Walk(p, n, last, [this, text, runs, p, trusted](const unsigned char* in, size_t i, size_t stop, size_t size) {
+        bool illFormed = false;
+        // The letters the piece's end cuts, joined with the next piece's, are checked.
+        const bool known = trusted && in == p;
+        const auto convert = [&](auto& sink, size_t from, size_t to) {
+            return PutTextOfUtf8(sink, in, from, to, size, true, runs, known);
+        };
+        const size_t next = AppendPieces(*text, i, stop, &m_stand.sight.real, &illFormed, convert);
+        m_stand.sight.utf8 = m_stand.sight.utf8 && !illFormed;
+        return next;
+    });
 }
 
 template <class Letters>
 void CFileTextReader::Walk(const unsigned char* p, size_t n, bool last, const Letters& letters)
 {
+    SStand& at = m_stand;
     // The file's first three bytes tell whether it opens with the byte order mark. The second
     // pass drops the mark where the first found it, whatever bytes it is given, and notes whether
     // they are the mark.
-    if (!m_started) {
-        const size_t take = std::min(n, 3 - m_carried);
+    if (!at.started) {
+        const size_t take = std::min(n, 3 - size_t(at.carried));
         if (take > 0)
-            std::memcpy(m_carry + m_carried, p, take);
-        m_carried += take;
+            std::memcpy(at.carry + at.carried, p, take);
+        at.carried = (unsigned char)(at.carried + take);
         p += take;
         n -= take;
-        if (m_carried < 3 && !last)
+        if (at.carried < 3 && !last)
             return;
-        m_started = true;
-        SSight& sight = m_looked ? m_second : m_first;
-        sight.marked = StartsWithByteOrderMark(m_carry, m_carried);
-        if (m_first.marked)
-            m_carried = 0;
+        at.started = true;
+        at.sight.marked = StartsWithByteOrderMark(at.carry, at.carried);
+        if (m_looked ? m_first.marked : at.sight.marked)
+            at.carried = 0;
     }
     // A letter takes at most four bytes: one that starts three bytes or more before the end of
     // what is there is whole or no UTF-8 whatever follows; one closer to the end waits, carried,
     // for the next piece (or the file's end).
     size_t from = 0;
-    if (m_carried > 0 || n < 3) {
-        unsigned char joined[sizeof m_carry + 3];
+    if (at.carried > 0 || n < 3) {
+        unsigned char joined[sizeof at.carry + 3];
         const size_t take = n < 3 ? n : 3;
-        std::memcpy(joined, m_carry, m_carried);
+        std::memcpy(joined, at.carry, at.carried);
         if (take > 0)
-            std::memcpy(joined + m_carried, p, take);
-        const size_t size = m_carried + take;
+            std::memcpy(joined + at.carried, p, take);
+        const size_t size = at.carried + take;
         // With three of the piece's bytes after them, the carried bytes' letters; with fewer
         // (a piece of one or two bytes), those far enough from the end, or all at the file's end.
-        const size_t stop = n >= 3 ? m_carried : last ? size : size > 3 ? size - 3 : 0;
+        const size_t stop = n >= 3 ? at.carried : last ? size : size > 3 ? size - 3 : 0;
         const size_t next = letters(joined, 0, stop, size);
         if (n < 3) {
-            m_carried = size - next;
-            std::memmove(m_carry, joined + next, m_carried);
+            Carry(joined, next, size, letters);
             return;
         }
-        from = next - m_carried;
-        m_carried = 0;
+        from = next - at.carried;
+        at.carried = 0;
     }
-    const size_t next = letters(p, from, last ? n : n - 3, n);
-    m_carried = n - next;
-    if (m_carried > 0)
-        std::memcpy(m_carry, p + next, m_carried);
+    Carry(p, letters(p, from, last ? n : n - 3, n), n, letters);
+}
+
+template <class Letters>
+void CFileTextReader::Carry(const unsigned char* p, size_t next, size_t n, const Letters& letters)
+{
+    // ASCII is whole letters whatever follows: only the bytes from one of 0x80 and up wait, so
+    // that a pass stands between pieces after whole letters wherever it can.
+    if (const size_t ascii = AsciiRun(p + next, n - next))
+        next = letters(p, next, next + ascii, n);
+    m_stand.carried = (unsigned char)(n - next);
+    std::memmove(m_stand.carry, p + next, n - next);
+}
+
+bool SetLetterRuns(const ELetterRuns* runs)
+{
+    if (runs && *runs == ELetterRuns::Avx2 && BestRuns() != ELetterRuns::Avx2)
+        return false;
+    g_runs.store(runs ? int(*runs) : -1, std::memory_order_relaxed);
+    return true;
+}
+
+ELetterRuns BestLetterRuns()
+{
+    return BestRuns();
 }
 
 void FileTextToAnsi(std::string* s)

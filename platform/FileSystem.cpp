@@ -281,76 +281,23 @@ namespace {
 // line ends are looked at, few enough for the calls to cost nothing beside the bytes.
 constexpr size_t kReadPiece = size_t(128) << 10;
 
-// The "\n" of text[0...length) that no "\r" precedes (`before` is the byte before text[0], 0 at
-// the file's start), sixteen bytes at a time: lines are short, and a search call for each would
-// cost more than the compare of every byte. Each byte lane counts its matches (a compare gives
-// -1) for at most 255 rounds before the lanes are summed.
-size_t CountBareLineFeeds(const char* text, size_t length, char before)
-{
-    if (length == 0)
-        return 0;
-    size_t count = text[0] == '\n' && before != '\r';
-    size_t k = 1;
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i zero = _mm_setzero_si128();
-    __m128i sums = zero;  // two 64-bit sums
-    while (k + 16 <= length) {
-        __m128i lanes = zero;
-        for (int round = 0; round < 255 && k + 16 <= length; ++round, k += 16) {
-            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-            const __m128i prior = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k - 1));
-            lanes = _mm_sub_epi8(lanes, _mm_andnot_si128(_mm_cmpeq_epi8(prior, cr), _mm_cmpeq_epi8(here, lf)));
-        }
-        sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
-    }
-    count += size_t(_mm_cvtsi128_si64(sums)) + size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-    for (; k < length; ++k)
-        count += text[k] == '\n' && text[k - 1] != '\r';
-    return count;
-}
-
-// The bytes in[0...n) into out (room for 2n bytes) as a text-mode reader ends their lines: a
-// "\n" that no "\r" precedes (`before` as for CountBareLineFeeds) becomes "\r\n". Answers the
-// bytes written.
-size_t PutLineEnds(char* out, const char* in, size_t n, char before)
-{
-    char* const start = out;
-    for (size_t i = 0; i < n;) {
-        const void* found = std::memchr(in + i, '\n', n - i);
-        const size_t lf = found ? size_t(static_cast<const char*>(found) - in) : n;
-        std::memcpy(out, in + i, lf - i);
-        out += lf - i;
-        if (lf == n)
-            break;
-        if ((lf == 0 ? before : in[lf - 1]) != '\r')
-            *out++ = '\r';
-        *out++ = '\n';
-        i = lf + 1;
-    }
-    return size_t(out - start);
-}
-
-// What a read of a text file found: its form and the length of its text in letters
-// (CFileTextReader), the "\n" that no "\r" precedes, its bytes and its last byte.
+// What a read of a text file found: the length of its text as a text-mode reader makes it
+// (CFileTextReader), its bytes and its last byte.
 struct STextLook {
-    CFileTextReader letters;
-    size_t letterBytes = 0;
-    size_t lineEnds = 0;
+    CFileTextReader letters{true};
+    size_t size = 0;
     size_t bytes = 0;
     char last = 0;
 
     void Look(const char* p, size_t n)
     {
         letters.Look(p, n);
-        lineEnds += CountBareLineFeeds(p, n, last);
         last = p[n - 1];
         bytes += n;
     }
-    void End() { letterBytes = letters.EndLook(); }
-    // The text's length: its letters, a "\r" for each bare "\n", and a final line end where the
-    // file has none.
-    size_t TextSize() const { return letterBytes + lineEnds + (letterBytes > 0 && last != '\n' ? 2 : 0); }
+    void End() { size = letters.EndLook(); }
+    // The text's length, and a final line end where the file has none.
+    size_t TextSize() const { return size + (size > 0 && last != '\n' ? 2 : 0); }
 };
 
 std::mutex g_textReadHookMutex;
@@ -482,10 +429,8 @@ constexpr int kMostRounds = 2;
 // another's. After kMostRounds the file (a log being written, one rewritten without pause) is
 // held whole, read at once, and its text made of that copy, which changes no more: its letters
 // are decided on the very bytes converted.
-// piece: kReadPiece bytes, and room for twice as many after them.
-bool AppendFileText(CTextFileBytes& file, char* piece, std::string& s, size_t start)
+bool AppendFileText(CTextFileBytes& file, std::string& s, size_t start)
 {
-    char* const ended = piece + kReadPiece;
     for (int round = 1;; ++round) {
         STextLook look;
         bool changed = false;
@@ -501,12 +446,10 @@ bool AppendFileText(CTextFileBytes& file, char* piece, std::string& s, size_t st
             return false;
         const size_t size = start + look.TextSize();
         ReserveText(s, size);
-        char last = 0;
         size_t bytes = 0;
         const bool ok = file.Read(
             [&](const char* p, size_t n) {
-                look.letters.Append(&s, ended, PutLineEnds(ended, p, n, last));
-                last = p[n - 1];
+                look.letters.Append(&s, p, n);
                 bytes += n;
                 return s.size() <= size_t(INT_MAX);
             },
@@ -554,12 +497,11 @@ bool ReadTextLines(const CString& path, CString* text)
     // far smaller than one read of the whole file takes: it is asked for whole at once.
     if (st.st_size > 0)
         ::posix_fadvise(fd, 0, st.st_size, POSIX_FADV_WILLNEED);
-    // A piece as read, and room for it with its line ends.
-    const std::unique_ptr<char[]> buffer(new char[3 * kReadPiece]);
+    const std::unique_ptr<char[]> buffer(new char[kReadPiece]);
     std::string& s = text->str();
     const size_t start = s.size();
     CTextFileBytes file(fd, diskPath, buffer.get());
-    const bool ok = AppendFileText(file, buffer.get(), s, start);
+    const bool ok = AppendFileText(file, s, start);
     ::close(fd);
     if (!ok)
         s.resize(start);

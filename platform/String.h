@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -231,18 +232,28 @@ std::string AnsiToFileText(const CString& s);
 // its bytes were then converted by another version's form).
 class CFileTextReader {
 public:
+    // textLines: the file's lines end as a text-mode reader ends them: the second pass writes
+    // "\r\n" for a "\n" that no "\r" precedes, and the first pass's length counts the "\r"s.
+    explicit CFileTextReader(bool textLines = false);
+    ~CFileTextReader();
+    CFileTextReader(const CFileTextReader&) = delete;
+    CFileTextReader& operator=(const CFileTextReader&) = delete;
+
     // The first pass, piece by piece, then its end: answers the length of the text the file
-    // makes (in its letters; line ends are the caller's).
+    // makes (its letters, and the "\r"s of textLines).
     void Look(const char* bytes, size_t n);
     size_t EndLook();
     // After the first pass: how the file holds its letters.
     EFileForm Form() const;
     // The second pass: the file's bytes again from its start, in pieces of any size, their
-    // letters appended to *text (a "\r" added before a "\n" changes none of the letters around
-    // it: neither is ever part of one); then its end (the bytes of a letter the file's end cuts),
-    // which answers whether the second pass's bytes have the first pass's form. The check costs
-    // next to nothing: a conversion of UTF-8 reads each letter anyway, and bytes taken as they
-    // are are looked at only until a byte that is no UTF-8.
+    // letters appended to *text; then its end (the bytes of a letter the file's end cuts), which
+    // answers whether the second pass's bytes have the first pass's form. The check costs next to
+    // nothing, the form being decided once: a piece that comes again as the first pass saw it (of
+    // the same size and digest, in the same place, after the same letters) is what the first
+    // pass saw, bytes taken as they are not looked at again and UTF-8 converted without a check of
+    // each letter; another piece is looked at, or checked as it is converted; a piece of ASCII
+    // after whole letters tells nothing; and once a byte that is no UTF-8 was seen nothing more is
+    // to be learnt.
     void Append(std::string* text, const char* bytes, size_t n);
     bool EndAppend(std::string* text);
 
@@ -255,23 +266,52 @@ private:
         EFileForm Form() const;
         bool Decided() const;  // no byte further on changes the form
     };
+    // Where a pass stands between two pieces.
+    struct SStand {
+        SSight sight;
+        unsigned char carry[3] = {};  // bytes whose letters wait for the next piece
+        unsigned char carried = 0;
+        bool started = false;  // the pass has taken the file's first three bytes
+        bool operator==(const SStand& o) const;
+    };
+    struct SPiece;
     // A piece of either pass (the file's end after the last: none, `last`).
-    void LookPiece(SSight& sight, const unsigned char* p, size_t n, bool last);
-    void AppendPiece(std::string* text, const unsigned char* p, size_t n, bool last);
+    void LookPiece(const unsigned char* p, size_t n, bool last);
+    // `trusted`: bytes the first pass found well-formed (SPiece), whose letters are not checked.
+    void AppendPiece(std::string* text, const unsigned char* p, size_t n, bool last, bool trusted);
+    // The second pass's look at its piece k of bytes taken as they are (`ascii`: all of them
+    // ASCII).
+    void LookAgain(size_t k, const unsigned char* p, size_t n, bool ascii);
     template <class Letters>
     void Walk(const unsigned char* p, size_t n, bool last, const Letters& letters);
-    size_t LookAt(SSight& sight, const unsigned char* in, size_t i, size_t stop, size_t n);
+    template <class Letters>
+    void Carry(const unsigned char* p, size_t next, size_t n, const Letters& letters);
 
-    unsigned char m_carry[3];  // bytes whose letters wait for the next piece
-    size_t m_carried = 0;
-    bool m_looked = false;   // the first pass has ended: the form stands
-    bool m_started = false;  // the pass has taken the file's first three bytes
-    SSight m_first;          // the first pass's: the form
-    SSight m_second;         // the second pass's
-    size_t m_size = 0;       // the text's length so far were it UTF-8
-    size_t m_seen = 0;       // the file's bytes so far
+    const bool m_textLines;
+    bool m_looked = false;  // the first pass has ended: the form stands
+    SStand m_stand;         // the pass's
+    SSight m_first;         // the first pass's: the form
+    size_t m_size = 0;      // the text's length so far were it UTF-8
+    size_t m_seen = 0;      // the file's bytes so far
+    size_t m_lineEnds = 0;  // the "\r"s textLines adds
+    unsigned char m_last = 0;  // the pass's last byte so far, for the line ends
+    std::vector<SPiece> m_pieces;  // the first pass's, in order
+    bool m_illFormed = false;      // the first pass's piece holds a byte that is no UTF-8
+    size_t m_piece = 0;            // the second pass's pieces so far
+    bool m_trusted = true;         // its pieces so far were the first pass's, well-formed
 };
 // The same for a file's bytes held whole in *s, in place where nothing changes.
 void FileTextToAnsi(std::string* s);
 // UTF-16LE code units (from wide archive strings) to 8-bit text.
 CString Utf16ToAnsi(const char16_t* s, size_t count);
+
+// How the conversions and the text-file reader take letters: one by one, which is the plain
+// reading of the rules (and the reader's second pass looks again at every piece it takes as
+// bytes), or in runs of many letters, sixteen bytes at a time (SSE2, which every x86-64 processor
+// has) or thirty-two (AVX2). They take the runs of the processor's best by default.
+enum class ELetterRuns { OneByOne, Sse2, Avx2 };
+// For tests: takes letters so, or as by default (nullptr). Answers false, changing nothing, where
+// the processor lacks the instructions.
+bool SetLetterRuns(const ELetterRuns* runs);
+// The processor's best.
+ELetterRuns BestLetterRuns();

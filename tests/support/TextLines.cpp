@@ -28,6 +28,26 @@ const char* const kGermanPhrases[] = {
     "Fußgänger überqueren", "größer als gestern…", "Schöne Grüße,", "für Österreich",
 };
 
+const char* const kAzerbaijaniPhrases[] = {
+    "Bakı şəhəri gözəldir.", "Azərbaycan Respublikasının paytaxtı", "İçərişəhərdə gəzirik,",
+    "çay içməyi çox sevirik.", "Xəzər dənizinin sahilində", "musiqi məktəbində dərs deyir",
+    "göy qurşağı, ağ buludlar", "Sabah hava necə olacaq?", "Şuşa, Gəncə və Lənkəran",
+    "Muğam ifaçıları səhnəyə çıxdı.", "Yeni il bayramınız mübarək!", "2024-cü ildə",
+};
+
+// Thaana letters (U+0780..U+07B1) but U+0781, whose UTF-8 ends in 0x81: read as Windows-1252,
+// that byte would open a kept form with the letter after it, and the text would not stay bytes.
+const char* const kDhivehiPhrases[] = {
+    "ދިވެހިރާއްޖެ", "މާލޭގައި ތިބި މީހުން.", "ކަނޑު ރީތި.", "މިއަދު ހޫނު ދުވަހެކެވެ.",
+    "ދިވެހި ބަސް", "ލަވަ ކިޔުން", "ބޮޑު މަސް", "ތިން ދުވަސް",
+};
+
+// Phonetic signs of U+0250..U+02AF only.
+const char* const kPhoneticPhrases[] = {
+    "sure /ʃʊɹ/", "about /əbaʊt/", "measure /mɛʒɚ/", "bird /bɝd/", "cot /kɑt/", "caught /kɔt/",
+    "bit /bɪt/", "good /ɡʊd/", "red /ɹɛd/", "vision /vɪʒən/", "butter /bʌɾɚ/", "ship /ʃɪp/",
+};
+
 template <size_t N>
 const char* Pick(const char* const (&phrases)[N], unsigned r)
 {
@@ -46,22 +66,28 @@ void TextLines::MakeLine()
     m_next.clear();
     m_seed = m_seed * 1103515245u + 12345u;
     const int phrases = 2 + int((m_seed >> 16) % 5);
-    // A mixed text goes French, German, Japanese line by line; a European one French, German.
+    // A mixed text goes French, German, Japanese line by line; a European one French, German; an
+    // accidental one Dhivehi, phonetic.
     const int language = m_kind == LinesOf::Mixed ? m_line % 3 : m_kind == LinesOf::European ? m_line % 2 : 0;
+    const bool japanese = m_kind == LinesOf::Japanese || language == 2;
     for (int k = 0; k < phrases; ++k) {
         m_seed = m_seed * 1103515245u + 12345u;
         const unsigned r = m_seed >> 16;
         const char* phrase = nullptr;
         if (m_kind == LinesOf::Ascii)
             phrase = Pick(kAsciiPhrases, r);
-        else if (m_kind == LinesOf::Japanese || language == 2)
+        else if (m_kind == LinesOf::Azerbaijani)
+            phrase = Pick(kAzerbaijaniPhrases, r);
+        else if (m_kind == LinesOf::Accidental)
+            phrase = m_line % 2 == 0 ? Pick(kDhivehiPhrases, r) : Pick(kPhoneticPhrases, r);
+        else if (japanese)
             phrase = Pick(kJapanesePhrases, r);
         else if (language == 0)
             phrase = Pick(kFrenchPhrases, r);
         else
             phrase = Pick(kGermanPhrases, r);
         // Japanese runs on without blanks between its phrases.
-        if (k > 0 && m_kind != LinesOf::Japanese && language != 2)
+        if (k > 0 && !japanese)
             m_next += ' ';
         m_next += phrase;
     }

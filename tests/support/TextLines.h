@@ -15,6 +15,9 @@ enum class LinesOf {
     Mixed,     // French, German and Japanese lines one after another: accented letters,
                // « », „ “, ’, œ and ß beside letters Windows-1252 lacks
     European,  // French and German lines one after another: every letter one Windows-1252 has
+    Azerbaijani,  // Latin letters beside ones Windows-1252 lacks (ı, ş, ğ, ə) in nearly every word
+    Accidental,   // Dhivehi (Thaana) and English words with phonetic signs (/ʃʊɹ/) one line after
+                  // another: every letter beyond ASCII one a Windows-1252 text makes by accident
 };
 
 class TextLines {
