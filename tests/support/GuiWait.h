@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/MessageBox.h"
 #include "platform/Threads.h"
 #include "platform/window/App.h"
 #include "tests/support/TestSupport.h"
