@@ -107,6 +107,23 @@ int ByteOfLetter(char32_t u)
     }
 }
 
+// Whether the letter of E2 at letter (two bytes more readable) is well-formed and has a byte of its
+// own (ByteOfLetter): some of U+2000..U+203F (E2 80 ..), U+20AC (E2 82 AC), U+2122 (E2 84 A2),
+// without a search of the table.
+bool E2LetterHasByte(const unsigned char* letter)
+{
+    // U+2013 U+2014 U+2018..U+201A U+201C..U+201E U+2020..U+2022 U+2026 U+2030 U+2039 U+203A
+    constexpr uint64_t kOfE280 = uint64_t(1) << 0x13 | uint64_t(1) << 0x14 | uint64_t(7) << 0x18 |
+                                 uint64_t(7) << 0x1C | uint64_t(7) << 0x20 | uint64_t(1) << 0x26 |
+                                 uint64_t(1) << 0x30 | uint64_t(3) << 0x39;
+    const unsigned second = letter[1], third = letter[2];
+    if ((third & 0xC0) != 0x80)
+        return false;
+    if (second == 0x80)
+        return kOfE280 >> (third & 0x3F) & 1;
+    return (second == 0x82 && third == 0xAC) || (second == 0x84 && third == 0xA2);
+}
+
 // The UTF-8 of a letter (U+DC80..U+DCFF too) into out, which has room for 4 bytes; its size.
 size_t PutUtf8(char* out, char32_t u)
 {
@@ -444,6 +461,31 @@ alignas(32) const uint64_t kDigestKeyWords[16] = {
 };
 const unsigned char* const kDigestKeys = reinterpret_cast<const unsigned char*>(kDigestKeyWords);
 
+// How the conversion puts the mark before each lead among eight bytes (V256::PutMarkedLeads): for
+// each set of leads, a bit each, the shuffle that spreads the bytes out, the mark (lane 15 of the
+// bytes shuffled) before each lead; 0x80 takes nothing.
+struct SMarkSpread {
+    alignas(16) unsigned char shuffle[256][16];
+};
+
+constexpr SMarkSpread MakeMarkSpread()
+{
+    SMarkSpread t{};
+    for (int leads = 0; leads < 256; ++leads) {
+        int j = 0;
+        for (int b = 0; b < 8; ++b) {
+            if (leads >> b & 1)
+                t.shuffle[leads][j++] = 15;
+            t.shuffle[leads][j++] = (unsigned char)b;
+        }
+        while (j < 16)
+            t.shuffle[leads][j++] = 0x80;
+    }
+    return t;
+}
+
+constexpr SMarkSpread kMarkSpread = MakeMarkSpread();
+
 // Sixteen bytes at a time, with SSE2.
 struct V128 {
     using T = __m128i;
@@ -559,6 +601,15 @@ struct V256 {
             const uint32_t kept = Load32(utf8 + 3 * k) << 8 | kKeepMark;
             std::memcpy(out + 4 * k, &kept, 4);
         }
+    }
+    // Eight bytes at in, the mark put before each of them in `leads` (a bit each): 16 bytes
+    // written, eight and one for each lead kept.
+    static void PutMarkedLeads(char* out, const unsigned char* in, unsigned leads)
+    {
+        const __m128i mark = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(kKeepMark));
+        const __m128i bytes = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)), mark);
+        const __m128i spread = _mm_load_si128(reinterpret_cast<const __m128i*>(kMarkSpread.shuffle[leads]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, spread));
     }
     // Each byte's 16-byte table's entry by its low four bits (AVX2 shuffles each half of a
     // vector by itself: the table is in both halves).
