@@ -107,21 +107,35 @@ int ByteOfLetter(char32_t u)
     }
 }
 
-// Whether the letter of E2 at letter (two bytes more readable) is well-formed and has a byte of its
-// own (ByteOfLetter): some of U+2000..U+203F (E2 80 ..), U+20AC (E2 82 AC), U+2122 (E2 84 A2),
-// without a search of the table.
-bool E2LetterHasByte(const unsigned char* letter)
+// The byte of the letter of E2 at letter (two bytes more readable), else -1 (ByteOfLetter, without
+// a search of its table: some of U+2000..U+203F, E2 80 .., and U+20AC and U+2122). A letter that is
+// no UTF-8 has none.
+struct SE2Bytes {
+    short of80[64];  // E2 80 80..BF
+    SE2Bytes()
+    {
+        for (char32_t u = 0x2000; u < 0x2040; ++u)
+            of80[u - 0x2000] = short(ByteOfLetter(u));
+    }
+};
+
+const SE2Bytes kE2Bytes;
+
+int E2LetterByte(const unsigned char* letter)
 {
-    // U+2013 U+2014 U+2018..U+201A U+201C..U+201E U+2020..U+2022 U+2026 U+2030 U+2039 U+203A
-    constexpr uint64_t kOfE280 = uint64_t(1) << 0x13 | uint64_t(1) << 0x14 | uint64_t(7) << 0x18 |
-                                 uint64_t(7) << 0x1C | uint64_t(7) << 0x20 | uint64_t(1) << 0x26 |
-                                 uint64_t(1) << 0x30 | uint64_t(3) << 0x39;
     const unsigned second = letter[1], third = letter[2];
     if ((third & 0xC0) != 0x80)
-        return false;
+        return -1;
     if (second == 0x80)
-        return kOfE280 >> (third & 0x3F) & 1;
-    return (second == 0x82 && third == 0xAC) || (second == 0x84 && third == 0xA2);
+        return kE2Bytes.of80[third & 0x3F];
+    if (second == 0x82 && third == 0xAC)
+        return 0x80;
+    return second == 0x84 && third == 0xA2 ? 0x99 : -1;
+}
+
+bool E2LetterHasByte(const unsigned char* letter)
+{
+    return E2LetterByte(letter) >= 0;
 }
 
 // The UTF-8 of a letter (U+DC80..U+DCFF too) into out, which has room for 4 bytes; its size.
