@@ -121,7 +121,7 @@ struct SE2Bytes {
 
 const SE2Bytes kE2Bytes;
 
-int E2LetterByte(const unsigned char* letter)
+inline int E2LetterByte(const unsigned char* letter)
 {
     const unsigned second = letter[1], third = letter[2];
     if ((third & 0xC0) != 0x80)
@@ -133,7 +133,7 @@ int E2LetterByte(const unsigned char* letter)
     return second == 0x84 && third == 0xA2 ? 0x99 : -1;
 }
 
-bool E2LetterHasByte(const unsigned char* letter)
+inline bool E2LetterHasByte(const unsigned char* letter)
 {
     return E2LetterByte(letter) >= 0;
 }
