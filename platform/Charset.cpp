@@ -465,6 +465,15 @@ alignas(32) const unsigned char kSecondHigh[32] = ZV_TWICE(
     kTooShort, kTooShort, kTooShort, kTooShort);
 #undef ZV_TWICE
 
+// The third bytes of E2 80's letters that have a byte (U+2013 U+2014 U+2018..U+201A U+201C..U+201E
+// U+2020..U+2022 U+2026 U+2030 U+2039 U+203A), by their low and high four bits: a bit for each
+// high four bits (9, A, B), set in both where the byte is one. Each table twice, for each half of
+// a vector of AVX2.
+alignas(32) const unsigned char kE280Low[32] = {
+    6, 2, 2, 1, 1, 0, 2, 0, 1, 5, 5, 0, 1, 1, 1, 0, 6, 2, 2, 1, 1, 0, 2, 0, 1, 5, 5, 0, 1, 1, 1, 0};
+alignas(32) const unsigned char kE280High[32] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 0, 0, 0, 0};
+
 // The digest's keys for the lanes of a stripe of 128 bytes (LetterRuns.inc, DigestOf): the
 // fractional digits of the golden ratio and of square roots, as hashes take them.
 alignas(32) const uint64_t kDigestKeyWords[16] = {
