@@ -107,6 +107,37 @@ int ByteOfLetter(char32_t u)
     }
 }
 
+// The byte of the letter of E2 at letter (two bytes more readable), else -1 (ByteOfLetter, without
+// a search of its table: some of U+2000..U+203F, E2 80 .., and U+20AC and U+2122). A letter that is
+// no UTF-8 has none.
+struct SE2Bytes {
+    short of80[64];  // E2 80 80..BF
+    SE2Bytes()
+    {
+        for (char32_t u = 0x2000; u < 0x2040; ++u)
+            of80[u - 0x2000] = short(ByteOfLetter(u));
+    }
+};
+
+const SE2Bytes kE2Bytes;
+
+inline int E2LetterByte(const unsigned char* letter)
+{
+    const unsigned second = letter[1], third = letter[2];
+    if ((third & 0xC0) != 0x80)
+        return -1;
+    if (second == 0x80)
+        return kE2Bytes.of80[third & 0x3F];
+    if (second == 0x82 && third == 0xAC)
+        return 0x80;
+    return second == 0x84 && third == 0xA2 ? 0x99 : -1;
+}
+
+inline bool E2LetterHasByte(const unsigned char* letter)
+{
+    return E2LetterByte(letter) >= 0;
+}
+
 // The UTF-8 of a letter (U+DC80..U+DCFF too) into out, which has room for 4 bytes; its size.
 size_t PutUtf8(char* out, char32_t u)
 {
@@ -434,6 +465,15 @@ alignas(32) const unsigned char kSecondHigh[32] = ZV_TWICE(
     kTooShort, kTooShort, kTooShort, kTooShort);
 #undef ZV_TWICE
 
+// The third bytes of E2 80's letters that have a byte (U+2013 U+2014 U+2018..U+201A U+201C..U+201E
+// U+2020..U+2022 U+2026 U+2030 U+2039 U+203A), by their low and high four bits: a bit for each
+// high four bits (9, A, B), set in both where the byte is one. Each table twice, for each half of
+// a vector of AVX2.
+alignas(32) const unsigned char kE280Low[32] = {
+    6, 2, 2, 1, 1, 0, 2, 0, 1, 5, 5, 0, 1, 1, 1, 0, 6, 2, 2, 1, 1, 0, 2, 0, 1, 5, 5, 0, 1, 1, 1, 0};
+alignas(32) const unsigned char kE280High[32] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 0, 0, 0, 0};
+
 // The digest's keys for the lanes of a stripe of 128 bytes (LetterRuns.inc, DigestOf): the
 // fractional digits of the golden ratio and of square roots, as hashes take them.
 alignas(32) const uint64_t kDigestKeyWords[16] = {
@@ -443,6 +483,31 @@ alignas(32) const uint64_t kDigestKeyWords[16] = {
     0x589965CC75374CC3, 0x1D8E4E27C47D124F, 0xBF58476D1CE4E5B9, 0x94D049BB133111EB,
 };
 const unsigned char* const kDigestKeys = reinterpret_cast<const unsigned char*>(kDigestKeyWords);
+
+// How the conversion puts the mark before each lead among eight bytes (V256::PutMarkedLeads): for
+// each set of leads, a bit each, the shuffle that spreads the bytes out, the mark (lane 15 of the
+// bytes shuffled) before each lead; 0x80 takes nothing.
+struct SMarkSpread {
+    alignas(16) unsigned char shuffle[256][16];
+};
+
+constexpr SMarkSpread MakeMarkSpread()
+{
+    SMarkSpread t{};
+    for (int leads = 0; leads < 256; ++leads) {
+        int j = 0;
+        for (int b = 0; b < 8; ++b) {
+            if (leads >> b & 1)
+                t.shuffle[leads][j++] = 15;
+            t.shuffle[leads][j++] = (unsigned char)b;
+        }
+        while (j < 16)
+            t.shuffle[leads][j++] = 0x80;
+    }
+    return t;
+}
+
+constexpr SMarkSpread kMarkSpread = MakeMarkSpread();
 
 // Sixteen bytes at a time, with SSE2.
 struct V128 {
@@ -559,6 +624,15 @@ struct V256 {
             const uint32_t kept = Load32(utf8 + 3 * k) << 8 | kKeepMark;
             std::memcpy(out + 4 * k, &kept, 4);
         }
+    }
+    // Eight bytes at in, the mark put before each of them in `leads` (a bit each): 16 bytes
+    // written, eight and one for each lead kept.
+    static void PutMarkedLeads(char* out, const unsigned char* in, unsigned leads)
+    {
+        const __m128i mark = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(kKeepMark));
+        const __m128i bytes = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)), mark);
+        const __m128i spread = _mm_load_si128(reinterpret_cast<const __m128i*>(kMarkSpread.shuffle[leads]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, spread));
     }
     // Each byte's 16-byte table's entry by its low four bits (AVX2 shuffles each half of a
     // vector by itself: the table is in both halves).
