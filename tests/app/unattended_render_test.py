@@ -541,7 +541,7 @@ def main():
     display = None
     if not os.environ.get("DISPLAY"):
         number = 300 + os.getpid() % 300
-        display = subprocess.Popen(["Xvfb", f":{number}", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        display = subprocess.Popen(["Xvfb", f":{number}", "-r", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Up to a minute for the display server to come up on a loaded machine.
         for _ in range(600):

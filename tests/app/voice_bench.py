@@ -85,7 +85,7 @@ def own_display():
     if os.environ.get('DISPLAY'):
         return None
     number = 300 + os.getpid() % 300
-    display = subprocess.Popen(['Xvfb', ':%d' % number, '-noreset', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+    display = subprocess.Popen(['Xvfb', ':%d' % number, '-r', '-noreset', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     for _ in range(50):
         if os.path.exists('/tmp/.X11-unix/X%d' % number):

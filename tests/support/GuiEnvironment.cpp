@@ -18,7 +18,9 @@ namespace {
 bool g_started = false;
 pid_t g_xvfb = -1;
 
-// Starts a virtual display and names it in DISPLAY.
+// Starts a virtual display and names it in DISPLAY. No key repeats on it (-r): a key a test
+// holds down between the press and the release it simulates, which a loaded machine stretches,
+// must not come again and again.
 void StartXvfb()
 {
     int fds[2];
@@ -28,7 +30,7 @@ void StartXvfb()
     if (pid == 0) {
         close(fds[0]);
         std::string fd = std::to_string(fds[1]);
-        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "1024x768x24", "-nolisten",
+        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-r", "-noreset", "-screen", "0", "1024x768x24", "-nolisten",
               "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
