@@ -10,6 +10,8 @@
 
 #include <sys/mman.h>
 
+#include "platform/LetterConversions.h"
+
 namespace {
 
 // The mark that opens a kept letter (String.h, "letters the 8 bits lack").
@@ -298,6 +300,28 @@ bool IsPairAt(const unsigned char* p, size_t left)
     return left >= 2 && p[0] >= 0xC2 && p[0] <= 0xDF && (p[1] & 0xC0) == 0x80;
 }
 
+// What the look's vector steps with shuffles (LetterRuns.inc, LookRunsShuffled) count for the lead
+// at letter, by the same rules, before its next bytes, which may lie in the next vector, are
+// checked: one for the lead and one for the mark, but none where its next byte makes it one of
+// the leads of letters that have a byte (C3; C2 but before 80..9F; C5 before 92, 93, A0, A1, B8,
+// BD, BE), and less its bytes for the few others that have a byte (C2 80..9F, C6, CB, E2 80..84).
+// The look takes it back for the letter its last vector leaves unfinished, whatever its next
+// bytes are.
+int64_t LeadCounted(const unsigned char* letter, const SPairTable& pairs)
+{
+    const unsigned lead = letter[0], next = letter[1], pairNext = next & 0xFE;
+    const bool nextLow = next >= 0x80 && next < 0xA0;
+    const bool byteLead = lead == 0xC3 || (lead == 0xC2 && !nextLow) ||
+                          (lead == 0xC5 && (pairNext == 0x92 || pairNext == 0xA0 || next == 0xB8 || next == 0xBD ||
+                                            next == 0xBE));
+    int64_t counted = byteLead ? 0 : 2;
+    if ((lead == 0xC2 && nextLow) || lead == 0xC6 || lead == 0xCB)
+        counted -= PairSize(PairAt(pairs, letter)) == 1 ? 2 : 0;
+    else if (lead == 0xE2 && (next & 0xF9) == 0x80)
+        counted -= E2LetterHasByte(letter) ? 3 : 0;
+    return counted;
+}
+
 // Where a conversion puts its bytes: SMeasure counts them, SWrite writes them, SWriteNoting
 // writes them and notes what UTF-8 it read, SLook counts them and notes it (the text-file
 // reader's look). A sink takes bytes as they are, a letter's UTF-8 (two to four bytes), a
@@ -396,17 +420,18 @@ struct SWriteNoting : SWrite {
 // (LetterRuns.inc): a vector of ASCII; letters of three bytes (CJK, kana, Hangul, Devanagari,
 // Thai) five or ten at once; the letters of a vector of any letters at fixed steps, for the look
 // checked as UTF-8 and counted (its size, whether it holds a letter of a real text, a text of an
-// accident's letters by quicker compares), for the conversions each letter of two bytes through
-// the pair table, each of three after the mark, unchecked where the reader's first pass found the
-// same bytes well-formed. What no run takes (a letter of four bytes in a conversion, a byte that
+// accident's letters by quicker compares), for the conversions checked as UTF-8 as they are taken,
+// each letter of two bytes through the pair table, each of three after the mark. Whatever the
+// bytes, a run gives what the letters one by one give: no run trusts bytes it did not check, nor
+// takes a step that bytes other than it expects would make wrong. What no run takes (a letter of four bytes in a conversion, a byte that
 // is no UTF-8, the last bytes) goes letter by letter, as every letter goes where the runs are
 // turned off (SetLetterRuns): the runs give the very bytes the letters one by one give. They go
 // sixteen bytes at a time with SSE2, which every x86-64 processor has, and thirty-two with AVX2
 // where the processor has it, whose shuffles check UTF-8 by table lookups and put the mark in.
 
-// What a run's vectors write beyond the bytes they keep: ten letters of three bytes written whole
-// after the mark.
-constexpr size_t kRunRoom = 64;
+// What a run's vectors write beyond the bytes they keep (ten letters of three bytes written whole
+// after the mark): letters::kRunRoom.
+using letters::kRunRoom;
 
 // The lanes of the letters of three bytes the runs take at once from UTF-8: a lead E0..EF, two
 // continuation bytes; and of the kept ones of a text: the mark first. The last lanes of a vector
@@ -474,16 +499,6 @@ alignas(32) const unsigned char kE280Low[32] = {
 alignas(32) const unsigned char kE280High[32] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 0, 0, 0, 0};
 
-// The digest's keys for the lanes of a stripe of 128 bytes (LetterRuns.inc, DigestOf): the
-// fractional digits of the golden ratio and of square roots, as hashes take them.
-alignas(32) const uint64_t kDigestKeyWords[16] = {
-    0x9E3779B97F4A7C15, 0xC2B2AE3D27D4EB4F, 0x165667B19E3779F9, 0x85EBCA77C2B2AE63,
-    0x27D4EB2F165667C5, 0xFF51AFD7ED558CCD, 0xC4CEB9FE1A85EC53, 0x2545F4914F6CDD1D,
-    0xD6E8FEB86659FD93, 0xA0761D6478BD642F, 0xE7037ED1A0B428DB, 0x8EBC6AF09C88C6E3,
-    0x589965CC75374CC3, 0x1D8E4E27C47D124F, 0xBF58476D1CE4E5B9, 0x94D049BB133111EB,
-};
-const unsigned char* const kDigestKeys = reinterpret_cast<const unsigned char*>(kDigestKeyWords);
-
 // How the conversion puts the mark before each lead among eight bytes (V256::PutMarkedLeads): for
 // each set of leads, a bit each, the shuffle that spreads the bytes out, the mark (lane 15 of the
 // bytes shuffled) before each lead; 0x80 takes nothing.
@@ -533,15 +548,6 @@ struct V128 {
     static T Sad(T v) { return _mm_sad_epu8(v, Zero()); }
     static T Add64(T a, T b) { return _mm_add_epi64(a, b); }
     static size_t Sum64(T v) { return size_t(_mm_cvtsi128_si64(v)) + size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
-    // Each 64 bits' low half times its high half.
-    static T Mul32(T a, T b) { return _mm_mul_epu32(a, b); }
-    static T Right32(T v) { return _mm_srli_epi64(v, 32); }
-    static T Stir(T v)
-    {
-        v = _mm_xor_si128(v, _mm_srli_epi64(v, 29));
-        v = _mm_add_epi64(v, _mm_slli_epi64(v, 17));
-        return _mm_xor_si128(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
-    }
     // Five letters of three bytes at utf8 (16 readable), each after the mark: 20 bytes.
     static void PutMarkedThrees(char* out, const unsigned char* utf8)
     {
@@ -599,14 +605,6 @@ struct V256 {
     {
         const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
         return size_t(_mm_cvtsi128_si64(halves)) + size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
-    }
-    static T Mul32(T a, T b) { return _mm256_mul_epu32(a, b); }
-    static T Right32(T v) { return _mm256_srli_epi64(v, 32); }
-    static T Stir(T v)
-    {
-        v = _mm256_xor_si256(v, _mm256_srli_epi64(v, 29));
-        v = _mm256_add_epi64(v, _mm256_slli_epi64(v, 17));
-        return _mm256_xor_si256(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
     }
     // Ten letters of three bytes at utf8 (32 readable), each after the mark: 40 bytes. Four at a
     // time in each half of a vector: the mark shuffled in before each letter's three bytes.
@@ -687,10 +685,10 @@ ELetterRuns Runs()
 
 template <class Sink>
 size_t PutRunsOfUtf8(ELetterRuns runs, Sink& out, const unsigned char* in, size_t i, size_t stop, size_t n,
-                     const SPairTable& pairs, bool trusted)
+                     const SPairTable& pairs)
 {
-    return runs == ELetterRuns::Avx2 ? avx2::PutRunsOfUtf8(out, in, i, stop, n, pairs, trusted)
-                                     : sse2::PutRunsOfUtf8(out, in, i, stop, n, pairs, trusted);
+    return runs == ELetterRuns::Avx2 ? avx2::PutRunsOfUtf8(out, in, i, stop, n, pairs)
+                                     : sse2::PutRunsOfUtf8(out, in, i, stop, n, pairs);
 }
 
 template <class Sink>
@@ -701,6 +699,10 @@ size_t PutRunsOfText(ELetterRuns runs, Sink& out, const unsigned char* in, size_
                                      : sse2::PutRunsOfText(out, in, i, stop, n, table, pairs);
 }
 
+}  // namespace
+
+namespace letters {
+
 size_t AsciiRun(const unsigned char* p, size_t n)
 {
     return Runs() == ELetterRuns::Avx2 ? avx2::AsciiRun(p, n) : sse2::AsciiRun(p, n);
@@ -710,6 +712,25 @@ bool IsAscii(const unsigned char* p, size_t n)
 {
     return Runs() == ELetterRuns::Avx2 ? avx2::IsAscii(p, n) : sse2::IsAscii(p, n);
 }
+
+size_t CountBareLineFeeds(const unsigned char* text, size_t length, unsigned char before)
+{
+    return Runs() == ELetterRuns::Avx2 ? avx2::CountBareLineFeeds(text, length, before)
+                                       : sse2::CountBareLineFeeds(text, length, before);
+}
+
+size_t PutLineEnds(char* out, const unsigned char* in, size_t n, unsigned char* last, bool* ascii)
+{
+    return Runs() == ELetterRuns::Avx2 ? avx2::PutLineEnds(out, in, n, last, ascii)
+                                       : sse2::PutLineEnds(out, in, n, last, ascii);
+}
+
+}  // namespace letters
+
+using letters::AsciiRun;
+using letters::IsAscii;
+
+namespace {
 
 // Where a run of eight bytes of ASCII or more starts at in[i] (before stop), puts it at once and
 // answers where it ends; else answers i.
@@ -780,12 +801,12 @@ size_t PutUtf8OfText(Sink& to, const unsigned char* in, size_t i, size_t stop, s
 // can reach again after every byte.
 template <class Sink>
 size_t PutTextOfUtf8(Sink& to, const unsigned char* in, size_t i, size_t stop, size_t n, bool keepIllFormed,
-                     ELetterRuns runs, bool trusted = false)
+                     ELetterRuns runs)
 {
     const SPairTable& pairs = PairTable();
     Sink out = to;
     while (i < stop && !out.Done()) {
-        if (runs != ELetterRuns::OneByOne && (i = PutRunsOfUtf8(runs, out, in, i, stop, n, pairs, trusted)) >= stop)
+        if (runs != ELetterRuns::OneByOne && (i = PutRunsOfUtf8(runs, out, in, i, stop, n, pairs)) >= stop)
             break;
         if (const size_t next = PutAsciiRun(out, in, i, stop); next != i) {
             i = next;
@@ -957,6 +978,28 @@ CString TextFromUtf8(const std::string& s, bool keepIllFormed)
 
 }  // namespace
 
+size_t letters::LookAtUtf8(SUtf8Sight* sight, const unsigned char* in, size_t i, size_t stop, size_t n,
+                           bool stopAtIllFormed)
+{
+    SLook look;
+    look.real = sight->real;
+    look.stopAtIllFormed = stopAtIllFormed;
+    const size_t next = PutTextOfUtf8(look, in, i, stop, n, true, Runs());
+    sight->size += look.size;
+    sight->real = look.real;
+    sight->illFormed = sight->illFormed || look.illFormed;
+    return next;
+}
+
+size_t letters::AppendTextOfUtf8(std::string& text, const unsigned char* in, size_t i, size_t stop, size_t n,
+                                 SUtf8Sight* sight)
+{
+    const ELetterRuns runs = Runs();
+    return AppendPieces(text, i, stop, &sight->real, &sight->illFormed, [&](auto& sink, size_t from, size_t to) {
+        return PutTextOfUtf8(sink, in, from, to, n, true, runs);
+    });
+}
+
 int LetterIn(const char* chars, int length, int i, char32_t* letter)
 {
     if (i < 0 || i >= length) {
@@ -1125,10 +1168,16 @@ namespace {
 
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-bool StartsWithByteOrderMark(const unsigned char* in, size_t n)
+}  // namespace
+
+bool letters::StartsWithByteOrderMark(const unsigned char* in, size_t n)
 {
     return n >= 3 && std::memcmp(in, kByteOrderMark, 3) == 0;
 }
+
+using letters::StartsWithByteOrderMark;
+
+namespace {
 
 // Whether the kept byte b, whose kept form ends at in[i], would run into the kept bytes right
 // after it once each goes out as its own byte, and be read back as part of one letter with
@@ -1302,283 +1351,6 @@ std::string AnsiToFileText(const CString& s)
     return file;
 }
 
-// ----- CFileTextReader -----
-
-namespace {
-
-const unsigned char kNoBytes[1] = {};  // the piece after the last: none
-
-// A text-mode reader's lines are made a piece of at most this many bytes at a time, in a buffer
-// on the stack.
-constexpr size_t kLinePiece = size_t(8) << 10;
-
-size_t CountBareLineFeeds(const unsigned char* text, size_t length, unsigned char before)
-{
-    return Runs() == ELetterRuns::Avx2 ? avx2::CountBareLineFeeds(text, length, before)
-                                       : sse2::CountBareLineFeeds(text, length, before);
-}
-
-size_t PutLineEnds(char* out, const unsigned char* in, size_t n, unsigned char* last, bool* ascii)
-{
-    return Runs() == ELetterRuns::Avx2 ? avx2::PutLineEnds(out, in, n, last, ascii)
-                                       : sse2::PutLineEnds(out, in, n, last, ascii);
-}
-
-// The digest of a piece (LetterRuns.inc, DigestOf): the runs of either width, the same in both
-// passes.
-constexpr size_t kDigestWords = 8;
-
-void DigestOf(const unsigned char* p, size_t n, uint64_t* digest)
-{
-    std::memset(digest, 0, kDigestWords * sizeof *digest);
-    if (Runs() == ELetterRuns::Avx2)
-        avx2::DigestOf(p, n, digest);
-    else
-        sse2::DigestOf(p, n, digest);
-}
-
-}  // namespace
-
-// What the first pass saw of a piece it looked at: its size, whether it is ASCII, its digest
-// (DigestOf) where it is not, and where the pass stood after it.
-struct CFileTextReader::SPiece {
-    size_t size;
-    bool ascii;
-    bool wellFormed;  // no byte that is no UTF-8
-    uint64_t digest[kDigestWords];
-    SStand after;
-};
-
-CFileTextReader::CFileTextReader(bool textLines) : m_textLines(textLines) {}
-
-CFileTextReader::~CFileTextReader() = default;
-
-EFileForm CFileTextReader::SSight::Form() const
-{
-    if (marked)
-        return EFileForm::MarkedUtf8;
-    return utf8 && real ? EFileForm::Utf8 : EFileForm::Bytes;
-}
-
-bool CFileTextReader::SSight::Decided() const
-{
-    return marked || !utf8;
-}
-
-bool CFileTextReader::SStand::operator==(const SStand& o) const
-{
-    return sight.marked == o.sight.marked && sight.utf8 == o.sight.utf8 && sight.real == o.sight.real &&
-           carried == o.carried && std::memcmp(carry, o.carry, carried) == 0 && started == o.started;
-}
-
-void CFileTextReader::Look(const char* bytes, size_t n)
-{
-    const unsigned char* p = Bytes(bytes);
-    m_seen += n;
-    if (m_textLines && n > 0) {
-        m_lineEnds += CountBareLineFeeds(p, n, m_last);
-        m_last = p[n - 1];
-    }
-    if (m_stand.started && m_stand.sight.Decided() && !m_stand.sight.marked)
-        return;  // Windows-1252: the rest is its bytes whatever they are
-    // The second pass takes what this one saw of a piece where it is given the same bytes: where
-    // the file is taken as its bytes, its sight of them; where the file is converted, that its
-    // letters are well-formed.
-    SPiece piece{n, IsAscii(p, n), true, {}, {}};
-    if (piece.ascii && m_stand.started && m_stand.carried == 0) {
-        m_size += n;  // whole letters of a byte each, which tell nothing
-    } else {
-        if (!piece.ascii)
-            DigestOf(p, n, piece.digest);
-        m_illFormed = false;
-        LookPiece(p, n, false);
-        piece.wellFormed = !m_illFormed;
-    }
-    piece.after = m_stand;
-    m_pieces.push_back(piece);
-}
-
-size_t CFileTextReader::EndLook()
-{
-    LookPiece(kNoBytes, 0, true);
-    m_first = m_stand.sight;
-    m_looked = true;
-    m_stand = SStand();  // the second pass reads the file from its start again
-    m_last = 0;
-    return (Form() == EFileForm::Bytes ? m_seen : m_size) + m_lineEnds;
-}
-
-EFileForm CFileTextReader::Form() const
-{
-    return m_first.Form();
-}
-
-void CFileTextReader::Append(std::string* text, const char* bytes, size_t n)
-{
-    const unsigned char* p = Bytes(bytes);
-    const size_t k = m_piece++;
-    const bool converts = Form() != EFileForm::Bytes;
-    // Converted without a check of each letter where the first pass found them well-formed in the
-    // same bytes after the same ones (every piece before the same too).
-    if (converts) {
-        m_trusted = m_trusted && Runs() != ELetterRuns::OneByOne && k < m_pieces.size() &&
-                    m_pieces[k].size == n && m_pieces[k].wellFormed;
-        if (m_trusted && !(m_pieces[k].ascii && IsAscii(p, n))) {
-            uint64_t digest[kDigestWords];
-            DigestOf(p, n, digest);
-            m_trusted = !m_pieces[k].ascii && std::memcmp(m_pieces[k].digest, digest, sizeof digest) == 0;
-        }
-    }
-    bool ascii = true;
-    if (!m_textLines) {
-        if (converts)
-            AppendPiece(text, p, n, false, m_trusted);
-        else
-            text->append(bytes, n);
-        ascii = !converts && IsAscii(p, n);
-    } else {
-        // "\r" added before a "\n" changes none of the letters around it: neither is ever part
-        // of one.
-        char ended[2 * kLinePiece + kRunRoom];
-        for (size_t i = 0; i < n; i += kLinePiece) {
-            const size_t size = PutLineEnds(ended, p + i, std::min(kLinePiece, n - i), &m_last, &ascii);
-            if (converts)
-                AppendPiece(text, Bytes(ended), size, false, m_trusted);
-            else
-                text->append(ended, size);
-        }
-    }
-    if (!converts)
-        LookAgain(k, p, n, ascii);
-}
-
-bool CFileTextReader::EndAppend(std::string* text)
-{
-    if (Form() != EFileForm::Bytes)
-        AppendPiece(text, kNoBytes, 0, true, false);
-    else
-        LookPiece(kNoBytes, 0, true);
-    return m_stand.sight.Form() == Form();
-}
-
-void CFileTextReader::LookAgain(size_t k, const unsigned char* p, size_t n, bool ascii)
-{
-    if (m_stand.started && m_stand.sight.Decided())
-        return;
-    if (ascii && m_stand.started && m_stand.carried == 0)
-        return;  // whole letters of a byte each, which tell nothing
-    if (k < m_pieces.size() && Runs() != ELetterRuns::OneByOne) {
-        const SPiece& piece = m_pieces[k];
-        if (piece.size == n && !piece.ascii && m_stand == (k > 0 ? m_pieces[k - 1].after : SStand())) {
-            uint64_t digest[kDigestWords];
-            DigestOf(p, n, digest);
-            if (std::memcmp(piece.digest, digest, sizeof digest) == 0) {
-                m_stand = piece.after;
-                return;
-            }
-        }
-    }
-    LookPiece(p, n, false);
-}
-
-void CFileTextReader::LookPiece(const unsigned char* p, size_t n, bool last)
-{
-    SSight& sight = m_stand.sight;
-    const ELetterRuns runs = Runs();
-    Walk(p, n, last, [this, &sight, runs](const unsigned char* in, size_t i, size_t stop, size_t size) {
-        if (!sight.utf8 && !sight.marked)
-            return stop;  // Windows-1252: nothing more to learn
-        // As the conversion makes it: a byte that is no UTF-8 kept after the mark.
-        SLook look;
-        look.real = sight.real;
-        look.stopAtIllFormed = !sight.marked;
-        const size_t next = PutTextOfUtf8(look, in, i, stop, size, true, runs);
-        sight.real = look.real;
-        m_illFormed = m_illFormed || look.illFormed;
-        if (look.Done()) {
-            sight.utf8 = false;
-            return stop;
-        }
-        // The text's length is measured in the first pass only.
-        if (!m_looked)
-            m_size += look.size;
-        return next;
-    });
-}
-
-void CFileTextReader::AppendPiece(std::string* text, const unsigned char* p, size_t n, bool last, bool trusted)
-{
-    const ELetterRuns runs = Runs();
-    Walk(p, n, last, [this, text, runs, p, trusted](const unsigned char* in, size_t i, size_t stop, size_t size) {
-        bool illFormed = false;
-        // The letters the piece's end cuts, joined with the next piece's, are checked.
-        const bool known = trusted && in == p;
-        const auto convert = [&](auto& sink, size_t from, size_t to) {
-            return PutTextOfUtf8(sink, in, from, to, size, true, runs, known);
-        };
-        const size_t next = AppendPieces(*text, i, stop, &m_stand.sight.real, &illFormed, convert);
-        m_stand.sight.utf8 = m_stand.sight.utf8 && !illFormed;
-        return next;
-    });
-}
-
-template <class Letters>
-void CFileTextReader::Walk(const unsigned char* p, size_t n, bool last, const Letters& letters)
-{
-    SStand& at = m_stand;
-    // The file's first three bytes tell whether it opens with the byte order mark. The second
-    // pass drops the mark where the first found it, whatever bytes it is given, and notes whether
-    // they are the mark.
-    if (!at.started) {
-        const size_t take = std::min(n, 3 - size_t(at.carried));
-        if (take > 0)
-            std::memcpy(at.carry + at.carried, p, take);
-        at.carried = (unsigned char)(at.carried + take);
-        p += take;
-        n -= take;
-        if (at.carried < 3 && !last)
-            return;
-        at.started = true;
-        at.sight.marked = StartsWithByteOrderMark(at.carry, at.carried);
-        if (m_looked ? m_first.marked : at.sight.marked)
-            at.carried = 0;
-    }
-    // A letter takes at most four bytes: one that starts three bytes or more before the end of
-    // what is there is whole or no UTF-8 whatever follows; one closer to the end waits, carried,
-    // for the next piece (or the file's end).
-    size_t from = 0;
-    if (at.carried > 0 || n < 3) {
-        unsigned char joined[sizeof at.carry + 3];
-        const size_t take = n < 3 ? n : 3;
-        std::memcpy(joined, at.carry, at.carried);
-        if (take > 0)
-            std::memcpy(joined + at.carried, p, take);
-        const size_t size = at.carried + take;
-        // With three of the piece's bytes after them, the carried bytes' letters; with fewer
-        // (a piece of one or two bytes), those far enough from the end, or all at the file's end.
-        const size_t stop = n >= 3 ? at.carried : last ? size : size > 3 ? size - 3 : 0;
-        const size_t next = letters(joined, 0, stop, size);
-        if (n < 3) {
-            Carry(joined, next, size, letters);
-            return;
-        }
-        from = next - at.carried;
-        at.carried = 0;
-    }
-    Carry(p, letters(p, from, last ? n : n - 3, n), n, letters);
-}
-
-template <class Letters>
-void CFileTextReader::Carry(const unsigned char* p, size_t next, size_t n, const Letters& letters)
-{
-    // ASCII is whole letters whatever follows: only the bytes from one of 0x80 and up wait, so
-    // that a pass stands between pieces after whole letters wherever it can.
-    if (const size_t ascii = AsciiRun(p + next, n - next))
-        next = letters(p, next, next + ascii, n);
-    m_stand.carried = (unsigned char)(n - next);
-    std::memmove(m_stand.carry, p + next, n - next);
-}
-
 bool SetLetterRuns(const ELetterRuns* runs)
 {
     if (runs && *runs == ELetterRuns::Avx2 && BestRuns() != ELetterRuns::Avx2)
@@ -1590,20 +1362,6 @@ bool SetLetterRuns(const ELetterRuns* runs)
 ELetterRuns BestLetterRuns()
 {
     return BestRuns();
-}
-
-void FileTextToAnsi(std::string* s)
-{
-    CFileTextReader reader;
-    reader.Look(s->data(), s->size());
-    const size_t size = reader.EndLook();
-    if (reader.Form() == EFileForm::Bytes)
-        return;  // ASCII, or Windows-1252 bytes as they are
-    std::string text;
-    ReserveText(text, size);
-    reader.Append(&text, s->data(), s->size());
-    reader.EndAppend(&text);
-    s->swap(text);
 }
 
 CString Utf16ToAnsi(const char16_t* s, size_t count)

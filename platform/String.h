@@ -235,7 +235,6 @@ public:
     // textLines: the file's lines end as a text-mode reader ends them: the second pass writes
     // "\r\n" for a "\n" that no "\r" precedes, and the first pass's length counts the "\r"s.
     explicit CFileTextReader(bool textLines = false);
-    ~CFileTextReader();
     CFileTextReader(const CFileTextReader&) = delete;
     CFileTextReader& operator=(const CFileTextReader&) = delete;
 
@@ -247,13 +246,12 @@ public:
     EFileForm Form() const;
     // The second pass: the file's bytes again from its start, in pieces of any size, their
     // letters appended to *text; then its end (the bytes of a letter the file's end cuts), which
-    // answers whether the second pass's bytes have the first pass's form. The check costs next to
-    // nothing, the form being decided once: a piece that comes again as the first pass saw it (of
-    // the same size and digest, in the same place, after the same letters) is what the first
-    // pass saw, bytes taken as they are not looked at again and UTF-8 converted without a check of
-    // each letter; another piece is looked at, or checked as it is converted; a piece of ASCII
-    // after whole letters tells nothing; and once a byte that is no UTF-8 was seen nothing more is
-    // to be learnt.
+    // answers whether the second pass's bytes have the first pass's form. Nothing of the first
+    // pass's bytes is taken for the second's: UTF-8 is checked letter by letter as it is
+    // converted (in runs of a vector's bytes, which cost next to nothing beside the conversion),
+    // and bytes taken as they are are looked at again until their form is decided: once a byte
+    // that is no UTF-8 was seen nothing more is to be learnt, and a piece of ASCII after whole
+    // letters tells nothing.
     void Append(std::string* text, const char* bytes, size_t n);
     bool EndAppend(std::string* text);
 
@@ -272,16 +270,12 @@ private:
         unsigned char carry[3] = {};  // bytes whose letters wait for the next piece
         unsigned char carried = 0;
         bool started = false;  // the pass has taken the file's first three bytes
-        bool operator==(const SStand& o) const;
     };
-    struct SPiece;
     // A piece of either pass (the file's end after the last: none, `last`).
     void LookPiece(const unsigned char* p, size_t n, bool last);
-    // `trusted`: bytes the first pass found well-formed (SPiece), whose letters are not checked.
-    void AppendPiece(std::string* text, const unsigned char* p, size_t n, bool last, bool trusted);
-    // The second pass's look at its piece k of bytes taken as they are (`ascii`: all of them
-    // ASCII).
-    void LookAgain(size_t k, const unsigned char* p, size_t n, bool ascii);
+    void AppendPiece(std::string* text, const unsigned char* p, size_t n, bool last);
+    // The second pass's look at a piece of bytes taken as they are (`ascii`: all of them ASCII).
+    void LookAgain(const unsigned char* p, size_t n, bool ascii);
     template <class Letters>
     void Walk(const unsigned char* p, size_t n, bool last, const Letters& letters);
     template <class Letters>
@@ -295,10 +289,6 @@ private:
     size_t m_seen = 0;      // the file's bytes so far
     size_t m_lineEnds = 0;  // the "\r"s textLines adds
     unsigned char m_last = 0;  // the pass's last byte so far, for the line ends
-    std::vector<SPiece> m_pieces;  // the first pass's, in order
-    bool m_illFormed = false;      // the first pass's piece holds a byte that is no UTF-8
-    size_t m_piece = 0;            // the second pass's pieces so far
-    bool m_trusted = true;         // its pieces so far were the first pass's, well-formed
 };
 // The same for a file's bytes held whole in *s, in place where nothing changes.
 void FileTextToAnsi(std::string* s);
@@ -306,9 +296,9 @@ void FileTextToAnsi(std::string* s);
 CString Utf16ToAnsi(const char16_t* s, size_t count);
 
 // How the conversions and the text-file reader take letters: one by one, which is the plain
-// reading of the rules (and the reader's second pass looks again at every piece it takes as
-// bytes), or in runs of many letters, sixteen bytes at a time (SSE2, which every x86-64 processor
-// has) or thirty-two (AVX2). They take the runs of the processor's best by default.
+// reading of the rules, or in runs of many letters, sixteen bytes at a time (SSE2, which every
+// x86-64 processor has) or thirty-two (AVX2). They take the runs of the processor's best by
+// default.
 enum class ELetterRuns { OneByOne, Sse2, Avx2 };
 // For tests: takes letters so, or as by default (nullptr). Answers false, changing nothing, where
 // the processor lacks the instructions.

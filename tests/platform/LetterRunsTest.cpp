@@ -16,29 +16,18 @@
 #include <vector>
 
 #include "platform/String.h"
+#include "tests/support/FileTextReads.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextFileRule.h"
 
 namespace {
 
-// Takes letters so while it lives, then as by default.
-struct TakingLetters {
-    explicit TakingLetters(ELetterRuns runs) { SetLetterRuns(&runs); }
-    ~TakingLetters() { SetLetterRuns(nullptr); }
-};
-
-// The runs of every width the processor has.
-std::vector<ELetterRuns> RunsOfProcessor()
-{
-    std::vector<ELetterRuns> runs = {ELetterRuns::Sse2};
-    if (BestLetterRuns() == ELetterRuns::Avx2)
-        runs.push_back(ELetterRuns::Avx2);
-    return runs;
-}
+using zvtest::RunsOfProcessor;
+using zvtest::TakingLetters;
 
 const char* NameOf(ELetterRuns runs)
 {
-    return runs == ELetterRuns::Avx2 ? "AVX2" : runs == ELetterRuns::Sse2 ? "SSE2" : "one by one";
+    return zvtest::NameOfRuns(runs);
 }
 
 std::string Utf8Of(char32_t u)
@@ -141,17 +130,7 @@ std::string Built(const std::vector<std::string>& pieces, std::mt19937& random, 
     return s;
 }
 
-// Every byte of a file through the reader in pieces (sizes from `random`, or `piece` each).
-struct SRead {
-    size_t size = 0;  // what the first pass measured
-    std::string text;
-    bool sameForm = false;
-    EFileForm form = EFileForm::Bytes;
-    bool operator==(const SRead& o) const
-    {
-        return size == o.size && text == o.text && sameForm == o.sameForm && form == o.form;
-    }
-};
+using SRead = zvtest::SFileTextRead;
 
 // Both passes in pieces of the same sizes, as a file is read, where `seed` is even; else the
 // second pass in pieces of other sizes.
@@ -159,20 +138,7 @@ SRead Read(const std::string& first, const std::string& second, bool textLines, 
 {
     std::mt19937 random(seed), again(seed % 2 == 0 ? seed : seed + 1);
     const auto piece = [](std::mt19937& r) { return r() % 4 == 0 ? 1 + r() % 7 : 1 + r() % 70000; };
-    CFileTextReader reader(textLines);
-    SRead r;
-    for (size_t i = 0, n = 0; i < first.size(); i += n) {
-        n = std::min(piece(random), first.size() - i);
-        reader.Look(first.data() + i, n);
-    }
-    r.size = reader.EndLook();
-    r.form = reader.Form();
-    for (size_t i = 0, n = 0; i < second.size(); i += n) {
-        n = std::min(piece(again), second.size() - i);
-        reader.Append(&r.text, second.data() + i, n);
-    }
-    r.sameForm = reader.EndAppend(&r.text);
-    return r;
+    return zvtest::ReadFileText(first, second, textLines, [&] { return piece(random); }, [&] { return piece(again); });
 }
 
 // The file's bytes as a text-mode reader gives them to the letters: "\r" before each "\n" that no
@@ -297,6 +263,9 @@ TEST(LetterRuns, TheReaderGivesTheTextOfTheLettersOneByOne)
                 EXPECT_TRUE(runs == letters) << "size " << runs.size << " / " << letters.size << ", same form "
                                              << runs.sameForm << " / " << letters.sameForm << ", text "
                                              << Difference(runs.text, letters.text);
+                if (second == &files[a]) {
+                    EXPECT_EQ(runs.size, runs.text.size()) << "the first pass's measure of the text";
+                }
                 // A text-mode reader's text is the letters of the line-ended bytes.
                 if (textLines && runs.sameForm) {
                     const TakingLetters reference(ELetterRuns::OneByOne);
@@ -305,6 +274,39 @@ TEST(LetterRuns, TheReaderGivesTheTextOfTheLettersOneByOne)
                 }
                 if (HasFailure())
                     return;
+            }
+        }
+    }
+}
+
+// The first pass measures the text the second makes, in every way of taking letters, wherever a
+// letter stands in the runs' vectors and whatever follows it: each lead, of a letter that has a
+// byte of its own or not, before a continuation byte of each range, ASCII, bytes below 0x40 (whose
+// low six bits make a letter that has a byte: C6 12 would be ƒ), another lead, at every place of
+// a vector of 32 bytes and of the next, after the byte order mark or not. A measure that falls
+// short leaves the text no room at its very end, and a large file's text is then moved whole.
+TEST(LetterRuns, TheFirstPassMeasuresTheTextTheSecondMakes)
+{
+    const unsigned char leads[] = {0xC2, 0xC3, 0xC5, 0xC6, 0xCB, 0xC9, 0xDF, 0xE0, 0xE2, 0xE6, 0xED, 0xF0, 0xF4};
+    const unsigned char nexts[] = {'q', 0x12, 0x1C, 0x3F, 0x80, 0x85, 0x92, 0x98, 0x9F, 0xA0, 0xA2, 0xAC, 0xBF, 0xC3, 0xE6};
+    for (const char* head : {"", "\xEF\xBB\xBF"}) {
+        for (size_t place = 0; place < 70; ++place) {
+            for (unsigned char lead : leads) {
+                for (unsigned char next : nexts) {
+                    for (const std::string& after : {std::string("qqq"), std::string("\x80qq"), std::string("\x80\x80q")}) {
+                        std::string file = head + std::string(place, 'q');
+                        file += char(lead);
+                        file += char(next);
+                        file += after + std::string(80, 'q') + "\n";
+                        for (ELetterRuns level : RunsOfProcessor()) {
+                            const TakingLetters taking(level);
+                            const SRead read = Read(file, file, false, 2);
+                            EXPECT_EQ(read.size, read.text.size()) << NameOf(level) << ": " << zvtest::Hex(file);
+                            if (HasFailure())
+                                return;
+                        }
+                    }
+                }
             }
         }
     }
