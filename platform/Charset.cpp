@@ -533,6 +533,9 @@ struct V128 {
     static void Store(char* p, T v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     static T Zero() { return _mm_setzero_si128(); }
     static T Bytes(unsigned char b) { return _mm_set1_epi8(char(b)); }
+    // A vector of the byte b made once before a loop: the compiler reads such a vector from its
+    // constants in the instruction that uses it.
+    static T Constant(unsigned char b) { return Bytes(b); }
     static uint32_t Bits(T v) { return uint32_t(_mm_movemask_epi8(v)); }
     static T Eq(T a, T b) { return _mm_cmpeq_epi8(a, b); }
     static T Gt(T a, T b) { return _mm_cmpgt_epi8(a, b); }  // of signed bytes
@@ -588,6 +591,15 @@ struct V256 {
     static void Store(char* p, T v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static T Zero() { return _mm256_setzero_si256(); }
     static T Bytes(unsigned char b) { return _mm256_set1_epi8(char(b)); }
+    // A vector of the byte b made once before a loop, hidden from the compiler, which would make
+    // it again in each step (three instructions each time) rather than keep it in a register or
+    // read it back from where it put it.
+    static T Constant(unsigned char b)
+    {
+        T v = Bytes(b);
+        asm("" : "+x"(v));
+        return v;
+    }
     static uint32_t Bits(T v) { return uint32_t(_mm256_movemask_epi8(v)); }
     static T Eq(T a, T b) { return _mm256_cmpeq_epi8(a, b); }
     static T Gt(T a, T b) { return _mm256_cmpgt_epi8(a, b); }
@@ -635,8 +647,12 @@ struct V256 {
     // Each byte's 16-byte table's entry by its low four bits (AVX2 shuffles each half of a
     // vector by itself: the table is in both halves).
     static T Lookup(const unsigned char* table, T index) { return _mm256_shuffle_epi8(Load(table), index); }
-    static T High4(T v) { return _mm256_and_si256(_mm256_srli_epi16(v, 4), Bytes(0x0F)); }
-    static T Low4(T v) { return _mm256_and_si256(v, Bytes(0x0F)); }
+    // Each 16 bits shifted right by N.
+    template <int N>
+    static T Right16(T v)
+    {
+        return _mm256_srli_epi16(v, N);
+    }
     static T SubsU8(T a, T b) { return _mm256_subs_epu8(a, b); }
     // The bytes of v each moved up by N lanes, those of `before` (the vector before) coming in.
     template <int N>
