@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""The README's first command on a machine without a display: scripts/demo-render ends at once,
-with its own words and a non-zero status, when Xvfb is missing or does not start (Xvfb's own
-output shown); a headless render of the demo, traced, starts no program that the packages of
-`scripts/deps --run` (what ./scripts/run-demo installs) or every Debian system's own do not bring;
-every program in scripts/deps' table of run-demo's programs comes from the package the table
-names, which run-demo installs; and the README names the packages run-demo adds to the build's. The package system (dpkg, apt-cache) is the oracle.
+"""The README's ways to run a program on a machine without a display: scripts/demo-render ends
+at once, with its own words and a non-zero status, when Xvfb is missing or does not start (Xvfb's
+own output shown); a headless render of the demo, traced, by demo-render's own virtual display and
+under the README's `xvfb-run -a`, starts no program that the packages of `scripts/deps --run`
+(what ./scripts/run-demo installs) or every Debian system's own do not bring; every program in
+scripts/deps' table of the programs those ways start comes from the package the table names,
+which run-demo installs; and the README names the packages run-demo adds to the build's. The
+package system (dpkg, apt-cache) is the oracle.
 
 Usage: run_demo_test.py DEMO_PROGRAM"""
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -33,6 +36,15 @@ def headless_environment(path=None):
     if path is not None:
         env["PATH"] = path
     return env
+
+
+def readme_commands(program):
+    """The words of each of the README's commands, in backquotes, that start with the program."""
+    with open(os.path.join(REPO, "README.md")) as f:
+        commands = re.findall(r"`(%s [^`]+)`" % re.escape(program), f.read())
+    if not commands:
+        raise AssertionError("the README gives no command that starts %s" % program)
+    return [shlex.split(command) for command in commands]
 
 
 def package_of(path):
@@ -132,43 +144,59 @@ class DemoRenderTest(unittest.TestCase):
             self.skipTest("strace is not installed")
         if not shutil.which("apt-cache"):
             self.skipTest("apt-cache is not installed")
+        # The README's other way gives the program a display by xvfb-run, on which demo-render
+        # runs it: demo-render starts no display where one is set.
+        xvfb_run = next(c for c in readme_commands("xvfb-run") if c[-1] == "./myprogram")
+        installed = closure(p for p in deps("--list", "--run") if p)
+        table = {line.split()[0] for line in deps("--programs") if line}
+        # Each way, and the programs it starts that a minimal system lacks.
+        ways = [
+            ("scripts/demo-render's own display", [], {"Xvfb"}),
+            ("the README's " + " ".join(xvfb_run), xvfb_run[:-1], {"xvfb-run", "xauth", "Xvfb"}),
+        ]
+        for way, before, programs in ways:
+            with self.subTest(way):
+                started = self.traced_render(before)
+                for program in sorted({os.path.realpath(p) for p in started}):
+                    if program.startswith(os.path.realpath(os.path.dirname(DEMO))) or program.startswith(REPO):
+                        continue
+                    with self.subTest(program):
+                        package = package_of(program)
+                        print("  %s: %s" % (program, package))
+                        self.assertIsNotNone(package, "%s comes from no package" % program)
+                        if on_every_system(package):
+                            continue
+                        self.assertTrue(package in installed, "%s comes from %s, which run-demo does not install"
+                                        % (program, package))
+                for program in sorted(programs):
+                    self.assertIn(program, {os.path.basename(p) for p in started})
+                    self.assertIn(program, table, "run-demo's table of programs lacks %s" % program)
+
+    def traced_render(self, before):
+        """Renders the demo headless, after the command words BEFORE, under strace: the paths of
+        the programs each process started."""
         # One file a process (-ff): no call of one is split by another's in the trace.
-        trace = os.path.join(self.folder, "trace")
+        trace = tempfile.mkdtemp(prefix="trace-", dir=self.folder)
+        wav = os.path.join(self.folder, "demo.wav")
         env = headless_environment()
         # LeakSanitizer's check at the exit cannot run under a tracer (the AddressSanitizer
         # build's run of this test); the untraced renders of the other tests keep it.
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         ran = subprocess.run(["strace", "-ff", "-qq", "-e", "trace=execve", "-e", "signal=none",
-                              "-e", "status=successful", "-o", trace,
-                              RENDER, DEMO, os.path.join(self.folder, "settings"),
-                              os.path.join(self.folder, "demo.wav")],
+                              "-e", "status=successful", "-o", os.path.join(trace, "trace")] + before +
+                             [RENDER, DEMO, os.path.join(self.folder, "settings"), wav],
                              env=env, capture_output=True, text=True, timeout=300)
         print(ran.stdout + ran.stderr)
         self.assertEqual(ran.returncode, 0)
-        self.assertIn("Rendered 132300 frames to " + os.path.join(self.folder, "demo.wav"), ran.stdout)
+        self.assertIn("Rendered 132300 frames to " + wav, ran.stdout)
         started = set()
-        for name in os.listdir(self.folder):
-            if name.startswith("trace."):
-                with open(os.path.join(self.folder, name)) as f:
-                    for line in f:
-                        match = re.match(r'execve\("([^"]+)"', line)
-                        if match:
-                            started.add(os.path.realpath(match.group(1)))
-        # The program the render starts that a minimal system lacks is in run-demo's table.
-        self.assertTrue(any(os.path.basename(p) == "Xvfb" for p in started), started)
-        self.assertIn("Xvfb", {line.split()[0] for line in deps("--programs") if line})
-        installed = closure(p for p in deps("--list", "--run") if p)
-        for program in sorted(started):
-            with self.subTest(program):
-                if program.startswith(os.path.realpath(os.path.dirname(DEMO))) or program.startswith(REPO):
-                    continue
-                package = package_of(program)
-                print("  %s: %s" % (program, package))
-                self.assertIsNotNone(package, "%s comes from no package" % program)
-                if on_every_system(package):
-                    continue
-                self.assertIn(package, installed, "%s comes from %s, which run-demo does not install"
-                              % (program, package))
+        for name in os.listdir(trace):
+            with open(os.path.join(trace, name)) as f:
+                for line in f:
+                    match = re.match(r'execve\("([^"]+)"', line)
+                    if match:
+                        started.add(match.group(1))
+        return started
 
 
 class DepsTableTest(unittest.TestCase):
