@@ -95,6 +95,10 @@ class JackDummyServerTest(unittest.TestCase):
         env["JACK_DEFAULT_SERVER"] = "zv-readme-%d" % os.getpid()
         env["XDG_CONFIG_HOME"] = os.path.join(self.folder, "settings")
         env.pop("JACK_NO_AUDIO_RESERVATION", None)
+        # GTK's accessibility bridge stays off, as for every player the tests start: the state of
+        # its connection is left at the exit, and LeakSanitizer's quick unwinding stops in GLib
+        # before the frame that names the bridge's library.
+        env["NO_AT_BRIDGE"] = "1"
         with open(os.path.join(self.folder, "jackd.log"), "w") as log:
             jackd = subprocess.Popen(server, env=env, stdout=log, stderr=subprocess.STDOUT,
                                      start_new_session=True)

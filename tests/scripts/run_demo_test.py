@@ -9,6 +9,7 @@ which run-demo installs; and the README names the packages run-demo adds to the 
 package system (dpkg, apt-cache) is the oracle.
 
 Usage: run_demo_test.py DEMO_PROGRAM"""
+import functools
 import os
 import re
 import shlex
@@ -47,20 +48,29 @@ def readme_commands(program):
     return [shlex.split(command) for command in commands]
 
 
-def package_of(path):
-    """The installed package that holds the file, or None. A merged /usr names /bin/sh's file
+def packages_of(paths):
+    """{path: the installed package that holds the file, or None}, asked of dpkg at once (each
+    question costs it a read of its whole file list). A merged /usr names /bin/sh's file
     /usr/bin/sh, which the package may have installed under either name."""
-    names = [path]
-    if path.startswith("/usr/"):
-        names.append(path[len("/usr"):])
-    for name in names:
-        found = subprocess.run(["dpkg", "-S", name], capture_output=True, text=True)
-        if found.returncode == 0:
-            line = found.stdout.splitlines()[0]
-            return line.split(":")[0].strip()
-    return None
+    names = {}
+    for path in paths:
+        names[path] = path
+        if path.startswith("/usr/"):
+            names.setdefault(path[len("/usr"):], path)
+    owners = dict.fromkeys(paths)
+    # Each found file is a line "PACKAGE[:ARCH][, PACKAGE...]: FILE"; one not found only a line
+    # on stderr.
+    found = subprocess.run(["dpkg", "-S"] + list(names), capture_output=True, text=True).stdout
+    for line in found.splitlines():
+        if line.startswith("diversion "):
+            continue
+        packages, _, name = line.partition(": ")
+        if name in names and owners[names[name]] is None:
+            owners[names[name]] = packages.split(",")[0].split(":")[0].strip()
+    return owners
 
 
+@functools.lru_cache(maxsize=None)
 def closure(packages):
     """Every package an installation of these brings (Depends and Pre-Depends, recursively)."""
     out = subprocess.run(
@@ -147,7 +157,7 @@ class DemoRenderTest(unittest.TestCase):
         # The README's other way gives the program a display by xvfb-run, on which demo-render
         # runs it: demo-render starts no display where one is set.
         xvfb_run = next(c for c in readme_commands("xvfb-run") if c[-1] == "./myprogram")
-        installed = closure(p for p in deps("--list", "--run") if p)
+        installed = closure(tuple(p for p in deps("--list", "--run") if p))
         table = {line.split()[0] for line in deps("--programs") if line}
         # Each way, and the programs it starts that a minimal system lacks.
         ways = [
@@ -157,11 +167,11 @@ class DemoRenderTest(unittest.TestCase):
         for way, before, programs in ways:
             with self.subTest(way):
                 started = self.traced_render(before)
-                for program in sorted({os.path.realpath(p) for p in started}):
+                owners = packages_of({os.path.realpath(p) for p in started})
+                for program, package in sorted(owners.items()):
                     if program.startswith(os.path.realpath(os.path.dirname(DEMO))) or program.startswith(REPO):
                         continue
                     with self.subTest(program):
-                        package = package_of(program)
                         print("  %s: %s" % (program, package))
                         self.assertIsNotNone(package, "%s comes from no package" % program)
                         if on_every_system(package):
@@ -205,15 +215,16 @@ class DepsTableTest(unittest.TestCase):
             self.skipTest("apt-cache is not installed")
         installs = [p for p in deps("--list", "--run") if p]
         self.assertEqual(len(installs), len(set(installs)))
-        for line in (line for line in deps("--programs") if line):
-            program, package = line.split()
+        rows = [line.split() for line in deps("--programs") if line]
+        found = {program: shutil.which(program) for program, _ in rows}
+        owners = packages_of({os.path.realpath(path) for path in found.values() if path})
+        for program, package in rows:
             with self.subTest(program):
                 self.assertIn(package, installs)
-                found = shutil.which(program)
-                self.assertIsNotNone(found, "%s is not on the PATH" % program)
-                owner = package_of(os.path.realpath(found))
-                print("  %s -> %s: %s (table: %s)" % (program, os.path.realpath(found), owner, package))
-                self.assertIn(owner, closure([package]))
+                self.assertIsNotNone(found[program], "%s is not on the PATH" % program)
+                path = os.path.realpath(found[program])
+                print("  %s -> %s: %s (table: %s)" % (program, path, owners[path], package))
+                self.assertIn(owners[path], closure((package,)))
 
     def test_the_readme_names_the_packages_run_demo_adds_to_the_builds(self):
         with open(os.path.join(REPO, "README.md")) as f:
