@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
-"""The README's first command on a machine without a display: scripts/demo-render ends at once,
-with its own words and a non-zero status, when Xvfb is missing or does not start (Xvfb's own
-output shown); a headless render of the demo, traced, starts no program that the packages of
-`scripts/deps --run` (what ./scripts/run-demo installs) or every Debian system's own do not bring;
-every program in scripts/deps' table of run-demo's programs comes from the package the table
-names, which run-demo installs; and the README names the packages run-demo adds to the build's. The package system (dpkg, apt-cache) is the oracle.
+"""The README's ways to run a program on a machine without a display: scripts/demo-render ends
+at once, with its own words and a non-zero status, when Xvfb is missing or does not start (Xvfb's
+own output shown); a headless render of the demo, traced, by demo-render's own virtual display and
+under the README's `xvfb-run -a`, starts no program that the packages of `scripts/deps --run`
+(what ./scripts/run-demo installs) or every Debian system's own do not bring; every program in
+scripts/deps' table of the programs those ways start comes from the package the table names,
+which run-demo installs; and the README names the packages run-demo adds to the build's. The
+package system (dpkg, apt-cache) is the oracle.
 
 Usage: run_demo_test.py DEMO_PROGRAM"""
+import functools
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -35,20 +39,38 @@ def headless_environment(path=None):
     return env
 
 
-def package_of(path):
-    """The installed package that holds the file, or None. A merged /usr names /bin/sh's file
+def readme_commands(program):
+    """The words of each of the README's commands, in backquotes, that start with the program."""
+    with open(os.path.join(REPO, "README.md")) as f:
+        commands = re.findall(r"`(%s [^`]+)`" % re.escape(program), f.read())
+    if not commands:
+        raise AssertionError("the README gives no command that starts %s" % program)
+    return [shlex.split(command) for command in commands]
+
+
+def packages_of(paths):
+    """{path: the installed package that holds the file, or None}, asked of dpkg at once (each
+    question costs it a read of its whole file list). A merged /usr names /bin/sh's file
     /usr/bin/sh, which the package may have installed under either name."""
-    names = [path]
-    if path.startswith("/usr/"):
-        names.append(path[len("/usr"):])
-    for name in names:
-        found = subprocess.run(["dpkg", "-S", name], capture_output=True, text=True)
-        if found.returncode == 0:
-            line = found.stdout.splitlines()[0]
-            return line.split(":")[0].strip()
-    return None
+    names = {}
+    for path in paths:
+        names[path] = path
+        if path.startswith("/usr/"):
+            names.setdefault(path[len("/usr"):], path)
+    owners = dict.fromkeys(paths)
+    # Each found file is a line "PACKAGE[:ARCH][, PACKAGE...]: FILE"; one not found only a line
+    # on stderr.
+    found = subprocess.run(["dpkg", "-S"] + list(names), capture_output=True, text=True).stdout
+    for line in found.splitlines():
+        if line.startswith("diversion "):
+            continue
+        packages, _, name = line.partition(": ")
+        if name in names and owners[names[name]] is None:
+            owners[names[name]] = packages.split(",")[0].split(":")[0].strip()
+    return owners
 
 
+@functools.lru_cache(maxsize=None)
 def closure(packages):
     """Every package an installation of these brings (Depends and Pre-Depends, recursively)."""
     out = subprocess.run(
@@ -132,43 +154,59 @@ class DemoRenderTest(unittest.TestCase):
             self.skipTest("strace is not installed")
         if not shutil.which("apt-cache"):
             self.skipTest("apt-cache is not installed")
+        # The README's other way gives the program a display by xvfb-run, on which demo-render
+        # runs it: demo-render starts no display where one is set.
+        xvfb_run = next(c for c in readme_commands("xvfb-run") if c[-1] == "./myprogram")
+        installed = closure(tuple(p for p in deps("--list", "--run") if p))
+        table = {line.split()[0] for line in deps("--programs") if line}
+        # Each way, and the programs it starts that a minimal system lacks.
+        ways = [
+            ("scripts/demo-render's own display", [], {"Xvfb"}),
+            ("the README's " + " ".join(xvfb_run), xvfb_run[:-1], {"xvfb-run", "xauth", "Xvfb"}),
+        ]
+        for way, before, programs in ways:
+            with self.subTest(way):
+                started = self.traced_render(before)
+                owners = packages_of({os.path.realpath(p) for p in started})
+                for program, package in sorted(owners.items()):
+                    if program.startswith(os.path.realpath(os.path.dirname(DEMO))) or program.startswith(REPO):
+                        continue
+                    with self.subTest(program):
+                        print("  %s: %s" % (program, package))
+                        self.assertIsNotNone(package, "%s comes from no package" % program)
+                        if on_every_system(package):
+                            continue
+                        self.assertTrue(package in installed, "%s comes from %s, which run-demo does not install"
+                                        % (program, package))
+                for program in sorted(programs):
+                    self.assertIn(program, {os.path.basename(p) for p in started})
+                    self.assertIn(program, table, "run-demo's table of programs lacks %s" % program)
+
+    def traced_render(self, before):
+        """Renders the demo headless, after the command words BEFORE, under strace: the paths of
+        the programs each process started."""
         # One file a process (-ff): no call of one is split by another's in the trace.
-        trace = os.path.join(self.folder, "trace")
+        trace = tempfile.mkdtemp(prefix="trace-", dir=self.folder)
+        wav = os.path.join(self.folder, "demo.wav")
         env = headless_environment()
         # LeakSanitizer's check at the exit cannot run under a tracer (the AddressSanitizer
         # build's run of this test); the untraced renders of the other tests keep it.
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         ran = subprocess.run(["strace", "-ff", "-qq", "-e", "trace=execve", "-e", "signal=none",
-                              "-e", "status=successful", "-o", trace,
-                              RENDER, DEMO, os.path.join(self.folder, "settings"),
-                              os.path.join(self.folder, "demo.wav")],
+                              "-e", "status=successful", "-o", os.path.join(trace, "trace")] + before +
+                             [RENDER, DEMO, os.path.join(self.folder, "settings"), wav],
                              env=env, capture_output=True, text=True, timeout=300)
         print(ran.stdout + ran.stderr)
         self.assertEqual(ran.returncode, 0)
-        self.assertIn("Rendered 132300 frames to " + os.path.join(self.folder, "demo.wav"), ran.stdout)
+        self.assertIn("Rendered 132300 frames to " + wav, ran.stdout)
         started = set()
-        for name in os.listdir(self.folder):
-            if name.startswith("trace."):
-                with open(os.path.join(self.folder, name)) as f:
-                    for line in f:
-                        match = re.match(r'execve\("([^"]+)"', line)
-                        if match:
-                            started.add(os.path.realpath(match.group(1)))
-        # The program the render starts that a minimal system lacks is in run-demo's table.
-        self.assertTrue(any(os.path.basename(p) == "Xvfb" for p in started), started)
-        self.assertIn("Xvfb", {line.split()[0] for line in deps("--programs") if line})
-        installed = closure(p for p in deps("--list", "--run") if p)
-        for program in sorted(started):
-            with self.subTest(program):
-                if program.startswith(os.path.realpath(os.path.dirname(DEMO))) or program.startswith(REPO):
-                    continue
-                package = package_of(program)
-                print("  %s: %s" % (program, package))
-                self.assertIsNotNone(package, "%s comes from no package" % program)
-                if on_every_system(package):
-                    continue
-                self.assertIn(package, installed, "%s comes from %s, which run-demo does not install"
-                              % (program, package))
+        for name in os.listdir(trace):
+            with open(os.path.join(trace, name)) as f:
+                for line in f:
+                    match = re.match(r'execve\("([^"]+)"', line)
+                    if match:
+                        started.add(match.group(1))
+        return started
 
 
 class DepsTableTest(unittest.TestCase):
@@ -177,15 +215,16 @@ class DepsTableTest(unittest.TestCase):
             self.skipTest("apt-cache is not installed")
         installs = [p for p in deps("--list", "--run") if p]
         self.assertEqual(len(installs), len(set(installs)))
-        for line in (line for line in deps("--programs") if line):
-            program, package = line.split()
+        rows = [line.split() for line in deps("--programs") if line]
+        found = {program: shutil.which(program) for program, _ in rows}
+        owners = packages_of({os.path.realpath(path) for path in found.values() if path})
+        for program, package in rows:
             with self.subTest(program):
                 self.assertIn(package, installs)
-                found = shutil.which(program)
-                self.assertIsNotNone(found, "%s is not on the PATH" % program)
-                owner = package_of(os.path.realpath(found))
-                print("  %s -> %s: %s (table: %s)" % (program, os.path.realpath(found), owner, package))
-                self.assertIn(owner, closure([package]))
+                self.assertIsNotNone(found[program], "%s is not on the PATH" % program)
+                path = os.path.realpath(found[program])
+                print("  %s -> %s: %s (table: %s)" % (program, path, owners[path], package))
+                self.assertIn(owners[path], closure((package,)))
 
     def test_the_readme_names_the_packages_run_demo_adds_to_the_builds(self):
         with open(os.path.join(REPO, "README.md")) as f:
