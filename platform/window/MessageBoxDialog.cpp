@@ -175,14 +175,19 @@ void MessageBoxDialog::FitToContents()
         const int lineHeight = std::max({1, firstLine->GetBestSize().y, m_tallestLine});
         const wxSize labelsSize = labels->GetMinSize();
         const int linesHeight = int(std::min<double>(double(m_lines.size()) * lineHeight, INT_MAX / 2));
-        const int over = top->GetMinSize().y - TallestText(this) + (m_tall ? linesHeight - labelsSize.y : 0);
+        // The pixels of the box's height left for its text beside the rest of the box (icon,
+        // margins, buttons), as labels at their own heights or as an area of whole lines at
+        // its pitch. The area, which takes the labels' place where they do not fit, gets this
+        // room, never what the labels would have left of it: its pitch is a taller script's
+        // where one line of Thai or Japanese stands among Latin ones.
+        const int room = TallestText(this) - (top->GetMinSize().y - labelsSize.y);
         size_t index = 0;
-        wxSizer* holder = over > 0 || m_tall ? HolderOf(top, labels, &index) : nullptr;
+        wxSizer* holder = labelsSize.y > room || m_tall ? HolderOf(top, labels, &index) : nullptr;
         if (holder) {
             const wxSizerItem* place = holder->GetItem(index);
             const int proportion = place->GetProportion(), flag = place->GetFlag(), border = place->GetBorder();
             // Whole lines: the last one in sight is not cut through.
-            const int shown = std::min(linesHeight, std::max(kFewestLinesShown, (linesHeight - over) / lineHeight) * lineHeight);
+            const int shown = std::min(linesHeight, std::max(kFewestLinesShown, room / lineHeight) * lineHeight);
             const wxFont font = firstLine->GetFont();
             const wxColour colour = firstLine->GetForegroundColour();
             labels->Clear(true);

@@ -35,6 +35,9 @@ import wave
 import numpy as np
 from PIL import Image, ImageChops, ImageGrab
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import virtual_display  # noqa: E402
+
 PLAYER, DEMO, SHOTS = sys.argv[1:4]
 WINDOW_MANAGER = "--window-manager" in sys.argv[4:5]
 TEST_ARGUMENTS = sys.argv[5:] if WINDOW_MANAGER else sys.argv[4:]
@@ -57,19 +60,7 @@ def start_display():
     """A virtual display when the environment has none; answers the Xvfb process or None."""
     if os.environ.get("DISPLAY"):
         return None
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-r", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 1)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read)
-    os.environ["DISPLAY"] = ":" + number.decode().strip()
-    return xvfb
+    return virtual_display.start_xvfb()
 
 
 def managing_window():
