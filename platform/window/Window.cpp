@@ -371,6 +371,7 @@ void WindowImpl::NativeGone()
     if (canvas) {
         canvas->impl = nullptr;
         DropTargetWindowGone(canvas);
+        DragSourceWindowGone(canvas);
     }
     if (auto* f = dynamic_cast<TopFrame*>(top))
         f->impl = nullptr;

@@ -168,6 +168,8 @@ void CaretScrolled(Window* w, int dx, int dy, const CRect& part);
 // went; the canvas itself going leaves the toolkit's target to the drag-and-drop layer.
 void DropTargetWindowGone(Canvas* canvas);
 void DropTargetCanvasGone(Canvas* canvas);
+// The window of the canvas a drag of ours runs from goes (DragDrop.cpp): the drag ends, cancelled.
+void DragSourceWindowGone(Canvas* canvas);
 
 // Opaque pixels (0xFFRRGGBB) of a screen area, read from the display server itself on a
 // connection of its own: what the screen shows, whoever drew it (ScreenGrab.cpp).
@@ -220,6 +222,9 @@ class ModalDragRun {
 public:
     explicit ModalDragRun(wxDropSource& drag);
     ~ModalDragRun();
+    // Its source's window goes: the drag is cancelled, and its loop ends without waiting for
+    // the toolkit's word of the drag's end, which goes to the source's widget.
+    void EndWithoutSource();
     ModalDragRun(const ModalDragRun&) = delete;
     ModalDragRun& operator=(const ModalDragRun&) = delete;
 

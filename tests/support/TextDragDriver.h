@@ -46,15 +46,11 @@ struct PointerStep {
     double rest;
 };
 
-// Brings the pointer into the source at its client point `at` (a window just shown may miss the
-// first moves while the display server maps it: moved again, a pixel to and fro, until one
-// arrives); false when none did.
+// Brings the pointer into the source at its client point `at` (PointerInto); false when no move
+// arrived.
 inline bool PointerInto(DragSourceWindow& source, CPoint at)
 {
-    source.ClientToScreen(&at);
-    int tries = 0;
-    return RetryUntil([&] { Xdo("mousemove " + std::to_string(at.x + tries++ % 2) + " " + std::to_string(at.y)); },
-                      [&] { return source.moves > 0; });
+    return PointerInto(source, at, [&] { return source.moves > 0; });
 }
 
 // Presses the left button at the first step's point (screen pixels), moves through the others

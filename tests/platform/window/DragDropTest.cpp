@@ -4,6 +4,7 @@
 // text between views runs in the edit view's tests (tests/text_editor/EditViewWindowTest.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/window/App.h"
@@ -194,5 +195,159 @@ TEST(DragDrop, ATargetRevokedDeletedOrLosingItsWindowInItsOwnHandlerHearsNothing
             frame.DestroyWindow();
             App::ProcessPendingEvents();
         }
+    }
+}
+
+namespace {
+
+// Takes any drag as a copy, and notes what it heard.
+class NotingTarget : public DropTarget {
+public:
+    int motions = 0, leaves = 0, drops = 0;
+    CPoint last;
+    DWORD OnDragEnter(Window*, const DragData&, DWORD, CPoint point) override { return Moved(point); }
+    DWORD OnDragOver(Window*, const DragData&, DWORD, CPoint point) override { return Moved(point); }
+    void OnDragLeave(Window*) override { ++leaves; }
+    bool OnDrop(Window*, const DragData&, DWORD, CPoint) override { return ++drops, true; }
+
+private:
+    DWORD Moved(CPoint point)
+    {
+        ++motions;
+        last = point;
+        return DROPEFFECT_COPY;
+    }
+};
+
+// Notes the presses it hears.
+class ClickedWindow : public Window {
+public:
+    int presses = 0;
+    void OnLButtonDown(UINT, CPoint) override { ++presses; }
+};
+
+}  // namespace
+
+// A drag whose source window goes while the pointer holds the drag (a design closing a panel by
+// a timer), over another window that takes drops, over the source itself (a target too) or
+// outside all windows: the source window alone goes, or the frame it is in. The drag ends at
+// once as cancelled, nothing is dropped anywhere, the pointer is free again, and the program
+// goes on and ends at a quit, asked for as the window goes or once the drag has returned. The
+// toolkit's drag loop waits for word of the drag's end, which goes to the source's widget: one
+// that went never hears it, and the drag and the program would wait for ever (the watchdog ends
+// the program then).
+TEST(DragDrop, ADragWhoseSourceWindowGoesEndsCancelledAndTheProgramGoesOn)
+{
+    NEED_GUI();
+    NEED_XDOTOOL();
+    enum class Hold { OverAnother, OverItself, Outside };
+    enum class Goes { Source, Frame };
+    enum class Quit { WithTheGoing, AfterTheDrag };
+    const struct {
+        const char* name;
+        Hold hold;
+        Goes goes;
+        Quit quit;
+    } cases[] = {
+        {"over another window, the source goes, a quit after the drag", Hold::OverAnother, Goes::Source,
+         Quit::AfterTheDrag},
+        {"over another window, its frame goes, a quit with it", Hold::OverAnother, Goes::Frame, Quit::WithTheGoing},
+        {"over itself, the source goes, a quit with it", Hold::OverItself, Goes::Source, Quit::WithTheGoing},
+        {"over itself, its frame goes, a quit after the drag", Hold::OverItself, Goes::Frame, Quit::AfterTheDrag},
+        {"outside all windows, the source goes, a quit after the drag", Hold::Outside, Goes::Source,
+         Quit::AfterTheDrag},
+        {"outside all windows, its frame goes, a quit with it", Hold::Outside, Goes::Frame, Quit::WithTheGoing},
+    };
+    // Another window of the program, in a frame of its own, which stays.
+    FrameWindow elsewhere;
+    ASSERT_TRUE(elsewhere.Create("Elsewhere", CRect(560, 100, 760, 300)));
+    ClickedWindow other;
+    ASSERT_TRUE(other.Create(&elsewhere, CRect(10, 10, 170, 150)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zvtest::Watchdog watchdog(std::string("a drag whose source goes, ") + c.name, "xdotool mouseup 1");
+        const int assertions = App::AssertionCount();
+        FrameWindow frame;
+        ASSERT_TRUE(frame.Create("Drag source", CRect(100, 100, 400, 300)));
+        zvtest::DragSourceWindow source;
+        ASSERT_TRUE(source.Create(&frame, CRect(10, 10, 250, 150)));
+        NotingTarget onSource, onOther;
+        ASSERT_TRUE(onSource.Register(&source));
+        ASSERT_TRUE(onOther.Register(&other));
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return source.IsWindowVisible() && other.IsWindowVisible(); }));
+        ASSERT_TRUE(zvtest::PointerInto(source, CPoint(40, 40)));
+        CPoint from(40, 40);
+        source.ClientToScreen(&from);
+        // Where the pointer holds the drag, and when the drag is known to be held there.
+        CPoint hold, holdInTarget(60, 60);
+        NotingTarget* holder = nullptr;
+        switch (c.hold) {
+        case Hold::OverAnother:
+            hold = holdInTarget;
+            other.ClientToScreen(&hold);
+            holder = &onOther;
+            break;
+        case Hold::OverItself:
+            hold = holdInTarget = CPoint(200, 100);
+            source.ClientToScreen(&hold);
+            holder = &onSource;
+            break;
+        case Hold::Outside: {
+            // Beyond both frames, on the screen.
+            const CRect a = frame.GetWindowRect(), b = elsewhere.GetWindowRect();
+            hold = CPoint(std::max(a.right, b.right) + 40, std::max(a.bottom, b.bottom) + 40);
+            break;
+        }
+        }
+        const auto held = [&] {
+            CPoint at;
+            if (holder)
+                return holder->last == holdInTarget;
+            return onSource.leaves > 0 && GetCursorPos(&at) && at == hold;
+        };
+        bool gone = false;
+        const UINT_PTR driver = SetThreadTimer(20, [&](UINT_PTR) {
+            if (gone || !source.dragging || !held())
+                return;
+            gone = true;
+            if (c.goes == Goes::Source)
+                source.DestroyWindow();
+            else
+                frame.DestroyWindow();
+            if (c.quit == Quit::WithTheGoing)
+                App::Quit(7);
+        });
+        ASSERT_NE(driver, 0u);
+        // Past the toolkit's drag threshold, out of the source and to the place it is held at,
+        // where it rests far longer than the case takes.
+        EXPECT_TRUE(zvtest::DragAlong(source, {{from, 0.3},
+                                               {CPoint(from.x + 6, from.y), 0.3},
+                                               {CPoint(from.x + 30, from.y), 0.3},
+                                               {CPoint(hold.x - 20, hold.y), 0.3},
+                                               {hold, 60}}));
+        KillThreadTimer(driver);
+        EXPECT_TRUE(gone) << "the drag was never held where it should be";
+        EXPECT_EQ(source.effect, DROPEFFECT_NONE);
+        EXPECT_EQ(onSource.drops + onOther.drops, 0);
+        EXPECT_EQ(App::ModalRunCount(), 0);
+        // The program goes on: it ends at the quit asked for as the window went, or at one asked
+        // for now.
+        if (c.quit == Quit::AfterTheDrag)
+            PostToGui([] { App::Quit(7); });
+        EXPECT_EQ(App::Run(), 7);
+        EXPECT_EQ(App::AssertionCount(), assertions) << "the toolkit complained";
+        // The pointer is free: another window hears a click.
+        const int presses = other.presses;
+        EXPECT_TRUE(zvtest::RetryUntil(
+            [&] {
+                CPoint at(60, 60);
+                other.ClientToScreen(&at);
+                zvtest::Xdo("mouseup 1 mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+            },
+            [&] { return other.presses > presses; }))
+            << "the pointer stays held";
+        if (frame.IsWindow())
+            frame.DestroyWindow();
+        App::ProcessPendingEvents();
     }
 }
