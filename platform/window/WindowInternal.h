@@ -174,6 +174,9 @@ void DragSourceWindowGone(Canvas* canvas);
 // Opaque pixels (0xFFRRGGBB) of a screen area, read from the display server itself on a
 // connection of its own: what the screen shows, whoever drew it (ScreenGrab.cpp).
 bool GrabScreenArea(int x, int y, int w, int h, std::vector<uint32_t>* argb);
+// Whether the display server shows the X window (it and every window it is in are mapped), asked
+// on a connection of its own (ScreenGrab.cpp).
+bool IsViewableOnDisplay(unsigned long window);
 
 // Application (App.cpp): the modal message box; a window that went (the main window
 // ends the loop); the thread timers at shutdown (Input.cpp).

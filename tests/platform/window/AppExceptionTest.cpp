@@ -149,14 +149,11 @@ TEST(AppExceptions, AnExceptionLeavingADropTargetsScrollRequestIsShownAndTheDrag
     ThrowingDropTarget target;
     ASSERT_TRUE(target.Register(&over));
     ASSERT_TRUE(zvtest::RunGuiUntil([&] { return source.IsWindowVisible() && over.IsWindowVisible(); }));
+    ASSERT_TRUE(zvtest::PointerInto(source, CPoint(40, 40)));
     CPoint from(40, 40);
     source.ClientToScreen(&from);
     CPoint to(70, 70);
     over.ClientToScreen(&to);
-    int tries = 0;
-    ASSERT_TRUE(zvtest::RetryUntil([&] { zvtest::Xdo("mousemove " + std::to_string(from.x + tries++ % 2) + " " +
-                                                    std::to_string(from.y)); },
-                                   [&] { return source.moves > 0; }));
     // One xdotool run in the background: the drag's loop runs inside the press, so the test
     // cannot send the later steps from here. The pointer rests over the target for a second
     // (about ten scroll requests); a last Escape ends a drag that missed the release.

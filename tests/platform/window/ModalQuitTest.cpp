@@ -400,15 +400,10 @@ TEST(ModalQuit, AQuitEndsADragOfTextThePointerHolds)
         HeldDragWindow source;
         ASSERT_TRUE(source.Create(&frame, CRect(0, 0, 300, 200)));
         ASSERT_TRUE(zvtest::RunGuiUntil([&] { return source.IsWindowVisible(); }));
+        ASSERT_TRUE(zvtest::PointerInto(source, CPoint(150, 100), [&] { return source.moves > 0; }));
         CPoint at(150, 100);
         source.ClientToScreen(&at);
         const std::string x = std::to_string(at.x), y = std::to_string(at.y);
-        // The first moves into a window just shown may come before the display server has
-        // mapped it: moved again, by a pixel to and fro, until one arrives.
-        int tries = 0;
-        ASSERT_TRUE(zvtest::RetryUntil(
-            [&] { zvtest::Xdo("mousemove " + std::to_string(at.x + tries++ % 2) + " " + y); },
-            [&] { return source.moves > 0; }));
         // Pressed: the drag begins and waits for the button, which stays down.
         zvtest::Xdo("mousemove " + x + " " + y + " mousedown 1");
         bool quitting = false;
