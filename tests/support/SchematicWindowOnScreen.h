@@ -48,6 +48,7 @@ protected:
         // Laid out, not only shown: a press that comes before the toolkit's layout pass lands
         // on the frame (ThreadSanitizer's slower run, and a loaded machine, showed it).
         ASSERT_TRUE(RunGuiUntil([&] { return window->IsLaidOut(); }));
+        ASSERT_TRUE(ActivateWindow(title));
     }
     void TearDown() override
     {

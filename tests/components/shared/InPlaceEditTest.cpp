@@ -76,6 +76,7 @@ public:
         ASSERT_TRUE(other.Create(&frame, CRect(300, 200, 340, 240), WS_CHILD | WS_VISIBLE, 9));
         // On the screen where the display server (and a window manager) put it.
         ASSERT_TRUE(zvtest::RunGuiUntil([&] { return parent.IsLaidOut(); }));
+        ASSERT_TRUE(zvtest::ActivateWindow("Edit box test"));
         App::RunUntil([] { return false; }, 100);
     }
 

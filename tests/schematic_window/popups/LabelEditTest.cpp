@@ -45,6 +45,7 @@ public:
         ASSERT_TRUE(other.Create(&frame, CRect(300, 200, 340, 240), WS_CHILD | WS_VISIBLE, 9));
         // On the screen where the display server (and a window manager) put it.
         ASSERT_TRUE(zvtest::RunGuiUntil([&] { return owner.IsLaidOut(); }));
+        ASSERT_TRUE(zvtest::ActivateWindow("Caption edit test"));
         App::RunUntil([] { return false; }, 100);
     }
     void TearDown() override

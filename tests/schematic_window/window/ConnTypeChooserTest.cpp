@@ -67,6 +67,7 @@ protected:
         window.UpdateModuleView();
         // On the screen where the display server (and a window manager) put it.
         ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window.IsLaidOut(); }));
+        ASSERT_TRUE(zvtest::ActivateWindow("chooser test"));
         gui::App::RunUntil([] { return false; }, 100);
     }
 

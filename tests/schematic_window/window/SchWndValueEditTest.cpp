@@ -71,6 +71,7 @@ protected:
         window->UpdateModuleView();
         // On the screen where the display server (and a window manager) put it.
         ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window->IsLaidOut(); }));
+        ASSERT_TRUE(zvtest::ActivateWindow("value edit test"));
         gui::App::RunUntil([] { return false; }, 100);
     }
     void TearDown() override

@@ -107,6 +107,7 @@ protected:
         window->UpdateModuleView();
         // On the screen where the display server (and a window manager) put it.
         ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window->IsLaidOut(); }));
+        ASSERT_TRUE(zvtest::ActivateWindow("schematic xdotool link test"));
     }
     void TearDown() override
     {

@@ -105,6 +105,9 @@ protected:
         window->GetModifier().SetEngine(&engine);
         engine.m_pSchematicWnd = window.get();
         window->UpdateModuleView();
+        // On the screen where the display server (and a window manager) put it: its pixels are
+        // read there.
+        EXPECT_TRUE(zvtest::RunGuiUntil([&] { return window->IsLaidOut(); }));
         gui::App::RunUntil([] { return false; }, 30);
         return window;
     }

@@ -39,6 +39,7 @@ protected:
         ASSERT_TRUE(parent.Create(&frame, CRect(0, 0, 400, 250), WS_CHILD | WS_VISIBLE, 7));
         // On the screen where the display server (and a window manager) put it.
         ASSERT_TRUE(zvtest::RunGuiUntil([&] { return parent.IsLaidOut(); }));
+        ASSERT_TRUE(zvtest::ActivateWindow("Data edit test"));
         App::RunUntil([] { return false; }, 100);
         window.parent = &parent;
         engine.m_pSchematicWnd = &window;

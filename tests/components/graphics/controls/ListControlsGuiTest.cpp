@@ -119,6 +119,7 @@ protected:
         ASSERT_TRUE(other.Create(&frame, CRect(300, 250, 400, 300)));
         // On the screen where the display server (and a window manager) put it.
         ASSERT_TRUE(RunGuiUntil([&] { return panel.IsLaidOut(); }));
+        ASSERT_TRUE(zvtest::ActivateWindow("Panel"));
         App::RunUntil([] { return false; }, 100);
         face.reset(new CPanelFace(&panel));
         engine.m_pSchematicWnd = face.get();

@@ -138,6 +138,7 @@ protected:
         ASSERT_TRUE(panel.Create(&frame, CRect(0, 0, 400, 300)));
         // On the screen where the display server (and a window manager) put it.
         ASSERT_TRUE(RunGuiUntil([&] { return panel.IsLaidOut(); }));
+        ASSERT_TRUE(zvtest::ActivateWindow("Panel"));
         face.reset(new CPanelFace(&panel));
         engine.m_pSchematicWnd = face.get();
         area = MakeId(65);
