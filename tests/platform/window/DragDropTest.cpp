@@ -4,7 +4,6 @@
 // text between views runs in the edit view's tests (tests/text_editor/EditViewWindowTest.cpp).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "platform/window/App.h"
@@ -77,6 +76,9 @@ enum class Act { Revoke, DeleteTarget, DestroyWindow };
 struct Heard {
     bool acted = false;
     int after = 0;  // handler calls after the act
+    // Before the act: the calls of each handler, and the point of the last move.
+    int calls[5] = {};
+    CPoint last{-1, -1};
 };
 
 // Takes any drag as a copy; at the first call of one handler it acts on itself there.
@@ -86,25 +88,28 @@ public:
         : m_when(when), m_act(act), m_window(window), m_heard(heard)
     {
     }
-    DWORD OnDragEnter(Window*, const DragData&, DWORD, CPoint) override
+    DWORD OnDragEnter(Window*, const DragData&, DWORD, CPoint point) override
     {
-        return Called(Handler::Enter), DROPEFFECT_COPY;
+        return Called(Handler::Enter, point), DROPEFFECT_COPY;
     }
-    DWORD OnDragOver(Window*, const DragData&, DWORD, CPoint) override
+    DWORD OnDragOver(Window*, const DragData&, DWORD, CPoint point) override
     {
-        return Called(Handler::Over), DROPEFFECT_COPY;
+        return Called(Handler::Over, point), DROPEFFECT_COPY;
     }
     void OnDragScroll(Window*, DWORD, CPoint) override { Called(Handler::Scroll); }
     void OnDragLeave(Window*) override { Called(Handler::Leave); }
     bool OnDrop(Window*, const DragData&, DWORD, CPoint) override { return Called(Handler::Drop), true; }
 
 private:
-    void Called(Handler handler)
+    void Called(Handler handler, CPoint point = CPoint(-1, -1))
     {
         if (m_heard.acted) {
             ++m_heard.after;
             return;
         }
+        ++m_heard.calls[int(handler)];
+        if (point.x >= 0)
+            m_heard.last = point;
         if (handler != m_when)
             return;
         m_heard.acted = true;
@@ -176,14 +181,28 @@ TEST(DragDrop, ATargetRevokedDeletedOrLosingItsWindowInItsOwnHandlerHearsNothing
             over.ClientToScreen(&to);
             // Past the toolkit's drag threshold, into the target, a rest over it (about five
             // scroll requests), back over the source and again over the target to drop there.
-            EXPECT_TRUE(zvtest::DragAlong(source, {{from, 0.3},
-                                                   {CPoint(from.x + 6, from.y), 0.3},
-                                                   {CPoint(from.x + 30, from.y), 0.3},
-                                                   {CPoint(to.x - 20, to.y), 0.3},
-                                                   {to, 0.6},
-                                                   {from, 0.3},
-                                                   {to, 0.3},
-                                                   {CPoint(to.x + 5, to.y), 0.3}}));
+            // Each step comes once the target heard the one before; once it acted, it hears
+            // nothing more, and each step rests its whole time, for a call that should not come.
+            const auto movedTo = [&](CPoint onScreen) {
+                return [&heard, &over, onScreen] {
+                    CPoint client = onScreen;
+                    over.ScreenToClient(&client);
+                    return !heard.acted && heard.last == client;
+                };
+            };
+            const auto calls = [&](Handler handler, int n) {
+                return [&heard, handler, n] { return !heard.acted && heard.calls[int(handler)] >= n; };
+            };
+            const CPoint beside(from.x + 6, from.y), farther(from.x + 30, from.y);
+            EXPECT_TRUE(zvtest::DragAlong(
+                source, {{from, 0.3},
+                         {beside, 0.3, [beside] { return zvtest::PointerAt(beside); }},
+                         {farther, 0.3, [farther] { return zvtest::PointerAt(farther); }},
+                         {CPoint(to.x - 20, to.y), 0.3, movedTo(CPoint(to.x - 20, to.y))},
+                         {to, 0.6, calls(Handler::Scroll, 5)},
+                         {from, 0.3, calls(Handler::Leave, 1)},
+                         {to, 0.3, calls(Handler::Enter, 2)},
+                         {CPoint(to.x + 5, to.y), 0.3, movedTo(CPoint(to.x + 5, to.y))}}));
             App::ProcessPendingEvents();
             EXPECT_TRUE(heard.acted);
             EXPECT_EQ(heard.after, 0);
@@ -293,9 +312,17 @@ TEST(DragDrop, ADragWhoseSourceWindowGoesEndsCancelledAndTheProgramGoesOn)
             holder = &onSource;
             break;
         case Hold::Outside: {
-            // Beyond both frames, on the screen.
-            const CRect a = frame.GetWindowRect(), b = elsewhere.GetWindowRect();
-            hold = CPoint(std::max(a.right, b.right) + 40, std::max(a.bottom, b.bottom) + 40);
+            // A corner of the screen clear of both frames (wherever a window manager put them).
+            CRect a = frame.GetWindowRect(), b = elsewhere.GetWindowRect();
+            a.InflateRect(40, 40);
+            b.InflateRect(40, 40);
+            const int w = GetSystemMetrics(SM_CXSCREEN) - 10, h = GetSystemMetrics(SM_CYSCREEN) - 10;
+            for (const CPoint corner : {CPoint(w, h), CPoint(10, h), CPoint(w, 10), CPoint(10, 10)}) {
+                if (!a.PtInRect(corner) && !b.PtInRect(corner)) {
+                    hold = corner;
+                    break;
+                }
+            }
             break;
         }
         }
@@ -320,11 +347,13 @@ TEST(DragDrop, ADragWhoseSourceWindowGoesEndsCancelledAndTheProgramGoesOn)
         ASSERT_NE(driver, 0u);
         // Past the toolkit's drag threshold, out of the source and to the place it is held at,
         // where it rests far longer than the case takes.
+        const CPoint beside(from.x + 6, from.y), farther(from.x + 30, from.y), near(hold.x - 20, hold.y);
         EXPECT_TRUE(zvtest::DragAlong(source, {{from, 0.3},
-                                               {CPoint(from.x + 6, from.y), 0.3},
-                                               {CPoint(from.x + 30, from.y), 0.3},
-                                               {CPoint(hold.x - 20, hold.y), 0.3},
-                                               {hold, 60}}));
+                                               {beside, 0.3, [beside] { return zvtest::PointerAt(beside); }},
+                                               {farther, 0.3, [farther] { return zvtest::PointerAt(farther); }},
+                                               {near, 0.3, [near] { return zvtest::PointerAt(near); }},
+                                               // A missed press holds nothing: no rest.
+                                               {hold, 60, [&] { return !source.dragging; }}}));
         KillThreadTimer(driver);
         EXPECT_TRUE(gone) << "the drag was never held where it should be";
         EXPECT_EQ(source.effect, DROPEFFECT_NONE);
