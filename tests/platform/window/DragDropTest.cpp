@@ -346,14 +346,22 @@ TEST(DragDrop, ADragWhoseSourceWindowGoesEndsCancelledAndTheProgramGoesOn)
         });
         ASSERT_NE(driver, 0u);
         // Past the toolkit's drag threshold, out of the source and to the place it is held at,
-        // where it rests far longer than the case takes.
+        // where it rests far longer than the case takes. Each step over the source comes once
+        // its target heard the one before (so that it heard the drag enter, and hears it leave);
+        // the rest ends with the drag, and a missed press holds nothing there.
+        const auto overSource = [&](CPoint onScreen) {
+            return [&onSource, &source, onScreen] {
+                CPoint client = onScreen;
+                source.ScreenToClient(&client);
+                return onSource.last == client;
+            };
+        };
         const CPoint beside(from.x + 6, from.y), farther(from.x + 30, from.y), near(hold.x - 20, hold.y);
         EXPECT_TRUE(zvtest::DragAlong(source, {{from, 0.3},
-                                               {beside, 0.3, [beside] { return zvtest::PointerAt(beside); }},
-                                               {farther, 0.3, [farther] { return zvtest::PointerAt(farther); }},
+                                               {beside, 0.3, overSource(beside)},
+                                               {farther, 0.3, overSource(farther)},
                                                {near, 0.3, [near] { return zvtest::PointerAt(near); }},
-                                               // A missed press holds nothing: no rest.
-                                               {hold, 60, [&] { return !source.dragging; }}}));
+                                               {hold, 20, [&] { return !source.dragging; }}}));
         KillThreadTimer(driver);
         EXPECT_TRUE(gone) << "the drag was never held where it should be";
         EXPECT_EQ(source.effect, DROPEFFECT_NONE);
