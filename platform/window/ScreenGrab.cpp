@@ -1,4 +1,5 @@
-// What the display server itself says, asked on a connection of its own. Kept apart: Xlib's macros (Status, Bool...) clash with the drawing model's names.
+// What the display server itself says, asked on a connection of its own. Kept apart: Xlib's
+// macros (Status, Bool...) clash with the drawing model's names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -46,6 +47,7 @@ bool GrabScreenArea(int x, int y, int w, int h, std::vector<uint32_t>* argb)
 
 bool IsViewableOnDisplay(unsigned long window)
 {
+    // The window is one of ours, which exists while the GUI thread asks: no error to trap.
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;

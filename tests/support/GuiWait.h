@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Geometry.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
-#include "platform/Geometry.h"
 #include "platform/window/App.h"
 #include "platform/window/Window.h"
 #include "tests/support/TestSupport.h"
