@@ -443,6 +443,19 @@ ModalDragRun::~ModalDragRun()
     Unlist(m_run.get());
 }
 
+void ModalDragRun::EndWithoutSource()
+{
+    wxDropSource& drag = *m_run->drag;
+    // Cancelled once: a drag a quit cancelled is no longer the toolkit's.
+    if (!m_run->ended && drag.m_dragContext) {
+        m_run->ended = true;
+        CancelToolkitDrag(drag.m_dragContext);
+    }
+    // The toolkit ends its loop when the source's widget hears of the drag's end, which that
+    // widget, going with its handlers, never hears: it would wait for ever.
+    drag.m_waiting = false;
+}
+
 bool ModalRunsRefused()
 {
     return g_quitting || g_stopping;

@@ -45,7 +45,13 @@ DWORD CurrentKeyState()
     return state;
 }
 
-bool g_dragging = false;  // a drag of ours runs its modal loop
+// A drag of ours that runs the toolkit's drag loop, and the canvas it drags from.
+struct SSourceDrag {
+    Canvas* source;
+    ModalDragRun* run;
+    bool sourceGone = false;
+};
+SSourceDrag* g_drag = nullptr;
 
 }  // namespace
 
@@ -54,7 +60,7 @@ bool g_dragging = false;  // a drag of ours runs its modal loop
 DWORD DoDragDropText(Window* source, const CString& text, DWORD allowedEffects)
 {
     // While the program ends no drag starts: nobody would finish it.
-    if (!source || !source->Impl()->canvas || text.IsEmpty() || g_dragging ||
+    if (!source || !source->Impl()->canvas || text.IsEmpty() || g_drag ||
         !(allowedEffects & (DROPEFFECT_COPY | DROPEFFECT_MOVE)) || !KeyIsDown(VK_LBUTTON) || ModalRunsRefused())
         return DROPEFFECT_NONE;
     wxTextDataObject data(wxString::FromUTF8(ClipboardTextToDesktop(text)));
@@ -62,30 +68,45 @@ DWORD DoDragDropText(Window* source, const CString& text, DWORD allowedEffects)
     int flags = wxDrag_CopyOnly;
     if (allowedEffects & DROPEFFECT_MOVE)
         flags = (allowedEffects & DROPEFFECT_COPY) ? wxDrag_AllowMove : wxDrag_DefaultMove;
-    g_dragging = true;
     // The toolkit's drag names each offered format for its trace log in a string it never
     // frees; with trace messages off it does not make them.
     const wxLogLevel logLevel = wxLog::GetLogLevel();
     if (logLevel > wxLOG_Debug)
         wxLog::SetLogLevel(wxLOG_Debug);
+    // The source's widget may go during the drag (its window destroyed by a timer, say): the
+    // toolkit takes its drag handlers off it after the loop, so it is kept until then.
+    const gpointer widget = g_object_ref(drag.m_widget);
     wxDragResult result;
+    SSourceDrag running{source->Impl()->canvas, nullptr};
     {
         // The drag's loop waits for the user: the graph guard is let go meanwhile, and a quit
         // ends it as Escape does.
         ModalRunRelease release;
         ModalDragRun run(drag);
+        running.run = &run;
+        g_drag = &running;
         result = drag.DoDragDrop(flags);
+        g_drag = nullptr;
     }
+    g_object_unref(widget);
     wxLog::SetLogLevel(logLevel);
-    g_dragging = false;
     // The button went up inside the drag, where our windows did not hear it.
     const wxMouseState mouse = wxGetMouseState();
     NoteButtons(mouse.LeftIsDown(), mouse.MiddleIsDown(), mouse.RightIsDown());
     NoteModifiers(mouse.ShiftDown(), mouse.RawControlDown(), mouse.AltDown());
-    DWORD effect = EffectOf(result);
+    // A drag whose source went is cancelled: nobody is left to take a moved text away.
+    DWORD effect = running.sourceGone ? DROPEFFECT_NONE : EffectOf(result);
     if (effect == DROPEFFECT_MOVE && !(allowedEffects & DROPEFFECT_MOVE))
         effect = DROPEFFECT_COPY;
     return effect;
+}
+
+void DragSourceWindowGone(Canvas* canvas)
+{
+    if (g_drag && g_drag->source == canvas && !g_drag->sourceGone) {
+        g_drag->sourceGone = true;
+        g_drag->run->EndWithoutSource();
+    }
 }
 
 // ---- the target ----------------------------------------------------------------------------

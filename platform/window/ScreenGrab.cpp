@@ -1,4 +1,5 @@
-// Kept apart: Xlib's macros (Status, Bool...) clash with the drawing model's names.
+// What the display server itself says, asked on a connection of its own. Kept apart: Xlib's
+// macros (Status, Bool...) clash with the drawing model's names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -42,6 +43,18 @@ bool GrabScreenArea(int x, int y, int w, int h, std::vector<uint32_t>* argb)
     }
     XCloseDisplay(display);
     return image != nullptr;
+}
+
+bool IsViewableOnDisplay(unsigned long window)
+{
+    // The window is one of ours, which exists while the GUI thread asks: no error to trap.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XWindowAttributes attributes;
+    const bool viewable = XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+    XCloseDisplay(display);
+    return viewable;
 }
 
 }  // namespace gui

@@ -371,6 +371,7 @@ void WindowImpl::NativeGone()
     if (canvas) {
         canvas->impl = nullptr;
         DropTargetWindowGone(canvas);
+        DragSourceWindowGone(canvas);
     }
     if (auto* f = dynamic_cast<TopFrame*>(top))
         f->impl = nullptr;
@@ -895,10 +896,25 @@ bool Window::IsLaidOut() const
     void* widget = n->GetHandle();
     if (!mapped(widget))
         return false;
-    SAllocation a{};
-    allocation(widget, &a);
-    const wxSize size = n->GetSize();
-    return a.width == size.x && a.height == size.y;
+    // A top-level window's size counts the frame a window manager puts around it, which the
+    // toolkit's allocation leaves out; the toolkit lays out children only.
+    if (!n->IsTopLevel()) {
+        SAllocation a{};
+        allocation(widget, &a);
+        const wxSize size = n->GetSize();
+        if (a.width != size.x || a.height != size.y)
+            return false;
+    }
+    // The toolkit counts its top-level window mapped once it has asked for it; a window manager
+    // maps it in its own time, once it has placed and framed it, and until then no input
+    // reaches it and its place on the screen is not yet its own. The display server says.
+    using WidgetWindowFn = void* (*)(void*);
+    using XidFn = unsigned long (*)(void*);
+    static auto widgetWindow = reinterpret_cast<WidgetWindowFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static auto xid = reinterpret_cast<XidFn>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+    wxWindow* top = wxGetTopLevelParent(n);
+    void* topWindow = top && top->GetHandle() && widgetWindow ? widgetWindow(top->GetHandle()) : nullptr;
+    return !topWindow || !xid || IsViewableOnDisplay(xid(topWindow));
 }
 
 void Window::MoveWindow(const CRect& rect, bool repaint)

@@ -64,11 +64,13 @@ public:
 
     void ShowWindow(bool show);
     bool IsWindowVisible() const;
-    // Whether input reaches the window at every point of its rectangle: shown, and laid out by
-    // the toolkit at the size it was given. The toolkit places a child in a layout pass of its
-    // own, some time after it was shown and sized; until then it keeps the child at one pixel
-    // and a click meant for it lands on its parent (on a slow or loaded machine this takes a
-    // while).
+    // Whether input reaches the window at every point of its rectangle: shown, laid out by the
+    // toolkit at the size it was given, and on the screen. The toolkit places a child in a
+    // layout pass of its own, some time after it was shown and sized; until then it keeps the
+    // child at one pixel and a click meant for it lands on its parent (on a slow or loaded
+    // machine this takes a while). A window manager maps a top-level window in its own time,
+    // once it has placed it where it chose, frame and all: until the display server shows it,
+    // input passes it by and its place on the screen may yet change.
     bool IsLaidOut() const;
     // A child: rect in the parent's client coordinates. A top-level window: its outer
     // rectangle on the screen.

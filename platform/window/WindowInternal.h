@@ -168,10 +168,15 @@ void CaretScrolled(Window* w, int dx, int dy, const CRect& part);
 // went; the canvas itself going leaves the toolkit's target to the drag-and-drop layer.
 void DropTargetWindowGone(Canvas* canvas);
 void DropTargetCanvasGone(Canvas* canvas);
+// The window of the canvas a drag of ours runs from goes (DragDrop.cpp): the drag ends, cancelled.
+void DragSourceWindowGone(Canvas* canvas);
 
 // Opaque pixels (0xFFRRGGBB) of a screen area, read from the display server itself on a
 // connection of its own: what the screen shows, whoever drew it (ScreenGrab.cpp).
 bool GrabScreenArea(int x, int y, int w, int h, std::vector<uint32_t>* argb);
+// Whether the display server shows the X window (it and every window it is in are mapped), asked
+// on a connection of its own (ScreenGrab.cpp).
+bool IsViewableOnDisplay(unsigned long window);
 
 // Application (App.cpp): the modal message box; a window that went (the main window
 // ends the loop); the thread timers at shutdown (Input.cpp).
@@ -220,6 +225,9 @@ class ModalDragRun {
 public:
     explicit ModalDragRun(wxDropSource& drag);
     ~ModalDragRun();
+    // Its source's window goes: the drag is cancelled, and its loop ends without waiting for
+    // the toolkit's word of the drag's end, which goes to the source's widget.
+    void EndWithoutSource();
     ModalDragRun(const ModalDragRun&) = delete;
     ModalDragRun& operator=(const ModalDragRun&) = delete;
 

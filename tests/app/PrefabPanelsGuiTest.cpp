@@ -108,6 +108,8 @@ protected:
         engine.RelinkWireless();
         frame.reset(new gui::FrameWindow);
         ASSERT_TRUE(frame->Create("Prefab panels", CRect(100, 100, 500, 300)));
+        // The client area whole, whatever frame a window manager puts around it.
+        frame->SetClientSize(400, 200);
         frame->ShowWindow(true);
         window.reset(new CSchematicWnd);
         ASSERT_TRUE(window->Create(frame.get(), CRect(0, 0, 400, 200), WS_CHILD | WS_VISIBLE, 1));
@@ -115,7 +117,8 @@ protected:
         engine.m_pSchematicWnd = window.get();
         window->m_bAllowEdit = false;  // as the player runs it
         window->UpdateModuleView();
-        ASSERT_TRUE(RunGuiUntil([&] { return window->IsWindowVisible(); }));
+        // On the screen where the display server (and a window manager) put it.
+        ASSERT_TRUE(RunGuiUntil([&] { return window->IsLaidOut(); }));
         ready = true;
     }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/window/App.h"
+#include "platform/window/Window.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -208,6 +209,51 @@ int zvtest::PressCloseBox(const std::string& name, int times)
     return int(args.size()) - 1;
 }
 
+namespace {
+
+// Runs a shell command in the background while the application's loop runs, for a command that
+// needs the program to answer (the clipboard's owner, a window the manager gives the focus):
+// answers its exit status, or -1 when it did not end within 30 s.
+int RunBesideLoop(const std::string& command)
+{
+    zvtest::TempDir dir;
+    const std::string done = dir.File("done");
+    int code = -1;
+    zvtest::RunCommand("( " + command + "; echo $? >" + zvtest::ShellQuote(done + ".part") + "; mv " +
+                           zvtest::ShellQuote(done + ".part") + " " + zvtest::ShellQuote(done) +
+                           " ) </dev/null >/dev/null 2>&1 &",
+                       &code);
+    if (!gui::App::RunUntil([&] { return access(done.c_str(), F_OK) == 0; }, 30000))
+        return -1;
+    int status = -1;
+    std::ifstream(done) >> status;
+    return status;
+}
+
+}  // namespace
+
+bool zvtest::WindowManagerRuns()
+{
+    // A manager names a window it keeps for the purpose on the root window (the EWMH's
+    // _NET_SUPPORTING_WM_CHECK); the name stays on the root when a manager that ran has gone.
+    int code = -1;
+    RunCommand("check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | "
+               "sed -n 's/.*window id # \\(0x[0-9a-f]*\\).*/\\1/p') && [ -n \"$check\" ] && "
+               "xprop -id \"$check\" >/dev/null 2>&1",
+               &code);
+    return code == 0;
+}
+
+bool zvtest::ActivateWindow(const std::string& name)
+{
+    if (!WindowManagerRuns())
+        return true;
+    // The manager may hand the focus to the program, which takes it at its loop's turns.
+    const int code = RunBesideLoop("timeout 20 xdotool search --sync --onlyvisible --name " +
+                                   ShellQuote("^" + name + "$") + " windowactivate --sync >/dev/null 2>&1");
+    return code == 0 && gui::App::RunUntil([] { return gui::Window::GetFocus() != nullptr; }, kWaitBoundMs);
+}
+
 bool zvtest::HaveXclip()
 {
     int code = -1;
@@ -218,15 +264,10 @@ bool zvtest::HaveXclip()
 std::string zvtest::XclipRead()
 {
     TempDir dir;
-    const std::string out = dir.File("out"), done = dir.File("done");
-    int code = -1;
-    // In the background: our own loop must answer xclip when the program owns the clipboard.
-    RunCommand("( timeout 20 xclip -o -selection clipboard >" + ShellQuote(out) + " 2>/dev/null; echo $? >" +
-                   ShellQuote(done + ".part") + "; mv " + ShellQuote(done + ".part") + " " + ShellQuote(done) +
-                   " ) </dev/null >/dev/null 2>&1 &",
-               &code);
-    const bool finished = gui::App::RunUntil([&] { return access(done.c_str(), F_OK) == 0; }, 30000);
-    EXPECT_TRUE(finished) << "xclip -o did not finish";
+    const std::string out = dir.File("out");
+    // Our own loop must answer xclip when the program owns the clipboard.
+    const int code = RunBesideLoop("timeout 20 xclip -o -selection clipboard >" + ShellQuote(out) + " 2>/dev/null");
+    EXPECT_NE(code, -1) << "xclip -o did not finish";
     std::ifstream in(out, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();

@@ -30,6 +30,15 @@ void Xdo(const std::string& args);
 // nothing was sent). Needs xdotool (HaveXdotool), which finds them.
 int PressCloseBox(const std::string& name, int times = 1);
 
+// Whether a window manager manages the display (the tests pass with one and without).
+bool WindowManagerRuns();
+// Under a window manager, makes the top-level window whose name is exactly name the active one,
+// as a person does with a click on its frame, and waits until the program has the focus: a
+// manager gives the focus to a window it has just mapped in its own time, which may come after
+// the test's first click and take the focus from what that click opened. Nothing to do on a bare
+// display. False when the window did not become active. Needs xdotool.
+bool ActivateWindow(const std::string& name);
+
 // Whether xclip, another program that reads and sets the desktop's clipboard, is installed.
 bool HaveXclip();
 // The clipboard's text as xclip reads it (UTF-8 bytes), read while our event loop runs, since

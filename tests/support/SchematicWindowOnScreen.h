@@ -22,9 +22,10 @@ namespace zvtest {
 template <class TWnd>
 class SchematicWindowOnScreen : public ::testing::Test {
 protected:
-    // Opens the frame captioned title at (100, 100) with the window filling its width x height
-    // client area, the module shown at zoom (pixels per grid square); skips without a display
-    // or xdotool. Called from the test's SetUp.
+    // Opens the frame captioned title at (100, 100) (or where a window manager puts it) with the
+    // window filling its width x height client area, the module shown at zoom (pixels per grid
+    // square), and waits until it is on the screen; skips without a display or xdotool. Called
+    // from the test's SetUp.
     void Open(const char* title, int width, int height, float zoom = 8.0f)
     {
         if (!GuiStarted())
@@ -36,6 +37,8 @@ protected:
         root->SetScrollOrigin(0, 0);
         frame.reset(new gui::FrameWindow);
         ASSERT_TRUE(frame->Create(title, CRect(100, 100, 100 + width, 100 + height)));
+        // The client area whole, whatever frame a window manager puts around it.
+        frame->SetClientSize(width, height);
         frame->ShowWindow(true);
         window.reset(new TWnd);
         ASSERT_TRUE(window->Create(frame.get(), CRect(0, 0, width, height), WS_CHILD | WS_VISIBLE, 1));
@@ -45,6 +48,7 @@ protected:
         // Laid out, not only shown: a press that comes before the toolkit's layout pass lands
         // on the frame (ThreadSanitizer's slower run, and a loaded machine, showed it).
         ASSERT_TRUE(RunGuiUntil([&] { return window->IsLaidOut(); }));
+        ASSERT_TRUE(ActivateWindow(title));
     }
     void TearDown() override
     {

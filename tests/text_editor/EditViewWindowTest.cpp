@@ -51,7 +51,8 @@ struct EditWindowFixture {
                                         WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL));
             views[i].AttachToBuffer(&buffers[i]);
         }
-        EXPECT_TRUE(zvtest::RunGuiUntil([&] { return views[0].IsWindowVisible() && views[1].IsWindowVisible(); }));
+        // On the screen where the display server (and a window manager) put them.
+        EXPECT_TRUE(zvtest::RunGuiUntil([&] { return views[0].IsLaidOut() && views[1].IsLaidOut(); }));
         lh = views[0].GetLineHeight();
     }
     // The screen point over the left part of a character of a view.
@@ -61,13 +62,14 @@ struct EditWindowFixture {
         views[view].ClientToScreen(&p);
         return p;
     }
-    // Moves the pointer onto a view until the view hears of it.
+    // Moves the pointer onto a view until the view hears of it (the point found again at each
+    // try: the view is where the display server puts it once it is mapped).
     void PointerOnto(int view, CPoint position)
     {
         CWatchedEditView& v = views[view];
-        const CPoint target = ScreenAt(view, position);
         ASSERT_TRUE(RetryUntil(
             [&] {
+                const CPoint target = ScreenAt(view, position);
                 Xdo("mousemove " + std::to_string(target.x + 1) + " " + std::to_string(target.y));
                 Xdo("mousemove " + std::to_string(target.x) + " " + std::to_string(target.y));
             },

@@ -70,9 +70,13 @@ public:
         if (!zvtest::GuiStarted())
             return;
         ASSERT_TRUE(frame.Create("Edit box test", CRect(80, 80, 480, 330)));
+        // The client area whole, whatever frame a window manager puts around it.
+        frame.SetClientSize(400, 250);
         ASSERT_TRUE(parent.Create(&frame, CRect(0, 0, 400, 250), WS_CHILD | WS_VISIBLE, 7));
         ASSERT_TRUE(other.Create(&frame, CRect(300, 200, 340, 240), WS_CHILD | WS_VISIBLE, 9));
-        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return parent.IsWindowVisible(); }));
+        // On the screen where the display server (and a window manager) put it.
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return parent.IsLaidOut(); }));
+        ASSERT_TRUE(zvtest::ActivateWindow("Edit box test"));
         App::RunUntil([] { return false; }, 100);
     }
 

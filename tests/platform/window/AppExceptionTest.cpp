@@ -7,11 +7,8 @@
 // handlers hold it, as event handlers do.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -149,28 +146,11 @@ TEST(AppExceptions, AnExceptionLeavingADropTargetsScrollRequestIsShownAndTheDrag
     ThrowingDropTarget target;
     ASSERT_TRUE(target.Register(&over));
     ASSERT_TRUE(zvtest::RunGuiUntil([&] { return source.IsWindowVisible() && over.IsWindowVisible(); }));
+    ASSERT_TRUE(zvtest::PointerInto(source, CPoint(40, 40)));
     CPoint from(40, 40);
     source.ClientToScreen(&from);
     CPoint to(70, 70);
     over.ClientToScreen(&to);
-    int tries = 0;
-    ASSERT_TRUE(zvtest::RetryUntil([&] { zvtest::Xdo("mousemove " + std::to_string(from.x + tries++ % 2) + " " +
-                                                    std::to_string(from.y)); },
-                                   [&] { return source.moves > 0; }));
-    // One xdotool run in the background: the drag's loop runs inside the press, so the test
-    // cannot send the later steps from here. The pointer rests over the target for a second
-    // (about ten scroll requests); a last Escape ends a drag that missed the release.
-    int code = -1;
-    const std::string y = std::to_string(from.y);
-    const std::string pid = zvtest::RunCommand(
-        "xdotool mousemove " + std::to_string(from.x) + " " + y + " mousedown 1 sleep 0.4 mousemove " +
-            std::to_string(from.x + 6) + " " + y + " sleep 0.4 mousemove " + std::to_string(from.x + 30) + " " + y +
-            " sleep 0.4 mousemove " + std::to_string(to.x - 20) + " " + std::to_string(to.y) + " sleep 0.4 mousemove " +
-            std::to_string(to.x) + " " + std::to_string(to.y) + " sleep 1.0 mouseup 1 sleep 1.5 key Escape "
-            ">/dev/null 2>&1 & echo $!",
-        &code);
-    ASSERT_EQ(code, 0);
-    const int xdotool = std::atoi(pid.c_str());
     // A worker (a "Trigger Thread" chain) takes the graph guard while the drag's loop waits for
     // the user, not only once the drag has ended.
     std::atomic<bool> workerRanDuringTheDrag{false};
@@ -181,7 +161,14 @@ TEST(AppExceptions, AnExceptionLeavingADropTargetsScrollRequestIsShownAndTheDrag
         CGraphLockGuard graph;
         workerRanDuringTheDrag = !source.dragged;
     });
-    EXPECT_TRUE(zvtest::RunGuiUntil([&] { return xdotool <= 0 || kill(xdotool, 0) != 0; }));
+    // Past the toolkit's drag threshold and into the target, where the pointer rests until a
+    // few scroll requests came after the one that threw (a second at most, about ten).
+    const CPoint beside(from.x + 6, from.y), farther(from.x + 30, from.y), near(to.x - 20, to.y);
+    EXPECT_TRUE(zvtest::DragAlong(source, {{from, 0.4},
+                                           {beside, 0.4, [beside] { return zvtest::PointerAt(beside); }},
+                                           {farther, 0.4, [farther] { return zvtest::PointerAt(farther); }},
+                                           {near, 0.4, [near] { return zvtest::PointerAt(near); }},
+                                           {to, 1.0, [&] { return target.scrolls >= 4; }}}));
     EXPECT_TRUE(zvtest::RunGuiUntil([&] { return source.dragged.load(); }));
     stop = true;
     worker.join();

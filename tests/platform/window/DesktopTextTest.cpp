@@ -284,6 +284,8 @@ TEST(DesktopText, EachWindows1252ByteIsShownAsItsOwnLetterWhateverBytesFollowIt)
     FrameWindow frame;
     const CString title = "Windows-1252 at the desktop";
     ASSERT_TRUE(frame.Create(title, CRect(0, 0, 1260, 640)));
+    // The parts below whole, whatever frame a window manager puts around them.
+    frame.SetClientSize(1260, 640);
     EditControl edit;
     ASSERT_TRUE(edit.Create(&frame, CRect(10, 10, 1240, 40), WS_VISIBLE, 1));
     EditBox box;
@@ -295,10 +297,15 @@ TEST(DesktopText, EachWindows1252ByteIsShownAsItsOwnLetterWhateverBytesFollowIt)
     ASSERT_TRUE(list.Create(&frame, listRect, 4));
     const std::vector<CRect> parts = {labelRect, listRect};
     ASSERT_TRUE(zvtest::RunGuiUntil([&] { return frame.IsWindowVisible() && !ShownPixels(frame, parts).empty(); }));
-    int code = -1;
-    std::string frameId = zvtest::RunCommand("xdotool search --onlyvisible --name '^" + title.str() + "$'", &code);
-    frameId = frameId.substr(0, frameId.find('\n'));
-    ASSERT_FALSE(frameId.empty());
+    // Found once the display server has mapped it (a window manager maps it in its own time).
+    std::string frameId;
+    ASSERT_TRUE(zvtest::RetryUntil(
+        [&] {
+            int code = -1;
+            frameId = zvtest::RunCommand("xdotool search --onlyvisible --name '^" + title.str() + "$'", &code);
+            frameId = frameId.substr(0, frameId.find('\n'));
+        },
+        [&] { return !frameId.empty(); }));
     // Keys reach the frame while the pointer rests over it (no window manager gives focus).
     const CRect screen = frame.GetWindowRect();
     zvtest::Xdo("mousemove " + std::to_string(screen.left + 600) + " " + std::to_string(screen.top + 200));

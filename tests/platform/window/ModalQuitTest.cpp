@@ -185,49 +185,6 @@ int OpenRun(RunKind kind, Window* parent)
     return -1;
 }
 
-// Ends the program when the case has not finished within the bound: the runs a quit did not
-// end would keep Run waiting for ever.
-class Watchdog {
-public:
-    // cleanup: a shell command run before the end (what the case leaves held on the display).
-    explicit Watchdog(std::string what, std::string cleanup = std::string())
-        : m_what(std::move(what)), m_cleanup(std::move(cleanup)), m_thread([this] { Watch(); })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_cv.notify_all();
-        m_thread.join();
-    }
-
-private:
-    void Watch()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_cv.wait_for(lock, std::chrono::milliseconds(2 * zvtest::kWaitBoundMs), [this] { return m_done; })) {
-            // On the standard output too: a case may be capturing the standard error.
-            std::fprintf(stderr, "%s: the quit left a modal run going\n", m_what.c_str());
-            std::fflush(stderr);
-            std::printf("%s: the quit left a modal run going\n", m_what.c_str());
-            std::fflush(stdout);
-            if (!m_cleanup.empty() && std::system(m_cleanup.c_str()) != 0)
-                std::printf("%s: the cleanup failed\n", m_what.c_str());
-            std::_Exit(3);
-        }
-    }
-
-    std::string m_what;
-    std::string m_cleanup;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_done = false;
-    std::thread m_thread;
-};
-
 }  // namespace
 
 TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
@@ -259,7 +216,7 @@ TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
         for (const auto& c : cases) {
             const std::string what = std::string(c.name) + ", " + quit.name;
             SCOPED_TRACE(what);
-            Watchdog watchdog(what);
+            zvtest::Watchdog watchdog(what);
             const int assertions = App::AssertionCount();
             FrameWindow frame;
             ASSERT_TRUE(frame.Create("Nested modal runs", CRect(100, 100, 400, 300)));
@@ -371,7 +328,7 @@ TEST(ModalQuit, AQuitEndsEveryNestedModalRunWhoeverAskedForIt)
 TEST(ModalQuit, ABoxAskedForOnceTheProgramEndsBeforeItsLoopRunsIsWrittenNotShown)
 {
     NEED_GUI();
-    Watchdog watchdog("a box asked for after a quit before the main loop");
+    zvtest::Watchdog watchdog("a box asked for after a quit before the main loop");
     const int assertions = App::AssertionCount();
     const struct {
         UINT type;
@@ -435,7 +392,7 @@ TEST(ModalQuit, AQuitEndsADragOfTextThePointerHolds)
         const std::string what = std::string("a drag, ") + quit.name;
         SCOPED_TRACE(what);
         // The button comes up however the case ends: a later test would find it held.
-        Watchdog watchdog(what, "xdotool mouseup 1");
+        zvtest::Watchdog watchdog(what, "xdotool mouseup 1");
         const int assertions = App::AssertionCount();
         FrameWindow frame;
         ASSERT_TRUE(frame.Create("A drag nobody ends", CRect(100, 100, 400, 300)));
@@ -443,15 +400,10 @@ TEST(ModalQuit, AQuitEndsADragOfTextThePointerHolds)
         HeldDragWindow source;
         ASSERT_TRUE(source.Create(&frame, CRect(0, 0, 300, 200)));
         ASSERT_TRUE(zvtest::RunGuiUntil([&] { return source.IsWindowVisible(); }));
+        ASSERT_TRUE(zvtest::PointerInto(source, CPoint(150, 100), [&] { return source.moves > 0; }));
         CPoint at(150, 100);
         source.ClientToScreen(&at);
         const std::string x = std::to_string(at.x), y = std::to_string(at.y);
-        // The first moves into a window just shown may come before the display server has
-        // mapped it: moved again, by a pixel to and fro, until one arrives.
-        int tries = 0;
-        ASSERT_TRUE(zvtest::RetryUntil(
-            [&] { zvtest::Xdo("mousemove " + std::to_string(at.x + tries++ % 2) + " " + y); },
-            [&] { return source.moves > 0; }));
         // Pressed: the drag begins and waits for the button, which stays down.
         zvtest::Xdo("mousemove " + x + " " + y + " mousedown 1");
         bool quitting = false;

@@ -291,13 +291,10 @@ TEST(Window, MouseAndKeysBecomeMessages)
     InputWindow w;
     ASSERT_TRUE(w.Create(&frame, CRect(10, 10, 210, 160)));
     ASSERT_TRUE(zvtest::RunGuiUntil([&] { return w.IsWindowVisible(); }));
+    ASSERT_TRUE(zvtest::PointerInto(w, CPoint(30, 40), [&] { return !w.messages.empty(); }));
+    // Where the window is now that a move reached it; the pointer goes back onto the target.
     CPoint target(30, 40);
     w.ClientToScreen(&target);
-    // The first moves into a window just shown may come before the display server has mapped
-    // it: moved again, by a pixel to and fro, until one arrives; then back onto the target.
-    int tries = 0;
-    ASSERT_TRUE(zvtest::RetryUntil([&] { simulate::MouseMove(target.x + tries++ % 2, target.y); },
-                                   [&] { return !w.messages.empty(); }));
     ASSERT_TRUE(simulate::MouseMove(target.x, target.y));
     simulate::MouseDown(1);
     ASSERT_TRUE(zvtest::RunGuiUntil([&] { return w.down != CPoint(); }));
@@ -418,12 +415,7 @@ TEST(Window, AMoveRightAfterAWarpIsReportedWhereThePointerWent)
         w.ClientToScreen(&p);
         return p;
     };
-    // The first moves into a window just shown may come before the display server has mapped
-    // it: moved again, by a pixel to and fro, until one arrives.
-    const CPoint start = screen(10, 10);
-    int tries = 0;
-    ASSERT_TRUE(zvtest::RetryUntil([&] { simulate::MouseMove(start.x + tries++ % 2, start.y); },
-                                   [&] { return !w.moves.empty(); }));
+    ASSERT_TRUE(zvtest::PointerInto(w, CPoint(10, 10), [&] { return !w.moves.empty(); }));
     const CPoint pinned = screen(100, 100);
     simulate::MouseMove(pinned.x, pinned.y);
     // Held, as in a drag: the window holds the pointer.

@@ -39,9 +39,13 @@ public:
         if (!zvtest::GuiStarted())
             return;
         ASSERT_TRUE(frame.Create("Caption edit test", CRect(80, 80, 480, 330)));
+        // The client area whole, whatever frame a window manager puts around it.
+        frame.SetClientSize(400, 250);
         ASSERT_TRUE(owner.Create(&frame, CRect(0, 0, 400, 250), WS_CHILD | WS_VISIBLE, 7));
         ASSERT_TRUE(other.Create(&frame, CRect(300, 200, 340, 240), WS_CHILD | WS_VISIBLE, 9));
-        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return owner.IsWindowVisible(); }));
+        // On the screen where the display server (and a window manager) put it.
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return owner.IsLaidOut(); }));
+        ASSERT_TRUE(zvtest::ActivateWindow("Caption edit test"));
         App::RunUntil([] { return false; }, 100);
     }
     void TearDown() override

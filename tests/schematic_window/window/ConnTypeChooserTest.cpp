@@ -58,12 +58,16 @@ protected:
     {
         frame.reset(new gui::FrameWindow);
         ASSERT_TRUE(frame->Create("chooser test", CRect(40, 40, 440, 340)));
+        // The client area whole, whatever frame a window manager puts around it.
+        frame->SetClientSize(400, 300);
         frame->ShowWindow(true);
         ASSERT_TRUE(window.Create(frame.get(), CRect(0, 0, 400, 300), WS_CHILD | WS_VISIBLE, 1));
         engine.m_pSchematicWnd = &window;
         window.m_bAllowEdit = false;
         window.UpdateModuleView();
-        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window.IsWindowVisible(); }));
+        // On the screen where the display server (and a window manager) put it.
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window.IsLaidOut(); }));
+        ASSERT_TRUE(zvtest::ActivateWindow("chooser test"));
         gui::App::RunUntil([] { return false; }, 100);
     }
 

@@ -96,6 +96,8 @@ protected:
             GTEST_SKIP() << "no display for the window layer";
         frame.reset(new gui::FrameWindow);
         ASSERT_TRUE(frame->Create("schematic keys test", CRect(40, 40, 440, 340)));
+        // The client area whole, whatever frame a window manager puts around it.
+        frame->SetClientSize(400, 300);
         frame->ShowWindow(true);
         root = engine.m_pRootModule;
         engine.m_pCurrentModule = root;
@@ -106,7 +108,9 @@ protected:
         window->GetModifier().SetEngine(&engine);
         engine.m_pSchematicWnd = window.get();
         window->UpdateModuleView();
-        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window->IsWindowVisible(); }));
+        // On the screen where the display server (and a window manager) put it.
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window->IsLaidOut(); }));
+        ASSERT_TRUE(zvtest::ActivateWindow("schematic keys test"));
         gui::App::RunUntil([] { return false; }, 50);
     }
     void TearDown() override

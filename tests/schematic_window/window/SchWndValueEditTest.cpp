@@ -56,6 +56,8 @@ protected:
             GTEST_SKIP() << "no display for the window layer";
         frame.reset(new gui::FrameWindow);
         ASSERT_TRUE(frame->Create("value edit test", CRect(40, 40, 440, 340)));
+        // The client area whole, whatever frame a window manager puts around it.
+        frame->SetClientSize(400, 300);
         frame->ShowWindow(true);
         root = engine.m_pRootModule;
         engine.m_pCurrentModule = root;
@@ -67,7 +69,9 @@ protected:
         engine.m_pSchematicWnd = window.get();
         window->m_bAllowEdit = false;
         window->UpdateModuleView();
-        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window->IsWindowVisible(); }));
+        // On the screen where the display server (and a window manager) put it.
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window->IsLaidOut(); }));
+        ASSERT_TRUE(zvtest::ActivateWindow("value edit test"));
         gui::App::RunUntil([] { return false; }, 100);
     }
     void TearDown() override

@@ -94,6 +94,8 @@ protected:
             GTEST_SKIP() << "no xdotool";
         frame.reset(new gui::FrameWindow);
         ASSERT_TRUE(frame->Create("schematic xdotool link test", CRect(20, 20, 500, 340)));
+        // The client area whole, whatever frame a window manager puts around it.
+        frame->SetClientSize(480, 320);
         frame->ShowWindow(true);
         root = engine.m_pRootModule;
         root->SetZoom(kXdoZoom);
@@ -103,7 +105,9 @@ protected:
         window->GetModifier().SetEngine(&engine);
         engine.m_pSchematicWnd = window.get();
         window->UpdateModuleView();
-        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window->IsWindowVisible(); }));
+        // On the screen where the display server (and a window manager) put it.
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return window->IsLaidOut(); }));
+        ASSERT_TRUE(zvtest::ActivateWindow("schematic xdotool link test"));
     }
     void TearDown() override
     {

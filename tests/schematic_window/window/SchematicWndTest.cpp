@@ -86,6 +86,8 @@ protected:
             GTEST_SKIP() << "no display for the window layer";
         frame.reset(new gui::FrameWindow);
         ASSERT_TRUE(frame->Create("schematic window test", CRect(0, 0, 400, 300)));
+        // The client area whole, whatever frame a window manager puts around it.
+        frame->SetClientSize(400, 300);
         engine.m_pRootModule->SetZoom(8.0f);
     }
     void TearDown() override
@@ -103,6 +105,9 @@ protected:
         window->GetModifier().SetEngine(&engine);
         engine.m_pSchematicWnd = window.get();
         window->UpdateModuleView();
+        // On the screen where the display server (and a window manager) put it: its pixels are
+        // read there.
+        EXPECT_TRUE(zvtest::RunGuiUntil([&] { return window->IsLaidOut(); }));
         gui::App::RunUntil([] { return false; }, 30);
         return window;
     }

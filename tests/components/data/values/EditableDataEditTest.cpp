@@ -34,8 +34,12 @@ protected:
         if (!zvtest::GuiStarted())
             return;
         ASSERT_TRUE(frame.Create("Data edit test", CRect(60, 60, 460, 310)));
+        // The client area whole, whatever frame a window manager puts around it.
+        frame.SetClientSize(400, 250);
         ASSERT_TRUE(parent.Create(&frame, CRect(0, 0, 400, 250), WS_CHILD | WS_VISIBLE, 7));
-        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return parent.IsWindowVisible(); }));
+        // On the screen where the display server (and a window manager) put it.
+        ASSERT_TRUE(zvtest::RunGuiUntil([&] { return parent.IsLaidOut(); }));
+        ASSERT_TRUE(zvtest::ActivateWindow("Data edit test"));
         App::RunUntil([] { return false; }, 100);
         window.parent = &parent;
         engine.m_pSchematicWnd = &window;

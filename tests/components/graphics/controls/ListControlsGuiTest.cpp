@@ -112,10 +112,14 @@ protected:
         if (!zvtest::HaveXdotool())
             GTEST_SKIP() << "no xdotool";
         ASSERT_TRUE(frame.Create("Panel", CRect(100, 100, 500, 400)));
+        // The client area whole, whatever frame a window manager puts around it.
+        frame.SetClientSize(400, 300);
         App::SetMainWindow(&frame);
         ASSERT_TRUE(panel.Create(&frame, CRect(0, 0, 400, 300)));
         ASSERT_TRUE(other.Create(&frame, CRect(300, 250, 400, 300)));
-        ASSERT_TRUE(RunGuiUntil([&] { return panel.IsWindowVisible(); }));
+        // On the screen where the display server (and a window manager) put it.
+        ASSERT_TRUE(RunGuiUntil([&] { return panel.IsLaidOut(); }));
+        ASSERT_TRUE(zvtest::ActivateWindow("Panel"));
         App::RunUntil([] { return false; }, 100);
         face.reset(new CPanelFace(&panel));
         engine.m_pSchematicWnd = face.get();

@@ -64,6 +64,7 @@ TEST(DisplayGuiTest, AWaveDisplayShowsItsCurveOnScreen)
 
     gui::FrameWindow frame;
     ASSERT_TRUE(frame.Create("Wave Display", CRect(100, 100, 500, 300)));
+    frame.SetClientSize(400, 200);
     frame.ShowWindow(true);
     CSchematicWnd window;
     ASSERT_TRUE(window.Create(&frame, CRect(0, 0, 400, 200), WS_CHILD | WS_VISIBLE, 1));
@@ -71,7 +72,8 @@ TEST(DisplayGuiTest, AWaveDisplayShowsItsCurveOnScreen)
     engine.m_pSchematicWnd = &window;
     window.m_bAllowEdit = false;  // as the player runs it
     window.UpdateModuleView();
-    ASSERT_TRUE(RunGuiUntil([&] { return window.IsWindowVisible(); }));
+    // On the screen where the display server (and a window manager) put it, not only shown.
+    ASSERT_TRUE(RunGuiUntil([&] { return window.IsLaidOut(); }));
     wave->L2R_TriggerId(engine.NewCallId(), 0);
 
     // Box at pixel (8, 8): plot area x 48 to 296, y 16 to 160, middle line at y 88; the
