@@ -7,6 +7,7 @@ one is there, and that one (its size) has only its smallest value. The programs 
 have sizes (SIZED) run fewer in the brief run than in the full table.
 
 usage: bench_brief_run_test.py PROGRAM...   (those not built are left out; none built: a skip)"""
+import concurrent.futures
 import os
 import re
 import subprocess
@@ -51,11 +52,14 @@ def benchmarks(names):
 
 class BriefRunTest(unittest.TestCase):
     def test_the_brief_run_takes_every_benchmark_and_kind_at_the_smallest_size(self):
+        # Each listing starts a program (its libraries, the toolkit): a few at once.
+        with concurrent.futures.ThreadPoolExecutor(4) as pool:
+            fulls = {p: pool.submit(listing, [p]) for p in PROGRAMS}
+            briefs = {p: pool.submit(listing, [RUN_BENCH_ONCE, p]) for p in PROGRAMS}
         for program in PROGRAMS:
             name = os.path.basename(program)
             with self.subTest(name):
-                full = listing([program])
-                brief = listing([RUN_BENCH_ONCE, program])
+                full, brief = fulls[program].result(), briefs[program].result()
                 self.assertTrue(full, "no benchmark listed")
                 self.assertEqual(set(brief) - set(full), set(), "the brief run's own benchmarks")
                 whole, taken = benchmarks(full), benchmarks(brief)
