@@ -11,8 +11,9 @@
 // (ulimit -f) then fails a write as a full disk does, and is reported, instead of ending the
 // program without a word; and a write to a pipe nobody reads any more (the standard error
 // piped into a program that ended with the terminal) fails, as one to a terminal that went
-// does, instead of ending the close half way. A player started with SIGHUP ignored (nohup)
-// keeps ignoring it. Called once, at the start.
+// does, instead of ending the close half way. A player started with SIGHUP or SIGINT ignored
+// (nohup, a background job of a script) keeps ignoring it; SIGTERM is taken whatever the player
+// was started with. Called once, at the start.
 void InstallRequestSignals();
 // Whether a close was asked for; it stays asked for.
 bool CloseRequested();

@@ -1719,17 +1719,29 @@ class PluginTest(DesktopTest):
 CLOSE_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
 
 
-def catches(pid, numbers):
-    """Whether the process has handlers of its own for all those signals (its SigCgt in /proc)."""
+def signal_mask(pid, field):
+    """The process's signal mask of that field of its status in /proc (SigCgt: those it has
+    handlers of its own for; SigIgn: those it ignores); None once it has gone."""
     try:
         with open("/proc/%d/status" % pid) as f:
             for line in f:
-                if line.startswith("SigCgt:"):
-                    mask = int(line.split()[1], 16)
-                    return all(mask & (1 << (n - 1)) for n in numbers)
+                if line.startswith(field + ":"):
+                    return int(line.split()[1], 16)
     except OSError:
         pass
-    return False
+    return None
+
+
+def catches(pid, numbers):
+    """Whether the process has handlers of its own for all those signals."""
+    mask = signal_mask(pid, "SigCgt")
+    return mask is not None and all(mask & (1 << (n - 1)) for n in numbers)
+
+
+def ignores(pid, number):
+    """Whether the process ignores that signal."""
+    mask = signal_mask(pid, "SigIgn")
+    return mask is not None and bool(mask & (1 << (number - 1)))
 
 
 class EarlyQuitTest(DesktopTest):
@@ -1751,12 +1763,18 @@ class EarlyQuitTest(DesktopTest):
         ("when the JACK box shows", "JACK"),
     ]
 
-    def test_a_close_early_in_the_start_ends_the_player_and_writes_each_box_s_text(self):
-        folder = tempfile.mkdtemp(prefix="zv-desktop-early-")
+    def plugins_program(self, tag):
+        """zv-make-bench-module's "vst" program in a folder of the test's own, which it names as
+        its plug-ins' folder and which holds a plug-in that cannot load; answers (folder,
+        program)."""
+        folder = tempfile.mkdtemp(prefix=tag)
         self.addCleanup(shutil.rmtree, folder, True)
         with open(os.path.join(folder, "Broken.so"), "w") as f:
             f.write("not a library")
-        program = bench_program(folder, "vst", "Plugins.player")
+        return folder, bench_program(folder, "vst", "Plugins.player")
+
+    def test_a_close_early_in_the_start_ends_the_player_and_writes_each_box_s_text(self):
+        folder, program = self.plugins_program("zv-desktop-early-")
         for moment, when in self.MOMENTS:
             for number in CLOSE_SIGNALS:
                 what = "%s %s" % (signal.Signals(number).name, moment)
@@ -1775,6 +1793,45 @@ class EarlyQuitTest(DesktopTest):
                     self.assertEqual(said.count("VST plugin: Failed to load the VST plugin:"), 1, said)
                     self.assertEqual(said.count("JACK: The JACK server "), 1, said)
 
+    def test_a_signal_the_player_was_started_with_ignored_stays_ignored_and_sigterm_still_closes(self):
+        """A player started with a terminal's signal ignored is meant to be out of the terminal's
+        reach: SIGHUP under nohup, SIGINT as a background job of a script (a shell without job
+        control starts `player &` so, and `trap "" INT` before an exec does the same). It keeps
+        ignoring that signal, which then ends nothing: the start goes on to its JACK box. SIGTERM,
+        a supervisor's way to end it, closes it in order whatever it was started with; both texts
+        of the start's boxes reach the standard error."""
+        folder, program = self.plugins_program("zv-desktop-ignored-")
+
+        def ignoring(name):
+            return ("sh", "-c", 'trap "" %s; exec "$0"' % name)
+
+        cases = [
+            # what, the prefix that starts it, the close signals it was started with ignored
+            ("a background job of a script, SIGINT", ignoring("INT"), (signal.SIGINT,)),
+            ("nohup, SIGHUP", ("nohup",), (signal.SIGHUP,)),
+            ("a background job under nohup, SIGINT and SIGHUP", ("nohup",) + ignoring("INT"),
+             (signal.SIGINT, signal.SIGHUP)),
+            ("SIGTERM ignored at the start", ignoring("TERM"), (signal.SIGTERM,)),
+        ]
+        for what, prefix, ignored in cases:
+            with self.subTest(what):
+                player = self.run_player(program, output_device=1, values={"Plugins Folder": folder},
+                                         prefix=prefix)
+                pid = player.process.pid
+                kept = [n for n in ignored if n != signal.SIGTERM]
+                taken = [n for n in CLOSE_SIGNALS if n not in kept]
+                wait_until(lambda: catches(pid, taken) or player.process.poll() is not None,
+                           "the player's signal handlers")
+                for number in kept:
+                    player.process.send_signal(number)
+                wait_until(lambda: windows("^JACK$") or player.process.poll() is not None, "the box JACK")
+                self.assertIsNone(player.process.poll(), "%s ended the player:\n%s" % (what, player.text()))
+                for number in kept:
+                    self.assertTrue(ignores(pid, number) and not catches(pid, [number]), number.name)
+                said = self.ends_at(player, [signal.SIGTERM], what + ", then SIGTERM")
+                self.assertEqual(said.count("VST plugin: Failed to load the VST plugin:"), 1, said)
+                self.assertEqual(said.count("JACK: The JACK server "), 1, said)
+
     def test_a_terminal_that_hangs_up_or_an_output_nobody_reads_ends_the_player_in_order(self):
         """A player started from a terminal (its controlling terminal, a pseudo-terminal here) that
         hangs up, as a terminal window closed or an ssh session that ended does: the kernel sends
@@ -1783,11 +1840,7 @@ class EarlyQuitTest(DesktopTest):
         on. So too with its output a pipe whose reader has ended (piped into a program that ended
         with the terminal), at SIGHUP or SIGTERM: a write there fails instead of ending the
         player."""
-        folder = tempfile.mkdtemp(prefix="zv-desktop-hangup-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        with open(os.path.join(folder, "Broken.so"), "w") as f:
-            f.write("not a library")
-        program = bench_program(folder, "vst", "Plugins.player")
+        folder, program = self.plugins_program("zv-desktop-hangup-")
         cases = [
             ("the terminal hangs up, the output in a file", "terminal input", None),
             ("the terminal hangs up, the output on it", "terminal", None),

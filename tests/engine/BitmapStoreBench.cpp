@@ -6,6 +6,7 @@
 #include "platform/File.h"
 #include "platform/graphics/Image.h"
 #include "engine/BitmapStore.h"
+#include "tests/support/BenchSizes.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void BM_AddSharedEqualPicture(benchmark::State& state)
     delete twin;
     state.SetItemsProcessed(int64_t(state.iterations()) * side * side);
 }
-BENCHMARK(BM_AddSharedEqualPicture)->Arg(64)->Arg(512);
+BENCHMARK(BM_AddSharedEqualPicture)->ArgsProduct({zvtest::BenchSizes({64, 512})});
 
 void BM_SaveAndLoadStore(benchmark::State& state)
 {
@@ -53,6 +54,6 @@ void BM_SaveAndLoadStore(benchmark::State& state)
         benchmark::DoNotOptimize(loaded.GetSize());
     }
 }
-BENCHMARK(BM_SaveAndLoadStore)->Arg(64)->Arg(512);
+BENCHMARK(BM_SaveAndLoadStore)->ArgsProduct({zvtest::BenchSizes({64, 512})});
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/SoundProcess.h"
 #include "engine/Synth.h"
 #include "engine/Tables.h"
+#include "tests/support/BenchSizes.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -117,6 +118,6 @@ void BM_AdvanceSoundProcesses(benchmark::State& state)
     for (CSoundProcess* p : processes)
         p->Delete(nullptr);
 }
-BENCHMARK(BM_AdvanceSoundProcesses)->Arg(16)->Arg(128);
+BENCHMARK(BM_AdvanceSoundProcesses)->ArgsProduct({zvtest::BenchSizes({16, 128})});
 
 }  // namespace

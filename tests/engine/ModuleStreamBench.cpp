@@ -6,6 +6,7 @@
 #include "platform/File.h"
 #include "engine/ModuleArchive.h"
 #include "engine/ModuleStream.h"
+#include "tests/support/BenchSizes.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void BM_StoreModuleStream(benchmark::State& state)
         benchmark::DoNotOptimize(Store(document));
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_StoreModuleStream)->Arg(64 << 10)->Arg(4 << 20);
+BENCHMARK(BM_StoreModuleStream)->ArgsProduct({zvtest::BenchSizes({64 << 10, 4 << 20})});
 
 void BM_LoadModuleStream(benchmark::State& state)
 {
@@ -47,7 +48,7 @@ void BM_LoadModuleStream(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_LoadModuleStream)->Arg(64 << 10)->Arg(4 << 20);
+BENCHMARK(BM_LoadModuleStream)->ArgsProduct({zvtest::BenchSizes({64 << 10, 4 << 20})});
 
 // The start-up's archive read: directory and one module entry from a program file in memory.
 void BM_ExtractAppendedModule(benchmark::State& state)

@@ -7,6 +7,7 @@
 #include "model/factory/TypeIds.h"
 #include "platform/Arena.h"
 #include "tests/model/ProtocolTestSupport.h"
+#include "tests/support/BenchSizes.h"
 
 using namespace modeltest;
 
@@ -105,7 +106,7 @@ void BM_TriggerIntoValueTapCells(benchmark::State& state)
     // The processes go before the components (as the engine deletes them first).
     processes.clear();
 }
-BENCHMARK(BM_TriggerIntoValueTapCells)->Arg(4)->Arg(64);
+BENCHMARK(BM_TriggerIntoValueTapCells)->ArgsProduct({zvtest::BenchSizes({4, 64})});
 
 // A Float input reading the sum of n links.
 void BM_InputSumOfLinks(benchmark::State& state)
@@ -124,7 +125,7 @@ void BM_InputSumOfLinks(benchmark::State& state)
         sum += in->GetFloat(++id);
     benchmark::DoNotOptimize(sum);
 }
-BENCHMARK(BM_InputSumOfLinks)->Arg(1)->Arg(8);
+BENCHMARK(BM_InputSumOfLinks)->ArgsProduct({zvtest::BenchSizes({1, 8})});
 
 // A stream source with a fixed cell that emits nothing of its own.
 class CQuietStreamSource : public CInstCustom {
@@ -163,6 +164,6 @@ void BM_CompileMixCode(benchmark::State& state)
     }
     ArenaFree(buffer);
 }
-BENCHMARK(BM_CompileMixCode)->Arg(2)->Arg(16);
+BENCHMARK(BM_CompileMixCode)->ArgsProduct({zvtest::BenchSizes({2, 16})});
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "platform/Collections.h"
 #include "platform/FileSystem.h"
 #include "platform/String.h"
+#include "tests/support/BenchSizes.h"
 #include "tests/support/HeapCount.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextLines.h"
@@ -161,7 +162,7 @@ void BM_AnsiToUtf8(benchmark::State& state)
 void ConversionArguments(benchmark::internal::Benchmark* b)
 {
     // Warm memory up to 10 MB: glibc maps a block of more than 32 MiB fresh each time.
-    b->ArgsProduct({{1, 10, 100}, {0, 1, 2}, {0}})->ArgsProduct({{1, 10}, {0, 1, 2}, {1}});
+    b->ArgsProduct({zvtest::BenchSizes({1, 10, 100}), {0, 1, 2}, {0}})->ArgsProduct({zvtest::BenchSizes({1, 10}), {0, 1, 2}, {1}});
     b->ArgNames({"MB", "lines", "warm"});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -206,7 +207,7 @@ void BM_FindLetters(benchmark::State& state)
 
 void SearchArguments(benchmark::internal::Benchmark* b)
 {
-    b->ArgsProduct({{10, 100}, {0, 1, 2}})->ArgNames({"MB", "text"});
+    b->ArgsProduct({zvtest::BenchSizes({10, 100}), {0, 1, 2}})->ArgNames({"MB", "text"});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 

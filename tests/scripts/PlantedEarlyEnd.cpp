@@ -4,6 +4,8 @@
 //   exit0, abort, hang: so, every time;
 //   hang-once: hangs when the file ZV_PLANTED_MARK names is not there yet, which it makes first
 //     (a program that hangs on its first run only), and passes on the next run;
+//   skip-then-hang-once: as hang-once, and its first test skips itself in the run that hangs
+//     (a libjack hang comes with a skip of a JACK test in the same run);
 //   child-then-exit0: runs this program's first test in a child program of its own (a test
 //     that starts a GoogleTest program, with the environment it was given), then exit(0);
 // anything else passes.
@@ -38,9 +40,22 @@ int RunFirstTestInAChild()
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Whether the program hangs on its first run only.
+bool HangsOnce()
+{
+    return std::strcmp(End(), "hang-once") == 0 || std::strcmp(End(), "skip-then-hang-once") == 0;
+}
+
 }  // namespace
 
-TEST(Planted, First) {}
+TEST(Planted, First)
+{
+    if (std::strcmp(End(), "skip-then-hang-once") == 0) {
+        const char* mark = std::getenv("ZV_PLANTED_MARK");
+        if (mark && access(mark, F_OK) != 0)
+            GTEST_SKIP() << "no JACK server answered\nin the run that hangs";
+    }
+}
 
 TEST(Planted, Ends)
 {
@@ -49,7 +64,7 @@ TEST(Planted, Ends)
     if (std::strcmp(End(), "abort") == 0)
         std::abort();
     bool hang = std::strcmp(End(), "hang") == 0;
-    if (std::strcmp(End(), "hang-once") == 0) {
+    if (HangsOnce()) {
         const char* mark = std::getenv("ZV_PLANTED_MARK");
         ASSERT_NE(mark, nullptr) << "hang-once needs ZV_PLANTED_MARK";
         const int made = open(mark, O_WRONLY | O_CREAT | O_EXCL, 0644);

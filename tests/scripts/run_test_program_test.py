@@ -6,7 +6,9 @@ run, a run of chosen tests, and the listing of the tests go through as before. A
 early after a child GoogleTest program of its own has run fails the same. Through
 scripts/run-selected, as the sanitizer builds run their programs: a program that hangs on its
 first run only is run once more and passes where the run allows a retry (ThreadSanitizer's), and
-fails where it does not; one that hangs twice fails, naming the tests that never ran."""
+fails where it does not, and what its tests did in the run that hung (how many passed, each
+skip with its reason) is said before the run once more; one that hangs twice fails, naming the
+tests that never ran."""
 import os
 import shutil
 import subprocess
@@ -89,6 +91,22 @@ class HangRetryTest(unittest.TestCase):
         self.assertIn(NEVER_RAN, first)
         self.assertIn("[  PASSED  ] 4 tests.", again)
         self.assertNotIn("run-test-program", again)
+
+    def test_what_the_run_that_hung_did_is_said_before_the_run_once_more(self):
+        for end, said_of_the_run in [
+            ("hang-once", "which counts for nothing: 1 passed\n"),
+            ("skip-then-hang-once", "which counts for nothing: 0 passed, and\n"
+             "  skipped Planted.First: no JACK server answered in the run that hangs\n"),
+        ]:
+            with self.subTest(end):
+                if os.path.exists(self.mark):
+                    os.remove(self.mark)
+                code, said = self.run_selected(end, "--retry-after-hang")
+                self.assertEqual(code, 0, said)
+                first, again = said.split("hung: it runs once more\n")
+                self.assertIn("run-test-program: in that run, " + said_of_the_run + "run-test-program: ", first)
+                self.assertNotIn("SKIPPED", again)
+                self.assertIn("[  PASSED  ] 4 tests.", again)
 
     def test_a_program_that_hangs_twice_fails_naming_the_tests_that_never_ran(self):
         code, said = self.run_selected("hang", "--retry-after-hang")

@@ -151,19 +151,61 @@ class TestsNotRunTest(unittest.TestCase):
         self.assertFalse([line for line in refused if "xdotool" in line or "disabled" in line], refused)
         self.assertEqual(len(refused), 2 * 5 + 1, said)
 
-    def test_a_program_run_once_more_after_a_hang_names_its_skips_once(self):
+    def retried_build(self, again, folder="retried"):
+        """A build folder whose one program hung in Jack.Closes, after Jack.Plays skipped itself,
+        and was run once more (run-test-program's lines between the runs), which output again."""
         attempt = ("[ RUN      ] Jack.Plays\n/src/tests/JackTest.cpp:40: Skipped\nno JACK server runs\n"
                    "[  SKIPPED ] Jack.Plays (0 ms)\n[ RUN      ] Jack.Closes\n")
         retried = entry(1, "zv_tests_platform", '"/src/scripts/run-selected" "--retry-after-hang" "/src/zv"',
-                        attempt + "run-test-program: zv still runs after 570 s: ended\n"
-                        "run-test-program: zv hung: it runs once more\n" + attempt + "[       OK ] Jack.Closes\n")
-        build = os.path.join(self.folder, "retried")
+                        attempt + "run-test-program: zv still runs after 570 s: ended\n\n"
+                        "run-test-program: zv ended (status 134) before its last test, during Jack.Closes\n"
+                        "run-test-program: this test never ran:\n  Jack.Later\n"
+                        "run-test-program: in that run, which counts for nothing: 0 passed, and\n"
+                        "  skipped Jack.Plays: no JACK server runs\n"
+                        "run-test-program: zv hung: it runs once more\n\n" + again)
+        build = os.path.join(self.folder, folder)
         os.makedirs(os.path.join(build, "Testing", "Temporary"))
         with open(os.path.join(build, "Testing", "Temporary", "LastTest.log"), "w") as f:
             f.write(retried)
+        return build
+
+    def test_a_program_run_once_more_after_a_hang_names_its_skips_once(self):
+        build = self.retried_build("[ RUN      ] Jack.Plays\n/src/tests/JackTest.cpp:40: Skipped\n"
+                                   "no JACK server runs\n[  SKIPPED ] Jack.Plays (0 ms)\n"
+                                   "[ RUN      ] Jack.Closes\n[       OK ] Jack.Closes\n")
         code, said = self.run_script(build)
         self.assertEqual((code, said), (0, "Tests that did not run in %s (1):\n"
-                                           "  zv_tests_platform  Jack.Plays: skipped: no JACK server runs\n" % build))
+                                           "  zv_tests_platform  Jack.Plays: skipped: no JACK server runs\n"
+                                           "Runs that hung in %s, each followed by the run once more that "
+                                           "counts:\n"
+                                           "  zv_tests_platform: hung: in Jack.Closes\n" % (build, build)))
+
+    def test_ci_judges_the_run_once_more_of_a_program_that_hung_and_says_what_the_run_that_hung_did(self):
+        cases = [
+            # what, the output of the run once more, CI's status, the skips named in the list
+            ("it ran every test", "[ RUN      ] Jack.Plays\n[       OK ] Jack.Plays\n"
+             "[ RUN      ] Jack.Closes\n[       OK ] Jack.Closes\n", 0,
+             "Every test in {0} ran.\n"
+             "Runs that hung in {0}, each followed by the run once more that counts:\n"
+             "  zv_tests_platform: hung: in Jack.Closes\n"
+             "  zv_tests_platform  Jack.Plays: skipped in the run that hung: no JACK server runs\n"),
+            ("it skipped too", "[ RUN      ] Jack.Plays\n/src/tests/JackTest.cpp:40: Skipped\nthe server went\n"
+             "[  SKIPPED ] Jack.Plays (0 ms)\n[ RUN      ] Jack.Closes\n[       OK ] Jack.Closes\n", 1,
+             "Tests that did not run in {0} (1):\n"
+             "  zv_tests_platform  Jack.Plays: skipped: the server went\n"
+             "Runs that hung in {0}, each followed by the run once more that counts:\n"
+             "  zv_tests_platform: hung: in Jack.Closes\n"),
+        ]
+        for what, again, status, listed in cases:
+            with self.subTest(what):
+                build = self.retried_build(again, what.replace(" ", "-"))
+                code, said = self.run_script("--ci", self.allowed, build)
+                self.assertEqual(code, status, said)
+                if status:
+                    self.assertEqual(said.splitlines()[1:],
+                                     ["  %s: zv_tests_platform  Jack.Plays: skipped: the server went" % build])
+                code, said = self.run_script(build)
+                self.assertEqual((code, said), (0, listed.format(build)))
 
     def test_ci_passes_when_every_skip_is_allowed(self):
         with open(self.allowed, "a") as f:

@@ -1,3 +1,3 @@
-// An empty program: the target that owns the test framework's precompiled header, which every
-// test program reuses.
+// An empty program: the target that owns a precompiled header: the test framework's, which every
+// test program reuses, or the benchmarks' (tests/CMakeLists.txt).
 int main() { return 0; }

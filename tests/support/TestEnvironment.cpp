@@ -10,10 +10,12 @@
 //
 // And, when ZV_TESTS_STARTED names a file, says there the name of each test as it starts, a line
 // each: scripts/run-test-program names from it the tests a program that ended early never ran.
-// That file and GoogleTest's TEST_PREMATURE_EXIT_FILE are this program's alone: both variables
-// are taken out of the environment once read, so that a GoogleTest program a test starts neither
-// deletes the one at its end (this program's early end afterwards passed unseen) nor adds its
-// tests to the other.
+// When ZV_TESTS_ENDED names one, says there how each test ended, a line each ("passed NAME",
+// "failed NAME", "skipped NAME: reason"): run-test-program tells from it what a run that hung
+// did before it was ended. Those files and GoogleTest's TEST_PREMATURE_EXIT_FILE are this
+// program's alone: the variables are taken out of the environment once read, so that a
+// GoogleTest program a test starts neither deletes the one at its end (this program's early end
+// afterwards passed unseen) nor adds its tests to the others.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -67,6 +69,48 @@ private:
     int m_file;
 };
 
+// One write a test, appended, as it ends; a skip's reason on the line, its lines joined.
+class EndedTests : public testing::EmptyTestEventListener {
+public:
+    explicit EndedTests(int file) : m_file(file) {}
+
+    void OnTestEnd(const testing::TestInfo& test) override
+    {
+        const testing::TestResult& result = *test.result();
+        std::string line = result.Skipped() ? "skipped " : result.Failed() ? "failed " : "passed ";
+        line += std::string(test.test_suite_name()) + "." + test.name();
+        if (result.Skipped()) {
+            std::string reason;
+            for (int k = 0; k < result.total_part_count(); ++k) {
+                if (result.GetTestPartResult(k).skipped())
+                    reason += result.GetTestPartResult(k).message();
+            }
+            for (char& c : reason) {
+                if (c == '\n')
+                    c = ' ';
+            }
+            line += ": " + reason;
+        }
+        line += "\n";
+        (void)!write(m_file, line.data(), line.size());
+    }
+
+private:
+    int m_file;
+};
+
+// The file a variable names, opened for appending, and the variable taken out of the
+// environment; -1 without one.
+int TakeFileOf(const char* variable)
+{
+    const char* given = std::getenv(variable);
+    const std::string path = given ? given : "";
+    unsetenv(variable);
+    if (path.empty())
+        return -1;
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
 // GoogleTest reads TEST_PREMATURE_EXIT_FILE as the run begins, before any test starts.
 class PrematureExitFileKept : public testing::EmptyTestEventListener {
 public:
@@ -76,15 +120,14 @@ public:
 struct StartedTestsSaid {
     StartedTestsSaid()
     {
-        testing::UnitTest::GetInstance()->listeners().Append(new PrematureExitFileKept);
-        const char* given = std::getenv("ZV_TESTS_STARTED");
-        const std::string path = given ? given : "";
-        unsetenv("ZV_TESTS_STARTED");
-        if (path.empty())
-            return;
-        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (file >= 0)
-            testing::UnitTest::GetInstance()->listeners().Append(new StartedTests(file));
+        testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
+        listeners.Append(new PrematureExitFileKept);
+        const int started = TakeFileOf("ZV_TESTS_STARTED");
+        if (started >= 0)
+            listeners.Append(new StartedTests(started));
+        const int ended = TakeFileOf("ZV_TESTS_ENDED");
+        if (ended >= 0)
+            listeners.Append(new EndedTests(ended));
     }
 };
 

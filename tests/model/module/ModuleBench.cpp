@@ -8,6 +8,7 @@
 
 #include "model/factory/TypeIds.h"
 #include "tests/model/module/ModuleTestSupport.h"
+#include "tests/support/BenchSizes.h"
 
 using namespace modeltest;
 
@@ -79,7 +80,7 @@ void BM_FloatThroughNestedModules(benchmark::State& state)
         sum += in->GetFloat(++id + 1000000);
     benchmark::DoNotOptimize(sum);
 }
-BENCHMARK(BM_FloatThroughNestedModules)->Arg(1)->Arg(4);
+BENCHMARK(BM_FloatThroughNestedModules)->ArgsProduct({zvtest::BenchSizes({1, 4})});
 
 void BM_TriggerThroughNestedModules(benchmark::State& state)
 {
@@ -98,7 +99,7 @@ void BM_TriggerThroughNestedModules(benchmark::State& state)
     for (auto _ : state)
         out->SendTrigger(++id + 1000000);
 }
-BENCHMARK(BM_TriggerThroughNestedModules)->Args({1, 0})->Args({4, 0})->Args({4, 1});
+BENCHMARK(BM_TriggerThroughNestedModules)->ArgsProduct({zvtest::BenchSizes({1, 4}), {0}})->Args({4, 1});
 
 void BM_ArrangeManyPins(benchmark::State& state)
 {
@@ -157,7 +158,7 @@ void BM_ModuleRecordRoundTrip(benchmark::State& state)
         benchmark::DoNotOptimize(copy.GetSchematic()->GetComponentCount());
     }
 }
-BENCHMARK(BM_ModuleRecordRoundTrip)->Arg(10)->Arg(200);
+BENCHMARK(BM_ModuleRecordRoundTrip)->ArgsProduct({zvtest::BenchSizes({10, 200})});
 
 void BM_CloneModuleTree(benchmark::State& state)
 {
@@ -167,6 +168,6 @@ void BM_CloneModuleTree(benchmark::State& state)
         benchmark::DoNotOptimize(copy.get());
     }
 }
-BENCHMARK(BM_CloneModuleTree)->Arg(10)->Arg(200);
+BENCHMARK(BM_CloneModuleTree)->ArgsProduct({zvtest::BenchSizes({10, 200})});
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "model/factory/TypeIds.h"
 #include "model/wireless/InstWireless.h"
 #include "tests/model/ProtocolTestSupport.h"
+#include "tests/support/BenchSizes.h"
 
 using namespace modeltest;
 
@@ -90,7 +91,7 @@ void BM_TriggerOverReceivers(benchmark::State& state)
         t->L2R_TriggerId(d.engine.NewCallId(), 0);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_TriggerOverReceivers)->Arg(1)->Arg(16)->Arg(256);
+BENCHMARK(BM_TriggerOverReceivers)->ArgsProduct({zvtest::BenchSizes({1, 16, 256})});
 
 void BM_RelinkWireless(benchmark::State& state)
 {
@@ -99,6 +100,6 @@ void BM_RelinkWireless(benchmark::State& state)
         d.engine.RelinkWireless();
     state.SetItemsProcessed(state.iterations() * int64_t(d.receivers.size()));
 }
-BENCHMARK(BM_RelinkWireless)->Arg(8)->Arg(64);
+BENCHMARK(BM_RelinkWireless)->ArgsProduct({zvtest::BenchSizes({8, 64})});
 
 }  // namespace

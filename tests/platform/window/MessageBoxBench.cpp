@@ -25,6 +25,7 @@
 #include "platform/MessageBox.h"
 #include "platform/window/App.h"
 #include "platform/window/MessageBoxDialog.h"
+#include "tests/support/BenchSizes.h"
 #include "tests/support/GuiEnvironment.h"
 #include "tests/support/GuiWait.h"
 #include "tests/support/HeapCount.h"
@@ -117,7 +118,7 @@ void BM_LongMessageBox(benchmark::State& state)
 
 BENCHMARK(BM_LongMessageBox)
     ->ArgNames({"text", "KB"})
-    ->ArgsProduct({{0, 1, 2, 3}, {100, 1024}})
+    ->ArgsProduct({{0, 1, 2, 3}, zvtest::BenchSizes({100, 1024})})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -44,6 +44,7 @@
 #include "model/links/Link.h"
 #include "model/module/InstModule.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/BenchSizes.h"
 #include "tests/support/HeapCount.h"
 #include "tests/support/TextLines.h"
 
@@ -319,7 +320,7 @@ void BM_TextLoad(benchmark::State& state)
     SetFigures(state, file, peak, textBytes, times, asciiTimes);
 }
 BENCHMARK(BM_TextLoad)
-    ->ArgsProduct({{10, 100}, {0, 1, 2, 3, 4}, {0, 1}})
+    ->ArgsProduct({zvtest::BenchSizes({10, 100}), {0, 1, 2, 3, 4}, {0, 1}})
     ->ArgNames({"MB", "lines", "disk"})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
@@ -356,7 +357,7 @@ void BM_TextSave(benchmark::State& state)
     SetFigures(state, file, peak, saves.textBytes, times, asciiTimes);
 }
 BENCHMARK(BM_TextSave)
-    ->ArgsProduct({{10, 100}, {0, 1, 2, 3, 4}})
+    ->ArgsProduct({zvtest::BenchSizes({10, 100}), {0, 1, 2, 3, 4}})
     ->ArgNames({"MB", "lines"})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
@@ -391,7 +392,7 @@ void BM_ReadFileWhole(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.bytes));
 }
 BENCHMARK(BM_ReadFileWhole)
-    ->ArgsProduct({{10, 100}, {0, 1}})
+    ->ArgsProduct({zvtest::BenchSizes({10, 100}), {0, 1}})
     ->ArgNames({"MB", "disk"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

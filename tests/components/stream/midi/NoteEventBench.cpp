@@ -23,6 +23,7 @@
 #include "platform/Threads.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/model/ProtocolTestSupport.h"
+#include "tests/support/BenchSizes.h"
 
 namespace {
 
@@ -100,6 +101,6 @@ void BM_NoteEventNotesSoundingAtOnce(benchmark::State& state)
     state.SetLabel("one note per iteration, 4 ms apart");
     design.engine.reset();  // ends the notes sounding at once
 }
-BENCHMARK(BM_NoteEventNotesSoundingAtOnce)->Arg(8)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoteEventNotesSoundingAtOnce)->ArgsProduct({zvtest::BenchSizes({8, 64})})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
