@@ -44,11 +44,13 @@ int ValueAfter(const std::string& out, const std::string& key, int fallback = -1
 }
 
 // The part of the screen that windows may take, as the window manager names it (_NET_WORKAREA:
-// the screen less its panels), or the whole screen where none runs.
+// the screen less its panels), or the whole screen where none runs (a manager that ran on the
+// display before may have left its name on the root).
 wxRect WorkArea()
 {
     int code = -1;
-    const std::string area = zvtest::RunCommand("xprop -root -notype _NET_WORKAREA 2>/dev/null", &code);
+    const std::string area =
+        zvtest::WindowManagerRuns() ? zvtest::RunCommand("xprop -root -notype _NET_WORKAREA 2>/dev/null", &code) : "";
     int x = 0, y = 0, w = 0, h = 0;
     const size_t equals = area.find('=');
     if (code == 0 && equals != std::string::npos &&
@@ -56,13 +58,6 @@ wxRect WorkArea()
         return wxRect(x, y, w, h);
     const std::string root = zvtest::RunCommand("xwininfo -root", &code);
     return wxRect(0, 0, ValueAfter(root, "Width:"), ValueAfter(root, "Height:"));
-}
-
-bool WindowManagerRuns()
-{
-    int code = -1;
-    return zvtest::RunCommand("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", &code).find("window id") !=
-           std::string::npos;
 }
 
 // A top-level window as the display server has it, by its title: the client area on the screen
@@ -208,7 +203,7 @@ std::string LinesOf(const SScriptCase& c, int count)
 void ExpectBoxesAroundWhatTheScreenHoldsToFit(const std::vector<SScriptCase>& scripts, const std::string& where)
 {
     const wxRect work = WorkArea();
-    const bool managed = WindowManagerRuns();
+    const bool managed = zvtest::WindowManagerRuns();
     ASSERT_GT(work.height, 0);
     wxScreenDC dc;
     dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
